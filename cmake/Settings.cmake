@@ -1,0 +1,8 @@
+# Build settings of the product. Values that differ between the shipped build
+# and tests are CMake cache variables, handed to the code as definitions.
+set(VANTORINE_PRODUCTION_IDENTIFIER "ch.vantorine.desktop" CACHE STRING "Production application identifier")
+set(VANTORINE_APP_IDENTIFIER "${VANTORINE_PRODUCTION_IDENTIFIER}" CACHE STRING "Application identifier of this build")
+
+set(VANTORINE_SETTING_DEFINITIONS
+  "VANTORINE_PRODUCTION_IDENTIFIER=\"${VANTORINE_PRODUCTION_IDENTIFIER}\""
+  "VANTORINE_APP_IDENTIFIER=\"${VANTORINE_APP_IDENTIFIER}\"")

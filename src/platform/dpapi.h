@@ -1,0 +1,19 @@
+// Stand-in for Windows DPAPI (current-user scope). A per-user secret file in
+// the user's configuration folder seals blobs with XChaCha20-Poly1305; another
+// user (another HOME) holds another secret and cannot open them. Blobs carry
+// no path, so protected files may move between folders.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "shared/bytes.h"
+
+namespace vt::platform {
+
+enum class DpapiError { NoUserFolder, SecretUnavailable, Malformed, Unauthentic };
+
+std::expected<Bytes, DpapiError> dpapi_protect(ByteView plain);
+std::expected<Bytes, DpapiError> dpapi_unprotect(ByteView blob);
+
+}  // namespace vt::platform

@@ -1,0 +1,217 @@
+#include "shared/sqlite.h"
+
+namespace vt::sql {
+
+Error no_rows_error() { return Error{Error::kNoRows, "Query returned no rows"}; }
+
+// ---------------------------------------------------------------- Connection
+
+Connection& Connection::operator=(Connection&& o) noexcept {
+  if (this != &o) {
+    close();
+    db_ = std::exchange(o.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  if (db_ != nullptr) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+Result<Connection> Connection::open_with_flags(const std::filesystem::path& path, int flags) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    Error e{rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+    if (db != nullptr) sqlite3_close_v2(db);
+    return std::unexpected(std::move(e));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return Connection(db);
+}
+
+Result<Connection> Connection::open(const std::filesystem::path& path) {
+  return open_with_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+Result<Connection> Connection::open_memory() {
+  return open_with_flags(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+}
+
+Error Connection::last_error(int code) const {
+  if (db_ == nullptr) return Error{code, sqlite3_errstr(code)};
+  return Error{code, sqlite3_errmsg(db_)};
+}
+
+Result<void> Connection::exec(std::string_view sql) {
+  if (db_ == nullptr) return std::unexpected(Error{Error::kMisuse, "Database connection is closed"});
+  std::string text(sql);
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    Error e{rc, msg != nullptr ? msg : sqlite3_errmsg(db_)};
+    sqlite3_free(msg);
+    return std::unexpected(std::move(e));
+  }
+  return {};
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  if (db_ == nullptr) return std::unexpected(Error{Error::kMisuse, "Database connection is closed"});
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(last_error(rc));
+  }
+  if (stmt == nullptr) return std::unexpected(Error{Error::kMisuse, "Empty SQL statement"});
+  return Statement(db_, stmt);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+int Connection::changes() const { return sqlite3_changes(db_); }
+bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+// ----------------------------------------------------------------- Statement
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    sqlite3_finalize(stmt_);
+    db_ = std::exchange(o.db_, nullptr);
+    stmt_ = std::exchange(o.stmt_, nullptr);
+    bind_error_ = o.bind_error_;
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Error Statement::error(int code) const {
+  if (db_ == nullptr) return Error{code, sqlite3_errstr(code)};
+  return Error{code, sqlite3_errmsg(db_)};
+}
+
+#define VT_BIND(call)                                   \
+  do {                                                  \
+    const int rc_ = (call);                             \
+    if (rc_ != SQLITE_OK && bind_error_ == SQLITE_OK) bind_error_ = rc_; \
+  } while (0)
+
+Statement& Statement::bind(int index, std::nullptr_t) {
+  VT_BIND(sqlite3_bind_null(stmt_, index));
+  return *this;
+}
+Statement& Statement::bind(int index, std::int64_t v) {
+  VT_BIND(sqlite3_bind_int64(stmt_, index, v));
+  return *this;
+}
+Statement& Statement::bind(int index, double v) {
+  VT_BIND(sqlite3_bind_double(stmt_, index, v));
+  return *this;
+}
+Statement& Statement::bind(int index, std::string_view v) {
+  VT_BIND(sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return *this;
+}
+Statement& Statement::bind(int index, Blob v) {
+  static const std::uint8_t kEmpty = 0;
+  const void* data = v.bytes.empty() ? &kEmpty : v.bytes.data();
+  VT_BIND(sqlite3_bind_blob64(stmt_, index, data, v.bytes.size(), SQLITE_TRANSIENT));
+  return *this;
+}
+#undef VT_BIND
+
+Result<bool> Statement::step() {
+  if (bind_error_ != SQLITE_OK) return std::unexpected(error(bind_error_));
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(error(rc));
+}
+
+Result<void> Statement::run() {
+  for (;;) {
+    auto r = step();
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return {};
+  }
+}
+
+Result<void> Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  bind_error_ = SQLITE_OK;
+  return {};
+}
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+std::int64_t Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
+
+std::string Statement::text(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  if (p == nullptr) return {};
+  return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+std::optional<std::string> Statement::opt_text(int col) const {
+  if (is_null(col)) return std::nullopt;
+  return text(col);
+}
+
+std::optional<std::int64_t> Statement::opt_int64(int col) const {
+  if (is_null(col)) return std::nullopt;
+  return int64(col);
+}
+
+std::vector<std::uint8_t> Statement::blob(int col) const {
+  const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, col));
+  const int n = sqlite3_column_bytes(stmt_, col);
+  if (p == nullptr || n <= 0) return {};
+  return std::vector<std::uint8_t>(p, p + n);
+}
+
+std::string Statement::column_name(int col) const {
+  const char* n = sqlite3_column_name(stmt_, col);
+  return n != nullptr ? n : "";
+}
+
+int Statement::column_type(int col) const { return sqlite3_column_type(stmt_, col); }
+
+// --------------------------------------------------------------- Transaction
+
+Result<Transaction> Transaction::begin(Connection& db, Mode mode) {
+  const char* sql = mode == Mode::Immediate   ? "BEGIN IMMEDIATE"
+                    : mode == Mode::Exclusive ? "BEGIN EXCLUSIVE"
+                                              : "BEGIN";
+  if (auto r = db.exec(sql); !r) return std::unexpected(r.error());
+  return Transaction(db);
+}
+
+Transaction::~Transaction() { rollback(); }
+
+Result<void> Transaction::commit() {
+  if (db_ == nullptr) return std::unexpected(Error{Error::kMisuse, "Transaction is not active"});
+  auto r = db_->exec("COMMIT");
+  if (!r) {
+    rollback();
+    return r;
+  }
+  db_ = nullptr;
+  return {};
+}
+
+void Transaction::rollback() {
+  if (db_ != nullptr) {
+    if (db_->in_transaction()) (void)db_->exec("ROLLBACK");
+    db_ = nullptr;
+  }
+}
+
+}  // namespace vt::sql

@@ -1,0 +1,213 @@
+// Thin RAII wrapper over the SQLCipher/SQLite C API: one connection, prepared
+// statements with bound parameters, and a transaction guard that rolls back
+// unless committed. SQL text is never built from input; values are bound.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vt::sql {
+
+// A failed database call: the engine's result code and message, or one of the
+// binding's own conditions (kNoRows: a single-row query found nothing).
+struct Error {
+  static constexpr int kNoRows = -1;
+  static constexpr int kMisuse = -2;
+  int code = 0;
+  std::string message;
+  bool no_rows() const { return code == kNoRows; }
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+Error no_rows_error();
+
+struct Blob {
+  std::span<const std::uint8_t> bytes;
+};
+
+class Statement;
+
+class Connection {
+ public:
+  Connection() = default;
+  explicit Connection(sqlite3* db) : db_(db) {}
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+  Connection& operator=(Connection&& o) noexcept;
+  ~Connection();
+
+  // Opens (creating when absent) a database file read-write.
+  static Result<Connection> open(const std::filesystem::path& path);
+  // Opens an in-memory database (tests, scratch work).
+  static Result<Connection> open_memory();
+  static Result<Connection> open_with_flags(const std::filesystem::path& path, int flags);
+
+  sqlite3* raw() const { return db_; }
+  bool is_open() const { return db_ != nullptr; }
+  void close();
+
+  // Runs one or more statements without parameters (schema text, pragmas).
+  Result<void> exec(std::string_view sql);
+  Result<Statement> prepare(std::string_view sql);
+
+  std::int64_t last_insert_rowid() const;
+  int changes() const;
+  bool in_transaction() const;  // false in autocommit mode
+
+  // Last error of this connection as an Error value.
+  Error last_error(int code) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&& o) noexcept
+      : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr)) {}
+  Statement& operator=(Statement&& o) noexcept;
+  ~Statement();
+
+  // Parameters are 1-based, as in SQLite.
+  Statement& bind(int index, std::nullptr_t);
+  Statement& bind(int index, std::int64_t v);
+  Statement& bind(int index, int v) { return bind(index, static_cast<std::int64_t>(v)); }
+  Statement& bind(int index, unsigned v) { return bind(index, static_cast<std::int64_t>(v)); }
+  Statement& bind(int index, bool v) { return bind(index, static_cast<std::int64_t>(v ? 1 : 0)); }
+  Statement& bind(int index, double v);
+  Statement& bind(int index, std::string_view v);
+  Statement& bind(int index, const std::string& v) { return bind(index, std::string_view(v)); }
+  Statement& bind(int index, const char* v) { return bind(index, std::string_view(v)); }
+  Statement& bind(int index, Blob v);
+  template <class T>
+  Statement& bind(int index, const std::optional<T>& v) {
+    if (v) return bind(index, *v);
+    return bind(index, nullptr);
+  }
+  // Binds every argument in order, starting at parameter 1.
+  template <class... A>
+  Statement& bind_all(A&&... args) {
+    int i = 0;
+    (bind(++i, std::forward<A>(args)), ...);
+    return *this;
+  }
+
+  // Advances: true when a row is available, false when done.
+  Result<bool> step();
+  // Steps to completion, expecting no rows (INSERT/UPDATE/DELETE/DDL).
+  Result<void> run();
+  Result<void> reset();
+
+  int column_count() const;
+  bool is_null(int col) const;
+  std::int64_t int64(int col) const;
+  int int32(int col) const { return static_cast<int>(int64(col)); }
+  double real(int col) const;
+  std::string text(int col) const;  // NULL reads as ""
+  std::optional<std::string> opt_text(int col) const;
+  std::optional<std::int64_t> opt_int64(int col) const;
+  std::vector<std::uint8_t> blob(int col) const;
+  std::string column_name(int col) const;
+  int column_type(int col) const;  // SQLITE_INTEGER, SQLITE_TEXT, ...
+
+  sqlite3_stmt* raw() const { return stmt_; }
+
+ private:
+  Error error(int code) const;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  int bind_error_ = SQLITE_OK;
+};
+
+// Prepares, binds and runs a statement that returns no rows; answers the
+// number of rows changed.
+template <class... A>
+Result<int> execute(Connection& db, std::string_view sql, A&&... args) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(st.error());
+  st->bind_all(std::forward<A>(args)...);
+  if (auto r = st->run(); !r) return std::unexpected(r.error());
+  return db.changes();
+}
+
+// Single-value queries. query_int64/query_text fail with kNoRows when the
+// query finds nothing; the optional variants answer nullopt instead. A NULL
+// value in the first column reads as 0 / "".
+template <class... A>
+Result<std::optional<std::int64_t>> query_optional_int64(Connection& db, std::string_view sql, A&&... args) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(st.error());
+  st->bind_all(std::forward<A>(args)...);
+  auto has = st->step();
+  if (!has) return std::unexpected(has.error());
+  if (!*has) return std::optional<std::int64_t>{};
+  return std::optional<std::int64_t>{st->int64(0)};
+}
+
+template <class... A>
+Result<std::int64_t> query_int64(Connection& db, std::string_view sql, A&&... args) {
+  auto r = query_optional_int64(db, sql, std::forward<A>(args)...);
+  if (!r) return std::unexpected(r.error());
+  if (!*r) return std::unexpected(no_rows_error());
+  return **r;
+}
+
+template <class... A>
+Result<std::optional<std::string>> query_optional_text(Connection& db, std::string_view sql, A&&... args) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(st.error());
+  st->bind_all(std::forward<A>(args)...);
+  auto has = st->step();
+  if (!has) return std::unexpected(has.error());
+  if (!*has) return std::optional<std::string>{};
+  return std::optional<std::string>{st->text(0)};
+}
+
+template <class... A>
+Result<std::string> query_text(Connection& db, std::string_view sql, A&&... args) {
+  auto r = query_optional_text(db, sql, std::forward<A>(args)...);
+  if (!r) return std::unexpected(r.error());
+  if (!*r) return std::unexpected(no_rows_error());
+  return **r;
+}
+
+// Transaction guard: BEGIN on creation (IMMEDIATE by default), ROLLBACK in
+// the destructor unless commit() succeeded.
+class Transaction {
+ public:
+  enum class Mode { Deferred, Immediate, Exclusive };
+  static Result<Transaction> begin(Connection& db, Mode mode = Mode::Immediate);
+
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  Transaction(Transaction&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();
+
+  Result<void> commit();
+  // Rolls back now (the destructor does nothing afterwards).
+  void rollback();
+  bool active() const { return db_ != nullptr; }
+
+ private:
+  explicit Transaction(Connection& db) : db_(&db) {}
+  Connection* db_ = nullptr;
+};
+
+}  // namespace vt::sql
