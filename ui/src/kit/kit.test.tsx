@@ -1,0 +1,308 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { AccountPicker } from './AccountPicker';
+import { ActionMenu } from './ActionMenu';
+import { AttachmentPreviewModal } from './AttachmentPreviewModal';
+import { AttachmentReadonlyList } from './AttachmentReadonlyList';
+import { BookingImpactPreview } from './BookingImpactPreview';
+import { DenseTable } from './DenseTable';
+import { ExpandableCard } from './ExpandableCard';
+import { Modal } from './Modal';
+import { StatusBadge } from './StatusBadge';
+import { WorklistActionRail } from './WorklistActionRail';
+import { WorklistTableToolbar } from './WorklistTableToolbar';
+
+afterEach(cleanup);
+
+describe('ActionMenu', () => {
+  it('renders nothing when every item is disabled without a reason', () => {
+    const { container } = render(
+      <ActionMenu items={[{ label: 'Löschen', onSelect: () => {}, disabled: true }, { label: 'B', onSelect: () => {}, disabled: true, disabledReason: '  ' }]} />,
+    );
+    expect(container.innerHTML).toBe('');
+  });
+
+  it('lists a disabled item with its reason, runs a chosen item and closes', () => {
+    const chosen = vi.fn();
+    const { container } = render(
+      <ActionMenu
+        items={[
+          { label: 'Exportieren', onSelect: chosen },
+          { label: 'Löschen', onSelect: () => {}, disabled: true, disabledReason: 'Bereits gebucht.' },
+        ]}
+      />,
+    );
+    const trigger = screen.getByRole('button', { name: 'Weitere Aktionen' });
+    expect(trigger.getAttribute('aria-haspopup')).toBe('menu');
+    expect(trigger.getAttribute('aria-expanded')).toBe('false');
+    fireEvent.click(trigger);
+    expect(trigger.getAttribute('aria-expanded')).toBe('true');
+    expect(container.querySelector('.ui-action-menu-items')?.getAttribute('role')).toBe('menu');
+    const disabled = screen.getByRole('menuitem', { name: 'Löschen' }) as HTMLButtonElement;
+    expect(disabled.disabled).toBe(true);
+    expect(disabled.parentElement?.getAttribute('role')).toBe('none');
+    expect(disabled.parentElement?.querySelector('small')?.textContent).toBe('Bereits gebucht.');
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Exportieren' }));
+    expect(chosen).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('closes on a pointer press outside', () => {
+    render(
+      <div>
+        <p>aussen</p>
+        <ActionMenu items={[{ label: 'A', onSelect: () => {} }]} />
+      </div>,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Weitere Aktionen' }));
+    expect(screen.getByRole('menu')).toBeTruthy();
+    fireEvent.mouseDown(screen.getByText('aussen'));
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('lets a controlling parent rule the open state and only reports changes', () => {
+    const changed = vi.fn();
+    render(<ActionMenu open={false} onOpenChange={changed} items={[{ label: 'A', onSelect: () => {} }]} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Weitere Aktionen' }));
+    expect(changed).toHaveBeenCalledWith(true);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
+
+describe('DenseTable', () => {
+  it('spans the empty text across all columns', () => {
+    const { container } = render(<DenseTable columns={['Datum', 'Text', 'Betrag']} rows={[]} />);
+    const cell = container.querySelector('tbody td') as HTMLTableCellElement;
+    expect(cell.colSpan).toBe(3);
+    expect(cell.textContent).toBe('Keine Einträge vorhanden.');
+    expect(container.querySelector('table')?.className).toBe('ui-dense-table ui-work-table');
+    expect(container.firstElementChild?.className).toBe('ui-dense-table-wrap');
+  });
+
+  it('marks only clickable record rows as selectable rows', () => {
+    const clicked = vi.fn();
+    const { container } = render(
+      <DenseTable
+        columns={['A']}
+        rows={[['plain'], { key: 'r1', cells: ['eins'], onClick: clicked, selected: true, label: 'Zeile eins' }, { key: 'r2', cells: ['zwei'] }]}
+      />,
+    );
+    const rows = container.querySelectorAll('tbody tr');
+    expect(rows[0].getAttribute('class')).toBeNull();
+    expect(rows[1].className).toBe('ui-dense-table-row is-selected');
+    expect(rows[1].getAttribute('aria-selected')).toBe('true');
+    expect(rows[1].getAttribute('aria-label')).toBe('Zeile eins');
+    expect(rows[2].getAttribute('aria-selected')).toBeNull();
+    fireEvent.click(rows[1]);
+    expect(clicked).toHaveBeenCalled();
+  });
+});
+
+describe('AccountPicker', () => {
+  const entries = (onSelect = () => {}) => [
+    { number: '1020', name: 'Bank', label: '1020 – Bank', onSelect },
+    { number: '1000', name: 'Kasse', label: '1000 – Kasse', onSelect, disabled: true, disabledReason: 'Gesperrt.' },
+    { number: '2000', name: 'Kreditoren', label: '2000 – Kreditoren', onSelect, disabled: true },
+  ];
+
+  it('filters case-insensitively and hides disabled entries without a reason', () => {
+    render(<AccountPicker accounts={entries()} query="  BANK " selectedLabel="1020 – Bank" />);
+    const options = screen.getAllByRole('option');
+    expect(options.map((o) => o.textContent)).toEqual(['1020 – Bank']);
+    expect(options[0].getAttribute('aria-selected')).toBe('true');
+    fireEvent.change(screen.getByPlaceholderText('Nummer oder Kontobezeichnung'), { target: { value: '' } });
+    expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['1020 – Bank', '1000 – Kasse']);
+    fireEvent.change(screen.getByPlaceholderText('Nummer oder Kontobezeichnung'), { target: { value: '9' } });
+    expect(screen.getByText('Keine Konten verfügbar.')).toBeTruthy();
+  });
+
+  it('opens the compact popover from the keyboard, focuses the search and returns focus on choice', () => {
+    const chosen = vi.fn();
+    const { container } = render(<AccountPicker accounts={entries(chosen)} compact />);
+    expect(container.firstElementChild?.className).toBe('ui-account-picker is-compact');
+    const trigger = screen.getByRole('combobox');
+    expect(trigger.textContent).toBe('Konto wählen');
+    expect(trigger.getAttribute('aria-haspopup')).toBe('listbox');
+    fireEvent.keyDown(trigger, { key: 'ArrowDown' });
+    expect(trigger.getAttribute('aria-expanded')).toBe('true');
+    expect(trigger.getAttribute('aria-controls')).toBe(screen.getByRole('listbox').id);
+    expect(document.activeElement).toBe(screen.getByPlaceholderText('Nummer oder Kontobezeichnung'));
+    fireEvent.click(screen.getByRole('option', { name: '1020 – Bank' }));
+    expect(chosen).toHaveBeenCalled();
+    expect(container.querySelector('.ui-account-picker-popover')).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+  });
+});
+
+describe('Modal and small components', () => {
+  it('gives the dialog its size class, role and close button', () => {
+    const closed = vi.fn();
+    render(<Modal title="Beleg" size="confirm" onClose={closed} footer={<button type="button">OK</button>}>Inhalt</Modal>);
+    const dialog = screen.getByRole('dialog', { name: 'Beleg' });
+    expect(dialog.className).toBe('ui-modal ui-modal-confirm');
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    expect(dialog.getAttribute('data-size')).toBe('confirm');
+    expect(dialog.parentElement?.className).toBe('ui-modal-backdrop');
+    expect(dialog.querySelector('footer.ui-modal-footer')).toBeTruthy();
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    fireEvent.click(dialog.parentElement as HTMLElement);
+    expect(closed).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'Schliessen' }));
+    expect(closed).toHaveBeenCalledTimes(1);
+  });
+
+  it('adds no size class for an unknown size', () => {
+    render(<Modal title="X" size="medium" className="extra" />);
+    expect(screen.getByRole('dialog').className).toBe('ui-modal extra');
+  });
+
+  it('tones badges and cards through their state class', () => {
+    const { container } = render(
+      <>
+        <StatusBadge label="Offen" tone="warning" />
+        <ExpandableCard title="Entwürfe" count={0} icon="✎" tone="info" className="x" open>
+          body
+        </ExpandableCard>
+      </>,
+    );
+    expect(container.querySelector('span')?.className).toBe('ui-status-badge is-warning');
+    const card = container.querySelector('details') as HTMLDetailsElement;
+    expect(card.className).toBe('ui-expandable-card is-info x');
+    expect(card.open).toBe(true);
+    expect(card.querySelector('.ui-expandable-card-count')?.textContent).toBe('0');
+    expect(card.querySelector('.ui-expandable-card-icon')?.getAttribute('aria-hidden')).toBe('true');
+  });
+
+  it('shows the impact preview lines with arrows and the note', () => {
+    const { container } = render(
+      <BookingImpactPreview
+        impacts={[{ accountId: 'a', amountMinor: 500, direction: 'decrease', label: 'Abnahme 1020 – Bank' }]}
+        incompleteReason="Gegenkonto fehlt."
+      />,
+    );
+    const section = screen.getByRole('region', { name: 'Kontenwirkung' });
+    expect(section.className).toBe('booking-impact-preview is-incomplete');
+    expect(section.getAttribute('aria-live')).toBe('polite');
+    const line = container.querySelector('li') as HTMLElement;
+    expect(line.className).toBe('is-decrease');
+    expect(line.textContent).toContain('↘');
+    expect(line.querySelector('strong')?.textContent?.replace(/\s/g, ' ')).toBe('CHF 5.00');
+    expect(container.querySelector('.booking-impact-preview-note')?.textContent).toContain('Gegenkonto fehlt.');
+  });
+});
+
+describe('WorklistActionRail', () => {
+  it('toggles between expanded and collapsed with matching labels', () => {
+    const changed = vi.fn();
+    const { container } = render(
+      <WorklistActionRail
+        title="Werkzeuge"
+        onCollapsedChange={changed}
+        actions={[{ label: 'Löschen', icon: '×', tone: 'danger', disabled: true, disabledReason: 'Gebucht.' }, { label: 'Neu', icon: '+' }]}
+      />,
+    );
+    const toggle = screen.getByRole('button', { name: 'Werkzeugleiste minimieren' });
+    expect(toggle.getAttribute('aria-expanded')).toBe('true');
+    expect(screen.getByRole('heading', { name: 'Werkzeuge' })).toBeTruthy();
+    const danger = screen.getByRole('button', { name: 'Löschen' });
+    expect(danger.getAttribute('data-tone')).toBe('danger');
+    expect(danger.getAttribute('title')).toBe('Gebucht.');
+    expect(screen.getByRole('button', { name: 'Neu' }).getAttribute('data-tone')).toBe('secondary');
+    fireEvent.click(toggle);
+    expect(changed).toHaveBeenCalledWith(true);
+    expect(container.firstElementChild?.className).toBe('ui-worklist-action-rail is-collapsed');
+    expect(screen.getByRole('button', { name: 'Werkzeugleiste öffnen' })).toBeTruthy();
+    expect(screen.queryByRole('heading')).toBeNull();
+  });
+});
+
+describe('WorklistTableToolbar', () => {
+  it('disables "Alle Filter" without panel or callback', () => {
+    render(<WorklistTableToolbar query="" onQueryChange={() => {}} />);
+    const button = screen.getByRole('button', { name: 'Alle Filter' }) as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    expect(button.getAttribute('aria-expanded')).toBeNull();
+    expect(screen.queryByRole('button', { name: '＋ Neu' })).toBeNull();
+  });
+
+  it('opens the panel, reports it and shows active filters with reset', () => {
+    const opened = vi.fn();
+    const reset = vi.fn();
+    const query = vi.fn();
+    const { container } = render(
+      <WorklistTableToolbar
+        query="abc"
+        onQueryChange={query}
+        activeFilters={['Status: Offen']}
+        onResetFilters={reset}
+        allFiltersPanel={<p>Panel</p>}
+        onAllFiltersOpenChange={opened}
+        onCreate={() => {}}
+      />,
+    );
+    expect(container.querySelector('.ui-worklist-table-toolbar')?.getAttribute('aria-label')).toBe('Tabellenwerkzeuge');
+    fireEvent.change(screen.getByPlaceholderText('Suchen in Tabelle …'), { target: { value: 'x' } });
+    expect(query).toHaveBeenCalledWith('x');
+    fireEvent.click(screen.getByRole('button', { name: 'Filter zurücksetzen' }));
+    expect(reset).toHaveBeenCalled();
+    const all = screen.getByRole('button', { name: 'Alle Filter' });
+    expect(all.getAttribute('aria-expanded')).toBe('false');
+    fireEvent.click(all);
+    expect(opened).toHaveBeenCalledWith(true);
+    expect(container.querySelector('section.ui-worklist-all-filters')?.textContent).toBe('Panel');
+    expect(screen.getByRole('button', { name: '＋ Neu' }).getAttribute('data-tone')).toBe('primary');
+  });
+});
+
+describe('attachments', () => {
+  const pdf = { attachmentId: 'x1', originalFileName: 'rechnung.pdf', mediaType: 'application/pdf', plaintextSize: 2048 };
+
+  it('lists files with type and size, and offers export through a menu', () => {
+    const exported = vi.fn();
+    render(<AttachmentReadonlyList attachments={[pdf]} onView={() => {}} onExport={exported} />);
+    expect(screen.getByRole('region', { name: 'Belege' })).toBeTruthy();
+    expect(screen.getByText('PDF · 2 KB')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Weitere Aktionen für rechnung.pdf' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Exportieren' }));
+    expect(exported).toHaveBeenCalledWith(pdf);
+  });
+
+  it('renders nothing for an empty list', () => {
+    const { container } = render(<AttachmentReadonlyList attachments={[]} />);
+    expect(container.innerHTML).toBe('');
+  });
+
+  it('previews through an object URL that is revoked on replace and on close', () => {
+    const created: string[] = [];
+    const revoked: string[] = [];
+    let n = 0;
+    const original = { create: URL.createObjectURL, revoke: URL.revokeObjectURL };
+    URL.createObjectURL = () => {
+      const url = `blob:test/${++n}`;
+      created.push(url);
+      return url;
+    };
+    URL.revokeObjectURL = (url: string) => {
+      revoked.push(url);
+    };
+    try {
+      const first = new Uint8Array([1, 2, 3]);
+      const view = render(<AttachmentPreviewModal attachment={pdf} bytes={first} onClose={() => {}} />);
+      const frame = view.container.querySelector('iframe.attachment-preview-pdf') as HTMLIFrameElement;
+      expect(frame.getAttribute('src')).toBe(created.at(-1));
+      expect(frame.title).toBe('Vorschau rechnung.pdf');
+      const firstUrl = created.at(-1);
+      act(() => {
+        view.rerender(<AttachmentPreviewModal attachment={pdf} bytes={new Uint8Array([4])} onClose={() => {}} />);
+      });
+      expect(revoked).toContain(firstUrl);
+      const secondUrl = created.at(-1);
+      view.unmount();
+      expect(revoked).toContain(secondUrl);
+      expect(created.every((url) => revoked.includes(url))).toBe(true);
+    } finally {
+      URL.createObjectURL = original.create;
+      URL.revokeObjectURL = original.revoke;
+    }
+  });
+});
