@@ -1,0 +1,170 @@
+import * as build from './creditorRequests';
+import { toByteList, toUploads } from './shared';
+import type { ByteInput, Form, Invoke, UploadSource } from './types';
+
+export interface OpenItemFilter {
+  query?: string;
+  statuses?: Iterable<string>;
+}
+
+export function createCreditorsRepository(invoke: Invoke) {
+  const req = (cmd: string, request: unknown) => invoke(cmd, { request });
+  const invoiceRequest = (form: Form) => ({
+    input: build.toSupplierInvoiceInput(form),
+    plannedPaymentDate: build.plannedPaymentDate(form),
+  });
+  const archive = (documentId: string) => req('archive_local_creditor_document', { documentId });
+
+  return {
+    // Lists and views.
+    getProfile: () => invoke('get_local_creditors_profile'),
+    getIncomeExpenseEntryViewModel: () => invoke('get_local_income_expense_entry_view_model'),
+    getCashBookMovementViewModel: () => invoke('get_local_cash_book_movement_view_model'),
+    getSuppliers: () => invoke('get_local_supplier_contacts'),
+    getSupplierInvoiceCodingAccounts: () => invoke('get_local_supplier_invoice_coding_accounts'),
+    getSupplierManagement: () => invoke('get_local_supplier_management'),
+    getOpenItems: (filter: OpenItemFilter = {}) =>
+      req('get_local_supplier_open_items', {
+        query: filter.query,
+        statuses: filter.statuses === undefined ? undefined : Array.from(filter.statuses),
+      }),
+    getSupplierCredits: () => invoke('get_local_supplier_credits'),
+    getPrivateExpenses: () => invoke('get_local_private_expense_worklist'),
+    getDirectExpenses: () => invoke('get_local_direct_expense_worklist'),
+    getFinalizedAttachmentOwners: () => invoke('get_local_finalized_creditor_attachment_owners'),
+    getCreditorDrafts: () => invoke('get_local_creditor_drafts'),
+    getSupplierInvoiceDrafts: () => invoke('get_local_supplier_invoice_drafts'),
+    getReversalTargets: () => invoke('get_local_creditor_reversal_targets'),
+    getDocumentDetail: (documentId: string) =>
+      req('get_local_creditor_document_detail', { documentId }),
+
+    // Income/expense entries and cash book.
+    submitIncomeExpense: (entry: Form) => {
+      if (entry.referenceCaseId === 'IE-04') {
+        const allocations = Array.isArray(entry.allocations)
+          ? entry.allocations.map((a: Form) => ({ documentId: a.documentId, amountMinor: a.amountMinor }))
+          : entry.allocations;
+        return req('submit_local_income_expense_entry', {
+          referenceCaseId: entry.referenceCaseId,
+          paymentId: entry.paymentId,
+          allocations,
+        });
+      }
+      return req('submit_local_income_expense_entry', entry);
+    },
+    createCashBookExpenseDraft: (form: Form) =>
+      req('create_local_cash_book_expense_draft', build.toCashExpenseDraftRequest(form)),
+    finalizeCashBookExpense: (documentId: string) =>
+      req('finalize_local_cash_book_expense', { documentId }),
+    recordCashBookRefund: (form: Form) =>
+      req('record_local_cash_book_refund', build.toCashRefundRequest(form)),
+    recordCashBookSupplierPayment: (form: Form) =>
+      req('record_local_cash_book_supplier_payment', build.toCashSupplierPaymentRequest(form)),
+    recordCashBookPrivateReimbursement: (form: Form) =>
+      req(
+        'record_local_cash_book_private_reimbursement',
+        build.toCashPrivateReimbursementRequest(form),
+      ),
+    reverseCashBookMovement: (form: Form) =>
+      req('reverse_local_cash_book_movement', build.toCashReversalRequest(form)),
+
+    // Payments, credits and expenses.
+    recordSupplierPayment: (form: Form) =>
+      req('record_local_supplier_payment', build.toSupplierPaymentRequest(form)),
+    recordSupplierBatchPayment: (form: Form) =>
+      req('record_local_supplier_batch_payment', build.toBatchPaymentRequest(form)),
+    createSupplierCreditDraft: (form: Form) =>
+      req('create_local_supplier_credit_draft', build.toSupplierCreditDraftRequest(form)),
+    finalizeSupplierCredit: (form: Form) => {
+      const allocations = Array.isArray(form.allocations)
+        ? form.allocations.map((a: Form) => ({ targetId: a.openItemId, amountMinor: a.amountMinor }))
+        : form.allocations;
+      return req('finalize_local_supplier_credit', {
+        supplierCreditId: form.supplierCreditId,
+        allocations,
+      });
+    },
+    recordSupplierRefund: (form: Form) =>
+      req('record_local_supplier_refund', build.toSupplierRefundRequest(form)),
+    createPrivateExpenseDraft: (form: Form) =>
+      req('create_local_private_expense_draft', build.toPrivateExpenseInput(form)),
+    updatePrivateExpenseDraft: (documentId: string, form: Form) =>
+      req('update_local_private_expense_draft', {
+        documentId,
+        input: build.toPrivateExpenseInput(form),
+      }),
+    bookPrivateExpenseDirect: async (form: Form, files: readonly UploadSource[] = []) =>
+      req('book_local_private_expense_direct', {
+        input: build.toPrivateExpenseInput(form),
+        attachments: await toUploads(files),
+      }),
+    finalizePrivateExpense: (documentId: string) =>
+      req('finalize_local_private_expense', { documentId }),
+    createDirectExpenseDraft: (form: Form) =>
+      req('create_local_direct_expense_draft', build.toDirectExpenseInput(form)),
+    updateDirectExpenseDraft: (documentId: string, form: Form) =>
+      req('update_local_direct_expense_draft', {
+        documentId,
+        input: build.toDirectExpenseInput(form),
+      }),
+    bookDirectExpenseDirect: async (form: Form, files: readonly UploadSource[] = []) =>
+      req('book_local_direct_expense_direct', {
+        input: build.toDirectExpenseInput(form),
+        attachments: await toUploads(files),
+      }),
+    finalizeDirectExpense: (documentId: string) =>
+      req('finalize_local_direct_expense', { documentId }),
+    recordPrivateExpenseReimbursement: (form: Form) =>
+      req('record_local_private_expense_reimbursement', build.toReimbursementRequest(form)),
+    recordPrivateExpenseBatchReimbursement: (form: Form) =>
+      req('record_local_private_expense_batch_reimbursement', build.toBatchPaymentRequest(form)),
+
+    // Suppliers, supplier invoices, receipts and reversals.
+    createSupplier: (displayName: string) =>
+      req('create_local_creditor_contact', { request: { displayName, roles: ['supplier'] } }),
+    updateSupplier: (contactId: string, displayName: string) =>
+      req('update_local_supplier_contact', { contactId, displayName }),
+    archiveSupplier: (contactId: string) => req('archive_local_supplier_contact', { contactId }),
+    deleteUnusedSupplier: (contactId: string) =>
+      req('delete_unused_local_supplier_contact', { contactId }),
+    createDraft: (form: Form) => req('save_local_creditor_draft', invoiceRequest(form)),
+    bookSupplierInvoiceDirect: async (form: Form, files: readonly UploadSource[] = []) =>
+      req('book_local_supplier_invoice_direct', {
+        ...invoiceRequest(form),
+        attachments: await toUploads(files),
+      }),
+    updateSupplierInvoiceDraft: (documentId: string, form: Form) =>
+      req('update_local_supplier_invoice_draft', { documentId, ...invoiceRequest(form) }),
+    confirmDuplicateOverride: (form: Form, reason: string) =>
+      req('confirm_local_creditor_duplicate_override', { ...invoiceRequest(form), reason }),
+    finalizeSupplierInvoice: (documentId: string) =>
+      req('finalize_local_supplier_invoice', { documentId }),
+    deleteDraft: (documentId: string) => req('delete_local_creditor_draft', { documentId }),
+    archiveMetadata: archive,
+    archiveDocument: archive,
+    setDocumentReviewStatus: (documentId: string, reviewStatus: string, reviewComment: unknown) =>
+      req('set_local_creditor_review_status', { documentId, reviewStatus, reviewComment }),
+    importDraftAttachment: (documentId: string, originalFileName: string, bytes: ByteInput) =>
+      req('import_local_creditor_attachment', {
+        documentId,
+        originalFileName,
+        bytes: toByteList(bytes),
+      }),
+    listDocumentAttachments: (documentId: string) =>
+      req('list_local_creditor_attachments', { documentId }),
+    removeDraftAttachment: (documentId: string, attachmentId: string) =>
+      req('remove_local_creditor_draft_attachment', { documentId, attachmentId }),
+    readDocumentAttachment: (documentId: string, attachmentId: string) =>
+      req('read_local_creditor_attachment', { documentId, attachmentId }),
+    exportDocumentAttachment: (documentId: string, attachmentId: string) =>
+      req('export_local_creditor_attachment', { documentId, attachmentId }),
+    reverseDocument: (documentId: string, reason: string) =>
+      req('reverse_local_creditor_document', { documentId, reason }),
+    reverseSupplierPayment: (paymentId: string, reason: string) =>
+      req('reverse_local_supplier_payment', { paymentId, reason }),
+    reverseReimbursementPayment: (reimbursementPaymentId: string, reason: string) =>
+      req('reverse_local_reimbursement_payment', { reimbursementPaymentId, reason }),
+  };
+}
+
+export type CreditorsRepository = ReturnType<typeof createCreditorsRepository>;
