@@ -1,0 +1,23 @@
+// The payables and receivables defaults that a fiscal year gets automatically.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "shared/sqlite.h"
+
+namespace vt {
+
+// For accounts_payable (account "2000") and accounts_receivable ("1100"), in
+// this order: when the year has neither an assignment of the role nor a
+// default of the key, assigns the role to the active, directly bookable
+// account of that number in the chart version, sets the default and writes
+// one configuration audit event ("<source>_default_initialized"). A pair the
+// year already has in part is left as it is. Runs inside the caller's
+// transaction (the caller rolls back on error).
+std::expected<void, std::string> assign_system_default_accounts(sql::Connection& db, const std::string& tenant_id,
+                                                                const std::string& fiscal_year_id,
+                                                                const std::string& chart_version_id,
+                                                                const std::string& source);
+
+}  // namespace vt

@@ -1,0 +1,39 @@
+#include "database/cipher_check.h"
+
+#include "commands/accounting_error.h"
+
+namespace vt {
+namespace {
+
+bool is_blank(const std::string& s) {
+  for (unsigned char c : s)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, std::string> judge_cipher_version(const CipherVersionAnswer& answer) {
+  const std::string prefix = "SQLCipher ist nicht verfügbar: ";
+  if (!answer) return std::unexpected(prefix + sqlite_error_text(answer.error()));
+  if (!answer->has_value()) return std::unexpected(prefix + sqlite_error_text(sql::no_rows_error()));
+  const auto& value = **answer;
+  if (!value) return std::unexpected(prefix + "Invalid column type");
+  if (is_blank(*value)) return std::unexpected(std::string(kSqlcipherBlankVersion));
+  return {};
+}
+
+std::expected<void, std::string> check_cipher_available(sql::Connection& db) {
+  auto answer = [&]() -> CipherVersionAnswer {
+    auto st = db.prepare("PRAGMA cipher_version");
+    if (!st) return std::unexpected(st.error());
+    auto has = st->step();
+    if (!has) return std::unexpected(has.error());
+    if (!*has) return std::optional<std::optional<std::string>>{};
+    if (st->column_type(0) != SQLITE_TEXT) return std::optional<std::optional<std::string>>{std::optional<std::string>{}};
+    return std::optional<std::optional<std::string>>{st->opt_text(0)};
+  }();
+  return judge_cipher_version(answer);
+}
+
+}  // namespace vt

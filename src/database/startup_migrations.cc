@@ -1,0 +1,153 @@
+#include "database/startup_migrations.h"
+
+#include <algorithm>
+
+#include "commands/accounting_error.h"
+#include "shared/time.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kUnversionedTables[] = {"bookings", "receipts", "desktop_authorization",
+                                              "local_chart_template_selections"};
+
+// Tables whose rows make a tenant's data worth a backup.
+constexpr const char* kTenantDataTables[] = {"local_accounting_journal_entries", "local_creditor_documents",
+                                             "local_wbs_document_revisions", "local_creditor_attachments",
+                                             "local_journal_entry_attachments"};
+
+std::expected<bool, std::string> tenant_has_data(LocalStore& store, const std::string& tenant_id) {
+  const std::string failure = "Der Zustand der lokalen Sicherung konnte nicht geprüft werden.";
+  std::string query;
+  for (const char* table : kTenantDataTables) {
+    auto exists = table_exists(store, table);
+    if (!exists) return std::unexpected(failure);
+    if (!*exists) continue;
+    // Table names come from the fixed list above, never from input.
+    query += query.empty() ? "SELECT " : " OR ";
+    query += "EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE tenant_id = ?1)";
+  }
+  if (query.empty()) return false;
+  auto r = sql::query_int64(store.db, query, tenant_id);
+  if (!r) return std::unexpected(failure);
+  return *r != 0;
+}
+
+}  // namespace
+
+MigrationSafetyBackups migration_safety_backups_unavailable() {
+  MigrationSafetyBackups b;
+  b.tenant_has_local_accounting_data = tenant_has_data;
+  // No folder is made for a backup that cannot be written.
+  b.prepare_migration_backup_folder = [](const std::filesystem::path& data_dir)
+      -> std::expected<std::filesystem::path, std::string> { return data_dir / "automatic-migration-backups"; };
+  b.write_migration_safety_backup = [](LocalStore&, const std::string&,
+                                       const std::filesystem::path&) -> std::expected<void, std::string> {
+    return std::unexpected(std::string("Die Sicherungsdatei konnte nicht geschrieben werden."));
+  };
+  return b;
+}
+
+std::expected<bool, std::string> table_exists(LocalStore& store, const std::string& name) {
+  auto r = sql::query_int64(store.db, "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1)",
+                            name);
+  if (!r) return std::unexpected("Lokale Datenbankstruktur konnte nicht geprüft werden: " + sqlite_error_text(r.error()));
+  return *r != 0;
+}
+
+std::expected<std::vector<std::int64_t>, std::string> inspect_schema_state(LocalStore& store) {
+  std::vector<std::int64_t> missing;
+  auto has_versions = table_exists(store, "local_schema_migrations");
+  if (!has_versions) return std::unexpected(has_versions.error());
+  if (!*has_versions) {
+    for (std::int64_t v = 2; v <= kCurrentSchemaVersion; ++v) missing.push_back(v);
+    return missing;
+  }
+  const std::string failure = "Lokale Migrationen konnten nicht geprüft werden: ";
+  std::vector<std::int64_t> recorded;
+  auto st = store.db.prepare("SELECT version FROM local_schema_migrations");
+  if (!st) return std::unexpected(failure + sqlite_error_text(st.error()));
+  for (;;) {
+    auto has = st->step();
+    if (!has) return std::unexpected(failure + sqlite_error_text(has.error()));
+    if (!*has) break;
+    if (st->column_type(0) != SQLITE_INTEGER)
+      return std::unexpected(failure + "Invalid column type at index: 0, name: version");
+    recorded.push_back(st->int64(0));
+  }
+  for (std::int64_t v = 2; v <= kCurrentSchemaVersion; ++v)
+    if (std::find(recorded.begin(), recorded.end(), v) == recorded.end()) missing.push_back(v);
+  for (const char* table : kUnversionedTables) {
+    auto exists = table_exists(store, table);
+    if (!exists) return std::unexpected(exists.error());
+    if (!*exists && std::find(missing.begin(), missing.end(), 1) == missing.end()) missing.push_back(1);
+  }
+  std::sort(missing.begin(), missing.end());
+  return missing;
+}
+
+std::expected<std::vector<std::string>, std::string> list_tenant_ids(LocalStore& store) {
+  auto exists = table_exists(store, "local_tenant_profiles");
+  if (!exists) return std::unexpected(exists.error());
+  std::vector<std::string> ids;
+  if (!*exists) return ids;
+  const std::string failure = "Die lokalen Mandanten konnten nicht geprüft werden.";
+  auto st = store.db.prepare("SELECT tenant_id FROM local_tenant_profiles ORDER BY tenant_id");
+  if (!st) return std::unexpected(failure);
+  for (;;) {
+    auto has = st->step();
+    if (!has) return std::unexpected(failure);
+    if (!*has) break;
+    ids.push_back(st->text(0));
+  }
+  return ids;
+}
+
+std::expected<std::optional<StartupMigrationSafetyNotice>, std::string>
+run_startup_migrations_with_safety_backup(LocalStore& store, const MigrationSafetyBackups& backups) {
+  auto missing = inspect_schema_state(store);
+  if (!missing) return std::unexpected(missing.error());
+  if (missing->empty()) return std::optional<StartupMigrationSafetyNotice>{};
+  auto tenants = list_tenant_ids(store);
+  if (!tenants) return std::unexpected(tenants.error());
+  std::uint64_t count = 0;
+  // Every backup is written before the chain changes anything; the first
+  // failure ends the start with nothing migrated.
+  for (const std::string& tenant : *tenants) {
+    auto has_data = backups.tenant_has_local_accounting_data(store, tenant);
+    if (!has_data) return std::unexpected(has_data.error());
+    if (!*has_data) continue;
+    auto target = backups.prepare_migration_backup_folder(store.data_dir);
+    if (!target) return std::unexpected(target.error());
+    if (auto written = backups.write_migration_safety_backup(store, tenant, *target); !written)
+      return std::unexpected(written.error());
+    ++count;
+  }
+  if (auto migrated = run_schema_migrations(store); !migrated) return std::unexpected(migrated.error());
+  if (count == 0) return std::optional<StartupMigrationSafetyNotice>{};
+  return std::optional<StartupMigrationSafetyNotice>{
+      StartupMigrationSafetyNotice{count, kMigrationSafetyDirectoryLabel}};
+}
+
+std::expected<std::optional<StartupMigrationSafetyNotice>, std::string>
+run_startup_migrations_with_safety_backup(LocalStore& store) {
+  return run_startup_migrations_with_safety_backup(store, migration_safety_backups_unavailable());
+}
+
+std::expected<bool, std::string> is_legacy_workspace_normalized(LocalStore& store) {
+  auto r = sql::query_int64(
+      store.db, "SELECT EXISTS(SELECT 1 FROM local_upgrade_markers WHERE marker = 'legacy_workspace_normalized')");
+  if (!r) return std::unexpected(sqlite_error_text(r.error()));
+  return *r != 0;
+}
+
+std::expected<void, std::string> mark_legacy_workspace_normalized(LocalStore& store) {
+  auto r = sql::execute(store.db,
+                        "INSERT INTO local_upgrade_markers (marker, completed_at) VALUES "
+                        "('legacy_workspace_normalized', ?1) ON CONFLICT(marker) DO NOTHING",
+                        unix_seconds_text());
+  if (!r) return std::unexpected(sqlite_error_text(r.error()));
+  return {};
+}
+
+}  // namespace vt

@@ -1,0 +1,41 @@
+// The one encrypted local store: the data directory and its SQLCipher
+// connection, opened with the raw key kept in the DPAPI-protected key file.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "shared/bytes.h"
+#include "shared/sqlite.h"
+
+namespace vt {
+
+inline constexpr const char* kDatabaseFileName = "vantorine.db";
+inline constexpr const char* kDatabaseKeyFileName = "vantorine.db.key.dpapi";
+
+struct LocalStore {
+  std::filesystem::path data_dir;  // every other path of the system is built from it
+  sql::Connection db;              // the one connection; closed when the store is dropped
+};
+
+// Reads and unprotects the key file, or creates it (32 random bytes, DPAPI
+// protected, written without replacing anything) when it is absent.
+std::expected<SecretBytes, std::string> load_or_create_database_key(const std::filesystem::path& key_path);
+
+// Creates the directory and the key file when needed and opens the encrypted
+// connection with foreign keys on. Does not migrate. A wrong key is only
+// noticed by the first statement that reads the file.
+std::expected<LocalStore, std::string> open_encrypted_store(const std::filesystem::path& data_dir);
+
+// open_encrypted_store followed by the whole migration chain (no safety
+// backups): non-production starts and staged restores.
+std::expected<LocalStore, std::string> open_and_migrate_store(const std::filesystem::path& data_dir);
+
+}  // namespace vt
+
+// The store's whole surface: the chain and the production start.
+#include "database/migrations.h"
+#include "database/startup_migrations.h"
