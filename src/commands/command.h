@@ -1,0 +1,225 @@
+// The command interface between the web interface and the back end: one call
+// (`Invocation`), its answer, the registry of named commands and the wrapper
+// helpers with which every subsystem serves its commands.
+//
+// A subsystem exposes `void register_<subsystem>_commands(CommandRegistry&)`
+// and registers each command whose body exists, for example
+//
+//   registry.add("post_local_journal_entry",
+//                state_command<LocalJournalActionInput>({"request"}, post_local_journal_entry));
+//
+// where the body is `std::expected<R, std::string>(AppState&, LocalJournalActionInput)`.
+// The wrapper reads the managed state, then each data argument by its key
+// (decoded through commands/decode.h), rejects before the body runs when one
+// fails, and answers with the result written as JSON or the body's text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/app_handle.h"
+#include "commands/decode.h"
+#include "shared/json_strict.h"
+
+namespace vt {
+
+struct AppState;
+
+using Json = nlohmann::ordered_json;
+
+// The answer of one call: the result value, or the rejection value (a JSON
+// string for every error of this system).
+using CommandAnswer = std::expected<Json, Json>;
+
+struct Invocation {
+  std::string command;
+  // The arguments by key. Nothing when the shell delivered raw bytes
+  // instead of JSON (no command accepts those).
+  std::optional<json::Object> payload;
+  AppState* state = nullptr;  // nothing before the start-up hook registered it
+  AppHandle* app = nullptr;
+};
+
+using CommandHandler = std::function<CommandAnswer(const Invocation&)>;
+
+// Command names are ASCII snake case of 17 to 60 bytes; the registry groups
+// them by length so that a lookup compares only names of the call's length.
+class CommandRegistry {
+ public:
+  static constexpr std::size_t kMinNameLength = 17;
+  static constexpr std::size_t kMaxNameLength = 60;
+
+  // False (and nothing registered) for a name outside the length range or
+  // one already registered.
+  bool add(std::string_view name, CommandHandler handler);
+  // Exact, case-sensitive match; nothing for any other name.
+  const CommandHandler* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+  std::size_t size() const;
+
+ private:
+  struct Entry {
+    std::string name;
+    CommandHandler handler;
+  };
+  std::array<std::vector<Entry>, kMaxNameLength + 1> by_length_;
+};
+
+// Runs the command named by the call. Nothing when the name is not
+// registered: the call has not been answered (see `not_found_answer`).
+std::optional<CommandAnswer> dispatch_command(const CommandRegistry& registry, const Invocation& call);
+// The shell's rejection of an unknown name: "Command <name> not found".
+CommandAnswer not_found_answer(std::string_view name);
+// dispatch_command, answering unknown names with not_found_answer.
+CommandAnswer dispatch_or_reject(const CommandRegistry& registry, const Invocation& call);
+
+// ---------------------------------------------------------------------------
+// Wrapper pieces. Every failure text is English and fixed.
+
+// "invalid args `KEY` for command `NAME`: DETAIL"
+std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view detail);
+// "state not managed for field `state` on command `NAME`. You must call `.manage()` before using this command"
+std::string state_not_managed_text(std::string_view command);
+
+// The JSON value under `key`, or the invalid-args text (missing key, bytes
+// payload, key repeated in the payload).
+std::expected<const json::Value*, std::string> argument_value(const Invocation& call, std::string_view key);
+
+// Decodes one data argument (a record, `year`, `month`, `marker`, ...).
+template <class T>
+std::expected<T, std::string> read_command_argument(std::string_view command, std::string_view key,
+                                                    const json::Value& value) {
+  auto decoded = decode::decode_value<T>(value);
+  if (!decoded) return std::unexpected(invalid_args_text(key, command, decoded.error()));
+  return std::move(*decoded);
+}
+
+template <class T>
+std::expected<T, std::string> read_argument(const Invocation& call, std::string_view key) {
+  auto value = argument_value(call, key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return read_command_argument<T>(call.command, key, **value);
+}
+
+std::expected<AppState*, std::string> read_state(const Invocation& call);
+
+// Result writing: records provide `void to_json(Json&, const T&)` (found by
+// nlohmann through argument-dependent lookup) writing camelCase keys in field
+// order with null for absent values. Bodies without a result return
+// std::monostate (JSON null); an optional result that is absent is null.
+template <class R>
+Json result_json(const R& value) {
+  if constexpr (std::is_same_v<R, std::monostate>) {
+    return nullptr;
+  } else if constexpr (requires { typename R::value_type; value.has_value(); *value; } &&
+                       std::is_same_v<R, std::optional<typename R::value_type>>) {
+    if (!value) return nullptr;
+    return result_json(*value);
+  } else {
+    return Json(value);
+  }
+}
+
+template <class R>
+CommandAnswer answer_from(std::expected<R, std::string> result) {
+  if (!result) return std::unexpected(Json(std::move(result.error())));
+  return result_json(*result);
+}
+
+// Serialises an answer value; invalid UTF-8 in a text gives the writer's
+// error description instead of a value.
+std::expected<std::string, std::string> write_json(const Json& value);
+
+// Text of the rejection when a body ends abnormally (an unexpected internal
+// failure, not an error result). The lock it held is poisoned by then.
+inline constexpr const char* kCommandAbortedText = "Der Befehl wurde unerwartet abgebrochen.";
+
+namespace detail {
+
+template <class... Args, std::size_t... I>
+std::expected<std::tuple<Args...>, std::string> read_arguments(const Invocation& call,
+                                                               const std::array<std::string_view, sizeof...(Args)>& keys,
+                                                               std::index_sequence<I...>) {
+  std::tuple<std::optional<Args>...> values;
+  std::optional<std::string> failure;
+  (
+      [&] {
+        if (failure) return;
+        auto v = read_argument<Args>(call, keys[I]);
+        if (v) std::get<I>(values) = std::move(*v);
+        else failure = std::move(v.error());
+      }(),
+      ...);
+  if (failure) return std::unexpected(std::move(*failure));
+  return std::tuple<Args...>(std::move(*std::get<I>(values))...);
+}
+
+// Runs a body; an exception escaping it (the lock guards have poisoned what
+// it held) becomes the aborted-command rejection.
+template <class F>
+CommandAnswer run_body(F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    return std::unexpected(Json(kCommandAbortedText));
+  }
+}
+
+}  // namespace detail
+
+// A command that reads `state` and then its data arguments by key.
+// Body: std::expected<R, std::string>(AppState&, Args...).
+template <class... Args, class Body>
+CommandHandler state_command(std::array<std::string_view, sizeof...(Args)> keys, Body body) {
+  return [keys, body](const Invocation& call) -> CommandAnswer {
+    auto state = read_state(call);
+    if (!state) return std::unexpected(Json(std::move(state.error())));
+    auto args = detail::read_arguments<Args...>(call, keys, std::index_sequence_for<Args...>{});
+    if (!args) return std::unexpected(Json(std::move(args.error())));
+    return detail::run_body([&] {
+      return answer_from(std::apply([&](auto&&... a) { return body(**state, std::move(a)...); }, std::move(*args)));
+    });
+  };
+}
+
+// A command that reads `app`, `state` and then its data arguments.
+// Body: std::expected<R, std::string>(AppHandle&, AppState&, Args...).
+template <class... Args, class Body>
+CommandHandler app_state_command(std::array<std::string_view, sizeof...(Args)> keys, Body body) {
+  return [keys, body](const Invocation& call) -> CommandAnswer {
+    auto state = read_state(call);
+    if (!state) return std::unexpected(Json(std::move(state.error())));
+    auto args = detail::read_arguments<Args...>(call, keys, std::index_sequence_for<Args...>{});
+    if (!args) return std::unexpected(Json(std::move(args.error())));
+    return detail::run_body([&] {
+      return answer_from(
+          std::apply([&](auto&&... a) { return body(*call.app, **state, std::move(a)...); }, std::move(*args)));
+    });
+  };
+}
+
+// A command without the managed state (only `desktop_login_trace`).
+// Body: std::expected<R, std::string>(Args...).
+template <class... Args, class Body>
+CommandHandler stateless_command(std::array<std::string_view, sizeof...(Args)> keys, Body body) {
+  return [keys, body](const Invocation& call) -> CommandAnswer {
+    auto args = detail::read_arguments<Args...>(call, keys, std::index_sequence_for<Args...>{});
+    if (!args) return std::unexpected(Json(std::move(args.error())));
+    return detail::run_body([&] {
+      return answer_from(std::apply([&](auto&&... a) { return body(std::move(a)...); }, std::move(*args)));
+    });
+  };
+}
+
+}  // namespace vt
