@@ -1,0 +1,33 @@
+// Opening a stored receipt: the file at the given path (blob or staging file)
+// is decrypted under the tenant's data key and the row's associated data, and
+// its SHA-256 checked against the row.
+#pragma once
+
+#include <array>
+#include <filesystem>
+
+#include "phase6_attachments/attachment_rows.h"
+#include "phase6_attachments/attachment_store_config.h"
+#include "shared/sqlite.h"
+
+namespace vt::attachments {
+
+Result<Bytes> decrypt_creditor_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
+                                               const CreditorAttachmentRow& row,
+                                               const std::filesystem::path& file);
+Result<Bytes> decrypt_journal_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
+                                              const JournalAttachmentRow& row, const std::filesystem::path& file);
+Result<void> verify_creditor_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
+                                             const CreditorAttachmentRow& row, const std::filesystem::path& file);
+Result<void> verify_journal_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
+                                            const JournalAttachmentRow& row, const std::filesystem::path& file);
+
+// The sealed content of one receipt under the row's ids (sealing recipe).
+struct SealedReceipt {
+  Bytes sealed;
+  Bytes nonce;
+  std::array<std::uint8_t, 32> sha256{};
+};
+Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad);
+
+}  // namespace vt::attachments

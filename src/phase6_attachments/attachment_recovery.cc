@@ -1,0 +1,201 @@
+#include "phase6_attachments/attachment_recovery.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "phase6_attachments/attachment_blob.h"
+#include "phase6_attachments/attachment_files.h"
+#include "phase6_attachments/attachment_rows.h"
+#include "shared/time.h"
+
+namespace vt::attachments {
+namespace {
+
+constexpr auto kInvalid = AccountingError::AttachmentStorageInvalid;
+
+// 'cleanup_pending' creditor receipts that no finishable clean-up item covers.
+Result<std::int64_t> count_unfinishable_creditor_cleanups(sql::Connection& db) {
+  auto n = sql::query_int64(db, R"(
+    SELECT COUNT(*) FROM local_creditor_attachments a
+    WHERE a.storage_status = 'cleanup_pending' AND NOT EXISTS (
+      SELECT 1 FROM local_creditor_attachment_cleanup_items i
+      JOIN local_creditor_attachment_cleanup_pending p
+        ON p.cleanup_id = i.cleanup_id AND p.tenant_id = i.tenant_id AND p.document_id = i.document_id
+      LEFT JOIN local_creditor_documents d
+        ON d.tenant_id = i.tenant_id AND d.document_id = i.document_id
+      WHERE i.attachment_id = a.attachment_id AND i.tenant_id = a.tenant_id
+        AND i.document_id = a.document_id AND i.blob_id = a.blob_id
+        AND length(trim(p.requested_by)) > 0
+        AND ((p.reason = 'draft_deleted' AND d.document_id IS NULL)
+          OR (p.reason = 'draft_attachment_removed' AND d.document_status = 'draft'))))");
+  if (!n) return std::unexpected(kInvalid);
+  return *n;
+}
+
+// A receipt appended to a posted or reversed entry whose store step finished
+// (row and its "appended after posting, staged" event share one time stamp)
+// but whose commit did not. Left staged it would stay invisible and block
+// every backup of the tenant.
+Result<bool> is_interrupted_append_after_posting(sql::Connection& db, const JournalAttachmentRow& row) {
+  auto v = sql::query_int64(db, R"(
+    SELECT EXISTS(
+      SELECT 1 FROM local_journal_entry_attachments a
+      JOIN local_accounting_journal_entries e ON e.tenant_id = a.tenant_id AND e.id = a.journal_entry_id
+      JOIN local_accounting_audit_events ev
+        ON ev.tenant_id = a.tenant_id AND ev.entry_id = a.journal_entry_id AND ev.occurred_at = a.created_at
+      WHERE a.attachment_id = ?1 AND a.tenant_id = ?2 AND a.storage_status = 'staged'
+        AND e.status IN ('posted', 'reversed')
+        AND ev.event_type = 'journal_attachment.appended_after_posting.staged'))",
+                            row.attachment_id, row.tenant_id);
+  if (!v) return std::unexpected(kInvalid);
+  return *v != 0;
+}
+
+// Completes one staged receipt from its blob file (already moved) or its
+// staging file. True when the row is now ready.
+template <class Row, class Verify, class MarkReady, class Promote>
+Result<bool> complete_staged(const AttachmentStoreConfig& config, sql::Connection& db, const Row& row,
+                             Verify verify, MarkReady mark_ready, Promote promote) {
+  auto blob = attachment_blob_path(config.root, row.blob_id);
+  if (!blob) return std::unexpected(blob.error());
+  auto staging = attachment_staging_path(config.root, row.blob_id);
+  if (!staging) return std::unexpected(staging.error());
+  if (is_existing_regular_file(*blob)) {
+    // A blob that does not verify is never replaced by a staging file.
+    if (!verify(*config.key_provider, db, row, *blob)) return false;
+    return mark_ready(db, row.attachment_id).has_value();
+  }
+  if (is_existing_regular_file(*staging)) {
+    if (!verify(*config.key_provider, db, row, *staging)) return false;
+    return promote(db, row, *staging, *blob).has_value();
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const AttachmentStoreConfig& config,
+                                                                 sql::Connection& db) {
+  if (auto ok = validate_attachment_store_config(config); !ok) return std::unexpected(ok.error());
+  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return std::unexpected(ok.error());
+
+  auto creditor_items = load_creditor_cleanup_items(db, std::nullopt, std::nullopt);
+  if (!creditor_items) return std::unexpected(creditor_items.error());
+  auto journal_items = load_journal_cleanup_items(db, std::nullopt, std::nullopt);
+  if (!journal_items) return std::unexpected(journal_items.error());
+  auto staged_creditor = load_creditor_attachments_by_status(db, kStaged);
+  if (!staged_creditor) return std::unexpected(staged_creditor.error());
+  auto staged_journal = load_staged_journal_attachments(db);
+  if (!staged_journal) return std::unexpected(staged_journal.error());
+  auto unfinishable = count_unfinishable_creditor_cleanups(db);
+  if (!unfinishable) return std::unexpected(unfinishable.error());
+
+  AttachmentSweepSummary summary;
+  summary.unresolved = *unfinishable;
+
+  auto remove_files = [&](const std::string& blob_id) -> Result<void> {
+    auto staging = attachment_staging_path(config.root, blob_id);
+    if (!staging) return std::unexpected(staging.error());
+    if (auto ok = remove_file_ignoring_missing(*staging); !ok) return ok;
+    auto blob = attachment_blob_path(config.root, blob_id);
+    if (!blob) return std::unexpected(blob.error());
+    return remove_file_ignoring_missing(*blob);
+  };
+
+  for (const auto& item : *creditor_items) {
+    if (auto ok = remove_files(item.row.blob_id); !ok) return std::unexpected(ok.error());
+    if (auto ok = finish_creditor_attachment_cleanup(db, item); !ok) return std::unexpected(ok.error());
+    ++summary.cleaned;
+  }
+  for (const auto& item : *journal_items) {
+    if (auto ok = remove_files(item.row.blob_id); !ok) return std::unexpected(ok.error());
+    if (auto ok = finish_journal_attachment_cleanup(db, item); !ok) return std::unexpected(ok.error());
+    ++summary.cleaned;
+  }
+
+  for (const auto& row : *staged_creditor) {
+    auto done = complete_staged(config, db, row, verify_creditor_attachment_file, mark_creditor_attachment_ready,
+                                promote_staged_creditor_attachment);
+    if (!done) return std::unexpected(done.error());
+    ++(*done ? summary.completed : summary.unresolved);
+  }
+
+  for (const auto& row : *staged_journal) {
+    auto draft = journal_entry_is_draft(db, row.tenant_id, row.owner_id);
+    if (!draft) return std::unexpected(draft.error());
+    if (!*draft) {
+      auto appended = is_interrupted_append_after_posting(db, row);
+      if (!appended) return std::unexpected(appended.error());
+      if (!*appended) {
+        ++summary.unresolved;
+        continue;
+      }
+    }
+    auto done = complete_staged(config, db, row, verify_journal_attachment_file, mark_journal_attachment_ready,
+                                promote_staged_journal_attachment);
+    if (!done) return std::unexpected(done.error());
+    ++(*done ? summary.completed : summary.unresolved);
+  }
+
+  auto ready = load_creditor_attachments_by_status(db, kReady);
+  if (!ready) return std::unexpected(ready.error());
+  for (const auto& row : *ready) {
+    auto blob = attachment_blob_path(config.root, row.blob_id);
+    if (!blob || !is_existing_regular_file(*blob)) ++summary.missing_ready_blobs;
+  }
+  return summary;
+}
+
+Result<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreConfig& config,
+                                                          sql::Connection& db) {
+  const auto now = vt::now();
+  if (auto ok = validate_attachment_store_config(config); !ok) return std::unexpected(ok.error());
+  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return std::unexpected(ok.error());
+  const auto cutoff = now - std::chrono::seconds(86'400);
+
+  std::error_code ec;
+  std::filesystem::directory_iterator it(config.root / "staging", ec);
+  if (ec) return std::unexpected(kInvalid);
+  auto referenced = db.prepare(
+      "SELECT EXISTS(SELECT 1 FROM local_creditor_attachments WHERE blob_id = ?1) "
+      "OR EXISTS(SELECT 1 FROM local_journal_entry_attachments WHERE blob_id = ?1)");
+  if (!referenced) return std::unexpected(kInvalid);
+
+  std::int64_t deleted = 0;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return std::unexpected(kInvalid);
+    const auto& entry = *it;
+    const auto status = entry.symlink_status(ec);
+    if (ec) return std::unexpected(kInvalid);
+    if (!std::filesystem::is_regular_file(status)) continue;
+    const std::string name = entry.path().filename().string();
+    constexpr std::string_view kSuffix = ".stage";
+    if (name.size() < kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+      continue;
+    const std::string blob_id = name.substr(0, name.size() - kSuffix.size());
+    if (!validate_blob_id(blob_id)) continue;
+
+    if (!referenced->reset()) return std::unexpected(kInvalid);
+    referenced->bind(1, blob_id);
+    auto has = referenced->step();
+    if (!has || !*has) return std::unexpected(kInvalid);
+    if (referenced->int64(0) != 0) continue;
+
+    const auto written = std::filesystem::last_write_time(entry.path(), ec);
+    if (ec) return std::unexpected(kInvalid);
+    const auto written_sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written));
+    if (written_sys > cutoff) continue;
+    if (auto ok = remove_file_ignoring_missing(entry.path()); !ok) return std::unexpected(ok.error());
+    ++deleted;
+  }
+  return deleted;
+}
+
+Result<void> run_attachment_startup_recovery(const std::filesystem::path& data_dir, sql::Connection& db) {
+  const auto config = configure_attachment_store(data_dir);
+  if (auto swept = sweep_pending_attachment_cleanups(config, db); !swept) return std::unexpected(swept.error());
+  if (auto swept = sweep_stale_attachment_staging_files(config, db); !swept) return std::unexpected(swept.error());
+  return {};
+}
+
+}  // namespace vt::attachments

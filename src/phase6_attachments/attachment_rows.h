@@ -1,0 +1,127 @@
+// Attachment rows as the store reads and writes them, their storage states
+// ('staged' -> 'ready' -> 'cleanup_pending' -> deleted), the clean-up requests
+// through which removals finish, and the list item shown to the user.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "phase6_attachments/attachment_store_config.h"
+#include "shared/sqlite.h"
+
+namespace vt::attachments {
+
+inline constexpr std::string_view kStaged = "staged";
+inline constexpr std::string_view kReady = "ready";
+inline constexpr std::string_view kCleanupPending = "cleanup_pending";
+
+// `owner_id` is document_id (creditor) or journal_entry_id (journal).
+struct AttachmentRowFields {
+  std::string attachment_id;
+  std::string tenant_id;
+  std::string owner_id;
+  std::string blob_id;
+  std::string original_file_name;
+  std::string media_type;
+  std::int64_t plaintext_size = 0;
+  std::int64_t crypto_version = 0;
+  std::int64_t key_version = 0;
+  Bytes nonce;
+  Bytes plaintext_sha256;
+  std::string storage_status;
+};
+
+struct CreditorAttachmentRow : AttachmentRowFields {
+  const std::string& document_id() const { return owner_id; }
+};
+struct JournalAttachmentRow : AttachmentRowFields {
+  const std::string& journal_entry_id() const { return owner_id; }
+};
+
+struct CreditorCleanupItem {
+  std::string cleanup_id;
+  CreditorAttachmentRow row;
+};
+struct JournalCleanupItem {
+  std::string cleanup_id;
+  JournalAttachmentRow row;
+};
+
+// The twelve columns in row order; `prefix` qualifies them ("a." or "").
+std::string creditor_row_columns(std::string_view prefix);
+std::string journal_row_columns(std::string_view prefix);
+// Reads the twelve columns starting at `first`; a column of the wrong kind
+// gives AttachmentStorageInvalid.
+Result<AttachmentRowFields> read_attachment_row(const sql::Statement& st, int first);
+
+Result<CreditorAttachmentRow> load_creditor_attachment_row(sql::Connection& db, std::string_view tenant_id,
+                                                           std::string_view attachment_id);
+Result<JournalAttachmentRow> load_journal_attachment_row(sql::Connection& db, std::string_view tenant_id,
+                                                         std::string_view attachment_id);
+// A ready creditor receipt whose document the entry (or the entry it
+// reverses) was booked from.
+Result<CreditorAttachmentRow> load_linked_creditor_attachment_for_journal_entry(
+    sql::Connection& db, std::string_view tenant_id, std::string_view attachment_id,
+    std::string_view journal_entry_id);
+// All ready creditor receipts linked to the entry, by created_at, attachment_id.
+Result<std::vector<CreditorAttachmentRow>> load_linked_creditor_attachments_for_journal_entry(
+    sql::Connection& db, std::string_view tenant_id, std::string_view journal_entry_id);
+Result<std::vector<CreditorAttachmentRow>> load_creditor_attachments_by_status(sql::Connection& db,
+                                                                               std::string_view status);
+Result<std::vector<JournalAttachmentRow>> load_staged_journal_attachments(sql::Connection& db);
+Result<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connection& db,
+                                                                     std::optional<std::string_view> tenant_id,
+                                                                     std::optional<std::string_view> document_id);
+Result<std::vector<JournalCleanupItem>> load_journal_cleanup_items(sql::Connection& db,
+                                                                   std::optional<std::string_view> tenant_id,
+                                                                   std::optional<std::string_view> journal_entry_id);
+
+Result<void> check_creditor_document_for_attachment(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view document_id, bool draft_required);
+Result<std::string> read_journal_entry_status(sql::Connection& db, std::string_view tenant_id,
+                                              std::string_view journal_entry_id);
+Result<bool> journal_entry_is_draft(sql::Connection& db, std::string_view tenant_id,
+                                    std::string_view journal_entry_id);
+
+// Sets a still 'staged' row 'ready'; no changed row is AttachmentStorageInvalid.
+Result<void> mark_creditor_attachment_ready(sql::Connection& db, std::string_view attachment_id);
+Result<void> mark_journal_attachment_ready(sql::Connection& db, std::string_view attachment_id);
+
+// Delete item, row and (with its last item) the request in one transaction.
+// The caller deletes the files first.
+Result<void> finish_creditor_attachment_cleanup(sql::Connection& db, const CreditorCleanupItem& item);
+Result<void> finish_journal_attachment_cleanup(sql::Connection& db, const JournalCleanupItem& item);
+
+// Moves the staging file to the blob path, flushes it and marks the row ready.
+Result<void> promote_staged_creditor_attachment(sql::Connection& db, const CreditorAttachmentRow& row,
+                                                const std::filesystem::path& staging,
+                                                const std::filesystem::path& blob);
+Result<void> promote_staged_journal_attachment(sql::Connection& db, const JournalAttachmentRow& row,
+                                               const std::filesystem::path& staging,
+                                               const std::filesystem::path& blob);
+
+Result<sql::Transaction> begin_attachment_transaction(sql::Connection& db);
+
+struct AttachmentSummary {
+  std::string attachment_id;
+  std::string owner_id;
+  bool journal_list = false;  // "journalEntryId" instead of "documentId"
+  std::string original_file_name;
+  std::string media_type;
+  std::int64_t plaintext_size = 0;
+  std::string storage_status;
+};
+
+AttachmentSummary summarize_journal_attachment(const JournalAttachmentRow& row);
+AttachmentSummary summarize_creditor_attachment(const CreditorAttachmentRow& row);
+std::vector<AttachmentSummary> summarize_linked_creditor_attachments(
+    const std::vector<CreditorAttachmentRow>& rows, std::string_view journal_entry_id);
+nlohmann::ordered_json attachment_summary_json(const AttachmentSummary& s);
+
+}  // namespace vt::attachments
