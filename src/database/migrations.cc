@@ -85,7 +85,8 @@ StepResult run_transaction(sql::Connection& db, const Step& step) {
   if (auto body = step.body(db); !body) return failed(body.error());
   const std::string v = std::to_string(step.version);
   const std::string insert =
-      step.version == 26 ? "INSERT OR IGNORE INTO local_schema_migrations(version, applied_at) VALUES(26, ?1)"
+      step.version == 26   ? "INSERT OR IGNORE INTO local_schema_migrations(version, applied_at) VALUES(26, ?1)"
+      : step.version == 47 ? "INSERT INTO local_schema_migrations(version, applied_at) VALUES(47, ?1)"
                          : "INSERT INTO local_schema_migrations (version, applied_at) VALUES (" + v + ", ?1)";
   if (auto rec = sql::execute(db, insert, unix_seconds_text()); !rec)
     return failed(err(step.label, record_phrase(step.phrases), rec.error()));
