@@ -1,11 +1,18 @@
 // The records that the chart template functions exchange: a user's choice of
 // a template and the chart it resolves to. Every field is kept exactly as
 // given; which values make sense is decided by resolution and the catalogue.
+//
+// Reading (chart_records_json.h and the command layer's decoder): the
+// selection and its partners refuse unknown keys, the records the system
+// writes for itself (resolved chart, accounts, defaults) skip them, so that
+// texts stored by a later version still read.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "commands/decode.h"
 
 namespace vt::chart {
 
@@ -16,6 +23,14 @@ struct PartnerAccount {
   std::string account_number;  // four ASCII digits once trimmed
 
   bool operator==(const PartnerAccount&) const = default;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    return decode::record<PartnerAccount>("PartnerAccount", decode::UnknownKeys::Reject,
+                                          field("partnerName", &PartnerAccount::partner_name),
+                                          field("role", &PartnerAccount::role),
+                                          field("accountNumber", &PartnerAccount::account_number));
+  }
 };
 
 // The user's choice of a template and the facts that shape its chart.
@@ -31,6 +46,23 @@ struct ChartSelection {
   bool operator==(const ChartSelection&) const = default;
 };
 
+}  // namespace vt::chart
+
+namespace vt::decode {
+
+// A selection has its own reader: an absent `vatTiming` reads as null and an
+// absent `partnerAccounts` as no partners, and the array form may leave out
+// the partners (but not the timing).
+template <>
+struct Decoder<chart::ChartSelection> {
+  static std::string expected() { return "struct ChartSelection"; }
+  static Result<chart::ChartSelection> read(const json::Value& value);
+};
+
+}  // namespace vt::decode
+
+namespace vt::chart {
+
 struct ChartAccount {
   std::string number;
   std::string name;
@@ -39,6 +71,14 @@ struct ChartAccount {
   bool directly_bookable = true;
 
   bool operator==(const ChartAccount&) const = default;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    return decode::record<ChartAccount>("ChartAccount", decode::UnknownKeys::Ignore,
+                                        field("number", &ChartAccount::number), field("name", &ChartAccount::name),
+                                        field("kind", &ChartAccount::kind), field("group", &ChartAccount::group),
+                                        field("directlyBookable", &ChartAccount::directly_bookable));
+  }
 };
 
 // A proposed fiscal-year default account; resolution always sets
@@ -49,6 +89,14 @@ struct ChartDefault {
   std::string default_key;
 
   bool operator==(const ChartDefault&) const = default;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    return decode::record<ChartDefault>("ChartDefault", decode::UnknownKeys::Ignore,
+                                        field("accountNumber", &ChartDefault::account_number),
+                                        field("roleKey", &ChartDefault::role_key),
+                                        field("defaultKey", &ChartDefault::default_key));
+  }
 };
 
 struct ResolvedChart {
@@ -61,6 +109,18 @@ struct ResolvedChart {
   std::vector<std::string> sources;              // legal-reference links
 
   bool operator==(const ResolvedChart&) const = default;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    return decode::record<ResolvedChart>("ResolvedChart", decode::UnknownKeys::Ignore,
+                                         field("selection", &ResolvedChart::selection),
+                                         field("label", &ResolvedChart::label),
+                                         field("accounts", &ResolvedChart::accounts),
+                                         field("defaults", &ResolvedChart::defaults),
+                                         field("notices", &ResolvedChart::notices),
+                                         field("activationBlockers", &ResolvedChart::activation_blockers),
+                                         field("sources", &ResolvedChart::sources));
+  }
 };
 
 struct ChartTemplateSummary {
