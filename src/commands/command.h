@@ -24,6 +24,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -118,12 +119,16 @@ std::expected<AppState*, std::string> read_state(const Invocation& call);
 // nlohmann through argument-dependent lookup) writing camelCase keys in field
 // order with null for absent values. Bodies without a result return
 // std::monostate (JSON null); an optional result that is absent is null.
+template <class T>
+inline constexpr bool is_optional_v = false;
+template <class T>
+inline constexpr bool is_optional_v<std::optional<T>> = true;
+
 template <class R>
 Json result_json(const R& value) {
   if constexpr (std::is_same_v<R, std::monostate>) {
     return nullptr;
-  } else if constexpr (requires { typename R::value_type; value.has_value(); *value; } &&
-                       std::is_same_v<R, std::optional<typename R::value_type>>) {
+  } else if constexpr (is_optional_v<R>) {
     if (!value) return nullptr;
     return result_json(*value);
   } else {

@@ -1,0 +1,64 @@
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "main/app.h"
+#include "main/startup_trace.h"
+
+namespace vt {
+
+bool is_production_identifier(std::string_view identifier) { return identifier == kProductionAppIdentifier; }
+
+void trace_process_start(std::string_view shell_name) {
+  startup_trace("START app");
+  startup_trace("START " + std::string(shell_name) + " builder");
+}
+
+void trace_shell_window(std::string_view shell_name) { startup_trace("START " + std::string(shell_name) + " window"); }
+
+namespace {
+
+void* run_body(void* arg) {
+  pthread_setname_np(pthread_self(), "vt-app-context");
+  try {
+    (*static_cast<const std::function<void()>*>(arg))();
+  } catch (...) {
+    // The caller sees no result and reports the failed build.
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_on_context_thread(const std::function<void()>& body) {
+  pthread_attr_t attr;
+  if (int rc = pthread_attr_init(&attr); rc != 0) {
+    return std::unexpected("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)));
+  }
+  int rc = pthread_attr_setstacksize(&attr, kContextThreadStackBytes);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, run_body, const_cast<std::function<void()>*>(&body));
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return std::unexpected("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)));
+  pthread_join(thread, nullptr);
+  return {};
+}
+
+void exit_start_failure(std::string_view message) {
+  std::string line(message);
+  line.push_back('\n');
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  std::_Exit(kStartFailureExitStatus);
+}
+
+void report_setup_failure(std::string_view message) {
+  std::string line = "Failed to setup app: ";
+  line.append(message);
+  line.push_back('\n');
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace vt

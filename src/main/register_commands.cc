@@ -1,0 +1,12 @@
+// Each subsystem registers its own commands; add one include and one call.
+#include "main/register_commands.h"
+
+#include "main/state_commands.h"
+
+namespace vt {
+
+void register_commands(CommandRegistry& registry) {
+  register_state_commands(registry);
+}
+
+}  // namespace vt

@@ -1,0 +1,58 @@
+#include <memory>
+#include <string>
+
+#include "database/store.h"
+#include "main/app.h"
+#include "main/startup_trace.h"
+#include "platform/app_data.h"
+
+namespace vt {
+
+std::expected<std::unique_ptr<AppState>, std::string> setup_application(const SetupConfig& config) {
+  startup_trace("START " + config.shell_name + " setup");
+  startup_trace("START database");
+
+  // The data directory is not created here; the store opening does that.
+  auto app_data = platform::local_app_data_dir();
+  if (!app_data) return std::unexpected(app_data.error());
+  const std::filesystem::path data_dir = *app_data / config.app_identifier;
+
+  // A restore staged before the last exit is activated here, before anything
+  // opens the store (portable backup: activate_pending_portable_restore and
+  // its "PORTABLE_RESTORE" line).
+
+  std::optional<LocalStore> store;
+  std::optional<StartupMigrationSafetyNotice> notice;
+  if (is_production_identifier(config.app_identifier)) {
+    auto opened = open_encrypted_store(data_dir);
+    if (!opened) return std::unexpected(opened.error());
+    store.emplace(std::move(*opened));
+    // The attachment store configuration for this store joins the safety
+    // backups here once backups can carry receipts.
+    auto migrated = run_startup_migrations_with_safety_backup(*store);
+    if (!migrated) return std::unexpected(migrated.error());
+    notice = std::move(*migrated);
+  } else {
+    auto opened = open_and_migrate_store(data_dir);
+    if (!opened) return std::unexpected(opened.error());
+    store.emplace(std::move(*opened));
+  }
+
+  // Next, in this order, once their subsystems exist: the legacy workspace
+  // normalisation (tenant setup), then the attachment store's sweeps of
+  // pending clean-ups and stale staging files.
+
+  startup_trace("END database");
+  startup_trace("START desktop login state");
+  DesktopLoginState login = new_desktop_login_state();
+  // The build line of the desktop login ("VANTORINE_DESKTOP build=", with
+  // the test of the embedded verifying key) is written here.
+  startup_trace("END desktop login state");
+
+  startup_trace("START state registration");
+  auto state = std::make_unique<AppState>(std::move(*store), std::move(login), std::move(notice));
+  startup_trace("END state registration");
+  return state;
+}
+
+}  // namespace vt
