@@ -5,7 +5,7 @@
 #include "commands/accounting_error.h"
 #include "database/migration_bodies.h"
 #include "database/migration_step.h"
-#include "database/store_trace.h"
+#include "main/startup_trace.h"
 #include "shared/time.h"
 
 namespace vt {
@@ -116,7 +116,7 @@ StepResult run_step(sql::Connection& db, const Step& step) {
 }
 
 std::expected<void, std::string> run_chain(LocalStore& store, std::int64_t last_version, bool full) {
-  store_trace("START migrations");
+  startup_trace("START migrations");
   sql::Connection& db = store.db;
   if (auto base = migrations::batch(db, migrations::kBaseTablesSql, "Lokale Datenbankmigration fehlgeschlagen: "); !base)
     return base;
@@ -133,7 +133,7 @@ std::expected<void, std::string> run_chain(LocalStore& store, std::int64_t last_
     }
     if (auto r = run_step(db, step); !r) return r;
   }
-  if (full) store_trace("Migrations done");
+  if (full) startup_trace("Migrations done");
   return {};
 }
 

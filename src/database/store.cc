@@ -6,7 +6,7 @@
 
 #include "commands/accounting_error.h"
 #include "database/cipher_check.h"
-#include "database/store_trace.h"
+#include "main/startup_trace.h"
 #include "platform/random.h"
 #include "shared/dpapi.h"
 #include "shared/files.h"
@@ -65,35 +65,35 @@ std::expected<SecretBytes, std::string> load_or_create_database_key(const std::f
 }
 
 std::expected<LocalStore, std::string> open_encrypted_store(const std::filesystem::path& data_dir) {
-  store_trace("START database directory preparation");
+  startup_trace("START database directory preparation");
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) return std::unexpected("Lokaler Datenordner konnte nicht erstellt werden: " + ec.message());
-  store_trace("END database directory preparation");
+  startup_trace("END database directory preparation");
   const auto db_path = data_dir / kDatabaseFileName;
 
-  store_trace("START DPAPI key access");
+  startup_trace("START DPAPI key access");
   auto key = load_or_create_database_key(data_dir / kDatabaseKeyFileName);
   if (!key) return std::unexpected(key.error());
-  store_trace("END DPAPI key access");
+  startup_trace("END DPAPI key access");
 
-  store_trace("START SQLCipher connection");
+  startup_trace("START SQLCipher connection");
   auto db = sql::Connection::open_with_flags(db_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                           SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!db) return std::unexpected(sqlite_error_text(db.error()));
-  store_trace("DATABASE opened");
+  startup_trace("DATABASE opened");
   std::string pragma = key_pragma(*key);
   key->clear();
 
-  store_trace("START SQLCipher configuration");
+  startup_trace("START SQLCipher configuration");
   auto keyed = db->exec(pragma);
   wipe(pragma.data(), pragma.size());
   if (!keyed) return std::unexpected("Verschlüsselte Datenbank konnte nicht entsperrt werden: " + sqlite_error_text(keyed.error()));
-  store_trace("END SQLCipher configuration");
+  startup_trace("END SQLCipher configuration");
 
-  store_trace("START SQLCipher availability check");
+  startup_trace("START SQLCipher availability check");
   if (auto available = check_cipher_available(*db); !available) return std::unexpected(available.error());
-  store_trace("END SQLCipher availability check");
+  startup_trace("END SQLCipher availability check");
   return LocalStore{data_dir, std::move(*db)};
 }
 
