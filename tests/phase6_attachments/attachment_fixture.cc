@@ -21,13 +21,13 @@ Bytes png_bytes(std::size_t size) {
 }
 
 AttachmentAccess booker(std::string user, std::string tenant) {
-  return {std::move(tenant), std::move(user), true, true, false, false};
+  return {std::move(tenant), std::move(user), {"read", "book"}};
 }
 AttachmentAccess reader(std::string user, std::string tenant) {
-  return {std::move(tenant), std::move(user), true, false, false, false};
+  return {std::move(tenant), std::move(user), {"read"}};
 }
 AttachmentAccess reviewer(std::string user, std::string tenant) {
-  return {std::move(tenant), std::move(user), true, false, true, false};
+  return {std::move(tenant), std::move(user), {"read", "review"}};
 }
 
 void AttachmentStoreTest::SetUp() {
