@@ -1,9 +1,25 @@
+import { useMemo } from 'react';
 import './styles/app.css';
+import { bridge, invoke, listen } from './bridge';
+import { DesktopApp } from './frame/DesktopApp';
+import type { ModuleScreens } from './frame/moduleSlots';
+import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
+
+// Module screens plug in here as their subsystems arrive; an empty slot shows
+// the page frame with the frame's notices only.
+const screens: ModuleScreens = {};
 
 export default function App() {
+  const shell = useMemo(() => bridge(), []);
+  const updaterClient = useMemo(() => (RELEASE_CHANNEL === 'stable' ? createUpdaterClient(shell) : null), [shell]);
   return (
-    <div className="app-shell" data-state="starting">
-      <main className="main-content" aria-busy="true" />
-    </div>
+    <DesktopApp
+      invoke={invoke}
+      subscribe={listen}
+      screens={screens}
+      windowTitleService={shell}
+      updaterClient={updaterClient}
+      releaseChannel={RELEASE_CHANNEL}
+    />
   );
 }

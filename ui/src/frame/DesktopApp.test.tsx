@@ -1,0 +1,247 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Invoke, Subscribe } from '../repositories/types';
+import { DesktopApp, FRAME_TEXTS } from './DesktopApp';
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((res) => {
+    resolve = res;
+  });
+  return { promise, resolve };
+}
+
+const WORKSPACE = {
+  tenantId: 't1',
+  displayName: 'Muster GmbH',
+  role: 'admin',
+  accountingPermissions: ['read', 'book'],
+  profileDisplayName: 'Anna Muster',
+  profileEmail: 'anna@example.ch',
+};
+
+const YEARS = [
+  { fiscalYearId: 'y24', startsOn: '2024-01-01', endsOn: '2024-12-31', status: 'closed', isActiveWorkingYear: false },
+  { fiscalYearId: 'y25', startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'open', isActiveWorkingYear: true },
+];
+
+function backEnd(overrides: Record<string, Handler> = {}) {
+  const calls: { cmd: string; args: Record<string, unknown> }[] = [];
+  const handlers: Record<string, Handler> = {
+    get_desktop_authorization_status: () => ({ valid: true, role: 'admin' }),
+    get_local_workspace_status: () => WORKSPACE,
+    list_local_workspace_choices: () => [],
+    get_local_tenant_setup_status: () => ({ setupStatus: 'ready' }),
+    get_local_creditors_profile: () => ({ method: 'accrual' }),
+    get_local_fiscal_year_management: () => ({ items: YEARS }),
+    take_local_startup_migration_safety_notice: () => null,
+    get_local_supplier_open_items: () => ({ items: [] }),
+    get_local_journal: () => [],
+    get_local_wbs_documents: () => [],
+    ...overrides,
+  };
+  const invoke: Invoke = async <T,>(cmd: string, args: Record<string, unknown> = {}) => {
+    calls.push({ cmd, args });
+    const handler = handlers[cmd];
+    if (!handler) throw `Befehl ${cmd} ist nicht verfügbar.`;
+    return (await handler(args)) as T;
+  };
+  const subscribe: Subscribe = async () => () => undefined;
+  return { invoke, subscribe, calls, handlers, count: (cmd: string) => calls.filter((c) => c.cmd === cmd).length };
+}
+
+beforeEach(() => {
+  localStorage.clear();
+});
+afterEach(cleanup);
+
+describe('DesktopApp', () => {
+  it('stays signed out without a notice when the status is not valid', async () => {
+    const api = backEnd({ get_desktop_authorization_status: () => ({ valid: false }) });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    expect(await screen.findByText('Sie sind abgemeldet')).toBeTruthy();
+    await act(async () => undefined);
+    expect(api.count('get_local_workspace_status')).toBe(0);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('stays signed out when the status call fails', async () => {
+    const api = backEnd({
+      get_desktop_authorization_status: () => {
+        throw 'Lokale Datenbank ist gesperrt.';
+      },
+    });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    await act(async () => undefined);
+    expect(screen.getByText('Sie sind abgemeldet')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('shows the shell for a signed-in admin, with the empty module slot and the title', async () => {
+    const api = backEnd();
+    const { container } = render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    expect(await screen.findByRole('navigation')).toBeTruthy();
+    const items = [...container.querySelectorAll('.desktop-nav-item')].map((b) => b.textContent);
+    expect(items).toEqual(['Übersicht', 'Einnahmen', 'Buchhaltung', 'Ausgaben', 'Dokumente', 'Auswertungen', 'Einstellungen']);
+    expect(container.querySelector('.desktop-content.is-dashboard-content [data-module-slot="overview"]')).toBeTruthy();
+    expect(document.title).toBe('Vantorine – Muster GmbH');
+    fireEvent.click(screen.getByRole('button', { name: 'Auswertungen' }));
+    expect(container.querySelector('.desktop-breadcrumb')?.textContent).toBe('Vantorine / Auswertungen');
+    expect(container.querySelector('.desktop-page-frame-header h1')?.textContent).toBe('Auswertungen');
+  });
+
+  it('gives a reader neither income nor settings, and no create actions', async () => {
+    const api = backEnd({
+      get_desktop_authorization_status: () => ({ valid: true, role: 'reader' }),
+      get_local_workspace_status: () => ({ ...WORKSPACE, role: 'reader', accountingPermissions: [] }),
+    });
+    const { container } = render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    await screen.findByRole('navigation');
+    expect([...container.querySelectorAll('.desktop-nav-item')].map((b) => b.textContent)).toEqual([
+      'Übersicht',
+      'Buchhaltung',
+      'Ausgaben',
+      'Dokumente',
+      'Auswertungen',
+    ]);
+    expect(screen.queryByRole('button', { name: 'Neu' })).toBeNull();
+    // Without the read permission no fiscal years are asked for, so the switcher is disabled.
+    expect(api.count('get_local_fiscal_year_management')).toBe(0);
+    expect((screen.getByRole('combobox', { name: 'Geschäftsjahr wählen' }) as HTMLSelectElement).disabled).toBe(true);
+  });
+
+  it('shows the journal gate text when the profile call fails', async () => {
+    const api = backEnd({
+      get_local_creditors_profile: () => {
+        throw 'Kein Profil.';
+      },
+    });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Buchhaltung' }));
+    const panel = screen.getByRole('status');
+    expect(panel.className).toBe('desktop-panel');
+    expect(panel.textContent).toContain('Buchhaltungsart nicht verfügbar');
+    expect(panel.textContent).toContain(
+      'Für das aktive Geschäftsjahr ist keine unterstützte Buchhaltungsart konfiguriert. Es wird keine generische Soll/Haben-Erfassung angezeigt.',
+    );
+  });
+
+  it('shows the migration notice once, and not when the tenant changed before the answer', async () => {
+    const api = backEnd({ take_local_startup_migration_safety_notice: () => ({ backupCount: 1, directoryLabel: 'Vantorine-Sicherungsordner' }) });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    expect((await screen.findByText(FRAME_TEXTS.migrationNotice)).getAttribute('role')).toBe('status');
+    expect(api.count('take_local_startup_migration_safety_notice')).toBe(1);
+    cleanup();
+
+    const late = deferred<unknown>();
+    let tenant = 't1';
+    const api2 = backEnd({
+      take_local_startup_migration_safety_notice: () => late.promise,
+      get_local_workspace_status: () => ({ ...WORKSPACE, tenantId: tenant }),
+      select_local_workspace: () => null,
+    });
+    const view = render(<DesktopApp invoke={api2.invoke} subscribe={api2.subscribe} />);
+    await screen.findByRole('navigation');
+    tenant = 't2';
+    api2.handlers.activate_configured_local_fiscal_year = () => null;
+    // A fiscal-year switch reloads the workspace, which now names another tenant.
+    fireEvent.change(screen.getByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '0' } });
+    await screen.findByText(FRAME_TEXTS.fiscalYearChanged);
+    await waitFor(() => expect(view.container.querySelector('.desktop-topbar-organization')?.getAttribute('aria-label')).toBe('Mandant Muster GmbH'));
+    await act(async () => late.resolve({ backupCount: 1 }));
+    expect(screen.queryByText(FRAME_TEXTS.migrationNotice)).toBeNull();
+    expect(api2.count('take_local_startup_migration_safety_notice')).toBe(1);
+  });
+
+  it('does nothing when the active year is chosen again, and switches otherwise', async () => {
+    const api = backEnd({ activate_configured_local_fiscal_year: () => null });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    const select = (await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' })) as HTMLSelectElement;
+    expect([...select.options].filter((o) => o.value !== '').map((o) => o.textContent)).toEqual(['2024 · geschlossen', '2025']);
+    expect(select.value).toBe('1');
+    fireEvent.change(select, { target: { value: '1' } });
+    await act(async () => undefined);
+    expect(api.count('activate_configured_local_fiscal_year')).toBe(0);
+    expect(screen.queryByRole('status')).toBeNull();
+    fireEvent.change(select, { target: { value: '0' } });
+    expect(await screen.findByText(FRAME_TEXTS.fiscalYearChanged)).toBeTruthy();
+    expect(api.calls.find((c) => c.cmd === 'activate_configured_local_fiscal_year')?.args).toEqual({ request: { fiscalYearId: 'y24' } });
+  });
+
+  it('shows the back end text when the fiscal year cannot be activated', async () => {
+    const api = backEnd({
+      activate_configured_local_fiscal_year: () => {
+        throw '  Das Geschäftsjahr ist abgeschlossen.  ';
+      },
+    });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    fireEvent.change(await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '0' } });
+    expect((await screen.findByRole('alert')).textContent).toBe('Das Geschäftsjahr ist abgeschlossen.');
+  });
+
+  it('drops a preload answer of an older generation and loads afresh', async () => {
+    const first = deferred<unknown>();
+    let journalCalls = 0;
+    const api = backEnd({
+      activate_configured_local_fiscal_year: () => null,
+      get_local_journal: () => {
+        journalCalls += 1;
+        return journalCalls === 1 ? first.promise : [{ id: 'j2', description: 'Neue Miete', status: 'posted', totalMinor: 100 }];
+      },
+    });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    const select = await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' });
+    fireEvent.change(select, { target: { value: '0' } });
+    await screen.findByText(FRAME_TEXTS.fiscalYearChanged);
+    await act(async () => first.resolve([{ id: 'j1', description: 'Alte Miete', status: 'posted', totalMinor: 100 }]));
+    const search = screen.getByRole('searchbox', { name: 'Global suchen' });
+    fireEvent.change(search, { target: { value: 'miete' } });
+    await screen.findByRole('listbox', { name: 'Suchergebnisse' });
+    const results = [...document.querySelectorAll('.desktop-global-search-result')];
+    expect(results.map((o) => o.querySelector('b')?.textContent)).toEqual(['Neue Miete']);
+  });
+
+  it('signs out through the queue and shows the failure text', async () => {
+    const api = backEnd({
+      end_local_desktop_session: () => {
+        throw 'x';
+      },
+    });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    await screen.findByRole('navigation');
+    fireEvent.click(document.querySelector('.desktop-sidebar-footer button') as HTMLElement);
+    expect((await screen.findByRole('alert')).textContent).toBe(FRAME_TEXTS.signOutFailed);
+    expect(screen.getByText('Sie sind abgemeldet')).toBeTruthy();
+    expect(document.title).toBe('Vantorine');
+  });
+
+  it('selects modules through search results, create actions and shortcuts', async () => {
+    const api = backEnd({
+      get_local_wbs_documents: () => [{ documentId: 'w1', documentType: 'D', documentNumber: 'R-7', customerName: 'Kunde', amountCents: 500, wbsStatus: 'open' }],
+    });
+    const { container } = render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    const search = await screen.findByRole('searchbox', { name: 'Global suchen' });
+    fireEvent.change(search, { target: { value: 'R-7' } });
+    await screen.findByRole('listbox', { name: 'Suchergebnisse' });
+    const groups = [...document.querySelectorAll('.desktop-global-search-group')];
+    expect(groups.map((g) => g.querySelector('strong')?.textContent)).toEqual(['Einnahmen', 'Dokumente']);
+    // The active index counts the result list (document first, then income), not the grouped display.
+    fireEvent.keyDown(search, { key: 'ArrowDown' });
+    fireEvent.keyDown(search, { key: 'ArrowDown' });
+    fireEvent.keyDown(search, { key: 'Enter' });
+    expect(container.querySelector('.desktop-nav-item.is-active')?.textContent).toBe('Einnahmen');
+    expect((search as HTMLInputElement).value).toBe('');
+
+    fireEvent.keyDown(document.body, { key: 'b', altKey: true });
+    expect(container.querySelector('.desktop-nav-item.is-active')?.textContent).toBe('Buchhaltung');
+    fireEvent.keyDown(document.body, { key: 'd', altKey: true });
+    expect(container.querySelector('.desktop-nav-item.is-active')?.textContent).toBe('Dokumente');
+    // Not while typing in a field.
+    search.focus();
+    fireEvent.keyDown(search, { key: 'e', altKey: true });
+    fireEvent.keyDown(search, { key: 'b', altKey: true });
+    expect(container.querySelector('.desktop-nav-item.is-active')?.textContent).toBe('Dokumente');
+  });
+});

@@ -1,0 +1,1086 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { ReactNode } from 'react';
+import { errorText } from '../errorText';
+import { createAccountingRepository } from '../repositories/accountingRepository';
+import { createCreditorsRepository } from '../repositories/creditorsRepository';
+import { createPortableBackupRepository } from '../repositories/portableBackupRepository';
+import {
+  createDashboardRepository,
+  createDesktopLoginRepository,
+  createReportingRepository,
+  createWbsRepository,
+} from '../repositories/smallRepositories';
+import type { Invoke, Subscribe } from '../repositories/types';
+import { createYearEndRepository } from '../repositories/yearEndRepository';
+import { createActionQueue } from './actionQueue';
+import { startSignInPoller } from './browserSignIn';
+import type { BrowserLoginSession, DeliveredAuthorization, SignInIntegration, SignInPoller } from './browserSignIn';
+import { DesktopShell } from './DesktopShell';
+import { createSessionGenerations } from './generations';
+import type { GenerationToken } from './generations';
+import { availableModules, buildAlerts, canBook as canBookFor, createActionsFor, effectiveModule } from './modules';
+import type { CreateActionId, ModuleId } from './modules';
+import type { ModuleScreens } from './moduleSlots';
+import { UserProfilePanel } from './profileView';
+import { buildSearchRecords } from './search';
+import type { SearchTarget } from './search';
+import { runGuardedTenantAction } from './tenantAction';
+import type { AuthorizationStatus, CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
+import { CURRENT_VERSION, RELEASE_CHANNEL } from './updater';
+import type { UpdaterClient } from './updater';
+import { useWindowTitle } from './windowTitle';
+import type { WindowTitleService } from './windowTitle';
+
+export const FRAME_TEXTS = {
+  fiscalYearChanged: 'Aktives Geschäftsjahr wurde gewechselt.',
+  fiscalYearFailed: 'Das Geschäftsjahr konnte nicht aktiviert werden.',
+  yearEndSaved: 'Der Jahresabschluss wurde gespeichert. Das Folgejahr ist jetzt das aktive Arbeitsjahr.',
+  migrationNotice: 'Vor der lokalen Datenbankaktualisierung wurde eine Sicherung im Vantorine-Sicherungsordner erstellt.',
+  signOutFailed: 'Die lokale Abmeldung konnte nicht abgeschlossen werden. Bitte versuchen Sie es erneut.',
+  signedOut: 'Die lokale Desktop-Sitzung wurde beendet. Lokale Buchhaltungsdaten wurden nicht gelöscht.',
+  signInTimedOut: 'Die Browser-Anmeldung wurde nicht abgeschlossen. Bitte erneut versuchen.',
+  signInSuperseded: 'Die Desktop-Anmeldung wurde abgebrochen.',
+  signInFlowFailed: 'Desktop-Anmeldung konnte nicht abgeschlossen werden.',
+  signInStartFailed: 'Anmeldung konnte nicht gestartet werden.',
+  signInCancelled: 'Die Anmeldung wurde abgebrochen.',
+  incomeExpenseLoadFailed: 'Die native Konfiguration oder die Belegnachweise sind nicht vollständig.',
+  cashBookLoadFailed: 'Kassenkonto, Eröffnungssaldo oder Bargeldnachweise sind nicht vollständig.',
+  incomeExpenseSavedNotRefreshed:
+    'Methodendatensatz gespeichert. Die aktualisierte Ansicht konnte nicht geladen werden. Bitte Ansicht erneut laden.',
+} as const;
+
+const DEFAULT_OPEN_ITEM_FILTER = { query: '', statuses: ['open', 'partial', 'settled'] };
+
+type OpenItemFilterState = { query: string; statuses: string[] };
+type Loose = Record<string, unknown>;
+
+interface ExpenseData {
+  worklist: Loose | null;
+  supplierCredits: unknown;
+  privateExpenses: unknown;
+  directExpenses: unknown;
+  finalizedAttachmentOwners: unknown;
+  reversalTargets: unknown;
+  supplierInvoiceDrafts: unknown;
+  creditorDrafts: unknown;
+}
+
+interface SupplierData {
+  suppliers: unknown;
+  supplierManagement: unknown;
+  accounts: unknown;
+  supplierInvoiceAccounts: unknown;
+}
+
+const NO_EXPENSE_DATA: ExpenseData = {
+  worklist: null,
+  supplierCredits: null,
+  privateExpenses: null,
+  directExpenses: null,
+  finalizedAttachmentOwners: null,
+  reversalTargets: null,
+  supplierInvoiceDrafts: null,
+  creditorDrafts: null,
+};
+
+const NO_SUPPLIER_DATA: SupplierData = { suppliers: null, supplierManagement: null, accounts: null, supplierInvoiceAccounts: null };
+
+/** A list out of an answer that is either the list itself or a record holding it. */
+export function listOf(value: unknown, ...keys: string[]): Loose[] {
+  if (Array.isArray(value)) return value as Loose[];
+  if (value && typeof value === 'object') {
+    for (const key of keys) {
+      const inner = (value as Loose)[key];
+      if (Array.isArray(inner)) return inner as Loose[];
+    }
+  }
+  return [];
+}
+
+export interface DesktopAppProps {
+  invoke: Invoke;
+  subscribe: Subscribe;
+  screens?: ModuleScreens;
+  signIn?: SignInIntegration;
+  windowTitleService?: WindowTitleService | null;
+  updaterClient?: UpdaterClient | null;
+  releaseChannel?: string;
+}
+
+export function DesktopApp({
+  invoke,
+  subscribe,
+  screens = {},
+  signIn,
+  windowTitleService = null,
+  updaterClient = null,
+  releaseChannel = RELEASE_CHANNEL,
+}: DesktopAppProps) {
+  const repositories = useMemo(() => {
+    const yearEnd = createYearEndRepository(invoke, subscribe);
+    return {
+      accounting: createAccountingRepository(invoke),
+      creditors: createCreditorsRepository(invoke),
+      portableBackup: createPortableBackupRepository(invoke, subscribe),
+      yearEnd,
+      login: createDesktopLoginRepository(invoke),
+      dashboard: createDashboardRepository(invoke),
+      reporting: createReportingRepository(invoke),
+      wbs: createWbsRepository(invoke),
+    };
+  }, [invoke, subscribe]);
+
+  // Never reset while the page lives.
+  const generations = useRef(createSessionGenerations()).current;
+  const queue = useRef(createActionQueue()).current;
+  const migrationNoticeTaken = useRef(false);
+  const loginSession = useRef<BrowserLoginSession | null>(null);
+  if (signIn && !loginSession.current) loginSession.current = signIn.createSession();
+  const signInRun = useRef<{ loginId: number; poller: SignInPoller | null } | null>(null);
+
+  const [authorizationStatus, setAuthorizationStatusState] = useState<AuthorizationStatus | null>(null);
+  const [workspace, setWorkspaceState] = useState<WorkspaceStatus | null>(null);
+  const [workspaces, setWorkspaces] = useState<unknown[]>([]);
+  const [setupStatus, setSetupStatus] = useState<SetupStatus | null>(null);
+  const [profile, setProfile] = useState<CreditorsProfile | null>(null);
+  const [fiscalYears, setFiscalYears] = useState<FiscalYearItem[]>([]);
+  const [activeModule, setActiveModule] = useState<ModuleId>('overview');
+  const [errorNotice, setErrorNotice] = useState('');
+  const [statusNotice, setStatusNotice] = useState('');
+  const [loginRunning, setLoginRunning] = useState(false);
+  const [fiscalYearChanging, setFiscalYearChanging] = useState(false);
+  const [refreshKey, setRefreshKey] = useState(0);
+  const [accountsRevision, setAccountsRevision] = useState(0);
+  const [sessionGeneration, setSessionGeneration] = useState(0);
+  const [expenseData, setExpenseData] = useState<ExpenseData>(NO_EXPENSE_DATA);
+  const [supplierData, setSupplierData] = useState<SupplierData>(NO_SUPPLIER_DATA);
+  const [incomeExpense, setIncomeExpense] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
+  const [cashBook, setCashBook] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
+  const [wbsDocuments, setWbsDocuments] = useState<unknown>([]);
+  const [journalEntries, setJournalEntries] = useState<unknown>([]);
+  const [openItemFilter, setOpenItemFilter] = useState<OpenItemFilterState>(DEFAULT_OPEN_ITEM_FILTER);
+  const [focusDocumentId, setFocusDocumentId] = useState<string | null>(null);
+  const [focusJournalEntryId, setFocusJournalEntryId] = useState<string | null>(null);
+  const [focusExpenseDocumentId, setFocusExpenseDocumentId] = useState<string | null>(null);
+  const [externalCreateRequest, setExternalCreateRequest] = useState(0);
+  const [globalCreateRequest, setGlobalCreateRequest] = useState<{ action: CreateActionId; requestId: number } | null>(null);
+
+  // Async operations read the latest workspace and status through refs.
+  const workspaceRef = useRef<WorkspaceStatus | null>(null);
+  const openItemFilterRef = useRef(openItemFilter);
+  openItemFilterRef.current = openItemFilter;
+  const setWorkspace = (value: WorkspaceStatus | null) => {
+    workspaceRef.current = value;
+    setWorkspaceState(value);
+  };
+  const setAuthorizationStatus = (value: AuthorizationStatus | null) => setAuthorizationStatusState(value);
+
+  const beginGeneration = useCallback(
+    (tenantId?: string) => {
+      const token = generations.begin(tenantId);
+      setSessionGeneration(token.value);
+      return token;
+    },
+    [generations],
+  );
+
+  const resetSession = useCallback((): GenerationToken => {
+    const token = beginGeneration();
+    setAuthorizationStatus(null);
+    setWorkspace(null);
+    setWorkspaces([]);
+    setSetupStatus(null);
+    setProfile(null);
+    setFiscalYears([]);
+    setActiveModule('overview');
+    setErrorNotice('');
+    setStatusNotice('');
+    setFiscalYearChanging(false);
+    setRefreshKey(0);
+    setExpenseData(NO_EXPENSE_DATA);
+    setSupplierData(NO_SUPPLIER_DATA);
+    setIncomeExpense({ model: null, error: '' });
+    setCashBook({ model: null, error: '' });
+    setWbsDocuments([]);
+    setJournalEntries([]);
+    setOpenItemFilter(DEFAULT_OPEN_ITEM_FILTER);
+    setFocusDocumentId(null);
+    setFocusJournalEntryId(null);
+    setFocusExpenseDocumentId(null);
+    setExternalCreateRequest(0);
+    setGlobalCreateRequest(null);
+    return token;
+  }, [beginGeneration]);
+
+  const loadAuthorizationStatus = useCallback(
+    async (token: GenerationToken): Promise<AuthorizationStatus> => {
+      const status = await invoke<AuthorizationStatus>('get_desktop_authorization_status');
+      if (generations.isCurrent(token)) setAuthorizationStatus(status);
+      return status;
+    },
+    [invoke, generations],
+  );
+
+  const loadWorkspace = useCallback(
+    async (token: GenerationToken): Promise<void> => {
+      const status = await invoke<WorkspaceStatus>('get_local_workspace_status');
+      if (!generations.isCurrent(token)) return;
+      const tenantId = status.tenantId;
+      const bound = beginGeneration(tenantId);
+      const [choices, setup, loadedProfile] = await Promise.all([
+        invoke<unknown>('list_local_workspace_choices'),
+        invoke<SetupStatus>('get_local_tenant_setup_status'),
+        invoke<CreditorsProfile>('get_local_creditors_profile').catch(() => null),
+      ]);
+      const permissions = Array.isArray(status.accountingPermissions) ? status.accountingPermissions : [];
+      const years: FiscalYearItem[] = permissions.includes('read')
+        ? await invoke<unknown>('get_local_fiscal_year_management').then(
+            (answer) => listOf(answer, 'items', 'fiscalYears') as unknown as FiscalYearItem[],
+            () => [],
+          )
+        : [];
+      if (!generations.isCurrent(bound, tenantId)) return;
+      setWorkspace(status);
+      setWorkspaces(listOf(choices, 'items', 'workspaces', 'choices'));
+      setSetupStatus(setup ?? null);
+      setProfile(loadedProfile ?? null);
+      setFiscalYears(years);
+    },
+    [invoke, generations, beginGeneration],
+  );
+
+  const enqueueAction = useCallback(<T,>(operation: () => Promise<T>) => queue.enqueue(operation), [queue]);
+
+  // Page start.
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    const token = resetSession();
+    void (async () => {
+      try {
+        const status = await loadAuthorizationStatus(token);
+        if (status && status.valid === true) await loadWorkspace(token);
+      } catch {
+        // The page stays on the sign-in screen without a notice.
+      }
+    })();
+  }, [resetSession, loadAuthorizationStatus, loadWorkspace]);
+
+  const tenantId = workspace?.tenantId;
+  const method = profile?.method ?? null;
+
+  // Start-up migration notice: fetched once per page life.
+  useEffect(() => {
+    if (!workspace || migrationNoticeTaken.current) return;
+    migrationNoticeTaken.current = true;
+    const askedFor = workspace.tenantId;
+    repositories.portableBackup.takeStartupMigrationSafetyNotice().then(
+      (notice: unknown) => {
+        if (notice === undefined || notice === null) return;
+        if (workspaceRef.current?.tenantId !== askedFor) return;
+        setStatusNotice(FRAME_TEXTS.migrationNotice);
+      },
+      () => undefined,
+    );
+  }, [workspace, repositories]);
+
+  // Preloads. Each applies its answer only while its start token is current
+  // for the tenant and the preload has not been restarted or ended since.
+  const usePreload = (run: (stillCurrent: () => boolean) => void, deps: unknown[]) => {
+    useEffect(() => {
+      let live = true;
+      const token = { value: sessionGeneration, tenantId };
+      run(() => live && tenantId !== undefined && generations.isCurrent(token, tenantId));
+      return () => {
+        live = false;
+      };
+      // eslint-disable-next-line react-hooks/exhaustive-deps
+    }, [sessionGeneration, tenantId, ...deps]);
+  };
+
+  usePreload(
+    (current) => {
+      if (!tenantId) {
+        setExpenseData(NO_EXPENSE_DATA);
+        return;
+      }
+      const c = repositories.creditors;
+      Promise.all([
+        c.getOpenItems({ query: openItemFilter.query, statuses: openItemFilter.statuses }),
+        c.getSupplierCredits(),
+        c.getPrivateExpenses(),
+        c.getDirectExpenses(),
+        c.getFinalizedAttachmentOwners(),
+        c.getReversalTargets(),
+        c.getSupplierInvoiceDrafts(),
+        c.getCreditorDrafts(),
+      ]).then(
+        ([worklist, supplierCredits, privateExpenses, directExpenses, owners, reversalTargets, invoiceDrafts, creditorDrafts]) => {
+          if (!current()) return;
+          setExpenseData({
+            worklist: (worklist as Loose) ?? null,
+            supplierCredits,
+            privateExpenses,
+            directExpenses,
+            finalizedAttachmentOwners: owners,
+            reversalTargets,
+            supplierInvoiceDrafts: invoiceDrafts,
+            creditorDrafts,
+          });
+        },
+        () => {
+          if (current()) setExpenseData(NO_EXPENSE_DATA);
+        },
+      );
+    },
+    [openItemFilter],
+  );
+
+  usePreload(
+    (current) => {
+      if (!tenantId) {
+        setSupplierData(NO_SUPPLIER_DATA);
+        return;
+      }
+      Promise.all([
+        repositories.creditors.getSuppliers(),
+        repositories.creditors.getSupplierManagement(),
+        repositories.accounting.getAccounts(),
+        repositories.creditors.getSupplierInvoiceCodingAccounts(),
+      ]).then(
+        ([suppliers, supplierManagement, accounts, supplierInvoiceAccounts]) => {
+          if (current()) setSupplierData({ suppliers, supplierManagement, accounts, supplierInvoiceAccounts });
+        },
+        () => {
+          if (current()) setSupplierData(NO_SUPPLIER_DATA);
+        },
+      );
+    },
+    [accountsRevision],
+  );
+
+  usePreload(
+    (current) => {
+      if (!tenantId || method !== 'income_expense') {
+        setIncomeExpense({ model: null, error: '' });
+        return;
+      }
+      repositories.creditors.getIncomeExpenseEntryViewModel().then(
+        (model) => {
+          if (current()) setIncomeExpense({ model, error: '' });
+        },
+        (error) => {
+          if (current()) setIncomeExpense((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+        },
+      );
+    },
+    [accountsRevision, profile],
+  );
+
+  usePreload(
+    (current) => {
+      if (!tenantId || method !== 'cash_book') {
+        setCashBook({ model: null, error: '' });
+        return;
+      }
+      repositories.creditors.getCashBookMovementViewModel().then(
+        (model) => {
+          if (current()) setCashBook({ model, error: '' });
+        },
+        (error) => {
+          if (current()) setCashBook((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
+        },
+      );
+    },
+    [accountsRevision, profile],
+  );
+
+  usePreload((current) => {
+    if (!tenantId) {
+      setWbsDocuments([]);
+      return;
+    }
+    repositories.wbs.listDocuments().then(
+      (documents) => {
+        if (current()) setWbsDocuments(documents ?? []);
+      },
+      () => {
+        if (current()) setWbsDocuments([]);
+      },
+    );
+  }, []);
+
+  usePreload(
+    (current) => {
+      if (!tenantId) {
+        setJournalEntries([]);
+        return;
+      }
+      repositories.accounting.getJournal({}).then(
+        (entries) => {
+          if (current()) setJournalEntries(entries ?? []);
+        },
+        () => {
+          if (current()) setJournalEntries([]);
+        },
+      );
+    },
+    [refreshKey],
+  );
+
+  // Guarded actions on behalf of the screens of this generation.
+  const runTenantAction = useCallback(
+    <T,>(operation: () => Promise<T>) => runGuardedTenantAction(queue, generations, sessionGeneration, tenantId, operation),
+    [queue, generations, sessionGeneration, tenantId],
+  );
+
+  const reloadExpenseWorklists = useCallback(async () => {
+    const current = workspaceRef.current;
+    if (!current) return;
+    const token = generations.current();
+    const c = repositories.creditors;
+    const filter = openItemFilterRef.current;
+    const [worklist, suppliers, supplierManagement, invoiceDrafts, creditorDrafts, supplierCredits, privateExpenses, directExpenses, owners, reversalTargets] =
+      await Promise.all([
+        c.getOpenItems({ query: filter.query, statuses: filter.statuses }),
+        c.getSuppliers(),
+        c.getSupplierManagement(),
+        c.getSupplierInvoiceDrafts(),
+        c.getCreditorDrafts(),
+        c.getSupplierCredits(),
+        c.getPrivateExpenses(),
+        c.getDirectExpenses(),
+        c.getFinalizedAttachmentOwners(),
+        c.getReversalTargets(),
+      ]);
+    if (!generations.isCurrent(token, current.tenantId)) return;
+    setExpenseData({
+      worklist: (worklist as Loose) ?? null,
+      supplierCredits,
+      privateExpenses,
+      directExpenses,
+      finalizedAttachmentOwners: owners,
+      reversalTargets,
+      supplierInvoiceDrafts: invoiceDrafts,
+      creditorDrafts,
+    });
+    setSupplierData((s) => ({ ...s, suppliers, supplierManagement }));
+    setRefreshKey((k) => k + 1);
+  }, [generations, repositories]);
+
+  const reloadIncomeExpenseViewModel = useCallback(async () => {
+    const current = workspaceRef.current;
+    if (!current) return;
+    const token = generations.current();
+    try {
+      const model = await repositories.creditors.getIncomeExpenseEntryViewModel();
+      if (generations.isCurrent(token, current.tenantId)) setIncomeExpense({ model, error: '' });
+    } catch (error) {
+      if (generations.isCurrent(token, current.tenantId)) {
+        setIncomeExpense((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+      }
+    }
+  }, [generations, repositories]);
+
+  const reloadCashBookViewModel = useCallback(async () => {
+    const current = workspaceRef.current;
+    if (!current) return;
+    const token = generations.current();
+    try {
+      const model = await repositories.creditors.getCashBookMovementViewModel();
+      if (generations.isCurrent(token, current.tenantId)) setCashBook({ model, error: '' });
+    } catch (error) {
+      if (generations.isCurrent(token, current.tenantId)) {
+        setCashBook((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
+      }
+    }
+  }, [generations, repositories]);
+
+  const submitIncomeExpenseEntry = useCallback(
+    async (entry: Record<string, unknown>) => {
+      const current = workspaceRef.current;
+      const token = generations.current();
+      const saved = await repositories.creditors.submitIncomeExpense(entry);
+      let outcome: { saved: unknown; refreshed: boolean; viewModel?: unknown };
+      try {
+        const model = await repositories.creditors.getIncomeExpenseEntryViewModel();
+        outcome = { saved, refreshed: true, viewModel: model };
+        if (current && generations.isCurrent(token, current.tenantId)) setIncomeExpense({ model, error: '' });
+      } catch {
+        outcome = { saved, refreshed: false };
+        if (current && generations.isCurrent(token, current.tenantId)) {
+          setIncomeExpense((s) => ({ ...s, error: FRAME_TEXTS.incomeExpenseSavedNotRefreshed }));
+        }
+      }
+      return outcome;
+    },
+    [generations, repositories],
+  );
+
+  const reloadCurrentWorkspace = useCallback(async () => {
+    const current = workspaceRef.current;
+    const token = beginGeneration(current?.tenantId);
+    await loadWorkspace(token);
+    setRefreshKey((k) => k + 1);
+  }, [beginGeneration, loadWorkspace]);
+
+  const changeActiveFiscalYear = useCallback(
+    async (fiscalYearId: string) => {
+      if (!workspaceRef.current) return;
+      const chosen = fiscalYears.find((year) => year.fiscalYearId === fiscalYearId);
+      if (chosen?.isActiveWorkingYear) return;
+      setFiscalYearChanging(true);
+      setErrorNotice('');
+      try {
+        await repositories.accounting.activateFiscalYear(fiscalYearId);
+        await reloadCurrentWorkspace();
+        setStatusNotice(FRAME_TEXTS.fiscalYearChanged);
+      } catch (error) {
+        setErrorNotice(errorText(error, FRAME_TEXTS.fiscalYearFailed));
+      } finally {
+        setFiscalYearChanging(false);
+      }
+    },
+    [fiscalYears, repositories, reloadCurrentWorkspace],
+  );
+
+  const switchWorkspace = useCallback(
+    async (nextTenantId: string) => {
+      const token = resetSession();
+      await enqueueAction(() => invoke('select_local_workspace', { input: { tenantId: nextTenantId } }));
+      const status = await loadAuthorizationStatus(token);
+      if (status?.valid === true && generations.isCurrent(token)) await loadWorkspace(token);
+    },
+    [resetSession, enqueueAction, invoke, loadAuthorizationStatus, loadWorkspace, generations],
+  );
+
+  // Browser sign-in.
+  const abandonSignIn = useCallback(() => {
+    loginSession.current?.logout();
+    signInRun.current?.poller?.stop();
+    signInRun.current = null;
+  }, []);
+
+  const cancelBrowserSignIn = useCallback(
+    async (text: string = FRAME_TEXTS.signInCancelled) => {
+      abandonSignIn();
+      resetSession();
+      setLoginRunning(false);
+      await invoke('cancel_desktop_login').catch(() => undefined);
+      setErrorNotice(text);
+    },
+    [abandonSignIn, resetSession, invoke],
+  );
+
+  const startBrowserSignIn = useCallback(
+    async (otherAccount: boolean) => {
+      if (signInRun.current) await cancelBrowserSignIn('');
+      const token = resetSession();
+      setErrorNotice('');
+      setLoginRunning(true);
+      const session = loginSession.current;
+      const loginId = session ? session.beginLogin() : 0;
+      const isCurrentLogin = () => signInRun.current?.loginId === loginId && (!session || session.isCurrent(loginId));
+      signInRun.current = { loginId, poller: null };
+      try {
+        if (otherAccount) await repositories.login.beginDesktopLoginForOtherAccount();
+        else await repositories.login.beginDesktopLogin();
+      } catch (error) {
+        if (signInRun.current?.loginId === loginId) {
+          signInRun.current = null;
+          setErrorNotice(errorText(error, FRAME_TEXTS.signInStartFailed));
+          setLoginRunning(false);
+        }
+        return;
+      }
+      if (!isCurrentLogin()) return;
+      const storeAuthorization = (authorization: DeliveredAuthorization) => {
+        if (!isCurrentLogin()) return Promise.reject(new Error(FRAME_TEXTS.signInSuperseded));
+        return enqueueAction(async () => {
+          if (!isCurrentLogin()) throw new Error(FRAME_TEXTS.signInSuperseded);
+          await invoke('store_desktop_authorization', {
+            input: { entitlement: authorization.entitlement, tenantId: authorization.tenantId },
+          });
+        });
+      };
+      const refreshAuthorization = async () => {
+        const status = await loadAuthorizationStatus(token);
+        if (status?.valid === true) await loadWorkspace(token);
+        return status;
+      };
+      const round = () =>
+        signIn && session
+          ? signIn.runRound({
+              loginId,
+              session,
+              invoke,
+              storeAuthorization,
+              refreshAuthorization,
+              onError: (error) => {
+                if (isCurrentLogin()) setErrorNotice(errorText(error, FRAME_TEXTS.signInFlowFailed));
+              },
+              onFinished: () => {
+                if (!isCurrentLogin()) return;
+                signInRun.current?.poller?.stop();
+                signInRun.current = null;
+                setLoginRunning(false);
+              },
+            })
+          : Promise.resolve(false);
+      const poller = startSignInPoller(round, () => {
+        if (isCurrentLogin()) void cancelBrowserSignIn(FRAME_TEXTS.signInTimedOut);
+      });
+      if (signInRun.current?.loginId === loginId) signInRun.current.poller = poller;
+      else poller.stop();
+    },
+    [cancelBrowserSignIn, resetSession, repositories, enqueueAction, invoke, loadAuthorizationStatus, loadWorkspace, signIn],
+  );
+
+  useEffect(() => () => signInRun.current?.poller?.stop(), []);
+
+  const signOut = useCallback(async () => {
+    abandonSignIn();
+    resetSession();
+    setLoginRunning(false);
+    try {
+      await enqueueAction(() => invoke('end_local_desktop_session'));
+      setAuthorizationStatus({ valid: false });
+      setErrorNotice('');
+    } catch {
+      setErrorNotice(FRAME_TEXTS.signOutFailed);
+    }
+  }, [abandonSignIn, resetSession, enqueueAction, invoke]);
+
+  const completeTenantSetup = useCallback(
+    async (form: Record<string, unknown>) => {
+      const { chartSelection, chartAccounts, ...input } = form;
+      const answer = await invoke<SetupStatus>('initialize_local_tenant_setup', {
+        request: { input, accountingMethod: form.accountingMethod, chartSelection, chartAccounts },
+      });
+      await reloadCurrentWorkspace();
+      if (answer?.setupStatus === 'ready') setActiveModule('accounting');
+      return answer;
+    },
+    [invoke, reloadCurrentWorkspace],
+  );
+
+  const completeOpeningBooking = useCallback(async () => {
+    await reloadCurrentWorkspace();
+    setActiveModule('accounting');
+  }, [reloadCurrentWorkspace]);
+
+  const completeYearEnd = useCallback(async () => {
+    if (!workspaceRef.current) return;
+    await reloadCurrentWorkspace();
+    setStatusNotice(FRAME_TEXTS.yearEndSaved);
+  }, [reloadCurrentWorkspace]);
+
+  const openSearchResult = useCallback((target: SearchTarget) => {
+    if (target.kind === 'wbs-document') {
+      setFocusDocumentId(target.id);
+      setActiveModule('documents');
+    } else if (target.kind === 'wbs-income') {
+      setFocusDocumentId(target.id);
+      setActiveModule('sales-wbs');
+    } else if (target.kind === 'expense') {
+      setFocusExpenseDocumentId(target.id);
+      setActiveModule('expenses-receipts');
+    } else if (target.kind === 'journal') {
+      setFocusJournalEntryId(target.id);
+      setActiveModule('accounting');
+    }
+  }, []);
+
+  const requestCreate = useCallback((action: CreateActionId) => {
+    if (action === 'manual-booking') {
+      setExternalCreateRequest((n) => n + 1);
+      setActiveModule('accounting');
+    } else {
+      setGlobalCreateRequest((previous) => ({ action, requestId: (previous?.requestId ?? 0) + 1 }));
+      setActiveModule('expenses-receipts');
+    }
+  }, []);
+
+  // Derived values.
+  const signedIn = authorizationStatus?.valid === true && workspace !== null;
+  const modules = useMemo(() => availableModules(workspace), [workspace]);
+  const shownModule = effectiveModule(activeModule, modules);
+  const bookingAllowed = canBookFor(authorizationStatus);
+  const createActions = useMemo(() => createActionsFor(bookingAllowed, method), [bookingAllowed, method]);
+  const worklistItems = useMemo(() => listOf(expenseData.worklist, 'items'), [expenseData.worklist]);
+  const creditorDraftList = useMemo(() => listOf(expenseData.creditorDrafts, 'items', 'drafts'), [expenseData.creditorDrafts]);
+  const alerts = useMemo(() => buildAlerts(worklistItems, creditorDraftList.length), [worklistItems, creditorDraftList]);
+  const searchRecords = useMemo(
+    () =>
+      buildSearchRecords({
+        wbsDocuments: listOf(wbsDocuments, 'documents', 'items') as never,
+        creditorDrafts: creditorDraftList as never,
+        openItems: worklistItems as never,
+        directExpenses: listOf(expenseData.directExpenses, 'items', 'expenses') as never,
+        privateExpenses: listOf(expenseData.privateExpenses, 'items', 'expenses') as never,
+        journalEntries: listOf(journalEntries, 'entries', 'items') as never,
+      }),
+    [wbsDocuments, creditorDraftList, worklistItems, expenseData.directExpenses, expenseData.privateExpenses, journalEntries],
+  );
+
+  useWindowTitle(signedIn ? workspace?.displayName : undefined, windowTitleService);
+
+  const notices = (
+    <>
+      {errorNotice !== '' ? (
+        <section className="desktop-notice is-error" role="alert">
+          {errorNotice}
+        </section>
+      ) : null}
+      {statusNotice !== '' ? (
+        <section className="desktop-notice" role="status">
+          {statusNotice}
+        </section>
+      ) : null}
+    </>
+  );
+
+  if (!signedIn || !workspace) {
+    const Screen = signIn?.Screen;
+    return Screen ? (
+      <Screen
+        loginRunning={loginRunning}
+        error={errorNotice}
+        onLogin={() => void startBrowserSignIn(false)}
+        onOtherAccount={() => void startBrowserSignIn(true)}
+        onCancel={() => void cancelBrowserSignIn()}
+      />
+    ) : (
+      <SignedOutSlot loginRunning={loginRunning} errorNotice={errorNotice} />
+    );
+  }
+
+  const key = (prefix: string) => `${prefix}-${sessionGeneration}-${workspace.tenantId}`;
+  const content = renderContent();
+
+  return (
+    <DesktopShell
+      modules={modules}
+      activeModule={shownModule}
+      onSelectModule={setActiveModule}
+      loginRunning={loginRunning}
+      workspace={workspace}
+      workspaces={workspaces}
+      fiscalYears={fiscalYears}
+      fiscalYearChanging={fiscalYearChanging}
+      searchRecords={searchRecords}
+      createActions={createActions}
+      alerts={alerts}
+      onLogin={() => void startBrowserSignIn(false)}
+      onActivateFiscalYear={(id) => void changeActiveFiscalYear(id)}
+      onLogout={() => void signOut()}
+      onSelectSearchResult={openSearchResult}
+      onCreate={requestCreate}
+      onSelectWorkspace={(id) => void switchWorkspace(id).catch(() => undefined)}
+      releaseChannel={releaseChannel}
+      updaterClient={updaterClient}
+      currentVersion={CURRENT_VERSION}
+    >
+      {notices}
+      {content}
+    </DesktopShell>
+  );
+
+  function renderContent(): ReactNode {
+    if (!workspace) return null;
+    const slot = (id: string) => <div className="module-placeholder" data-module-slot={id} />;
+    const setup = setupStatus?.setupStatus;
+    if (setup === 'opening_booking_required') {
+      const Screen = screens.OpeningBookingScreen;
+      return Screen ? <Screen repository={repositories.accounting} onComplete={completeOpeningBooking} /> : slot('opening-booking');
+    }
+    if (setup === 'not_started' || setup === 'in_progress') {
+      const Screen = screens.TenantSetupWizard;
+      return Screen ? (
+        <Screen
+          key={key('setup')}
+          displayName={workspace.displayName}
+          existingSetup={setup === 'in_progress' ? setupStatus : null}
+          onComplete={completeTenantSetup}
+        />
+      ) : (
+        slot('tenant-setup')
+      );
+    }
+    const activeYear = fiscalYears.find((year) => year.isActiveWorkingYear);
+    switch (shownModule) {
+      case 'overview': {
+        const Screen = screens.DashboardScreen;
+        return Screen ? (
+          <Screen
+            key={key('dashboard')}
+            repository={repositories.dashboard}
+            authorizationStatus={authorizationStatus}
+            refreshKey={refreshKey}
+            sessionGeneration={sessionGeneration}
+            tenantId={workspace.tenantId}
+            displayName={workspace.profileDisplayName || workspace.displayName}
+            openSupplierItems={worklistItems}
+            creditorDraftCount={creditorDraftList.length}
+            createActions={createActions}
+            onCreate={requestCreate}
+            onNavigate={setActiveModule}
+          />
+        ) : (
+          slot('overview')
+        );
+      }
+      case 'accounting': {
+        if (method !== 'accrual' && method !== 'cash') {
+          const text =
+            (method
+              ? 'Für diese Buchhaltungsart ist keine passende Erfassungsoberfläche verfügbar.'
+              : 'Für das aktive Geschäftsjahr ist keine unterstützte Buchhaltungsart konfiguriert.') +
+            ' Es wird keine generische Soll/Haben-Erfassung angezeigt.';
+          return (
+            <section className="desktop-panel" role="status">
+              <div className="panel-heading">
+                <p className="section-kicker">Buchhaltungsprofil</p>
+                <h2>Buchhaltungsart nicht verfügbar</h2>
+              </div>
+              <p>{text}</p>
+            </section>
+          );
+        }
+        const Screen = screens.AccountingJournalScreen;
+        const finalizers: Record<string, string> = {
+          supplier_invoice: 'finalizeSupplierInvoice',
+          direct_expense: 'finalizeDirectExpense',
+          private_expense: 'finalizePrivateExpense',
+        };
+        return Screen ? (
+          <Screen
+            key={key('accounting')}
+            accountingRepository={repositories.accounting}
+            wbsRepository={repositories.wbs}
+            expenseDrafts={expenseData.creditorDrafts}
+            worklistItems={worklistItems}
+            privateExpenses={expenseData.privateExpenses}
+            canBook={bookingAllowed}
+            sessionGeneration={sessionGeneration}
+            tenantId={workspace.tenantId}
+            focusJournalEntryId={focusJournalEntryId}
+            externalCreateRequest={externalCreateRequest}
+            onJournalChanged={() => setRefreshKey((k) => k + 1)}
+            onOpenWbsWorklistItem={(id) => {
+              setFocusDocumentId(id);
+              setActiveModule('sales-wbs');
+            }}
+            onOpenExpenseDraft={(id) => {
+              setFocusExpenseDocumentId(id);
+              setActiveModule('expenses-receipts');
+            }}
+            onFinalizeExpenseDraft={async ({ documentId, documentType }) => {
+              const operation = finalizers[documentType];
+              if (!operation) return undefined;
+              const c = repositories.creditors as unknown as Record<string, (id: string) => Promise<unknown>>;
+              const answer = await runTenantAction(() => c[operation](documentId));
+              await reloadExpenseWorklists();
+              return answer;
+            }}
+            onFocusConsumed={() => setFocusJournalEntryId(null)}
+            onCreateRequestConsumed={() => setExternalCreateRequest(0)}
+          />
+        ) : (
+          slot('accounting')
+        );
+      }
+      case 'reports': {
+        const Screen = screens.ReportsScreen;
+        return Screen ? (
+          <Screen
+            key={key('reports')}
+            repository={repositories.reporting}
+            initialPeriod={activeYear ? { from: activeYear.startsOn, to: activeYear.endsOn } : null}
+            onReportChanged={() => setRefreshKey((k) => k + 1)}
+          />
+        ) : (
+          slot('reports')
+        );
+      }
+      case 'documents':
+      case 'sales-wbs': {
+        const Screen = screens.WbsDocumentsScreen;
+        if (!Screen) return slot(shownModule);
+        return shownModule === 'documents' ? (
+          <Screen
+            key={key('wbs-documents')}
+            mode="documents"
+            repository={repositories.wbs}
+            sessionGeneration={sessionGeneration}
+            tenantId={workspace.tenantId}
+            focusDocumentId={focusDocumentId}
+            onGoToIncome={(id) => {
+              setFocusDocumentId(id);
+              setActiveModule('sales-wbs');
+            }}
+            onFocusConsumed={() => setFocusDocumentId(null)}
+          />
+        ) : (
+          <Screen
+            key={key('wbs-income')}
+            mode="income"
+            repository={repositories.wbs}
+            sessionGeneration={sessionGeneration}
+            tenantId={workspace.tenantId}
+            focusDocumentId={focusDocumentId}
+            onGoToDocuments={(id) => {
+              setFocusDocumentId(id);
+              setActiveModule('documents');
+            }}
+            onGoToAccounting={(id) => {
+              setFocusJournalEntryId(id);
+              setActiveModule('accounting');
+            }}
+            onFocusConsumed={() => setFocusDocumentId(null)}
+          />
+        );
+      }
+      case 'expenses-receipts': {
+        if (!profile) {
+          return (
+            <section className="desktop-empty-state" role="status">
+              <h2>Buchhaltungsprofil wird nativ geprüft</h2>
+            </section>
+          );
+        }
+        if (method !== 'cash_book' && !expenseData.worklist) {
+          return (
+            <section className="desktop-empty-state" role="status">
+              <h2>Offene Posten werden nativ geladen</h2>
+            </section>
+          );
+        }
+        const Screen = screens.ExpensesScreen;
+        return Screen ? (
+          <Screen
+            moduleId={shownModule}
+            profile={profile}
+            worklist={expenseData.worklist}
+            supplierCredits={expenseData.supplierCredits}
+            privateExpenses={expenseData.privateExpenses}
+            directExpenses={expenseData.directExpenses}
+            finalizedAttachmentOwners={expenseData.finalizedAttachmentOwners}
+            reversalTargets={expenseData.reversalTargets}
+            incomeExpense={incomeExpense.model}
+            cashBook={cashBook.model}
+            incomeExpenseLoadError={incomeExpense.error}
+            cashBookLoadError={cashBook.error}
+            suppliers={supplierData.suppliers}
+            supplierManagement={supplierData.supplierManagement}
+            supplierInvoiceDrafts={expenseData.supplierInvoiceDrafts}
+            creditorDrafts={expenseData.creditorDrafts}
+            accounts={supplierData.accounts}
+            supplierInvoiceAccounts={supplierData.supplierInvoiceAccounts}
+            focusExpenseDocumentId={focusExpenseDocumentId}
+            globalCreateRequest={globalCreateRequest}
+            actions={expenseActions()}
+            onSupplierManagementChanged={reloadExpenseWorklists}
+            onSupplierInvoiceCompleted={reloadExpenseWorklists}
+            onDocumentChanged={reloadExpenseWorklists}
+            onOpenItemFilterChange={(filter) => setOpenItemFilter({ query: filter.query, statuses: [...filter.statuses] })}
+            onReloadIncomeExpense={reloadIncomeExpenseViewModel}
+            onReloadCashBook={reloadCashBookViewModel}
+            onSubmitIncomeExpense={submitIncomeExpenseEntry}
+            onFocusConsumed={() => setFocusExpenseDocumentId(null)}
+            onCreateRequestConsumed={() => setGlobalCreateRequest(null)}
+          />
+        ) : (
+          slot('expenses-receipts')
+        );
+      }
+      case 'settings': {
+        const Screen = screens.SettingsScreen;
+        return Screen ? (
+          <Screen
+            workspace={workspace}
+            setupStatus={setupStatus}
+            accountingRepository={repositories.accounting}
+            portableBackupRepository={repositories.portableBackup}
+            yearEndRepository={repositories.yearEnd}
+            wbsRepository={repositories.wbs}
+            accountingPermissions={workspace.accountingPermissions ?? []}
+            accountingMethod={method}
+            sessionGeneration={sessionGeneration}
+            tenantId={workspace.tenantId}
+            onAccountsChanged={() => setAccountsRevision((n) => n + 1)}
+            onYearEndCompleted={completeYearEnd}
+            onNavigateToModule={setActiveModule}
+            userProfilePanel={
+              <UserProfilePanel email={workspace.profileEmail} tenantId={workspace.tenantId} displayName={workspace.profileDisplayName} />
+            }
+          />
+        ) : (
+          slot('settings')
+        );
+      }
+      default:
+        return null;
+    }
+  }
+
+  /** The expenses screen's actions: guarded tenant actions with their follow-up reloads. */
+  function expenseActions(): Record<string, (...args: unknown[]) => Promise<unknown>> {
+    const c = repositories.creditors as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
+    const plain = [
+      'updateSupplier', 'archiveSupplier', 'deleteUnusedSupplier',
+      'createDraft', 'updateSupplierInvoiceDraft', 'confirmDuplicateOverride', 'importDraftAttachment',
+      'finalizeSupplierInvoice', 'deleteDraft',
+      'createPrivateExpenseDraft', 'updatePrivateExpenseDraft', 'createDirectExpenseDraft', 'updateDirectExpenseDraft',
+      'finalizePrivateExpense', 'finalizeDirectExpense',
+      'recordPrivateExpenseReimbursement', 'recordPrivateExpenseBatchReimbursement',
+      'recordSupplierPayment', 'recordSupplierBatchPayment', 'createSupplierCreditDraft', 'finalizeSupplierCredit', 'recordSupplierRefund',
+      'createCashBookExpenseDraft',
+      'listDocumentAttachments', 'removeDraftAttachment', 'readDocumentAttachment', 'exportDocumentAttachment',
+      'getDocumentDetail', 'setDocumentReviewStatus', 'archiveDocument', 'archiveMetadata',
+    ];
+    const withReload = ['bookSupplierInvoiceDirect', 'bookDirectExpenseDirect', 'bookPrivateExpenseDirect'];
+    const withCashReload = ['finalizeCashBookExpense', 'recordCashBookRefund'];
+    const withBoth = ['recordCashBookSupplierPayment', 'recordCashBookPrivateReimbursement', 'reverseCashBookMovement'];
+    const actions: Record<string, (...args: unknown[]) => Promise<unknown>> = {};
+    const define = (name: string, after: () => Promise<void>) => {
+      actions[name] = async (...args: unknown[]) => {
+        const answer = await runTenantAction(() => c[name](...args));
+        await after();
+        return answer;
+      };
+    };
+    const nothing = async () => undefined;
+    for (const name of plain) define(name, nothing);
+    for (const name of withReload) define(name, reloadExpenseWorklists);
+    for (const name of withCashReload) define(name, reloadCashBookViewModel);
+    for (const name of withBoth)
+      define(name, async () => {
+        await reloadExpenseWorklists();
+        await reloadCashBookViewModel();
+      });
+    actions.createSupplier = async (...args: unknown[]) => {
+      const created = await runTenantAction(() => c.createSupplier(...args));
+      setSupplierData((s) => ({ ...s, suppliers: [...listOf(s.suppliers, 'items', 'suppliers'), created] }));
+      return created;
+    };
+    return actions;
+  }
+}
+
+function SignedOutSlot({ loginRunning, errorNotice }: { loginRunning: boolean; errorNotice: string }) {
+  return (
+    <main className="desktop-sign-in-page">
+      <section className="desktop-empty-state" aria-label="Anmeldung" data-slot="sign-in">
+        <h1>Vantorine</h1>
+        <p>{loginRunning ? 'Browser-Anmeldung läuft …' : 'Sie sind abgemeldet'}</p>
+        {errorNotice !== '' ? (
+          <section className="desktop-notice is-error" role="alert">
+            {errorNotice}
+          </section>
+        ) : null}
+      </section>
+    </main>
+  );
+}

@@ -1,0 +1,137 @@
+import type { ComponentType } from 'react';
+import type { ReactNode } from 'react';
+import type { CreateAction, CreateActionId, ModuleId } from './modules';
+import type { CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
+
+// The module screens belong to the subsystems whose commands they call; they
+// plug into these slots. A slot left empty shows the page frame and the
+// frame's notices only.
+
+type Repository = Record<string, unknown>;
+type Callback<A extends unknown[] = [], R = void> = (...args: A) => R;
+
+export interface DashboardScreenProps {
+  repository: Repository;
+  authorizationStatus: unknown;
+  refreshKey: number;
+  sessionGeneration: number;
+  tenantId: string;
+  displayName: string;
+  openSupplierItems: unknown[];
+  creditorDraftCount: number;
+  createActions: CreateAction[];
+  onCreate: Callback<[CreateActionId]>;
+  onNavigate: Callback<[ModuleId]>;
+}
+
+export interface AccountingJournalScreenProps {
+  accountingRepository: Repository;
+  wbsRepository: Repository;
+  expenseDrafts: unknown;
+  worklistItems: unknown[];
+  privateExpenses: unknown;
+  canBook: boolean;
+  sessionGeneration: number;
+  tenantId: string;
+  focusJournalEntryId: string | null;
+  externalCreateRequest: number;
+  onJournalChanged: Callback;
+  onOpenWbsWorklistItem: Callback<[string]>;
+  onOpenExpenseDraft: Callback<[string]>;
+  onFinalizeExpenseDraft: Callback<[{ documentId: string; documentType: string }], Promise<unknown>>;
+  onFocusConsumed: Callback;
+  onCreateRequestConsumed: Callback;
+}
+
+export interface ReportsScreenProps {
+  repository: Repository;
+  initialPeriod: { from: string; to: string } | null;
+  onReportChanged: Callback;
+}
+
+export interface WbsDocumentsScreenProps {
+  mode: 'documents' | 'income';
+  repository: Repository;
+  sessionGeneration: number;
+  tenantId: string;
+  focusDocumentId: string | null;
+  onGoToIncome?: Callback<[string]>;
+  onGoToDocuments?: Callback<[string]>;
+  onGoToAccounting?: Callback<[string]>;
+  onFocusConsumed: Callback;
+}
+
+export interface ExpensesScreenProps {
+  moduleId: ModuleId;
+  profile: CreditorsProfile | null;
+  worklist: unknown;
+  supplierCredits: unknown;
+  privateExpenses: unknown;
+  directExpenses: unknown;
+  finalizedAttachmentOwners: unknown;
+  reversalTargets: unknown;
+  incomeExpense: unknown;
+  cashBook: unknown;
+  incomeExpenseLoadError: string;
+  cashBookLoadError: string;
+  suppliers: unknown;
+  supplierManagement: unknown;
+  supplierInvoiceDrafts: unknown;
+  creditorDrafts: unknown;
+  accounts: unknown;
+  supplierInvoiceAccounts: unknown;
+  focusExpenseDocumentId: string | null;
+  globalCreateRequest: { action: CreateActionId; requestId: number } | null;
+  actions: Record<string, (...args: unknown[]) => Promise<unknown>>;
+  onSupplierManagementChanged: Callback<[], Promise<void>>;
+  onSupplierInvoiceCompleted: Callback<[], Promise<void>>;
+  onDocumentChanged: Callback<[], Promise<void>>;
+  onOpenItemFilterChange: Callback<[{ query: string; statuses: string[] }]>;
+  onReloadIncomeExpense: Callback<[], Promise<void>>;
+  onReloadCashBook: Callback<[], Promise<void>>;
+  onSubmitIncomeExpense: Callback<[Record<string, unknown>], Promise<unknown>>;
+  onFocusConsumed: Callback;
+  onCreateRequestConsumed: Callback;
+}
+
+export interface SettingsScreenProps {
+  workspace: WorkspaceStatus;
+  setupStatus: SetupStatus | null;
+  accountingRepository: Repository;
+  portableBackupRepository: Repository;
+  yearEndRepository: Repository;
+  wbsRepository: Repository;
+  accountingPermissions: string[];
+  accountingMethod: string | null;
+  sessionGeneration: number;
+  tenantId: string;
+  onAccountsChanged: Callback;
+  onYearEndCompleted: Callback<[], Promise<void>>;
+  onNavigateToModule: Callback<[ModuleId]>;
+  /** The frame's profile panel, for the settings section "user-profile". */
+  userProfilePanel: ReactNode;
+}
+
+export interface TenantSetupWizardProps {
+  displayName: string;
+  existingSetup: SetupStatus | null;
+  onComplete: Callback<[Record<string, unknown>], Promise<unknown>>;
+}
+
+export interface OpeningBookingScreenProps {
+  repository: Repository;
+  onComplete: Callback<[], Promise<void>>;
+}
+
+export interface ModuleScreens {
+  DashboardScreen?: ComponentType<DashboardScreenProps>;
+  AccountingJournalScreen?: ComponentType<AccountingJournalScreenProps>;
+  ReportsScreen?: ComponentType<ReportsScreenProps>;
+  WbsDocumentsScreen?: ComponentType<WbsDocumentsScreenProps>;
+  ExpensesScreen?: ComponentType<ExpensesScreenProps>;
+  SettingsScreen?: ComponentType<SettingsScreenProps>;
+  TenantSetupWizard?: ComponentType<TenantSetupWizardProps>;
+  OpeningBookingScreen?: ComponentType<OpeningBookingScreenProps>;
+}
+
+export type { FiscalYearItem };
