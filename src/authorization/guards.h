@@ -1,0 +1,29 @@
+// Access guards of the command bodies. Each takes the locked store, reads
+// only, builds the signed-in user's AccessContext for the active tenant from
+// the stored authorization verified now, and answers the context or the
+// German text the body answers unchanged.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "authorization/access.h"
+#include "database/store.h"
+
+namespace vt {
+
+inline constexpr const char* kYearEndAdminRequiredText =
+    "Nur ein Mandantenadministrator darf einen Jahresabschluss durchführen oder wiedereröffnen.";
+
+// "read" (met by read or review).
+std::expected<AccessContext, std::string> require_accounting_read_access(LocalStore& store);
+// The read guard, then the set must hold "review".
+std::expected<AccessContext, std::string> require_accounting_review_access(LocalStore& store);
+// "read", for the reporting commands.
+std::expected<AccessContext, std::string> require_reporting_access(LocalStore& store);
+// The set must hold "review" (no read test before it).
+std::expected<AccessContext, std::string> require_backup_access(LocalStore& store);
+// The tenant access role must be exactly "admin"; then "read" and "close".
+std::expected<AccessContext, std::string> require_year_end_access(LocalStore& store);
+
+}  // namespace vt
