@@ -1,0 +1,194 @@
+#include "fiscal_years/fiscal_year.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kYearColumns =
+    "fiscal.fiscal_year_id, fiscal.tenant_id, fiscal.starts_on, fiscal.ends_on, fiscal.status, fiscal.created_at, "
+    "fiscal.updated_at";
+
+// Reads the seven columns by position; a column that is not text fails.
+std::expected<TenantFiscalYear, sql::Error> read_year(const sql::Statement& st) {
+  for (int i = 0; i < 7; ++i) {
+    if (st.column_type(i) != SQLITE_TEXT) {
+      return std::unexpected(sql::Error{SQLITE_MISMATCH, "Invalid column type at index " + std::to_string(i)});
+    }
+  }
+  return TenantFiscalYear{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6)};
+}
+
+std::expected<std::optional<TenantFiscalYear>, sql::Error> single_year(sql::Connection& db, const std::string& sql,
+                                                                      std::string_view a, std::string_view b = {},
+                                                                      bool two = false) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(st.error());
+  st->bind(1, a);
+  if (two) st->bind(2, b);
+  auto row = st->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::optional<TenantFiscalYear>{};
+  auto year = read_year(*st);
+  if (!year) return std::unexpected(year.error());
+  return std::optional<TenantFiscalYear>{std::move(*year)};
+}
+
+bool read_digits(std::string_view text, std::size_t& pos, std::size_t min, std::size_t max, int& out) {
+  std::size_t n = 0;
+  long value = 0;
+  while (pos < text.size() && n < max && text[pos] >= '0' && text[pos] <= '9') {
+    value = value * 10 + (text[pos] - '0');
+    ++pos;
+    ++n;
+  }
+  if (n < min) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+// Removes Unicode white space at both ends.
+std::string_view trim_white_space(std::string_view text) {
+  auto is_space_at = [&](std::int32_t& i, bool forward) {
+    UChar32 c = 0;
+    std::int32_t j = i;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto len = static_cast<std::int32_t>(text.size());
+    if (forward) U8_NEXT(s, j, len, c);
+    else U8_PREV(s, 0, j, c);
+    if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return false;
+    i = j;
+    return true;
+  };
+  std::int32_t start = 0;
+  while (start < static_cast<std::int32_t>(text.size()) && is_space_at(start, true)) {
+  }
+  std::int32_t end = static_cast<std::int32_t>(text.size());
+  while (end > start && is_space_at(end, false)) {
+  }
+  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace
+
+std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view text) {
+  std::size_t pos = 0;
+  int y = 0, m = 0, d = 0;
+  if (!read_digits(text, pos, 1, 4, y)) return std::nullopt;
+  if (pos >= text.size() || text[pos] != '-') return std::nullopt;
+  ++pos;
+  if (!read_digits(text, pos, 1, 2, m)) return std::nullopt;
+  if (pos >= text.size() || text[pos] != '-') return std::nullopt;
+  ++pos;
+  if (!read_digits(text, pos, 1, 2, d)) return std::nullopt;
+  if (pos != text.size()) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
+                                         std::chrono::day{static_cast<unsigned>(d)}};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+std::expected<std::optional<TenantFiscalYear>, std::string> load_active_fiscal_year(sql::Connection& db,
+                                                                                     std::string_view tenant_id) {
+  static const std::string sql = std::string("SELECT ") + kYearColumns +
+                                 " FROM local_active_fiscal_years active "
+                                 "INNER JOIN local_tenant_fiscal_years fiscal ON fiscal.tenant_id = active.tenant_id "
+                                 "AND fiscal.fiscal_year_id = active.fiscal_year_id "
+                                 "WHERE active.tenant_id = ?1";
+  auto year = single_year(db, sql, tenant_id);
+  if (!year) return std::unexpected(sqlite_error_text(year.error()));
+  return std::move(*year);
+}
+
+std::expected<std::optional<TenantFiscalYear>, AccountingError> load_fiscal_year(sql::Connection& db,
+                                                                                  std::string_view tenant_id,
+                                                                                  std::string_view fiscal_year_id) {
+  static const std::string sql = std::string("SELECT ") + kYearColumns +
+                                 " FROM local_tenant_fiscal_years fiscal WHERE tenant_id = ?1 AND fiscal_year_id = ?2";
+  auto year = single_year(db, sql, tenant_id, fiscal_year_id, true);
+  if (!year) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return std::move(*year);
+}
+
+std::expected<std::vector<TenantFiscalYear>, std::string> list_fiscal_years(sql::Connection& db,
+                                                                            std::string_view tenant_id) {
+  static const std::string sql = std::string("SELECT ") + kYearColumns +
+                                 " FROM local_tenant_fiscal_years fiscal WHERE tenant_id = ?1 "
+                                 "ORDER BY starts_on DESC, fiscal_year_id ASC";
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  st->bind(1, tenant_id);
+  std::vector<TenantFiscalYear> years;
+  while (true) {
+    auto row = st->step();
+    if (!row) return std::unexpected(sqlite_error_text(row.error()));
+    if (!*row) break;
+    auto year = read_year(*st);
+    if (!year) return std::unexpected(sqlite_error_text(year.error()));
+    years.push_back(std::move(*year));
+  }
+  return years;
+}
+
+std::expected<bool, AccountingError> fiscal_year_exists(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view fiscal_year_id) {
+  auto exists = sql::query_int64(
+      db, "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2)",
+      tenant_id, fiscal_year_id);
+  if (!exists) return std::unexpected(AccountingError::CrossTenantReference);
+  return *exists != 0;
+}
+
+std::expected<void, std::string> validate_fiscal_year_dates(std::string_view starts_on, std::string_view ends_on,
+                                                            std::string_view status) {
+  const auto start = parse_calendar_date(starts_on);
+  const auto end = parse_calendar_date(ends_on);
+  if (!start || !end || !(*start < *end)) return std::unexpected(std::string(kFiscalYearPeriodInvalidText));
+  if (status != kFiscalYearOpen && status != kFiscalYearClosing && status != kFiscalYearClosed &&
+      status != kFiscalYearReopening) {
+    return std::unexpected(std::string(kFiscalYearStatusInvalidText));
+  }
+  return {};
+}
+
+bool fiscal_year_contains_date(const TenantFiscalYear& year, std::string_view date) {
+  const auto start = parse_calendar_date(year.starts_on);
+  const auto end = parse_calendar_date(year.ends_on);
+  const auto day = parse_calendar_date(date);
+  if (!start || !end || !day || *start > *end) return false;
+  return *start <= *day && *day <= *end;
+}
+
+std::expected<void, std::string> insert_fiscal_year_audit_event(sql::Connection& db, const FiscalYearAuditEvent& e) {
+  auto r = sql::execute(db,
+                        "INSERT INTO local_fiscal_year_audit_events (fiscal_year_audit_event_id, tenant_id, "
+                        "fiscal_year_id, actor_id, action, source_fiscal_year_id, previous_active_fiscal_year_id, "
+                        "starts_on, ends_on, detail, occurred_at) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+                        new_uuid_v4(), e.tenant_id, e.fiscal_year_id, e.actor_id, e.action, e.source_fiscal_year_id,
+                        e.previous_active_fiscal_year_id, e.starts_on, e.ends_on, e.detail, unix_seconds_text());
+  if (!r) return std::unexpected(sqlite_error_text(r.error()));
+  return {};
+}
+
+std::expected<void, AccountingError> insert_configuration_audit_event(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id,
+                                                                      std::string_view actor_id, std::string_view action,
+                                                                      std::optional<std::string_view> account_id,
+                                                                      std::optional<std::string_view> subject_key) {
+  auto r = sql::execute(db,
+                        "INSERT INTO local_phase6_configuration_audit_events (configuration_audit_event_id, tenant_id, "
+                        "fiscal_year_id, actor_id, action, account_id, subject_key, occurred_at) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                        new_uuid_v4(), tenant_id, fiscal_year_id, trim_white_space(actor_id), action, account_id,
+                        subject_key, unix_seconds_text());
+  if (!r) return std::unexpected(AccountingError::DefaultAccountWouldBecomeInvalid);
+  return {};
+}
+
+}  // namespace vt

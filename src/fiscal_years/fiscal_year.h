@@ -1,0 +1,102 @@
+// Fiscal-year rows and the small services nearly every subsystem calls: the
+// active year, one year, all years, existence, date and status validation,
+// the date test, and the two audit trails. All run on the caller's one
+// connection under the store lock and open no transaction of their own, so a
+// caller's transaction holds their audit rows.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/accounting_error.h"
+#include "shared/sqlite.h"
+
+namespace vt {
+
+// One row of local_tenant_fiscal_years, each column the stored text unchanged.
+struct TenantFiscalYear {
+  std::string fiscal_year_id;
+  std::string tenant_id;
+  std::string starts_on;  // "%Y-%m-%d", first day
+  std::string ends_on;    // "%Y-%m-%d", last day, inclusive
+  std::string status;     // "open", "closing", "closed" or "reopening"
+  std::string created_at;
+  std::string updated_at;
+
+  bool operator==(const TenantFiscalYear&) const = default;
+};
+
+inline constexpr std::string_view kFiscalYearOpen = "open";
+inline constexpr std::string_view kFiscalYearClosing = "closing";
+inline constexpr std::string_view kFiscalYearClosed = "closed";
+inline constexpr std::string_view kFiscalYearReopening = "reopening";
+
+inline constexpr const char* kFiscalYearPeriodInvalidText = "Das Geschäftsjahr ist ungültig.";
+inline constexpr const char* kFiscalYearStatusInvalidText = "Der Geschäftsjahrstatus ist ungültig.";
+
+// A calendar date read with the pattern "%Y-%m-%d": digits for the year, one
+// or two digits for month and day, the whole text consumed, a real calendar
+// day (no 30 February).
+std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view text);
+
+// The tenant's active working year; nothing when the tenant has none. The
+// status is not filtered. Error: the database text.
+std::expected<std::optional<TenantFiscalYear>, std::string> load_active_fiscal_year(sql::Connection& db,
+                                                                                     std::string_view tenant_id);
+
+// One year of the tenant; nothing when no row matches (also another tenant's
+// year). Any database failure is InvalidDoubleEntry.
+std::expected<std::optional<TenantFiscalYear>, AccountingError> load_fiscal_year(sql::Connection& db,
+                                                                                  std::string_view tenant_id,
+                                                                                  std::string_view fiscal_year_id);
+
+// All years of the tenant, newest start first, equal starts by id ascending.
+// Error: the database text (no partial list).
+std::expected<std::vector<TenantFiscalYear>, std::string> list_fiscal_years(sql::Connection& db,
+                                                                            std::string_view tenant_id);
+
+// Whether the year exists for this tenant, whatever its status. Any database
+// failure is CrossTenantReference.
+std::expected<bool, AccountingError> fiscal_year_exists(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view fiscal_year_id);
+
+// The period must read as dates with the start strictly before the end
+// ("Das Geschäftsjahr ist ungültig."), then the status must be one of the
+// four texts ("Der Geschäftsjahrstatus ist ungültig.").
+std::expected<void, std::string> validate_fiscal_year_dates(std::string_view starts_on, std::string_view ends_on,
+                                                            std::string_view status);
+
+// True when the year's bounds and the date read as dates, the start is not
+// after the end, and start <= date <= end (calendar comparison).
+bool fiscal_year_contains_date(const TenantFiscalYear& year, std::string_view date);
+
+struct FiscalYearAuditEvent {
+  std::string tenant_id;
+  std::string fiscal_year_id;
+  std::string actor_id;  // stored as given
+  std::string action;
+  std::optional<std::string> source_fiscal_year_id;
+  std::optional<std::string> previous_active_fiscal_year_id;
+  std::optional<std::string> starts_on;
+  std::optional<std::string> ends_on;
+  std::optional<std::string> detail;
+};
+
+// Appends one row (new UUID id, occurred_at = unix seconds now). Error: the
+// database text; the caller rolls its transaction back.
+std::expected<void, std::string> insert_fiscal_year_audit_event(sql::Connection& db, const FiscalYearAuditEvent& event);
+
+// Appends one row of the chart-configuration trail; the actor is stored
+// trimmed of surrounding white space. Any database failure is
+// DefaultAccountWouldBecomeInvalid.
+std::expected<void, AccountingError> insert_configuration_audit_event(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id,
+                                                                      std::string_view actor_id, std::string_view action,
+                                                                      std::optional<std::string_view> account_id,
+                                                                      std::optional<std::string_view> subject_key);
+
+}  // namespace vt

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "fiscal_years/fiscal_year.h"
+#include "fixtures/store_fixture.h"
+#include "fixtures/temp_home.h"
+
+namespace vt {
+namespace {
+
+class FiscalYears : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = testing::open_fresh_store(home_);
+    ASSERT_TRUE(store_.db.is_open());
+    tenant("t1");
+    tenant("t2");
+  }
+  void tenant(const std::string& id) {
+    ASSERT_TRUE(sql::execute(store_.db,
+                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
+                             "VALUES (?1, ?2, '1', '1')",
+                             id, "Mandant " + id));
+  }
+  void year(const std::string& tenant, const std::string& id, const std::string& start, const std::string& end,
+            const std::string& status = "open") {
+    ASSERT_TRUE(sql::execute(store_.db,
+                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
+                             "status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, '10', '11')",
+                             id, tenant, start, end, status));
+  }
+  void activate(const std::string& tenant, const std::string& id) {
+    ASSERT_TRUE(sql::execute(store_.db,
+                             "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES "
+                             "(?1, ?2, '1') ON CONFLICT(tenant_id) DO UPDATE SET fiscal_year_id = excluded.fiscal_year_id",
+                             tenant, id));
+  }
+  testing::TempHome home_;
+  LocalStore store_;
+};
+
+TEST_F(FiscalYears, ActiveYearIsReturnedWhateverItsStatus) {
+  auto none = load_active_fiscal_year(store_.db, "t1");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, std::nullopt);
+
+  year("t1", "y2025", "2025-01-01", "2025-12-31", "closed");
+  activate("t1", "y2025");
+  auto active = load_active_fiscal_year(store_.db, "t1");
+  ASSERT_TRUE(active);
+  ASSERT_TRUE(*active);
+  EXPECT_EQ(**active, (TenantFiscalYear{"y2025", "t1", "2025-01-01", "2025-12-31", "closed", "10", "11"}));
+  EXPECT_EQ(*load_active_fiscal_year(store_.db, "t2"), std::nullopt);
+}
+
+TEST_F(FiscalYears, OneYearListAndExistence) {
+  year("t1", "b", "2026-01-01", "2026-12-31");
+  year("t1", "a", "2026-01-01", "2026-06-30");
+  year("t1", "c", "2025-01-01", "2025-12-31");
+  year("t2", "other", "2026-01-01", "2026-12-31");
+
+  auto list = list_fiscal_years(store_.db, "t1");
+  ASSERT_TRUE(list);
+  std::vector<std::string> ids;
+  for (const auto& y : *list) ids.push_back(y.fiscal_year_id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(list_fiscal_years(store_.db, "nobody")->empty());
+
+  EXPECT_EQ(load_fiscal_year(store_.db, "t1", "b")->value().ends_on, "2026-12-31");
+  EXPECT_EQ(*load_fiscal_year(store_.db, "t1", "other"), std::nullopt);
+  EXPECT_EQ(fiscal_year_exists(store_.db, "t1", "c"), true);
+  EXPECT_EQ(fiscal_year_exists(store_.db, "t1", "other"), false);
+}
+
+TEST_F(FiscalYears, DatabaseFailuresMapToTheirKinds) {
+  ASSERT_TRUE(store_.db.exec("PRAGMA foreign_keys = OFF; DROP TABLE local_active_fiscal_years; "
+                             "ALTER TABLE local_tenant_fiscal_years RENAME TO gone"));
+  auto active = load_active_fiscal_year(store_.db, "t1");
+  ASSERT_FALSE(active);
+  EXPECT_NE(active.error().find("no such table"), std::string::npos) << active.error();
+  EXPECT_EQ(load_fiscal_year(store_.db, "t1", "x").error(), AccountingError::InvalidDoubleEntry);
+  EXPECT_EQ(fiscal_year_exists(store_.db, "t1", "x").error(), AccountingError::CrossTenantReference);
+  EXPECT_FALSE(list_fiscal_years(store_.db, "t1"));
+}
+
+TEST(FiscalYearDates, ValidationAndContainment) {
+  struct Case { const char* start; const char* end; const char* status; const char* error; };
+  const Case cases[] = {
+      {"2026-01-01", "2026-12-31", "open", nullptr},
+      {"2026-01-01", "2026-12-31", "reopening", nullptr},
+      {"2026-01-01", "2026-01-01", "open", "Das Geschäftsjahr ist ungültig."},
+      {"2026-12-31", "2026-01-01", "open", "Das Geschäftsjahr ist ungültig."},
+      {"2026-02-30", "2026-12-31", "open", "Das Geschäftsjahr ist ungültig."},
+      {"2026-01-01", "2026-12-31", "Open", "Der Geschäftsjahrstatus ist ungültig."},
+      {"2026-01-01", "2026-01-01", "Open", "Das Geschäftsjahr ist ungültig."},
+      {"2026-01-01x", "2026-12-31", "open", "Das Geschäftsjahr ist ungültig."},
+  };
+  for (const auto& c : cases) {
+    auto r = validate_fiscal_year_dates(c.start, c.end, c.status);
+    if (c.error == nullptr) EXPECT_TRUE(r) << c.start;
+    else EXPECT_EQ(r.error(), c.error) << c.start << " " << c.status;
+  }
+
+  const TenantFiscalYear y{"y", "t", "2026-01-01", "2026-12-31", "open", "", ""};
+  EXPECT_TRUE(fiscal_year_contains_date(y, "2026-01-01"));
+  EXPECT_TRUE(fiscal_year_contains_date(y, "2026-12-31"));
+  EXPECT_TRUE(fiscal_year_contains_date(y, "2026-6-5"));  // compared as dates, not texts
+  EXPECT_FALSE(fiscal_year_contains_date(y, "2027-01-01"));
+  EXPECT_FALSE(fiscal_year_contains_date(y, "2025-12-31"));
+  EXPECT_FALSE(fiscal_year_contains_date(y, "2026-02-30"));
+  EXPECT_FALSE(fiscal_year_contains_date(y, "31.12.2026"));
+  EXPECT_FALSE(fiscal_year_contains_date({"y", "t", "2026-12-31", "2026-01-01", "open", "", ""}, "2026-06-01"));
+}
+
+TEST_F(FiscalYears, AuditRows) {
+  year("t1", "y1", "2026-01-01", "2026-12-31");
+  ASSERT_TRUE(insert_fiscal_year_audit_event(
+      store_.db, {"t1", "y1", " actor ", "fiscal_year_created", std::nullopt, "y0", "2026-01-01", "2026-12-31", std::nullopt}));
+  {
+    auto st = store_.db.prepare(
+        "SELECT fiscal_year_audit_event_id, actor_id, action, source_fiscal_year_id IS NULL, "
+        "previous_active_fiscal_year_id, detail IS NULL FROM local_fiscal_year_audit_events");
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(st->step().value());
+    EXPECT_EQ(st->text(0).size(), 36u);
+    EXPECT_EQ(st->text(1), " actor ");  // stored as given
+    EXPECT_EQ(st->text(2), "fiscal_year_created");
+    EXPECT_EQ(st->int64(3), 1);
+    EXPECT_EQ(st->text(4), "y0");
+    EXPECT_EQ(st->int64(5), 1);
+  }
+
+  ASSERT_TRUE(insert_configuration_audit_event(store_.db, "t1", "y1", " \tactor\u00a0 ", "account_created", "acc-1",
+                                               std::nullopt));
+  EXPECT_EQ(sql::query_text(store_.db, "SELECT actor_id FROM local_phase6_configuration_audit_events").value(), "actor");
+  EXPECT_EQ(sql::query_int64(store_.db, "SELECT subject_key IS NULL FROM local_phase6_configuration_audit_events").value(), 1);
+
+  // An audit row for a year that does not exist violates its foreign key.
+  EXPECT_FALSE(insert_fiscal_year_audit_event(store_.db, {"t1", "missing", "a", "x"}));
+  ASSERT_TRUE(store_.db.exec("DROP TABLE local_phase6_configuration_audit_events"));
+  EXPECT_EQ(insert_configuration_audit_event(store_.db, "t1", "y1", "a", "x", std::nullopt, std::nullopt).error(),
+            AccountingError::DefaultAccountWouldBecomeInvalid);
+}
+
+}  // namespace
+}  // namespace vt
