@@ -1,29 +1,21 @@
 // vantorine-headless: the application's start-up and commands behind a
-// JSON-lines shell on standard input and output.
+// JSON-lines shell on standard input and output. It is built from the same
+// configuration as the desktop window, so it takes the same branches.
 #include <iostream>
 
+#include "config/application_context.h"
 #include "main/app.h"
 #include "main/headless_shell.h"
-
-namespace {
-
-struct HeadlessContext {
-  std::string identifier;
-};
-
-}  // namespace
 
 int main() {
   std::ios::sync_with_stdio(false);
   vt::trace_process_start(vt::kHeadlessShellName);
-  const auto context = vt::build_on_context_thread<HeadlessContext>(
-      []() -> std::expected<HeadlessContext, std::string> {
-        return HeadlessContext{std::string(vt::kConfiguredAppIdentifier)};
-      });
+  const auto context = vt::build_on_context_thread<vt::config::ApplicationContext>(
+      [] { return vt::config::application_context(vt::config::embedded_asset_table()); });
   const vt::CommandRegistry& registry = vt::command_registry();
   vt::trace_shell_window(vt::kHeadlessShellName);
 
-  auto state = vt::setup_application({vt::kHeadlessShellName, context.identifier});
+  auto state = vt::setup_application({vt::kHeadlessShellName, context.config.identifier});
   if (!state) {
     vt::report_setup_failure(state.error());
     return vt::kStartFailureExitStatus;
