@@ -1039,6 +1039,8 @@ export function DesktopApp({
       'createCashBookExpenseDraft',
       'listDocumentAttachments', 'removeDraftAttachment', 'readDocumentAttachment', 'exportDocumentAttachment',
       'getDocumentDetail', 'setDocumentReviewStatus', 'archiveDocument', 'archiveMetadata',
+      // Reversals go through the same guard; the screen reloads what it shows.
+      'reverseDocument', 'reverseSupplierPayment', 'reverseReimbursementPayment',
     ];
     const withReload = ['bookSupplierInvoiceDirect', 'bookDirectExpenseDirect', 'bookPrivateExpenseDirect'];
     const withCashReload = ['finalizeCashBookExpense', 'recordCashBookRefund'];
