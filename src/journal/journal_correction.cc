@@ -1,0 +1,129 @@
+#include "journal/journal_correction.h"
+
+#include <nlohmann/json.hpp>
+
+#include "commands/accounting_error.h"
+#include "journal/journal_common.h"
+#include "journal/journal_store.h"
+#include "journal/journal_texts.h"
+#include "shared/time.h"
+
+namespace vt {
+namespace {
+
+using Failure = std::unexpected<std::string>;
+using Json = nlohmann::ordered_json;
+
+Failure text(std::string_view t) { return Failure(std::string(t)); }
+Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+
+Json optional_text(const std::optional<std::string>& value) {
+  if (!value) return nullptr;
+  return *value;
+}
+
+// Keys in ascending byte order at every level.
+Json texts(const std::string& description, const std::optional<std::string>& reference,
+           const std::optional<std::string>& note) {
+  Json out = Json::object();
+  out["description"] = description;
+  out["note"] = optional_text(note);
+  out["reference"] = optional_text(reference);
+  return out;
+}
+
+struct StoredTexts {
+  std::string description;
+  std::optional<std::string> reference;
+  std::optional<std::string> note;
+  bool automatic = false;
+};
+
+// The stored columns themselves: the loaded entry may carry a display text.
+std::expected<StoredTexts, std::string> read_stored_texts(sql::Connection& db, const std::string& tenant_id,
+                                                          const std::string& entry_id) {
+  auto st = db.prepare(
+      "SELECT description, reference, note, document_number IS NOT NULL OR EXISTS("
+      "SELECT 1 FROM local_journal_source_references link WHERE link.tenant_id = entry.tenant_id "
+      "AND link.entry_id = entry.id) FROM local_accounting_journal_entries entry WHERE id = ?1 AND tenant_id = ?2");
+  if (!st) return db_failure(st.error());
+  st->bind_all(entry_id, tenant_id);
+  auto has = st->step();
+  if (!has) return db_failure(has.error());
+  if (!*has) return text(journal_text::kEntryNotFound);
+  return StoredTexts{st->text(0), st->opt_text(1), st->opt_text(2), st->int64(3) != 0};
+}
+
+}  // namespace
+
+std::string metadata_correction_details(const std::string& after_description,
+                                        const std::optional<std::string>& after_reference,
+                                        const std::optional<std::string>& after_note,
+                                        const std::string& before_description,
+                                        const std::optional<std::string>& before_reference,
+                                        const std::optional<std::string>& before_note) {
+  Json details = Json::object();
+  details["after"] = texts(after_description, after_reference, after_note);
+  details["before"] = texts(before_description, before_reference, before_note);
+  return details.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
+    LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const std::string& description,
+    const std::optional<std::string>& reference, const std::optional<std::string>& note) {
+  auto& db = store.db;
+  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!*loaded) return text(journal_text::kEntryNotFound);
+  const LocalJournalEntry& entry = **loaded;
+  if (entry.status != "posted") return text(journal_text::kOnlyPostedCorrectable);
+  if (entry.reversal_of_id || entry.reversed_by_id) return text(journal_text::kReversalNotCorrectable);
+  auto allowed = metadata_correction_allowed(db, access.tenant_id, entry.fiscal_year_id, entry.status, std::nullopt,
+                                             std::nullopt);
+  if (!allowed) return Failure(std::move(allowed.error()));
+  if (!*allowed) return text(journal_text::kCorrectionNeedsOpenYear);
+  const std::string new_description = journal::trimmed(description);
+  if (new_description.empty()) return text(journal_text::kDescriptionMissing);
+
+  auto stored = read_stored_texts(db, access.tenant_id, entry_id);
+  if (!stored) return Failure(std::move(stored.error()));
+  const std::optional<std::string> new_note = journal::trimmed_or_null(note);
+  const std::optional<std::string> new_reference =
+      stored->automatic ? stored->reference : journal::trimmed_or_null(reference);
+  const std::string details = metadata_correction_details(new_description, new_reference, new_note,
+                                                          stored->description, stored->reference, stored->note);
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_failure(tx.error());
+  // The conditions repeat the tests above inside the transaction; the CASE
+  // keeps an automatic posting's case code whatever was sent.
+  auto changed = sql::execute(
+      db,
+      "UPDATE local_accounting_journal_entries SET description = ?1, "
+      "reference = CASE WHEN document_number IS NOT NULL OR EXISTS(SELECT 1 FROM local_journal_source_references link "
+      "WHERE link.tenant_id = ?5 AND link.entry_id = local_accounting_journal_entries.id) THEN reference ELSE ?2 END, "
+      "note = ?3 "
+      "WHERE id = ?4 AND tenant_id = ?5 AND status = 'posted' AND reversal_of_id IS NULL "
+      "AND fiscal_year_id IS NOT NULL "
+      "AND EXISTS(SELECT 1 FROM local_tenant_fiscal_years fiscal WHERE fiscal.tenant_id = ?5 "
+      "AND fiscal.fiscal_year_id = local_accounting_journal_entries.fiscal_year_id AND fiscal.status = 'open') "
+      "AND NOT EXISTS(SELECT 1 FROM local_accounting_journal_entries counter WHERE counter.tenant_id = ?5 "
+      "AND counter.reversal_of_id = local_accounting_journal_entries.id)",
+      new_description, new_reference, new_note, entry_id, access.tenant_id);
+  if (!changed) return db_failure(changed.error());
+  if (*changed != 1) return text(journal_text::kCorrectionStatusChanged);
+  if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.metadata_corrected",
+                                          details, now);
+      !r)
+    return Failure(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+
+  auto reloaded = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!reloaded) return Failure(std::move(reloaded.error()));
+  if (!*reloaded) return text(journal_text::kCorrectedNotLoaded);
+  return std::move(**reloaded);
+}
+
+}  // namespace vt

@@ -1,0 +1,106 @@
+#include "journal/journal_drafts.h"
+
+#include "commands/accounting_error.h"
+#include "journal/journal_common.h"
+#include "journal/journal_store.h"
+#include "journal/journal_texts.h"
+#include "journal/journal_validation.h"
+#include "journal/starter_chart_call.h"
+#include "journal/workpaper_links.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+Failure text(std::string_view t) { return Failure(std::string(t)); }
+Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+
+}  // namespace
+
+std::expected<LocalJournalEntry, std::string> create_journal_draft(LocalStore& store, const WorkspaceAccess& access,
+                                                                   const JournalDraftInput& input) {
+  auto& db = store.db;
+  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
+  if (auto r = journal::ensure_booking_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
+    return Failure(std::move(r.error()));
+  auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
+  if (!year) return Failure(std::move(year.error()));
+
+  const std::string entry_id = new_uuid_v4();
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_failure(tx.error());
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_accounting_journal_entries "
+                            "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
+                            "reference, note, status, reversal_of_id, created_at, posted_at) "
+                            "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'draft', NULL, ?8, NULL)",
+                            entry_id, access.tenant_id, year->fiscal_year_id, input.booked_on,
+                            journal::trimmed(input.description), journal::trimmed_or_null(input.reference),
+                            journal::trimmed_or_null(input.note), now);
+      !r)
+    return db_failure(r.error());
+  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.drafted",
+                                          std::nullopt, now);
+      !r)
+    return Failure(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+
+  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!*loaded) return text(journal_text::kDraftNotLoaded);
+  return std::move(**loaded);
+}
+
+std::expected<LocalJournalEntry, std::string> update_journal_draft(LocalStore& store, const WorkspaceAccess& access,
+                                                                   const std::string& entry_id,
+                                                                   const JournalDraftInput& input) {
+  auto& db = store.db;
+  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  auto linked = journal::workpaper_links_draft(db, access.tenant_id, entry_id);
+  if (!linked) return Failure(std::move(linked.error()));
+  if (*linked) return text(journal_text::kWorkpaperDraft);
+  auto current = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!current) return Failure(std::move(current.error()));
+  if (!*current) return text(journal_text::kEntryNotFound);
+  if ((*current)->status != "draft") return text(journal_text::kOnlyDraftsEditable);
+  if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
+  if (auto r = journal::ensure_booking_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
+    return Failure(std::move(r.error()));
+  if (auto r = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, (*current)->fiscal_year_id); !r)
+    return Failure(std::move(r.error()));
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_failure(tx.error());
+  auto changed = sql::execute(db,
+                              "UPDATE local_accounting_journal_entries SET booked_on = ?1, description = ?2, "
+                              "reference = ?3, note = ?4 WHERE id = ?5 AND tenant_id = ?6 AND status = 'draft'",
+                              input.booked_on, journal::trimmed(input.description),
+                              journal::trimmed_or_null(input.reference), journal::trimmed_or_null(input.note),
+                              entry_id, access.tenant_id);
+  if (!changed) return db_failure(changed.error());
+  if (*changed != 1) return text(journal_text::kDraftStatusChanged);
+  if (auto r = sql::execute(db, "DELETE FROM local_accounting_journal_lines WHERE entry_id = ?1", entry_id); !r)
+    return db_failure(r.error());
+  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.draft_updated",
+                                          std::nullopt, now);
+      !r)
+    return Failure(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+
+  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!*loaded) return text(journal_text::kUpdatedDraftNotLoaded);
+  return std::move(**loaded);
+}
+
+}  // namespace vt

@@ -1,0 +1,23 @@
+// Manual drafts: balanced lines with date and texts, stored with status
+// "draft", without document number or posting time.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "authorization/access.h"
+#include "database/store.h"
+#include "journal/journal_records.h"
+
+namespace vt {
+
+std::expected<LocalJournalEntry, std::string> create_journal_draft(LocalStore& store, const WorkspaceAccess& access,
+                                                                   const JournalDraftInput& input);
+
+// Replaces date, texts and lines of a draft; refuses drafts that a year-end
+// workpaper links, and every entry that is no longer a draft.
+std::expected<LocalJournalEntry, std::string> update_journal_draft(LocalStore& store, const WorkspaceAccess& access,
+                                                                   const std::string& entry_id,
+                                                                   const JournalDraftInput& input);
+
+}  // namespace vt

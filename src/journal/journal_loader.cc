@@ -1,0 +1,410 @@
+#include "journal/journal_loader.h"
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "commands/accounting_error.h"
+#include "journal/journal_display.h"
+#include "journal/journal_store.h"
+
+namespace vt::journal {
+namespace {
+
+// Each statement comes in two constant forms: over the whole tenant (?1) or
+// narrowed to one entry (?2). Nothing from input ever enters the text.
+#define VT_TENANT_SCOPE ""
+#define VT_SOURCE_SCOPE " AND source.entry_id = ?2"
+
+#define VT_ENTRY_COLUMNS                                                                            \
+  "SELECT id, fiscal_year_id, fiscal_year_assignment_required, document_number, booked_on, "        \
+  "description, reference, note, status, reversal_of_id, created_at, posted_at "                    \
+  "FROM local_accounting_journal_entries "
+
+constexpr const char* kEntriesOfTenant =
+    VT_ENTRY_COLUMNS "WHERE tenant_id = ?1 ORDER BY booked_on DESC, created_at DESC, id DESC";
+constexpr const char* kOneEntry = VT_ENTRY_COLUMNS "WHERE id = ?1 AND tenant_id = ?2";
+
+constexpr const char* kLinesOfTenant =
+    "SELECT line.entry_id, line.account_id, account.number, account.name, line.debit_minor, line.credit_minor "
+    "FROM local_accounting_journal_lines line "
+    "INNER JOIN local_accounting_journal_entries entry ON entry.id = line.entry_id "
+    "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "
+    "WHERE entry.tenant_id = ?1 ORDER BY line.entry_id, line.line_index";
+constexpr const char* kLinesOfEntry =
+    "SELECT line.entry_id, line.account_id, account.number, account.name, line.debit_minor, line.credit_minor "
+    "FROM local_accounting_journal_lines line "
+    "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "
+    "WHERE line.entry_id = ?1 ORDER BY line.line_index";
+
+constexpr const char* kReversingEntry =
+    "SELECT id FROM local_accounting_journal_entries WHERE reversal_of_id = ?1 AND tenant_id = ?2 ORDER BY id";
+
+// The first row per source entry counts: document links before payment links,
+// then by link id, so "the first" is always the same row.
+#define VT_WBS_ROWS(SCOPE)                                                                                   \
+  "SELECT source.entry_id AS entry_id, 0 AS branch, source.journal_source_reference_id AS link_id, "         \
+  "doc.sales_document_id AS doc_id, doc.document_number, doc.customer_name "                                 \
+  "FROM local_journal_source_references source "                                                             \
+  "JOIN local_wbs_sales_documents doc "                                                                      \
+  "ON doc.tenant_id = source.tenant_id AND doc.sales_document_id = source.source_reference "                 \
+  "WHERE source.tenant_id = ?1 AND source.source_kind = 'wbs_sales_document'" SCOPE                          \
+  " UNION ALL "                                                                                              \
+  "SELECT source.entry_id, 1, source.journal_source_reference_id, doc.sales_document_id, "                   \
+  "doc.document_number, doc.customer_name "                                                                  \
+  "FROM local_journal_source_references source "                                                             \
+  "JOIN local_wbs_payments payment "                                                                         \
+  "ON payment.tenant_id = source.tenant_id AND payment.payment_id = source.source_reference "                \
+  "JOIN local_wbs_sales_documents doc "                                                                      \
+  "ON doc.tenant_id = payment.tenant_id AND doc.sales_document_id = payment.sales_document_id "              \
+  "WHERE source.tenant_id = ?1 AND source.source_kind = 'wbs_sales_payment'" SCOPE                           \
+  " ORDER BY entry_id, branch, link_id, doc_id"
+
+constexpr const char* kWbsRowsOfTenant = VT_WBS_ROWS(VT_TENANT_SCOPE);
+constexpr const char* kWbsRowsOfEntry = VT_WBS_ROWS(VT_SOURCE_SCOPE);
+
+#define VT_CREDITOR_DOC_AND_SUPPLIER                                                                         \
+  "JOIN local_creditor_documents doc ON doc.tenant_id = item.tenant_id AND doc.document_id = item.document_id " \
+  "LEFT JOIN local_contacts contact ON contact.tenant_id = doc.tenant_id AND contact.contact_id = doc.supplier_id "
+
+#define VT_CREDITOR_ROWS(SCOPE)                                                                              \
+  "SELECT source.entry_id AS entry_id, 0 AS branch, source.journal_source_reference_id AS link_id, "         \
+  "doc.document_id AS doc_id, doc.invoice_number, contact.display_name "                                     \
+  "FROM local_journal_source_references source "                                                             \
+  "JOIN local_creditor_documents doc "                                                                       \
+  "ON doc.tenant_id = source.tenant_id AND doc.document_id = source.source_reference "                       \
+  "LEFT JOIN local_contacts contact ON contact.tenant_id = doc.tenant_id AND contact.contact_id = doc.supplier_id " \
+  "WHERE source.tenant_id = ?1 AND source.source_kind IN ('creditor_document', 'payment_origin_document')" SCOPE \
+  " UNION ALL "                                                                                              \
+  "SELECT source.entry_id, 1, source.journal_source_reference_id, doc.document_id, doc.invoice_number, "     \
+  "contact.display_name "                                                                                    \
+  "FROM local_journal_source_references source "                                                             \
+  "JOIN local_payment_allocations allocation ON allocation.tenant_id = source.tenant_id "                   \
+  "AND allocation.payment_allocation_id = source.source_reference AND allocation.voided_at IS NULL "         \
+  "JOIN local_supplier_open_items item "                                                                     \
+  "ON item.tenant_id = allocation.tenant_id AND item.open_item_id = allocation.open_item_id "                \
+  VT_CREDITOR_DOC_AND_SUPPLIER                                                                               \
+  "WHERE source.tenant_id = ?1 AND source.source_kind = 'payment_allocation'" SCOPE                          \
+  " UNION ALL "                                                                                              \
+  "SELECT source.entry_id, 2, source.journal_source_reference_id, doc.document_id, doc.invoice_number, "     \
+  "contact.display_name "                                                                                    \
+  "FROM local_journal_source_references source "                                                             \
+  "JOIN local_payments payment "                                                                             \
+  "ON payment.tenant_id = source.tenant_id AND payment.payment_id = source.source_reference "                \
+  "JOIN local_payment_allocations allocation ON allocation.tenant_id = payment.tenant_id "                   \
+  "AND allocation.payment_id = payment.payment_id AND allocation.voided_at IS NULL "                         \
+  "JOIN local_supplier_open_items item "                                                                     \
+  "ON item.tenant_id = allocation.tenant_id AND item.open_item_id = allocation.open_item_id "                \
+  VT_CREDITOR_DOC_AND_SUPPLIER                                                                               \
+  "WHERE source.tenant_id = ?1 AND source.source_kind = 'creditor_payment'" SCOPE                            \
+  " ORDER BY entry_id, branch, link_id, doc_id"
+
+constexpr const char* kCreditorRowsOfTenant = VT_CREDITOR_ROWS(VT_TENANT_SCOPE);
+constexpr const char* kCreditorRowsOfEntry = VT_CREDITOR_ROWS(VT_SOURCE_SCOPE);
+
+#define VT_JOURNAL_RECEIPTS(SCOPE)                                                                           \
+  "SELECT journal_entry_id, COUNT(DISTINCT attachment_id) FROM local_journal_entry_attachments "             \
+  "WHERE tenant_id = ?1 AND storage_status = 'ready'" SCOPE " GROUP BY journal_entry_id"
+
+constexpr const char* kJournalReceiptsOfTenant = VT_JOURNAL_RECEIPTS("");
+constexpr const char* kJournalReceiptsOfEntry = VT_JOURNAL_RECEIPTS(" AND journal_entry_id = ?2");
+
+// Creditor receipts reached from the source entry's links; each receipt once.
+#define VT_CREDITOR_RECEIPTS(SCOPE)                                                                          \
+  "SELECT linked.entry_id, COUNT(DISTINCT attachment.attachment_id) FROM ("                                  \
+  "SELECT source.entry_id AS entry_id, source.source_reference AS document_id "                              \
+  "FROM local_journal_source_references source "                                                             \
+  "WHERE source.tenant_id = ?1 AND source.source_kind IN ('creditor_document', 'payment_origin_document')" SCOPE \
+  " UNION "                                                                                                  \
+  "SELECT source.entry_id, item.document_id FROM local_journal_source_references source "                    \
+  "JOIN local_payment_allocations allocation ON allocation.tenant_id = source.tenant_id "                   \
+  "AND allocation.payment_allocation_id = source.source_reference AND allocation.voided_at IS NULL "         \
+  "JOIN local_supplier_open_items item "                                                                     \
+  "ON item.tenant_id = allocation.tenant_id AND item.open_item_id = allocation.open_item_id "                \
+  "WHERE source.tenant_id = ?1 AND source.source_kind = 'payment_allocation'" SCOPE                          \
+  " UNION "                                                                                                  \
+  "SELECT source.entry_id, item.document_id FROM local_journal_source_references source "                    \
+  "JOIN local_payments payment "                                                                             \
+  "ON payment.tenant_id = source.tenant_id AND payment.payment_id = source.source_reference "                \
+  "JOIN local_payment_allocations allocation ON allocation.tenant_id = payment.tenant_id "                   \
+  "AND allocation.payment_id = payment.payment_id AND allocation.voided_at IS NULL "                         \
+  "JOIN local_supplier_open_items item "                                                                     \
+  "ON item.tenant_id = allocation.tenant_id AND item.open_item_id = allocation.open_item_id "                \
+  "WHERE source.tenant_id = ?1 AND source.source_kind = 'creditor_payment'" SCOPE                            \
+  ") linked JOIN local_creditor_attachments attachment ON attachment.tenant_id = ?1 "                        \
+  "AND attachment.document_id = linked.document_id AND attachment.storage_status = 'ready' "                 \
+  "GROUP BY linked.entry_id"
+
+constexpr const char* kCreditorReceiptsOfTenant = VT_CREDITOR_RECEIPTS(VT_TENANT_SCOPE);
+constexpr const char* kCreditorReceiptsOfEntry = VT_CREDITOR_RECEIPTS(VT_SOURCE_SCOPE);
+
+// Entries with links of their own are automatic postings.
+constexpr const char* kLinkedEntriesOfTenant =
+    "SELECT DISTINCT entry_id FROM local_journal_source_references WHERE tenant_id = ?1";
+constexpr const char* kEntryHasLinks =
+    "SELECT EXISTS(SELECT 1 FROM local_journal_source_references WHERE tenant_id = ?1 AND entry_id = ?2)";
+
+constexpr const char* kFiscalYearsOfTenant =
+    "SELECT fiscal_year_id, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1";
+
+using Failure = std::unexpected<std::string>;
+
+Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+
+// Runs a prepared statement and hands every row to `row`.
+template <class Row>
+std::expected<void, std::string> each_row(sql::Statement& st, Row&& row) {
+  for (;;) {
+    auto has = st.step();
+    if (!has) return db_failure(has.error());
+    if (!*has) return {};
+    row(st);
+  }
+}
+
+LocalJournalEntry read_entry_row(const sql::Statement& st) {
+  LocalJournalEntry e;
+  e.id = st.text(0);
+  e.fiscal_year_id = st.opt_text(1);
+  e.fiscal_year_assignment_required = st.int64(2) == 1;
+  e.document_number = st.opt_text(3);
+  e.booked_on = st.text(4);
+  e.description = st.text(5);
+  e.reference = st.opt_text(6);
+  e.note = st.opt_text(7);
+  e.status = st.text(8);
+  e.reversal_of_id = st.opt_text(9);
+  e.created_at = st.text(10);
+  e.posted_at = st.opt_text(11);
+  return e;
+}
+
+LocalJournalLine read_line_row(const sql::Statement& st) {
+  return LocalJournalLine{st.text(1), st.text(2), st.text(3), st.int64(4), st.int64(5)};
+}
+
+// Everything derived per source entry, read in one go.
+struct SourceFacts {
+  std::unordered_map<std::string, WbsDisplayRow> wbs;
+  std::unordered_map<std::string, CreditorDisplayRow> creditor;
+  std::unordered_map<std::string, std::int64_t> creditor_receipts;
+};
+
+std::expected<void, std::string> read_source_facts(sql::Connection& db, const std::string& tenant_id,
+                                                   const std::optional<std::string>& source_entry,
+                                                   bool need_creditor_rows, SourceFacts& facts) {
+  auto bind_scope = [&](sql::Statement& st) {
+    st.bind(1, tenant_id);
+    if (source_entry) st.bind(2, *source_entry);
+  };
+  {
+    auto st = db.prepare(source_entry ? kWbsRowsOfEntry : kWbsRowsOfTenant);
+    if (!st) return db_failure(st.error());
+    bind_scope(*st);
+    auto r = each_row(*st, [&](const sql::Statement& row) {
+      std::string entry = row.text(0);
+      if (facts.wbs.contains(entry)) return;
+      facts.wbs.emplace(std::move(entry),
+                        WbsDisplayRow{row.int64(1) == 0 ? "WBS Rechnung" : "WBS Zahlung", row.text(4), row.text(5)});
+    });
+    if (!r) return r;
+  }
+  if (need_creditor_rows) {
+    auto st = db.prepare(source_entry ? kCreditorRowsOfEntry : kCreditorRowsOfTenant);
+    if (!st) return db_failure(st.error());
+    bind_scope(*st);
+    auto r = each_row(*st, [&](const sql::Statement& row) {
+      std::string entry = row.text(0);
+      if (facts.creditor.contains(entry)) return;
+      facts.creditor.emplace(std::move(entry), CreditorDisplayRow{row.opt_text(4), row.opt_text(5)});
+    });
+    if (!r) return r;
+  }
+  {
+    auto st = db.prepare(source_entry ? kCreditorReceiptsOfEntry : kCreditorReceiptsOfTenant);
+    if (!st) return db_failure(st.error());
+    bind_scope(*st);
+    auto r = each_row(*st, [&](const sql::Statement& row) { facts.creditor_receipts[row.text(0)] = row.int64(1); });
+    if (!r) return r;
+  }
+  return {};
+}
+
+template <class K, class V>
+const V* find_in(const std::unordered_map<K, V>& map, const K& key) {
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+// The derived fields of one entry whose lines, reversing entry and facts are known.
+std::expected<void, std::string> finish_entry(LocalJournalEntry& e, const SourceFacts& facts,
+                                              std::int64_t journal_receipts, bool has_own_links) {
+  const std::string& source = e.reversal_of_id ? *e.reversal_of_id : e.id;
+  const WbsDisplayRow* wbs_row = find_in(facts.wbs, source);
+  auto wbs = wbs_source_display_reference(e.description, e.reversal_of_id.has_value(),
+                                          wbs_row ? std::optional<WbsDisplayRow>(*wbs_row) : std::nullopt);
+  std::optional<CreditorDisplayRow> creditor_row;
+  if (is_creditor_display_code(e.reference)) {
+    if (const auto* row = find_in(facts.creditor, source)) creditor_row = *row;
+  }
+  auto creditor = creditor_source_display_reference(wbs.text, e.reference, creditor_row);
+  e.description = std::move(creditor.text);
+  if (creditor.display_reference) {
+    e.display_reference = std::move(creditor.display_reference);
+    e.reference_editable = false;
+  } else if (wbs.display_reference) {
+    e.display_reference = std::move(wbs.display_reference);
+    e.reference_editable = false;
+  } else {
+    e.display_reference.reset();
+    e.reference_editable = creditor.reference_editable;
+  }
+  // The reference of an automatic posting is its case code, by which other
+  // subsystems find it; it is never offered for correction.
+  if (e.document_number || has_own_links) e.reference_editable = false;
+  auto total = journal_entry_total_minor(e.lines);
+  if (!total) return std::unexpected(std::move(total.error()));
+  e.total_minor = *total;
+  const std::int64_t* creditor_receipts = find_in(facts.creditor_receipts, source);
+  e.attachment_count = journal_receipts + (creditor_receipts ? *creditor_receipts : 0);
+  return {};
+}
+
+bool correction_candidate(const LocalJournalEntry& e) {
+  return e.status == "posted" && !e.reversal_of_id && !e.reversed_by_id && e.fiscal_year_id;
+}
+
+}  // namespace
+
+std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,
+                                                                          const std::string& tenant_id,
+                                                                          const std::string& entry_id) {
+  std::vector<LocalJournalEntry> out;
+  {
+    auto st = db.prepare(kOneEntry);
+    if (!st) return db_failure(st.error());
+    st->bind_all(entry_id, tenant_id);
+    auto has = st->step();
+    if (!has) return db_failure(has.error());
+    if (!*has) return out;
+    out.push_back(read_entry_row(*st));
+  }
+  LocalJournalEntry& e = out.front();
+  {
+    auto st = db.prepare(kLinesOfEntry);
+    if (!st) return db_failure(st.error());
+    st->bind(1, entry_id);
+    auto r = each_row(*st, [&](const sql::Statement& row) { e.lines.push_back(read_line_row(row)); });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  {
+    auto st = db.prepare(kReversingEntry);
+    if (!st) return db_failure(st.error());
+    st->bind_all(entry_id, tenant_id);
+    auto has = st->step();
+    if (!has) return db_failure(has.error());
+    if (*has) e.reversed_by_id = st->text(0);
+  }
+  SourceFacts facts;
+  const std::string source = e.reversal_of_id ? *e.reversal_of_id : e.id;
+  if (auto r = read_source_facts(db, tenant_id, source, is_creditor_display_code(e.reference), facts); !r)
+    return std::unexpected(std::move(r.error()));
+  std::int64_t journal_receipts = 0;
+  {
+    auto st = db.prepare(kJournalReceiptsOfEntry);
+    if (!st) return db_failure(st.error());
+    st->bind_all(tenant_id, entry_id);
+    auto r = each_row(*st, [&](const sql::Statement& row) { journal_receipts = row.int64(1); });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  auto linked = sql::query_int64(db, kEntryHasLinks, tenant_id, entry_id);
+  if (!linked) return db_failure(linked.error());
+  if (auto r = finish_entry(e, facts, journal_receipts, *linked != 0); !r) return std::unexpected(std::move(r.error()));
+  auto allowed =
+      metadata_correction_allowed(db, tenant_id, e.fiscal_year_id, e.status, e.reversal_of_id, e.reversed_by_id);
+  if (!allowed) return std::unexpected(std::move(allowed.error()));
+  e.metadata_correction_allowed = *allowed;
+  return out;
+}
+
+std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(sql::Connection& db,
+                                                                                   const std::string& tenant_id) {
+  std::vector<LocalJournalEntry> out;
+  std::unordered_map<std::string, std::size_t> index_of;
+  {
+    auto st = db.prepare(kEntriesOfTenant);
+    if (!st) return db_failure(st.error());
+    st->bind(1, tenant_id);
+    auto r = each_row(*st, [&](const sql::Statement& row) { out.push_back(read_entry_row(row)); });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  if (out.empty()) return out;
+  index_of.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) index_of.emplace(out[i].id, i);
+  {
+    auto st = db.prepare(kLinesOfTenant);
+    if (!st) return db_failure(st.error());
+    st->bind(1, tenant_id);
+    LocalJournalEntry* current = nullptr;
+    std::string current_id;
+    auto r = each_row(*st, [&](const sql::Statement& row) {
+      std::string entry_id = row.text(0);
+      if (current == nullptr || entry_id != current_id) {
+        auto it = index_of.find(entry_id);
+        current = it == index_of.end() ? nullptr : &out[it->second];
+        current_id = std::move(entry_id);
+      }
+      if (current != nullptr) current->lines.push_back(read_line_row(row));
+    });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  // The reversing entry of each reversed entry is among the tenant's entries.
+  for (const auto& e : out) {
+    if (!e.reversal_of_id) continue;
+    auto it = index_of.find(*e.reversal_of_id);
+    if (it == index_of.end()) continue;
+    auto& target = out[it->second].reversed_by_id;
+    if (!target || e.id < *target) target = e.id;
+  }
+  bool any_creditor_code = false;
+  for (const auto& e : out) any_creditor_code = any_creditor_code || is_creditor_display_code(e.reference);
+  SourceFacts facts;
+  if (auto r = read_source_facts(db, tenant_id, std::nullopt, any_creditor_code, facts); !r)
+    return std::unexpected(std::move(r.error()));
+  std::unordered_map<std::string, std::int64_t> journal_receipts;
+  {
+    auto st = db.prepare(kJournalReceiptsOfTenant);
+    if (!st) return db_failure(st.error());
+    st->bind(1, tenant_id);
+    auto r = each_row(*st, [&](const sql::Statement& row) { journal_receipts[row.text(0)] = row.int64(1); });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  std::unordered_map<std::string, bool> linked;
+  {
+    auto st = db.prepare(kLinkedEntriesOfTenant);
+    if (!st) return db_failure(st.error());
+    st->bind(1, tenant_id);
+    auto r = each_row(*st, [&](const sql::Statement& row) { linked[row.text(0)] = true; });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  std::unordered_map<std::string, bool> open_year;
+  {
+    auto st = db.prepare(kFiscalYearsOfTenant);
+    if (!st) return db_failure(st.error());
+    st->bind(1, tenant_id);
+    auto r = each_row(*st, [&](const sql::Statement& row) { open_year[row.text(0)] = row.text(1) == "open"; });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  for (auto& e : out) {
+    const std::int64_t* receipts = find_in(journal_receipts, e.id);
+    if (auto r = finish_entry(e, facts, receipts ? *receipts : 0, linked.contains(e.id)); !r)
+      return std::unexpected(std::move(r.error()));
+    if (correction_candidate(e)) {
+      const bool* open = find_in(open_year, *e.fiscal_year_id);
+      e.metadata_correction_allowed = open != nullptr && *open;
+    }
+  }
+  return out;
+}
+
+}  // namespace vt::journal

@@ -1,0 +1,26 @@
+// Set-based loading of journal entries: a handful of statements for any
+// number of entries, giving exactly the records that loading each entry on
+// its own gives. The single-entry load is the same code with every statement
+// narrowed to one entry.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "journal/journal_records.h"
+#include "shared/sqlite.h"
+
+namespace vt::journal {
+
+// All entries of the tenant, newest booking date first, then the greatest
+// created_at text, then the greatest id (so that ties have a fixed order).
+std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(sql::Connection& db,
+                                                                                   const std::string& tenant_id);
+
+// The one entry (empty vector when the tenant has none with this id).
+std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,
+                                                                          const std::string& tenant_id,
+                                                                          const std::string& entry_id);
+
+}  // namespace vt::journal

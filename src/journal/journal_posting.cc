@@ -1,0 +1,143 @@
+#include "journal/journal_posting.h"
+
+#include "commands/accounting_error.h"
+#include "journal/journal_common.h"
+#include "journal/journal_store.h"
+#include "journal/journal_texts.h"
+#include "journal/journal_validation.h"
+#include "journal/starter_chart_call.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+Failure text(std::string_view t) { return Failure(std::string(t)); }
+Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+
+constexpr std::int64_t kMaxReceiptBytes = 26'214'400;
+
+bool receipt_is_sound(const attachments::PreparedJournalAttachment& r) {
+  return !journal::trimmed(r.attachment_id).empty() && !journal::trimmed(r.blob_id).empty() &&
+         !journal::trimmed(r.original_file_name).empty() &&
+         (r.media_type == "image/png" || r.media_type == "image/jpeg" || r.media_type == "application/pdf") &&
+         r.plaintext_size >= 1 && r.plaintext_size <= kMaxReceiptBytes && r.crypto_version == 1 &&
+         r.key_version >= 1 && r.nonce.size() == 24 && r.plaintext_sha256.size() == 32;
+}
+
+}  // namespace
+
+std::vector<JournalLineInput> journal_line_inputs_from_entry(const std::vector<LocalJournalLine>& lines) {
+  std::vector<JournalLineInput> out;
+  out.reserve(lines.size());
+  for (const auto& line : lines) out.push_back({line.account_id, line.debit_minor, line.credit_minor});
+  return out;
+}
+
+std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& store, const WorkspaceAccess& access,
+                                                                 const std::string& entry_id) {
+  auto& db = store.db;
+  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  auto current = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!current) return Failure(std::move(current.error()));
+  if (!*current) return text(journal_text::kEntryNotFound);
+  const LocalJournalEntry& entry = **current;
+  if (entry.status != "draft") return text(journal_text::kOnlyDraftsPostable);
+  // The stored draft is tested again as if it were new input: accounts and
+  // years may have changed since it was saved.
+  const JournalDraftInput stored{entry.booked_on, entry.description, entry.reference, entry.note,
+                                 journal_line_inputs_from_entry(entry.lines)};
+  if (auto r = validate_journal_draft_input(stored); !r) return Failure(std::move(r.error()));
+  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, stored.lines); !r)
+    return Failure(std::move(r.error()));
+  if (auto r = resolve_booking_fiscal_year(db, access.tenant_id, entry.booked_on, entry.fiscal_year_id); !r)
+    return Failure(std::move(r.error()));
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_failure(tx.error());
+  auto changed = sql::execute(db,
+                              "UPDATE local_accounting_journal_entries SET status = 'posted', posted_at = ?1 "
+                              "WHERE id = ?2 AND tenant_id = ?3 AND status = 'draft'",
+                              now, entry_id, access.tenant_id);
+  if (!changed) return db_failure(changed.error());
+  if (*changed != 1) return text(journal_text::kPostStatusChanged);
+  if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
+                                          std::nullopt, now);
+      !r)
+    return Failure(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+
+  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!*loaded) return text(journal_text::kPostedNotLoaded);
+  return std::move(**loaded);
+}
+
+std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
+    LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const JournalDraftInput& input,
+    const std::vector<attachments::PreparedJournalAttachment>& receipts) {
+  auto& db = store.db;
+  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
+  if (auto r = journal::ensure_booking_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
+    return Failure(std::move(r.error()));
+  auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
+  if (!year) return Failure(std::move(year.error()));
+  if (journal::trimmed(entry_id).empty()) return text(journal_text::kEntryIdInvalid);
+  for (const auto& receipt : receipts)
+    if (!receipt_is_sound(receipt)) return text(journal_text::kPreparedAttachmentInvalid);
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_failure(tx.error());
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_accounting_journal_entries "
+                            "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
+                            "reference, note, status, reversal_of_id, created_at, posted_at) "
+                            "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'posted', NULL, ?8, ?8)",
+                            entry_id, access.tenant_id, year->fiscal_year_id, input.booked_on,
+                            journal::trimmed(input.description), journal::trimmed_or_null(input.reference),
+                            journal::trimmed_or_null(input.note), now);
+      !r)
+    return db_failure(r.error());
+  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Failure(std::move(r.error()));
+  for (const auto& receipt : receipts) {
+    if (auto r = sql::execute(
+            db,
+            "INSERT INTO local_journal_entry_attachments "
+            "(attachment_id, tenant_id, journal_entry_id, blob_id, original_file_name, media_type, plaintext_size, "
+            "crypto_version, key_version, nonce, plaintext_sha256, storage_status, created_by, created_at, updated_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 'ready', ?12, ?13, ?13)",
+            receipt.attachment_id, access.tenant_id, entry_id, receipt.blob_id, receipt.original_file_name,
+            receipt.media_type, receipt.plaintext_size, receipt.crypto_version, receipt.key_version,
+            sql::Blob{receipt.nonce}, sql::Blob{receipt.plaintext_sha256}, access.user_id, now);
+        !r)
+      return db_failure(r.error());
+    if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal_attachment.ready",
+                                            receipt.attachment_id, now);
+        !r)
+      return Failure(std::move(r.error()));
+  }
+  if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
+                                          std::nullopt, now);
+      !r)
+    return Failure(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+
+  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!*loaded) return text(journal_text::kDirectPostedNotLoaded);
+  return std::move(**loaded);
+}
+
+std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(LocalStore& store,
+                                                                                 const WorkspaceAccess& access,
+                                                                                 const JournalDraftInput& input) {
+  return post_new_journal_entry(store, access, new_uuid_v4(), input, {});
+}
+
+}  // namespace vt

@@ -1,0 +1,33 @@
+// Posting makes a manual booking definitive: a draft becomes "posted", or a
+// new entry is written as posted at once (with the receipts that the
+// attachment store has already encrypted for it). Manual entries never get a
+// document number.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "authorization/access.h"
+#include "database/store.h"
+#include "journal/journal_records.h"
+#include "phase6_attachments/prepared_journal_attachments.h"
+
+namespace vt {
+
+std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& store, const WorkspaceAccess& access,
+                                                                 const std::string& entry_id);
+
+std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
+    LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const JournalDraftInput& input,
+    const std::vector<attachments::PreparedJournalAttachment>& receipts);
+
+// post_new_journal_entry with a fresh id and no receipts.
+std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(LocalStore& store,
+                                                                                 const WorkspaceAccess& access,
+                                                                                 const JournalDraftInput& input);
+
+// The lines of a loaded entry as inputs, in line order.
+std::vector<JournalLineInput> journal_line_inputs_from_entry(const std::vector<LocalJournalLine>& lines);
+
+}  // namespace vt

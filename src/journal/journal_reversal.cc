@@ -1,0 +1,174 @@
+#include "journal/journal_reversal.h"
+
+#include "journal/journal_common.h"
+#include "journal/journal_posting.h"
+#include "journal/journal_store.h"
+#include "journal/journal_texts.h"
+#include "journal/journal_validation.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+Failure text(std::string_view t) { return Failure(std::string(t)); }
+Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+
+constexpr const char* kInsertCounterEntry =
+    "INSERT INTO local_accounting_journal_entries "
+    "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, reference, note, "
+    "status, reversal_of_id, created_at, posted_at) "
+    "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'posted', ?8, ?9, ?9)";
+
+constexpr const char* kMarkReversed =
+    "UPDATE local_accounting_journal_entries SET status = 'reversed' "
+    "WHERE id = ?1 AND tenant_id = ?2 AND status = 'posted'";
+
+}  // namespace
+
+std::vector<JournalLineInput> mirror_journal_lines(const std::vector<JournalLineInput>& lines) {
+  std::vector<JournalLineInput> out;
+  out.reserve(lines.size());
+  for (const auto& line : lines) out.push_back({line.account_id, line.credit_minor, line.debit_minor});
+  return out;
+}
+
+std::expected<std::string, std::string> create_reversal_entry(sql::Connection& db, const WorkspaceAccess& access,
+                                                              const LocalJournalEntry& reversed,
+                                                              const std::string& reason, const std::string& booked_on,
+                                                              const std::string& fiscal_year_id) {
+  const std::string entry_id = new_uuid_v4();
+  const std::string now = unix_seconds_text();
+  const auto lines = mirror_journal_lines(journal_line_inputs_from_entry(reversed.lines));
+  const std::string trimmed_reason = journal::trimmed(reason);
+  if (auto r = sql::execute(db, kInsertCounterEntry, entry_id, access.tenant_id, fiscal_year_id, booked_on,
+                            "Storno: " + trimmed_reason, reversed.reference, reversed.note, reversed.id, now);
+      !r)
+    return db_failure(r.error());
+  if (auto r = insert_journal_line(db, entry_id, lines); !r) return Failure(std::move(r.error()));
+  auto changed = sql::execute(db, kMarkReversed, reversed.id, access.tenant_id);
+  if (!changed) return db_failure(changed.error());
+  if (*changed != 1) return text(journal_text::kReverseStatusChanged);
+  if (auto r = insert_journal_audit_event(db, access.tenant_id, reversed.id, access.user_id, "journal.reversed",
+                                          trimmed_reason, now);
+      !r)
+    return Failure(std::move(r.error()));
+  if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.reversal_created",
+                                          reversed.id, now);
+      !r)
+    return Failure(std::move(r.error()));
+  return entry_id;
+}
+
+std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& store, const WorkspaceAccess& access,
+                                                                    const std::string& entry_id,
+                                                                    const std::string& reason) {
+  auto& db = store.db;
+  const std::string today = utc_date_text(now());
+  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  if (journal::trimmed(reason).empty()) return text(journal_text::kReasonRequired);
+  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!*loaded) return text(journal_text::kEntryNotFound);
+  const LocalJournalEntry& entry = **loaded;
+  if (entry.reversal_of_id || entry.reversed_by_id) return text(journal_text::kAlreadyLinked);
+  if (entry.status != "posted") return text(journal_text::kOnlyPostedReversible);
+
+  auto creditor = sql::query_int64(db,
+                                   "SELECT EXISTS(SELECT 1 FROM local_journal_source_references "
+                                   "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind IN "
+                                   "('creditor_document', 'creditor_payment', 'reimbursement_payment'))",
+                                   access.tenant_id, entry_id);
+  if (!creditor) return db_failure(creditor.error());
+  if (*creditor != 0) return text(journal_text::kCreditorProcess);
+  auto live_payment = sql::query_int64(db,
+                                       "SELECT EXISTS(SELECT 1 FROM local_journal_source_references source "
+                                       "JOIN local_wbs_payments payment ON payment.tenant_id = source.tenant_id "
+                                       "AND payment.sales_document_id = source.source_reference "
+                                       "AND payment.reversal_payment_id IS NULL "
+                                       "WHERE source.tenant_id = ?1 AND source.entry_id = ?2 "
+                                       "AND source.source_kind = 'wbs_sales_document')",
+                                       access.tenant_id, entry_id);
+  if (!live_payment) return db_failure(live_payment.error());
+  if (*live_payment != 0) return text(journal_text::kWbsPaymentFirst);
+  auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
+  if (!year) return Failure(std::move(year.error()));
+
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_failure(tx.error());
+  auto counter_id = create_reversal_entry(db, access, entry, reason, today, year->fiscal_year_id);
+  if (!counter_id) return Failure(std::move(counter_id.error()));
+  const std::string stamp = unix_seconds_text();
+  if (auto r = sql::execute(db,
+                            "UPDATE local_wbs_payments SET reversal_payment_id = ?3 "
+                            "WHERE tenant_id = ?1 AND reversal_payment_id IS NULL AND payment_id IN ("
+                            "SELECT source_reference FROM local_journal_source_references "
+                            "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_payment')",
+                            access.tenant_id, entry_id, *counter_id);
+      !r)
+    return db_failure(r.error());
+  if (auto r = sql::execute(db,
+                            "UPDATE local_wbs_sales_documents SET lifecycle_status = 'booking_draft', posted_at = NULL, "
+                            "reversed_at = ?3, updated_by = ?4, updated_at = ?3 "
+                            "WHERE tenant_id = ?1 AND lifecycle_status = 'posted' AND sales_document_id IN ("
+                            "SELECT source_reference FROM local_journal_source_references "
+                            "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_document')",
+                            access.tenant_id, entry_id, stamp, access.user_id);
+      !r)
+    return db_failure(r.error());
+  if (auto r = sql::execute(db,
+                            "UPDATE local_wbs_revenue_drafts SET draft_status = 'draft', updated_by = ?4, "
+                            "updated_at = ?3 "
+                            "WHERE tenant_id = ?1 AND draft_status = 'posted' AND sales_document_id IN ("
+                            "SELECT source_reference FROM local_journal_source_references "
+                            "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_document')",
+                            access.tenant_id, entry_id, stamp, access.user_id);
+      !r)
+    return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+
+  auto counter = load_journal_entry(db, access.tenant_id, *counter_id);
+  if (!counter) return Failure(std::move(counter.error()));
+  if (!*counter) return text(journal_text::kReversalNotLoaded);
+  return std::move(**counter);
+}
+
+std::expected<void, AccountingError> reverse_journal_entry_with_event(sql::Connection& db,
+                                                                      const LocalJournalEntry& reversed,
+                                                                      const ReversalWithEvent& values) {
+  using Refusal = std::unexpected<AccountingError>;
+  if (reversed.status != "posted" || reversed.reversal_of_id || reversed.reversed_by_id)
+    return Refusal(AccountingError::AccountingPeriodClosed);
+  auto reversible = sql::query_int64(db,
+                                     "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries entry "
+                                     "WHERE entry.id = ?1 AND entry.tenant_id = ?2 AND entry.fiscal_year_id = ?3 "
+                                     "AND entry.status = 'posted' AND entry.reversal_of_id IS NULL "
+                                     "AND NOT EXISTS(SELECT 1 FROM local_accounting_journal_entries counter "
+                                     "WHERE counter.tenant_id = ?2 AND counter.reversal_of_id = ?1))",
+                                     reversed.id, values.tenant_id, values.fiscal_year_id);
+  if (!reversible) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (*reversible == 0) return Refusal(AccountingError::AccountingPeriodClosed);
+  const auto lines = mirror_journal_lines(journal_line_inputs_from_entry(reversed.lines));
+  const JournalDraftInput draft{values.booked_on, values.description, values.reference, values.note, lines};
+  if (!validate_journal_draft_input(draft)) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!sql::execute(db, kInsertCounterEntry, values.new_entry_id, values.tenant_id, values.fiscal_year_id,
+                    values.booked_on, values.description, values.reference, values.note, reversed.id,
+                    values.occurred_at))
+    return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!insert_journal_line(db, values.new_entry_id, lines)) return Refusal(AccountingError::InvalidDoubleEntry);
+  auto changed = sql::execute(db, kMarkReversed, reversed.id, values.tenant_id);
+  if (!changed) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (*changed != 1) return Refusal(AccountingError::AccountingPeriodClosed);
+  if (!insert_journal_audit_event(db, values.tenant_id, reversed.id, values.actor_id, "journal.reversed", values.note,
+                                  values.occurred_at) ||
+      !insert_journal_audit_event(db, values.tenant_id, values.new_entry_id, values.actor_id,
+                                  "journal.reversal_created", reversed.id, values.occurred_at) ||
+      !insert_journal_audit_event(db, values.tenant_id, values.new_entry_id, values.actor_id, values.event_type,
+                                  std::nullopt, values.occurred_at))
+    return Refusal(AccountingError::InvalidDoubleEntry);
+  return {};
+}
+
+}  // namespace vt

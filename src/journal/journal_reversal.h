@@ -1,0 +1,58 @@
+// Reversal by counter-booking: a new posted entry with the reversed entry's
+// lines, debit and credit exchanged, linked through reversal_of_id; the
+// reversed entry becomes "reversed". Chains have length one: an entry with a
+// reversal link in either direction is never reversed.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "authorization/access.h"
+#include "commands/accounting_error.h"
+#include "database/store.h"
+#include "journal/journal_records.h"
+
+namespace vt {
+
+// The manual reversal, dated today (UTC), in its own transaction. Refuses
+// creditor processes and WBS invoices that still have a live local payment;
+// puts the WBS records the entry had booked back to their unbooked states.
+// Gives the counter-entry.
+std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& store, const WorkspaceAccess& access,
+                                                                    const std::string& entry_id,
+                                                                    const std::string& reason);
+
+// Writes the counter-entry inside the caller's transaction (never begins,
+// commits or rolls back). The caller has settled that the entry is the
+// access tenant's, the reason is not blank and the date lies in that open
+// fiscal year. Gives the counter-entry's id; on failure the caller rolls back.
+std::expected<std::string, std::string> create_reversal_entry(sql::Connection& db, const WorkspaceAccess& access,
+                                                              const LocalJournalEntry& reversed,
+                                                              const std::string& reason, const std::string& booked_on,
+                                                              const std::string& fiscal_year_id);
+
+// The reopening of a closed year reverses its closing and opening entries
+// with every value given by the caller, and a third audit event.
+struct ReversalWithEvent {
+  std::string new_entry_id;
+  std::string tenant_id;
+  std::string fiscal_year_id;
+  std::string booked_on;
+  std::string description;
+  std::optional<std::string> reference;
+  std::optional<std::string> note;
+  std::string actor_id;
+  std::string event_type;  // "year_end.closing_reversed", "year_end.opening_reversed"
+  std::string occurred_at;
+};
+
+// AccountingPeriodClosed when the entry is not in a reversible state;
+// InvalidDoubleEntry for every validation or store failure.
+std::expected<void, AccountingError> reverse_journal_entry_with_event(sql::Connection& db,
+                                                                      const LocalJournalEntry& reversed,
+                                                                      const ReversalWithEvent& values);
+
+std::vector<JournalLineInput> mirror_journal_lines(const std::vector<JournalLineInput>& lines);
+
+}  // namespace vt

@@ -1,0 +1,46 @@
+// Reading one journal entry and the two row writers every journal writer
+// shares. None of these opens or ends a transaction: the writers run inside
+// the caller's, which rolls back on any error. Errors are texts: the store
+// error's display text or a German sentence.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/journal_records.h"
+#include "shared/sqlite.h"
+
+namespace vt {
+
+// The tenant's entry with that id, with its lines and derived display values;
+// nothing when the tenant has no such entry (another tenant's id included).
+std::expected<std::optional<LocalJournalEntry>, std::string> load_journal_entry(sql::Connection& db,
+                                                                                const std::string& tenant_id,
+                                                                                const std::string& entry_id);
+
+// Writes the lines of one entry with line_index 0, 1, ... in input order and
+// a fresh id each. No checks of its own beyond the table's constraints.
+std::expected<void, std::string> insert_journal_line(sql::Connection& db, const std::string& entry_id,
+                                                     const std::vector<JournalLineInput>& lines);
+
+std::expected<void, std::string> insert_journal_audit_event(sql::Connection& db, const std::string& tenant_id,
+                                                            const std::string& entry_id, const std::string& actor_id,
+                                                            const std::string& event_type,
+                                                            const std::optional<std::string>& details,
+                                                            const std::string& occurred_at);
+
+// Sum of the debit amounts in line order; "Buchungsbetrag ist zu gross." on overflow.
+std::expected<std::int64_t, std::string> journal_entry_total_minor(const std::vector<LocalJournalLine>& lines);
+
+// True only for a posted entry without reversal links whose fiscal year is
+// the tenant's and open; reads the store only in that case.
+std::expected<bool, std::string> metadata_correction_allowed(sql::Connection& db, const std::string& tenant_id,
+                                                             const std::optional<std::string>& fiscal_year_id,
+                                                             const std::string& status,
+                                                             const std::optional<std::string>& reversal_of_id,
+                                                             const std::optional<std::string>& reversed_by_id);
+
+}  // namespace vt
