@@ -234,3 +234,45 @@ TEST(ChartRecordsJson, ResolvedChartsSurviveWritingAndReading) {
 
 }  // namespace
 }  // namespace vt::chart
+
+namespace vt::chart {
+namespace {
+
+// A request record of another subsystem that carries a selection and an
+// edited account list reads them with the same rules.
+struct SetupRequest {
+  std::optional<ChartSelection> chart_selection;
+  std::vector<ChartAccount> chart_accounts;
+  static constexpr auto decoding() {
+    return decode::record<SetupRequest>("SetupRequest", decode::UnknownKeys::Ignore,
+                                        decode::field("chartSelection", &SetupRequest::chart_selection),
+                                        decode::field("chartAccounts", &SetupRequest::chart_accounts));
+  }
+};
+
+TEST(ChartRecordsJson, RecordsNestInOtherRequests) {
+  auto value = json::parse(R"({"chartSelection":["ch_ag_v1","2026-09-22.1","ag","accrual","none",null],)"
+                           R"("chartAccounts":[{"number":"1000","name":"Kasse","kind":"asset","group":"",)"
+                           R"("directlyBookable":true,"isNew":true}]})");
+  ASSERT_TRUE(value.has_value());
+  auto request = decode::decode_value<SetupRequest>(*value);
+  ASSERT_TRUE(request.has_value()) << request.error();
+  ASSERT_TRUE(request->chart_selection.has_value());
+  EXPECT_EQ(request->chart_selection->template_id, "ch_ag_v1");
+  EXPECT_EQ(request->chart_accounts, (std::vector<ChartAccount>{{"1000", "Kasse", "asset", "", true}}));
+
+  auto no_selection = json::parse(R"({"chartSelection":null,"chartAccounts":[]})");
+  ASSERT_TRUE(no_selection.has_value());
+  auto empty = decode::decode_value<SetupRequest>(*no_selection);
+  ASSERT_TRUE(empty.has_value()) << empty.error();
+  EXPECT_FALSE(empty->chart_selection.has_value());
+
+  auto refused = json::parse(R"({"chartSelection":{"templateId":"x","ui":1},"chartAccounts":[]})");
+  ASSERT_TRUE(refused.has_value());
+  auto result = decode::decode_value<SetupRequest>(*refused);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().rfind("unknown field `ui`", 0), 0u) << result.error();
+}
+
+}  // namespace
+}  // namespace vt::chart
