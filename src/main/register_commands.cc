@@ -1,12 +1,14 @@
 // Each subsystem registers its own commands; add one include and one call.
 #include "main/register_commands.h"
 
+#include "desktop_login/login_commands.h"
 #include "main/state_commands.h"
 
 namespace vt {
 
 void register_commands(CommandRegistry& registry) {
   register_state_commands(registry);
+  register_desktop_login_commands(registry);
 }
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "database/store.h"
+#include "desktop_login/build_marker.h"
 #include "main/app.h"
 #include "main/startup_trace.h"
 #include "platform/app_data.h"
@@ -45,8 +46,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   startup_trace("END database");
   startup_trace("START desktop login state");
   DesktopLoginState login = new_desktop_login_state();
-  // The build line of the desktop login ("VANTORINE_DESKTOP build=", with
-  // the test of the embedded verifying key) is written here.
+  if (auto marker = print_desktop_build_marker(login); !marker) return std::unexpected(marker.error());
   startup_trace("END desktop login state");
 
   startup_trace("START state registration");
