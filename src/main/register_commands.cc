@@ -3,12 +3,14 @@
 
 #include "desktop_login/login_commands.h"
 #include "main/state_commands.h"
+#include "phase6_attachments/journal_attachment_commands.h"
 
 namespace vt {
 
 void register_commands(CommandRegistry& registry) {
   register_state_commands(registry);
   register_desktop_login_commands(registry);
+  attachments::register_journal_attachment_commands(registry);
 }
 
 }  // namespace vt

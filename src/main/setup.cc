@@ -5,6 +5,7 @@
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
 #include "main/startup_trace.h"
+#include "phase6_attachments/attachment_recovery.h"
 #include "platform/app_data.h"
 
 namespace vt {
@@ -42,6 +43,8 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // Next, in this order, once their subsystems exist: the legacy workspace
   // normalisation (tenant setup), then the attachment store's sweeps of
   // pending clean-ups and stale staging files.
+  if (auto recovered = attachments::run_attachment_startup_recovery(store->data_dir, store->db); !recovered)
+    return std::unexpected(accounting_error_text(recovered.error()));
 
   startup_trace("END database");
   startup_trace("START desktop login state");

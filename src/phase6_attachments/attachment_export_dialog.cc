@@ -1,0 +1,21 @@
+#include "phase6_attachments/attachment_export_dialog.h"
+
+namespace vt::attachments {
+
+std::expected<std::optional<std::filesystem::path>, std::string> choose_attachment_export_path(AppHandle& app) {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::Kind::Save;
+  request.title = "Vantorine-Beleg exportieren";
+  request.default_file_name = "Vantorine-Beleg";
+  request.filters = {{"Belegdateien (*.pdf;*.jpg;*.jpeg;*.png)", {"pdf", "jpg", "jpeg", "png"}},
+                     {"Alle Dateien (*.*)", {"*"}}};
+  auto chosen = app.file_dialog(request);
+  if (!chosen) return std::optional<std::filesystem::path>{};
+  const std::string& text = chosen->native();
+  if (text.empty() || text.find('\0') != std::string::npos || !chosen->is_absolute() ||
+      !chosen->has_filename())
+    return std::unexpected(std::string(kExportPathInvalidText));
+  return std::optional<std::filesystem::path>{*chosen};
+}
+
+}  // namespace vt::attachments

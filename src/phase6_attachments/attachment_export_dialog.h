@@ -1,0 +1,21 @@
+// The native save dialog of the receipt exports. Shown before any lock is
+// taken; cancelling is no error.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "commands/app_handle.h"
+
+namespace vt::attachments {
+
+inline constexpr const char* kExportDialogFailedText = "Der native Exportdialog konnte nicht geöffnet werden.";
+inline constexpr const char* kExportPathInvalidText = "Der gewählte Exportpfad ist ungültig.";
+
+// The chosen path (as chosen, no extension added), nothing when cancelled, or
+// the German text of an unusable choice.
+std::expected<std::optional<std::filesystem::path>, std::string> choose_attachment_export_path(AppHandle& app);
+
+}  // namespace vt::attachments

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/command.h"
+#include "fixtures/login_tokens.h"
+#include "fixtures/store_fixture.h"
+#include "fixtures/temp_home.h"
+#include "main/app_state.h"
+#include "phase6_attachments/journal_attachment_commands.h"
+
+namespace vt::attachments {
+namespace {
+
+// Answers the save dialog with a prepared path. While the dialog is open the
+// store lock must be free: it is taken here and released again.
+class FakeApp final : public AppHandle {
+ public:
+  explicit FakeApp(AppState* state) : state_(state) {}
+  void emit(std::string_view, const nlohmann::ordered_json&) override {}
+  std::optional<std::filesystem::path> file_dialog(const FileDialogRequest& request) override {
+    ++dialogs;
+    last = request;
+    lock_was_free = state_->store.lock().has_value();
+    return answer;
+  }
+  bool open_url(std::string_view) override { return false; }
+
+  std::optional<std::filesystem::path> answer;
+  int dialogs = 0;
+  bool lock_was_free = false;
+  FileDialogRequest last;
+
+ private:
+  AppState* state_;
+};
+
+class JournalAttachmentCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LocalStore store = vt::testing::open_fresh_store(home_);
+    ASSERT_TRUE(store.db.is_open());
+    vt::testing::sign_in(store, "tenant-1");
+    for (const auto& [id, status] : {std::pair{"draft", "draft"}, {"posted", "posted"}}) {
+      ASSERT_TRUE(store.db.exec("PRAGMA foreign_keys = OFF"));
+      ASSERT_TRUE(sql::execute(store.db,
+                               "INSERT INTO local_accounting_journal_entries (id, tenant_id, booked_on, description, "
+                               "status, created_at) VALUES (?1, 'tenant-1', '2026-03-01', 'x', ?2, '0')",
+                               id, status));
+      ASSERT_TRUE(store.db.exec("PRAGMA foreign_keys = ON"));
+      ASSERT_TRUE(sql::execute(store.db,
+                               "INSERT INTO local_accounting_audit_events (id, tenant_id, entry_id, actor_id, "
+                               "event_type, occurred_at) VALUES (?1, 'tenant-1', ?2, 'user-1', 'journal.drafted', '0')",
+                               std::string("ev-") + id, id));
+    }
+    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
+    register_journal_attachment_commands(registry_);
+    app_ = std::make_unique<FakeApp>(state_.get());
+  }
+
+  std::string run(const std::string& name, const std::string& args) {
+    Invocation c;
+    c.command = name;
+    auto parsed = json::parse(args);
+    EXPECT_TRUE(parsed && parsed->is_object()) << args;
+    if (parsed && parsed->is_object()) c.payload = *parsed->object();
+    c.state = state_.get();
+    c.app = app_.get();
+    auto a = dispatch_or_reject(registry_, c);
+    return a ? "ok " + a->dump() : "err " + a.error().dump();
+  }
+  static std::string bytes_json(const Bytes& b) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < b.size(); ++i) out += (i ? "," : "") + std::to_string(b[i]);
+    return out + "]";
+  }
+  std::int64_t count(const std::string& sql) {
+    auto store = state_->store.lock();
+    return *sql::query_int64((*store)->db, sql);
+  }
+  std::string imported_id(const std::string& answer) {
+    return nlohmann::json::parse(answer.substr(3))["attachmentId"].get<std::string>();
+  }
+
+  vt::testing::TempHome home_;
+  std::unique_ptr<AppState> state_;
+  CommandRegistry registry_;
+  std::unique_ptr<FakeApp> app_;
+  const Bytes pdf_ = {'%', 'P', 'D', 'F', '-', '1', '.', '7', 10, 0, 255};
+};
+
+TEST_F(JournalAttachmentCommands, ImportListReadRemove) {
+  const std::string args = R"({"request":{"journalEntryId":"draft","originalFileName":"Quittung.pdf","bytes":)" +
+                           bytes_json(pdf_) + "}}";
+  const std::string imported = run("import_local_journal_attachment", args);
+  ASSERT_TRUE(imported.starts_with("ok {\"attachmentId\":\"")) << imported;
+  EXPECT_NE(imported.find(R"("journalEntryId":"draft","originalFileName":"Quittung.pdf","mediaType":"application/pdf","plaintextSize":11,"storageStatus":"ready"})"),
+            std::string::npos)
+      << imported;
+  const std::string id = imported_id(imported);
+  // The same file again is a second receipt.
+  EXPECT_NE(imported_id(run("import_local_journal_attachment", args)), id);
+
+  const std::string list = run("list_local_journal_attachments", R"({"request":{"journalEntryId":"draft"}})");
+  EXPECT_NE(list.find(id), std::string::npos);
+  EXPECT_EQ(run("read_local_journal_attachment", R"({"request":["draft",")" + id + "\"]}"),
+            "ok " + bytes_json(pdf_));
+  EXPECT_EQ(run("remove_local_journal_draft_attachment",
+                R"({"request":{"journalEntryId":"draft","attachmentId":")" + id + "\"}}"),
+            "ok null");
+  EXPECT_EQ(run("list_local_journal_attachments", R"({"request":["draft"]})").find(id), std::string::npos);
+}
+
+TEST_F(JournalAttachmentCommands, RefusalsAnswerTheirTexts) {
+  const auto body = [&](const std::string& entry, const std::string& bytes) {
+    return R"({"request":{"journalEntryId":")" + entry + R"(","originalFileName":"a.pdf","bytes":)" + bytes + "}}";
+  };
+  EXPECT_TRUE(run("import_local_journal_attachment", body("draft", "\"JVBERi0=\"")).starts_with("err \"invalid args `request`"));
+  EXPECT_TRUE(run("import_local_journal_attachment", body("draft", "[37,256]")).starts_with("err \"invalid args `request`"));
+  EXPECT_TRUE(run("import_local_journal_attachment",
+                  R"({"request":{"journalEntryId":"draft","originalFileName":"a.pdf","bytes":[],"extra":1}})")
+                  .starts_with("err \"invalid args `request`"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_EQ(run("import_local_journal_attachment", body("draft", "[]")),
+            "err \"Nur PDF-, JPEG- und PNG-Dateien sind als Beleganhang zulässig.\"");
+  EXPECT_EQ(run("import_local_journal_attachment", body("posted", bytes_json(pdf_))),
+            "err \"Die Kreditorenaktion konnte nicht ausgeführt werden.\"");
+  EXPECT_EQ(run("append_local_final_journal_attachment", body("draft", bytes_json(pdf_))),
+            "err \"Ein Beleg kann nachträglich nur einer definitiv gebuchten oder stornierten Buchung hinzugefügt werden.\"");
+  EXPECT_EQ(run("list_local_journal_attachments", R"({"request":{"journalEntryId":"other"}})"),
+            "err \"Die angeforderten Daten gehören nicht zum aktiven Mandanten.\"");
+  const std::string appended = run("append_local_final_journal_attachment", body("posted", bytes_json(pdf_)));
+  EXPECT_NE(appended.find("\"storageStatus\":\"ready\""), std::string::npos) << appended;
+}
+
+TEST_F(JournalAttachmentCommands, ExportAsksFirstAndNeverOverwrites) {
+  const std::string id = imported_id(run(
+      "append_local_final_journal_attachment",
+      R"({"request":{"journalEntryId":"posted","originalFileName":"a.pdf","bytes":)" + bytes_json(pdf_) + "}}"));
+  const std::string args = R"({"request":{"journalEntryId":"posted","attachmentId":")" + id + "\"}}";
+
+  app_->answer = std::nullopt;
+  EXPECT_EQ(run("export_local_journal_attachment", args), "ok false");
+  EXPECT_EQ(app_->dialogs, 1);
+  EXPECT_TRUE(app_->lock_was_free);
+  EXPECT_EQ(app_->last.kind, FileDialogRequest::Kind::Save);
+  EXPECT_EQ(app_->last.title, "Vantorine-Beleg exportieren");
+  EXPECT_EQ(app_->last.default_file_name, "Vantorine-Beleg");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit"), 0);
+
+  vt::testing::TempDir out;
+  app_->answer = "relative/name.pdf";
+  EXPECT_EQ(run("export_local_journal_attachment", args), "err \"Der gewählte Exportpfad ist ungültig.\"");
+
+  const auto existing = out.path() / "beleg.pdf";
+  { std::ofstream(existing) << "older"; }
+  app_->answer = existing;
+  EXPECT_EQ(run("export_local_journal_attachment", args),
+            "err \"Der sichere Belegspeicher befindet sich in einem ungültigen Zustand.\"");
+  std::ifstream in(existing);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "older");
+
+  app_->answer = out.path() / "neu";
+  EXPECT_EQ(run("export_local_journal_attachment", args), "ok true");
+  std::ifstream written(out.path() / "neu", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), {}), std::string(pdf_.begin(), pdf_.end()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'completed'"), 1);
+}
+
+}  // namespace
+}  // namespace vt::attachments
