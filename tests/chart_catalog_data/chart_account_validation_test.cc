@@ -17,9 +17,9 @@ ChartAccount account(std::string number, std::string name = "Kasse", std::string
   return {std::move(number), std::move(name), std::move(kind), std::move(group), true};
 }
 
-std::string repeat(std::string_view piece, int times) {
+std::string repeat(std::string_view text, int times) {
   std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
+  for (int i = 0; i < times; ++i) out += text;
   return out;
 }
 
