@@ -42,6 +42,9 @@ void trace_shell_window(std::string_view shell_name);
 
 // Writes the line to standard error and ends the process with status 101.
 [[noreturn]] void exit_start_failure(std::string_view message);
+// The shell could not be built or run: "Vantorine Desktop konnte nicht
+// gestartet werden: <description>", status 101. No dialog is shown.
+[[noreturn]] void exit_shell_failure(std::string_view description);
 
 inline constexpr std::size_t kContextThreadStackBytes = 8u * 1024 * 1024;
 

@@ -54,6 +54,10 @@ void exit_start_failure(std::string_view message) {
   std::_Exit(kStartFailureExitStatus);
 }
 
+void exit_shell_failure(std::string_view description) {
+  exit_start_failure("Vantorine Desktop konnte nicht gestartet werden: " + std::string(description));
+}
+
 void report_setup_failure(std::string_view message) {
   std::string line = "Failed to setup app: ";
   line.append(message);
