@@ -174,3 +174,16 @@ TEST(ContextThread, RunsOnA8MiBStackAndJoins) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(ContextThreadDeathTest, FailedContextEndsTheProcessWith101) {
+  EXPECT_EXIT(build_on_context_thread<int>([]() -> std::expected<int, std::string> { return std::unexpected("x"); }),
+              ::testing::ExitedWithCode(101), "the generated application context failed during creation");
+  EXPECT_EXIT(exit_shell_failure("kein Fenster"), ::testing::ExitedWithCode(101),
+              "Vantorine Desktop konnte nicht gestartet werden: kein Fenster");
+}
+
+}  // namespace
+}  // namespace vt
