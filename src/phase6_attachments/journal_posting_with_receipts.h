@@ -1,0 +1,29 @@
+// A new journal entry posted at once together with its receipts: the receipts
+// are encrypted into the blob folder first, the journal then inserts the entry,
+// its lines and one ready receipt row each in one transaction. The blob files
+// stay exactly when that transaction committed.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "authorization/access.h"
+#include "database/store.h"
+#include "journal/journal_records.h"
+#include "phase6_attachments/journal_attachments.h"
+
+namespace vt::attachments {
+
+// The receipts as (original file name, bytes) in request order; none given
+// means the journal's own posting with a fresh id and nothing of the store.
+// The entry id of a posting with receipts is a UUID v4 as 32 lower-case
+// hexadecimal digits (the receipt store's id rule).
+std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_receipts(
+    LocalStore& store, const WorkspaceAccess& access, const JournalDraftInput& input,
+    const std::vector<NewJournalReceipt>& receipts);
+
+// The permission texts granted by the workspace access, as a context.
+AccessContext access_context_of(const WorkspaceAccess& access);
+
+}  // namespace vt::attachments

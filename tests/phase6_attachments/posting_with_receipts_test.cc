@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "attachment_fixture.h"
+#include "phase6_attachments/attachment_files.h"
+#include "phase6_attachments/journal_posting_with_receipts.h"
+
+namespace vt::attachments::testing {
+namespace {
+
+class PostingWithReceipts : public AttachmentStoreTest {
+ protected:
+  void SetUp() override {
+    AttachmentStoreTest::SetUp();
+    exec_unchecked(
+        "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
+        "updated_at) VALUES ('fy-2026', 'tenant-a', '2026-01-01', '2026-12-31', 'open', '0', '0');"
+        "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
+        "VALUES ('tenant-a', 'fy-2026', '0');"
+        "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, "
+        "created_at, updated_at, is_directly_bookable) VALUES "
+        "('acc-bank', 'tenant-a', '1020', 'Bank', 'asset', 1, 1, '0', '0', 1),"
+        "('acc-rent', 'tenant-a', '6000', 'Miete', 'expense', 1, 1, '0', '0', 1),"
+        "('acc-group', 'tenant-a', '6', 'Aufwand', 'expense', 1, 1, '0', '0', 0);");
+  }
+  JournalDraftInput booking(const std::string& debit_account = "acc-rent") {
+    return {"2026-03-05", "Miete März", std::nullopt, std::nullopt,
+            {{debit_account, 150000, 0}, {"acc-bank", 0, 150000}}};
+  }
+  WorkspaceAccess access() { return {kUser, kTenant, {kPermissionCodeRead, kPermissionCodeBook}}; }
+  std::size_t blob_files() {
+    std::size_t n = 0;
+    if (is_existing_directory(root() / "blobs"))
+      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(root() / "blobs")) ++n;
+    return n;
+  }
+  const std::vector<NewJournalReceipt> receipts_ = {{"Vertrag.pdf", pdf_bytes(900)}, {"Foto.png", png_bytes(400)}};
+};
+
+TEST_F(PostingWithReceipts, PostsEntryAndReadyReceiptsInOneStep) {
+  auto posted = post_new_journal_entry_with_receipts(store_, access(), booking(), receipts_);
+  ASSERT_TRUE(posted) << posted.error();
+  EXPECT_EQ(posted->id.size(), 32u);
+  EXPECT_EQ(posted->id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(posted->status, "posted");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status = 'ready' AND "
+                  "journal_entry_id = '" + posted->id + "'"),
+            2);
+  EXPECT_EQ(text("SELECT group_concat(event_type, ',') FROM (SELECT event_type FROM local_accounting_audit_events "
+                 "WHERE entry_id = '" + posted->id + "' ORDER BY rowid)"),
+            "journal_attachment.ready,journal_attachment.ready,journal.posted");
+  EXPECT_EQ(blob_files(), 2u);
+  auto list = list_journal_attachments(config_, db(), reader(), posted->id);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  for (const auto& s : *list)
+    EXPECT_EQ(read_journal_attachment(config_, db(), reader(), posted->id, s.attachment_id),
+              s.original_file_name == "Vertrag.pdf" ? receipts_[0].bytes : receipts_[1].bytes);
+}
+
+TEST_F(PostingWithReceipts, FailedPostingLeavesNoBlob) {
+  auto refused = post_new_journal_entry_with_receipts(store_, access(), booking("acc-group"), receipts_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(blob_files(), 0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+}
+
+TEST_F(PostingWithReceipts, BadReceiptRefusedBeforeAnythingIsWritten) {
+  auto with_text = receipts_;
+  with_text.push_back({"notiz.txt", Bytes{'n', 'o', 't', 'e'}});
+  auto refused = post_new_journal_entry_with_receipts(store_, access(), booking(), with_text);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Nur PDF-, JPEG- und PNG-Dateien sind als Beleganhang zulässig.");
+  EXPECT_FALSE(path_entry_exists(root()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+}
+
+TEST_F(PostingWithReceipts, WithoutReceiptsTheStoreIsNotTouched) {
+  auto posted = post_new_journal_entry_with_receipts(store_, access(), booking(), {});
+  ASSERT_TRUE(posted) << posted.error();
+  EXPECT_EQ(posted->id.size(), 36u);
+  EXPECT_FALSE(path_entry_exists(root()));
+}
+
+// The posting commits and then fails to reload the entry: the committed rows
+// must keep their blob files.
+TEST_F(PostingWithReceipts, ErrorAfterCommitKeepsTheCommittedFiles) {
+  ASSERT_TRUE(db().exec("PRAGMA foreign_keys = OFF; DROP TABLE local_wbs_sales_documents; PRAGMA foreign_keys = ON;"));
+  auto result = post_new_journal_entry_with_receipts(store_, access(), booking(), receipts_);
+  ASSERT_FALSE(result) << "the reload was expected to fail";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status = 'ready'"), 2);
+  EXPECT_EQ(blob_files(), 2u);
+}
+
+}  // namespace
+}  // namespace vt::attachments::testing
