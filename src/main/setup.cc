@@ -40,9 +40,8 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
     store.emplace(std::move(*opened));
   }
 
-  // Next, in this order, once their subsystems exist: the legacy workspace
-  // normalisation (tenant setup), then the attachment store's sweeps of
-  // pending clean-ups and stale staging files.
+  // The legacy workspace normalisation (tenant setup) belongs here, before
+  // the attachment store finishes interrupted removals and staged receipts.
   if (auto recovered = attachments::run_attachment_startup_recovery(store->data_dir, store->db); !recovered)
     return std::unexpected(accounting_error_text(recovered.error()));
 

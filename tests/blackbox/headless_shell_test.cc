@@ -91,6 +91,14 @@ TEST(HeadlessShell, TraceShowsTheWholeStartInOrder) {
       "END state registration",
   };
   EXPECT_EQ(markers(err), expected);
+
+  // The build line of the login state is written between its two markers.
+  const auto start = err.find("VANTORINE_STARTUP START desktop login state\n");
+  const auto build = err.find("VANTORINE_DESKTOP build=");
+  const auto end = err.find("VANTORINE_STARTUP END desktop login state\n");
+  ASSERT_NE(build, std::string::npos) << err;
+  EXPECT_LT(start, build);
+  EXPECT_LT(build, end);
 }
 
 TEST(HeadlessShell, NoMarkersWithoutTheSwitchAndASecondStartReopens) {
@@ -99,6 +107,7 @@ TEST(HeadlessShell, NoMarkersWithoutTheSwitchAndASecondStartReopens) {
     HeadlessProcess p(headless_env(home.home()));
     EXPECT_EQ(p.finish(), 0);
     EXPECT_TRUE(markers(p.stderr_text()).empty());
+    EXPECT_EQ(p.stderr_text().rfind("VANTORINE_DESKTOP build=", 0), 0u) << p.stderr_text();
   }
   HeadlessProcess p(headless_env(home.home()));
   EXPECT_EQ(p.request(R"({"id":1,"cmd":"take_local_startup_migration_safety_notice","args":{}})"), R"({"id":1,"ok":null})");
