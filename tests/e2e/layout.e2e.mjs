@@ -30,10 +30,12 @@ const ANSWERS = {
   get_local_creditor_drafts: [],
 };
 
-async function signedInPage(page, url) {
+async function signedInPage(page, url, errors = {}) {
   await page.route('**/invoke', async (route) => {
     const { cmd } = JSON.parse(route.request().postData() ?? '{}');
-    if (cmd in ANSWERS) {
+    if (cmd in errors) {
+      await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ err: errors[cmd] }) });
+    } else if (cmd in ANSWERS) {
       await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: ANSWERS[cmd] }) });
     } else {
       await route.continue();
@@ -110,6 +112,27 @@ export const tests = [
       // A press outside the profile menu closes it.
       await page.mouse.click(700, 500);
       assert.equal(await panel.isVisible(), false);
+    },
+  },
+  {
+    name: 'a notice wraps a long word, and printing hides the frame',
+    async run({ page, url, artifacts }) {
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await signedInPage(page, url, { activate_configured_local_fiscal_year: 'X'.repeat(600) });
+      await page.getByRole('button', { name: 'Auswertungen' }).click();
+      await page.getByRole('combobox', { name: 'Geschäftsjahr wählen' }).selectOption('0');
+      const notice = page.locator('.desktop-notice.is-error');
+      await notice.waitFor();
+      const fits = await notice.evaluate((el) => el.scrollWidth <= el.clientWidth);
+      assert.equal(fits, true);
+      await page.screenshot({ path: path.join(artifacts, 'shell-error-notice.png') });
+
+      await page.emulateMedia({ media: 'print' });
+      for (const selector of ['.desktop-sidebar', '.desktop-top-bar', '.desktop-page-frame-header']) {
+        assert.equal(await page.locator(selector).isVisible(), false, selector);
+      }
+      assert.equal(await notice.isVisible(), true);
+      await page.emulateMedia({ media: 'screen' });
     },
   },
 ];
