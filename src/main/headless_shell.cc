@@ -65,7 +65,13 @@ void HeadlessShell::handle_line(const std::string& line) {
     answer_err("invalid request line: expected an object");
     return;
   }
-  if (const json::Value* v = object->find("id")) id = json::to_nlohmann(*v);
+  if (const json::Value* v = object->find("id"); v != nullptr && object->count("id") == 1) id = json::to_nlohmann(*v);
+  for (const char* key : {"id", "cmd", "args", "dialogAnswer"}) {
+    if (object->count(key) > 1) {
+      answer_err("invalid request line: duplicate field `" + std::string(key) + "`");
+      return;
+    }
+  }
   if (object->find("dialogAnswer") != nullptr) return;  // an answer to no open dialog
   const json::Value* cmd = object->find("cmd");
   if (cmd == nullptr || cmd->string() == nullptr) {

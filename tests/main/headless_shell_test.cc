@@ -84,11 +84,13 @@ TEST(HeadlessShellLines, OpenUrlAndRejections) {
   shell.handle_line(R"({"id":5,"cmd":"test_choose_a_file_path","args":{"request":{"title":"T","x":1}}})");
   shell.handle_line(R"({"id":6,"cmd":"test_open_a_web_address","args":{"url":7}})");
   shell.handle_line("  [1]  ");
+  shell.handle_line(R"({"id":7,"cmd":"test_open_the_help_page","cmd":"x"})");
   EXPECT_EQ(out.str(),
             R"({"openUrl":"https://example.invalid/hilfe"})" "\n"
             R"({"id":5,"err":"invalid args `request` for command `test_choose_a_file_path`: unknown field `x`, expected `title`"})" "\n"
             R"({"id":6,"err":"invalid args `url` for command `test_open_a_web_address`: invalid type: integer `7`, expected a string"})" "\n"
-            R"({"id":null,"err":"invalid request line: expected an object"})" "\n");
+            R"({"id":null,"err":"invalid request line: expected an object"})" "\n"
+            R"({"id":7,"err":"invalid request line: duplicate field `cmd`"})" "\n");
 }
 
 }  // namespace
