@@ -1,0 +1,259 @@
+// The journal list (order, filter, fiscal-year condition), the display values
+// of automatic postings and receipt counts, and the set-based list loading
+// giving exactly what loading each entry on its own gives.
+#include <gtest/gtest.h>
+
+#include "journal/journal_drafts.h"
+#include "journal/journal_listing.h"
+#include "journal/journal_loader.h"
+#include "journal/journal_posting.h"
+#include "journal/journal_reversal.h"
+#include "journal/journal_store.h"
+#include "journal_book.h"
+#include "shared/time.h"
+
+namespace vt {
+namespace {
+
+using testing::JournalBook;
+
+void run(JournalBook& book, const std::string& sql) {
+  auto r = book.db().exec(sql);
+  ASSERT_TRUE(r.has_value()) << r.error().message << "\n" << sql;
+}
+
+// Entry rows written directly, for display cases that only automatic
+// postings produce.
+void entry(JournalBook& book, const std::string& id, const std::string& description,
+           const std::string& reference_sql, const std::string& reversal_of_sql = "NULL",
+           const std::string& status = "posted", const std::string& booked_on = "2025-05-01") {
+  run(book, "INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, description, "
+            "reference, note, status, reversal_of_id, created_at, posted_at) VALUES ('" +
+                id + "', 't1', 'fy2025', '" + booked_on + "', '" + description + "', " + reference_sql + ", NULL, '" +
+                status + "', " + reversal_of_sql + ", '100', '100');"
+                "INSERT INTO local_accounting_journal_lines (id, entry_id, line_index, account_id, debit_minor, "
+                "credit_minor) VALUES ('" + id + "-l0', '" + id + "', 0, 'a1000', 700, 0), ('" + id + "-l1', '" + id +
+                "', 1, 'a1020', 0, 700);");
+}
+
+void link(JournalBook& book, const std::string& entry_id, const std::string& kind, const std::string& reference) {
+  run(book, "INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, "
+            "source_kind, source_reference, created_at) VALUES ('" + entry_id + "-" + kind + "-" + reference +
+                "', 't1', '" + entry_id + "', '" + kind + "', '" + reference + "', '100');");
+}
+
+std::string list_ids(JournalBook& book, const JournalFilter& filter) {
+  auto r = list_journal_entries(book.store(), "t1", filter);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  std::string out;
+  for (const auto& e : r.value_or(std::vector<LocalJournalEntry>{})) out += (out.empty() ? "" : " ") + e.description;
+  return out;
+}
+
+TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
+  JournalBook book;
+  book.standard_tenant();
+  book.add_account("t1", "a4000", "4000", "Aufwand", "expense");
+  auto access = JournalBook::access();
+  auto make = [&](const std::string& date, const std::string& text, bool post, const std::string& debit = "a1000") {
+    auto input = JournalBook::draft(date, 100, debit);
+    input.description = text;
+    auto r = post ? post_new_journal_entry_with_new_id(book.store(), access, input)
+                  : create_journal_draft(book.store(), access, input);
+    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+    return r.value_or(LocalJournalEntry{});
+  };
+  using namespace std::chrono;
+  auto at = [](int seconds) {
+    set_clock_for_tests([seconds] { return sys_days{year{2025} / 6 / 15} + hours{10} + std::chrono::seconds{seconds}; });
+  };
+  at(1);
+  make("2025-03-01", "M1", true);
+  at(2);
+  make("2025-03-05", "D5", false);
+  at(3);
+  auto expense = make("2025-03-01", "M1b", true, "a4000");
+  at(4);
+  auto reversed = make("2025-02-01", "F1", true);
+  at(5);
+  ASSERT_TRUE(reverse_journal_entry(book.store(), access, reversed.id, "falsch"));
+
+  EXPECT_EQ(list_ids(book, {}), "Storno: falsch D5 M1b M1 F1");
+  EXPECT_EQ(list_ids(book, {"2025-03-01", "2025-03-01", {}, {}}), "M1b M1");
+  EXPECT_EQ(list_ids(book, {"2025-03-02", "2025-03-01", {}, {}}), "");
+  EXPECT_EQ(list_ids(book, {{}, {}, {}, "posted"}), "Storno: falsch M1b M1");
+  EXPECT_EQ(list_ids(book, {{}, {}, {}, "reversed"}), "F1");
+  EXPECT_EQ(list_ids(book, {{}, {}, {}, "unknown"}), "");
+  EXPECT_EQ(list_ids(book, {{}, {}, "a4000", {}}), "M1b");
+  EXPECT_EQ(list_ids(book, {{}, {}, "a1020", {}}), "Storno: falsch D5 M1b M1 F1");
+  // A bound that is a prefix compares as the lesser text.
+  EXPECT_EQ(list_ids(book, {"2025-03", {}, {}, {}}), "Storno: falsch D5 M1b M1");
+
+  // Only the active year's entries; without an active year all of them.
+  run(book, "UPDATE local_accounting_journal_entries SET fiscal_year_id = NULL WHERE description = 'M1';"
+            "UPDATE local_accounting_journal_entries SET fiscal_year_id = 'fy-old' WHERE description = 'D5';");
+  EXPECT_EQ(list_ids(book, {}), "Storno: falsch M1b F1");
+  run(book, "DELETE FROM local_active_fiscal_years");
+  EXPECT_EQ(list_ids(book, {}), "Storno: falsch D5 M1b M1 F1");
+  (void)expense;
+}
+
+class JournalDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    book.standard_tenant();
+    run(book, "PRAGMA foreign_keys = OFF;"
+              "INSERT INTO local_contacts (contact_id, tenant_id, display_name, created_by, created_at, updated_by, "
+              "updated_at) VALUES ('sup-1', 't1', '  Papier AG ', 'u', '1', 'u', '1'), "
+              "('sup-2', 't1', '   ', 'u', '1', 'u', '1');"
+              "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, "
+              "invoice_number, invoice_date, currency, total_minor, document_status, created_by, created_at, "
+              "updated_by, updated_at) VALUES "
+              "('doc-1', 't1', 'fy2025', 'sup-1', 'RE-100', '2025-05-01', 'CHF', 700, 'posted', 'u', '1', 'u', '1'),"
+              "('doc-2', 't1', 'fy2025', 'sup-2', 'RE-200', '2025-05-01', 'CHF', 700, 'posted', 'u', '1', 'u', '1');"
+              "INSERT INTO local_wbs_sales_documents (sales_document_id, tenant_id, fiscal_year_id, wbs_document_id, "
+              "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+              "wbs_status, lifecycle_status, created_by, created_at, updated_by, updated_at) VALUES "
+              "('sd-1', 't1', 'fy2025', 'w1', 'h', ' 2025-17 ', 'invoice', 'Kunde Meier', '2025-05-01', 700, 'CHF', "
+              "'open', 'posted', 'u', '1', 'u', '1'), "
+              "('sd-2', 't1', 'fy2025', 'w2', 'h', '2025-18', 'invoice', 'Kundin Huber', '2025-05-01', 700, 'CHF', "
+              "'open', 'posted', 'u', '1', 'u', '1');"
+              "INSERT INTO local_supplier_open_items (open_item_id, tenant_id, fiscal_year_id, document_id, "
+              "supplier_contact_id, currency, original_amount_minor, invoice_date, created_by, created_at, "
+              "updated_by, updated_at) VALUES ('oi-1', 't1', 'fy2025', 'doc-1', 'sup-1', 'CHF', 700, '2025-05-01', "
+              "'u', '1', 'u', '1');"
+              "INSERT INTO local_payment_allocations (payment_allocation_id, tenant_id, payment_id, open_item_id, "
+              "amount_minor, created_by, created_at, voided_at) VALUES "
+              "('al-live', 't1', 'pay-1', 'oi-1', 700, 'u', '1', NULL), "
+              "('al-void', 't1', 'pay-1', 'oi-1', 700, 'u', '1', '5');"
+              "PRAGMA foreign_keys = ON;");
+  }
+
+  LocalJournalEntry load(const std::string& id) {
+    auto r = load_journal_entry(book.db(), "t1", id);
+    EXPECT_TRUE(r.has_value() && r->has_value()) << id;
+    return r && *r ? **r : LocalJournalEntry{};
+  }
+
+  void receipt(const std::string& table, const std::string& owner_column, const std::string& id,
+               const std::string& owner, const std::string& status) {
+    static int n = 0;
+    ++n;
+    run(book, "PRAGMA foreign_keys = OFF; INSERT INTO " + table + " (attachment_id, tenant_id, " + owner_column +
+                  ", blob_id, original_file_name, media_type, plaintext_size, crypto_version, key_version, nonce, "
+                  "plaintext_sha256, storage_status, created_by, created_at, updated_at) VALUES ('" + id + "', 't1', '" +
+                  owner + "', 'b" + std::to_string(n) + "', 'f.pdf', 'application/pdf', 1, 1, 1, randomblob(24), "
+                  "randomblob(32), '" + status + "', 'u', '1', '1'); PRAGMA foreign_keys = ON;");
+  }
+
+  JournalBook book;
+};
+
+TEST_F(JournalDisplay, WbsEntriesShowTheNumberedTextAndTheCustomer) {
+  entry(book, "wbs", "WBS Rechnung 2025-17 \xE2\x80\x93 Kunde Meier", "'WBS-AC-01'");
+  link(book, "wbs", "wbs_sales_document", "sd-1");
+  entry(book, "wbs-storno", "Storno: WBS Rechnung Nr. 2025-17", "'WBS-AC-01'", "'wbs'");
+  entry(book, "wbs2", "WBS Rechnung", "'WBS-AC-01'");
+  link(book, "wbs2", "wbs_sales_document", "sd-2");
+  entry(book, "wbs-storno-free", "Storno: anders", "'WBS-AC-01'", "'wbs2'");
+  entry(book, "wbs-free", "Frei korrigiert", "NULL");
+  link(book, "wbs-free", "wbs_sales_document", "sd-1b");  // no such document: nothing to show
+
+  auto e = load("wbs");
+  EXPECT_EQ(e.description, "WBS Rechnung Nr. 2025-17");
+  EXPECT_EQ(e.display_reference, "Kunde Meier");
+  EXPECT_FALSE(e.reference_editable);
+  auto storno = load("wbs-storno");
+  EXPECT_EQ(storno.description, "Storno: WBS Rechnung Nr. 2025-17");
+  EXPECT_EQ(storno.display_reference, "Kunde Meier");
+  EXPECT_FALSE(storno.reference_editable);
+  auto free_storno = load("wbs-storno-free");
+  EXPECT_EQ(free_storno.description, "Storno: anders");
+  EXPECT_FALSE(free_storno.display_reference.has_value());
+  EXPECT_TRUE(free_storno.reference_editable);
+  // A linked entry whose text was corrected shows that text; its reference
+  // stays the automatic posting's and is not offered for editing.
+  auto corrected = load("wbs-free");
+  EXPECT_EQ(corrected.description, "Frei korrigiert");
+  EXPECT_FALSE(corrected.display_reference.has_value());
+  EXPECT_FALSE(corrected.reference_editable);
+}
+
+TEST_F(JournalDisplay, CreditorEntriesShowTheShortLabelSupplierAndInvoiceNumber) {
+  entry(book, "ac02", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'");
+  link(book, "ac02", "creditor_document", "doc-1");
+  entry(book, "ac02-blank", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'");
+  link(book, "ac02-blank", "creditor_document", "doc-2");
+  entry(book, "ac02-unlinked", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'");
+  entry(book, "lower", "AC-02 Lieferantenrechnung / offener Posten", "'ac-02'");
+  entry(book, "ac03", "AC-03 Zahlung einer Lieferantenrechnung", "'AC-03'");
+  link(book, "ac03", "payment_allocation", "al-void");
+  link(book, "ac03", "payment_allocation", "al-live");
+
+  auto e = load("ac02");
+  EXPECT_EQ(e.description, "Lieferantenrechnung \xE2\x80\x93 Papier AG");
+  EXPECT_EQ(e.display_reference, "RE-100");
+  EXPECT_FALSE(e.reference_editable);
+  EXPECT_EQ(load("ac02-blank").description, "Lieferantenrechnung");
+  auto unlinked = load("ac02-unlinked");
+  EXPECT_EQ(unlinked.description, "AC-02 Lieferantenrechnung / offener Posten");
+  EXPECT_FALSE(unlinked.display_reference.has_value());
+  EXPECT_FALSE(unlinked.reference_editable);
+  auto lower = load("lower");
+  EXPECT_EQ(lower.description, "AC-02 Lieferantenrechnung / offener Posten");
+  EXPECT_TRUE(lower.reference_editable);
+  auto payment = load("ac03");
+  EXPECT_EQ(payment.description, "Zahlung Lieferantenrechnung \xE2\x80\x93 Papier AG");
+  EXPECT_EQ(payment.display_reference, "RE-100");
+}
+
+TEST_F(JournalDisplay, ReceiptsCountOncePerKeyAndOnlyWhenReady) {
+  entry(book, "e1", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'");
+  link(book, "e1", "creditor_document", "doc-1");
+  link(book, "e1", "payment_allocation", "al-live");  // reaches doc-1 a second time
+  entry(book, "e2", "Nur storniert", "NULL");
+  link(book, "e2", "payment_allocation", "al-void");
+  receipt("local_journal_entry_attachments", "journal_entry_id", "j1", "e1", "ready");
+  receipt("local_journal_entry_attachments", "journal_entry_id", "j2", "e1", "staged");
+  receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
+  receipt("local_creditor_attachments", "document_id", "c2", "doc-1", "cleanup_pending");
+  EXPECT_EQ(load("e1").attachment_count, 2);
+  EXPECT_EQ(load("e2").attachment_count, 0);
+  // A counter-entry counts the creditor receipts of the entry it reverses.
+  entry(book, "e1-storno", "Storno: x", "'AC-02'", "'e1'");
+  EXPECT_EQ(load("e1-storno").attachment_count, 1);
+}
+
+TEST_F(JournalDisplay, ListLoadingEqualsLoadingEachEntryAlone) {
+  entry(book, "ac02", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'", "NULL", "reversed");
+  link(book, "ac02", "creditor_document", "doc-1");
+  entry(book, "ac02-storno", "Storno: x", "'AC-02'", "'ac02'");
+  entry(book, "wbs", "WBS Rechnung", "'WBS-AC-01'", "NULL", "posted", "2025-05-02");
+  link(book, "wbs", "wbs_sales_document", "sd-1");
+  link(book, "wbs", "wbs_sales_payment", "nope");
+  entry(book, "draft", "Entwurf", "'R'", "NULL", "draft", "2025-04-30");
+  receipt("local_journal_entry_attachments", "journal_entry_id", "j1", "wbs", "ready");
+  receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
+  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.store(), JournalBook::access(), JournalBook::draft()));
+  run(book, "INSERT INTO local_accounting_journal_entries (id, tenant_id, booked_on, description, status, created_at) "
+            "VALUES ('empty', 't1', '2025-05-01', 'ohne Zeilen', 'draft', '100'),"
+            "('other-tenant', 't2', '2025-05-01', 'fremd', 'draft', '100')");
+
+  auto all = journal::load_all_tenant_entries(book.db(), "t1");
+  ASSERT_TRUE(all.has_value()) << all.error();
+  ASSERT_EQ(all->size(), 6u);
+  for (const auto& listed : *all) {
+    nlohmann::ordered_json alone = load(listed.id);
+    nlohmann::ordered_json together = listed;
+    EXPECT_EQ(together.dump(), alone.dump());
+  }
+  auto empty = load("empty");
+  EXPECT_EQ(empty.total_minor, 0);
+  EXPECT_TRUE(empty.lines.empty());
+  auto foreign = load_journal_entry(book.db(), "t1", "other-tenant");
+  ASSERT_TRUE(foreign.has_value());
+  EXPECT_FALSE(foreign->has_value());
+}
+
+}  // namespace
+}  // namespace vt
