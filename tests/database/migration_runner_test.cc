@@ -213,3 +213,85 @@ TEST(MigrationRunner, RebuiltTablesKeepTheReferencesOfOtherTables) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// The phrase of each failure point of a standard step, with the step's label.
+TEST(MigrationRunner, EachFailurePointOfAStepHasItsText) {
+  struct Case {
+    const char* name;
+    std::int64_t prepared_version;  // chain state before the failing run
+    const char* setup;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"check", 0, "CREATE VIEW local_schema_migrations AS SELECT nope() AS version, '' AS applied_at",
+       "Lokale Migration konnte nicht geprüft werden: no such function: nope"},
+      {"start", 0, "BEGIN", "Lokale Migration konnte nicht gestartet werden: cannot start a transaction within a transaction"},
+      {"record, first pair", 11,
+       "CREATE TRIGGER block BEFORE INSERT ON local_schema_migrations WHEN NEW.version = 12 "
+       "BEGIN SELECT RAISE(ABORT, 'blocked'); END",
+       "Phase-6-Kreditorenmigration konnte nicht abgeschlossen werden: blocked"},
+      {"record, second pair", 19,
+       "CREATE TRIGGER block BEFORE INSERT ON local_schema_migrations WHEN NEW.version = 20 "
+       "BEGIN SELECT RAISE(ABORT, 'blocked'); END",
+       "Einnahmen-Ausgaben-Migration konnte nicht markiert werden: blocked"},
+      {"record, third pair", 34,
+       "CREATE TRIGGER block BEFORE INSERT ON local_schema_migrations WHEN NEW.version = 35 "
+       "BEGIN SELECT RAISE(ABORT, 'blocked'); END",
+       "WBS-Connect-Migration konnte nicht protokolliert werden: blocked"},
+      {"record of the unlabelled last step", 46,
+       "CREATE TRIGGER block BEFORE INSERT ON local_schema_migrations WHEN NEW.version = 47 "
+       "BEGIN SELECT RAISE(ABORT, 'blocked'); END",
+       "blocked"},
+      // A row written by the record breaks a deferred foreign key, so COMMIT fails.
+      {"commit", 11,
+       "CREATE TABLE scratch (tenant_id TEXT REFERENCES local_tenant_profiles(tenant_id) "
+       "DEFERRABLE INITIALLY DEFERRED); "
+       "CREATE TRIGGER block AFTER INSERT ON local_schema_migrations WHEN NEW.version = 12 "
+       "BEGIN INSERT INTO scratch VALUES ('ghost'); END",
+       "Phase-6-Kreditorenmigration konnte nicht gesichert werden: FOREIGN KEY constraint failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempHome home;
+    auto store = c.prepared_version == 0 ? open_encrypted_store(testing::test_data_dir(home))
+                                         : std::expected<LocalStore, std::string>(
+                                               testing::open_store_at_version(home, c.prepared_version));
+    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE(store->db.is_open());
+    exec(*store, c.setup);
+    auto r = run_schema_migrations(*store);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.expected);
+    if (std::string(c.name) != "start") {
+      EXPECT_FALSE(store->db.in_transaction());
+    }
+    if (c.prepared_version > 0) EXPECT_EQ(count(*store, "SELECT MAX(version) FROM local_schema_migrations"), c.prepared_version);
+  }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(MigrationRunner, RebuildStepThatFailsSwitchesForeignKeysBackOn) {
+  testing::TempHome home;
+  auto store = testing::open_store_at_version(home, 25);
+  ASSERT_TRUE(store.db.is_open());
+  exec(store, "CREATE TABLE local_creditor_documents_v25 (x TEXT)");
+  auto r = run_schema_migrations(store);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Private-Auslagenmigration fehlgeschlagen: there is already another table or index with this "
+                       "name: local_creditor_documents_v25");
+  EXPECT_EQ(count(store, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(count(store, "PRAGMA legacy_alter_table"), 0);
+  EXPECT_EQ(count(store, "SELECT MAX(version) FROM local_schema_migrations"), 25);
+  EXPECT_FALSE(store.db.in_transaction());
+}
+
+}  // namespace
+}  // namespace vt
