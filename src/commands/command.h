@@ -203,7 +203,9 @@ CommandHandler state_command(std::array<std::string_view, sizeof...(Args)> keys,
 template <class... Args, class Body>
 CommandHandler app_state_command(std::array<std::string_view, sizeof...(Args)> keys, Body body) {
   return [keys, body](const Invocation& call) -> CommandAnswer {
-    if (call.app == nullptr) return std::unexpected(Json("application handle not available on command `" + call.command + "`"));
+    if (call.app == nullptr) {
+      return std::unexpected(Json("application handle not available on command `" + call.command + "`"));
+    }
     auto state = read_state(call);
     if (!state) return std::unexpected(Json(std::move(state.error())));
     auto args = detail::read_arguments<Args...>(call, keys, std::index_sequence_for<Args...>{});

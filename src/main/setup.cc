@@ -20,8 +20,9 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   const std::filesystem::path data_dir = *app_data / config.app_identifier;
 
   // A restore staged before the last exit is activated here, before anything
-  // opens the store (portable backup: activate_pending_portable_restore and
-  // its "PORTABLE_RESTORE" line).
+  // opens the store: activate_pending_portable_restore (portable backup),
+  // then write_restore_outcome_line with its outcome; outcomes 2 and 3 do not
+  // stop the start.
 
   std::optional<LocalStore> store;
   std::optional<StartupMigrationSafetyNotice> notice;

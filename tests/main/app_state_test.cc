@@ -7,6 +7,7 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app_state.h"
+#include "main/register_commands.h"
 #include "main/state_commands.h"
 
 namespace vt {
@@ -163,6 +164,28 @@ TEST(ChosenBackups, ExpiredEntriesAreDroppedAndClearingEmpties) {
   }
   clear_chosen_portable_backups(*state);
   EXPECT_TRUE((*state->chosen_backups.lock())->empty());
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(AppStateLocks, ProductCommandsWithoutTheStoreStillAnswerAfterItIsPoisoned) {
+  testing::TempHome home;
+  auto state = make_state(home);
+  LocalStore* store = nullptr;
+  CommandRegistry r = poison_registry(&store);
+  register_commands(r);
+  ASSERT_FALSE(dispatch_or_reject(r, call_of("test_fail_while_writing_store", state.get())));
+  ASSERT_TRUE(state->store.poisoned());
+
+  auto trace = call_of("desktop_login_trace", nullptr);  // needs no state at all
+  trace.payload = json::parse(R"({"marker": "after poisoning"})")->object()[0];
+  EXPECT_EQ(dispatch_or_reject(r, trace), CommandAnswer(Json(nullptr)));
+  EXPECT_EQ(dispatch_or_reject(r, call_of("take_local_startup_migration_safety_notice", state.get())),
+            CommandAnswer(Json(nullptr)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "fixtures/temp_home.h"
 #include "main/app.h"
+#include "main/restore_outcome.h"
 #include "main/startup_trace.h"
 
 namespace vt {
@@ -183,6 +184,29 @@ TEST(ContextThreadDeathTest, FailedContextEndsTheProcessWith101) {
               ::testing::ExitedWithCode(101), "the generated application context failed during creation");
   EXPECT_EXIT(exit_shell_failure("kein Fenster"), ::testing::ExitedWithCode(101),
               "Vantorine Desktop konnte nicht gestartet werden: kein Fenster");
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(RestoreOutcomeLine, WrittenWhateverTheSwitchSays) {
+  ::unsetenv(kStartupTraceVariable);
+  struct Case { int outcome; const char* line; };
+  const Case cases[] = {
+      {0, ""},
+      {1, "PORTABLE_RESTORE activation succeeded\n"},
+      {2, "PORTABLE_RESTORE recovered the previous local store\n"},
+      {3, "PORTABLE_RESTORE rejected an incomplete staging store\n"},
+      {4, ""},
+  };
+  for (const auto& c : cases) {
+    StderrCapture capture;
+    write_restore_outcome_line(c.outcome);
+    EXPECT_EQ(capture.text(), c.line) << c.outcome;
+  }
 }
 
 }  // namespace
