@@ -77,16 +77,17 @@ std::string_view trim_white_space(std::string_view text) {
 }  // namespace
 
 std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view text) {
+  // Exactly "YYYY-MM-DD": stored dates are compared as text (ordering,
+  // overlap tests, CHECK rules), which agrees with calendar order only for
+  // this zero-padded form, so nothing looser may pass as a date.
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   std::size_t pos = 0;
   int y = 0, m = 0, d = 0;
-  if (!read_digits(text, pos, 1, 4, y)) return std::nullopt;
-  if (pos >= text.size() || text[pos] != '-') return std::nullopt;
-  ++pos;
-  if (!read_digits(text, pos, 1, 2, m)) return std::nullopt;
-  if (pos >= text.size() || text[pos] != '-') return std::nullopt;
-  ++pos;
-  if (!read_digits(text, pos, 1, 2, d)) return std::nullopt;
-  if (pos != text.size()) return std::nullopt;
+  if (!read_digits(text, pos, 4, 4, y) || pos != 4) return std::nullopt;
+  pos = 5;
+  if (!read_digits(text, pos, 2, 2, m) || pos != 7) return std::nullopt;
+  pos = 8;
+  if (!read_digits(text, pos, 2, 2, d) || pos != 10) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
                                          std::chrono::day{static_cast<unsigned>(d)}};
   if (!date.ok()) return std::nullopt;

@@ -38,9 +38,8 @@ inline constexpr std::string_view kFiscalYearReopening = "reopening";
 inline constexpr const char* kFiscalYearPeriodInvalidText = "Das Geschäftsjahr ist ungültig.";
 inline constexpr const char* kFiscalYearStatusInvalidText = "Der Geschäftsjahrstatus ist ungültig.";
 
-// A calendar date read with the pattern "%Y-%m-%d": digits for the year, one
-// or two digits for month and day, the whole text consumed, a real calendar
-// day (no 30 February).
+// A calendar date written exactly "YYYY-MM-DD" (ten bytes, ASCII digits),
+// naming a real calendar day (no 30 February); nothing for any other text.
 std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view text);
 
 // The tenant's active working year; nothing when the tenant has none. The

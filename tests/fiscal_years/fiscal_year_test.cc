@@ -103,7 +103,8 @@ TEST(FiscalYearDates, ValidationAndContainment) {
   const TenantFiscalYear y{"y", "t", "2026-01-01", "2026-12-31", "open", "", ""};
   EXPECT_TRUE(fiscal_year_contains_date(y, "2026-01-01"));
   EXPECT_TRUE(fiscal_year_contains_date(y, "2026-12-31"));
-  EXPECT_TRUE(fiscal_year_contains_date(y, "2026-6-5"));  // compared as dates, not texts
+  EXPECT_TRUE(fiscal_year_contains_date(y, "2026-06-05"));
+  EXPECT_FALSE(fiscal_year_contains_date(y, "2026-6-5"));  // only the zero-padded form is a date
   EXPECT_FALSE(fiscal_year_contains_date(y, "2027-01-01"));
   EXPECT_FALSE(fiscal_year_contains_date(y, "2025-12-31"));
   EXPECT_FALSE(fiscal_year_contains_date(y, "2026-02-30"));
