@@ -163,6 +163,33 @@ TEST_F(Recovery, CrashAfterRemovalRequestFinishesTheRemoval) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_cleanup_pending"), 0);
 }
 
+TEST_F(Recovery, JournalRemovalOfAnEntryNoLongerDraftStaysUntouched) {
+  add_entry("e1", "draft");
+  auto a = store_journal_attachment(config_, db(), booker(), "e1", "a.pdf", pdf_bytes(10), false);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(commit_journal_attachment(config_, db(), booker(), a->attachment_id, false));
+  ASSERT_TRUE(db().exec(
+      "INSERT INTO local_journal_attachment_cleanup_pending VALUES ('c1', 'tenant-a', 'e1', 'user-a', 'now', "
+      "'draft_attachment_removed');"
+      "INSERT INTO local_journal_attachment_cleanup_items (cleanup_id, tenant_id, journal_entry_id, attachment_id, "
+      "blob_id) SELECT 'c1', tenant_id, journal_entry_id, attachment_id, blob_id FROM local_journal_entry_attachments;"
+      "UPDATE local_journal_entry_attachments SET storage_status = 'cleanup_pending';"
+      "UPDATE local_accounting_journal_entries SET status = 'posted';"));
+  EXPECT_EQ(sweep().cleaned, 0);
+  EXPECT_EQ(status_of("local_journal_entry_attachments", a->attachment_id), "cleanup_pending");
+  EXPECT_TRUE(is_existing_regular_file(blob_of(a->blob_id)));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_cleanup_pending"), 1);
+}
+
+TEST_F(Recovery, RowsOfAnotherTenantLookLikeNoRows) {
+  auto foreign = add_creditor_receipt("doc", pdf_bytes(10), "ready", true, "tenant-b");
+  EXPECT_EQ(load_creditor_attachment_row(db(), kTenant, foreign.attachment_id),
+            std::unexpected(AccountingError::CrossTenantReference));
+  EXPECT_TRUE(load_creditor_attachment_row(db(), "tenant-b", foreign.attachment_id));
+  EXPECT_EQ(load_journal_attachment_row(db(), kTenant, foreign.attachment_id),
+            std::unexpected(AccountingError::CrossTenantReference));
+}
+
 TEST_F(Recovery, CreditorCleanupsFinishOnlyWhenTheirRequestStillHolds) {
   add_creditor_document("kept-draft", "draft");
   add_creditor_document("posted-doc", "posted");
