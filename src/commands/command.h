@@ -136,6 +136,14 @@ Json result_json(const R& value) {
   }
 }
 
+// An optional field of a result record: its value, or null (no key is ever
+// left out).
+template <class T>
+Json value_or_null(const std::optional<T>& value) {
+  if (!value) return nullptr;
+  return result_json(*value);
+}
+
 template <class R>
 CommandAnswer answer_from(std::expected<R, std::string> result) {
   if (!result) return std::unexpected(Json(std::move(result.error())));

@@ -114,6 +114,23 @@ TEST(HeadlessShell, NoMarkersWithoutTheSwitchAndASecondStartReopens) {
   EXPECT_EQ(p.finish(), 0);
 }
 
+TEST(HeadlessShell, ArgumentRefusalsReachTheCallerUnchanged) {
+  TempHome home;
+  HeadlessProcess p(headless_env(home.home()));
+  struct Case { const char* line; const char* answer; };
+  const Case cases[] = {
+      {R"({"id":1,"cmd":"desktop_login_trace","args":{}})",
+       R"({"id":1,"err":"invalid args `marker` for command `desktop_login_trace`: command desktop_login_trace missing required key marker"})"},
+      {R"({"id":2,"cmd":"desktop_login_trace","args":{"marker":5}})",
+       R"({"id":2,"err":"invalid args `marker` for command `desktop_login_trace`: invalid type: integer `5`, expected a string"})"},
+      {R"({"id":3,"cmd":"desktop_login_trace","args":{"marker":"a","marker":"b"}})",
+       R"({"id":3,"err":"invalid args `marker` for command `desktop_login_trace`: duplicate field `marker`"})"},
+      {R"({"id":4,"cmd":"desktop_login_trace","args":{"marker":"LOGIN probe","other":[1.5]}})", R"({"id":4,"ok":null})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.request(c.line), c.answer);
+  EXPECT_EQ(p.finish(), 0);
+}
+
 TEST(HeadlessShell, FailedStartAnswersNothing) {
   TempHome home;
   HeadlessProcess p(std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}});  // no HOME, no XDG folders
