@@ -1,0 +1,70 @@
+#include "platform/gtk/asset_scheme.h"
+
+#include <cstring>
+#include <string_view>
+
+#include <libsoup/soup.h>
+
+#include "config/content_security_policy.h"
+
+namespace vt::gtk {
+namespace {
+
+constexpr std::string_view kHost = "app";
+
+struct SchemeData {
+  const config::AssetTable* table;
+  std::string policy;
+};
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* scheme = static_cast<const SchemeData*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto served = config::serve_asset(*scheme->table, path ? path : "/");
+  if (!served) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.error().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const gsize size = served->body.size();
+  GBytes* bytes = g_bytes_new(served->body.data(), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  g_object_unref(stream);
+  const std::string media_type(served->media_type);
+  webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", scheme->policy.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+}  // namespace
+
+std::string start_page_uri() {
+  return std::string(config::kAssetScheme) + "://" + std::string(kHost) + std::string(config::kStartPagePath);
+}
+
+bool is_asset_uri(const char* uri) {
+  if (uri == nullptr) return false;
+  const std::string prefix = std::string(config::kAssetScheme) + "://" + std::string(kHost) + "/";
+  return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+}
+
+void register_asset_scheme(WebKitWebContext* context, const config::AssetTable& table, const std::string& policy) {
+  const std::string scheme(config::kAssetScheme);
+  auto* data = new SchemeData{&table, policy};
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(), serve, data, [](gpointer p) { delete static_cast<SchemeData*>(p); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace vt::gtk
