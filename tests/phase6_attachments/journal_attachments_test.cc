@@ -109,6 +109,18 @@ TEST_F(JournalAttachments, FileNameIsMadeSafeForLaterBackups) {
   EXPECT_EQ(long_row->original_file_name.size(), 467u);
 }
 
+TEST_F(JournalAttachments, FailedInsertLeavesNeitherRowNorStagingFile) {
+  add_entry("e1", "draft");
+  ASSERT_TRUE(db().exec("CREATE TEMP TRIGGER refuse_staged_event BEFORE INSERT ON local_accounting_audit_events "
+                        "WHEN NEW.event_type = 'journal_attachment.staged' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  EXPECT_EQ(store_journal_attachment(config_, db(), booker(), "e1", "a.pdf", pdf_bytes(10), false),
+            std::unexpected(AccountingError::AttachmentStorageInvalid));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(root() / "staging"));
+  // The tenant's key stays: it was made before the receipt.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_attachment_key_envelopes"), 1);
+}
+
 TEST_F(JournalAttachments, CommitTwiceWritesOneEvent) {
   add_entry("e1", "draft");
   auto row = import(booker(), "e1", pdf_bytes(30));
