@@ -36,7 +36,29 @@ export const tests = [
       assert.equal(look.bodyOverflow, 'hidden');
       assert.equal(look.bodyMargin, '0px');
 
+      await page.getByRole('button', { name: 'Anmelden', exact: true }).waitFor();
+      await page.getByRole('button', { name: 'Anderes Konto verwenden' }).waitFor();
       await page.screenshot({ path: path.join(artifacts, 'signed-out.png'), fullPage: true });
+    },
+  },
+  {
+    name: 'starting a browser sign-in opens the login page and can be cancelled',
+    async run({ page, url, bridge, artifacts }) {
+      const before = bridge.openedUrls.length;
+      await page.goto(url);
+      await page.getByRole('button', { name: 'Anmelden', exact: true }).click();
+      await page.getByText('Browser-Anmeldung läuft …', { exact: true }).waitFor();
+      assert.equal(await page.getByRole('alert').count(), 0);
+      // The back end asked the system browser to open its login page.
+      const deadline = Date.now() + 10_000;
+      while (bridge.openedUrls.length === before && Date.now() < deadline) await page.waitForTimeout(100);
+      assert.equal(bridge.openedUrls.length, before + 1);
+      assert.match(bridge.openedUrls.at(-1), /^https?:\/\/[^/]+\/.*[?&]code_challenge=/);
+      await page.screenshot({ path: path.join(artifacts, 'sign-in-running.png'), fullPage: true });
+
+      await page.getByRole('button', { name: 'Abbrechen' }).click();
+      await page.getByRole('alert').filter({ hasText: 'Die Anmeldung wurde abgebrochen.' }).waitFor();
+      await page.getByText('Sie sind abgemeldet', { exact: true }).waitFor();
     },
   },
 ];

@@ -4,6 +4,7 @@ import { bridge, invoke, listen } from './bridge';
 import { DesktopApp } from './frame/DesktopApp';
 import type { ModuleScreens } from './frame/moduleSlots';
 import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
+import { desktopSignIn } from './login';
 
 // Module screens plug in here as their subsystems arrive; an empty slot shows
 // the page frame with the frame's notices only.
@@ -17,6 +18,7 @@ export default function App() {
       invoke={invoke}
       subscribe={listen}
       screens={screens}
+      signIn={desktopSignIn}
       windowTitleService={shell}
       updaterClient={updaterClient}
       releaseChannel={RELEASE_CHANNEL}
