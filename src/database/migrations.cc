@@ -53,6 +53,7 @@ ForeignKeyTexts foreign_key_texts(const Step& step) {
           " konnte die Fremdschlüsselprüfung nicht wiederherstellen: "};
 }
 
+// The version in these texts is the step's own constant, never input.
 std::expected<bool, std::string> is_recorded(sql::Connection& db, const Step& step) {
   const std::string v = std::to_string(step.version);
   const std::string q = step.version == 47
