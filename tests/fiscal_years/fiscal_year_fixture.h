@@ -15,7 +15,7 @@
 namespace vt::testing {
 
 class FiscalYearStore : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     store_ = open_fresh_store(home_);
     ASSERT_TRUE(store_.db.is_open());

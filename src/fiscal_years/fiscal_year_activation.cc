@@ -1,0 +1,181 @@
+#include "fiscal_years/fiscal_year_activation.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "chart_catalog_data/text_rules.h"
+#include "commands/accounting_error.h"
+#include "fiscal_years/chart_binding.h"
+#include "fiscal_years/fiscal_year.h"
+#include "shared/time.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kActivationActorMissingText = "Der Akteur für den Aktivwechsel fehlt.";
+constexpr const char* kClosedYearText =
+    "Ein geschlossenes Geschäftsjahr kann nicht als aktives Arbeitsjahr verwendet werden.";
+
+void append_once(std::vector<std::string>& reasons, const char* code) {
+  if (std::find(reasons.begin(), reasons.end(), code) == reasons.end()) reasons.emplace_back(code);
+}
+
+// Required (default key, role key) pairs of a year without stored template.
+constexpr std::pair<const char*, const char*> kFallbackPairs[] = {
+    {"accounts_payable", "accounts_payable"},
+    {"cash", "cash"},
+    {"bank", "bank"},
+    {"owner_clearing", "owner_clearing"},
+};
+
+}  // namespace
+
+std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_configuration(
+    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+  auto st = db.prepare("SELECT starts_on, ends_on, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND "
+                       "fiscal_year_id = ?2");
+  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  st->bind_all(tenant_id, fiscal_year_id);
+  auto row = st->step();
+  if (!row) return std::unexpected(sqlite_error_text(row.error()));
+  if (!*row) return std::unexpected(std::string(kFiscalYearNotOfTenantText));
+  const std::string starts_on = st->text(0);
+  const std::string ends_on = st->text(1);
+  const std::string status = st->text(2);
+
+  FiscalYearConfigurationCheck check;
+  auto& reasons = check.reasons;
+  if (!validate_fiscal_year_dates(starts_on, ends_on, status)) reasons.emplace_back(kReasonFiscalYearInvalid);
+  if (status != kFiscalYearOpen) reasons.emplace_back(kReasonFiscalYearNotOpen);
+
+  auto overlap = sql::query_int64(db,
+                                  "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND "
+                                  "fiscal_year_id != ?2 AND ?3 <= ends_on AND ?4 >= starts_on)",
+                                  tenant_id, fiscal_year_id, starts_on, ends_on);
+  if (!overlap) return std::unexpected(sqlite_error_text(overlap.error()));
+  if (*overlap != 0) reasons.emplace_back(kReasonFiscalYearOverlap);
+
+  std::optional<std::string> method;
+  {
+    auto m = db.prepare("SELECT accounting_method FROM local_accounting_profiles WHERE tenant_id = ?1 AND "
+                        "fiscal_year_id = ?2");
+    if (!m) return std::unexpected(sqlite_error_text(m.error()));
+    m->bind_all(tenant_id, fiscal_year_id);
+    auto has = m->step();
+    if (!has) return std::unexpected(sqlite_error_text(has.error()));
+    if (*has && !m->is_null(0)) method = m->text(0);
+  }
+  if (!method) reasons.emplace_back(kReasonAccountingMethodMissing);
+  else if (!fiscal::validate_accounting_method(*method)) reasons.emplace_back(kReasonAccountingMethodInvalid);
+
+  // The confirmed version counts only when it exists for the tenant.
+  auto version = sql::query_optional_text(db,
+                                          "SELECT configuration.chart_version_id FROM "
+                                          "local_fiscal_year_chart_configurations configuration "
+                                          "JOIN local_chart_versions version ON version.tenant_id = "
+                                          "configuration.tenant_id AND version.chart_version_id = "
+                                          "configuration.chart_version_id "
+                                          "WHERE configuration.tenant_id = ?1 AND configuration.fiscal_year_id = ?2",
+                                          tenant_id, fiscal_year_id);
+  if (!version) return std::unexpected(sqlite_error_text(version.error()));
+  if (!*version) {
+    reasons.emplace_back(kReasonChartContextMissing);
+    reasons.emplace_back(kReasonAccountRolesMissing);
+    reasons.emplace_back(kReasonStandardAccountsMissing);
+    check.is_complete = false;
+    return check;
+  }
+  const std::string& chart_version_id = **version;
+
+  auto chart = fiscal::load_resolved_chart(db, tenant_id, chart_version_id);
+  if (!chart) return std::unexpected(std::move(chart.error()));
+  std::vector<std::pair<std::string, std::string>> pairs;  // (default key, role key)
+  if (*chart) {
+    if (!method || *method != (*chart)->selection.accounting_method) {
+      append_once(reasons, kReasonAccountingMethodInvalid);
+    }
+    for (const auto& entry : (*chart)->defaults) pairs.emplace_back(entry.default_key, entry.role_key);
+  } else {
+    for (const auto& [key, role] : kFallbackPairs) pairs.emplace_back(key, role);
+  }
+
+  for (const auto& [default_key, role_key] : pairs) {
+    auto role = sql::query_int64(db,
+                                 "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment JOIN account_roles "
+                                 "role ON role.role_id = assignment.role_id WHERE assignment.tenant_id = ?1 AND "
+                                 "assignment.fiscal_year_id = ?2 AND assignment.chart_version_id = ?3 AND "
+                                 "role.role_key = ?4 AND role.is_active = 1)",
+                                 tenant_id, fiscal_year_id, chart_version_id, role_key);
+    if (!role) return std::unexpected(sqlite_error_text(role.error()));
+    if (*role == 0) append_once(reasons, kReasonAccountRolesMissing);
+
+    // The default's account must be active, directly bookable, of the
+    // confirmed version, and carry the pair's role in this year under its
+    // own chart version.
+    auto suitable = sql::query_int64(db,
+                                     "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_year_account_defaults d "
+                                     "JOIN local_accounting_accounts account ON account.tenant_id = d.tenant_id AND "
+                                     "account.id = d.account_id "
+                                     "WHERE d.tenant_id = ?1 AND d.fiscal_year_id = ?2 AND d.default_key = ?4 AND "
+                                     "account.is_active = 1 AND account.is_directly_bookable = 1 AND "
+                                     "account.chart_version_id = ?3 AND EXISTS(SELECT 1 FROM "
+                                     "account_role_assignments assignment JOIN account_roles role ON role.role_id = "
+                                     "assignment.role_id WHERE assignment.tenant_id = d.tenant_id AND "
+                                     "assignment.fiscal_year_id = d.fiscal_year_id AND assignment.account_id = "
+                                     "account.id AND assignment.chart_version_id = account.chart_version_id AND "
+                                     "role.is_active = 1 AND role.role_key = ?5))",
+                                     tenant_id, fiscal_year_id, chart_version_id, default_key, role_key);
+    if (!suitable) return std::unexpected(sqlite_error_text(suitable.error()));
+    if (*suitable == 0) append_once(reasons, kReasonStandardAccountsMissing);
+  }
+  check.is_complete = reasons.empty();
+  return check;
+}
+
+std::expected<void, std::string> activate_fiscal_year(sql::Connection& db, std::string_view tenant_id,
+                                                      std::string_view fiscal_year_id, std::string_view actor_id) {
+  if (chart::trim_unicode_white_space(actor_id).empty()) {
+    return std::unexpected(std::string(kActivationActorMissingText));
+  }
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return std::unexpected(sqlite_error_text(tx.error()));
+
+  auto check = check_fiscal_year_configuration(db, tenant_id, fiscal_year_id);
+  if (!check) return std::unexpected(std::move(check.error()));
+  if (!check->is_complete) {
+    std::string joined;
+    for (const auto& reason : check->reasons) {
+      if (!joined.empty()) joined += ", ";
+      joined += reason;
+    }
+    return std::unexpected("Das Geschäftsjahr ist nicht vollständig konfiguriert: " + joined + ".");
+  }
+
+  auto status = sql::query_optional_text(
+      db, "SELECT status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2", tenant_id,
+      fiscal_year_id);
+  if (!status) return std::unexpected(sqlite_error_text(status.error()));
+  if (!*status || **status != kFiscalYearOpen) return std::unexpected(std::string(kClosedYearText));
+
+  auto previous = sql::query_optional_text(
+      db, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = ?1", tenant_id);
+  if (!previous) return std::unexpected(sqlite_error_text(previous.error()));
+
+  auto upsert = sql::execute(db,
+                             "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
+                             "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id) DO UPDATE SET "
+                             "fiscal_year_id = excluded.fiscal_year_id, updated_at = excluded.updated_at",
+                             tenant_id, fiscal_year_id, unix_seconds_text());
+  if (!upsert) return std::unexpected(sqlite_error_text(upsert.error()));
+  if (auto audit = insert_fiscal_year_audit_event(
+          db, {std::string(tenant_id), std::string(fiscal_year_id), std::string(actor_id),
+               "active_fiscal_year_changed", std::nullopt, *previous, std::nullopt, std::nullopt, std::nullopt});
+      !audit) {
+    return audit;
+  }
+  if (auto done = tx->commit(); !done) return std::unexpected(sqlite_error_text(done.error()));
+  return {};
+}
+
+}  // namespace vt
