@@ -310,7 +310,10 @@ struct Decoder<T> {
                   return;
                 }
                 using M = std::remove_cvref_t<decltype(out.*(f.member))>;
-                auto r = Decoder<M>::read(json::array_element(a, index));
+                // Elements after the leading bytes are read in place, not copied.
+                auto r = index < a.leading.size()
+                             ? Decoder<M>::read(json::Value(static_cast<std::int64_t>(a.leading[index])))
+                             : Decoder<M>::read(a.rest[index - a.leading.size()]);
                 if (r) out.*(f.member) = std::move(*r);
                 else failure = std::move(r.error());
                 ++index;
