@@ -2,6 +2,8 @@
 #include "main/register_commands.h"
 
 #include "desktop_login/login_commands.h"
+#include "fiscal_years/fiscal_year_commands.h"
+#include "journal/journal_commands.h"
 #include "main/state_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
 
@@ -10,6 +12,8 @@ namespace vt {
 void register_commands(CommandRegistry& registry) {
   register_state_commands(registry);
   register_desktop_login_commands(registry);
+  register_fiscal_year_commands(registry);
+  register_journal_commands(registry);
   attachments::register_journal_attachment_commands(registry);
 }
 

@@ -11,6 +11,8 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "journal/journal_records.h"
+#include "main/app_state.h"
+#include <memory>
 
 namespace vt::testing {
 
@@ -42,6 +44,10 @@ class JournalBook {
 
   static JournalDraftInput draft(const std::string& booked_on = "2025-03-07", std::int64_t amount = 10000,
                                  const std::string& debit = "a1000", const std::string& credit = "a1020");
+
+  // Moves the store into an application state (the book's own handle is
+  // closed afterwards).
+  std::unique_ptr<AppState> into_app_state();
 
   std::int64_t count(const std::string& sql);
   std::string text(const std::string& sql);

@@ -1,0 +1,167 @@
+// The seven journal commands through the dispatcher: permissions as the
+// signed authorization grants them, argument records and their refusals.
+#include <gtest/gtest.h>
+
+#include "commands/command.h"
+#include "fixtures/login_tokens.h"
+#include "journal/journal_commands.h"
+#include "journal_book.h"
+
+namespace vt {
+namespace {
+
+using testing::JournalBook;
+
+class JournalCommands : public ::testing::Test {
+ protected:
+  void start(const std::vector<std::string>& permissions = {"read", "book"}) {
+    book_.standard_tenant();
+    vt::testing::sign_in(book_.store(), "t1", "bookkeeper", permissions);
+    state_ = book_.into_app_state();
+    register_journal_commands(registry_);
+  }
+
+  // "ok <json>" or "err <json>".
+  std::string run(const std::string& name, const std::string& args) {
+    Invocation call;
+    call.command = name;
+    auto parsed = json::parse(args);
+    EXPECT_TRUE(parsed && parsed->is_object()) << args;
+    if (parsed && parsed->is_object()) call.payload = *parsed->object();
+    call.state = state_.get();
+    auto answer = dispatch_or_reject(registry_, call);
+    return answer ? "ok " + answer->dump() : "err " + answer.error().dump();
+  }
+
+  nlohmann::json ok(const std::string& name, const std::string& args) {
+    auto answer = run(name, args);
+    EXPECT_EQ(answer.substr(0, 3), "ok ") << answer;
+    return answer.size() > 3 ? nlohmann::json::parse(answer.substr(3)) : nlohmann::json();
+  }
+
+  std::int64_t count(const std::string& sql) {
+    auto store = state_->store.lock();
+    return *sql::query_int64((*store)->db, sql);
+  }
+
+  JournalBook book_;
+  std::unique_ptr<AppState> state_;
+  CommandRegistry registry_;
+};
+
+constexpr const char* kDraft =
+    R"({"bookedOn":"2025-03-07","description":"Barbezug","lines":[)"
+    R"({"accountId":"a1000","debitMinor":2500,"creditMinor":0},{"accountId":"a1020","debitMinor":0,"creditMinor":2500}]})";
+
+std::string request(const std::string& inner) { return R"({"request":)" + inner + "}"; }
+
+TEST_F(JournalCommands, ADraftIsPostedListedCorrectedAndReversed) {
+  start();
+  auto draft = ok("create_local_journal_draft", request(std::string(R"({"input":)") + kDraft + R"(,"extra":1})"));
+  EXPECT_EQ(draft["status"], "draft");
+  const std::string id = draft["id"];
+  auto posted = ok("post_local_journal_entry", request(R"({"entryId":")" + id + R"("})"));
+  EXPECT_EQ(posted["status"], "posted");
+  auto listed = ok("get_local_journal", R"({"filter":{"status":"posted"}})");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["id"], id);
+  EXPECT_EQ(ok("get_local_journal", R"({"filter":{"status":"draft"}})").size(), 0u);
+  auto corrected = ok("update_local_posted_journal_metadata",
+                      request(R"({"entryId":")" + id + R"(","input":{"description":"Bargeld"}})"));
+  EXPECT_EQ(corrected["description"], "Bargeld");
+  EXPECT_TRUE(corrected["reference"].is_null());
+  auto counter = ok("reverse_local_journal_entry", request(R"([")" + id + R"(","Irrtum"])"));
+  EXPECT_EQ(counter["reversalOfId"], id);
+  EXPECT_EQ(counter["description"], "Storno: Irrtum");
+  auto direct = ok("post_new_local_journal_entry", request(std::string("[") + kDraft + "]"));
+  EXPECT_EQ(direct["status"], "posted");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 3);
+}
+
+TEST_F(JournalCommands, ReviewDoesNotStandInForBook) {
+  start({"read", "review"});
+  const std::string manual = R"("Die effektive Berechtigung erlaubt keine manuelle Buchung.")";
+  EXPECT_EQ(run("create_local_journal_draft", request(std::string(R"({"input":)") + kDraft + "}")), "err " + manual);
+  EXPECT_EQ(run("update_local_journal_draft", request(std::string(R"({"entryId":"x","input":)") + kDraft + "}")),
+            "err " + manual);
+  EXPECT_EQ(run("post_local_journal_entry", request(R"({"entryId":"x"})")), "err " + manual);
+  EXPECT_EQ(run("post_new_local_journal_entry", request(std::string(R"({"input":)") + kDraft + "}")), "err " + manual);
+  EXPECT_EQ(run("reverse_local_journal_entry", request(R"({"entryId":"x","reason":"r"})")), "err " + manual);
+  EXPECT_EQ(run("update_local_posted_journal_metadata", request(R"({"entryId":"x","input":{"description":"d"}})")),
+            R"(err "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.")");
+  EXPECT_EQ(run("get_local_journal", R"({"filter":{}})"), "ok []");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+}
+
+TEST_F(JournalCommands, BookWithoutReadIsRefusedByTheAccessCheckFirst) {
+  start({"book"});
+  const std::string refusal = R"(err "Für diesen Mandanten fehlt die Leseberechtigung.")";
+  EXPECT_EQ(run("get_local_journal", R"({"filter":{}})"), refusal);
+  EXPECT_EQ(run("create_local_journal_draft", request(std::string(R"({"input":)") + kDraft + "}")), refusal);
+  EXPECT_EQ(run("reverse_local_journal_entry", request(R"({"entryId":"x","reason":"r"})")), refusal);
+  EXPECT_EQ(run("update_local_posted_journal_metadata", request(R"({"entryId":"x","input":{"description":"d"}})")),
+            refusal);
+}
+
+TEST_F(JournalCommands, ArgumentRecordsAndTheirRefusals) {
+  start();
+  struct Case {
+    const char* command;
+    std::string args;
+    std::string expected;
+  };
+  const std::string draft(kDraft);
+  const std::string short_draft = R"(["2025-03-07","Text",null,null])";
+  const std::vector<Case> cases{
+      {"get_local_journal", "{}",
+       R"(err "invalid args `filter` for command `get_local_journal`: command get_local_journal missing required key filter")"},
+      {"get_local_journal", R"({"filter":"x"})",
+       R"(err "invalid args `filter` for command `get_local_journal`: invalid type: string \"x\", expected struct JournalFilter")"},
+      {"get_local_journal", R"({"filter":{"status":null,"other":5}})", "ok []"},
+      {"get_local_journal", R"({"filter":[null,null,"a1000","posted"]})", "ok []"},
+      {"create_local_journal_draft", request("{}"),
+       R"(err "invalid args `request` for command `create_local_journal_draft`: missing field `input`")"},
+      {"create_local_journal_draft", request(R"({"input":)" + short_draft + "}"),
+       R"(err "invalid args `request` for command `create_local_journal_draft`: invalid length 4, expected struct JournalDraftInput with 5 elements")"},
+      {"create_local_journal_draft", request(R"({"input":["2025-03-07","Text",null,null,[],1]})"),
+       R"(err "invalid args `request` for command `create_local_journal_draft`: invalid length 6, expected fewer elements in array")"},
+      {"create_local_journal_draft",
+       request(R"({"input":{"bookedOn":"2025-03-07","description":"T","lines":[{"accountId":"a","debitMinor":5.0,"creditMinor":0}]}})"),
+       R"(err "invalid args `request` for command `create_local_journal_draft`: invalid type: floating point `5.0`, expected i64")"},
+      {"create_local_journal_draft",
+       request(R"({"input":{"bookedOn":"2025-03-07","description":"T","lines":[{"accountId":"a","debitMinor":9223372036854775808,"creditMinor":0}]}})"),
+       R"(err "invalid args `request` for command `create_local_journal_draft`: invalid value: integer `9223372036854775808`, expected i64")"},
+      {"create_local_journal_draft",
+       request(R"({"input":{"bookedOn":"2025-03-07","description":"T","lines":[{"accountId":"a","debitMinor":5}]}})"),
+       R"(err "invalid args `request` for command `create_local_journal_draft`: missing field `creditMinor`")"},
+      {"create_local_journal_draft",
+       request(R"({"input":{"bookedOn":"2025-03-07","description":"T","lines":[{"accountId":"a","debitMinor":-5,"creditMinor":0},["a",0,5]]}})"),
+       R"(err "Beträge müssen als nicht-negative ganze Rappen angegeben werden.")"},
+      {"post_new_local_journal_entry", request(R"({"input":)" + draft + R"(,"extra":1})"),
+       R"(err "invalid args `request` for command `post_new_local_journal_entry`: unknown field `extra`, expected `input` or `attachments`")"},
+      {"post_new_local_journal_entry", request(R"({"input":)" + draft + R"(,"attachments":null})"),
+       R"(err "invalid args `request` for command `post_new_local_journal_entry`: invalid type: unit value, expected a sequence")"},
+      {"post_new_local_journal_entry", request("[]"),
+       R"(err "invalid args `request` for command `post_new_local_journal_entry`: invalid length 0, expected struct PostNewLocalJournalEntryInput with 2 elements")"},
+      {"post_new_local_journal_entry",
+       request(R"({"input":)" + draft + R"(,"attachments":[{"originalFileName":"a.pdf","bytes":[0,256]}]})"),
+       R"(err "invalid args `request` for command `post_new_local_journal_entry`: invalid value: integer `256`, expected u8")"},
+      {"post_new_local_journal_entry",
+       request(R"({"input":)" + draft + R"(,"attachments":[{"originalFileName":"a.pdf","bytes":"AAA"}]})"),
+       R"(err "invalid args `request` for command `post_new_local_journal_entry`: invalid type: string \"AAA\", expected a sequence")"},
+      {"update_local_posted_journal_metadata",
+       request(R"({"entryId":"x","input":{"description":"d","reference":null,"note":null,"status":"posted"}})"),
+       R"(err "invalid args `request` for command `update_local_posted_journal_metadata`: unknown field `status`, expected one of `description`, `reference`, `note`")"},
+      {"update_local_posted_journal_metadata", request(R"({"entryId":"x","input":{"description":"d"}})"),
+       R"(err "Buchung wurde für diesen Mandanten nicht gefunden.")"},
+      {"post_local_journal_entry", request("[]"),
+       R"(err "invalid args `request` for command `post_local_journal_entry`: invalid length 0, expected struct LocalJournalActionInput with 1 element")"},
+      {"reverse_local_journal_entry", request(R"({"entryId":"x"})"),
+       R"(err "invalid args `request` for command `reverse_local_journal_entry`: missing field `reason`")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.command, c.args), c.expected) << c.command << " " << c.args;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+}
+
+}  // namespace
+}  // namespace vt
