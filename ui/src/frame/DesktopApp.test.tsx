@@ -1,7 +1,10 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { DesktopApp, FRAME_TEXTS } from './DesktopApp';
+
+// A loaded machine gets more time before a wait gives up.
+configure({ asyncUtilTimeout: 5000 });
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

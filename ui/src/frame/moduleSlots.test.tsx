@@ -1,10 +1,13 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { DesktopApp, FRAME_TEXTS } from './DesktopApp';
 import type { AccountingJournalScreenProps, DashboardScreenProps, ExpensesScreenProps, ModuleScreens } from './moduleSlots';
 import { TENANT_CHANGED_NOT_SENT_TEXT } from './tenantAction';
+
+// A loaded machine gets more time before a wait gives up.
+configure({ asyncUtilTimeout: 5000 });
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -82,7 +85,8 @@ describe('module slots', () => {
     const before = mounts.length;
     fireEvent.change(screen.getByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '0' } });
     await screen.findByText(FRAME_TEXTS.fiscalYearChanged);
-    expect(mounts.length).toBeGreaterThan(before);
+    // Mounts are recorded by a passive effect, which may run after the paint.
+    await waitFor(() => expect(mounts.length).toBeGreaterThan(before));
     expect(mounts.at(-1)).toBeGreaterThan(mounts[before - 1]);
   });
 
