@@ -10,27 +10,31 @@ const check = (ok, what) => {
   if (!ok) failures.push(what);
 };
 
-let report = {};
+let written = {};
 try {
-  report = JSON.parse(readFileSync(join(dir, 'self-test.json'), 'utf8'));
+  written = JSON.parse(readFileSync(join(dir, 'self-test.json'), 'utf8'));
 } catch (error) {
   failures.push(`self-test.json unreadable: ${error.message}`);
 }
+const report = written.page ?? {};
 check(report.location === 'vantorine://app/index.html', `start page loaded (got ${report.location})`);
 check(report.title === 'Vantorine', `document title "Vantorine" (got ${report.title})`);
 check(report.rendered === true, 'the interface rendered into #root');
-let answer;
-try {
-  answer = JSON.parse(report.reply);
-} catch {
-  answer = undefined;
-}
+const answer = report.reply;
+const shown = (value) => JSON.stringify(value);
 // The probe names no command, so the dispatcher's own refusal proves the
 // whole path: page, relay, native handler, command worker and back.
 check(
   answer && answer.err === 'Command vantorine_bridge_self_test not found',
-  `bridge round trip answered by the dispatcher (got ${report.reply})`,
+  `bridge round trip answered by the dispatcher (got ${shown(answer)})`,
 );
+check(report.setTitle && report.setTitle.ok === null, `window title set (got ${shown(report.setTitle)})`);
+check(written.nativeTitle === 'Vantorine – Selbsttest', `native window title (got ${written.nativeTitle})`);
+check(
+  report.refused && report.refused.err === 'Die Shell-Operation window.close ist nicht erlaubt.',
+  `ungranted shell operation refused (got ${shown(report.refused)})`,
+);
+check(report.listen && Number.isInteger(report.listen.ok), `event subscription (got ${shown(report.listen)})`);
 let pictureBytes = 0;
 try {
   pictureBytes = statSync(join(dir, 'window.png')).size;

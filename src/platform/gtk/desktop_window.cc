@@ -470,23 +470,27 @@ std::optional<std::filesystem::path> DesktopWindow::file_dialog(const FileDialog
 // The self-test: one request through the relay exactly as the bundle sends
 // it, then the state of the rendered page.
 constexpr const char* kSelfTestScript = R"js(
-const reply = await new Promise((resolve) => {
-  const id = -1;
+let nextId = -1;
+const call = (body) => new Promise((resolve) => {
+  const id = nextId--;
   const onMessage = (event) => {
     const d = event.data;
     if (event.source !== window || !d || d.vantorineBridge !== 'reply' || d.id !== id) return;
     window.removeEventListener('message', onMessage);
-    resolve(d.reply);
+    resolve(JSON.parse(d.reply));
   };
   window.addEventListener('message', onMessage);
-  window.postMessage({ vantorineBridge: 'request', id,
-    body: JSON.stringify({ op: 'invoke', cmd: 'vantorine_bridge_self_test', args: {} }) }, '*');
+  window.postMessage({ vantorineBridge: 'request', id, body: JSON.stringify(body) }, '*');
 });
+const reply = await call({ op: 'invoke', cmd: 'vantorine_bridge_self_test', args: {} });
+const title = await call({ op: 'window.set_title', title: 'Vantorine – Selbsttest' });
+const refused = await call({ op: 'window.close' });
+const listen = await call({ op: 'event.listen', event: 'portable-backup-progress' });
 for (let i = 0; i < 100 && !(document.getElementById('root') && document.getElementById('root').childElementCount); i++) {
   await new Promise((r) => setTimeout(r, 100));
 }
 const root = document.getElementById('root');
-return JSON.stringify({ location: location.href, title: document.title, reply,
+return JSON.stringify({ location: location.href, title: document.title, reply, setTitle: title, refused, listen,
   rendered: !!(root && root.childElementCount), text: root ? root.innerText.slice(0, 400) : '' });
 )js";
 
@@ -514,7 +518,10 @@ void DesktopWindow::run_self_test() {
 
 void DesktopWindow::finish_self_test(const std::string& report) {
   const std::filesystem::path dir = *options_.self_test_dir;
-  std::ofstream(dir / "self-test.json", std::ios::binary | std::ios::trunc) << report << '\n';
+  Json out = Json::object();
+  out["page"] = Json::parse(report, nullptr, false);
+  out["nativeTitle"] = gtk_window_get_title(GTK_WINDOW(window_));
+  std::ofstream(dir / "self-test.json", std::ios::binary | std::ios::trunc) << out.dump(2) << '\n';
   webkit_web_view_get_snapshot(
       view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer self) {
