@@ -1,0 +1,133 @@
+#include "fiscal_years/fiscal_year_management.h"
+
+#include "chart_catalog_data/chart_version_label.h"
+#include "commands/accounting_error.h"
+#include "fiscal_years/fiscal_year_activation.h"
+
+namespace vt {
+
+namespace {
+
+std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_management_item(
+    sql::Connection& db, std::string_view tenant_id, const TenantFiscalYear& year,
+    const std::optional<std::string>& active_id) {
+  auto fail = [](const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); };
+  FiscalYearManagementItem item;
+  item.fiscal_year_id = year.fiscal_year_id;
+  item.starts_on = year.starts_on;
+  item.ends_on = year.ends_on;
+  item.status = year.status;
+
+  {
+    auto st = db.prepare("SELECT accounting_method FROM local_accounting_profiles WHERE tenant_id = ?1 AND "
+                         "fiscal_year_id = ?2");
+    if (!st) return fail(st.error());
+    st->bind_all(tenant_id, year.fiscal_year_id);
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (*row) item.accounting_method = st->opt_text(0);
+  }
+
+  std::optional<std::string> label;
+  {
+    auto st = db.prepare("SELECT version.chart_version_id, version.variant_id, version.source, version.source_version "
+                         "FROM local_fiscal_year_chart_configurations configuration "
+                         "JOIN local_chart_versions version ON version.chart_version_id = "
+                         "configuration.chart_version_id "
+                         "WHERE configuration.tenant_id = ?1 AND configuration.fiscal_year_id = ?2 AND "
+                         "version.tenant_id = ?1");
+    if (!st) return fail(st.error());
+    st->bind_all(tenant_id, year.fiscal_year_id);
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (*row) {
+      item.chart_version_id = st->text(0);
+      label = chart::chart_version_label(st->text(1), st->text(2), st->text(3));
+    }
+  }
+
+  auto check = check_fiscal_year_configuration(db, tenant_id, year.fiscal_year_id);
+  if (!check) return std::unexpected(std::move(check.error()));
+  item.configuration_complete = check->is_complete;
+  item.configuration_reasons = std::move(check->reasons);
+
+  {
+    auto st = db.prepare("SELECT run.close_run_id, run.status, run.archive_version, archive.status "
+                         "FROM local_year_end_close_runs run "
+                         "LEFT JOIN local_year_end_archive_versions archive ON archive.close_run_id = run.close_run_id "
+                         "WHERE run.tenant_id = ?1 AND run.source_fiscal_year_id = ?2 "
+                         "ORDER BY run.archive_version DESC, run.started_at DESC, run.close_run_id ASC LIMIT 1");
+    if (!st) return fail(st.error());
+    st->bind_all(tenant_id, year.fiscal_year_id);
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (*row) item.close_run_summary = YearEndCloseRunSummary{st->text(0), st->text(1), st->int64(2), st->opt_text(3)};
+  }
+
+  item.is_active_working_year = active_id && *active_id == year.fiscal_year_id;
+  item.chart_label = std::move(label);
+  return item;
+}
+
+}  // namespace
+
+FiscalYearPeriod fiscal_year_period(const TenantFiscalYear& year) {
+  return {year.fiscal_year_id, year.starts_on, year.ends_on};
+}
+
+nlohmann::ordered_json to_json(const YearEndCloseRunSummary& s) {
+  nlohmann::ordered_json j;
+  j["closeRunId"] = s.close_run_id;
+  j["status"] = s.status;
+  j["archiveVersion"] = s.archive_version;
+  j["archiveStatus"] = s.archive_status ? nlohmann::ordered_json(*s.archive_status) : nlohmann::ordered_json(nullptr);
+  return j;
+}
+
+nlohmann::ordered_json to_json(const FiscalYearManagementItem& item) {
+  auto text_or_null = [](const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+  };
+  nlohmann::ordered_json j;
+  j["fiscalYearId"] = item.fiscal_year_id;
+  j["startsOn"] = item.starts_on;
+  j["endsOn"] = item.ends_on;
+  j["status"] = item.status;
+  j["isActiveWorkingYear"] = item.is_active_working_year;
+  j["accountingMethod"] = text_or_null(item.accounting_method);
+  j["chartVersionId"] = text_or_null(item.chart_version_id);
+  j["chartLabel"] = text_or_null(item.chart_label);
+  j["configurationComplete"] = item.configuration_complete;
+  j["configurationReasons"] = nlohmann::ordered_json::array();
+  for (const auto& r : item.configuration_reasons) j["configurationReasons"].push_back(r);
+  j["closeRunSummary"] = item.close_run_summary ? to_json(*item.close_run_summary) : nlohmann::ordered_json(nullptr);
+  return j;
+}
+
+nlohmann::ordered_json to_json(const FiscalYearPeriod& period) {
+  nlohmann::ordered_json j;
+  j["fiscalYearId"] = period.fiscal_year_id;
+  j["startsOn"] = period.starts_on;
+  j["endsOn"] = period.ends_on;
+  return j;
+}
+
+std::expected<std::vector<FiscalYearManagementItem>, std::string> load_fiscal_year_management(
+    sql::Connection& db, std::string_view tenant_id) {
+  auto active = load_active_fiscal_year(db, tenant_id);
+  if (!active) return std::unexpected(std::move(active.error()));
+  std::optional<std::string> active_id;
+  if (*active) active_id = (*active)->fiscal_year_id;
+  auto years = list_fiscal_years(db, tenant_id);
+  if (!years) return std::unexpected(std::move(years.error()));
+  std::vector<FiscalYearManagementItem> items;
+  items.reserve(years->size());
+  for (const auto& year : *years) {
+    auto item = build_fiscal_year_management_item(db, tenant_id, year, active_id);
+    if (!item) return std::unexpected(std::move(item.error()));
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+}  // namespace vt
