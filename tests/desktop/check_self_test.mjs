@@ -35,6 +35,16 @@ check(
   `ungranted shell operation refused (got ${shown(report.refused)})`,
 );
 check(report.listen && Number.isInteger(report.listen.ok), `event subscription (got ${shown(report.listen)})`);
+check(
+  shown(report.event) === shown({ event: 'portable-backup-progress', payload: { selfTest: true } }),
+  `event delivered to the page (got ${shown(report.event)})`,
+);
+// The shipped configuration has the updater; without a reachable update
+// server its check must end with an error the profile menu can show.
+check(
+  report.update && typeof report.update.err === 'string' && report.update.err.trim() !== '',
+  `updater check answered (got ${shown(report.update)})`,
+);
 let pictureBytes = 0;
 try {
   pictureBytes = statSync(join(dir, 'window.png')).size;

@@ -316,7 +316,10 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
     if (!event) return reply->send(err_text("event.listen: `event` must be a string"));
     const std::int64_t id = next_listener_++;
     listeners_.emplace(id, *event);
-    return reply->send(ok_text(id));
+    reply->send(ok_text(id));
+    // The self-test checks the way back as well: one event to the new listener.
+    if (options_.self_test_dir) emit(*event, Json{{"selfTest", true}});
+    return;
   }
   if (op == config::kOpEventUnlisten) {
     const json::Value* id = body.find("id");
@@ -485,12 +488,20 @@ const call = (body) => new Promise((resolve) => {
 const reply = await call({ op: 'invoke', cmd: 'vantorine_bridge_self_test', args: {} });
 const title = await call({ op: 'window.set_title', title: 'Vantorine – Selbsttest' });
 const refused = await call({ op: 'window.close' });
+const delivered = new Promise((resolve) => {
+  window.addEventListener('message', (event) => {
+    const d = event.data;
+    if (event.source === window && d && d.vantorineBridge === 'event') resolve(JSON.parse(d.message));
+  });
+});
 const listen = await call({ op: 'event.listen', event: 'portable-backup-progress' });
+const event = await delivered;
+const update = await call({ op: 'updater.check' });
 for (let i = 0; i < 100 && !(document.getElementById('root') && document.getElementById('root').childElementCount); i++) {
   await new Promise((r) => setTimeout(r, 100));
 }
 const root = document.getElementById('root');
-return JSON.stringify({ location: location.href, title: document.title, reply, setTitle: title, refused, listen,
+return JSON.stringify({ location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
   rendered: !!(root && root.childElementCount), text: root ? root.innerText.slice(0, 400) : '' });
 )js";
 
