@@ -35,7 +35,13 @@ std::size_t CommandRegistry::size() const {
 std::optional<CommandAnswer> dispatch_command(const CommandRegistry& registry, const Invocation& call) {
   const CommandHandler* handler = registry.find(call.command);
   if (handler == nullptr) return std::nullopt;
-  return (*handler)(call);
+  // Nothing thrown inside a command leaves the dispatcher: the call is
+  // answered either way.
+  try {
+    return (*handler)(call);
+  } catch (...) {
+    return CommandAnswer(std::unexpected(Json(kCommandAbortedText)));
+  }
 }
 
 CommandAnswer not_found_answer(std::string_view name) {

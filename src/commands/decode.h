@@ -371,4 +371,13 @@ struct Decoder<std::variant<V...>> {
   }
 };
 
+// Parses a JSON text (stored bodies, token payloads) and decodes it as T;
+// the parser's error comes back as json_error_text.
+template <class T>
+Result<T> decode_text(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return std::unexpected(json_error_text(value.error()));
+  return decode_value<T>(*value);
+}
+
 }  // namespace vt::decode

@@ -272,6 +272,16 @@ TEST(ArgumentDecoding, ValuesArriveInTheRecord) {
   EXPECT_EQ(std::get<NewSupplier>(*supplier).display_name, "Muster AG");
 }
 
+TEST(ArgumentDecoding, StoredText) {
+  auto line = decode::decode_text<JournalLineInput>(R"({"accountId":"a","debitMinor":1,"creditMinor":0})");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->debit_minor, 1);
+  EXPECT_EQ(decode::decode_text<JournalLineInput>("{\"accountId\":").error(),
+            "EOF while parsing a value at line 1 column 13");
+  EXPECT_EQ(decode::decode_text<JournalLineInput>(R"(["a",1])").error(),
+            "invalid length 2, expected struct JournalLineInput with 3 elements");
+}
+
 TEST(ArgumentDecoding, LargeReceiptGoesStraightIntoBytes) {
   // 25 MiB of receipt bytes as JSON (about 100 MB of text).
   constexpr std::size_t kSize = 25u * 1024 * 1024;
