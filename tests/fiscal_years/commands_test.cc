@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "commands/command.h"
+#include "fixtures/login_tokens.h"
+#include "fixtures/store_fixture.h"
+#include "fixtures/temp_home.h"
+#include "fiscal_years/fiscal_year_commands.h"
+#include "main/app_state.h"
+#include "shared/json_strict.h"
+
+namespace vt {
+namespace {
+
+class FiscalYearCommands : public ::testing::Test {
+ protected:
+  void start(const std::vector<std::string>& permissions) {
+    LocalStore store = testing::open_fresh_store(home_);
+    ASSERT_TRUE(store.db.is_open());
+    for (const char* tenant : {"tenant-1", "tenant-2"}) {
+      ASSERT_TRUE(sql::execute(store.db,
+                               "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
+                               "VALUES (?1, 'Mandant', '1', '1')",
+                               tenant));
+    }
+    ASSERT_TRUE(sql::execute(store.db,
+                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
+                             "status, created_at, updated_at) VALUES ('y25', 'tenant-1', '2025-01-01', "
+                             "'2025-12-31', 'open', '1', '1')"));
+    testing::sign_in(store, "tenant-1", "admin", permissions, "user-1");
+    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
+    register_fiscal_year_commands(registry_);
+  }
+
+  std::string run(const std::string& name, const std::string& args) {
+    Invocation c;
+    c.command = name;
+    auto parsed = json::parse(args);
+    EXPECT_TRUE(parsed && parsed->is_object()) << args;
+    if (parsed && parsed->is_object()) c.payload = *parsed->object();
+    c.state = state_.get();
+    auto a = dispatch_or_reject(registry_, c);
+    return a ? "ok " + a->dump() : "err " + a.error().dump();
+  }
+  std::int64_t count(const std::string& sql) {
+    auto store = state_->store.lock();
+    return sql::query_int64((*store)->db, sql).value_or(-1);
+  }
+
+  testing::TempHome home_;
+  std::unique_ptr<AppState> state_;
+  CommandRegistry registry_;
+};
+
+TEST_F(FiscalYearCommands, RequestsAreReadStrictlyBeforeTheBodyRuns) {
+  start({"read", "review"});
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"create_local_fiscal_year_draft", R"({"request":{"startsOn":"2026-01-01","endsOn":"2026-12-31","x":"1"}})",
+       "err \"invalid args `request` for command `create_local_fiscal_year_draft`: unknown field `x`, expected "
+       "`startsOn` or `endsOn`\""},
+      {"create_local_fiscal_year_draft", R"({"request":["2026-01-01","2026-12-31","2027-01-01"]})",
+       "err \"invalid args `request` for command `create_local_fiscal_year_draft`: invalid length 3, expected "
+       "fewer elements in array\""},
+      {"create_local_fiscal_year_draft", R"({"request":{"startsOn":"2026-01-01","startsOn":"2026-01-02","endsOn":"x"}})",
+       "err \"invalid args `request` for command `create_local_fiscal_year_draft`: duplicate field `startsOn`\""},
+      {"create_local_fiscal_year_draft", R"({"request":{"startsOn":"2026-01-01"}})",
+       "err \"invalid args `request` for command `create_local_fiscal_year_draft`: missing field `endsOn`\""},
+      {"confirm_local_fiscal_year_accounting_method", R"({"request":["y25"]})",
+       "err \"invalid args `request` for command `confirm_local_fiscal_year_accounting_method`: invalid length 1, "
+       "expected struct FiscalYearMethodConfirmationCommand with 2 elements\""},
+      {"confirm_local_fiscal_year_chart_context", R"({"request":{"fiscalYearId":"y25","chartVersionId":7}})",
+       "err \"invalid args `request` for command `confirm_local_fiscal_year_chart_context`: invalid type: integer "
+       "`7`, expected a string\""},
+      {"activate_configured_local_fiscal_year", R"({"request":[]})",
+       "err \"invalid args `request` for command `activate_configured_local_fiscal_year`: invalid length 0, expected "
+       "struct ActivateConfiguredLocalFiscalYearCommand with 1 element\""},
+      {"copy_local_fiscal_year_configuration", R"({})",
+       "err \"invalid args `request` for command `copy_local_fiscal_year_configuration`: command "
+       "copy_local_fiscal_year_configuration missing required key request\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.command, c.args), c.answer) << c.command << " " << c.args;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_tenant_fiscal_years"), 1);
+}
+
+TEST_F(FiscalYearCommands, CreateAnswersNullAndTheViewListsTheDraft) {
+  start({"read", "review"});
+  EXPECT_EQ(run("create_local_fiscal_year_draft", R"({"request":["2026-01-01","2026-12-31"]})"), "ok null");
+  EXPECT_EQ(run("create_local_fiscal_year_draft", R"({"request":{"startsOn":"2025-12-31","endsOn":"2026-06-30"}})"),
+            "err \"Das Geschäftsjahr überschneidet sich mit einem bestehenden Geschäftsjahr dieses Mandanten.\"");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_audit_events WHERE actor_id = 'user-1' AND tenant_id = "
+                  "'tenant-1'"),
+            1);
+  const auto view = run("get_local_fiscal_year_management", "{}");
+  ASSERT_EQ(view.rfind("ok [", 0), 0u) << view;
+  auto parsed = nlohmann::ordered_json::parse(view.substr(3));
+  ASSERT_EQ(parsed.size(), 2u);
+  EXPECT_EQ(parsed[0]["startsOn"], "2026-01-01");
+  EXPECT_EQ(parsed[0]["status"], "open");
+  EXPECT_EQ(parsed[0]["isActiveWorkingYear"], false);
+  EXPECT_EQ(parsed[0]["configurationComplete"], false);
+  EXPECT_EQ(run("activate_configured_local_fiscal_year", R"({"request":{"fiscalYearId":"nope"}})"),
+            "err \"Das Geschäftsjahr gehört nicht zum aktiven Mandanten.\"");
+  EXPECT_EQ(run("copy_local_fiscal_year_configuration",
+                R"({"request":{"sourceFiscalYearId":"y25","targetFiscalYearId":"y25"}})"),
+            "err \"Die Quell- und Zielgeschäftsjahre müssen verschieden sein.\"");
+  EXPECT_EQ(run("confirm_local_fiscal_year_accounting_method",
+                R"({"request":{"fiscalYearId":"y25","accountingMethod":"cash"}})"),
+            "ok null");
+}
+
+TEST_F(FiscalYearCommands, WithoutReviewOnlyTheViewIsServed) {
+  start({"read", "book"});
+  const std::string refusal = "err \"Für diese Aktion fehlt die Prüfberechtigung.\"";
+  EXPECT_EQ(run("create_local_fiscal_year_draft", R"({"request":["2026-01-01","2026-12-31"]})"), refusal);
+  EXPECT_EQ(run("confirm_local_fiscal_year_accounting_method", R"({"request":["y25","cash"]})"), refusal);
+  EXPECT_EQ(run("confirm_local_fiscal_year_chart_context", R"({"request":["y25","v"]})"), refusal);
+  EXPECT_EQ(run("activate_configured_local_fiscal_year", R"({"request":["y25"]})"), refusal);
+  EXPECT_EQ(run("copy_local_fiscal_year_configuration", R"({"request":["a","b"]})"), refusal);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_tenant_fiscal_years"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_audit_events"), 0);
+  EXPECT_EQ(run("get_local_fiscal_year_management", "{}").substr(0, 25), "ok [{\"fiscalYearId\":\"y25\"");
+}
+
+TEST_F(FiscalYearCommands, TheViewNeedsRead) {
+  start({"close"});
+  EXPECT_EQ(run("get_local_fiscal_year_management", "{}"), "err \"Für diese Aktion fehlt die Leseberechtigung.\"");
+}
+
+TEST_F(FiscalYearCommands, TheViewHidesDatabaseTexts) {
+  start({"read"});
+  {
+    auto store = state_->store.lock();
+    ASSERT_TRUE((*store)->db.exec("DROP TABLE local_year_end_archive_versions"));
+  }
+  EXPECT_EQ(run("get_local_fiscal_year_management", "{}"),
+            "err \"Die lokalen Geschäftsjahre konnten nicht geladen werden.\"");
+}
+
+}  // namespace
+}  // namespace vt
