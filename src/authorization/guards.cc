@@ -23,7 +23,25 @@ std::expected<AccessContext, std::string> require_review_member(std::expected<Ac
   return context;
 }
 
+std::expected<AccessWithFiscalYear, std::string> with_open_year(std::expected<AccessContext, std::string> context,
+                                                                sql::Connection& db) {
+  if (!context) return std::unexpected(std::move(context.error()));
+  auto year = load_active_fiscal_year(db, context->tenant_id);
+  if (!year || !*year || (*year)->tenant_id != context->tenant_id || (*year)->status != kFiscalYearOpen) {
+    return std::unexpected(std::string(kNoValidFiscalYearText));
+  }
+  return AccessWithFiscalYear{std::move(*context), std::move(**year)};
+}
+
 }  // namespace
+
+std::expected<AccessWithFiscalYear, std::string> require_chart_configuration_access(LocalStore& store) {
+  return with_open_year(require_review_member(load_access_context(store.db)), store.db);
+}
+
+std::expected<AccessWithFiscalYear, std::string> require_receipts_read_access(LocalStore& store) {
+  return with_open_year(context_with(store, kPermissionRead), store.db);
+}
 
 std::expected<AccessContext, std::string> require_accounting_read_access(LocalStore& store) {
   return context_with(store, kPermissionRead);

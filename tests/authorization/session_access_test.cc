@@ -196,3 +196,56 @@ TEST_F(SessionAccessTest, GuardsApplyTheirPermissionRules) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+class FiscalYearGuardTest : public SessionAccessTest {
+ protected:
+  void add_year(const std::string& tenant, const std::string& id, const std::string& status, bool active) {
+    ASSERT_TRUE(sql::execute(store.db,
+                             "INSERT OR IGNORE INTO local_tenant_profiles (tenant_id, display_name, created_at, "
+                             "updated_at) VALUES (?1, 'Mandant', '1', '1')",
+                             tenant));
+    const std::string year = std::to_string(2000 + years_++);
+    ASSERT_TRUE(sql::execute(store.db,
+                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
+                             "status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, '1', '1')",
+                             id, tenant, year + "-01-01", year + "-12-31", status));
+    if (active) {
+      ASSERT_TRUE(sql::execute(store.db,
+                               "INSERT OR REPLACE INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
+                               "VALUES (?1, ?2, '1')",
+                               tenant, id));
+    }
+  }
+  int years_ = 0;
+};
+
+TEST_F(FiscalYearGuardTest, RequireAnOpenActiveYearOfTheTenant) {
+  const std::string no_year = "Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.";
+  auto text = [](const std::expected<AccessWithFiscalYear, std::string>& r) { return r ? std::string() : r.error(); };
+  testing::sign_in(store, "t1", "bookkeeper", {"read"}, "u1");
+  EXPECT_EQ(text(require_receipts_read_access(store)), no_year);
+  EXPECT_EQ(text(require_chart_configuration_access(store)), "Für diese Aktion fehlt die Prüfberechtigung.");
+
+  add_year("t1", "fy-1", "closed", true);
+  EXPECT_EQ(text(require_receipts_read_access(store)), no_year);
+  add_year("t1", "fy-2", "open", true);
+  auto receipts = require_receipts_read_access(store);
+  ASSERT_TRUE(receipts.has_value()) << receipts.error();
+  EXPECT_EQ(receipts->fiscal_year.fiscal_year_id, "fy-2");
+  EXPECT_EQ(receipts->context.tenant_id, "t1");
+
+  testing::sign_in(store, "t1", "reader", {"review"}, "u1");
+  EXPECT_TRUE(require_chart_configuration_access(store).has_value());
+  testing::sign_in(store, "t1", "reader", {"book"}, "u1");
+  EXPECT_EQ(text(require_receipts_read_access(store)), "Für diese Aktion fehlt die Leseberechtigung.");
+  // Another tenant's open year is none of this tenant's.
+  add_year("t2", "fy-9", "open", true);
+  testing::sign_in(store, "t3", "reader", {"read", "review"}, "u1");
+  EXPECT_EQ(text(require_receipts_read_access(store)), no_year);
+}
+
+}  // namespace
+}  // namespace vt
