@@ -20,6 +20,7 @@ const report = written.page ?? {};
 check(report.location === 'vantorine://app/index.html', `start page loaded (got ${report.location})`);
 check(report.title === 'Vantorine', `document title "Vantorine" (got ${report.title})`);
 check(report.rendered === true, 'the interface rendered into #root');
+check(report.marked === true, 'the relay marked the page as inside the window');
 const answer = report.reply;
 const shown = (value) => JSON.stringify(value);
 // The probe names no command, so the dispatcher's own refusal proves the

@@ -14,6 +14,9 @@ inline constexpr const char* kBridgeRelayScript = R"js((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vantorine;
   if (!handler) return;
   const TAG = 'vantorineBridge';
+  // Tells the page's bundle that it runs inside the window (a development
+  // build serves it from the development server, not from our scheme).
+  if (document.documentElement) document.documentElement.setAttribute('data-vantorine-shell', '');
   const post = (message) => window.postMessage(message, '*');
   window.addEventListener('message', (event) => {
     if (event.source !== window) return;

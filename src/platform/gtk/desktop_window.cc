@@ -502,7 +502,7 @@ for (let i = 0; i < 100 && !(document.getElementById('root') && document.getElem
 }
 const root = document.getElementById('root');
 return JSON.stringify({ location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
-  rendered: !!(root && root.childElementCount), text: root ? root.innerText.slice(0, 400) : '' });
+  rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'), text: root ? root.innerText.slice(0, 400) : '' });
 )js";
 
 void DesktopWindow::run_self_test() {

@@ -12,9 +12,16 @@ export type { Answer, Transport } from './protocol';
 
 let current: Bridge | null = null;
 
-/** True when the page is served by the desktop window itself. */
+/**
+ * True when the page runs inside the desktop window: served from its own
+ * scheme, or (development builds) marked by the window's relay script.
+ */
 export function isInsideShell(): boolean {
-  return typeof window !== 'undefined' && window.location.protocol === SHELL_SCHEME;
+  if (typeof window === 'undefined') return false;
+  return (
+    window.location.protocol === SHELL_SCHEME ||
+    document.documentElement.hasAttribute('data-vantorine-shell')
+  );
 }
 
 /** The page's one bridge, chosen by where the page runs. */
