@@ -18,6 +18,7 @@ try {
 }
 const report = written.page ?? {};
 check(report.location === 'vantorine://app/index.html', `start page loaded (got ${report.location})`);
+check(report.stayed === 'vantorine://app/index.html', `navigation stayed on our pages (got ${report.stayed})`);
 check(report.title === 'Vantorine', `document title "Vantorine" (got ${report.title})`);
 check(report.rendered === true, 'the interface rendered into #root');
 check(report.marked === true, 'the relay marked the page as inside the window');

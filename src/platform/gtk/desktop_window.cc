@@ -500,8 +500,13 @@ const update = await call({ op: 'updater.check' });
 for (let i = 0; i < 100 && !(document.getElementById('root') && document.getElementById('root').childElementCount); i++) {
   await new Promise((r) => setTimeout(r, 100));
 }
+// Leaving our pages goes nowhere: a dropped file and a script-driven jump to the web.
+for (const target of ['file:///etc/hostname', 'https://example.invalid/']) {
+  window.location.href = target;
+  await new Promise((r) => setTimeout(r, 300));
+}
 const root = document.getElementById('root');
-return JSON.stringify({ location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
+return JSON.stringify({ stayed: location.href, location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
   rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'), text: root ? root.innerText.slice(0, 400) : '' });
 )js";
 
