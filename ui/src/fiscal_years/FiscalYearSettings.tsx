@@ -1,0 +1,479 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { ComponentType, FormEvent, ReactNode } from 'react';
+import { errorText } from '../errorText';
+import {
+  ACCOUNTING_METHODS,
+  methodText,
+  periodText,
+  reasonText,
+  statusText,
+  yearLabel,
+  yearStart,
+} from './fiscalYearTexts';
+import type { CloseRunSummary, FiscalYearChartOption, FiscalYearManagementItem } from './fiscalYearTexts';
+
+// The settings section "Geschäftsjahre": every fiscal year of the active
+// tenant with its readiness, the creation of drafts, the configuration of a
+// draft (method, chart version, copied roles and defaults) and the switch of
+// the working year. The back end holds all lasting state; the screen keeps
+// view state only and drops it whenever the tenant or the generation changes.
+
+/** The accounting repository methods this section calls. */
+export interface FiscalYearRepository {
+  getFiscalYearManagement: () => Promise<unknown>;
+  getFiscalYearChartOptions: () => Promise<unknown>;
+  createFiscalYearDraft: (startsOn: string, endsOn: string) => Promise<unknown>;
+  confirmFiscalYearMethod: (fiscalYearId: string, accountingMethod: string) => Promise<unknown>;
+  confirmFiscalYearChart: (fiscalYearId: string, chartVersionId: string) => Promise<unknown>;
+  copyFiscalYearConfiguration: (sourceFiscalYearId: string, targetFiscalYearId: string) => Promise<unknown>;
+  activateFiscalYear: (fiscalYearId: string) => Promise<unknown>;
+}
+
+/** What the year-end close panel of a card is given. */
+export interface YearEndPanelProps {
+  repository: unknown;
+  fiscalYearId: string;
+  fiscalYearLabel: string;
+  fiscalYearStatus: string;
+  canClose: boolean;
+  pendingRun: CloseRunSummary | null;
+  onCompleted: () => void;
+  onNavigateToModule?: (moduleId: string) => void;
+}
+
+export const fiscalYearSettingsSection = {
+  id: 'fiscal-years',
+  category: 'accounting',
+  title: 'Geschäftsjahre',
+  description: 'Arbeitsjahre, Konfiguration und Aktivierung',
+} as const;
+
+export interface FiscalYearSettingsProps {
+  repository?: FiscalYearRepository | null;
+  accountingPermissions?: readonly string[] | null;
+  generation?: number | null;
+  tenantId?: string | null;
+  yearEndRepository?: unknown;
+  YearEndPanel?: ComponentType<YearEndPanelProps>;
+  /** The page frame's completion handler of a close or reopening (reloads the workspace). */
+  onYearEndCompleted?: () => unknown;
+  onNavigateToModule?: (moduleId: string) => void;
+}
+
+const TEXT = {
+  unavailable: 'Geschäftsjahre können mit der aktuellen Berechtigung nicht verwaltet werden.',
+  loadFailed: 'Geschäftsjahre konnten nicht geladen werden.',
+  activateFailed: 'Das Geschäftsjahr konnte nicht aktiviert werden.',
+  createFailed: 'Das Geschäftsjahr konnte nicht angelegt werden.',
+  configureFailed: 'Die Geschäftsjahr-Konfiguration konnte nicht gespeichert werden.',
+  activatePermission: 'Für den Aktivwechsel ist die Berechtigung «Prüfen» erforderlich.',
+  createPermission: 'Für ein neues Geschäftsjahr ist die Berechtigung «Prüfen» erforderlich.',
+  configurePermission: 'Für die Konfiguration ist die Berechtigung «Prüfen» erforderlich.',
+};
+
+function listOf<T>(answer: unknown): T[] {
+  return Array.isArray(answer) ? (answer as T[]) : [];
+}
+
+/** The section as the settings page places it: the screen, or the permission sentence. */
+export function FiscalYearSettings(props: FiscalYearSettingsProps) {
+  const { repository, accountingPermissions, generation, tenantId } = props;
+  if (!repository || !accountingPermissions || generation === null || generation === undefined || !tenantId) {
+    return <p className="desktop-notice">{TEXT.unavailable}</p>;
+  }
+  return (
+    <FiscalYearSettingsScreen
+      {...props}
+      repository={repository}
+      accountingPermissions={accountingPermissions}
+      generation={generation}
+      tenantId={tenantId}
+    />
+  );
+}
+
+interface ScreenProps extends FiscalYearSettingsProps {
+  repository: FiscalYearRepository;
+  accountingPermissions: readonly string[];
+  generation: number;
+  tenantId: string;
+}
+
+function FiscalYearSettingsScreen({
+  repository,
+  accountingPermissions,
+  generation,
+  tenantId,
+  yearEndRepository,
+  YearEndPanel,
+  onYearEndCompleted,
+  onNavigateToModule,
+}: ScreenProps) {
+  const mayManage = accountingPermissions.includes('review');
+  const mayClose = accountingPermissions.includes('close');
+  const [items, setItems] = useState<FiscalYearManagementItem[]>([]);
+  const [chartOptions, setChartOptions] = useState<FiscalYearChartOption[]>([]);
+  const [loadError, setLoadError] = useState('');
+  const [actionError, setActionError] = useState('');
+  // Each load takes a ticket; only the answer of the latest ticket is kept.
+  const ticket = useRef(0);
+
+  const load = useCallback(async () => {
+    const mine = ++ticket.current;
+    try {
+      const management = listOf<FiscalYearManagementItem>(await repository.getFiscalYearManagement());
+      const options = mayManage ? listOf<FiscalYearChartOption>(await repository.getFiscalYearChartOptions()) : [];
+      if (mine !== ticket.current) return;
+      setItems(management);
+      setChartOptions(options);
+      setLoadError('');
+    } catch (error) {
+      if (mine !== ticket.current) return;
+      setLoadError(errorText(error, TEXT.loadFailed));
+    }
+  }, [repository, mayManage]);
+
+  useEffect(() => {
+    setItems([]);
+    setChartOptions([]);
+    setLoadError('');
+    setActionError('');
+    void load();
+    return () => {
+      ticket.current += 1;
+    };
+  }, [load, generation, tenantId]);
+
+  const activeYear = items.find((item) => item.isActiveWorkingYear) ?? null;
+
+  async function activate(item: FiscalYearManagementItem) {
+    if (!mayManage) return;
+    setActionError('');
+    try {
+      await repository.activateFiscalYear(item.fiscalYearId);
+      await load();
+    } catch (error) {
+      setActionError(errorText(error, TEXT.activateFailed));
+    }
+  }
+
+  function yearEndCompleted() {
+    if (onYearEndCompleted) void onYearEndCompleted();
+    else void load();
+  }
+
+  if (loadError) {
+    return (
+      <section aria-label="Geschäftsjahre" className="desktop-panel fiscal-year-settings">
+        <p role="alert" className="desktop-notice">
+          {loadError}
+        </p>
+      </section>
+    );
+  }
+
+  return (
+    <section aria-label="Geschäftsjahre" className="desktop-panel fiscal-year-settings">
+      <header className="panel-heading">
+        <p className="section-kicker">Buchhaltung</p>
+        <h2>Geschäftsjahre</h2>
+        <p>Arbeitsjahre werden lokal und mandantenbezogen verwaltet. Ein geschlossenes Jahr bleibt geschlossen.</p>
+      </header>
+      {actionError ? (
+        <p role="alert" className="desktop-notice">
+          {actionError}
+        </p>
+      ) : null}
+      <div className="fiscal-year-cards">
+        {items.map((item) => {
+          const label = yearLabel(item.startsOn);
+          const showYearEnd =
+            Boolean(yearEndRepository && YearEndPanel) &&
+            ((mayClose && item.isActiveWorkingYear && (item.status === 'open' || item.status === 'closing')) ||
+              item.status === 'closed');
+          return (
+            <article key={item.fiscalYearId} className="fiscal-year-card" aria-label={label}>
+              <h3>{label}</h3>
+              <p>{periodText(item.startsOn, item.endsOn)}</p>
+              <p>{item.isActiveWorkingYear ? 'Aktives Arbeitsjahr' : statusText(item.status)}</p>
+              <p>{item.configurationComplete ? 'Konfiguration vollständig' : 'Konfiguration unvollständig'}</p>
+              {item.accountingMethod ? <p>{methodText(item.accountingMethod)}</p> : null}
+              {item.chartLabel ? <p>{item.chartLabel}</p> : null}
+              {item.status === 'open' && !item.configurationComplete ? (
+                <DraftConfiguration
+                  item={item}
+                  activeYear={activeYear}
+                  chartOptions={chartOptions}
+                  mayManage={mayManage}
+                  repository={repository}
+                  onChanged={load}
+                />
+              ) : null}
+              {item.status === 'open' && item.configurationComplete && !item.isActiveWorkingYear ? (
+                <div className="fiscal-year-activation">
+                  <button
+                    type="button"
+                    disabled={!mayManage}
+                    title={mayManage ? undefined : TEXT.activatePermission}
+                    onClick={() => void activate(item)}
+                  >
+                    Als Arbeitsjahr verwenden
+                  </button>
+                  {mayManage ? null : <p>{TEXT.activatePermission}</p>}
+                </div>
+              ) : null}
+              {showYearEnd && YearEndPanel ? (
+                <YearEndPanel
+                  repository={yearEndRepository}
+                  fiscalYearId={item.fiscalYearId}
+                  fiscalYearLabel={label}
+                  fiscalYearStatus={item.status}
+                  canClose={mayClose}
+                  pendingRun={item.closeRunSummary}
+                  onCompleted={yearEndCompleted}
+                  onNavigateToModule={onNavigateToModule}
+                />
+              ) : null}
+            </article>
+          );
+        })}
+      </div>
+      <NewFiscalYearForm items={items} mayManage={mayManage} repository={repository} onCreated={load} />
+    </section>
+  );
+}
+
+function NewFiscalYearForm({
+  items,
+  mayManage,
+  repository,
+  onCreated,
+}: {
+  items: FiscalYearManagementItem[];
+  mayManage: boolean;
+  repository: FiscalYearRepository;
+  onCreated: () => Promise<void>;
+}) {
+  const [startsOn, setStartsOn] = useState('');
+  const [endsOn, setEndsOn] = useState('');
+  const [status, setStatus] = useState('');
+  const [error, setError] = useState('');
+  const [running, setRunning] = useState(false);
+
+  async function submit(event: FormEvent<HTMLFormElement>) {
+    event.preventDefault();
+    if (!mayManage || running) return;
+    setStatus('');
+    setError('');
+    const existing = items.find((item) => item.startsOn === startsOn && item.endsOn === endsOn);
+    if (existing) {
+      setStatus(
+        `${yearLabel(existing.startsOn)} besteht bereits${existing.isActiveWorkingYear ? ' und ist das aktive Arbeitsjahr.' : '.'}`,
+      );
+      return;
+    }
+    setRunning(true);
+    try {
+      await repository.createFiscalYearDraft(startsOn, endsOn);
+      setStartsOn('');
+      setEndsOn('');
+      await onCreated();
+    } catch (failure) {
+      setError(errorText(failure, TEXT.createFailed));
+    } finally {
+      setRunning(false);
+    }
+  }
+
+  return (
+    <form aria-label="Neues Geschäftsjahr" className="fiscal-year-create" onSubmit={(event) => void submit(event)}>
+      <h3>Neues Geschäftsjahr</h3>
+      <label>
+        Beginn
+        <input
+          type="date"
+          required
+          disabled={!mayManage}
+          value={startsOn}
+          onChange={(event) => {
+            setStartsOn(event.target.value);
+            setStatus('');
+          }}
+        />
+      </label>
+      <label>
+        Ende
+        <input
+          type="date"
+          required
+          disabled={!mayManage}
+          value={endsOn}
+          onChange={(event) => {
+            setEndsOn(event.target.value);
+            setStatus('');
+          }}
+        />
+      </label>
+      {status ? <p role="status">{status}</p> : null}
+      {error ? (
+        <p role="alert" className="desktop-notice">
+          {error}
+        </p>
+      ) : null}
+      {mayManage ? null : <p>{TEXT.createPermission}</p>}
+      <button type="submit" disabled={running || !mayManage}>
+        {running ? 'Legt an …' : 'Geschäftsjahr anlegen'}
+      </button>
+    </form>
+  );
+}
+
+function DraftConfiguration({
+  item,
+  activeYear,
+  chartOptions,
+  mayManage,
+  repository,
+  onChanged,
+}: {
+  item: FiscalYearManagementItem;
+  activeYear: FiscalYearManagementItem | null;
+  chartOptions: FiscalYearChartOption[];
+  mayManage: boolean;
+  repository: FiscalYearRepository;
+  onChanged: () => Promise<void>;
+}) {
+  const label = yearLabel(item.startsOn);
+  const [method, setMethod] = useState(item.accountingMethod ?? '');
+  const [chartVersionId, setChartVersionId] = useState(item.chartVersionId ?? '');
+  const [copyChecked, setCopyChecked] = useState(true);
+  const [running, setRunning] = useState<'method' | 'chart' | 'copy' | null>(null);
+  const [error, setError] = useState('');
+
+  // A reload that brings other stored values puts the selects back to them.
+  useEffect(() => setMethod(item.accountingMethod ?? ''), [item.accountingMethod]);
+  useEffect(() => setChartVersionId(item.chartVersionId ?? ''), [item.chartVersionId]);
+
+  const locked = !mayManage || running !== null;
+  const copySource = activeYear && activeYear.fiscalYearId !== item.fiscalYearId ? activeYear : null;
+
+  async function perform(kind: 'method' | 'chart' | 'copy', call: () => Promise<unknown>) {
+    if (locked) return;
+    setError('');
+    setRunning(kind);
+    try {
+      await call();
+      await onChanged();
+    } catch (failure) {
+      setError(errorText(failure, TEXT.configureFailed));
+    } finally {
+      setRunning(null);
+    }
+  }
+
+  const steps: ReactNode[] = [
+    <li key="period">
+      <h5>Zeitraum</h5>
+      <p>{periodText(item.startsOn, item.endsOn)}</p>
+    </li>,
+    <li key="method">
+      <h5>Buchhaltungsart</h5>
+      <select
+        aria-label="Buchhaltungsart"
+        value={method}
+        disabled={locked}
+        onChange={(event) => setMethod(event.target.value)}
+      >
+        <option value="">Bitte bestätigen</option>
+        {ACCOUNTING_METHODS.map((m) => (
+          <option key={m.value} value={m.value}>
+            {m.label}
+          </option>
+        ))}
+      </select>
+      <button
+        type="button"
+        disabled={locked || method === ''}
+        onClick={() => void perform('method', () => repository.confirmFiscalYearMethod(item.fiscalYearId, method))}
+      >
+        Buchhaltungsart bestätigen
+      </button>
+    </li>,
+    <li key="chart">
+      <h5>Kontenplanversion</h5>
+      <select
+        aria-label="Kontenplanversion"
+        value={chartVersionId}
+        disabled={locked}
+        onChange={(event) => setChartVersionId(event.target.value)}
+      >
+        <option value="">Bitte bestätigen</option>
+        {chartOptions.map((option) => (
+          <option key={option.chartVersionId} value={option.chartVersionId}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+      <button
+        type="button"
+        disabled={locked || chartVersionId === ''}
+        onClick={() =>
+          void perform('chart', () => repository.confirmFiscalYearChart(item.fiscalYearId, chartVersionId))
+        }
+      >
+        Kontenplan bestätigen
+      </button>
+    </li>,
+  ];
+  if (copySource) {
+    steps.push(
+      <li key="copy">
+        <label>
+          <input
+            type="checkbox"
+            checked={copyChecked}
+            disabled={locked}
+            onChange={(event) => setCopyChecked(event.target.checked)}
+          />
+          {` Rollen und Standardkonten aus ${yearStart(copySource.startsOn)} übernehmen`}
+        </label>
+        {copyChecked ? (
+          <button
+            type="button"
+            disabled={locked || !item.chartVersionId}
+            onClick={() =>
+              void perform('copy', () =>
+                repository.copyFiscalYearConfiguration(copySource.fiscalYearId, item.fiscalYearId),
+              )
+            }
+          >
+            Konfiguration übernehmen
+          </button>
+        ) : null}
+      </li>,
+    );
+  }
+  steps.push(
+    <li key="check">
+      <h5>Prüfung</h5>
+      <ul>
+        {item.configurationReasons.map((code) => (
+          <li key={code}>{reasonText(code)}</li>
+        ))}
+      </ul>
+    </li>,
+  );
+
+  return (
+    <section aria-label={`Einrichtung ${label}`} className="fiscal-year-draft">
+      <h4>{`Einrichtung für ${label}`}</h4>
+      {mayManage ? null : <p>{TEXT.configurePermission}</p>}
+      <ol>{steps}</ol>
+      {error ? (
+        <p role="alert" className="desktop-notice">
+          {error}
+        </p>
+      ) : null}
+    </section>
+  );
+}

@@ -1,0 +1,101 @@
+// How fiscal years are shown: labels, dates, status, accounting methods and
+// the readiness reasons of the management view, all in German.
+
+export interface CloseRunSummary {
+  closeRunId: string;
+  status: string;
+  archiveVersion: number;
+  archiveStatus: string | null;
+}
+
+/** One item of the management view, as the back end answers it. */
+export interface FiscalYearManagementItem {
+  fiscalYearId: string;
+  startsOn: string;
+  endsOn: string;
+  status: string;
+  isActiveWorkingYear: boolean;
+  accountingMethod: string | null;
+  chartVersionId: string | null;
+  chartLabel: string | null;
+  configurationComplete: boolean;
+  configurationReasons: string[];
+  closeRunSummary: CloseRunSummary | null;
+}
+
+export interface FiscalYearChartOption {
+  chartVersionId: string;
+  label: string;
+}
+
+/** "Geschäftsjahr 2025": the start year, also for a year that ends in the next one. */
+export function yearLabel(startsOn: string): string {
+  return `Geschäftsjahr ${String(startsOn).slice(0, 4)}`;
+}
+
+export function yearStart(startsOn: string): string {
+  return String(startsOn).slice(0, 4);
+}
+
+const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+const SWISS_DATE = new Intl.DateTimeFormat('de-CH', {
+  day: '2-digit',
+  month: '2-digit',
+  year: '2-digit',
+  timeZone: 'Europe/Zurich',
+});
+
+/**
+ * "2025-03-07" → "07.03.25" by rearranging the text (no time zone can move the
+ * day); another text that reads as a date is formatted for de-CH in Zurich
+ * time; anything else is shown as it is.
+ */
+export function formatFiscalYearDate(value: string): string {
+  const match = ISO_DATE.exec(value);
+  if (match) return `${match[3]}.${match[2]}.${match[1].slice(2)}`;
+  const parsed = new Date(value);
+  if (value.trim() !== '' && !Number.isNaN(parsed.getTime())) return SWISS_DATE.format(parsed);
+  return value;
+}
+
+export function periodText(startsOn: string, endsOn: string): string {
+  return `${formatFiscalYearDate(startsOn)} – ${formatFiscalYearDate(endsOn)}`;
+}
+
+export function statusText(status: string): string {
+  switch (status) {
+    case 'closed':
+      return 'Geschlossen';
+    case 'closing':
+      return 'Abschluss wird vorbereitet';
+    case 'reopening':
+      return 'Wiedereröffnung wird vorbereitet';
+    default:
+      return 'Offen';
+  }
+}
+
+/** The four accounting methods in the order the select offers them. */
+export const ACCOUNTING_METHODS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: 'accrual', label: 'Doppelte Buchhaltung – periodengerecht' },
+  { value: 'cash', label: 'Zahlungsgesteuerte doppelte Buchhaltung' },
+  { value: 'income_expense', label: 'Einnahmen-Ausgaben-Rechnung' },
+  { value: 'cash_book', label: 'Kassenbuch' },
+];
+
+export function methodText(method: string): string {
+  return ACCOUNTING_METHODS.find((m) => m.value === method)?.label ?? method;
+}
+
+const REASONS: Record<string, string> = {
+  fiscal_year_not_open: 'Das Geschäftsjahr ist geschlossen.',
+  fiscal_year_invalid: 'Der Zeitraum des Geschäftsjahres ist ungültig.',
+  accounting_method_missing: 'Buchhaltungsart bestätigen.',
+  chart_context_missing: 'Kontenplanversion bestätigen.',
+  account_roles_missing: 'Erforderliche Kontorollen fehlen.',
+  standard_accounts_missing: 'Standardkonten fehlen.',
+};
+
+export function reasonText(code: string): string {
+  return Object.prototype.hasOwnProperty.call(REASONS, code) ? REASONS[code] : 'Die Konfiguration ist noch unvollständig.';
+}
