@@ -252,6 +252,7 @@ TEST_F(Recovery, StaleStagingFilesGoAfterADayUnlessARowKnowsThem) {
   set_clock_for_tests([now] { return now; });
   const auto stage = root() / "staging";
   const std::string a = new_attachment_identifier(), b = new_attachment_identifier();
+  const std::string folder = new_attachment_identifier() + ".stage";
   touch(stage / (a + ".stage"), now - std::chrono::seconds(86'399));
   touch(stage / (b + ".stage"), now - std::chrono::seconds(86'400));
   // A row carries the lower-case id; the upper-case file name is no reference.
@@ -260,10 +261,12 @@ TEST_F(Recovery, StaleStagingFilesGoAfterADayUnlessARowKnowsThem) {
   std::string upper = known.blob_id;
   for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   touch(stage / (upper + ".stage"), now - std::chrono::hours(48));
-  std::filesystem::last_write_time(staging_of(known.blob_id), std::chrono::file_clock::now() - std::chrono::hours(72));
+  std::filesystem::last_write_time(
+      staging_of(known.blob_id),
+      std::chrono::file_clock::from_sys(std::chrono::time_point_cast<std::chrono::nanoseconds>(now - std::chrono::hours(72))));
   touch(stage / "notes.txt", now - std::chrono::hours(48));
   touch(stage / (a + ".stage.bak"), now - std::chrono::hours(48));
-  std::filesystem::create_directory(stage / (b.substr(0, 31) + "f.stage"));
+  ASSERT_TRUE(std::filesystem::create_directory(stage / folder));
 
   EXPECT_EQ(sweep_stale_attachment_staging_files(config_, db()), 2);
   EXPECT_TRUE(path_entry_exists(stage / (a + ".stage")));
@@ -272,7 +275,7 @@ TEST_F(Recovery, StaleStagingFilesGoAfterADayUnlessARowKnowsThem) {
   EXPECT_TRUE(path_entry_exists(staging_of(known.blob_id)));
   EXPECT_TRUE(path_entry_exists(stage / "notes.txt"));
   EXPECT_TRUE(path_entry_exists(stage / (a + ".stage.bak")));
-  EXPECT_TRUE(is_existing_directory(stage / (b.substr(0, 31) + "f.stage")));
+  EXPECT_TRUE(is_existing_directory(stage / folder));
 }
 
 TEST_F(Recovery, DatabaseFailureAbortsTheStart) {
