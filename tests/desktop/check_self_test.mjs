@@ -31,7 +31,11 @@ check(
   `bridge round trip answered by the dispatcher (got ${shown(answer)})`,
 );
 check(report.setTitle && report.setTitle.ok === null, `window title set (got ${shown(report.setTitle)})`);
-check(written.nativeTitle === 'Vantorine – Selbsttest', `native window title (got ${written.nativeTitle})`);
+// The interface sets its own title as well; the probe's must be among those the window took.
+check(
+  Array.isArray(written.nativeTitles) && written.nativeTitles.includes('Vantorine – Selbsttest'),
+  `native window title (got ${shown(written.nativeTitles)})`,
+);
 check(
   report.refused && report.refused.err === 'Die Shell-Operation window.close ist nicht erlaubt.',
   `ungranted shell operation refused (got ${shown(report.refused)})`,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "config/content_security_policy.h"
 #include "config/permissions.h"
@@ -120,6 +121,7 @@ class DesktopWindow final : public AppHandle {
   std::atomic<bool> closing_{false};
   bool restart_requested_ = false;
   bool self_test_started_ = false;
+  std::vector<std::string> native_titles_;  // self-test: every title the window took
   int exit_status_ = 0;
 };
 
@@ -140,7 +142,9 @@ void DesktopWindow::build_window() {
                    G_CALLBACK(on_message_signal), this);
   // The relay runs only in the top frame and only on our own pages.
   std::string own_pages = std::string(config::kAssetScheme) + "://*/*";
-  std::string dev_pages = context_.config.development_server.text() + "*";
+  // Patterns name scheme, host and path; they match any port.
+  const config::Url& dev = context_.config.development_server;
+  std::string dev_pages = dev.scheme + "://" + dev.host + "/*";
   const char* allow[] = {own_pages.c_str(), config::is_development_build() ? dev_pages.c_str() : nullptr, nullptr};
   WebKitUserScript* relay = webkit_user_script_new_for_world(
       kBridgeRelayScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
@@ -334,6 +338,7 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
     auto title = text_of("title");
     if (!title) return reply->send(err_text("window.set_title: `title` must be a string"));
     gtk_window_set_title(GTK_WINDOW(window_), title->c_str());
+    if (options_.self_test_dir) native_titles_.push_back(gtk_window_get_title(GTK_WINDOW(window_)));
     return reply->send(ok_text(nullptr));
   }
   if (op == config::kOpProcessRestart) {
@@ -538,7 +543,7 @@ void DesktopWindow::finish_self_test(const std::string& report) {
   const std::filesystem::path dir = *options_.self_test_dir;
   Json out = Json::object();
   out["page"] = Json::parse(report, nullptr, false);
-  out["nativeTitle"] = gtk_window_get_title(GTK_WINDOW(window_));
+  out["nativeTitles"] = native_titles_;
   std::ofstream(dir / "self-test.json", std::ios::binary | std::ios::trunc) << out.dump(2) << '\n';
   webkit_web_view_get_snapshot(
       view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
