@@ -17,13 +17,18 @@ try {
   failures.push(`self-test.json unreadable: ${error.message}`);
 }
 const report = written.page ?? {};
+const shown = (value) => JSON.stringify(value);
 check(report.location === 'vantorine://app/index.html', `start page loaded (got ${report.location})`);
 check(report.stayed === 'vantorine://app/index.html', `navigation stayed on our pages (got ${report.stayed})`);
 check(report.title === 'Vantorine', `document title "Vantorine" (got ${report.title})`);
 check(report.rendered === true, 'the interface rendered into #root');
+check(
+  Array.isArray(report.linkedSheets) && report.linkedSheets.length > 0 &&
+    report.linkedSheets.every((href) => report.loadedSheets.includes(href)),
+  `stylesheets loaded (linked ${shown(report.linkedSheets)}, loaded ${shown(report.loadedSheets)})`,
+);
 check(report.marked === true, 'the relay marked the page as inside the window');
 const answer = report.reply;
-const shown = (value) => JSON.stringify(value);
 // The probe names no command, so the dispatcher's own refusal proves the
 // whole path: page, relay, native handler, command worker and back.
 check(

@@ -514,7 +514,9 @@ for (const target of ['file:///etc/hostname', 'https://example.invalid/']) {
 }
 const root = document.getElementById('root');
 return JSON.stringify({ stayed: location.href, location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
-  rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'), text: root ? root.innerText.slice(0, 400) : '' });
+  rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'),
+  linkedSheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.href),
+  loadedSheets: [...document.styleSheets].filter((s) => { try { return s.cssRules.length >= 0; } catch { return false; } }).map((s) => s.href), text: root ? root.innerText.slice(0, 400) : '' });
 )js";
 
 void DesktopWindow::run_self_test() {
