@@ -111,6 +111,7 @@ class DesktopWindow final : public AppHandle {
   ShellHooks hooks_;
   RunOptions options_;
   std::string policy_;
+  std::string start_uri_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<Worker> commands_;
@@ -170,11 +171,11 @@ void DesktopWindow::build_window() {
                    this);
   // A crashed page is shown again from the start page; the back end keeps running.
   g_signal_connect(view_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
                      std::fprintf(stderr, "Die Anzeige der Vantorine-Oberfläche wurde beendet und wird neu geladen.\n");
-                     webkit_web_view_load_uri(view, start_page_uri().c_str());
+                     webkit_web_view_load_uri(view, static_cast<DesktopWindow*>(self)->start_uri_.c_str());
                    }),
-                   nullptr);
+                   this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* r, gpointer) {
                      webkit_permission_request_deny(r);
                      return TRUE;
@@ -224,6 +225,7 @@ RunResult DesktopWindow::run() {
     if (settings) updater_ = std::make_unique<platform::Updater>(std::move(*settings), context_.package.version);
   }
 
+  start_uri_ = config::is_development_build() ? context_.config.development_server.text() : start_page_uri();
   build_window();
   gtk_widget_show_all(window_);
 
@@ -239,9 +241,7 @@ RunResult DesktopWindow::run() {
     }
   });
 
-  const std::string start = config::is_development_build() ? context_.config.development_server.text()
-                                                           : start_page_uri();
-  webkit_web_view_load_uri(view_, start.c_str());
+  webkit_web_view_load_uri(view_, start_uri_.c_str());
   gtk_main();
 
   closing_ = true;
@@ -301,8 +301,12 @@ void DesktopWindow::on_message(JSCValue* value, WebKitScriptMessageReply* webkit
     return;
   }
   commands_->post([this, reply = std::move(reply), command = *cmd->string(), payload = std::move(payload)]() mutable {
-    CommandAnswer answer = hooks_.dispatch ? hooks_.dispatch(command, std::move(payload), *this)
-                                           : not_found_answer(command);
+    CommandAnswer answer = std::unexpected(Json(kCommandAbortedText));
+    try {
+      answer = hooks_.dispatch ? hooks_.dispatch(command, std::move(payload), *this) : not_found_answer(command);
+    } catch (...) {
+      // Nothing escapes the worker; the call still gets its one answer.
+    }
     reply_later(std::move(reply), answer ? ok_text(std::move(*answer)) : err_text(std::move(answer.error())));
   });
 }
