@@ -31,6 +31,7 @@
 
 #include "commands/app_handle.h"
 #include "commands/decode.h"
+#include "commands/encode.h"
 #include "shared/json_strict.h"
 
 namespace vt {
@@ -50,6 +51,10 @@ struct Invocation {
   std::optional<json::Object> payload;
   AppState* state = nullptr;  // nothing before the start-up hook registered it
   AppHandle* app = nullptr;
+  // Decode the data arguments only: the body does not run, and the answer is
+  // the decoded arguments written back by key (commands/encode.h), or null
+  // when an argument type has no encoding. Used to check argument records.
+  bool arguments_only = false;
 };
 
 using CommandHandler = std::function<CommandAnswer(const Invocation&)>;
@@ -178,6 +183,22 @@ std::expected<std::tuple<Args...>, std::string> read_arguments(const Invocation&
   return std::tuple<Args...>(std::move(*std::get<I>(values))...);
 }
 
+// The answer of an arguments-only call: the decoded arguments written back.
+template <class... Args>
+CommandAnswer arguments_answer(const Invocation& call, const std::array<std::string_view, sizeof...(Args)>& keys) {
+  auto args = read_arguments<Args...>(call, keys, std::index_sequence_for<Args...>{});
+  if (!args) return std::unexpected(Json(std::move(args.error())));
+  if constexpr ((decode::has_encoder<Args> && ...)) {
+    Json out = Json::object();
+    std::size_t i = 0;
+    std::apply([&](const auto&... a) { ((out[std::string(keys[i++])] = decode::Encoder<std::remove_cvref_t<decltype(a)>>::write(a)), ...); },
+               *args);
+    return out;
+  } else {
+    return Json(nullptr);
+  }
+}
+
 // Runs a body; an exception escaping it (the lock guards have poisoned what
 // it held) becomes the aborted-command rejection.
 template <class F>
@@ -196,6 +217,7 @@ CommandAnswer run_body(F&& f) {
 template <class... Args, class Body>
 CommandHandler state_command(std::array<std::string_view, sizeof...(Args)> keys, Body body) {
   return [keys, body](const Invocation& call) -> CommandAnswer {
+    if (call.arguments_only) return detail::arguments_answer<Args...>(call, keys);
     auto state = read_state(call);
     if (!state) return std::unexpected(Json(std::move(state.error())));
     auto args = detail::read_arguments<Args...>(call, keys, std::index_sequence_for<Args...>{});
@@ -211,6 +233,7 @@ CommandHandler state_command(std::array<std::string_view, sizeof...(Args)> keys,
 template <class... Args, class Body>
 CommandHandler app_state_command(std::array<std::string_view, sizeof...(Args)> keys, Body body) {
   return [keys, body](const Invocation& call) -> CommandAnswer {
+    if (call.arguments_only) return detail::arguments_answer<Args...>(call, keys);
     if (call.app == nullptr) {
       return std::unexpected(Json("application handle not available on command `" + call.command + "`"));
     }
@@ -230,6 +253,7 @@ CommandHandler app_state_command(std::array<std::string_view, sizeof...(Args)> k
 template <class... Args, class Body>
 CommandHandler stateless_command(std::array<std::string_view, sizeof...(Args)> keys, Body body) {
   return [keys, body](const Invocation& call) -> CommandAnswer {
+    if (call.arguments_only) return detail::arguments_answer<Args...>(call, keys);
     auto args = detail::read_arguments<Args...>(call, keys, std::index_sequence_for<Args...>{});
     if (!args) return std::unexpected(Json(std::move(args.error())));
     return detail::run_body([&] {
