@@ -89,9 +89,67 @@ std::expected<AppState*, std::string> read_state(const Invocation& call) {
   return call.state;
 }
 
+namespace {
+
+// Byte results (receipts of up to 25 MiB) travel as binary values and are
+// written straight as an array of integers, without one node per byte.
+void append_bytes(std::string& out, const std::vector<std::uint8_t>& bytes) {
+  out.reserve(out.size() + bytes.size() * 4 + 2);
+  out.push_back('[');
+  char digits[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    unsigned v = bytes[i];
+    int n = 0;
+    if (v >= 100) digits[n++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) digits[n++] = static_cast<char>('0' + (v / 10) % 10);
+    digits[n++] = static_cast<char>('0' + v % 10);
+    out.append(digits, static_cast<std::size_t>(n));
+  }
+  out.push_back(']');
+}
+
+void append_value(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::binary:
+      append_bytes(out, value.get_binary());
+      return;
+    case Json::value_t::object: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out.push_back(',');
+        first = false;
+        out += Json(key).dump();
+        out.push_back(':');
+        append_value(out, member);
+      }
+      out.push_back('}');
+      return;
+    }
+    case Json::value_t::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out.push_back(',');
+        first = false;
+        append_value(out, element);
+      }
+      out.push_back(']');
+      return;
+    }
+    default:
+      out += value.dump();
+  }
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> write_json(const Json& value) {
   try {
-    return value.dump();
+    std::string out;
+    append_value(out, value);
+    return out;
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }

@@ -155,8 +155,9 @@ CommandAnswer answer_from(std::expected<R, std::string> result) {
   return result_json(*result);
 }
 
-// Serialises an answer value; invalid UTF-8 in a text gives the writer's
-// error description instead of a value.
+// Serialises an answer value compactly; a binary value (`Json::binary`) is
+// written as a plain array of byte integers. Invalid UTF-8 in a text gives the
+// writer's error description instead of a value.
 std::expected<std::string, std::string> write_json(const Json& value);
 
 // Text of the rejection when a body ends abnormally (an unexpected internal

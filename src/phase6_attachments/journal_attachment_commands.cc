@@ -66,7 +66,8 @@ std::expected<Json, std::string> read_local_journal_attachment(AppState& state,
                                const AccessContext& access) -> Result<Json> {
     auto plain = read_journal_attachment(config, db, access, request.journal_entry_id, request.attachment_id);
     if (!plain) return std::unexpected(plain.error());
-    return Json(*plain);
+    // Written as a byte list without a node per byte.
+    return Json::binary(std::move(*plain));
   });
 }
 

@@ -67,7 +67,7 @@ class JournalAttachmentCommands : public ::testing::Test {
     c.state = state_.get();
     c.app = app_.get();
     auto a = dispatch_or_reject(registry_, c);
-    return a ? "ok " + a->dump() : "err " + a.error().dump();
+    return a ? "ok " + write_json(*a).value() : "err " + a.error().dump();
   }
   static std::string bytes_json(const Bytes& b) {
     std::string out = "[";
