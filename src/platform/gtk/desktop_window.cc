@@ -398,7 +398,7 @@ void DesktopWindow::emit(std::string_view event, const nlohmann::ordered_json& p
 }
 
 void DesktopWindow::deliver_event(const std::string& name, const std::string& text) {
-  if (closing_ || view_ == nullptr) return;
+  if (closing_ || view_ == nullptr || !is_our_page(webkit_web_view_get_uri(view_))) return;
   bool listened = name == kUpdaterProgressEvent;
   for (const auto& [id, event] : listeners_) listened = listened || event == name;
   if (!listened) return;
