@@ -1,10 +1,25 @@
 #include "tenant/accounting_method.h"
 
+#include <array>
+
 #include "commands/accounting_error.h"
 
 namespace vt {
 
-std::expected<std::optional<std::string>, std::string> load_fiscal_year_accounting_method(
+std::expected<void, std::string> validate_accounting_method(std::string_view method) {
+  static constexpr std::array<std::string_view, 4> kMethods = {"accrual", "cash", "income_expense", "cash_book"};
+  for (auto known : kMethods) {
+    if (method == known) return {};
+  }
+  return std::unexpected(std::string(kAccountingMethodNotSupportedText));
+}
+
+std::optional<std::string> StoredAccountingMethod::text() const {
+  if (kind != Kind::Method) return std::nullopt;
+  return method;
+}
+
+std::expected<StoredAccountingMethod, std::string> read_fiscal_year_accounting_method(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
   auto st = db.prepare(
       "SELECT accounting_method FROM local_accounting_profiles "
@@ -13,9 +28,19 @@ std::expected<std::optional<std::string>, std::string> load_fiscal_year_accounti
   st->bind_all(tenant_id, fiscal_year_id);
   auto row = st->step();
   if (!row) return std::unexpected(sqlite_error_text(row.error()));
-  if (!*row) return std::unexpected(sqlite_error_text(sql::no_rows_error()));
-  if (st->is_null(0)) return std::optional<std::string>{};
-  return std::optional<std::string>{st->text(0)};
+  if (!*row) return StoredAccountingMethod::no_row();
+  if (st->is_null(0)) return StoredAccountingMethod::not_set();
+  return StoredAccountingMethod::of(st->text(0));
+}
+
+std::expected<std::optional<std::string>, std::string> load_fiscal_year_accounting_method(
+    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+  auto stored = read_fiscal_year_accounting_method(db, tenant_id, fiscal_year_id);
+  if (!stored) return std::unexpected(std::move(stored.error()));
+  if (stored->kind == StoredAccountingMethod::Kind::NoRow) {
+    return std::unexpected(sqlite_error_text(sql::no_rows_error()));
+  }
+  return stored->text();
 }
 
 }  // namespace vt
