@@ -27,6 +27,10 @@ check(
     report.linkedSheets.every((href) => report.loadedSheets.includes(href)),
   `stylesheets loaded (linked ${shown(report.linkedSheets)}, loaded ${shown(report.loadedSheets)})`,
 );
+check(
+  report.policy && report.policy.inlineRan === false && report.policy.evalRan === false,
+  `inline script and eval refused by the policy (got ${shown(report.policy)})`,
+);
 check(report.marked === true, 'the relay marked the page as inside the window');
 const answer = report.reply;
 // The probe names no command, so the dispatcher's own refusal proves the

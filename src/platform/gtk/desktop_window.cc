@@ -511,13 +511,20 @@ const update = await call({ op: 'updater.check' });
 for (let i = 0; i < 100 && !(document.getElementById('root') && document.getElementById('root').childElementCount); i++) {
   await new Promise((r) => setTimeout(r, 100));
 }
+// The policy admits no inline script, no eval and no plug-in.
+const inline = document.createElement('script');
+inline.textContent = 'window.__vantorineInlineRan = true;';
+document.head.appendChild(inline);
+let evalRan = false;
+try { evalRan = (0, eval)('true'); } catch { evalRan = false; }
+const policy = { inlineRan: window.__vantorineInlineRan === true, evalRan };
 // Leaving our pages goes nowhere: a dropped file and a script-driven jump to the web.
 for (const target of ['file:///etc/hostname', 'https://example.invalid/']) {
   window.location.href = target;
   await new Promise((r) => setTimeout(r, 300));
 }
 const root = document.getElementById('root');
-return JSON.stringify({ stayed: location.href, location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
+return JSON.stringify({ stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
   rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'),
   linkedSheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.href),
   loadedSheets: [...document.styleSheets].filter((s) => { try { return s.cssRules.length >= 0; } catch { return false; } }).map((s) => s.href), text: root ? root.innerText.slice(0, 400) : '' });
