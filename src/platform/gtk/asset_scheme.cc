@@ -6,11 +6,10 @@
 #include <libsoup/soup.h>
 
 #include "config/content_security_policy.h"
+#include "config/navigation_policy.h"
 
 namespace vt::gtk {
 namespace {
-
-constexpr std::string_view kHost = "app";
 
 struct SchemeData {
   const config::AssetTable* table;
@@ -47,15 +46,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-std::string start_page_uri() {
-  return std::string(config::kAssetScheme) + "://" + std::string(kHost) + std::string(config::kStartPagePath);
-}
+std::string start_page_uri() { return config::start_page_address(); }
 
-bool is_asset_uri(const char* uri) {
-  if (uri == nullptr) return false;
-  const std::string prefix = std::string(config::kAssetScheme) + "://" + std::string(kHost) + "/";
-  return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
-}
+bool is_asset_uri(const char* uri) { return uri != nullptr && config::is_own_page_address(uri); }
 
 void register_asset_scheme(WebKitWebContext* context, const config::AssetTable& table, const std::string& policy) {
   const std::string scheme(config::kAssetScheme);

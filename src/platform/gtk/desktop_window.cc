@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/content_security_policy.h"
+#include "config/navigation_policy.h"
 #include "config/permissions.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/bridge_relay.h"
@@ -412,19 +413,18 @@ bool DesktopWindow::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDe
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    // Our own pages, and the documents of receipt-preview frames.
-    if (is_our_page(uri) || starts_with(uri, "blob:") || starts_with(uri, "about:blank") ||
-        starts_with(uri, "about:srcdoc")) {
+  const std::string dev = config::is_development_build() ? context_.config.development_server.text() : "";
+  const auto kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? config::NavigationKind::NewWindow
+                                                                          : config::NavigationKind::Navigate;
+  switch (config::choose_navigation(uri ? uri : "", kind, webkit_navigation_action_is_user_gesture(action), dev)) {
+    case config::NavigationChoice::Load:
       webkit_policy_decision_use(decision);
       return true;
-    }
-  }
-  // Links to the web open in the system browser; anything else (a dropped
-  // file, another scheme, a new window) goes nowhere.
-  const bool web = starts_with(uri, "https://") || starts_with(uri, "http://");
-  if (web && (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || webkit_navigation_action_is_user_gesture(action))) {
-    open_external(uri);
+    case config::NavigationChoice::OpenInBrowser:
+      open_external(uri);
+      break;
+    case config::NavigationChoice::Ignore:
+      break;
   }
   webkit_policy_decision_ignore(decision);
   return true;
