@@ -578,6 +578,9 @@ void DesktopWindow::finish_self_test(const std::string& report) {
 
 std::expected<RunResult, std::string> run_desktop_window(const config::ApplicationContext& context, ShellHooks hooks,
                                                          const RunOptions& options) {
+  // The window's identity towards the desktop (window class, task bar).
+  g_set_prgname(context.config.identifier.c_str());
+  g_set_application_name(context.package.name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("Die Anzeige kann nicht geöffnet werden."));
   if (context.window(config::kMainWindowLabel) == nullptr) {
     return std::unexpected(std::string("Die Konfiguration enthält kein Hauptfenster."));
