@@ -1,11 +1,14 @@
 // Each subsystem registers its own commands; add one include and one call.
 #include "main/register_commands.h"
 
+#include "accounts/chart_commands.h"
 #include "desktop_login/login_commands.h"
 #include "fiscal_years/fiscal_year_commands.h"
 #include "journal/journal_commands.h"
 #include "main/state_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "tenant/tenant_setup_commands.h"
+#include "tenant/workspace_commands.h"
 
 namespace vt {
 
@@ -13,8 +16,11 @@ void register_commands(CommandRegistry& registry) {
   register_state_commands(registry);
   register_desktop_login_commands(registry);
   register_fiscal_year_commands(registry);
+  register_chart_commands(registry);
   register_journal_commands(registry);
   attachments::register_journal_attachment_commands(registry);
+  register_tenant_setup_commands(registry);
+  register_workspace_commands(registry);
 }
 
 }  // namespace vt

@@ -1,0 +1,162 @@
+#include "accounts/account_editing.h"
+
+#include "chart_catalog_data/text_rules.h"
+#include "commands/accounting_error.h"
+#include "fiscal_years/fiscal_year.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+std::unexpected<std::string> db_error(const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); }
+std::unexpected<std::string> refuse(const char* text) { return std::unexpected(std::string(text)); }
+
+struct Normalized {
+  std::string number;
+  std::string name;
+};
+
+std::expected<Normalized, std::string> validate(const AccountingActor& actor, std::string_view number,
+                                                std::string_view name, std::string_view kind) {
+  if (!actor.may(AccountingPermission::Review)) return refuse(kActorPermissionMissingText);
+  auto n = normalized_account_number(number);
+  if (!n) return std::unexpected(std::move(n.error()));
+  auto m = normalized_account_name(name);
+  if (!m) return std::unexpected(std::move(m.error()));
+  if (!is_account_kind(kind)) return refuse(kAccountKindInvalidText);
+  return Normalized{std::move(*n), std::move(*m)};
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> normalized_account_number(std::string_view number) {
+  const std::string_view trimmed = chart::trim_unicode_white_space(number);
+  const std::size_t length = chart::unicode_length(trimmed);
+  if (length < 1 || length > 32 || chart::contains_unicode_white_space(trimmed) ||
+      chart::contains_control_character(trimmed)) {
+    return refuse(kAccountNumberInvalidText);
+  }
+  return std::string(trimmed);
+}
+
+std::expected<std::string, std::string> normalized_account_name(std::string_view name) {
+  const std::string_view trimmed = chart::trim_unicode_white_space(name);
+  const std::size_t length = chart::unicode_length(trimmed);
+  if (length < 1 || length > 200 || chart::contains_control_character(trimmed)) return refuse(kAccountNameInvalidText);
+  return std::string(trimmed);
+}
+
+std::expected<std::string, std::string> create_account(LocalStore& store, const AccountingActor& actor,
+                                                       const std::string& fiscal_year_id, std::string_view number,
+                                                       std::string_view name, std::string_view kind) {
+  auto input = validate(actor, number, name, kind);
+  if (!input) return std::unexpected(std::move(input.error()));
+  sql::Connection& db = store.db;
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_error(tx.error());
+  auto version = sql::query_optional_text(
+      db,
+      "SELECT configuration.chart_version_id FROM local_fiscal_year_chart_configurations configuration "
+      "JOIN local_tenant_fiscal_years year ON year.tenant_id=configuration.tenant_id AND "
+      "year.fiscal_year_id=configuration.fiscal_year_id JOIN local_chart_versions chart ON "
+      "chart.tenant_id=configuration.tenant_id AND chart.chart_version_id=configuration.chart_version_id "
+      "WHERE configuration.tenant_id=?1 AND configuration.fiscal_year_id=?2 AND year.status='open'",
+      actor.tenant_id, fiscal_year_id);
+  if (!version) return db_error(version.error());
+  if (!*version) return refuse(kOpenYearChartRequiredText);
+  auto taken = sql::query_int64(
+      db, "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id=?1 AND number=?2)", actor.tenant_id,
+      input->number);
+  if (!taken) return db_error(taken.error());
+  if (*taken != 0) return refuse(kAccountNumberTakenText);
+  const std::string id = new_uuid_v4();
+  const std::string now = unix_seconds_text();
+  auto inserted = sql::execute(
+      db,
+      "INSERT INTO local_accounting_accounts (id, tenant_id, chart_version_id, number, name, kind, is_active, "
+      "is_directly_bookable, is_standard, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, 1, 0, ?7, ?7)",
+      id, actor.tenant_id, **version, input->number, input->name, std::string(kind), now);
+  if (!inserted) return db_error(inserted.error());
+  if (!insert_configuration_audit_event(db, actor.tenant_id, fiscal_year_id, actor.user_id, "account_created", id,
+                                        input->number)) {
+    return refuse("Das Anlegen des Kontos konnte nicht protokolliert werden.");
+  }
+  if (auto r = tx->commit(); !r) return db_error(r.error());
+  return id;
+}
+
+std::expected<void, std::string> update_account(LocalStore& store, const AccountingActor& actor,
+                                                const std::string& fiscal_year_id, const std::string& account_id,
+                                                std::string_view number, std::string_view name,
+                                                std::string_view kind, bool directly_bookable) {
+  auto input = validate(actor, number, name, kind);
+  if (!input) return std::unexpected(std::move(input.error()));
+  sql::Connection& db = store.db;
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_error(tx.error());
+  auto version = sql::query_optional_text(
+      db,
+      "SELECT configuration.chart_version_id FROM local_fiscal_year_chart_configurations configuration "
+      "JOIN local_tenant_fiscal_years year ON year.tenant_id = configuration.tenant_id AND "
+      "year.fiscal_year_id = configuration.fiscal_year_id WHERE configuration.tenant_id = ?1 AND "
+      "configuration.fiscal_year_id = ?2 AND year.status = 'open'",
+      actor.tenant_id, fiscal_year_id);
+  if (!version) return db_error(version.error());
+  if (!*version) return refuse(kOpenYearChartRequiredText);
+
+  auto st = db.prepare(
+      "SELECT number, kind, is_active FROM local_accounting_accounts WHERE tenant_id = ?1 AND "
+      "chart_version_id = ?2 AND id = ?3");
+  if (!st) return db_error(st.error());
+  st->bind_all(actor.tenant_id, **version, account_id);
+  auto has = st->step();
+  if (!has) return db_error(has.error());
+  if (!*has) return refuse(kAccountNotInChartText);
+  const std::string stored_number = st->text(0);
+  const std::string stored_kind = st->text(1);
+  const bool active = flag_is_set(st->int64(2));
+
+  auto used = sql::query_int64(
+      db,
+      "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_lines line JOIN local_accounting_journal_entries entry "
+      "ON entry.id = line.entry_id WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND line.account_id = "
+      "?3 UNION ALL SELECT 1 FROM local_creditor_document_lines line JOIN local_creditor_documents document ON "
+      "document.document_id = line.document_id WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND "
+      "line.account_id = ?3)",
+      actor.tenant_id, fiscal_year_id, account_id);
+  if (!used) return db_error(used.error());
+  if (*used != 0 && (input->number != stored_number || kind != stored_kind)) {
+    return refuse("Kontonummer und Kontenart können nach einer Verwendung nicht mehr geändert werden.");
+  }
+  if (directly_bookable && !active) return refuse("Ein inaktives Konto kann nicht direkt buchbar sein.");
+  if (!directly_bookable) {
+    auto is_default = sql::query_int64(
+        db,
+        "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_year_account_defaults WHERE tenant_id = ?1 AND "
+        "fiscal_year_id = ?2 AND account_id = ?3)",
+        actor.tenant_id, fiscal_year_id, account_id);
+    if (!is_default) return db_error(is_default.error());
+    if (*is_default != 0) return refuse("Ein Standardkonto muss aktiv und direkt buchbar bleiben.");
+  }
+  auto taken = sql::query_int64(
+      db, "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1 AND number = ?2 AND id <> ?3)",
+      actor.tenant_id, input->number, account_id);
+  if (!taken) return db_error(taken.error());
+  if (*taken != 0) return refuse(kAccountNumberTakenText);
+  auto updated = sql::execute(
+      db,
+      "UPDATE local_accounting_accounts SET number = ?1, name = ?2, kind = ?3, is_directly_bookable = ?4, "
+      "updated_at = ?5 WHERE tenant_id = ?6 AND chart_version_id = ?7 AND id = ?8",
+      input->number, input->name, std::string(kind), directly_bookable ? 1 : 0, unix_seconds_text(),
+      actor.tenant_id, **version, account_id);
+  if (!updated) return db_error(updated.error());
+  if (!insert_configuration_audit_event(db, actor.tenant_id, fiscal_year_id, actor.user_id, "account_updated",
+                                        account_id, input->number)) {
+    return refuse("Das Bearbeiten des Kontos konnte nicht protokolliert werden.");
+  }
+  if (auto r = tx->commit(); !r) return db_error(r.error());
+  return {};
+}
+
+}  // namespace vt

@@ -1,0 +1,133 @@
+#include "accounts/starter_chart.h"
+
+#include "accounts/chart_versions.h"
+#include "chart_catalog_data/text_rules.h"
+#include "commands/accounting_error.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+constexpr StarterChartAccount kStarterChart[] = {
+    {"1000", "Kasse", "asset"},
+    {"1020", "Bankguthaben", "asset"},
+    {"1045", "Kreditkarten / Debitkarten", "asset"},
+    {"1100", "Forderungen aus Lieferungen und Leistungen (Debitoren)", "asset"},
+    {"1140", "Vorschüsse und Darlehen", "asset"},
+    {"1170", "Vorsteuer MWST Material, Waren, Dienstleistungen, Energie, Kl. 4", "asset"},
+    {"1171", "Vorsteuer MWST Investitionen, übriger Betriebsaufwand, Kl. 1/5-8", "asset"},
+    {"1200", "Vorräte", "asset"},
+    {"1300", "Aktive Rechnungsabgrenzungen", "asset"},
+    {"1400", "Wertschriften des Anlagevermögens", "asset"},
+    {"1440", "Darlehen", "asset"},
+    {"1500", "Maschinen und Apparate", "asset"},
+    {"1510", "Mobiliar und Einrichtungen", "asset"},
+    {"1520", "Büromaschinen, Informatik, Kommunikationstechnologie", "asset"},
+    {"1530", "Fahrzeuge", "asset"},
+    {"1600", "Immobilien", "asset"},
+    {"1700", "Patente, Know-how, Lizenzen, Rechte, Entwicklungen", "asset"},
+    {"2000", "Verbindlichkeiten aus Lieferungen und Leistungen (Kreditoren)", "liability"},
+    {"2030", "Anzahlungen von Dritten", "liability"},
+    {"2100", "Bankverbindlichkeiten", "liability"},
+    {"2200", "Umsatzsteuer", "liability"},
+    {"2201", "Abrechnungskonto MWST", "liability"},
+    {"2208", "Direkte Steuern", "liability"},
+    {"2210", "Übrige kurzfristige Verbindlichkeiten (unverzinslich)", "liability"},
+    {"2270", "Sozialversicherungen und Vorsorgeeinrichtungen", "liability"},
+    {"2300", "Passive Rechnungsabgrenzungen", "liability"},
+    {"2400", "Bankverbindlichkeiten", "liability"},
+    {"2450", "Darlehen", "liability"},
+    {"2600", "Rückstellungen", "liability"},
+    {"2800", "Eigenkapital", "equity"},
+    {"3000", "Produktionserlöse", "revenue"},
+    {"3200", "Handelserlöse", "revenue"},
+    {"3400", "Dienstleistungserlöse", "revenue"},
+    {"3600", "Übrige Erlöse aus Lieferungen und Leistungen", "revenue"},
+    {"3700", "Eigenleistungen", "revenue"},
+    {"3800", "Erlösminderungen", "revenue"},
+    {"3900", "Bestandesänderungen fertige Erzeugnisse", "revenue"},
+    {"4000", "Materialaufwand Produktion", "expense"},
+    {"4200", "Handelswarenaufwand", "expense"},
+    {"4400", "Aufwand für bezogene Dienstleistungen", "expense"},
+    {"4500", "Energieaufwand zur Leistungserstellung", "expense"},
+    {"5000", "Lohnaufwand", "expense"},
+    {"5700", "Sozialversicherungsaufwand", "expense"},
+    {"5800", "Übriger Personalaufwand", "expense"},
+    {"5900", "Leistungen Dritter", "expense"},
+    {"6000", "Raumaufwand", "expense"},
+    {"6100", "Unterhalt, Reparaturen, Ersatz mobile Sachanlagen", "expense"},
+    {"6200", "Fahrzeug- und Transportaufwand", "expense"},
+    {"6300", "Sachversicherungen, Abgaben, Gebühren, Bewilligungen", "expense"},
+    {"6400", "Energie- und Entsorgungsaufwand", "expense"},
+    {"6500", "Verwaltungsaufwand", "expense"},
+    {"6570", "Informatikaufwand inkl. Leasing", "expense"},
+    {"6600", "Werbeaufwand", "expense"},
+    {"6700", "Sonstiger betrieblicher Aufwand", "expense"},
+    {"6800", "Abschreibungen und Wertberichtigungen auf Positionen des Anlagevermögens", "expense"},
+    {"6900", "Finanzaufwand", "expense"},
+    {"6950", "Finanzertrag", "revenue"},
+    {"7000", "Ertrag Nebenbetrieb", "revenue"},
+    {"7010", "Aufwand Nebenbetrieb", "expense"},
+    {"8000", "Betriebsfremder Aufwand", "expense"},
+    {"8100", "Betriebsfremder Ertrag", "revenue"},
+    {"8500", "Ausserordentlicher, einmaliger oder periodenfremder Aufwand", "expense"},
+    {"8510", "Ausserordentlicher, einmaliger oder periodenfremder Ertrag", "revenue"},
+    {"8900", "Direkte Steuern", "expense"},
+    {"9200", "Jahresgewinn oder Jahresverlust", "liability"},
+};
+
+std::unexpected<std::string> db_error(const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); }
+
+}  // namespace
+
+std::span<const StarterChartAccount> starter_chart_accounts() { return kStarterChart; }
+
+std::expected<void, std::string> insert_starter_chart_accounts(sql::Connection& db, const std::string& tenant_id,
+                                                              const std::string& chart_version_id,
+                                                              const std::string& now) {
+  auto st = db.prepare(
+      "INSERT INTO local_accounting_accounts (id, tenant_id, chart_version_id, number, name, kind, is_active, "
+      "is_directly_bookable, is_standard, created_at, updated_at) SELECT ?1, ?2, ?3, ?4, ?5, ?6, 1, 1, 1, ?7, ?7 "
+      "WHERE NOT EXISTS (SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?2 AND number = ?4)");
+  if (!st) return db_error(st.error());
+  for (const StarterChartAccount& row : kStarterChart) {
+    if (auto r = st->reset(); !r) return db_error(r.error());
+    st->bind_all(new_uuid_v4(), tenant_id, chart_version_id, row.number, row.name, row.kind, now);
+    if (auto r = st->run(); !r) return db_error(r.error());
+  }
+  return {};
+}
+
+std::expected<void, std::string> ensure_starter_chart(LocalStore& store, const std::string& tenant_id) {
+  if (chart::trim_unicode_white_space(tenant_id).empty()) return std::unexpected(std::string("Lokaler Mandant fehlt."));
+  sql::Connection& db = store.db;
+  auto adopted = sql::query_int64(
+      db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id=?1)", tenant_id);
+  if (!adopted) return db_error(adopted.error());
+  // A tenant that has adopted a template keeps exactly its stored accounts.
+  if (*adopted != 0) return {};
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_error(tx.error());
+  const std::string now = unix_seconds_text();
+  auto version = ensure_chart_version(db, tenant_id, "local_starter_chart", "system");
+  if (!version) return std::unexpected(std::move(version.error()));
+  if (auto r = insert_starter_chart_accounts(db, tenant_id, *version, now); !r) return r;
+  if (auto r = tx->commit(); !r) return db_error(r.error());
+  return {};
+}
+
+std::expected<std::vector<LocalAccount>, std::string> list_chart_accounts(LocalStore& store,
+                                                                          const std::string& tenant_id) {
+  if (auto r = ensure_starter_chart(store, tenant_id); !r) return std::unexpected(std::move(r.error()));
+  auto st = store.db.prepare(
+      "SELECT id, chart_version_id, number, name, kind, is_active, is_directly_bookable, is_standard "
+      "FROM local_accounting_accounts WHERE tenant_id = ?1 ORDER BY number");
+  if (!st) return db_error(st.error());
+  st->bind_all(tenant_id);
+  auto accounts = read_local_accounts(*st);
+  if (!accounts) return db_error(accounts.error());
+  return std::move(*accounts);
+}
+
+}  // namespace vt

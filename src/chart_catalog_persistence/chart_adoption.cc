@@ -1,0 +1,258 @@
+#include "chart_catalog_persistence/chart_adoption.h"
+
+#include "chart_catalog_data/chart_records_json.h"
+#include "chart_catalog_data/chart_resolution.h"
+#include "commands/accounting_error.h"
+#include "fiscal_years/fiscal_year.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::unexpected<std::string> db_error(const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); }
+std::unexpected<std::string> refuse(std::string text) { return std::unexpected(std::move(text)); }
+
+Json accounts_json(const std::vector<chart::ChartAccount>& accounts) {
+  Json out = Json::array();
+  for (const auto& a : accounts) out.push_back(chart::to_json(a));
+  return out;
+}
+
+std::string normalized_form(std::string_view form) {
+  return form == "individual" ? std::string("sole_proprietorship") : std::string(form);
+}
+
+}  // namespace
+
+void to_json(Json& out, const ChartAccountConflict& c) {
+  out = Json::object();
+  out["number"] = c.number;
+  out["existingName"] = c.existing_name;
+  out["proposedName"] = c.proposed_name;
+  out["reason"] = c.reason;
+}
+
+void to_json(Json& out, const ChartComparison& c) {
+  out = Json::object();
+  out["unchanged"] = c.unchanged;
+  out["additions"] = accounts_json(c.additions);
+  Json conflicts = Json::array();
+  for (const auto& conflict : c.conflicts) conflicts.push_back(Json(conflict));
+  out["conflicts"] = std::move(conflicts);
+  out["retainedExisting"] = c.retained_existing;
+}
+
+void to_json(Json& out, const ChartProvenance& p) {
+  out = Json::object();
+  out["selection"] = chart::to_json(p.selection);
+  out["label"] = p.label;
+  out["customAccounts"] = accounts_json(p.custom_accounts);
+}
+
+std::expected<std::vector<chart::ChartAccount>, std::string> load_chart_version_accounts(
+    sql::Connection& db, std::string_view tenant_id, std::string_view chart_version_id) {
+  auto st = db.prepare(
+      "SELECT number,name,kind,is_directly_bookable FROM local_accounting_accounts WHERE tenant_id=?1 AND "
+      "chart_version_id=?2 ORDER BY number");
+  if (!st) return db_error(st.error());
+  st->bind_all(tenant_id, chart_version_id);
+  std::vector<chart::ChartAccount> out;
+  for (;;) {
+    auto has = st->step();
+    if (!has) return db_error(has.error());
+    if (!*has) return out;
+    out.push_back({st->text(0), st->text(1), st->text(2), "Bestehende Konten", flag_is_set(st->int64(3))});
+  }
+}
+
+std::expected<ChartComparison, std::string> compare_chart_template(LocalStore& store, const std::string& tenant_id,
+                                                                   const chart::ChartSelection& selection) {
+  auto resolved = chart::resolve_chart_template(selection);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  sql::Connection& db = store.db;
+  auto version = sql::query_optional_text(
+      db,
+      "SELECT c.chart_version_id FROM local_fiscal_year_chart_configurations c JOIN local_active_fiscal_years y ON "
+      "y.tenant_id=c.tenant_id AND y.fiscal_year_id=c.fiscal_year_id WHERE c.tenant_id=?1",
+      tenant_id);
+  if (!version || !*version) return refuse(kActiveChartMissingText);
+  auto existing = load_chart_version_accounts(db, tenant_id, **version);
+  if (!existing) return std::unexpected(std::move(existing.error()));
+  ChartComparison out;
+  for (const auto& proposed : resolved->accounts) {
+    const chart::ChartAccount* found = nullptr;
+    for (const auto& a : *existing) {
+      if (a.number == proposed.number) {
+        found = &a;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      out.additions.push_back(proposed);
+    } else if (found->name == proposed.name && found->kind == proposed.kind) {
+      out.unchanged.push_back(proposed.number);
+    } else {
+      out.conflicts.push_back({proposed.number, found->name, proposed.name, kChartConflictReasonText});
+    }
+  }
+  for (const auto& a : *existing) {
+    bool in_template = false;
+    for (const auto& proposed : resolved->accounts) {
+      if (proposed.number == a.number) {
+        in_template = true;
+        break;
+      }
+    }
+    if (!in_template) out.retained_existing.push_back(a.number + " \u2013 " + a.name);
+  }
+  return out;
+}
+
+std::expected<void, std::string> adopt_chart_template(LocalStore& store, const AccountingActor& actor,
+                                                      const std::string& fiscal_year_id,
+                                                      const chart::ChartSelection& selection) {
+  if (!actor.may(AccountingPermission::Review)) return refuse(kActorPermissionMissingText);
+  auto resolved = chart::resolve_chart_template(selection);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  if (!resolved->activation_blockers.empty()) {
+    std::string joined;
+    for (const auto& b : resolved->activation_blockers) {
+      if (!joined.empty()) joined += ' ';
+      joined += b;
+    }
+    return refuse(std::move(joined));
+  }
+  sql::Connection& db = store.db;
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return db_error(tx.error());
+
+  auto st = db.prepare(
+      "SELECT c.chart_version_id, profile.organization_form, accounting.accounting_method FROM "
+      "local_fiscal_year_chart_configurations c JOIN local_tenant_fiscal_years year ON year.tenant_id = c.tenant_id "
+      "AND year.fiscal_year_id = c.fiscal_year_id JOIN local_tenant_profiles profile ON profile.tenant_id = "
+      "c.tenant_id JOIN local_accounting_profiles accounting ON accounting.tenant_id = c.tenant_id AND "
+      "accounting.fiscal_year_id = c.fiscal_year_id WHERE c.tenant_id = ?1 AND c.fiscal_year_id = ?2 AND "
+      "year.status = 'open'");
+  if (!st) return refuse(kActiveChartMissingText);
+  st->bind_all(actor.tenant_id, fiscal_year_id);
+  auto has = st->step();
+  if (!has || !*has || st->is_null(0) || st->is_null(1) || st->is_null(2)) return refuse(kActiveChartMissingText);
+  const std::string chart_version = st->text(0);
+  const std::string form = st->text(1);
+  const std::string method = st->text(2);
+  st = sql::Statement{};
+
+  if (normalized_form(form) != normalized_form(selection.organization_form) ||
+      method != selection.accounting_method) {
+    return refuse("Die Vorlage muss zur Rechtsform und Buchhaltungsart des bestehenden Mandanten passen.");
+  }
+  auto bound = sql::query_int64(
+      db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1 AND chart_version_id = ?2)",
+      actor.tenant_id, chart_version);
+  if (!bound) return db_error(bound.error());
+  if (*bound != 0) return refuse("Dieser Kontenplan hat bereits eine gespeicherte Vorlage.");
+
+  const std::string now = unix_seconds_text();
+  for (const auto& account : resolved->accounts) {
+    auto exists = sql::query_int64(db,
+                                   "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1 AND "
+                                   "chart_version_id = ?2 AND number = ?3)",
+                                   actor.tenant_id, chart_version, account.number);
+    if (!exists) return db_error(exists.error());
+    if (*exists != 0) continue;
+    auto inserted = sql::execute(
+        db,
+        "INSERT INTO local_accounting_accounts (id,tenant_id,chart_version_id,number,name,kind,is_active,"
+        "is_directly_bookable,is_standard,created_at,updated_at) VALUES (?1,?2,?3,?4,?5,?6,1,?7,1,?8,?8)",
+        new_uuid_v4(), actor.tenant_id, chart_version, account.number, account.name, account.kind,
+        account.directly_bookable ? 1 : 0, now);
+    if (!inserted) return db_error(inserted.error());
+  }
+  const std::string selection_json = chart::write_json(selection);
+  const std::string resolved_json = chart::write_json(*resolved);
+  auto stored = sql::execute(
+      db,
+      "INSERT INTO local_chart_template_selections (chart_version_id,tenant_id,template_id,template_version,"
+      "selection_json,resolved_json,created_by,created_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)",
+      chart_version, actor.tenant_id, selection.template_id, selection.template_version, selection_json,
+      resolved_json, actor.user_id, now);
+  if (!stored) return db_error(stored.error());
+  FiscalYearAuditEvent event;
+  event.tenant_id = actor.tenant_id;
+  event.fiscal_year_id = fiscal_year_id;
+  event.actor_id = actor.user_id;
+  event.action = "chart_catalog_adopted";
+  event.detail = selection.template_id + "@" + selection.template_version;
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_error(r.error());
+  return {};
+}
+
+std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(LocalStore& store,
+                                                                                 const std::string& tenant_id) {
+  sql::Connection& db = store.db;
+  auto st = db.prepare(
+      "SELECT s.chart_version_id,s.resolved_json FROM local_chart_template_selections s JOIN "
+      "local_fiscal_year_chart_configurations c ON c.chart_version_id=s.chart_version_id AND c.tenant_id=s.tenant_id "
+      "JOIN local_active_fiscal_years y ON y.fiscal_year_id=c.fiscal_year_id AND y.tenant_id=c.tenant_id WHERE "
+      "s.tenant_id=?1");
+  if (!st) return db_error(st.error());
+  st->bind_all(tenant_id);
+  auto has = st->step();
+  if (!has) return db_error(has.error());
+  if (!*has) return std::optional<ChartProvenance>{};
+  const std::string version = st->text(0);
+  auto resolved = chart::parse_resolved_chart(st->text(1));
+  if (!resolved) return refuse("Die gespeicherte Kontenplanversion kann nicht gelesen werden.");
+  auto accounts = load_chart_version_accounts(db, tenant_id, version);
+  if (!accounts) return std::unexpected(std::move(accounts.error()));
+  ChartProvenance out{resolved->selection, resolved->label, {}};
+  for (const auto& a : *accounts) {
+    bool from_template = false;
+    for (const auto& t : resolved->accounts) {
+      if (t.number == a.number && t.name == a.name && t.kind == a.kind) {
+        from_template = true;
+        break;
+      }
+    }
+    if (!from_template) out.custom_accounts.push_back(a);
+  }
+  return std::optional<ChartProvenance>{std::move(out)};
+}
+
+std::expected<std::optional<chart::ResolvedChart>, std::string> load_resolved_chart(sql::Connection& db,
+                                                                                   std::string_view tenant_id,
+                                                                                   std::string_view chart_version_id) {
+  auto text = sql::query_optional_text(
+      db, "SELECT resolved_json FROM local_chart_template_selections WHERE tenant_id=?1 AND chart_version_id=?2",
+      tenant_id, chart_version_id);
+  if (!text) return db_error(text.error());
+  if (!*text) return std::optional<chart::ResolvedChart>{};
+  auto resolved = chart::parse_resolved_chart(**text);
+  if (!resolved) return refuse("Die gespeicherte Kontenplanversion ist ungültig.");
+  return std::optional<chart::ResolvedChart>{std::move(*resolved)};
+}
+
+std::expected<void, std::string> ensure_method_matches_chart_template(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id,
+                                                                      std::string_view method) {
+  auto version = sql::query_optional_text(
+      db, "SELECT chart_version_id FROM local_fiscal_year_chart_configurations WHERE tenant_id=?1 AND fiscal_year_id=?2",
+      tenant_id, fiscal_year_id);
+  if (!version) return db_error(version.error());
+  if (!*version) return {};
+  auto resolved = load_resolved_chart(db, tenant_id, **version);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  if (!*resolved) return {};
+  if ((*resolved)->selection.accounting_method != method) {
+    return refuse(
+        "Diese Buchhaltungsart ist an die gespeicherte Kontenplanvorlage gebunden. Ein Methodenwechsel erfordert "
+        "eine gesonderte Konfiguration.");
+  }
+  return {};
+}
+
+}  // namespace vt
