@@ -1,0 +1,91 @@
+#include "tenant/opening_booking.h"
+
+#include "commands/accounting_error.h"
+#include "journal/journal_common.h"
+#include "journal/journal_store.h"
+#include "journal/journal_texts.h"
+#include "journal/journal_validation.h"
+#include "journal/starter_chart_call.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+#include "tenant/tenant_setup.h"
+
+namespace vt {
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string opening_booking_label(std::string_view starts_on) {
+  if (starts_on.size() >= 4 && is_ascii_digit(starts_on[0]) && is_ascii_digit(starts_on[1]) &&
+      is_ascii_digit(starts_on[2]) && is_ascii_digit(starts_on[3]))
+    return std::string(starts_on.substr(0, 4));
+  return std::string(starts_on);
+}
+
+std::expected<LocalJournalEntry, std::string> complete_opening_booking(
+    LocalStore& store, const WorkspaceAccess& access, const CompleteLocalOpeningBookingSetupInput& input) {
+  sql::Connection& db = store.db;
+  if (!journal::may_book(access)) return Failure(std::string(journal_text::kManualBookingNotAllowed));
+  auto status = load_tenant_setup_status(db, access.tenant_id);
+  if (!status) return Failure(std::move(status.error()));
+  if (status->setup_status != kSetupOpeningBookingRequired) return Failure(kNoOpeningBookingPendingText);
+  if (auto r = journal::ensure_booking_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+
+  auto active = load_active_fiscal_year(db, access.tenant_id);
+  if (!active) return Failure(std::move(active.error()));
+  if (!*active) return Failure(std::string(journal_text::kNoFiscalYear));
+  const std::string label = opening_booking_label((*active)->starts_on);
+  const JournalDraftInput draft{(*active)->starts_on, "Eröffnungsbuchung " + label, "ERÖFFNUNG-" + label,
+                                std::nullopt, input.lines};
+  if (auto r = validate_journal_draft_input(draft); !r) return Failure(std::move(r.error()));
+  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, draft.lines); !r)
+    return Failure(std::move(r.error()));
+  auto year = resolve_booking_fiscal_year(db, access.tenant_id, draft.booked_on, std::nullopt);
+  if (!year) return Failure(std::move(year.error()));
+
+  const std::string entry_id = new_uuid_v4();
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db);
+  if (!tx) return db_failure(tx.error());
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_accounting_journal_entries "
+                            "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, document_number, "
+                            "booked_on, description, reference, note, status, reversal_of_id, created_at, posted_at) "
+                            "VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5, ?6, NULL, 'posted', NULL, ?7, ?7)",
+                            entry_id, access.tenant_id, year->fiscal_year_id, draft.booked_on, draft.description,
+                            draft.reference, now);
+      !r)
+    return db_failure(r.error());
+  if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
+                                          std::nullopt, now);
+      !r)
+    return Failure(std::move(r.error()));
+  // Only a tenant still awaiting its booking moves on, so two bookings never
+  // both count as the opening.
+  auto profile = sql::execute(db,
+                              "UPDATE local_tenant_profiles SET setup_status = 'ready', updated_at = ?2 "
+                              "WHERE tenant_id = ?1",
+                              access.tenant_id, now);
+  if (!profile) return db_failure(profile.error());
+  auto setup = sql::execute(db,
+                            "UPDATE local_tenant_setup SET setup_status = 'ready', updated_at = ?2 "
+                            "WHERE tenant_id = ?1 AND setup_status = 'opening_booking_required'",
+                            access.tenant_id, now);
+  if (!setup) return db_failure(setup.error());
+  if (*setup != 1) return Failure(kNoOpeningBookingPendingText);
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+
+  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!*loaded) return Failure(std::string(journal_text::kEntryNotFound));
+  return std::move(**loaded);
+}
+
+}  // namespace vt

@@ -1,0 +1,181 @@
+#include "tenant/tenant_settings.h"
+
+#include <algorithm>
+
+#include "chart_catalog_data/text_rules.h"
+#include "commands/accounting_error.h"
+#include "commands/command.h"
+#include "authorization/guards.h"
+#include "commands/guards.h"
+#include "fiscal_years/chart_binding.h"
+#include "fiscal_years/fiscal_year.h"
+#include "shared/time.h"
+#include "tenant/tenant_setup.h"
+
+namespace vt {
+namespace {
+
+using Failure = std::unexpected<std::string>;
+using Json = nlohmann::ordered_json;
+
+Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+
+bool may_review(const VerifiedWorkspaceAccess& access) {
+  return std::ranges::find(access.tenant.accounting_permissions, kPermissionReview) !=
+         access.tenant.accounting_permissions.end();
+}
+
+std::optional<std::string> trimmed_or_null(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  auto t = chart::trim_unicode_white_space(*text);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+// The active year, which must be the tenant's and open.
+std::expected<TenantFiscalYear, std::string> open_active_year(sql::Connection& db, std::string_view tenant_id) {
+  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return Failure(accounting_error_text(r.error()));
+  auto year = load_active_fiscal_year(db, tenant_id);
+  if (!year) return Failure(std::move(year.error()));
+  if (!*year) return Failure(accounting_error_text(AccountingError::FiscalYearAssignmentRequired));
+  return std::move(**year);
+}
+
+std::expected<bool, std::string> profile_exists(sql::Connection& db, std::string_view tenant_id) {
+  auto found = sql::query_int64(db, "SELECT EXISTS(SELECT 1 FROM local_tenant_profiles WHERE tenant_id = ?1)",
+                                tenant_id);
+  if (!found) return db_failure(found.error());
+  return *found != 0;
+}
+
+}  // namespace
+
+std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const VerifiedWorkspaceAccess& access) {
+  Json out;
+  out["tenantId"] = access.tenant_id;
+  out["displayName"] = access.tenant.display_name.empty() ? access.tenant_id : access.tenant.display_name;
+  for (const char* key : {"organizationForm", "address", "postalCode", "locality", "country", "baseCurrency",
+                          "vatStatus", "chartTemplateId", "openingRoute"})
+    out[key] = nullptr;
+  out["setupStatus"] = std::string(kSetupNotStarted);
+  out["fiscalYearId"] = nullptr;
+  out["accountingMethod"] = nullptr;
+  out["canEdit"] = may_review(access);
+
+  auto st = db.prepare(
+      "SELECT p.display_name, p.organization_form, p.address, p.postal_code, p.locality, p.country, "
+      "p.base_currency, s.vat_status, s.chart_template_id, s.opening_route "
+      "FROM local_tenant_profiles p LEFT JOIN local_tenant_setup s ON s.tenant_id = p.tenant_id "
+      "WHERE p.tenant_id = ?1");
+  if (!st) return db_failure(st.error());
+  st->bind_all(access.tenant_id);
+  auto has = st->step();
+  if (!has) return db_failure(has.error());
+  if (*has) {
+    out["displayName"] = st->text(0);
+    const char* keys[] = {"organizationForm", "address",   "postalCode",      "locality",    "country",
+                          "baseCurrency",     "vatStatus", "chartTemplateId", "openingRoute"};
+    for (int i = 0; i < 9; ++i) out[keys[i]] = value_or_null(st->opt_text(i + 1));
+  }
+  auto status = load_tenant_setup_status(db, access.tenant_id);
+  if (!status) return Failure(std::move(status.error()));
+  out["setupStatus"] = status->setup_status;
+  out["accountingMethod"] = value_or_null(status->accounting_method);
+  auto year = load_active_fiscal_year(db, access.tenant_id);
+  if (!year) return Failure(std::move(year.error()));
+  if (*year) out["fiscalYearId"] = (*year)->fiscal_year_id;
+  // Keep the key order of the record: the year comes before the method.
+  Json ordered;
+  for (const char* key : {"tenantId", "displayName", "organizationForm", "address", "postalCode", "locality",
+                          "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus",
+                          "fiscalYearId", "accountingMethod", "canEdit"})
+    ordered[key] = out[key];
+  return ordered;
+}
+
+std::expected<Json, std::string> update_tenant_profile(sql::Connection& db, const VerifiedWorkspaceAccess& access,
+                                                       const UpdateLocalTenantProfileInput& input) {
+  if (!may_review(access)) return Failure(kReviewPermissionRequiredText);
+  const std::string display_name(chart::trim_unicode_white_space(input.display_name));
+  if (display_name.empty()) return Failure(kTenantNameRequiredText);
+  auto exists = profile_exists(db, access.tenant_id);
+  if (!exists) return Failure(std::move(exists.error()));
+  if (!*exists) return Failure(kTenantNotSetUpText);
+  auto year = load_active_fiscal_year(db, access.tenant_id);
+  if (!year) return Failure(std::move(year.error()));
+  if (!*year) return Failure(kNoValidFiscalYearText);
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db);
+  if (!tx) return db_failure(tx.error());
+  if (auto r = sql::execute(db,
+                            "UPDATE local_tenant_profiles SET display_name = ?2, address = ?3, postal_code = ?4, "
+                            "locality = ?5, country = ?6, updated_at = ?7 WHERE tenant_id = ?1",
+                            access.tenant_id, display_name, trimmed_or_null(input.address),
+                            trimmed_or_null(input.postal_code), trimmed_or_null(input.locality),
+                            trimmed_or_null(input.country), now);
+      !r)
+    return db_failure(r.error());
+  FiscalYearAuditEvent event;
+  event.tenant_id = access.tenant_id;
+  event.fiscal_year_id = (*year)->fiscal_year_id;
+  event.actor_id = access.user_id;
+  event.action = "tenant_profile_updated";
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Failure(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  return load_tenant_settings(db, access);
+}
+
+std::expected<bool, std::string> fiscal_year_holds_bookings(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view fiscal_year_id) {
+  auto found = sql::query_int64(
+      db,
+      "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
+      "AND status IN ('posted', 'reversed')) "
+      "OR EXISTS(SELECT 1 FROM local_income_expense_method_records WHERE tenant_id = ?1 AND fiscal_year_id = ?2) "
+      "OR EXISTS(SELECT 1 FROM local_cash_book_method_records WHERE tenant_id = ?1 AND fiscal_year_id = ?2) "
+      "OR EXISTS(SELECT 1 FROM local_supplier_open_items WHERE tenant_id = ?1 AND fiscal_year_id = ?2)",
+      tenant_id, fiscal_year_id);
+  if (!found) return db_failure(found.error());
+  return *found != 0;
+}
+
+std::expected<Json, std::string> update_tenant_accounting_setup(sql::Connection& db,
+                                                                const VerifiedWorkspaceAccess& access,
+                                                                const UpdateLocalTenantAccountingSetupInput& input) {
+  if (!may_review(access)) return Failure(kReviewPermissionRequiredText);
+  if (auto r = fiscal::validate_accounting_method(input.accounting_method); !r) return Failure(r.error());
+  auto year = open_active_year(db, access.tenant_id);
+  if (!year) return Failure(std::move(year.error()));
+  auto current = load_tenant_setup_status(db, access.tenant_id);
+  if (!current) return Failure(std::move(current.error()));
+  if (current->accounting_method == input.accounting_method) return load_tenant_settings(db, access);
+  if (auto r = fiscal::ensure_method_matches_chart_template(db, access.tenant_id, year->fiscal_year_id,
+                                                            input.accounting_method);
+      !r)
+    return Failure(r.error());
+  auto booked = fiscal_year_holds_bookings(db, access.tenant_id, year->fiscal_year_id);
+  if (!booked) return Failure(std::move(booked.error()));
+  if (*booked) return Failure(kMethodFixedByBookingsText);
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db);
+  if (!tx) return db_failure(tx.error());
+  auto changed = sql::execute(db,
+                              "UPDATE local_accounting_profiles SET accounting_method = ?4, updated_at = ?5 "
+                              "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND profile_version = ?3",
+                              access.tenant_id, year->fiscal_year_id, 1, input.accounting_method, now);
+  if (!changed) return db_failure(changed.error());
+  if (*changed != 1) return Failure(accounting_error_text(AccountingError::AccountingProfileConfigurationRequired));
+  FiscalYearAuditEvent event;
+  event.tenant_id = access.tenant_id;
+  event.fiscal_year_id = year->fiscal_year_id;
+  event.actor_id = access.user_id;
+  event.action = "tenant_accounting_setup_updated";
+  event.detail = input.accounting_method;
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Failure(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  return load_tenant_settings(db, access);
+}
+
+}  // namespace vt

@@ -1,0 +1,373 @@
+#include "tenant/tenant_setup.h"
+
+#include <algorithm>
+#include <array>
+
+#include "accounts/chart_versions.h"
+#include "accounts/starter_chart.h"
+#include "accounts/system_default_accounts.h"
+#include "chart_catalog_data/chart_account_validation.h"
+#include "chart_catalog_data/chart_records_json.h"
+#include "chart_catalog_data/chart_resolution.h"
+#include "chart_catalog_data/text_rules.h"
+#include "commands/accounting_error.h"
+#include "commands/command.h"
+#include "fiscal_years/chart_binding.h"
+#include "fiscal_years/fiscal_year.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+
+constexpr std::array<std::string_view, 7> kOrganizationForms{
+    "sole_proprietorship", "individual", "partnership", "gmbh", "ag", "association", "household"};
+
+constexpr std::array<std::string_view, 4> kSetupStates{kSetupNotStarted, kSetupInProgress,
+                                                       kSetupOpeningBookingRequired, kSetupReady};
+
+bool is_setup_state(std::string_view text) {
+  return std::ranges::find(kSetupStates, text) != kSetupStates.end();
+}
+
+std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+
+std::optional<std::string> trimmed_or_null(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string t = trimmed(*text);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+// Everything the transaction writes, settled before it begins.
+struct SetupPlan {
+  std::string tenant_id;
+  std::string user_id;
+  std::string display_name;
+  std::string organization_form;
+  std::optional<std::string> address, postal_code, locality, country;
+  std::string starts_on, ends_on;
+  std::string opening_route;
+  std::string accounting_method;
+  std::string setup_status;
+  std::optional<chart::ResolvedChart> chart;  // absent: the starter chart
+  std::vector<chart::ChartAccount> accounts;  // the validated list of the template path
+};
+
+std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const VerifiedWorkspaceAccess& access,
+                                                 const InitializeLocalTenantSetupInput& request) {
+  const LocalTenantSetupInput& in = request.input;
+  SetupPlan plan;
+  plan.tenant_id = access.tenant_id;
+  plan.user_id = access.user_id;
+  plan.display_name = trimmed(in.display_name.value_or(access.tenant.display_name));
+  if (plan.display_name.empty()) return Failure(kTenantNameRequiredText);
+  if (!is_organization_form(in.organization_form)) return Failure(kOrganizationFormUnsupportedText);
+  plan.organization_form = in.organization_form;
+  if (auto r = fiscal::validate_accounting_method(request.accounting_method); !r) return Failure(r.error());
+  plan.accounting_method = request.accounting_method;
+  if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r) return Failure(r.error());
+  plan.starts_on = in.starts_on;
+  plan.ends_on = in.ends_on;
+  if (in.opening_route == kOpeningBalancesPending) plan.setup_status = kSetupOpeningBookingRequired;
+  else if (in.opening_route == kNoOpeningBalances) plan.setup_status = kSetupReady;
+  else return Failure(kOpeningRouteUnsupportedText);
+  plan.opening_route = in.opening_route;
+  plan.address = trimmed_or_null(in.address);
+  plan.postal_code = trimmed_or_null(in.postal_code);
+  plan.locality = trimmed_or_null(in.locality);
+  plan.country = trimmed_or_null(in.country);
+
+  auto status = load_tenant_setup_status(db, access.tenant_id);
+  if (!status) return Failure(std::move(status.error()));
+  if (status->setup_status != kSetupNotStarted && status->setup_status != kSetupInProgress)
+    return Failure(kTenantAlreadySetUpText);
+  auto years = sql::query_int64(db, "SELECT COUNT(*) FROM local_tenant_fiscal_years WHERE tenant_id = ?1",
+                                access.tenant_id);
+  if (!years) return db_failure(years.error());
+  if (*years != 0) return Failure(kTenantHasFiscalYearsText);
+
+  if (request.chart_selection) {
+    const chart::ChartSelection& selection = *request.chart_selection;
+    auto resolved = chart::resolve_chart_template(selection);
+    if (!resolved) return Failure(std::move(resolved.error()));
+    if (!resolved->activation_blockers.empty()) {
+      std::string joined;
+      for (const auto& blocker : resolved->activation_blockers) {
+        if (!joined.empty()) joined += ' ';
+        joined += blocker;
+      }
+      return Failure(std::move(joined));
+    }
+    if (selection.accounting_method != plan.accounting_method ||
+        normalized_organization_form(selection.organization_form) !=
+            normalized_organization_form(plan.organization_form) ||
+        (in.chart_template_id && *in.chart_template_id != selection.template_id))
+      return Failure(kTemplateDoesNotFitText);
+    auto accounts = chart::validate_chart_accounts(request.chart_accounts.value_or(std::vector<chart::ChartAccount>{}));
+    if (!accounts) return Failure(std::move(accounts.error()));
+    auto stored = sql::query_int64(
+        db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1)", access.tenant_id);
+    if (!stored) return db_failure(stored.error());
+    if (*stored != 0) return Failure(kTemplateAlreadyStoredText);
+    plan.chart = std::move(*resolved);
+    plan.accounts = std::move(*accounts);
+  }
+  return plan;
+}
+
+std::expected<void, std::string> write_profile_and_year(sql::Connection& db, const SetupPlan& plan,
+                                                        const std::string& fiscal_year_id, const std::string& now) {
+  const std::string template_id = plan.chart ? plan.chart->selection.template_id : std::string(kStarterChartTemplateId);
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_tenant_profiles (tenant_id, display_name, organization_form, address, "
+                            "postal_code, locality, country, base_currency, setup_status, created_at, updated_at) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'CHF', ?8, ?9, ?9) "
+                            "ON CONFLICT(tenant_id) DO UPDATE SET display_name = excluded.display_name, "
+                            "organization_form = excluded.organization_form, address = excluded.address, "
+                            "postal_code = excluded.postal_code, locality = excluded.locality, "
+                            "country = excluded.country, base_currency = excluded.base_currency, "
+                            "setup_status = excluded.setup_status, updated_at = excluded.updated_at",
+                            plan.tenant_id, plan.display_name, plan.organization_form, plan.address, plan.postal_code,
+                            plan.locality, plan.country, plan.setup_status, now);
+      !r)
+    return db_failure(r.error());
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, "
+                            "setup_status, created_at, updated_at) VALUES (?1, ?2, 'not_liable', ?3, ?4, ?5, ?5) "
+                            "ON CONFLICT(tenant_id) DO UPDATE SET chart_template_id = excluded.chart_template_id, "
+                            "vat_status = excluded.vat_status, opening_route = excluded.opening_route, "
+                            "setup_status = excluded.setup_status, updated_at = excluded.updated_at",
+                            plan.tenant_id, template_id, plan.opening_route, plan.setup_status, now);
+      !r)
+    return db_failure(r.error());
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
+                            "status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'open', ?5, ?5)",
+                            fiscal_year_id, plan.tenant_id, plan.starts_on, plan.ends_on, now);
+      !r)
+    return db_failure(r.error());
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
+                            "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id) DO UPDATE SET "
+                            "fiscal_year_id = excluded.fiscal_year_id, updated_at = excluded.updated_at",
+                            plan.tenant_id, fiscal_year_id, now);
+      !r)
+    return db_failure(r.error());
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, "
+                            "profile_version, approval_state, created_at, updated_at) "
+                            "VALUES (?1, ?2, ?3, 1, 'approved', ?4, ?4)",
+                            plan.tenant_id, fiscal_year_id, plan.accounting_method, now);
+      !r)
+    return db_failure(r.error());
+  return {};
+}
+
+std::expected<void, std::string> write_chart_context(sql::Connection& db, const SetupPlan& plan,
+                                                     const std::string& fiscal_year_id,
+                                                     const std::string& chart_version_id, const std::string& now) {
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, "
+                            "chart_version_id, confirmed_by, confirmed_at, updated_by, updated_at) "
+                            "VALUES (?1, ?2, ?3, 'system', ?4, 'system', ?4)",
+                            plan.tenant_id, fiscal_year_id, chart_version_id, now);
+      !r)
+    return db_failure(r.error());
+  return {};
+}
+
+// The template path's chart: its own version, the validated accounts, the
+// year's defaults for the chart's default accounts and the stored selection.
+std::expected<void, std::string> write_template_chart(sql::Connection& db, const SetupPlan& plan,
+                                                      const std::string& fiscal_year_id, const std::string& now) {
+  const chart::ResolvedChart& resolved = *plan.chart;
+  const std::string version_id = new_uuid_v4();
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_chart_versions (chart_version_id, tenant_id, source, created_by, "
+                            "created_at, updated_by, updated_at, variant_id, source_version) "
+                            "VALUES (?1, ?2, 'desktop_catalog', ?3, ?4, ?3, ?4, ?5, ?6)",
+                            version_id, plan.tenant_id, plan.user_id, now, resolved.selection.template_id,
+                            resolved.selection.template_version);
+      !r)
+    return db_failure(r.error());
+  auto insert = db.prepare(
+      "INSERT INTO local_accounting_accounts (id, tenant_id, chart_version_id, number, name, kind, is_active, "
+      "is_directly_bookable, is_standard, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, 1, ?8, ?8)");
+  if (!insert) return db_failure(insert.error());
+  for (const chart::ChartAccount& account : plan.accounts) {
+    if (auto r = insert->reset(); !r) return db_failure(r.error());
+    insert->bind_all(new_uuid_v4(), plan.tenant_id, version_id, account.number, account.name, account.kind,
+                     account.directly_bookable ? 1 : 0, now);
+    if (auto r = insert->run(); !r) return db_failure(r.error());
+  }
+  if (auto r = write_chart_context(db, plan, fiscal_year_id, version_id, now); !r) return r;
+
+  for (const chart::ChartDefault& d : resolved.defaults) {
+    const std::string missing_account =
+        "Die Kontenplanvorlage enthält kein gültiges Standardkonto für " + d.default_key + ".";
+    auto role_key = fiscal::required_role_for_default_key(d.default_key);
+    if (!role_key || *role_key != d.role_key) return Failure(missing_account);
+    auto account = sql::query_optional_text(db,
+                                            "SELECT id FROM local_accounting_accounts WHERE tenant_id = ?1 "
+                                            "AND chart_version_id = ?2 AND number = ?3 "
+                                            "AND is_active = 1 AND is_directly_bookable = 1",
+                                            plan.tenant_id, version_id, d.account_number);
+    if (!account) return db_failure(account.error());
+    if (!*account) return Failure(missing_account);
+    auto role = sql::query_optional_text(db, "SELECT role_id FROM account_roles WHERE role_key = ?1 AND is_active = 1",
+                                         d.role_key);
+    if (!role) return db_failure(role.error());
+    if (!*role) return Failure("Die erforderliche Kontorolle " + d.role_key + " ist nicht verfügbar.");
+    if (auto r = sql::execute(db,
+                              "INSERT INTO account_role_assignments (assignment_id, tenant_id, fiscal_year_id, "
+                              "chart_version_id, account_id, role_id, source, created_by, created_at, updated_by, "
+                              "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'desktop_catalog', ?7, ?8, ?7, ?8)",
+                              new_uuid_v4(), plan.tenant_id, fiscal_year_id, version_id, **account, **role,
+                              plan.user_id, now);
+        !r)
+      return db_failure(r.error());
+    if (auto r = sql::execute(db,
+                              "INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, "
+                              "default_key, account_id, created_by, created_at, updated_by, updated_at) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?5, ?6)",
+                              plan.tenant_id, fiscal_year_id, d.default_key, **account, plan.user_id, now);
+        !r)
+      return db_failure(r.error());
+  }
+
+  if (auto r = sql::execute(db,
+                            "INSERT INTO local_chart_template_selections (chart_version_id,tenant_id,template_id,"
+                            "template_version,selection_json,resolved_json,created_by,created_at) "
+                            "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)",
+                            version_id, plan.tenant_id, resolved.selection.template_id,
+                            resolved.selection.template_version, chart::write_json(resolved.selection),
+                            chart::write_json(resolved), plan.user_id, now);
+      !r)
+    return db_failure(r.error());
+  return {};
+}
+
+std::expected<void, std::string> write_starter_chart(sql::Connection& db, const SetupPlan& plan,
+                                                     const std::string& fiscal_year_id, const std::string& now) {
+  auto version = ensure_chart_version(db, plan.tenant_id, "local_setup", "system");
+  if (!version) return Failure(std::move(version.error()));
+  if (auto r = insert_starter_chart_accounts(db, plan.tenant_id, *version, now); !r) return r;
+  // The year needs its chart context, or neither its configuration check nor
+  // the account commands find the chart the year books on.
+  if (auto r = write_chart_context(db, plan, fiscal_year_id, *version, now); !r) return r;
+  return assign_system_default_accounts(db, plan.tenant_id, fiscal_year_id, *version, "starter_template");
+}
+
+std::expected<void, std::string> write_audit(sql::Connection& db, const SetupPlan& plan,
+                                             const std::string& fiscal_year_id) {
+  const std::string chart_detail = plan.chart ? plan.chart->selection.template_id + "@" +
+                                                    plan.chart->selection.template_version
+                                              : std::string("starter_template");
+  const std::array<std::pair<const char*, std::optional<std::string>>, 3> events{{
+      {"tenant_profile_updated", std::nullopt},
+      {"tenant_accounting_setup_updated", plan.accounting_method},
+      {"chart_catalog_initialized", chart_detail},
+  }};
+  for (const auto& [action, detail] : events) {
+    FiscalYearAuditEvent event;
+    event.tenant_id = plan.tenant_id;
+    event.fiscal_year_id = fiscal_year_id;
+    event.actor_id = plan.user_id;
+    event.action = action;
+    event.detail = detail;
+    if (action == std::string_view("tenant_profile_updated")) {
+      event.starts_on = plan.starts_on;
+      event.ends_on = plan.ends_on;
+    }
+    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_organization_form(std::string_view form) {
+  return std::ranges::find(kOrganizationForms, form) != kOrganizationForms.end();
+}
+
+std::string_view normalized_organization_form(std::string_view form) {
+  return form == "individual" ? std::string_view("sole_proprietorship") : form;
+}
+
+nlohmann::ordered_json tenant_setup_status_json(const TenantSetupStatus& status) {
+  nlohmann::ordered_json out;
+  out["setupStatus"] = status.setup_status;
+  out["chartTemplateId"] = value_or_null(status.chart_template_id);
+  out["accountingMethod"] = value_or_null(status.accounting_method);
+  out["openingRoute"] = value_or_null(status.opening_route);
+  out["startsOn"] = value_or_null(status.starts_on);
+  out["endsOn"] = value_or_null(status.ends_on);
+  return out;
+}
+
+std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Connection& db,
+                                                                       std::string_view tenant_id) {
+  TenantSetupStatus status;
+  status.setup_status = kSetupNotStarted;
+  auto st = db.prepare(
+      "SELECT p.setup_status, s.tenant_id IS NOT NULL, s.setup_status, s.chart_template_id, s.opening_route "
+      "FROM local_tenant_profiles p LEFT JOIN local_tenant_setup s ON s.tenant_id = p.tenant_id "
+      "WHERE p.tenant_id = ?1");
+  if (!st) return db_failure(st.error());
+  st->bind_all(tenant_id);
+  auto has = st->step();
+  if (!has) return db_failure(has.error());
+  if (!*has) return status;
+  const bool has_setup = st->int64(1) != 0;
+  const std::optional<std::string> stored = has_setup ? st->opt_text(2) : st->opt_text(0);
+  if (stored && is_setup_state(*stored)) status.setup_status = *stored;
+  else status.setup_status = has_setup ? kSetupInProgress : kSetupNotStarted;
+  if (has_setup) {
+    status.chart_template_id = st->opt_text(3);
+    status.opening_route = st->opt_text(4);
+  }
+  auto year = load_active_fiscal_year(db, tenant_id);
+  if (!year) return Failure(std::move(year.error()));
+  if (*year) {
+    status.starts_on = (*year)->starts_on;
+    status.ends_on = (*year)->ends_on;
+    auto method = db.prepare(
+        "SELECT accounting_method FROM local_accounting_profiles "
+        "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND profile_version = 1");
+    if (!method) return db_failure(method.error());
+    method->bind_all(tenant_id, (*year)->fiscal_year_id);
+    auto found = method->step();
+    if (!found) return db_failure(found.error());
+    if (*found) status.accounting_method = method->opt_text(0);
+  }
+  return status;
+}
+
+std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(sql::Connection& db,
+                                                                      const VerifiedWorkspaceAccess& access,
+                                                                      const InitializeLocalTenantSetupInput& request) {
+  if (std::ranges::find(access.tenant.accounting_permissions, kPermissionReview) ==
+      access.tenant.accounting_permissions.end())
+    return Failure(kReviewPermissionRequiredText);
+  auto plan = plan_setup(db, access, request);
+  if (!plan) return Failure(std::move(plan.error()));
+
+  const std::string now = unix_seconds_text();
+  const std::string fiscal_year_id = new_uuid_v4();
+  auto tx = sql::Transaction::begin(db);
+  if (!tx) return db_failure(tx.error());
+  if (auto r = write_profile_and_year(db, *plan, fiscal_year_id, now); !r) return Failure(std::move(r.error()));
+  auto chart = plan->chart ? write_template_chart(db, *plan, fiscal_year_id, now)
+                           : write_starter_chart(db, *plan, fiscal_year_id, now);
+  if (!chart) return Failure(std::move(chart.error()));
+  if (auto r = write_audit(db, *plan, fiscal_year_id); !r) return Failure(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  return load_tenant_setup_status(db, access.tenant_id);
+}
+
+}  // namespace vt
