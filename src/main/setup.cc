@@ -7,6 +7,7 @@
 #include "main/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "platform/app_data.h"
+#include "tenant/workspace.h"
 
 namespace vt {
 
@@ -41,8 +42,9 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
     store.emplace(std::move(*opened));
   }
 
-  // The legacy workspace normalisation (tenant setup) belongs here, before
-  // the attachment store finishes interrupted removals and staged receipts.
+  // Once per store, before the attachment store finishes interrupted
+  // removals and staged receipts.
+  if (auto normalized = normalize_legacy_workspace(*store); !normalized) return std::unexpected(normalized.error());
   if (auto recovered = attachments::run_attachment_startup_recovery(store->data_dir, store->db); !recovered)
     return std::unexpected(accounting_error_text(recovered.error()));
 

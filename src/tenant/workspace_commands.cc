@@ -1,0 +1,116 @@
+#include "tenant/workspace_commands.h"
+
+#include "authorization/active_workspace.h"
+#include "authorization/signed_authorization.h"
+#include "commands/accounting_error.h"
+#include "tenant/workspace.h"
+
+namespace vt {
+
+namespace {
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
+  if (!text) return nullptr;
+  return *text;
+}
+
+// Before any local profile exists the authorization's name is all there is;
+// it is also the name the user knows the tenant by.
+std::expected<std::string, std::string> tenant_display_name(sql::Connection& db, const DesktopTenantAccess& tenant) {
+  if (!is_blank(tenant.display_name)) return tenant.display_name;
+  auto stored =
+      sql::query_optional_text(db, "SELECT display_name FROM local_tenant_profiles WHERE tenant_id = ?1", tenant.tenant_id);
+  if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
+  if (*stored && !is_blank(**stored)) return **stored;
+  return tenant.tenant_id;
+}
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& out, const LocalWorkspaceStatus& status) {
+  out = nlohmann::ordered_json::object();
+  out["tenantId"] = status.tenant_id;
+  out["displayName"] = status.display_name;
+  out["role"] = status.role;
+  out["accountingPermissions"] = status.accounting_permissions;
+  out["profileDisplayName"] = text_or_null(status.profile_display_name);
+  out["profileEmail"] = text_or_null(status.profile_email);
+}
+
+void to_json(nlohmann::ordered_json& out, const LocalWorkspaceChoice& choice) {
+  out = nlohmann::ordered_json::object();
+  out["tenantId"] = choice.tenant_id;
+  out["displayName"] = choice.display_name;
+  out["role"] = choice.role;
+  out["isActive"] = choice.is_active;
+}
+
+std::expected<LocalWorkspaceStatus, std::string> get_local_workspace_status(AppState& state) {
+  auto store = state.store.lock();
+  if (!store) return std::unexpected(std::move(store.error()));
+  auto& db = (*store)->db;
+  auto workspace = verify_active_workspace(db);
+  if (!workspace) return std::unexpected(std::move(workspace.error()));
+  const auto& tenant = workspace->tenant();
+  auto name = tenant_display_name(db, tenant);
+  if (!name) return std::unexpected(std::move(name.error()));
+  return LocalWorkspaceStatus{workspace->tenant_id,           std::move(*name),
+                              tenant.role,                    tenant.accounting_permissions,
+                              workspace->authorization.name, workspace->authorization.email};
+}
+
+std::expected<std::vector<LocalWorkspaceChoice>, std::string> list_local_workspace_choices(AppState& state) {
+  auto store = state.store.lock();
+  if (!store) return std::unexpected(std::move(store.error()));
+  auto& db = (*store)->db;
+  auto workspace = verify_active_workspace(db);
+  if (!workspace) return std::unexpected(std::move(workspace.error()));
+  std::vector<LocalWorkspaceChoice> choices;
+  for (const auto& tenant : workspace->authorization.tenants) {
+    auto name = tenant_display_name(db, tenant);
+    if (!name) return std::unexpected(std::move(name.error()));
+    choices.push_back({tenant.tenant_id, std::move(*name), tenant.role, tenant.tenant_id == workspace->tenant_id});
+  }
+  return choices;
+}
+
+std::expected<tenant::TenantSetupStatus, std::string> get_local_tenant_setup_status(AppState& state) {
+  auto store = state.store.lock();
+  if (!store) return std::unexpected(std::move(store.error()));
+  auto& db = (*store)->db;
+  auto workspace = verify_active_workspace(db);
+  if (!workspace) return std::unexpected(std::move(workspace.error()));
+  return tenant::load_tenant_setup_status(db, workspace->tenant_id);
+}
+
+std::expected<std::monostate, std::string> select_local_workspace(AppState& state, SelectLocalWorkspaceInput input) {
+  {
+    auto store = state.store.lock();
+    if (!store) return std::unexpected(std::move(store.error()));
+    auto& db = (*store)->db;
+    auto token = sql::query_optional_text(db, "SELECT entitlement FROM desktop_authorization WHERE tenant_id = ?1",
+                                          input.tenant_id);
+    if (!token) return std::unexpected(sqlite_error_text(token.error()));
+    if (!*token) return std::unexpected(std::string(kTenantNotAuthorizedText));
+    auto verified = verify_desktop_authorization(**token);
+    if (!verified) return std::unexpected(rejection_text(verified.error()));
+    if (verified->tenant(input.tenant_id) == nullptr) return std::unexpected(std::string(kTenantNotAuthorizedText));
+    if (auto set = set_active_workspace(db, verified->user_id, input.tenant_id); !set) {
+      return std::unexpected(std::move(set.error()));
+    }
+  }
+  // A backup chosen for the previous workspace must not be restored into this one.
+  clear_chosen_portable_backups(state);
+  return std::monostate{};
+}
+
+void register_workspace_commands(CommandRegistry& registry) {
+  registry.add("get_local_workspace_status", state_command<>({}, get_local_workspace_status));
+  registry.add("list_local_workspace_choices", state_command<>({}, list_local_workspace_choices));
+  registry.add("get_local_tenant_setup_status", state_command<>({}, get_local_tenant_setup_status));
+  registry.add("select_local_workspace", state_command<SelectLocalWorkspaceInput>({"input"}, select_local_workspace));
+}
+
+}  // namespace vt
