@@ -5,10 +5,13 @@ import { DesktopApp } from './frame/DesktopApp';
 import type { ModuleScreens } from './frame/moduleSlots';
 import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
 import { desktopSignIn } from './login';
+import { createTenantSetupScreens } from './tenant_setup';
 
 // Module screens plug in here as their subsystems arrive; an empty slot shows
 // the page frame with the frame's notices only.
-const screens: ModuleScreens = {};
+const screens: ModuleScreens = {
+  ...createTenantSetupScreens(invoke),
+};
 
 export default function App() {
   const shell = useMemo(() => bridge(), []);

@@ -1,0 +1,86 @@
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { OpeningBookingScreen } from './OpeningBookingScreen';
+
+afterEach(cleanup);
+
+const ACCOUNTS = [
+  { id: 'a-1000', number: '1000', name: 'Kasse', isActive: true, isDirectlyBookable: true },
+  { id: 'a-1020', number: '1020', name: 'Bank', isActive: true, isDirectlyBookable: true },
+  { id: 'a-2800', number: '2800', name: 'Eigenkapital', isActive: true, isDirectlyBookable: true },
+  { id: 'a-old', number: '1999', name: 'Alt', isActive: false, isDirectlyBookable: true },
+];
+
+function repository(complete: () => Promise<unknown> = async () => ({ id: 'e1' })) {
+  return { getAccounts: vi.fn(async () => ACCOUNTS), completeOpeningBookingSetup: vi.fn(complete) };
+}
+
+function fill(label: string, value: string) {
+  fireEvent.change(screen.getByLabelText(label), { target: { value } });
+}
+
+describe('OpeningBookingScreen', () => {
+  it('submits only balanced lines, as minor units, then completes', async () => {
+    const repo = repository();
+    const onComplete = vi.fn(async () => undefined);
+    render(<OpeningBookingScreen repository={repo} onComplete={onComplete} />);
+    await screen.findAllByRole('option', { name: '1000 Kasse' });
+    expect(screen.queryAllByRole('option', { name: '1999 Alt' })).toHaveLength(0);
+    const submit = screen.getByRole('button', { name: 'Eröffnungsbuchung erfassen' });
+    expect(submit).toHaveProperty('disabled', true);
+
+    fill('Konto 1', 'a-1000');
+    fill('Soll 1', "1'000.50");
+    fill('Konto 2', 'a-2800');
+    fill('Haben 2', '900');
+    expect(submit).toHaveProperty('disabled', true);
+    expect(screen.getByTestId('difference').textContent).toContain('100.50');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Zeile hinzufügen' }));
+    fill('Konto 3', 'a-1020');
+    // An account without amount keeps it unbalanced; a line with both sides is refused.
+    fill('Haben 3', '100.5');
+    fill('Soll 3', '1');
+    expect(submit).toHaveProperty('disabled', true);
+    fill('Soll 3', '');
+    expect(submit).toHaveProperty('disabled', false);
+
+    fireEvent.click(submit);
+    await waitFor(() => expect(onComplete).toHaveBeenCalledTimes(1));
+    expect(repo.completeOpeningBookingSetup).toHaveBeenCalledWith([
+      { accountId: 'a-1000', debitMinor: 100050, creditMinor: 0 },
+      { accountId: 'a-2800', debitMinor: 0, creditMinor: 90000 },
+      { accountId: 'a-1020', debitMinor: 0, creditMinor: 10050 },
+    ]);
+  });
+
+  it('keeps submit disabled for an unreadable amount or a line without account', async () => {
+    render(<OpeningBookingScreen repository={repository()} onComplete={vi.fn()} />);
+    await screen.findAllByRole('option', { name: '1000 Kasse' });
+    const submit = screen.getByRole('button', { name: 'Eröffnungsbuchung erfassen' });
+    fill('Soll 1', '500');
+    fill('Konto 2', 'a-2800');
+    fill('Haben 2', '500');
+    expect(submit).toHaveProperty('disabled', true);
+    fill('Konto 1', 'a-1000');
+    expect(submit).toHaveProperty('disabled', false);
+    fill('Soll 1', '5,000.00');
+    expect(submit).toHaveProperty('disabled', true);
+  });
+
+  it('shows the refusal of the back end and does not complete', async () => {
+    const repo = repository(async () => {
+      throw 'Für diesen Mandanten ist keine Eröffnungsbuchung offen.';
+    });
+    const onComplete = vi.fn();
+    render(<OpeningBookingScreen repository={repo} onComplete={onComplete} />);
+    await screen.findAllByRole('option', { name: '1000 Kasse' });
+    fill('Konto 1', 'a-1000');
+    fill('Soll 1', '10');
+    fill('Konto 2', 'a-2800');
+    fill('Haben 2', '10');
+    fireEvent.click(screen.getByRole('button', { name: 'Eröffnungsbuchung erfassen' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Für diesen Mandanten ist keine Eröffnungsbuchung offen.');
+    expect(onComplete).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,162 @@
+import { useState } from 'react';
+import type { ComponentType, ReactNode } from 'react';
+import { FiscalYearSettings, fiscalYearSettingsSection } from '../fiscal_years/FiscalYearSettings';
+import type { FiscalYearRepository } from '../fiscal_years/FiscalYearSettings';
+import type { SettingsScreenProps } from '../frame/moduleSlots';
+import type { ModuleId } from '../frame/modules';
+import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
+import type { TenantSettingsRepository } from './TenantProfileSettings';
+
+// The settings page: categories, each with its sections. The sections of
+// other subsystems plug in by id; a section without a body keeps its place
+// with title and description.
+
+export type SettingsCategoryId = 'company' | 'accounting' | 'integrations' | 'user';
+
+export interface SettingsSectionBodyProps extends SettingsScreenProps {
+  onNavigate: (target: string) => void;
+}
+
+export type SettingsSectionBodies = Partial<Record<string, ComponentType<SettingsSectionBodyProps>>>;
+
+interface SectionSpec {
+  id: string;
+  category: SettingsCategoryId;
+  title: string;
+  description: string;
+}
+
+const CATEGORY_TITLES: Record<SettingsCategoryId, string> = {
+  company: 'Unternehmen',
+  accounting: 'Buchhaltung',
+  integrations: 'Integrationen',
+  user: 'Benutzer',
+};
+
+function categoryDescription(category: SettingsCategoryId, method: string | null): string {
+  switch (category) {
+    case 'company':
+      return 'Mandant und Datensicherung';
+    case 'accounting':
+      return method === 'cash_book' ? 'Kontenplan, Geschäftsjahre und Kassenbuch' : 'Kontenplan und Geschäftsjahre';
+    case 'integrations':
+      return 'WBS Connect';
+    case 'user':
+      return 'Persönliche Einstellungen';
+  }
+}
+
+function sectionsFor(method: string | null): SectionSpec[] {
+  const sections: SectionSpec[] = [
+    { ...tenantProfileSection },
+    { id: 'data-backup', category: 'company', title: 'Datensicherung', description: 'Portable Sicherung und Wiederherstellung' },
+    { id: 'account-plan', category: 'accounting', title: 'Kontenplan', description: 'Konten, Kontorollen und Standardkonten' },
+    { ...fiscalYearSettingsSection },
+  ];
+  if (method === 'cash_book')
+    sections.push({ id: 'cash-book', category: 'accounting', title: 'Kassenbuch', description: 'Eröffnungsbestand des lokalen Kassenbuchs' });
+  sections.push(
+    { id: 'wbs-connect', category: 'integrations', title: 'WBS Connect', description: 'Verbindung zu WBS Connect' },
+    { id: 'user-profile', category: 'user', title: 'Benutzereinstellungen', description: 'Persönlicher Name und Profilbild' },
+  );
+  return sections;
+}
+
+/** Where an action key of another screen leads: a settings category, or a module. */
+const ACTION_CATEGORY: Record<string, SettingsCategoryId> = {
+  open_setup: 'company',
+  open_accounts: 'accounting',
+  open_vat: 'accounting',
+};
+const ACTION_MODULE: Record<string, string> = {
+  open_journal: 'accounting',
+  open_accounting: 'accounting',
+  open_payments: 'expenses-receipts',
+  open_expenses: 'expenses-receipts',
+  open_income: 'sales-wbs',
+};
+
+export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
+  return function SettingsScreen(props: SettingsScreenProps) {
+    const [category, setCategory] = useState<SettingsCategoryId>('company');
+    const sections = sectionsFor(props.accountingMethod);
+
+    const navigate = (target: string) => {
+      const toCategory = ACTION_CATEGORY[target];
+      if (toCategory) {
+        setCategory(toCategory);
+        return;
+      }
+      props.onNavigateToModule((ACTION_MODULE[target] ?? target) as ModuleId);
+    };
+
+    function body(id: string): ReactNode {
+      const Body = bodies[id];
+      if (Body) return <Body {...props} onNavigate={navigate} />;
+      switch (id) {
+        case 'tenant-profile':
+          return (
+            <TenantProfileSettings
+              repository={props.accountingRepository as unknown as TenantSettingsRepository}
+              generation={props.sessionGeneration}
+              tenantId={props.tenantId}
+            />
+          );
+        case 'fiscal-years':
+          return (
+            <FiscalYearSettings
+              repository={props.accountingRepository as unknown as FiscalYearRepository}
+              accountingPermissions={props.accountingPermissions}
+              generation={props.sessionGeneration}
+              tenantId={props.tenantId}
+              yearEndRepository={props.yearEndRepository}
+              onYearEndCompleted={props.onYearEndCompleted}
+              onNavigateToModule={navigate}
+            />
+          );
+        case 'user-profile':
+          return props.userProfilePanel;
+        default:
+          return <div className="module-placeholder" data-settings-section={id} />;
+      }
+    }
+
+    const categories = Object.keys(CATEGORY_TITLES) as SettingsCategoryId[];
+    return (
+      <div className="settings-screen">
+        <h1>Einstellungen</h1>
+        <div role="tablist" aria-label="Einstellungen">
+          {categories.map((c) => (
+            <button
+              key={c}
+              type="button"
+              role="tab"
+              aria-selected={c === category}
+              data-category={c}
+              onClick={() => setCategory(c)}
+            >
+              {CATEGORY_TITLES[c]}
+            </button>
+          ))}
+        </div>
+        <p className="settings-category-description">{categoryDescription(category, props.accountingMethod)}</p>
+        {sections
+          .filter((s) => s.category === category)
+          .map((s) => (
+            <section key={s.id} data-section={s.id} aria-label={s.title}>
+              <h2>{s.title}</h2>
+              <p>{s.description}</p>
+              {body(s.id)}
+            </section>
+          ))}
+      </div>
+    );
+  };
+}
+
+export const SettingsScreen = createSettingsScreen();
+
+/** Every section id with its category, for tests and navigation. */
+export function settingsSectionIds(method: string | null): Array<{ id: string; category: SettingsCategoryId }> {
+  return sectionsFor(method).map(({ id, category }) => ({ id, category }));
+}

@@ -1,0 +1,207 @@
+import { useEffect, useState } from 'react';
+import type { FormEvent } from 'react';
+import { errorText } from '../errorText';
+import { ACCOUNTING_METHODS, ORGANIZATION_FORMS, labelOf } from './setupTexts';
+
+// The settings section "Mandant & Buchhaltungsart": the tenant's profile and
+// the accounting method of the working year. The legal form is shown but not
+// edited, because the stored chart template was chosen for it.
+
+export interface TenantSettings {
+  tenantId: string;
+  displayName: string;
+  organizationForm: string | null;
+  address: string | null;
+  postalCode: string | null;
+  locality: string | null;
+  country: string | null;
+  baseCurrency: string | null;
+  vatStatus: string | null;
+  chartTemplateId: string | null;
+  openingRoute: string | null;
+  setupStatus: string;
+  fiscalYearId: string | null;
+  accountingMethod: string | null;
+  canEdit: boolean;
+}
+
+/** The accounting repository methods this section calls. */
+export interface TenantSettingsRepository {
+  getTenantSetupSettings: () => Promise<unknown>;
+  updateTenantProfile: (input: Record<string, unknown>) => Promise<unknown>;
+  updateTenantAccountingSetup: (input: Record<string, unknown>) => Promise<unknown>;
+}
+
+export const tenantProfileSection = {
+  id: 'tenant-profile',
+  category: 'company',
+  title: 'Mandant & Buchhaltungsart',
+  description: 'Name, Adresse und Buchhaltungsart des Mandanten',
+} as const;
+
+const TEXT = {
+  loading: 'Mandanteneinstellungen werden geladen …',
+  loadFailed: 'Die Mandanteneinstellungen konnten nicht geladen werden.',
+  saveFailed: 'Die Mandanteneinstellungen konnten nicht gespeichert werden.',
+  saved: 'Gespeichert.',
+  name: 'Name des Mandanten',
+  address: 'Adresse',
+  postalCode: 'PLZ',
+  locality: 'Ort',
+  country: 'Land',
+  form: 'Organisationsform',
+  vat: 'MWST',
+  notLiable: 'Nicht MWST-pflichtig',
+  currency: 'Währung',
+  method: 'Buchhaltungsart',
+  saveProfile: 'Stammdaten speichern',
+  saveMethod: 'Buchhaltungsart ändern',
+  readOnly: 'Für Änderungen ist die Berechtigung «Prüfen» erforderlich.',
+};
+
+function settingsOf(answer: unknown): TenantSettings | null {
+  if (!answer || typeof answer !== 'object') return null;
+  const s = answer as TenantSettings;
+  return typeof s.tenantId === 'string' ? s : null;
+}
+
+const orNull = (text: string) => (text.trim() === '' ? null : text);
+
+export function TenantProfileSettings({
+  repository,
+  generation,
+  tenantId,
+}: {
+  repository: TenantSettingsRepository;
+  generation: number;
+  tenantId: string;
+}) {
+  const [settings, setSettings] = useState<TenantSettings | null>(null);
+  const [loadError, setLoadError] = useState('');
+  const [form, setForm] = useState({ displayName: '', address: '', postalCode: '', locality: '', country: '' });
+  const [method, setMethod] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+  const [notice, setNotice] = useState('');
+
+  function take(next: TenantSettings) {
+    setSettings(next);
+    setForm({
+      displayName: next.displayName ?? '',
+      address: next.address ?? '',
+      postalCode: next.postalCode ?? '',
+      locality: next.locality ?? '',
+      country: next.country ?? '',
+    });
+    setMethod(next.accountingMethod ?? '');
+  }
+
+  useEffect(() => {
+    let live = true;
+    setSettings(null);
+    setLoadError('');
+    repository.getTenantSetupSettings().then(
+      (answer) => {
+        if (!live) return;
+        const next = settingsOf(answer);
+        if (next) take(next);
+        else setLoadError(TEXT.loadFailed);
+      },
+      (failure: unknown) => {
+        if (live) setLoadError(errorText(failure, TEXT.loadFailed));
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [repository, generation, tenantId]);
+
+  async function run(work: () => Promise<unknown>) {
+    setBusy(true);
+    setError('');
+    setNotice('');
+    try {
+      const next = settingsOf(await work());
+      if (next) take(next);
+      setNotice(TEXT.saved);
+    } catch (failure) {
+      setError(errorText(failure, TEXT.saveFailed));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  if (loadError) return <p role="alert">{loadError}</p>;
+  if (!settings) return <p role="status">{TEXT.loading}</p>;
+  const locked = !settings.canEdit || busy;
+
+  function saveProfile(event: FormEvent) {
+    event.preventDefault();
+    void run(() =>
+      repository.updateTenantProfile({
+        displayName: form.displayName,
+        address: orNull(form.address),
+        postalCode: orNull(form.postalCode),
+        locality: orNull(form.locality),
+        country: orNull(form.country),
+      }),
+    );
+  }
+
+  function saveMethod(event: FormEvent) {
+    event.preventDefault();
+    void run(() => repository.updateTenantAccountingSetup({ accountingMethod: method }));
+  }
+
+  const field = (key: keyof typeof form, label: string) => (
+    <label>
+      {label}
+      <input
+        value={form[key]}
+        disabled={locked}
+        onChange={(e) => setForm((current) => ({ ...current, [key]: e.target.value }))}
+      />
+    </label>
+  );
+
+  return (
+    <div className="tenant-profile-settings">
+      {!settings.canEdit ? <p role="note">{TEXT.readOnly}</p> : null}
+      <form aria-label={TEXT.saveProfile} onSubmit={saveProfile}>
+        {field('displayName', TEXT.name)}
+        {field('address', TEXT.address)}
+        {field('postalCode', TEXT.postalCode)}
+        {field('locality', TEXT.locality)}
+        {field('country', TEXT.country)}
+        <dl>
+          <dt>{TEXT.form}</dt>
+          <dd>{labelOf(ORGANIZATION_FORMS, settings.organizationForm)}</dd>
+          <dt>{TEXT.currency}</dt>
+          <dd>{settings.baseCurrency ?? 'CHF'}</dd>
+          <dt>{TEXT.vat}</dt>
+          <dd>{settings.vatStatus === 'not_liable' ? TEXT.notLiable : (settings.vatStatus ?? '')}</dd>
+        </dl>
+        <button type="submit" disabled={locked}>
+          {TEXT.saveProfile}
+        </button>
+      </form>
+      <form aria-label={TEXT.saveMethod} onSubmit={saveMethod}>
+        <label>
+          {TEXT.method}
+          <select value={method} disabled={locked} onChange={(e) => setMethod(e.target.value)}>
+            {ACCOUNTING_METHODS.map((m) => (
+              <option key={m.value} value={m.value}>
+                {m.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <button type="submit" disabled={locked || method === (settings.accountingMethod ?? '')}>
+          {TEXT.saveMethod}
+        </button>
+      </form>
+      {error ? <p role="alert">{error}</p> : null}
+      {notice ? <p role="status">{notice}</p> : null}
+    </div>
+  );
+}

@@ -1,0 +1,298 @@
+import { useEffect, useMemo, useState } from 'react';
+import type { FormEvent } from 'react';
+import { errorText } from '../errorText';
+import type { TenantSetupWizardProps } from '../frame/moduleSlots';
+import {
+  ACCOUNTING_METHODS,
+  OPENING_ROUTES,
+  ORGANIZATION_FORMS,
+  PREVIEW_TEXT,
+  STARTER_CHART_ID,
+  templateForm,
+} from './setupTexts';
+import { useChartPreview } from './useChartPreview';
+import type { ChartPreview, ChartSelection } from './useChartPreview';
+
+// The first set-up of a tenant: profile, first fiscal year, accounting method
+// and chart (the built-in starter chart or a catalogue template, previewed
+// before it is chosen). The whole form goes to the page frame at once; the
+// back end writes everything in one step or nothing.
+
+export interface ChartTemplateSummary {
+  id: string;
+  version: string;
+  label: string;
+  organizationForm: string;
+}
+
+/** The chart catalogue commands the wizard reads. */
+export interface ChartCatalog {
+  getChartTemplates: () => Promise<unknown>;
+  previewChartTemplate: (selection: ChartSelection) => Promise<unknown>;
+}
+
+export interface WizardProps extends TenantSetupWizardProps {
+  catalog?: ChartCatalog | null;
+}
+
+const TEXT = {
+  title: 'Mandant einrichten',
+  intro: 'Stammdaten, erstes Geschäftsjahr und Kontenplan festlegen.',
+  profile: 'Stammdaten',
+  name: 'Name des Mandanten',
+  form: 'Organisationsform',
+  formPlaceholder: 'Bitte auswählen',
+  address: 'Adresse',
+  postalCode: 'PLZ',
+  locality: 'Ort',
+  country: 'Land',
+  year: 'Erstes Geschäftsjahr',
+  startsOn: 'Beginn',
+  endsOn: 'Ende',
+  opening: 'Eröffnung',
+  accounting: 'Buchhaltung',
+  method: 'Buchhaltungsart',
+  chart: 'Kontenplan',
+  starter: 'Standard-Kontenplan (65 Konten)',
+  submit: 'Mandant einrichten',
+  submitting: 'Mandant wird eingerichtet …',
+  failed: 'Der Mandant konnte nicht eingerichtet werden.',
+  blocked: 'Diese Vorlage kann noch nicht übernommen werden.',
+};
+
+function savedText(setup: WizardProps['existingSetup'], key: string, fallback: string): string {
+  const value = setup?.[key];
+  return typeof value === 'string' && value !== '' ? value : fallback;
+}
+
+function currentYear(): number {
+  return new Date().getFullYear();
+}
+
+export function TenantSetupWizard({ displayName, existingSetup, onComplete, catalog }: WizardProps) {
+  const year = currentYear();
+  const [name, setName] = useState(displayName ?? '');
+  const [organizationForm, setOrganizationForm] = useState('');
+  const [address, setAddress] = useState('');
+  const [postalCode, setPostalCode] = useState('');
+  const [locality, setLocality] = useState('');
+  const [country, setCountry] = useState('CH');
+  const [startsOn, setStartsOn] = useState(savedText(existingSetup, 'startsOn', `${year}-01-01`));
+  const [endsOn, setEndsOn] = useState(savedText(existingSetup, 'endsOn', `${year}-12-31`));
+  const [openingRoute, setOpeningRoute] = useState(savedText(existingSetup, 'openingRoute', 'opening_balances_pending'));
+  const [accountingMethod, setAccountingMethod] = useState(savedText(existingSetup, 'accountingMethod', 'accrual'));
+  const [chartChoice, setChartChoice] = useState(savedText(existingSetup, 'chartTemplateId', STARTER_CHART_ID));
+  const [templates, setTemplates] = useState<ChartTemplateSummary[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+
+  useEffect(() => {
+    let live = true;
+    if (!catalog) return;
+    catalog.getChartTemplates().then(
+      (answer) => {
+        if (live && Array.isArray(answer)) setTemplates(answer as ChartTemplateSummary[]);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [catalog]);
+
+  const fitting = templates.filter((t) => organizationForm !== '' && t.organizationForm === templateForm(organizationForm));
+  const chosenTemplate = fitting.find((t) => t.id === chartChoice) ?? null;
+  const selection = useMemo<ChartSelection | null>(
+    () =>
+      chosenTemplate
+        ? {
+            templateId: chosenTemplate.id,
+            templateVersion: chosenTemplate.version,
+            organizationForm,
+            accountingMethod,
+            vatMethod: 'none',
+            vatTiming: null,
+            partnerAccounts: [],
+          }
+        : null,
+    [chosenTemplate, organizationForm, accountingMethod],
+  );
+  const preview = useChartPreview(catalog ? catalog.previewChartTemplate : null, selection);
+  const blockers = preview.state === 'ready' ? (preview.chart.activationBlockers ?? []) : [];
+  const templateNotReady = selection !== null && (preview.state !== 'ready' || blockers.length > 0);
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (busy) return;
+    setBusy(true);
+    setError('');
+    const form: Record<string, unknown> = {
+      displayName: name,
+      organizationForm,
+      address: address.trim() === '' ? null : address,
+      postalCode: postalCode.trim() === '' ? null : postalCode,
+      locality: locality.trim() === '' ? null : locality,
+      country: country.trim() === '' ? null : country,
+      startsOn,
+      endsOn,
+      openingRoute,
+      chartTemplateId: selection ? selection.templateId : null,
+      accountingMethod,
+      chartSelection: selection,
+      chartAccounts: selection && preview.state === 'ready' ? preview.chart.accounts : [],
+    };
+    try {
+      await onComplete(form);
+    } catch (failure) {
+      setError(errorText(failure, TEXT.failed));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <form className="tenant-setup-wizard desktop-panel" aria-label={TEXT.title} onSubmit={submit}>
+      <h1>{TEXT.title}</h1>
+      <p>{TEXT.intro}</p>
+      <fieldset>
+        <legend>{TEXT.profile}</legend>
+        <label>
+          {TEXT.name}
+          <input value={name} onChange={(e) => setName(e.target.value)} required />
+        </label>
+        <label>
+          {TEXT.form}
+          <select value={organizationForm} onChange={(e) => setOrganizationForm(e.target.value)} required>
+            <option value="">{TEXT.formPlaceholder}</option>
+            {ORGANIZATION_FORMS.map((f) => (
+              <option key={f.value} value={f.value}>
+                {f.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          {TEXT.address}
+          <input value={address} onChange={(e) => setAddress(e.target.value)} />
+        </label>
+        <label>
+          {TEXT.postalCode}
+          <input value={postalCode} onChange={(e) => setPostalCode(e.target.value)} />
+        </label>
+        <label>
+          {TEXT.locality}
+          <input value={locality} onChange={(e) => setLocality(e.target.value)} />
+        </label>
+        <label>
+          {TEXT.country}
+          <input value={country} onChange={(e) => setCountry(e.target.value)} />
+        </label>
+      </fieldset>
+      <fieldset>
+        <legend>{TEXT.year}</legend>
+        <label>
+          {TEXT.startsOn}
+          <input type="date" value={startsOn} onChange={(e) => setStartsOn(e.target.value)} required />
+        </label>
+        <label>
+          {TEXT.endsOn}
+          <input type="date" value={endsOn} onChange={(e) => setEndsOn(e.target.value)} required />
+        </label>
+        <div role="radiogroup" aria-label={TEXT.opening}>
+          {OPENING_ROUTES.map((r) => (
+            <label key={r.value}>
+              <input
+                type="radio"
+                name="opening-route"
+                value={r.value}
+                checked={openingRoute === r.value}
+                onChange={() => setOpeningRoute(r.value)}
+              />
+              {r.label}
+            </label>
+          ))}
+        </div>
+      </fieldset>
+      <fieldset>
+        <legend>{TEXT.accounting}</legend>
+        <label>
+          {TEXT.method}
+          <select value={accountingMethod} onChange={(e) => setAccountingMethod(e.target.value)}>
+            {ACCOUNTING_METHODS.map((m) => (
+              <option key={m.value} value={m.value}>
+                {m.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          {TEXT.chart}
+          <select value={chosenTemplate ? chosenTemplate.id : STARTER_CHART_ID} onChange={(e) => setChartChoice(e.target.value)}>
+            <option value={STARTER_CHART_ID}>{TEXT.starter}</option>
+            {fitting.map((t) => (
+              <option key={t.id} value={t.id}>
+                {t.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        {chosenTemplate || organizationForm === '' ? (
+          <ChartPreviewView preview={preview} selected={chosenTemplate} />
+        ) : null}
+      </fieldset>
+      {error ? (
+        <p role="alert" className="form-error">
+          {error}
+        </p>
+      ) : null}
+      <button type="submit" disabled={busy || organizationForm === '' || templateNotReady}>
+        {busy ? TEXT.submitting : TEXT.submit}
+      </button>
+    </form>
+  );
+}
+
+function ChartPreviewView({ preview, selected }: { preview: ChartPreview; selected: ChartTemplateSummary | null }) {
+  if (!selected || preview.state === 'idle') return <p className="chart-preview-hint">{PREVIEW_TEXT.choose}</p>;
+  if (preview.state === 'loading') return <p role="status">{PREVIEW_TEXT.loading}</p>;
+  if (preview.state === 'failed')
+    return <p role="alert">{preview.message.trim() !== '' ? preview.message : PREVIEW_TEXT.failed}</p>;
+  const { chart } = preview;
+  const blockers = chart.activationBlockers ?? [];
+  return (
+    <section className="chart-preview" aria-label={chart.label ?? selected.label}>
+      <h3>
+        {chart.label ?? selected.label}
+        {blockers.length > 0 ? PREVIEW_TEXT.previewOnly : ''}
+      </h3>
+      <p>
+        {PREVIEW_TEXT.version}
+        {selected.version} · {chart.accounts.length}
+        {PREVIEW_TEXT.accounts}
+      </p>
+      {blockers.map((b) => (
+        <p key={b} role="alert">
+          {b}
+        </p>
+      ))}
+      <table>
+        <thead>
+          <tr>
+            <th>{PREVIEW_TEXT.columnNumber}</th>
+            <th>{PREVIEW_TEXT.columnName}</th>
+            <th>{PREVIEW_TEXT.columnGroup}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {chart.accounts.map((a) => (
+            <tr key={a.number}>
+              <td>{a.number}</td>
+              <td>{a.name}</td>
+              <td>{a.group}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </section>
+  );
+}
