@@ -169,6 +169,9 @@ export const tests = [
         ]) {
           assert.ok(calls.includes(cmd), `${cmd} was not called`);
         }
+        const exit = await bridge.close();
+        bridge = null;
+        assert.equal(exit?.code, 0, `the back end ended with ${JSON.stringify(exit)} (see fiscal-years-headless.stderr.log)`);
       } finally {
         if (bridge) await bridge.close();
         rmSync(root, { recursive: true, force: true });
