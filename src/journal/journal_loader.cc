@@ -1,12 +1,16 @@
 #include "journal/journal_loader.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "commands/accounting_error.h"
 #include "journal/journal_display.h"
 #include "journal/journal_store.h"
+#include "journal/journal_texts.h"
+#include "shared/money.h"
 
 namespace vt::journal {
 namespace {
@@ -21,22 +25,30 @@ namespace {
   "description, reference, note, status, reversal_of_id, created_at, posted_at "                    \
   "FROM local_accounting_journal_entries "
 
+// Both tables are read in storage order and the entries sorted here: in
+// the order of the list, a large book's pages would be visited at random,
+// and every page that falls out of the cache is decrypted again.
 constexpr const char* kEntriesOfTenant =
-    VT_ENTRY_COLUMNS "WHERE tenant_id = ?1 ORDER BY booked_on DESC, created_at DESC, id DESC";
+    "SELECT entry.id, entry.fiscal_year_id, entry.fiscal_year_assignment_required, entry.document_number, "
+    "entry.booked_on, entry.description, entry.reference, entry.note, entry.status, entry.reversal_of_id, "
+    "entry.created_at, entry.posted_at "
+    "FROM local_accounting_journal_entries AS entry NOT INDEXED WHERE entry.tenant_id = ?1";
+constexpr const char* kAllLines =
+    "SELECT entry_id, line_index, account_id, debit_minor, credit_minor "
+    "FROM local_accounting_journal_lines NOT INDEXED";
+constexpr const char* kAccountNames = "SELECT id, number, name FROM local_accounting_accounts";
+
 constexpr const char* kOneEntry = VT_ENTRY_COLUMNS "WHERE id = ?1 AND tenant_id = ?2";
 
-constexpr const char* kLinesOfTenant =
-    "SELECT line.entry_id, line.account_id, account.number, account.name, line.debit_minor, line.credit_minor "
-    "FROM local_accounting_journal_lines line "
-    "INNER JOIN local_accounting_journal_entries entry ON entry.id = line.entry_id "
-    "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "
-    "WHERE entry.tenant_id = ?1 ORDER BY line.entry_id, line.line_index";
 constexpr const char* kLinesOfEntry =
     "SELECT line.entry_id, line.account_id, account.number, account.name, line.debit_minor, line.credit_minor "
     "FROM local_accounting_journal_lines line "
     "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "
     "WHERE line.entry_id = ?1 ORDER BY line.line_index";
 
+constexpr const char* kReversalsOfTenant =
+    "SELECT reversal_of_id, id FROM local_accounting_journal_entries "
+    "WHERE tenant_id = ?1 AND reversal_of_id IS NOT NULL ORDER BY reversal_of_id, id";
 constexpr const char* kReversingEntry =
     "SELECT id FROM local_accounting_journal_entries WHERE reversal_of_id = ?1 AND tenant_id = ?2 ORDER BY id";
 
@@ -160,6 +172,12 @@ std::expected<void, std::string> each_row(sql::Statement& st, Row&& row) {
     if (!*has) return {};
     row(st);
   }
+}
+
+std::string_view column_view(const sql::Statement& st, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), col));
+  if (text == nullptr) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(st.raw(), col))};
 }
 
 LocalJournalEntry read_entry_row(const sql::Statement& st) {
@@ -327,44 +345,137 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::C
   return out;
 }
 
-std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(sql::Connection& db,
-                                                                                   const std::string& tenant_id) {
+bool EntrySelection::keeps(std::string_view fiscal_year, bool has_fiscal_year, std::string_view booked_on,
+                           std::string_view status) const {
+  if (fiscal_year_id && (!has_fiscal_year || fiscal_year != *fiscal_year_id)) return false;
+  if (from && booked_on < *from) return false;
+  if (to && booked_on > *to) return false;
+  if (this->status && status != *this->status) return false;
+  return true;
+}
+
+std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(
+    sql::Connection& db, const std::string& tenant_id, const EntrySelection& selection) {
   std::vector<LocalJournalEntry> out;
-  std::unordered_map<std::string, std::size_t> index_of;
+  // Keyed by views into the entries' own ids, which stay in place once sorted.
+  std::unordered_map<std::string_view, std::size_t> index_of;
   {
-    auto st = db.prepare(kEntriesOfTenant);
-    if (!st) return db_failure(st.error());
-    st->bind(1, tenant_id);
-    auto r = each_row(*st, [&](const sql::Statement& row) { out.push_back(read_entry_row(row)); });
-    if (!r) return std::unexpected(std::move(r.error()));
-  }
-  if (out.empty()) return out;
-  index_of.reserve(out.size());
-  for (std::size_t i = 0; i < out.size(); ++i) index_of.emplace(out[i].id, i);
-  {
-    auto st = db.prepare(kLinesOfTenant);
-    if (!st) return db_failure(st.error());
-    st->bind(1, tenant_id);
-    LocalJournalEntry* current = nullptr;
-    std::string current_id;
-    auto r = each_row(*st, [&](const sql::Statement& row) {
-      std::string entry_id = row.text(0);
-      if (current == nullptr || entry_id != current_id) {
-        auto it = index_of.find(entry_id);
-        current = it == index_of.end() ? nullptr : &out[it->second];
-        current_id = std::move(entry_id);
+    struct AccountName {
+      std::string number, name;
+    };
+    struct TextHash {
+      using is_transparent = void;
+      std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+    };
+    std::unordered_map<std::string, AccountName, TextHash, std::equal_to<>> accounts;
+    auto names = db.prepare(kAccountNames);
+    if (!names) return db_failure(names.error());
+    auto named = each_row(*names, [&](const sql::Statement& row) {
+      accounts.emplace(row.text(0), AccountName{row.text(1), row.text(2)});
+    });
+    if (!named) return std::unexpected(std::move(named.error()));
+
+    // Entries the selection leaves out are still summed: a total beyond the
+    // 64-bit range fails the whole list, as loading that entry would.
+    std::vector<std::string> others;
+    auto entries = db.prepare(kEntriesOfTenant);
+    if (!entries) return db_failure(entries.error());
+    entries->bind(1, tenant_id);
+    auto read = each_row(*entries, [&](const sql::Statement& row) {
+      if (selection.keeps(column_view(row, 1), !row.is_null(1), column_view(row, 4), column_view(row, 8)))
+        out.push_back(read_entry_row(row));
+      else
+        others.push_back(row.text(0));
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (out.empty() && others.empty()) return out;
+    // Newest booking date first, then the greatest created_at, then the greatest id.
+    {
+      std::vector<std::size_t> order(out.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const auto& a = out[x];
+        const auto& b = out[y];
+        if (a.booked_on != b.booked_on) return a.booked_on > b.booked_on;
+        if (a.created_at != b.created_at) return a.created_at > b.created_at;
+        return a.id > b.id;
+      });
+      std::vector<LocalJournalEntry> sorted;
+      sorted.reserve(out.size());
+      for (std::size_t i : order) sorted.push_back(std::move(out[i]));
+      out = std::move(sorted);
+    }
+    index_of.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) index_of.emplace(out[i].id, i);
+
+    std::unordered_map<std::string_view, std::size_t> other_index;
+    other_index.reserve(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) other_index.emplace(others[i], i);
+    std::vector<std::int64_t> other_totals(others.size(), 0);
+    bool other_overflow = false;
+
+    std::vector<std::vector<std::int64_t>> line_indexes(out.size());
+    auto lines = db.prepare(kAllLines);
+    if (!lines) return db_failure(lines.error());
+    // The lines of one entry are mostly stored next to each other: the owner
+    // of the previous line is tried first.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::string previous_id;
+    std::size_t previous_owner = kNone;
+    std::size_t previous_other = kNone;
+    auto r = each_row(*lines, [&](const sql::Statement& row) {
+      const std::string_view entry_id = column_view(row, 0);
+      if (previous_id != entry_id) {
+        previous_id.assign(entry_id);
+        auto owner = index_of.find(entry_id);
+        previous_owner = owner == index_of.end() ? kNone : owner->second;
+        previous_other = kNone;
+        if (previous_owner == kNone) {
+          auto other = other_index.find(entry_id);
+          if (other != other_index.end()) previous_other = other->second;
+        }
       }
-      if (current != nullptr) current->lines.push_back(read_line_row(row));
+      if (previous_owner == kNone) {
+        if (previous_other == kNone || !accounts.contains(column_view(row, 2))) return;
+        auto sum = checked_add(other_totals[previous_other], row.int64(3));
+        if (sum) other_totals[previous_other] = *sum;
+        else other_overflow = true;
+        return;
+      }
+      auto account = accounts.find(column_view(row, 2));
+      if (account == accounts.end()) return;
+      out[previous_owner].lines.push_back(LocalJournalLine{account->first, account->second.number,
+                                                           account->second.name, row.int64(3), row.int64(4)});
+      line_indexes[previous_owner].push_back(row.int64(1));
     });
     if (!r) return std::unexpected(std::move(r.error()));
+    if (other_overflow) return std::unexpected(std::string(journal_text::kAmountTooLarge));
+    if (out.empty()) return out;
+    // Storage order is usually line order already; put the rest in line order.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      auto& idx = line_indexes[i];
+      if (std::is_sorted(idx.begin(), idx.end())) continue;
+      std::vector<std::size_t> order(idx.size());
+      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+      std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return idx[x] < idx[y]; });
+      std::vector<LocalJournalLine> sorted;
+      sorted.reserve(order.size());
+      for (std::size_t k : order) sorted.push_back(std::move(out[i].lines[k]));
+      out[i].lines = std::move(sorted);
+    }
   }
-  // The reversing entry of each reversed entry is among the tenant's entries.
-  for (const auto& e : out) {
-    if (!e.reversal_of_id) continue;
-    auto it = index_of.find(*e.reversal_of_id);
-    if (it == index_of.end()) continue;
-    auto& target = out[it->second].reversed_by_id;
-    if (!target || e.id < *target) target = e.id;
+  // The reversing entry may lie outside the selection; read all of them.
+  {
+    auto st = db.prepare(kReversalsOfTenant);
+    if (!st) return db_failure(st.error());
+    st->bind(1, tenant_id);
+    auto r = each_row(*st, [&](const sql::Statement& row) {
+      auto it = index_of.find(row.text(0));
+      if (it == index_of.end()) return;
+      auto& target = out[it->second].reversed_by_id;
+      if (!target) target = row.text(1);
+    });
+    if (!r) return std::unexpected(std::move(r.error()));
   }
   bool any_creditor_code = false;
   for (const auto& e : out) any_creditor_code = any_creditor_code || is_creditor_display_code(e.reference);

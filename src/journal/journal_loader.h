@@ -5,7 +5,9 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/journal_records.h"
@@ -13,10 +15,25 @@
 
 namespace vt::journal {
 
-// All entries of the tenant, newest booking date first, then the greatest
-// created_at text, then the greatest id (so that ties have a fixed order).
-std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(sql::Connection& db,
-                                                                                   const std::string& tenant_id);
+// Conditions on stored columns that narrow which entries are loaded; an
+// absent field sets none. Texts compare byte by byte, bounds inclusive.
+struct EntrySelection {
+  std::optional<std::string> fiscal_year_id;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::optional<std::string> status;
+
+  bool keeps(std::string_view fiscal_year, bool has_fiscal_year, std::string_view booked_on,
+             std::string_view status) const;
+};
+
+// The tenant's entries that the selection keeps, newest booking date first,
+// then the greatest created_at text, then the greatest id (so that ties have
+// a fixed order).
+std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(
+    sql::Connection& db, const std::string& tenant_id, const EntrySelection& selection = {});
+
+
 
 // The one entry (empty vector when the tenant has none with this id).
 std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,

@@ -83,6 +83,12 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
   EXPECT_EQ(list_ids(book, {"2025-03-02", "2025-03-01", {}, {}}), "");
   EXPECT_EQ(list_ids(book, {{}, {}, {}, "posted"}), "Storno: falsch M1b M1");
   EXPECT_EQ(list_ids(book, {{}, {}, {}, "reversed"}), "F1");
+  {
+    // The counter-entry is left out by the status, the link to it is not.
+    auto reversed_only = list_journal_entries(book.store(), "t1", {{}, {}, {}, "reversed"});
+    ASSERT_TRUE(reversed_only.has_value() && reversed_only->size() == 1u);
+    EXPECT_TRUE(reversed_only->front().reversed_by_id.has_value());
+  }
   EXPECT_EQ(list_ids(book, {{}, {}, {}, "unknown"}), "");
   EXPECT_EQ(list_ids(book, {{}, {}, "a4000", {}}), "M1b");
   EXPECT_EQ(list_ids(book, {{}, {}, "a1020", {}}), "Storno: falsch D5 M1b M1 F1");
@@ -96,6 +102,17 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
   run(book, "DELETE FROM local_active_fiscal_years");
   EXPECT_EQ(list_ids(book, {}), "Storno: falsch D5 M1b M1 F1");
   (void)expense;
+
+  // An entry that cannot be loaded fails the whole list, also when the
+  // filter would leave it out.
+  run(book, "INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, description, "
+            "status, created_at) VALUES ('huge', 't1', 'fy-old', '2020-01-01', 'gross', 'draft', '1');"
+            "INSERT INTO local_accounting_journal_lines (id, entry_id, line_index, account_id, debit_minor, "
+            "credit_minor) VALUES ('h0', 'huge', 0, 'a1000', 9223372036854775807, 0), "
+            "('h1', 'huge', 1, 'a1000', 1, 0)");
+  auto failed = list_journal_entries(book.store(), "t1", {"2025-01-01", {}, {}, {}});
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "Buchungsbetrag ist zu gross.");
 }
 
 class JournalDisplay : public ::testing::Test {
