@@ -1,0 +1,610 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { FormEvent } from 'react';
+import { errorText } from '../errorText';
+import { AccountPicker } from '../kit/AccountPicker';
+import { Modal } from '../kit/Modal';
+import type { ChartRepository } from './chartRepository';
+import {
+  ACCOUNT_KINDS,
+  DEFAULT_KEYS,
+  ROLE_KEYS,
+  accountLabel,
+  defaultKeyLabel,
+  filterAccounts,
+  kindLabel,
+  roleLabel,
+} from './chartTexts';
+import type { AccountChangeResult, AccountConfigurationItem, AccountUsage } from './chartTexts';
+
+// The configuration panel: the tenant's accounts with search, creation,
+// editing, deletion or replacement, direct bookability, roles and the
+// active year's default accounts. Every rule that matters is the back end's;
+// the panel only keeps obviously incomplete input back and reloads after
+// each change.
+
+export interface ChartConfigurationPanelProps {
+  repository: ChartRepository;
+  accountingPermissions: readonly string[];
+  generation: number;
+  tenantId: string;
+  onAccountsChanged?: () => void;
+}
+
+type Dialog =
+  | { kind: 'create' }
+  | { kind: 'edit'; account: AccountConfigurationItem }
+  | { kind: 'delete'; account: AccountConfigurationItem }
+  | null;
+
+const SAVED = 'Kontenplan-Konfiguration wurde nativ geprüft und gespeichert.';
+
+function isUsed(usage: AccountUsage | null) {
+  return usage !== null && usage.postedEntryCount + usage.draftEntryCount + usage.openDocumentCount > 0;
+}
+
+export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
+  const { repository, accountingPermissions, generation, tenantId, onAccountsChanged } = props;
+  const mayReview = accountingPermissions.includes('review');
+  const [accounts, setAccounts] = useState<AccountConfigurationItem[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [success, setSuccess] = useState<string | null>(null);
+  const [warningKey, setWarningKey] = useState<string | null>(null);
+  const [defaultsOpen, setDefaultsOpen] = useState(false);
+  const [query, setQuery] = useState('');
+  const [kindFilter, setKindFilter] = useState('');
+  const [rolesOpen, setRolesOpen] = useState(false);
+  const [roleAccount, setRoleAccount] = useState<string | null>(null);
+  const [ticked, setTicked] = useState<string[]>([]);
+  const [dialog, setDialog] = useState<Dialog>(null);
+  const [busy, setBusy] = useState(false);
+  const [dialogError, setDialogError] = useState<string | null>(null);
+  const [usage, setUsage] = useState<AccountUsage | null>(null);
+  const [form, setForm] = useState({ number: '', name: '', kind: '', bookable: true });
+  const [replacement, setReplacement] = useState('');
+  const [moveDefaults, setMoveDefaults] = useState<string[]>([]);
+  const [dropRoles, setDropRoles] = useState<string[]>([]);
+  const alive = useRef(true);
+
+  const load = useCallback(() => {
+    if (!mayReview) return;
+    repository
+      .getAccountConfiguration()
+      .then((list) => {
+        if (alive.current) setAccounts(Array.isArray(list) ? (list as AccountConfigurationItem[]) : []);
+      })
+      .catch((e) => {
+        if (alive.current) setError(errorText(e, 'Kontenplan-Konfiguration konnte nicht geladen werden.'));
+      });
+  }, [repository, mayReview]);
+
+  useEffect(() => {
+    alive.current = true;
+    load();
+    return () => {
+      alive.current = false;
+    };
+  }, [load, generation, tenantId]);
+
+  /** Sends one change; true when it counts as a success. */
+  const change = async (send: () => Promise<unknown>): Promise<boolean> => {
+    setError(null);
+    setSuccess(null);
+    try {
+      const answer = (await send()) as AccountChangeResult | null | undefined;
+      if (!alive.current) return false;
+      if (answer && typeof answer === 'object' && answer.applied === false && answer.warningDefaultKey) {
+        setWarningKey(answer.warningDefaultKey);
+        setDefaultsOpen(true);
+        setSuccess('Für diese Änderung muss zuerst ein gültiges Ersatz-Standardkonto ausdrücklich gewählt werden.');
+        return false;
+      }
+      setWarningKey(null);
+      onAccountsChanged?.();
+      setSuccess(SAVED);
+      load();
+      return true;
+    } catch (e) {
+      if (alive.current) setError(errorText(e, 'Kontenplan-Konfiguration konnte nicht gespeichert werden.'));
+      return false;
+    }
+  };
+
+  if (!mayReview) {
+    return (
+      <section className="chart-configuration">
+        <h3>Kontenplan-Konfiguration</h3>
+        <p>Kontenplan-Konfiguration erfordert Prüfberechtigung.</p>
+      </section>
+    );
+  }
+
+  const shown = filterAccounts(accounts, query, kindFilter);
+  const bookable = accounts.filter((a) => a.isActive && a.isDirectlyBookable);
+  const chosenRoleAccount = rolesOpen ? shown.find((a) => a.id === roleAccount) ?? null : null;
+
+  const openUsage = (account: AccountConfigurationItem) => {
+    setUsage(null);
+    repository
+      .getAccountUsage(account.id)
+      .then((u) => {
+        if (alive.current) setUsage(u as AccountUsage);
+      })
+      .catch(() => {
+        if (alive.current) setDialogError('Die Verwendung dieses Kontos konnte nicht geladen werden.');
+      });
+  };
+
+  const openDialog = (next: Dialog) => {
+    setDialogError(null);
+    setDialog(next);
+    if (next?.kind === 'edit') {
+      setForm({
+        number: next.account.number,
+        name: next.account.name,
+        kind: next.account.kind,
+        bookable: next.account.isDirectlyBookable,
+      });
+      openUsage(next.account);
+    } else if (next?.kind === 'delete') {
+      setReplacement('');
+      setMoveDefaults([]);
+      setDropRoles([]);
+      openUsage(next.account);
+    } else if (next?.kind === 'create') {
+      setForm({ number: '', name: '', kind: '', bookable: true });
+    }
+  };
+
+  const submitCreate = async (event: FormEvent) => {
+    event.preventDefault();
+    const number = form.number.trim();
+    const name = form.name.trim();
+    if (number === '' || name === '' || form.kind === '') {
+      setDialogError('Bitte Kontonummer, Bezeichnung und Kontenart ausfüllen.');
+      return;
+    }
+    if (accounts.some((a) => a.number === number)) {
+      setDialogError('Diese Kontonummer ist bereits vorhanden.');
+      return;
+    }
+    setBusy(true);
+    try {
+      const ok = await change(() => repository.createAccount({ number, name, kind: form.kind }));
+      if (!alive.current) return;
+      if (ok) {
+        setDialog(null);
+        setForm({ number: '', name: '', kind: '', bookable: true });
+        setKindFilter('');
+        setQuery(number);
+      } else {
+        setDialogError('Das Konto konnte nicht gespeichert werden. Bitte den Hinweis in den Einstellungen beachten.');
+      }
+    } catch {
+      setDialogError('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.');
+    } finally {
+      if (alive.current) setBusy(false);
+    }
+  };
+
+  const submitEdit = async (event: FormEvent, account: AccountConfigurationItem) => {
+    event.preventDefault();
+    setBusy(true);
+    try {
+      const ok = await change(() =>
+        repository.updateAccount(account.id, {
+          number: form.number.trim(),
+          name: form.name.trim(),
+          kind: form.kind,
+          isDirectlyBookable: form.bookable,
+        }),
+      );
+      if (!alive.current) return;
+      if (ok) setDialog(null);
+      else setDialogError('Das Konto konnte nicht gespeichert werden.');
+    } catch {
+      setDialogError('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.');
+    } finally {
+      if (alive.current) setBusy(false);
+    }
+  };
+
+  const submitDelete = async (event: FormEvent, account: AccountConfigurationItem) => {
+    event.preventDefault();
+    const needsReplacement =
+      isUsed(usage) || (usage?.defaultKeys.length ?? 0) > 0 || (usage?.assignedRoleKeys.length ?? 0) > 0;
+    if (needsReplacement && replacement === '') {
+      setDialogError('Für ein verwendetes Konto musst du ein Ersatzkonto auswählen.');
+      return;
+    }
+    setBusy(true);
+    try {
+      const choice: Record<string, unknown> = { defaultKeysToReplace: moveDefaults, roleKeysToRemove: dropRoles };
+      if (replacement !== '') choice.replacementAccountId = replacement;
+      const ok = await change(() => repository.deleteOrReplaceAccount(account.id, choice));
+      if (!alive.current) return;
+      if (ok) setDialog(null);
+      else setDialogError('Das Konto konnte nicht geändert werden.');
+    } catch {
+      setDialogError('Das Konto konnte nicht geändert werden. Bitte erneut versuchen.');
+    } finally {
+      if (alive.current) setBusy(false);
+    }
+  };
+
+  const saveRoles = async (account: AccountConfigurationItem) => {
+    const removals = account.assignedRoleKeys.filter((k) => !ticked.includes(k)).sort();
+    const additions = ticked.filter((k) => !account.assignedRoleKeys.includes(k)).sort();
+    for (const key of removals) {
+      if (!(await change(() => repository.removeAccountRole(account.id, key)))) return;
+    }
+    for (const key of additions) {
+      if (!(await change(() => repository.assignAccountRole(account.id, key)))) return;
+    }
+    if (alive.current) setRoleAccount(null);
+  };
+
+  const toggle = (list: string[], key: string, on: boolean) => (on ? [...list, key] : list.filter((k) => k !== key));
+
+  return (
+    <section className="chart-configuration">
+      {error !== null ? (
+        <p role="alert" className="notice-error">
+          {error}
+        </p>
+      ) : success !== null ? (
+        <p role="status">{success}</p>
+      ) : null}
+      <h3>Kontenplan konfigurieren</h3>
+      <header>
+        <p className="kicker">Kontenplan</p>
+        <h4>Deine Konten</h4>
+        <p>Konten suchen, eigene Konten ergänzen und die Buchbarkeit festlegen.</p>
+        <button type="button" onClick={() => openDialog({ kind: 'create' })}>
+          Konto hinzufügen
+        </button>
+      </header>
+      {warningKey !== null ? (
+        <p role="alert">
+          {'Standardkonto '}
+          {defaultKeyLabel(warningKey)}
+          {' wäre danach ungültig. Ersatzkonto ausdrücklich wählen oder Änderung abbrechen.'}
+        </p>
+      ) : null}
+      <div className="toolbar">
+        <label>
+          Konten suchen
+          <input
+            type="search"
+            placeholder="Nummer oder Kontobezeichnung"
+            value={query}
+            onChange={(e) => {
+              setQuery(e.target.value);
+              setRoleAccount(null);
+            }}
+          />
+        </label>
+        <label>
+          Kontenart filtern
+          <select
+            value={kindFilter}
+            onChange={(e) => {
+              setKindFilter(e.target.value);
+              setRoleAccount(null);
+            }}
+          >
+            <option value="">Alle Kontenarten</option>
+            {ACCOUNT_KINDS.map(([key, label]) => (
+              <option key={key} value={key}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <span>
+          {shown.length}
+          {' von '}
+          {accounts.length}
+          {' Konten'}
+        </span>
+        <button type="button" onClick={() => setRolesOpen((open) => !open)}>
+          {rolesOpen ? 'Erweiterte Kontorollen ausblenden' : 'Erweiterte Kontorollen bearbeiten'}
+        </button>
+      </div>
+      <table aria-label="Kontonummer – Kontobezeichnung">
+        <thead>
+          <tr>
+            <th>Konto</th>
+            <th>Bezeichnung</th>
+            <th>Kontenart</th>
+            <th>Status</th>
+            <th>Buchbarkeit</th>
+            {rolesOpen ? <th>Kontorollen</th> : null}
+            <th>Aktionen</th>
+          </tr>
+        </thead>
+        <tbody>
+          {shown.length === 0 ? (
+            <tr>
+              <td colSpan={rolesOpen ? 7 : 6}>Keine Konten für diese Suche.</td>
+            </tr>
+          ) : null}
+          {shown.map((a) => (
+            <tr key={a.id}>
+              <td>{a.number}</td>
+              <td>
+                <strong>{a.name}</strong>
+                {a.defaultKeys.length > 0 ? (
+                  <small>
+                    {'Dieses Konto ist Standardkonto für: '}
+                    {a.defaultKeys.map(defaultKeyLabel).join(', ')}
+                  </small>
+                ) : null}
+              </td>
+              <td>{kindLabel(a.kind)}</td>
+              <td>{a.isActive ? 'Aktiv' : 'Inaktiv'}</td>
+              <td>
+                <label>
+                  <input
+                    type="checkbox"
+                    checked={a.isDirectlyBookable}
+                    aria-label={`${accountLabel(a)} direkt buchbar`}
+                    onChange={(e) => void change(() => repository.setAccountDirectlyBookable(a.id, e.target.checked))}
+                  />
+                  {' Direkt buchbar'}
+                </label>
+              </td>
+              {rolesOpen ? (
+                <td>
+                  <button
+                    type="button"
+                    onClick={() => {
+                      setRoleAccount(a.id);
+                      setTicked([...a.assignedRoleKeys]);
+                    }}
+                  >
+                    Kontorollen bearbeiten
+                  </button>
+                </td>
+              ) : null}
+              <td>
+                <button type="button" onClick={() => openDialog({ kind: 'edit', account: a })}>
+                  Bearbeiten
+                </button>
+                <button type="button" onClick={() => openDialog({ kind: 'delete', account: a })}>
+                  Löschen
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <details open={defaultsOpen} onToggle={(e) => setDefaultsOpen((e.target as HTMLDetailsElement).open)}>
+        <summary>Standardkonten</summary>
+        <h4>Standardkonten</h4>
+        <p>Diese Konten werden pro Mandant und Geschäftsjahr ausdrücklich ausgewählt.</p>
+        {DEFAULT_KEYS.map(([key, label]) => {
+          const selected = bookable.find((a) => a.defaultKeys.includes(key));
+          return (
+            <AccountPicker
+              key={key}
+              compact
+              label={`Standardkonto ${label}`}
+              selectedLabel={selected ? accountLabel(selected) : undefined}
+              accounts={bookable.map((a) => ({
+                number: a.number,
+                name: a.name,
+                label: accountLabel(a),
+                onSelect: () => void change(() => repository.setFiscalYearAccountDefault(key, a.id)),
+              }))}
+            />
+          );
+        })}
+      </details>
+
+      {dialog?.kind === 'create' ? (
+        <Modal title="Konto hinzufügen" onClose={() => setDialog(null)}>
+          <form onSubmit={(e) => void submitCreate(e)}>
+            <p>
+              Das neue Konto wird im Kontenplan des aktuellen Mandanten gespeichert und ist anschliessend direkt
+              buchbar.
+            </p>
+            <label>
+              Kontonummer
+              <input
+                maxLength={32}
+                disabled={busy}
+                value={form.number}
+                onChange={(e) => setForm({ ...form, number: e.target.value })}
+              />
+            </label>
+            <label>
+              Bezeichnung
+              <input
+                maxLength={200}
+                disabled={busy}
+                value={form.name}
+                onChange={(e) => setForm({ ...form, name: e.target.value })}
+              />
+            </label>
+            <label>
+              Kontenart
+              <select disabled={busy} value={form.kind} onChange={(e) => setForm({ ...form, kind: e.target.value })}>
+                <option value="">Bitte wählen</option>
+                {ACCOUNT_KINDS.map(([key, label]) => (
+                  <option key={key} value={key}>
+                    {label}
+                  </option>
+                ))}
+              </select>
+            </label>
+            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+              Abbrechen
+            </button>
+            <button type="submit" disabled={busy}>
+              {busy ? 'Wird gespeichert …' : 'Konto speichern'}
+            </button>
+          </form>
+        </Modal>
+      ) : null}
+
+      {dialog?.kind === 'edit' ? (
+        <Modal title="Konto bearbeiten" onClose={() => setDialog(null)}>
+          <form onSubmit={(e) => void submitEdit(e, dialog.account)}>
+            <label>
+              Kontonummer
+              <input
+                maxLength={32}
+                disabled={busy || isUsed(usage)}
+                value={form.number}
+                onChange={(e) => setForm({ ...form, number: e.target.value })}
+              />
+            </label>
+            <label>
+              Bezeichnung
+              <input
+                maxLength={200}
+                disabled={busy}
+                value={form.name}
+                onChange={(e) => setForm({ ...form, name: e.target.value })}
+              />
+            </label>
+            <label>
+              Kontenart
+              <select
+                disabled={busy || isUsed(usage)}
+                value={form.kind}
+                onChange={(e) => setForm({ ...form, kind: e.target.value })}
+              >
+                {ACCOUNT_KINDS.map(([key, label]) => (
+                  <option key={key} value={key}>
+                    {label}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <label>
+              <input
+                type="checkbox"
+                disabled={busy}
+                checked={form.bookable}
+                onChange={(e) => setForm({ ...form, bookable: e.target.checked })}
+              />
+              {' Direkt buchbar'}
+            </label>
+            {isUsed(usage) ? (
+              <p>Kontonummer und Kontenart bleiben gesperrt, weil das Konto bereits verwendet wurde.</p>
+            ) : null}
+            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+              Abbrechen
+            </button>
+            <button type="submit" disabled={busy || usage === null}>
+              {busy ? 'Wird gespeichert …' : 'Konto speichern'}
+            </button>
+          </form>
+        </Modal>
+      ) : null}
+
+      {dialog?.kind === 'delete' ? (
+        <Modal title="Konto löschen" onClose={() => setDialog(null)}>
+          <form onSubmit={(e) => void submitDelete(e, dialog.account)}>
+            <p>{accountLabel(dialog.account)}</p>
+            {usage === null ? (
+              <p>Verwendung wird geprüft …</p>
+            ) : (
+              <>
+                <p>
+                  {usage.postedEntryCount}
+                  {' definitive Buchungen, '}
+                  {usage.draftEntryCount}
+                  {' Entwürfe und '}
+                  {usage.openDocumentCount}
+                  {' offene Belege verwenden dieses Konto. Definitive Buchungen bleiben unverändert.'}
+                </p>
+                {isUsed(usage) || usage.defaultKeys.length > 0 || usage.assignedRoleKeys.length > 0 ? (
+                  <label>
+                    Ersatzkonto
+                    <select value={replacement} onChange={(e) => setReplacement(e.target.value)}>
+                      <option value="">Bitte wählen</option>
+                      {bookable
+                        .filter((a) => a.id !== dialog.account.id)
+                        .map((a) => (
+                          <option key={a.id} value={a.id}>
+                            {accountLabel(a)}
+                          </option>
+                        ))}
+                    </select>
+                  </label>
+                ) : null}
+                {usage.defaultKeys.length > 0 ? (
+                  <fieldset>
+                    <legend>Standardkonten auf das Ersatzkonto übertragen</legend>
+                    {usage.defaultKeys.map((key) => (
+                      <label key={key}>
+                        <input
+                          type="checkbox"
+                          checked={moveDefaults.includes(key)}
+                          onChange={(e) => setMoveDefaults(toggle(moveDefaults, key, e.target.checked))}
+                        />
+                        {defaultKeyLabel(key)}
+                      </label>
+                    ))}
+                  </fieldset>
+                ) : null}
+                {usage.assignedRoleKeys.length > 0 ? (
+                  <fieldset>
+                    <legend>Kontorollen entfernen</legend>
+                    {usage.assignedRoleKeys.map((key) => (
+                      <label key={key}>
+                        <input
+                          type="checkbox"
+                          checked={dropRoles.includes(key)}
+                          onChange={(e) => setDropRoles(toggle(dropRoles, key, e.target.checked))}
+                        />
+                        {roleLabel(key)}
+                      </label>
+                    ))}
+                  </fieldset>
+                ) : null}
+              </>
+            )}
+            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+              Abbrechen
+            </button>
+            <button type="submit" disabled={busy || usage === null}>
+              Konto löschen
+            </button>
+          </form>
+        </Modal>
+      ) : null}
+
+      {chosenRoleAccount !== null ? (
+        <Modal title="Kontorollen bearbeiten" onClose={() => setRoleAccount(null)}>
+          <p>{accountLabel(chosenRoleAccount)}</p>
+          <p>
+            Änderungen werden nativ geprüft. Das Entfernen einer Rolle, die ein Standardkonto benötigt, wird mit einem
+            konkreten Hinweis abgelehnt.
+          </p>
+          <fieldset>
+            <legend>Kontorollen</legend>
+            {ROLE_KEYS.map(([key, label]) => (
+              <label key={key}>
+                <input
+                  type="checkbox"
+                  checked={ticked.includes(key)}
+                  onChange={(e) => setTicked(toggle(ticked, key, e.target.checked))}
+                />
+                {label}
+              </label>
+            ))}
+          </fieldset>
+          <button type="button" onClick={() => void saveRoles(chosenRoleAccount)}>
+            Änderungen speichern
+          </button>
+        </Modal>
+      ) : null}
+    </section>
+  );
+}
