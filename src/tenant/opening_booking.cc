@@ -5,7 +5,7 @@
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
 #include "journal/journal_validation.h"
-#include "journal/starter_chart_call.h"
+#include "accounts/starter_chart.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 #include "tenant/tenant_setup.h"
@@ -35,7 +35,7 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(
   auto status = load_tenant_setup_status(db, access.tenant_id);
   if (!status) return Failure(std::move(status.error()));
   if (status->setup_status != kSetupOpeningBookingRequired) return Failure(kNoOpeningBookingPendingText);
-  if (auto r = journal::ensure_booking_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
 
   auto active = load_active_fiscal_year(db, access.tenant_id);
   if (!active) return Failure(std::move(active.error()));

@@ -202,6 +202,38 @@ TEST(TenantSetup, RefusedRequestsWriteNothing) {
     EXPECT_EQ(count(store, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
 }
 
+TEST(TenantSetup, ATenantWithFiscalYearsIsNeverSetUpAgain) {
+  testing::TempHome home;
+  {
+    // A set-up left in progress by an earlier version, whose year already exists.
+    auto store = open_and_migrate_store(home.data_home() / std::string(kConfiguredAppIdentifier));
+    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE(sql::execute(store->db,
+                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, setup_status, created_at, "
+                             "updated_at) VALUES ('t1', 'Alt', 'in_progress', '1', '1')"));
+    ASSERT_TRUE(sql::execute(store->db,
+                             "INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, "
+                             "setup_status, created_at, updated_at) VALUES ('t1', 'swiss_kmu_standard_v1', "
+                             "'not_liable', 'opening_balances_pending', 'in_progress', '1', '1')"));
+    ASSERT_TRUE(sql::execute(store->db,
+                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
+                             "status, created_at, updated_at) VALUES ('old', 't1', '2025-01-01', '2025-12-31', "
+                             "'open', '1', '1')"));
+  }
+  {
+    Headless app(home);
+    sign_in(app);
+    EXPECT_EQ(error_of(app.call("initialize_local_tenant_setup", starter_request())),
+              "Der Mandant hat bereits Geschäftsjahre; die Einrichtung kann nicht neu gestartet werden.");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  LocalStore store = written_store(home);
+  EXPECT_EQ(text(store, "SELECT display_name || '|' || setup_status FROM local_tenant_profiles"), "Alt|in_progress");
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_tenant_fiscal_years"), 1);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts"), 0);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_fiscal_year_audit_events"), 0);
+}
+
 TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
   const chart::ChartSelection selection = selection_for("sole_proprietorship", "accrual");
   auto resolved = chart::resolve_chart_template(selection);
