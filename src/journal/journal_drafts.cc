@@ -5,7 +5,7 @@
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
 #include "journal/journal_validation.h"
-#include "journal/starter_chart_call.h"
+#include "accounts/starter_chart.h"
 #include "journal/workpaper_links.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -25,7 +25,7 @@ std::expected<LocalJournalEntry, std::string> create_journal_draft(LocalStore& s
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
-  if (auto r = journal::ensure_booking_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
     return Failure(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
@@ -71,7 +71,7 @@ std::expected<LocalJournalEntry, std::string> update_journal_draft(LocalStore& s
   if (!*current) return text(journal_text::kEntryNotFound);
   if ((*current)->status != "draft") return text(journal_text::kOnlyDraftsEditable);
   if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
-  if (auto r = journal::ensure_booking_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
     return Failure(std::move(r.error()));
   if (auto r = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, (*current)->fiscal_year_id); !r)

@@ -5,7 +5,7 @@
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
 #include "journal/journal_validation.h"
-#include "journal/starter_chart_call.h"
+#include "accounts/starter_chart.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 
@@ -82,7 +82,7 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
-  if (auto r = journal::ensure_booking_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
     return Failure(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);

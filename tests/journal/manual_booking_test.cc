@@ -72,6 +72,20 @@ TEST(JournalDrafts, RefusalsComeInTheirOrderAndChangeNothing) {
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_audit_events"), 0);
 }
 
+TEST(JournalDrafts, TheStarterChartIsWrittenFirstAndStaysWhenTheDraftIsRefused) {
+  JournalBook book;
+  book.add_tenant("t1");
+  book.add_year("t1", "fy2025", "2025-01-01", "2025-12-31");
+  book.add_tenant("t2");
+  book.add_account("t2", "foreign", "1000", "Fremd");
+  auto r = create_journal_draft(book.store(), JournalBook::access(), JournalBook::draft("2025-03-07", 5, "foreign"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(),
+            "Mindestens ein Konto fehlt, ist inaktiv, nicht direkt buchbar oder gehört zu einem anderen Mandanten.");
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1'"), 65);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+}
+
 TEST(JournalDrafts, UpdateReplacesLinesKeepsCreationAndRefusesWorkpaperDrafts) {
   JournalBook book;
   book.standard_tenant();
