@@ -1,0 +1,114 @@
+// A new user signs in, sets up the tenant from nothing in the set-up wizard,
+// books the opening balances and arrives in the accounting module, whose
+// journal then holds the posted opening entry.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import readline from 'node:readline';
+
+const TENANT = 'mandant-setup-e2e';
+
+function startDevLoginService() {
+  const headless = process.env.VANTORINE_HEADLESS ?? 'build/asan/vantorine-headless';
+  const binary = path.join(path.dirname(path.resolve(headless)), 'tools', 'vantorine-dev-login');
+  const child = spawn(binary, [], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const ready = new Promise((resolve, reject) => {
+    child.on('error', (error) => reject(new Error(`vantorine-dev-login: ${error.message}`)));
+    child.on('exit', (code) => reject(new Error(`vantorine-dev-login ended with ${code}`)));
+    readline.createInterface({ input: child.stdout }).once('line', (line) => {
+      const match = /^listening on (http:\/\/127\.0\.0\.1:\d+)$/.exec(line);
+      if (match) resolve(match[1]);
+      else reject(new Error(`vantorine-dev-login: ${line}`));
+    });
+  });
+  child.stderr.resume();
+  return { ready, stop: () => child.kill('SIGTERM') };
+}
+
+async function invoke(url, cmd, args = {}) {
+  const response = await fetch(new URL('/invoke', url), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ cmd, args }),
+  });
+  return response.json();
+}
+
+async function signIn({ page, url, bridge }) {
+  const before = bridge.openedUrls.length;
+  await page.goto(url);
+  await page.getByRole('button', { name: 'Anmelden', exact: true }).click();
+  const deadline = Date.now() + 10_000;
+  while (bridge.openedUrls.length === before && Date.now() < deadline) await page.waitForTimeout(100);
+  const authorizeUrl = bridge.openedUrls.at(-1);
+  assert.ok(authorizeUrl, 'no authorize page was opened');
+  const browser = await page.context().newPage();
+  try {
+    await browser.goto(authorizeUrl);
+    await browser.getByLabel('Anna Muster', { exact: false }).check();
+    await browser.getByLabel('Mandanten-ID', { exact: true }).fill(TENANT);
+    await browser.getByLabel('Anzeigename', { exact: true }).fill('Setup Muster GmbH');
+    await browser.locator('select[name=role]').selectOption('admin');
+    await browser.getByLabel('review', { exact: true }).check();
+    await browser.getByRole('button', { name: 'Anmelden' }).click();
+    await browser.getByText('Anmeldung abgeschlossen.', { exact: false }).waitFor();
+  } finally {
+    await browser.close().catch(() => undefined);
+  }
+}
+
+export const tests = [
+  {
+    name: 'a new user sets up the tenant, books the opening balances and reaches the journal',
+    async run({ page, url, bridge, artifacts }) {
+      const service = startDevLoginService();
+      try {
+        await service.ready;
+        await signIn({ page, url, bridge });
+
+        // The wizard, with the tenant's name from the authorization.
+        const wizard = page.getByRole('form', { name: 'Mandant einrichten' });
+        await wizard.waitFor({ timeout: 20_000 });
+        assert.equal(await page.getByLabel('Name des Mandanten').inputValue(), 'Setup Muster GmbH');
+        await page.getByLabel('Organisationsform').selectOption('gmbh');
+        await page.getByLabel('Beginn').fill('2026-01-01');
+        await page.getByLabel('Ende').fill('2026-12-31');
+        await page.getByLabel('Ort').fill('Bern');
+        await page.screenshot({ path: path.join(artifacts, 'tenant-setup-wizard.png'), fullPage: true });
+        await page.getByRole('button', { name: 'Mandant einrichten' }).click();
+
+        // The opening booking with the starter chart's accounts.
+        const opening = page.getByRole('form', { name: 'Eröffnungsbuchung' });
+        await opening.waitFor({ timeout: 20_000 });
+        await page.getByRole('option', { name: '1000 Kasse' }).first().waitFor({ state: 'attached' });
+        const submit = page.getByRole('button', { name: 'Eröffnungsbuchung erfassen' });
+        await page.getByLabel('Konto 1', { exact: true }).selectOption({ label: '1000 Kasse' });
+        await page.getByLabel('Soll 1', { exact: true }).fill("5'000.00");
+        await page.getByLabel('Konto 2', { exact: true }).selectOption({ label: '2800 Eigenkapital' });
+        await page.getByLabel('Haben 2', { exact: true }).fill('4999.95');
+        assert.equal(await submit.isDisabled(), true, 'an unbalanced booking must not be submittable');
+        await page.getByLabel('Haben 2', { exact: true }).fill('5000');
+        assert.equal(await submit.isDisabled(), false);
+        await page.screenshot({ path: path.join(artifacts, 'opening-booking.png'), fullPage: true });
+        await submit.click();
+        await opening.waitFor({ state: 'detached', timeout: 20_000 });
+
+        // The frame now shows the accounting module, and the journal holds the entry.
+        await page.locator('.desktop-top-bar').waitFor({ timeout: 20_000 });
+        await page.screenshot({ path: path.join(artifacts, 'after-opening-booking.png'), fullPage: true });
+        const status = await invoke(url, 'get_local_tenant_setup_status');
+        assert.equal(status.ok?.setupStatus, 'ready', JSON.stringify(status));
+        const journal = await invoke(url, 'get_local_journal', { filter: {} });
+        assert.ok(Array.isArray(journal.ok), JSON.stringify(journal));
+        const entry = journal.ok.find((e) => e.reference === 'ERÖFFNUNG-2026');
+        assert.ok(entry, `journal ${JSON.stringify(journal.ok)}`);
+        assert.equal(entry.status, 'posted');
+        assert.equal(entry.bookedOn, '2026-01-01');
+        assert.equal(entry.totalMinor, 500000);
+      } finally {
+        service.stop();
+        await invoke(url, 'end_local_desktop_session').catch(() => undefined);
+      }
+    },
+  },
+];
