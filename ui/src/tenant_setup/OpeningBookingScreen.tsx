@@ -1,3 +1,4 @@
+import './tenantSetup.css';
 import { useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
@@ -224,7 +225,7 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
           {error}
         </p>
       ) : null}
-      <button type="submit" disabled={!balanced || busy}>
+      <button type="submit" data-tone="primary" disabled={!balanced || busy}>
         {busy ? TEXT.submitting : TEXT.submit}
       </button>
     </form>

@@ -1,3 +1,4 @@
+import './tenantSetup.css';
 import { useState } from 'react';
 import type { ComponentType, ReactNode } from 'react';
 import { FiscalYearSettings, fiscalYearSettingsSection } from '../fiscal_years/FiscalYearSettings';

@@ -1,3 +1,4 @@
+import './tenantSetup.css';
 import { useEffect, useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
@@ -245,7 +246,7 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
           {error}
         </p>
       ) : null}
-      <button type="submit" disabled={busy || organizationForm === '' || templateNotReady}>
+      <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady}>
         {busy ? TEXT.submitting : TEXT.submit}
       </button>
     </form>
