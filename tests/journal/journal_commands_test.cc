@@ -6,6 +6,9 @@
 #include "fixtures/login_tokens.h"
 #include "journal/journal_commands.h"
 #include "journal_book.h"
+#include "phase6_attachments/attachment_store_config.h"
+
+#include <filesystem>
 
 namespace vt {
 namespace {
@@ -76,6 +79,41 @@ TEST_F(JournalCommands, ADraftIsPostedListedCorrectedAndReversed) {
   auto direct = ok("post_new_local_journal_entry", request(std::string("[") + kDraft + "]"));
   EXPECT_EQ(direct["status"], "posted");
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 3);
+}
+
+TEST_F(JournalCommands, DirectPostingWithReceiptsKeepsFilesOnlyWhenPosted) {
+  start();
+  const std::string receipt = R"([{"originalFileName":"Quittung.pdf","bytes":[37,80,68,70,45,49,46,55,10,0,255]}])";
+  auto blob_files = [&] {
+    std::size_t n = 0;
+    const auto blobs = attachments::configure_attachment_store(state_->store.lock().value()->data_dir).root / "blobs";
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(blobs, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); ++it)
+      if (it->is_regular_file()) ++n;
+    return n;
+  };
+
+  const std::string unbalanced =
+      R"({"bookedOn":"2025-03-07","description":"Barbezug","lines":[)"
+      R"(["a1000",2500,0],["a1020",0,2400]]})";
+  EXPECT_EQ(run("post_new_local_journal_entry", request(R"({"input":)" + unbalanced + R"(,"attachments":)" + receipt + "}")),
+            R"(err "Buchung ist nicht ausgeglichen: Soll und Haben müssen exakt übereinstimmen.")");
+  EXPECT_EQ(blob_files(), 0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+
+  EXPECT_EQ(run("post_new_local_journal_entry",
+                request(std::string(R"({"input":)") + kDraft +
+                        R"(,"attachments":[{"originalFileName":"x.txt","bytes":[104,105]}]})")),
+            R"(err "Nur PDF-, JPEG- und PNG-Dateien sind als Beleganhang zulässig.")");
+
+  auto posted = ok("post_new_local_journal_entry",
+                   request(std::string(R"({"input":)") + kDraft + R"(,"attachments":)" + receipt + "}"));
+  EXPECT_EQ(posted["attachmentCount"], 1);
+  EXPECT_EQ(posted["id"].get<std::string>().size(), 32u);
+  EXPECT_EQ(blob_files(), 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status = 'ready'"), 1);
 }
 
 TEST_F(JournalCommands, ReviewDoesNotStandInForBook) {
