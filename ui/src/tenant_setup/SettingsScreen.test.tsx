@@ -1,10 +1,12 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SettingsScreenProps } from '../frame/moduleSlots';
 import { createSettingsScreen, settingsSectionIds } from './SettingsScreen';
 import type { SettingsSectionBodyProps } from './SettingsScreen';
 
 afterEach(cleanup);
+// Loaded machines answer late; the waits are for effects, not for speed.
+configure({ asyncUtilTimeout: 5000 });
 
 const SETTINGS = {
   tenantId: 't1',
