@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ChartSettings } from './ChartSettings';
+import { ChartSettings, ChartSettingsSection } from './ChartSettings';
 import type { ChartRepository } from './chartRepository';
 import type { AccountConfigurationItem, ChartComparison, ChartProvenance } from './chartTexts';
 
@@ -213,5 +213,34 @@ describe('configuration panel', () => {
     expect(repo.removeAccountRole).toHaveBeenCalledWith('a1', 'bank');
     expect(repo.assignAccountRole).not.toHaveBeenCalled();
     expect(screen.getByRole('dialog', { name: 'Kontorollen bearbeiten' })).toBeTruthy();
+  });
+});
+
+describe('section', () => {
+  it('shows only its title paragraph without a loaded workspace', () => {
+    render(<ChartSettings repository={null} accountingPermissions={['review']} generation={1} tenantId="t1" />);
+    expect(screen.getByText('Kontenplan konfigurieren')).toBeTruthy();
+    cleanup();
+    render(<ChartSettings repository={repository()} accountingPermissions={['review']} generation={1} tenantId="" />);
+    expect(screen.getByText('Kontenplan konfigurieren')).toBeTruthy();
+  });
+
+  it('as a settings body uses the page repository and reports changes', async () => {
+    const repo = repository();
+    const changed = vi.fn();
+    render(
+      <ChartSettingsSection
+        accountingRepository={repo}
+        accountingPermissions={['read', 'review']}
+        sessionGeneration={3}
+        tenantId="t1"
+        onAccountsChanged={changed}
+      />,
+    );
+    fireEvent.click(await screen.findByLabelText('1000 – Kasse direkt buchbar'));
+    await screen.findByText('Kontenplan-Konfiguration wurde nativ geprüft und gespeichert.');
+    expect(repo.setAccountDirectlyBookable).toHaveBeenCalledWith('a1', false);
+    expect(changed).toHaveBeenCalledTimes(1);
+    expect(repo.getChartTemplates).toHaveBeenCalled();
   });
 });
