@@ -32,9 +32,9 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(
     LocalStore& store, const WorkspaceAccess& access, const CompleteLocalOpeningBookingSetupInput& input) {
   sql::Connection& db = store.db;
   if (!journal::may_book(access)) return Failure(std::string(journal_text::kManualBookingNotAllowed));
-  auto status = load_tenant_setup_status(db, access.tenant_id);
+  auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
   if (!status) return Failure(std::move(status.error()));
-  if (status->setup_status != kSetupOpeningBookingRequired) return Failure(kNoOpeningBookingPendingText);
+  if (status->setup_status != tenant::kSetupOpeningBookingRequired) return Failure(kNoOpeningBookingPendingText);
   if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
 
   auto active = load_active_fiscal_year(db, access.tenant_id);

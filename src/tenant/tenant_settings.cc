@@ -57,7 +57,7 @@ std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const
   for (const char* key : {"organizationForm", "address", "postalCode", "locality", "country", "baseCurrency",
                           "vatStatus", "chartTemplateId", "openingRoute"})
     out[key] = nullptr;
-  out["setupStatus"] = std::string(kSetupNotStarted);
+  out["setupStatus"] = std::string(tenant::kSetupNotStarted);
   out["fiscalYearId"] = nullptr;
   out["accountingMethod"] = nullptr;
   out["canEdit"] = may_review(access);
@@ -77,7 +77,7 @@ std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const
                           "baseCurrency",     "vatStatus", "chartTemplateId", "openingRoute"};
     for (int i = 0; i < 9; ++i) out[keys[i]] = value_or_null(st->opt_text(i + 1));
   }
-  auto status = load_tenant_setup_status(db, access.tenant_id);
+  auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
   if (!status) return Failure(std::move(status.error()));
   out["setupStatus"] = status->setup_status;
   out["accountingMethod"] = value_or_null(status->accounting_method);
@@ -147,7 +147,7 @@ std::expected<Json, std::string> update_tenant_accounting_setup(sql::Connection&
   if (auto r = fiscal::validate_accounting_method(input.accounting_method); !r) return Failure(r.error());
   auto year = open_active_year(db, access.tenant_id);
   if (!year) return Failure(std::move(year.error()));
-  auto current = load_tenant_setup_status(db, access.tenant_id);
+  auto current = tenant::load_tenant_setup_status(db, access.tenant_id);
   if (!current) return Failure(std::move(current.error()));
   if (current->accounting_method == input.accounting_method) return load_tenant_settings(db, access);
   if (auto r = fiscal::ensure_method_matches_chart_template(db, access.tenant_id, year->fiscal_year_id,

@@ -27,13 +27,6 @@ Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); 
 constexpr std::array<std::string_view, 7> kOrganizationForms{
     "sole_proprietorship", "individual", "partnership", "gmbh", "ag", "association", "household"};
 
-constexpr std::array<std::string_view, 4> kSetupStates{kSetupNotStarted, kSetupInProgress,
-                                                       kSetupOpeningBookingRequired, kSetupReady};
-
-bool is_setup_state(std::string_view text) {
-  return std::ranges::find(kSetupStates, text) != kSetupStates.end();
-}
-
 std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
 
 std::optional<std::string> trimmed_or_null(const std::optional<std::string>& text) {
@@ -73,8 +66,8 @@ std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const Veri
   if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r) return Failure(r.error());
   plan.starts_on = in.starts_on;
   plan.ends_on = in.ends_on;
-  if (in.opening_route == kOpeningBalancesPending) plan.setup_status = kSetupOpeningBookingRequired;
-  else if (in.opening_route == kNoOpeningBalances) plan.setup_status = kSetupReady;
+  if (in.opening_route == kOpeningBalancesPending) plan.setup_status = tenant::kSetupOpeningBookingRequired;
+  else if (in.opening_route == kNoOpeningBalances) plan.setup_status = tenant::kSetupReady;
   else return Failure(kOpeningRouteUnsupportedText);
   plan.opening_route = in.opening_route;
   plan.address = trimmed_or_null(in.address);
@@ -82,9 +75,9 @@ std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const Veri
   plan.locality = trimmed_or_null(in.locality);
   plan.country = trimmed_or_null(in.country);
 
-  auto status = load_tenant_setup_status(db, access.tenant_id);
+  auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
   if (!status) return Failure(std::move(status.error()));
-  if (status->setup_status != kSetupNotStarted && status->setup_status != kSetupInProgress)
+  if (status->setup_status != tenant::kSetupNotStarted && status->setup_status != tenant::kSetupInProgress)
     return Failure(kTenantAlreadySetUpText);
   auto years = sql::query_int64(db, "SELECT COUNT(*) FROM local_tenant_fiscal_years WHERE tenant_id = ?1",
                                 access.tenant_id);
@@ -299,55 +292,6 @@ std::string_view normalized_organization_form(std::string_view form) {
   return form == "individual" ? std::string_view("sole_proprietorship") : form;
 }
 
-nlohmann::ordered_json tenant_setup_status_json(const TenantSetupStatus& status) {
-  nlohmann::ordered_json out;
-  out["setupStatus"] = status.setup_status;
-  out["chartTemplateId"] = value_or_null(status.chart_template_id);
-  out["accountingMethod"] = value_or_null(status.accounting_method);
-  out["openingRoute"] = value_or_null(status.opening_route);
-  out["startsOn"] = value_or_null(status.starts_on);
-  out["endsOn"] = value_or_null(status.ends_on);
-  return out;
-}
-
-std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Connection& db,
-                                                                       std::string_view tenant_id) {
-  TenantSetupStatus status;
-  status.setup_status = kSetupNotStarted;
-  auto st = db.prepare(
-      "SELECT p.setup_status, s.tenant_id IS NOT NULL, s.setup_status, s.chart_template_id, s.opening_route "
-      "FROM local_tenant_profiles p LEFT JOIN local_tenant_setup s ON s.tenant_id = p.tenant_id "
-      "WHERE p.tenant_id = ?1");
-  if (!st) return db_failure(st.error());
-  st->bind_all(tenant_id);
-  auto has = st->step();
-  if (!has) return db_failure(has.error());
-  if (!*has) return status;
-  const bool has_setup = st->int64(1) != 0;
-  const std::optional<std::string> stored = has_setup ? st->opt_text(2) : st->opt_text(0);
-  if (stored && is_setup_state(*stored)) status.setup_status = *stored;
-  else status.setup_status = has_setup ? kSetupInProgress : kSetupNotStarted;
-  if (has_setup) {
-    status.chart_template_id = st->opt_text(3);
-    status.opening_route = st->opt_text(4);
-  }
-  auto year = load_active_fiscal_year(db, tenant_id);
-  if (!year) return Failure(std::move(year.error()));
-  if (*year) {
-    status.starts_on = (*year)->starts_on;
-    status.ends_on = (*year)->ends_on;
-    auto method = db.prepare(
-        "SELECT accounting_method FROM local_accounting_profiles "
-        "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND profile_version = 1");
-    if (!method) return db_failure(method.error());
-    method->bind_all(tenant_id, (*year)->fiscal_year_id);
-    auto found = method->step();
-    if (!found) return db_failure(found.error());
-    if (*found) status.accounting_method = method->opt_text(0);
-  }
-  return status;
-}
-
 std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(sql::Connection& db,
                                                                       const VerifiedWorkspaceAccess& access,
                                                                       const InitializeLocalTenantSetupInput& request) {
@@ -367,7 +311,7 @@ std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(sql::Conne
   if (!chart) return Failure(std::move(chart.error()));
   if (auto r = write_audit(db, *plan, fiscal_year_id); !r) return Failure(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
-  return load_tenant_setup_status(db, access.tenant_id);
+  return tenant::load_tenant_setup_status(db, access.tenant_id);
 }
 
 }  // namespace vt

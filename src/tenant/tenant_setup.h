@@ -16,6 +16,7 @@
 #include "chart_catalog_data/chart_records.h"
 #include "commands/decode.h"
 #include "shared/sqlite.h"
+#include "tenant/setup_status.h"
 
 namespace vt {
 
@@ -31,11 +32,7 @@ inline constexpr const char* kTemplateDoesNotFitText =
     "Die Vorlage muss zur Rechtsform und Buchhaltungsart des bestehenden Mandanten passen.";
 inline constexpr const char* kTemplateAlreadyStoredText = "Dieser Kontenplan hat bereits eine gespeicherte Vorlage.";
 
-// Setup states and the two opening routes.
-inline constexpr std::string_view kSetupNotStarted = "not_started";
-inline constexpr std::string_view kSetupInProgress = "in_progress";
-inline constexpr std::string_view kSetupOpeningBookingRequired = "opening_booking_required";
-inline constexpr std::string_view kSetupReady = "ready";
+// The two opening routes.
 inline constexpr std::string_view kOpeningBalancesPending = "opening_balances_pending";
 inline constexpr std::string_view kNoOpeningBalances = "no_opening_balances";
 
@@ -91,25 +88,8 @@ struct InitializeLocalTenantSetupInput {
   }
 };
 
-// The stored setup state of a tenant and the saved wizard fields.
-struct TenantSetupStatus {
-  std::string setup_status;
-  std::optional<std::string> chart_template_id;
-  std::optional<std::string> accounting_method;
-  std::optional<std::string> opening_route;
-  std::optional<std::string> starts_on;
-  std::optional<std::string> ends_on;
-};
-
-// {"setupStatus","chartTemplateId","accountingMethod","openingRoute","startsOn","endsOn"}
-nlohmann::ordered_json tenant_setup_status_json(const TenantSetupStatus& status);
-
-// No profile row: not_started. Otherwise the setup row's state when that row
-// exists, else the profile's; a stored text outside the four states reads as
-// in_progress with a setup row, else not_started. Reads only. Error: the
-// SQLite text.
-std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Connection& db,
-                                                                       std::string_view tenant_id);
+// The set-up state and saved wizard fields (see tenant/setup_status.h).
+using tenant::TenantSetupStatus;
 
 // The whole set-up for the verified user (who must hold review). Every input
 // check runs before the transaction; on any failure nothing stays written.

@@ -23,7 +23,7 @@ std::expected<Json, std::string> initialize_local_tenant_setup(AppState& state,
                                          -> std::expected<Json, std::string> {
     auto status = initialize_tenant_setup(db, access, request);
     if (!status) return std::unexpected(std::move(status.error()));
-    return tenant_setup_status_json(*status);
+    return Json(*status);
   });
 }
 
