@@ -193,7 +193,11 @@ std::expected<void, std::string> adopt_chart_template(LocalStore& store, const A
 
 std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(LocalStore& store,
                                                                                  const std::string& tenant_id) {
-  sql::Connection& db = store.db;
+  return load_chart_provenance(store.db, tenant_id);
+}
+
+std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(sql::Connection& db,
+                                                                                 const std::string& tenant_id) {
   auto st = db.prepare(
       "SELECT s.chart_version_id,s.resolved_json FROM local_chart_template_selections s JOIN "
       "local_fiscal_year_chart_configurations c ON c.chart_version_id=s.chart_version_id AND c.tenant_id=s.tenant_id "

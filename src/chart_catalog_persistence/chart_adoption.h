@@ -65,6 +65,9 @@ std::expected<void, std::string> adopt_chart_template(LocalStore& store, const A
 // active year or chart context).
 std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(LocalStore& store,
                                                                                  const std::string& tenant_id);
+// The same on a connection (inside the caller's transaction when it holds one).
+std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(sql::Connection& db,
+                                                                                 const std::string& tenant_id);
 
 // The stored resolved chart of a version; none without stored template.
 std::expected<std::optional<chart::ResolvedChart>, std::string> load_resolved_chart(sql::Connection& db,

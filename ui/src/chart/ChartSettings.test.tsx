@@ -244,3 +244,44 @@ describe('section', () => {
     expect(repo.getChartTemplates).toHaveBeenCalled();
   });
 });
+
+describe('edit dialog', () => {
+  it('locks number and kind of a used account and saves trimmed texts', async () => {
+    const repo = repository({
+      getAccountUsage: vi.fn(async () => ({
+        postedEntryCount: 1, draftEntryCount: 0, openDocumentCount: 0, defaultKeys: [], assignedRoleKeys: [],
+      })),
+    });
+    show(repo);
+    await screen.findByText('1 von 1 Konten');
+    fireEvent.click(screen.getByRole('button', { name: 'Bearbeiten' }));
+    const dialog = screen.getByRole('dialog', { name: 'Konto bearbeiten' });
+    await within(dialog).findByText('Kontonummer und Kontenart bleiben gesperrt, weil das Konto bereits verwendet wurde.');
+    expect((within(dialog).getByLabelText('Kontonummer') as HTMLInputElement).disabled).toBe(true);
+    expect((within(dialog).getByLabelText('Kontenart') as HTMLSelectElement).disabled).toBe(true);
+    fireEvent.change(within(dialog).getByLabelText('Bezeichnung'), { target: { value: '  Hauptkasse ' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Konto speichern' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(repo.updateAccount).toHaveBeenCalledWith('a1', {
+      number: '1000', name: 'Hauptkasse', kind: 'asset', isDirectlyBookable: true,
+    });
+  });
+
+  it('keeps the dialog open with the refusal and the back end text in the notice area', async () => {
+    const repo = repository({
+      updateAccount: vi.fn(async () => {
+        throw 'Ein Standardkonto muss aktiv und direkt buchbar bleiben.';
+      }),
+    });
+    show(repo);
+    await screen.findByText('1 von 1 Konten');
+    fireEvent.click(screen.getByRole('button', { name: 'Bearbeiten' }));
+    const dialog = screen.getByRole('dialog', { name: 'Konto bearbeiten' });
+    await waitFor(() =>
+      expect((within(dialog).getByRole('button', { name: 'Konto speichern' }) as HTMLButtonElement).disabled).toBe(false),
+    );
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Konto speichern' }));
+    await within(dialog).findByText('Das Konto konnte nicht gespeichert werden.');
+    expect(screen.getByText('Ein Standardkonto muss aktiv und direkt buchbar bleiben.')).toBeTruthy();
+  });
+});
