@@ -64,6 +64,17 @@ std::expected<void, AccountingError> check_account_bookable(sql::Connection& db,
 std::expected<void, AccountingError> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,
                                                                   const std::vector<std::string>& account_ids);
 
+// The same for coding lines (anything with an `account_id` text), in list order.
+template <class Line>
+  requires requires(const Line& line) { std::string(line.account_id); }
+std::expected<void, AccountingError> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,
+                                                                  const std::vector<Line>& lines) {
+  std::vector<std::string> ids;
+  ids.reserve(lines.size());
+  for (const Line& line : lines) ids.emplace_back(line.account_id);
+  return check_line_accounts_bookable(db, tenant_id, ids);
+}
+
 // Coding accounts for supplier invoices: bookable expense or asset accounts
 // without a system role (assignment with a non-blank source) in the year,
 // ordered by number as text. Error: the database text.

@@ -124,7 +124,13 @@ TEST_F(PostingTests, RevenueAndBookabilityTests) {
   // The first failing line decides; the third is never looked at.
   EXPECT_EQ(check_line_accounts_bookable(db(), "t1", {"exp", "nobody", "foreign"}).error(),
             AccountingError::AccountNotDirectlyBookable);
-  EXPECT_TRUE(check_line_accounts_bookable(db(), "t1", {}));
+  EXPECT_TRUE(check_line_accounts_bookable(db(), "t1", std::vector<std::string>{}));
+  struct Line {
+    std::string account_id;
+    std::int64_t amount_minor = 1;
+  };
+  EXPECT_EQ(check_line_accounts_bookable(db(), "t1", std::vector<Line>{{"exp"}, {"foreign"}}).error(),
+            AccountingError::CrossTenantReference);
 }
 
 TEST_F(PostingTests, CodingAccountsExcludeSystemRolesWithASource) {
