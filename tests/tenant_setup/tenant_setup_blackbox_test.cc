@@ -10,6 +10,7 @@
 #include "chart_catalog_data/chart_records_json.h"
 #include "chart_catalog_data/chart_resolution.h"
 #include "database/store.h"
+#include "fiscal_years/fiscal_year_activation.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/temp_home.h"
 #include "headless_app.h"
@@ -152,6 +153,11 @@ TEST(TenantSetup, StarterChartPathWritesTheWholeTenantOnce) {
             "1");
   EXPECT_EQ(count(store, "SELECT COUNT(DISTINCT chart_version_id) FROM local_accounting_accounts WHERE tenant_id = 't1'"),
             1);
+  // The year's configuration check finds the chart context and a method; the
+  // starter chart's cash, bank and owner defaults are left to the user.
+  auto check = check_fiscal_year_configuration(store.db, "t1", year);
+  ASSERT_TRUE(check) << check.error();
+  EXPECT_EQ(check->reasons, (std::vector<std::string>{"account_roles_missing", "standard_accounts_missing"}));
 }
 
 TEST(TenantSetup, RefusedRequestsWriteNothing) {
@@ -284,6 +290,10 @@ TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
                         "local_accounting_accounts a ON a.id = d.account_id WHERE d.default_key = 'bank'"),
             "1020");
   EXPECT_EQ(text(store, "SELECT setup_status FROM local_tenant_setup"), "ready");
+  auto check = check_fiscal_year_configuration(
+      store.db, "t1", text(store, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = 't1'"));
+  ASSERT_TRUE(check) << check.error();
+  EXPECT_EQ(check->reasons, std::vector<std::string>{});
 }
 
 TEST(TenantSetup, OpeningBookingIsPostedOnceAndFixesTheMethod) {
