@@ -124,12 +124,17 @@ TEST(TenantSetup, StarterChartPathWritesTheWholeTenantOnce) {
     EXPECT_EQ(settings["accountingMethod"], "accrual");
     EXPECT_EQ(settings["canEdit"], true);
     EXPECT_TRUE(settings["fiscalYearId"].is_string());
+    // The account commands find the year's chart.
+    const Json created = app.call("create_local_account",
+                                  {{"request", {{"number", "1090"}, {"name", "Sparkonto"}, {"kind", "asset"}}}});
+    EXPECT_TRUE(created.contains("ok")) << created.dump();
     EXPECT_EQ(app.finish(), 0);
   }
   LocalStore store = written_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1' AND is_active = 1 "
                          "AND is_directly_bookable = 1 AND is_standard = 1"),
             65);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1' AND is_standard = 0"), 1);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_tenant_fiscal_years WHERE tenant_id = 't1' AND status = 'open'"),
             1);
   const std::string year = text(store, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = 't1'");
