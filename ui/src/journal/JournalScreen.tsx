@@ -1,0 +1,442 @@
+// The accounting module's journal screen: the work list of drafts, the
+// journal of definitive entries with its filters, the tools, the details and
+// the reversal dialog, and the hosts of the entry form and the correction
+// dialog. Every rule on money, accounts and years is the back end's.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { ActionMenu, DenseTable, ExpandableCard, Modal, StatusBadge, formatShortDate } from '../kit';
+import { errorText } from '../errorText';
+import { ManualBookingForm } from './ManualBookingForm';
+import { PostedMetadataForm } from './PostedMetadataForm';
+import {
+  accountLabel,
+  emptyForm,
+  entryMatchesSearch,
+  formFromDraft,
+  isCorrectable,
+  isReversible,
+  moneyText,
+  postingText,
+  shownReference,
+  sortByDate,
+  splitListing,
+  statusBadge,
+  type BookingFormState,
+  type ChartAccount,
+  type JournalEntry,
+  type JournalFilter,
+} from './journalLogic';
+
+export interface JournalRepository {
+  getAccounts: () => Promise<unknown>;
+  getJournal: (filter: Record<string, unknown>) => Promise<unknown>;
+  createDraft: (input: Record<string, unknown>) => Promise<unknown>;
+  updateDraft: (entryId: string, input: Record<string, unknown>) => Promise<unknown>;
+  post: (entryId: string) => Promise<unknown>;
+  postNewJournalEntry: (input: Record<string, unknown>, attachments?: never[]) => Promise<unknown>;
+  updatePostedMetadata: (entryId: string, input: Record<string, unknown>) => Promise<unknown>;
+  reverse: (entryId: string, reason: string) => Promise<unknown>;
+  getWbsInvoiceReversalDependencies: (entryId: string) => Promise<unknown>;
+}
+
+export interface JournalScreenProps {
+  repository: JournalRepository;
+  canBook: boolean;
+  sessionGeneration: number;
+  tenantId: string;
+  onJournalChanged?: () => void;
+}
+
+const JOURNAL_HEADING =
+  'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschließlich über eine Gegenbuchung.';
+
+export function JournalScreen({ repository, canBook, sessionGeneration, tenantId, onJournalChanged }: JournalScreenProps) {
+  const [filter, setFilter] = useState<JournalFilter>({});
+  const [accounts, setAccounts] = useState<ChartAccount[]>([]);
+  const [entries, setEntries] = useState<JournalEntry[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [working, setWorking] = useState(false);
+  const [error, setError] = useState('');
+  const [status, setStatus] = useState('');
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [search, setSearch] = useState('');
+  const [sort, setSort] = useState<'desc' | 'asc'>('desc');
+  const [form, setForm] = useState<BookingFormState | null>(null);
+  const [correcting, setCorrecting] = useState<JournalEntry | null>(null);
+  const [details, setDetails] = useState<JournalEntry | null>(null);
+  const [reversing, setReversing] = useState<JournalEntry | null>(null);
+  const [reason, setReason] = useState('');
+  const [reloadCounter, setReloadCounter] = useState(0);
+  const loadToken = useRef(0);
+
+  useEffect(() => {
+    const token = ++loadToken.current;
+    setLoading(true);
+    setError('');
+    void (async () => {
+      try {
+        const loadedAccounts = (await repository.getAccounts()) as ChartAccount[];
+        let used = filter;
+        if (filter.accountId && !loadedAccounts.some((a) => a.id === filter.accountId)) {
+          const { accountId: _dropped, ...rest } = filter;
+          used = rest;
+        }
+        const listed = (await repository.getJournal({ ...used })) as JournalEntry[];
+        if (token !== loadToken.current) return;
+        if (used !== filter) setFilter(used);
+        setAccounts(loadedAccounts);
+        setEntries(listed);
+      } catch (e) {
+        if (token === loadToken.current) setError(errorText(e, 'Lokale Buchhaltung konnte nicht geladen werden.'));
+      } finally {
+        if (token === loadToken.current) setLoading(false);
+      }
+    })();
+    return () => {
+      loadToken.current++;
+    };
+  }, [repository, filter, sessionGeneration, tenantId, reloadCounter]);
+
+  const changed = useCallback(
+    (entry: JournalEntry | null, text: string) => {
+      if (entry) setSelectedId(entry.id);
+      setStatus(text);
+      setError('');
+      setReloadCounter((n) => n + 1);
+      onJournalChanged?.();
+    },
+    [onJournalChanged],
+  );
+  const fail = (text: string) => {
+    setStatus('');
+    setError(text);
+  };
+
+  const { drafts, journal } = splitListing(entries);
+  const shown = sortByDate(journal.filter((e) => entryMatchesSearch(e, search)), sort);
+  const selected = entries.find((e) => e.id === selectedId) ?? null;
+
+  const postDraft = async (entry: JournalEntry) => {
+    setWorking(true);
+    try {
+      const posted = (await repository.post(entry.id)) as JournalEntry;
+      changed(posted, 'Buchung wurde definitiv gebucht. Betrag, Datum und Kontierung bleiben unveränderbar.');
+    } catch (e) {
+      fail(errorText(e, 'Buchung konnte nicht gebucht werden.'));
+    } finally {
+      setWorking(false);
+    }
+  };
+  const editDraft = (entry: JournalEntry) => {
+    if (entry.status !== 'draft') return fail('Nur Entwürfe können bearbeitet werden.');
+    const opened = formFromDraft(entry);
+    if (!opened.ok) return fail(opened.error);
+    setError('');
+    setStatus('Entwurf wird bearbeitet. Erst nach dem endgültigen Buchen ist er unveränderbar.');
+    setForm(opened.form);
+  };
+  const openReversal = async (entry: JournalEntry) => {
+    try {
+      await repository.getWbsInvoiceReversalDependencies(entry.id);
+      setReason('');
+      setReversing(entry);
+    } catch (e) {
+      fail(errorText(e, 'Storno kann nicht vorbereitet werden.'));
+    }
+  };
+  const reverse = async () => {
+    if (!reversing) return;
+    setWorking(true);
+    try {
+      const counter = (await repository.reverse(reversing.id, reason.trim())) as JournalEntry;
+      setReversing(null);
+      setReason('');
+      changed(counter, 'Stornobuchung wurde als nachvollziehbare Gegenbuchung erstellt.');
+    } catch (e) {
+      fail(errorText(e, 'Stornobuchung konnte nicht erstellt werden.'));
+    } finally {
+      setWorking(false);
+    }
+  };
+
+  const rowActions = (entry: JournalEntry) => {
+    const items = [{ label: 'Details', onSelect: () => (setSelectedId(entry.id), setDetails(entry)) }];
+    if (canBook && !working) {
+      if (entry.status === 'draft') {
+        items.push({ label: 'Entwurf bearbeiten', onSelect: () => editDraft(entry) });
+        items.push({ label: 'Endgültig buchen', onSelect: () => void postDraft(entry) });
+      } else {
+        if (isCorrectable(entry)) items.push({ label: 'Buchungsangaben korrigieren', onSelect: () => setCorrecting(entry) });
+        if (isReversible(entry)) items.push({ label: 'Storno buchen', onSelect: () => void openReversal(entry) });
+      }
+    }
+    return <ActionMenu items={items} label={`Aktionen für ${entry.description}`} />;
+  };
+
+  const newBookingReason = !canBook
+    ? 'Für neue Buchungen fehlt die Buchungsberechtigung.'
+    : loading
+      ? 'Die Buchhaltung wird noch geladen.'
+      : '';
+  const reverseReason = !selected
+    ? 'Wählen Sie zuerst eine definitive Buchung aus.'
+    : !canBook
+      ? 'Für Stornierungen fehlt die Buchungsberechtigung.'
+      : !isReversible(selected)
+        ? 'Diese Buchung kann nicht mehr storniert werden.'
+        : '';
+
+  return (
+    <div className="journal-screen">
+      {error !== '' ? (
+        <div role="alert" className="notice danger">
+          {error}
+        </div>
+      ) : status !== '' ? (
+        <div role="status" className="notice">
+          {status}
+        </div>
+      ) : null}
+
+      <aside aria-label="Werkzeuge" className="tool-panel">
+        <button
+          type="button"
+          className="primary"
+          disabled={newBookingReason !== ''}
+          title={newBookingReason || undefined}
+          onClick={() => {
+            setError('');
+            setStatus('');
+            setForm(emptyForm());
+          }}
+        >
+          Neue Buchung
+        </button>
+        {newBookingReason !== '' && <small>{newBookingReason}</small>}
+        <button
+          type="button"
+          disabled={!selected}
+          title={selected ? undefined : 'Wählen Sie zuerst eine Buchung im Journal aus.'}
+          onClick={() => selected && setDetails(selected)}
+        >
+          Buchung öffnen
+        </button>
+        <button
+          type="button"
+          className="danger"
+          disabled={reverseReason !== ''}
+          title={reverseReason || undefined}
+          onClick={() => selected && void openReversal(selected)}
+        >
+          Stornieren
+        </button>
+      </aside>
+
+      <ExpandableCard title="Arbeitsliste" count={drafts.length} open>
+        <p>Entwürfe sind noch nicht im Journal. Offene Ausgaben können hier direkt zur Zahlung oder Rückerstattung geöffnet werden.</p>
+        <DenseTable
+          columns={['Art', 'Referenz', 'Kunde / Text', 'Datum', 'Betrag', 'Lokaler Status', 'Aktion']}
+          emptyMessage="Keine Vorgänge für diese Auswahl vorhanden."
+          rows={drafts.map((d) => ({
+            key: d.id,
+            cells: [
+              'Manuelle Buchung',
+              d.reference ?? '—',
+              d.description,
+              formatShortDate(d.bookedOn),
+              moneyText(d.totalMinor),
+              <StatusBadge key="s" label="Entwurf" tone="neutral" />,
+              <span key="a">
+                <button type="button" onClick={() => editDraft(d)}>
+                  Entwurf bearbeiten
+                </button>
+                {canBook && !working && (
+                  <button type="button" onClick={() => void postDraft(d)}>
+                    Endgültig buchen
+                  </button>
+                )}
+              </span>,
+            ],
+          }))}
+        />
+      </ExpandableCard>
+
+      <section className="journal-panel" aria-label="Journal">
+        <header>
+          <p>{JOURNAL_HEADING}</p>
+          <span>
+            {journal.length} Einträge
+          </span>
+        </header>
+        <div className="journal-filters">
+          <label className="field">
+            <span>Suche</span>
+            <input value={search} onChange={(e) => setSearch(e.target.value)} />
+          </label>
+          <label className="field">
+            <span>Konto</span>
+            <select
+              value={filter.accountId ?? ''}
+              onChange={(e) => setFilter(({ accountId: _a, ...rest }) => (e.target.value ? { ...rest, accountId: e.target.value } : rest))}
+            >
+              <option value="">Alle Konten</option>
+              {accounts.map((a) => (
+                <option key={a.id} value={a.id}>
+                  {accountLabel(a)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label className="field">
+            <span>Status</span>
+            <select
+              value={filter.status ?? ''}
+              onChange={(e) => setFilter(({ status: _s, ...rest }) => (e.target.value ? { ...rest, status: e.target.value } : rest))}
+            >
+              <option value="">Alle Status</option>
+              <option value="posted">Gebucht</option>
+              <option value="reversed">Storniert</option>
+            </select>
+          </label>
+          <label className="field">
+            <span>Von</span>
+            <input
+              type="date"
+              value={filter.from ?? ''}
+              onChange={(e) => setFilter(({ from: _f, ...rest }) => (e.target.value ? { ...rest, from: e.target.value } : rest))}
+            />
+          </label>
+          <label className="field">
+            <span>Bis</span>
+            <input
+              type="date"
+              value={filter.to ?? ''}
+              onChange={(e) => setFilter(({ to: _t, ...rest }) => (e.target.value ? { ...rest, to: e.target.value } : rest))}
+            />
+          </label>
+          {filter.from && <span className="chip">Ab: {filter.from}</span>}
+          {filter.to && <span className="chip">Bis: {filter.to}</span>}
+          <button type="button" onClick={() => setFilter({})}>
+            Zurücksetzen
+          </button>
+          <label className="field">
+            <span>Sortierung</span>
+            <select value={sort} onChange={(e) => setSort(e.target.value as 'asc' | 'desc')}>
+              <option value="desc">Datum absteigend</option>
+              <option value="asc">Datum aufsteigend</option>
+            </select>
+          </label>
+        </div>
+        <DenseTable
+          columns={['Datum', 'Buchung', 'Kontierung', 'Betrag', 'Status', 'Aktion']}
+          emptyMessage={loading ? 'Journal wird geladen …' : 'Keine Buchungen für diese Auswahl.'}
+          rows={shown.map((entry) => {
+            const posting = postingText(entry);
+            const badge = statusBadge(entry.status);
+            const reference = shownReference(entry);
+            return {
+              key: entry.id,
+              selected: entry.id === selectedId,
+              onClick: () => setSelectedId(entry.id),
+              cells: [
+                formatShortDate(entry.bookedOn),
+                <div key="b">
+                  <span>{entry.description}</span>
+                  {entry.attachmentCount > 0 && (
+                    <span
+                      aria-label={`${entry.attachmentCount} ${entry.attachmentCount === 1 ? 'Beleg vorhanden' : 'Belege vorhanden'}`}
+                    >
+                      {' '}
+                      📎
+                    </span>
+                  )}
+                  {reference && <small>{reference}</small>}
+                </div>,
+                <div key="k">
+                  <small>{posting.debit}</small>
+                  <small>{posting.credit}</small>
+                </div>,
+                moneyText(entry.totalMinor),
+                <StatusBadge key="s" label={badge.label} tone={badge.tone} />,
+                <span key="a">{rowActions(entry)}</span>,
+              ],
+            };
+          })}
+        />
+      </section>
+
+      {details && (
+        <Modal title="Buchung öffnen" onClose={() => setDetails(null)}>
+          <h3>Buchungsdetails</h3>
+          <p>
+            {details.description} <StatusBadge label={statusBadge(details.status).label} tone={statusBadge(details.status).tone} />
+          </p>
+          <dl>
+            <dt>Datum</dt>
+            <dd>{formatShortDate(details.bookedOn)}</dd>
+            <dt>Betrag</dt>
+            <dd>{moneyText(details.totalMinor)}</dd>
+            <dt>Referenz</dt>
+            <dd>{shownReference(details) ?? '—'}</dd>
+            <dt>Notiz</dt>
+            <dd>{details.note ?? '—'}</dd>
+            <dt>Storno</dt>
+            <dd>{details.reversalOfId ? 'Gegenbuchung' : details.reversedById ? 'Storniert' : '—'}</dd>
+          </dl>
+          <ul>
+            {details.lines.map((line, i) => (
+              <li key={i}>
+                {line.accountNumber} – {line.accountName}:{' '}
+                {line.debitMinor > 0 ? `Soll ${moneyText(line.debitMinor)}` : `Haben ${moneyText(line.creditMinor)}`}
+              </li>
+            ))}
+          </ul>
+        </Modal>
+      )}
+
+      {reversing && (
+        <Modal title="Storno buchen" onClose={() => setReversing(null)}>
+          <label className="field">
+            <span>Stornogrund</span>
+            <input placeholder="Nachvollziehbare Korrektur" value={reason} onChange={(e) => setReason(e.target.value)} />
+          </label>
+          <button type="button" className="danger" disabled={working || reason.trim() === ''} onClick={() => void reverse()}>
+            Storno buchen
+          </button>
+        </Modal>
+      )}
+
+      {form && (
+        <ManualBookingForm
+          initial={form}
+          accounts={accounts}
+          canBook={canBook}
+          repository={repository}
+          working={working}
+          setWorking={setWorking}
+          onDone={(entry, text) => {
+            setForm(null);
+            changed(entry, text);
+          }}
+          onError={fail}
+          onClose={() => setForm(null)}
+        />
+      )}
+
+      {correcting && (
+        <PostedMetadataForm
+          entry={correcting}
+          canBook={canBook}
+          repository={repository}
+          working={working}
+          setWorking={setWorking}
+          onDone={(entry, text) => {
+            setCorrecting(null);
+            changed(entry, text);
+          }}
+          onError={fail}
+          onClose={() => setCorrecting(null)}
+        />
+      )}
+    </div>
+  );
+}

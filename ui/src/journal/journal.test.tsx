@@ -1,0 +1,159 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { JournalScreen, type JournalRepository } from './JournalScreen';
+import {
+  buildDraftInput,
+  emptyForm,
+  entryMatchesSearch,
+  formFromDraft,
+  isBalanced,
+  postingText,
+  sortByDate,
+  type JournalEntry,
+} from './journalLogic';
+
+afterEach(cleanup);
+
+function entry(overrides: Partial<JournalEntry>): JournalEntry {
+  return {
+    id: 'e1',
+    bookedOn: '2025-03-07',
+    description: 'Barbezug',
+    displayReference: null,
+    referenceEditable: true,
+    reference: null,
+    note: null,
+    status: 'posted',
+    totalMinor: 2500,
+    reversalOfId: null,
+    reversedById: null,
+    attachmentCount: 0,
+    metadataCorrectionAllowed: true,
+    lines: [
+      { accountId: 'a1', accountNumber: '1000', accountName: 'Kasse', debitMinor: 2500, creditMinor: 0 },
+      { accountId: 'a2', accountNumber: '1020', accountName: 'Bank', debitMinor: 0, creditMinor: 2500 },
+    ],
+    ...overrides,
+  };
+}
+
+describe('journal logic', () => {
+  it('builds the draft input of both modes and refuses what the back end would', () => {
+    const simple = { ...emptyForm(), description: ' Miete ', debitAccountId: 'a1', creditAccountId: 'a2', amount: "1'234.50" };
+    expect(buildDraftInput(simple)).toEqual({
+      ok: true,
+      input: {
+        bookedOn: simple.bookedOn,
+        description: 'Miete',
+        lines: [
+          { accountId: 'a1', debitMinor: 123450, creditMinor: 0 },
+          { accountId: 'a2', debitMinor: 0, creditMinor: 123450 },
+        ],
+      },
+    });
+    expect(buildDraftInput({ ...simple, creditAccountId: 'a1' })).toEqual({
+      ok: false,
+      error: 'Buchungstext sowie unterschiedliche Soll- und Habenkonten sind erforderlich.',
+    });
+    expect(isBalanced({ ...simple, creditAccountId: 'a1' })).toBe(false);
+    expect(buildDraftInput({ ...simple, description: '  ' })).toEqual({ ok: false, error: 'Buchungstext ist erforderlich.' });
+    expect(buildDraftInput({ ...simple, amount: '0' }).ok).toBe(false);
+    const split = {
+      ...simple,
+      split: true,
+      lines: [
+        { side: 'debit' as const, accountId: 'a1', amount: '100' },
+        { side: 'credit' as const, accountId: 'a2', amount: '60' },
+        { side: 'credit' as const, accountId: 'a3', amount: '40' },
+      ],
+    };
+    expect(isBalanced(split)).toBe(true);
+    expect(isBalanced({ ...split, lines: split.lines.slice(0, 2) })).toBe(false);
+  });
+
+  it('opens drafts in simple mode only for one balanced pair', () => {
+    const two = formFromDraft(entry({ status: 'draft' }));
+    expect(two.ok && two.form.split).toBe(false);
+    expect(two.ok && two.form.amount).toBe('25.00');
+    const debits = formFromDraft(
+      entry({
+        lines: [
+          { accountId: 'a1', accountNumber: '1', accountName: 'x', debitMinor: 5, creditMinor: 0 },
+          { accountId: 'a2', accountNumber: '2', accountName: 'y', debitMinor: 5, creditMinor: 0 },
+        ],
+      }),
+    );
+    expect(debits.ok && debits.form.split).toBe(true);
+  });
+
+  it('searches, sorts stably and names the accounts of a row', () => {
+    const a = entry({ id: 'a', bookedOn: '2025-03-01' });
+    const b = entry({ id: 'b', bookedOn: '2025-03-05', description: 'Miete' });
+    const c = entry({ id: 'c', bookedOn: '2025-03-01', description: 'Strom' });
+    expect(sortByDate([a, b, c], 'desc').map((e) => e.id)).toEqual(['b', 'a', 'c']);
+    expect(sortByDate([a, b, c], 'asc').map((e) => e.id)).toEqual(['a', 'c', 'b']);
+    expect(entryMatchesSearch(a, '1020 – bank')).toBe(true);
+    expect(entryMatchesSearch(a, 'miete')).toBe(false);
+    expect(postingText(a)).toEqual({ debit: 'Soll: 1000 – Kasse', credit: 'Haben: 1020 – Bank' });
+  });
+});
+
+describe('JournalScreen', () => {
+  function fakeRepository(listing: JournalEntry[]) {
+    const repository = {
+      getAccounts: vi.fn(async () => [
+        { id: 'a1', number: '1000', name: 'Kasse', kind: 'asset', isActive: true, isDirectlyBookable: true },
+        { id: 'a2', number: '1020', name: 'Bank', kind: 'asset', isActive: true, isDirectlyBookable: true },
+      ]),
+      getJournal: vi.fn(async () => listing),
+      createDraft: vi.fn(),
+      updateDraft: vi.fn(),
+      post: vi.fn(),
+      postNewJournalEntry: vi.fn(async (input: Record<string, unknown>) => {
+        const posted = entry({ id: 'new', description: String(input.description) });
+        listing.push(posted);
+        return posted;
+      }),
+      updatePostedMetadata: vi.fn(),
+      reverse: vi.fn(),
+      getWbsInvoiceReversalDependencies: vi.fn(),
+    };
+    return repository as typeof repository & JournalRepository;
+  }
+
+  it('posts a new booking and shows it in the journal', async () => {
+    const repository = fakeRepository([entry({ id: 'd1', status: 'draft', description: 'Entwurf A' })]);
+    render(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" />);
+    await waitFor(() => expect(screen.getByText('Entwurf A')).toBeTruthy());
+    expect(screen.getByText('0 Einträge')).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Neue Buchung' }));
+    fireEvent.change(screen.getByPlaceholderText('0.00'), { target: { value: '25' } });
+    fireEvent.change(screen.getByPlaceholderText('z. B. Büromaterial'), { target: { value: 'Barbezug' } });
+    fireEvent.change(screen.getByLabelText('Sollkonto'), { target: { value: 'a1' } });
+    fireEvent.change(screen.getByLabelText('Habenkonto'), { target: { value: 'a2' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
+
+    await waitFor(() => expect(repository.postNewJournalEntry).toHaveBeenCalledTimes(1));
+    expect(repository.postNewJournalEntry.mock.calls[0][0]).toMatchObject({
+      description: 'Barbezug',
+      lines: [
+        { accountId: 'a1', debitMinor: 2500, creditMinor: 0 },
+        { accountId: 'a2', debitMinor: 0, creditMinor: 2500 },
+      ],
+    });
+    await waitFor(() => expect(screen.getByText('1 Einträge')).toBeTruthy());
+    expect(
+      screen.getByText('Buchung wurde definitiv gebucht. Betrag, Datum und Kontierung bleiben unveränderbar.'),
+    ).toBeTruthy();
+    const journal = screen.getByRole('region', { name: 'Journal' });
+    expect(within(journal).getByText('Barbezug')).toBeTruthy();
+  });
+
+  it('offers no new booking without the book permission', async () => {
+    render(<JournalScreen repository={fakeRepository([])} canBook={false} sessionGeneration={1} tenantId="t1" />);
+    await waitFor(() => expect(screen.getByText('Keine Buchungen für diese Auswahl.')).toBeTruthy());
+    expect((screen.getByRole('button', { name: 'Neue Buchung' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByText('Für neue Buchungen fehlt die Buchungsberechtigung.')).toBeTruthy();
+  });
+});

@@ -1,0 +1,225 @@
+// What the journal screen derives from the listing on its own: the split into
+// work list and journal, the local search and sort, the account texts of a
+// row, which actions an entry offers, and the draft input of the entry form.
+import { formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+
+export interface JournalLine {
+  accountId: string;
+  accountNumber: string;
+  accountName: string;
+  debitMinor: number;
+  creditMinor: number;
+}
+
+export interface JournalEntry {
+  id: string;
+  bookedOn: string;
+  description: string;
+  displayReference: string | null;
+  referenceEditable: boolean;
+  reference: string | null;
+  note: string | null;
+  status: 'draft' | 'posted' | 'reversed' | string;
+  totalMinor: number;
+  reversalOfId: string | null;
+  reversedById: string | null;
+  attachmentCount: number;
+  metadataCorrectionAllowed: boolean;
+  lines: JournalLine[];
+}
+
+export interface ChartAccount {
+  id: string;
+  number: string;
+  name: string;
+  kind: string;
+  isActive: boolean;
+  isDirectlyBookable: boolean;
+}
+
+export interface JournalFilter {
+  from?: string;
+  to?: string;
+  accountId?: string;
+  status?: string;
+}
+
+export const accountLabel = (account: { number: string; name: string }) => `${account.number} – ${account.name}`;
+
+export function splitListing(entries: JournalEntry[]) {
+  return {
+    drafts: entries.filter((e) => e.status === 'draft'),
+    journal: entries.filter((e) => e.status !== 'draft'),
+  };
+}
+
+const lower = (text: string) => text.toLocaleLowerCase('de-CH');
+
+export function entryMatchesSearch(entry: JournalEntry, search: string): boolean {
+  const needle = lower(search.trim());
+  if (needle === '') return true;
+  const texts = [entry.description, entry.displayReference ?? '', entry.reference ?? '', entry.bookedOn];
+  for (const line of entry.lines) {
+    texts.push(line.accountNumber, line.accountName, `${line.accountNumber} – ${line.accountName}`);
+  }
+  return texts.some((t) => lower(t).includes(needle));
+}
+
+/** Stable over the order received; dates compare as texts. */
+export function sortByDate(entries: JournalEntry[], direction: 'desc' | 'asc'): JournalEntry[] {
+  return entries
+    .map((entry, index) => ({ entry, index }))
+    .sort((a, b) => {
+      if (a.entry.bookedOn !== b.entry.bookedOn) {
+        const before = a.entry.bookedOn < b.entry.bookedOn ? -1 : 1;
+        return direction === 'asc' ? before : -before;
+      }
+      return a.index - b.index;
+    })
+    .map((x) => x.entry);
+}
+
+export function postingText(entry: JournalEntry): { debit: string; credit: string } {
+  const side = (pick: (l: JournalLine) => number) => {
+    const labels = entry.lines.filter((l) => pick(l) > 0).map((l) => `${l.accountNumber} – ${l.accountName}`);
+    return labels.length > 0 ? labels.join(' · ') : '—';
+  };
+  return { debit: `Soll: ${side((l) => l.debitMinor)}`, credit: `Haben: ${side((l) => l.creditMinor)}` };
+}
+
+export const shownReference = (entry: JournalEntry) => entry.displayReference ?? entry.reference;
+
+export const isReversible = (entry: JournalEntry) =>
+  entry.status === 'posted' && !entry.reversalOfId && !entry.reversedById;
+
+export const isCorrectable = (entry: JournalEntry) => isReversible(entry) && entry.metadataCorrectionAllowed;
+
+export const statusBadge = (status: string): { label: string; tone: 'warning' | 'success' | 'danger' } =>
+  status === 'draft'
+    ? { label: 'Entwurf', tone: 'warning' }
+    : status === 'reversed'
+      ? { label: 'Storniert', tone: 'danger' }
+      : { label: 'Gebucht', tone: 'success' };
+
+// ---------------------------------------------------------------------------
+// Entry form.
+
+export interface SplitLine {
+  side: 'debit' | 'credit';
+  accountId: string;
+  amount: string;
+}
+
+export interface BookingFormState {
+  draftId: string | null;
+  bookedOn: string;
+  description: string;
+  debitAccountId: string;
+  creditAccountId: string;
+  amount: string;
+  split: boolean;
+  lines: SplitLine[];
+  reference: string;
+  note: string;
+}
+
+export function todayUtc(now: Date = new Date()): string {
+  return now.toISOString().slice(0, 10);
+}
+
+export function emptyForm(now?: Date): BookingFormState {
+  return {
+    draftId: null,
+    bookedOn: todayUtc(now),
+    description: '',
+    debitAccountId: '',
+    creditAccountId: '',
+    amount: '',
+    split: false,
+    lines: [],
+    reference: '',
+    note: '',
+  };
+}
+
+const MAX_SAFE = Number.MAX_SAFE_INTEGER;
+
+export function isBalanced(form: BookingFormState): boolean {
+  if (!form.split) {
+    return form.amount.trim() !== '' && form.debitAccountId !== '' && form.creditAccountId !== '' &&
+      form.debitAccountId !== form.creditAccountId;
+  }
+  if (form.lines.length < 2) return false;
+  let debit = 0;
+  let credit = 0;
+  for (const line of form.lines) {
+    if (line.accountId === '') return false;
+    const parsed = parseMoneyInput(line.amount);
+    if (!parsed.ok) return false;
+    if (line.side === 'debit') debit += parsed.value;
+    else credit += parsed.value;
+  }
+  return debit > 0 && credit > 0 && debit <= MAX_SAFE && credit <= MAX_SAFE && debit === credit;
+}
+
+export type DraftInput = {
+  bookedOn: string;
+  description: string;
+  reference?: string;
+  note?: string;
+  lines: { accountId: string; debitMinor: number; creditMinor: number }[];
+};
+
+export function buildDraftInput(form: BookingFormState): { ok: true; input: DraftInput } | { ok: false; error: string } {
+  const description = form.description.trim();
+  if (description === '') return { ok: false, error: 'Buchungstext ist erforderlich.' };
+  let lines: DraftInput['lines'];
+  if (!form.split) {
+    if (form.debitAccountId === '' || form.creditAccountId === '' || form.debitAccountId === form.creditAccountId) {
+      return { ok: false, error: 'Buchungstext sowie unterschiedliche Soll- und Habenkonten sind erforderlich.' };
+    }
+    const parsed = parseMoneyInput(form.amount);
+    if (!parsed.ok) return { ok: false, error: parsed.error };
+    lines = [
+      { accountId: form.debitAccountId, debitMinor: parsed.value, creditMinor: 0 },
+      { accountId: form.creditAccountId, debitMinor: 0, creditMinor: parsed.value },
+    ];
+  } else {
+    lines = [];
+    for (const line of form.lines) {
+      const parsed = parseMoneyInput(line.amount);
+      if (!parsed.ok) return { ok: false, error: parsed.error };
+      lines.push({
+        accountId: line.accountId,
+        debitMinor: line.side === 'debit' ? parsed.value : 0,
+        creditMinor: line.side === 'credit' ? parsed.value : 0,
+      });
+    }
+  }
+  const input: DraftInput = { bookedOn: form.bookedOn, description, lines };
+  if (form.reference.trim() !== '') input.reference = form.reference.trim();
+  if (form.note.trim() !== '') input.note = form.note.trim();
+  return { ok: true, input };
+}
+
+/** A stored draft back in the form: simple mode for one balanced debit/credit pair. */
+export function formFromDraft(entry: JournalEntry): { ok: true; form: BookingFormState } | { ok: false; error: string } {
+  const base = { ...emptyForm(), draftId: entry.id, bookedOn: entry.bookedOn, description: entry.description,
+    reference: entry.reference ?? '', note: entry.note ?? '' };
+  const [a, b] = entry.lines;
+  if (entry.lines.length === 2 && a.debitMinor > 0 && b.creditMinor > 0 && a.debitMinor === b.creditMinor) {
+    const amount = minorToDecimalText(a.debitMinor);
+    if (!amount.ok) return { ok: false, error: amount.error };
+    return { ok: true, form: { ...base, debitAccountId: a.accountId, creditAccountId: b.accountId, amount: amount.value } };
+  }
+  const lines: SplitLine[] = [];
+  for (const line of entry.lines) {
+    const debit = line.debitMinor > 0;
+    const amount = minorToDecimalText(debit ? line.debitMinor : line.creditMinor);
+    if (!amount.ok) return { ok: false, error: amount.error };
+    lines.push({ side: debit ? 'debit' : 'credit', accountId: line.accountId, amount: amount.value });
+  }
+  return { ok: true, form: { ...base, split: true, lines } };
+}
+
+export const moneyText = (minor: number) => formatMoney(minor);
