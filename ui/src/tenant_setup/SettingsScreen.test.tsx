@@ -35,6 +35,10 @@ function accountingRepository(overrides: Record<string, unknown> = {}) {
     }),
     getFiscalYearManagement: vi.fn(async () => []),
     getFiscalYearChartOptions: vi.fn(async () => []),
+    getChartTemplates: vi.fn(async () => []),
+    previewChartTemplate: vi.fn(async () => null),
+    getChartProvenance: vi.fn(async () => null),
+    getAccountConfiguration: vi.fn(async () => []),
     ...overrides,
   };
 }

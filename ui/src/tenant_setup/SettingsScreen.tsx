@@ -1,6 +1,8 @@
 import './tenantSetup.css';
 import { useState } from 'react';
 import type { ComponentType, ReactNode } from 'react';
+import { ChartSettings, chartSettingsSection } from '../chart/ChartSettings';
+import type { ChartRepository } from '../chart/chartRepository';
 import { FiscalYearSettings, fiscalYearSettingsSection } from '../fiscal_years/FiscalYearSettings';
 import type { FiscalYearRepository } from '../fiscal_years/FiscalYearSettings';
 import type { SettingsScreenProps } from '../frame/moduleSlots';
@@ -51,7 +53,7 @@ function sectionsFor(method: string | null): SectionSpec[] {
   const sections: SectionSpec[] = [
     { ...tenantProfileSection },
     { id: 'data-backup', category: 'company', title: 'Datensicherung', description: 'Portable Sicherung und Wiederherstellung' },
-    { id: 'account-plan', category: 'accounting', title: 'Kontenplan', description: 'Konten, Kontorollen und Standardkonten' },
+    { ...chartSettingsSection },
     { ...fiscalYearSettingsSection },
   ];
   if (method === 'cash_book')
@@ -101,6 +103,16 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               repository={props.accountingRepository as unknown as TenantSettingsRepository}
               generation={props.sessionGeneration}
               tenantId={props.tenantId}
+            />
+          );
+        case 'account-plan':
+          return (
+            <ChartSettings
+              repository={props.accountingRepository as unknown as ChartRepository}
+              accountingPermissions={props.accountingPermissions}
+              generation={props.sessionGeneration}
+              tenantId={props.tenantId}
+              onAccountsChanged={props.onAccountsChanged}
             />
           );
         case 'fiscal-years':
