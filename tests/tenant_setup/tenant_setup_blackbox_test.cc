@@ -115,6 +115,12 @@ TEST(TenantSetup, StarterChartPathWritesTheWholeTenantOnce) {
               "Der Mandant ist bereits eingerichtet.");
 
     const Json settings = app.call("get_local_tenant_setup_settings")["ok"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : settings.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"tenantId", "displayName", "organizationForm", "address", "postalCode",
+                                              "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId",
+                                              "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod",
+                                              "canEdit"}));
     EXPECT_EQ(settings["tenantId"], "t1");
     EXPECT_EQ(settings["displayName"], "Muster GmbH");
     EXPECT_EQ(settings["organizationForm"], "gmbh");
