@@ -10,6 +10,7 @@ configure({ asyncUtilTimeout: 5000 });
 
 const TEMPLATES = [
   { id: 'ch_gmbh_v1', version: '2026-09-22.1', label: 'KMU-Kontenplan GmbH', organizationForm: 'gmbh' },
+  { id: 'ch_partnership_v1', version: '2026-09-22.1', label: 'Kollektivgesellschaft', organizationForm: 'partnership' },
   { id: 'ch_sole_proprietorship_v1', version: '2026-09-22.1', label: 'Einzelunternehmen', organizationForm: 'sole_proprietorship' },
 ];
 
@@ -164,5 +165,40 @@ describe('TenantSetupWizard', () => {
     expect(screen.getByRole('button', { name: 'Mandant einrichten' })).toHaveProperty('disabled', true);
     pick('Buchhaltungsart', 'accrual');
     expect((await screen.findByText('Der Kontenplan konnte nicht geladen werden.')).getAttribute('role')).toBe('alert');
+  });
+
+  it('sends the partners of a partnership with their three equity accounts', async () => {
+    const previewChartTemplate = vi.fn(async (selection: ChartSelection) =>
+      chart('Kollektivgesellschaft', ['1000', ...selection.partnerAccounts.map((p) => (p as { accountNumber: string }).accountNumber)]),
+    );
+    const onComplete = vi.fn(async () => ({ setupStatus: 'ready' }));
+    render(
+      <TenantSetupWizard
+        displayName="Muster & Partner"
+        existingSetup={null}
+        onComplete={onComplete}
+        catalog={{ getChartTemplates: async () => TEMPLATES, previewChartTemplate }}
+      />,
+    );
+    pick('Organisationsform', 'partnership');
+    await screen.findByRole('option', { name: 'Kollektivgesellschaft' });
+    pick('Kontenplan', 'ch_partnership_v1');
+    pick('Name 1', 'Anna');
+    pick('Kapitalkonto 1', '2850');
+    pick('Privatkonto 1', '2851');
+    pick('Ergebniskonto 1', '2852');
+    fireEvent.click(screen.getByRole('button', { name: 'Gesellschafter hinzufügen' }));
+    // A second partner without a name contributes nothing.
+    pick('Kapitalkonto 2', '2860');
+    await screen.findByText('Version 2026-09-22.1 · 4 Konten');
+    fireEvent.click(screen.getByRole('button', { name: 'Mandant einrichten' }));
+    await waitFor(() => expect(onComplete).toHaveBeenCalled());
+    const form = (onComplete.mock.calls[0] as unknown[])[0] as Record<string, unknown>;
+    expect((form.chartSelection as ChartSelection).partnerAccounts).toEqual([
+      { partnerName: 'Anna', role: 'capital', accountNumber: '2850' },
+      { partnerName: 'Anna', role: 'private', accountNumber: '2851' },
+      { partnerName: 'Anna', role: 'result', accountNumber: '2852' },
+    ]);
+    expect((form.chartAccounts as unknown[]).length).toBe(4);
   });
 });

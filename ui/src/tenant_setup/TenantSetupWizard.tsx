@@ -59,7 +59,42 @@ const TEXT = {
   submitting: 'Mandant wird eingerichtet …',
   failed: 'Der Mandant konnte nicht eingerichtet werden.',
   blocked: 'Diese Vorlage kann noch nicht übernommen werden.',
+  partners: 'Gesellschafter',
+  partnerName: 'Name',
+  addPartner: 'Gesellschafter hinzufügen',
+  removePartner: 'Gesellschafter entfernen',
 };
+
+// The equity accounts each partner of a partnership brings along.
+const PARTNER_ROLES: ReadonlyArray<{ role: string; label: string }> = [
+  { role: 'capital', label: 'Kapitalkonto' },
+  { role: 'private', label: 'Privatkonto' },
+  { role: 'result', label: 'Ergebniskonto' },
+];
+
+interface PartnerForm {
+  key: number;
+  name: string;
+  accounts: Record<string, string>;
+}
+
+let nextPartnerKey = 1;
+function emptyPartner(): PartnerForm {
+  return { key: nextPartnerKey++, name: '', accounts: { capital: '', private: '', result: '' } };
+}
+
+/** Partners with a name, one entry per role whose account number is given. */
+function partnerAccounts(partners: PartnerForm[]) {
+  return partners
+    .filter((p) => p.name.trim() !== '')
+    .flatMap((p) =>
+      PARTNER_ROLES.filter((r) => (p.accounts[r.role] ?? '').trim() !== '').map((r) => ({
+        partnerName: p.name,
+        role: r.role,
+        accountNumber: p.accounts[r.role],
+      })),
+    );
+}
 
 function savedText(setup: WizardProps['existingSetup'], key: string, fallback: string): string {
   const value = setup?.[key];
@@ -84,6 +119,7 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
   const [accountingMethod, setAccountingMethod] = useState(savedText(existingSetup, 'accountingMethod', 'accrual'));
   const [chartChoice, setChartChoice] = useState(savedText(existingSetup, 'chartTemplateId', STARTER_CHART_ID));
   const [templates, setTemplates] = useState<ChartTemplateSummary[]>([]);
+  const [partners, setPartners] = useState<PartnerForm[]>(() => [emptyPartner()]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
 
@@ -103,6 +139,8 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
 
   const fitting = templates.filter((t) => organizationForm !== '' && t.organizationForm === templateForm(organizationForm));
   const chosenTemplate = fitting.find((t) => t.id === chartChoice) ?? null;
+  const isPartnership = templateForm(organizationForm) === 'partnership';
+  const partnerEntries = useMemo(() => (isPartnership ? partnerAccounts(partners) : []), [isPartnership, partners]);
   const selection = useMemo<ChartSelection | null>(
     () =>
       chosenTemplate
@@ -113,10 +151,10 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
             accountingMethod,
             vatMethod: 'none',
             vatTiming: null,
-            partnerAccounts: [],
+            partnerAccounts: partnerEntries,
           }
         : null,
-    [chosenTemplate, organizationForm, accountingMethod],
+    [chosenTemplate, organizationForm, accountingMethod, partnerEntries],
   );
   const preview = useChartPreview(catalog ? catalog.previewChartTemplate : null, selection);
   const blockers = preview.state === 'ready' ? (preview.chart.activationBlockers ?? []) : [];
@@ -237,6 +275,9 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
             ))}
           </select>
         </label>
+        {chosenTemplate && isPartnership ? (
+          <PartnerEditor partners={partners} onChange={setPartners} />
+        ) : null}
         {chosenTemplate || organizationForm === '' ? (
           <ChartPreviewView preview={preview} selected={chosenTemplate} />
         ) : null}
@@ -250,6 +291,46 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
         {busy ? TEXT.submitting : TEXT.submit}
       </button>
     </form>
+  );
+}
+
+function PartnerEditor({ partners, onChange }: { partners: PartnerForm[]; onChange: (next: PartnerForm[]) => void }) {
+  const update = (key: number, patch: (p: PartnerForm) => PartnerForm) =>
+    onChange(partners.map((p) => (p.key === key ? patch(p) : p)));
+  return (
+    <div className="partner-editor" role="group" aria-label={TEXT.partners}>
+      {partners.map((partner, index) => (
+        <div key={partner.key} className="partner-row">
+          <label>
+            {`${TEXT.partnerName} ${index + 1}`}
+            <input value={partner.name} onChange={(e) => update(partner.key, (p) => ({ ...p, name: e.target.value }))} />
+          </label>
+          {PARTNER_ROLES.map((r) => (
+            <label key={r.role}>
+              {`${r.label} ${index + 1}`}
+              <input
+                inputMode="numeric"
+                maxLength={4}
+                value={partner.accounts[r.role] ?? ''}
+                onChange={(e) =>
+                  update(partner.key, (p) => ({ ...p, accounts: { ...p.accounts, [r.role]: e.target.value } }))
+                }
+              />
+            </label>
+          ))}
+          <button
+            type="button"
+            disabled={partners.length <= 1}
+            onClick={() => onChange(partners.filter((p) => p.key !== partner.key))}
+          >
+            {`${TEXT.removePartner} ${index + 1}`}
+          </button>
+        </div>
+      ))}
+      <button type="button" onClick={() => onChange([...partners, emptyPartner()])}>
+        {TEXT.addPartner}
+      </button>
+    </div>
   );
 }
 
