@@ -11,7 +11,6 @@
 #include "chart_catalog_data/chart_resolution.h"
 #include "chart_catalog_data/text_rules.h"
 #include "commands/accounting_error.h"
-#include "commands/command.h"
 #include "fiscal_years/chart_binding.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
