@@ -349,11 +349,19 @@ export function JournalScreen({ repository, canBook, sessionGeneration, tenantId
                       📎
                     </span>
                   )}
-                  {reference && <small>{reference}</small>}
+                  {reference && (
+                    <div>
+                      <small>{reference}</small>
+                    </div>
+                  )}
                 </div>,
                 <div key="k">
-                  <small>{posting.debit}</small>
-                  <small>{posting.credit}</small>
+                  <div>
+                    <small>{posting.debit}</small>
+                  </div>
+                  <div>
+                    <small>{posting.credit}</small>
+                  </div>
                 </div>,
                 moneyText(entry.totalMinor),
                 <StatusBadge key="s" label={badge.label} tone={badge.tone} />,
