@@ -1,6 +1,7 @@
 // Checks the report the desktop window writes in its self-test (see
 // scripts/test-desktop-smoke): the start page on our own scheme, the window
-// title, the rendered interface, one answered bridge call, and the picture.
+// title, the rendered and styled interface, one answered bridge call, and the
+// picture.
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -27,6 +28,34 @@ check(
     report.linkedSheets.every((href) => report.loadedSheets.includes(href)),
   `stylesheets loaded (linked ${shown(report.linkedSheets)}, loaded ${shown(report.loadedSheets)})`,
 );
+// WebKit lists a refused sheet (say, one served without "text/css" under
+// "nosniff") with no rules, so the sheets must carry rules and the rules must
+// reach the page: values the stylesheet sets on the signed-out screen.
+const styles = report.styles ?? {};
+const sheets = Array.isArray(styles.sheets) ? styles.sheets.filter((sheet) => sheet.href) : [];
+check(
+  sheets.length > 0 && sheets.every((sheet) => Number.isInteger(sheet.rules) && sheet.rules > 0),
+  `stylesheets carry rules (got ${shown(styles.sheets)})`,
+);
+check(
+  sheets.every((sheet) => typeof sheet.type === 'string' && /^text\/css(;|$)/.test(sheet.type)),
+  `stylesheets served as text/css (got ${shown(sheets.map((sheet) => sheet.type))})`,
+);
+const applied = [
+  ['body', 'margin-top', '0px'],
+  ['body', 'font-family', (value) => /^Inter\b/.test(value)],
+  ['signIn', 'display', 'grid'],
+  ['signIn', 'background-color', 'rgb(247, 248, 250)'],
+  // --vt-color-primary
+  ['login', 'background-color', 'rgb(57, 120, 246)'],
+  ['login', 'color', 'rgb(255, 255, 255)'],
+  ['login', 'min-height', '40px'],
+];
+for (const [element, property, expected] of applied) {
+  const value = styles[element]?.[property];
+  const ok = typeof expected === 'function' ? typeof value === 'string' && expected(value) : value === expected;
+  check(ok, `stylesheet applied: ${element} ${property} (got ${shown(value)})`);
+}
 check(
   report.policy && report.policy.inlineRan === false && report.policy.evalRan === false,
   `inline script and eval refused by the policy (got ${shown(report.policy)})`,

@@ -16,6 +16,12 @@ struct SchemeData {
   std::string policy;
 };
 
+// The bundle's texts are UTF-8; saying so keeps a style sheet or script
+// from being read in another encoding.
+bool is_text_media_type(std::string_view type) {
+  return type.starts_with("text/") || type == "application/json" || type == "image/svg+xml";
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto* scheme = static_cast<const SchemeData*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -35,7 +41,20 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string media_type(served->media_type);
   webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
+  // The header set given to WebKit replaces the whole response header list,
+  // media type included, and WebKit takes the type from it. It must name the
+  // type itself: under "nosniff" a style sheet without "text/css" is kept in
+  // document.styleSheets but with its rules dropped, so the page shows
+  // unstyled while nothing reports an error.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (is_text_media_type(served->media_type)) {
+    GHashTable* params = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(params, const_cast<char*>("charset"), const_cast<char*>("utf-8"));
+    soup_message_headers_set_content_type(headers, media_type.c_str(), params);
+    g_hash_table_destroy(params);
+  } else {
+    soup_message_headers_set_content_type(headers, media_type.c_str(), nullptr);
+  }
   soup_message_headers_append(headers, "Content-Security-Policy", scheme->policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-store");

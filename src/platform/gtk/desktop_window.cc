@@ -524,7 +524,32 @@ for (const target of ['file:///etc/hostname', 'https://example.invalid/']) {
   await new Promise((r) => setTimeout(r, 300));
 }
 const root = document.getElementById('root');
-return JSON.stringify({ stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
+// A listed sheet proves little: WebKit keeps a refused sheet in
+// document.styleSheets with no rules. What counts is what the rules did.
+for (let i = 0; i < 50 && !document.querySelector('.desktop-login-button'); i++) {
+  await new Promise((r) => setTimeout(r, 100));
+}
+const computed = (selector, properties) => {
+  const element = document.querySelector(selector);
+  if (!element) return null;
+  const style = getComputedStyle(element);
+  return Object.fromEntries(properties.map((p) => [p, style.getPropertyValue(p)]));
+};
+const sheets = [];
+for (const sheet of document.styleSheets) {
+  let rules = null;
+  try { rules = sheet.cssRules.length; } catch { rules = null; }
+  let type = null;
+  if (sheet.href) {
+    try { type = (await fetch(sheet.href)).headers.get('content-type'); } catch (e) { type = `fetch failed: ${e}`; }
+  }
+  sheets.push({ href: sheet.href, rules, type });
+}
+const styles = { sheets,
+  body: computed('body', ['margin-top', 'font-family', 'color']),
+  signIn: computed('.desktop-sign-in-page', ['display', 'background-color']),
+  login: computed('.desktop-login-button', ['background-color', 'color', 'min-height', 'border-top-left-radius']) };
+return JSON.stringify({ styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
   rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'),
   linkedSheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.href),
   loadedSheets: [...document.styleSheets].filter((s) => { try { return s.cssRules.length >= 0; } catch { return false; } }).map((s) => s.href), text: root ? root.innerText.slice(0, 400) : '' });
