@@ -25,6 +25,15 @@ import {
   type JournalEntry,
   type JournalFilter,
 } from './journalLogic';
+import {
+  visibleWorklist,
+  worklistRows,
+  type ExpenseDraft,
+  type ExpenseOpenItem,
+  type PrivateExpense,
+  type WorklistRow,
+  type WorklistSort,
+} from './worklist';
 
 export interface JournalRepository {
   getAccounts: () => Promise<unknown>;
@@ -44,12 +53,22 @@ export interface JournalScreenProps {
   sessionGeneration: number;
   tenantId: string;
   onJournalChanged?: () => void;
+  expenseDrafts?: ExpenseDraft[];
+  expenseOpenItems?: ExpenseOpenItem[];
+  privateExpenses?: PrivateExpense[];
+  onOpenExpenseDraft?: (documentId: string) => void;
+  onFinalizeExpenseDraft?: (draft: { documentId: string; documentType: string }) => Promise<unknown>;
+  focusJournalEntryId?: string | null;
+  onFocusJournalEntryConsumed?: () => void;
+  externalCreateRequest?: number;
+  onExternalCreateRequestConsumed?: () => void;
 }
 
 const JOURNAL_HEADING =
   'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschließlich über eine Gegenbuchung.';
 
-export function JournalScreen({ repository, canBook, sessionGeneration, tenantId, onJournalChanged }: JournalScreenProps) {
+export function JournalScreen(props: JournalScreenProps) {
+  const { repository, canBook, sessionGeneration, tenantId, onJournalChanged } = props;
   const [filter, setFilter] = useState<JournalFilter>({});
   const [accounts, setAccounts] = useState<ChartAccount[]>([]);
   const [entries, setEntries] = useState<JournalEntry[]>([]);
@@ -66,6 +85,10 @@ export function JournalScreen({ repository, canBook, sessionGeneration, tenantId
   const [reversing, setReversing] = useState<JournalEntry | null>(null);
   const [reason, setReason] = useState('');
   const [reloadCounter, setReloadCounter] = useState(0);
+  const [worklistSearch, setWorklistSearch] = useState('');
+  const [worklistStatus, setWorklistStatus] = useState('');
+  const [worklistSort, setWorklistSort] = useState<WorklistSort>('date-desc');
+  const [finalizing, setFinalizing] = useState<string | null>(null);
   const loadToken = useRef(0);
 
   useEffect(() => {
@@ -95,6 +118,23 @@ export function JournalScreen({ repository, canBook, sessionGeneration, tenantId
       loadToken.current++;
     };
   }, [repository, filter, sessionGeneration, tenantId, reloadCounter]);
+
+  const { focusJournalEntryId, onFocusJournalEntryConsumed, externalCreateRequest, onExternalCreateRequestConsumed } = props;
+  useEffect(() => {
+    if (!focusJournalEntryId) return;
+    const focused = entries.find((e) => e.id === focusJournalEntryId);
+    if (!focused) return;
+    setSelectedId(focused.id);
+    setDetails(focused);
+    onFocusJournalEntryConsumed?.();
+  }, [focusJournalEntryId, entries, onFocusJournalEntryConsumed]);
+  useEffect(() => {
+    if (!externalCreateRequest) return;
+    setError('');
+    setStatus('');
+    setForm(emptyForm());
+    onExternalCreateRequestConsumed?.();
+  }, [externalCreateRequest, onExternalCreateRequestConsumed]);
 
   const changed = useCallback(
     (entry: JournalEntry | null, text: string) => {
@@ -157,6 +197,79 @@ export function JournalScreen({ repository, canBook, sessionGeneration, tenantId
       setWorking(false);
     }
   };
+
+  const finalizeExpense = async (draft: ExpenseDraft) => {
+    if (!canBook || !props.onFinalizeExpenseDraft) return;
+    setWorking(true);
+    setFinalizing(draft.documentId);
+    try {
+      await props.onFinalizeExpenseDraft({ documentId: draft.documentId, documentType: draft.documentType });
+      changed(null, 'Ausgabenentwurf wurde definitiv lokal gebucht.');
+    } catch (e) {
+      fail(errorText(e, 'Der Ausgabenentwurf konnte nicht definitiv gebucht werden.'));
+    } finally {
+      setFinalizing(null);
+      setWorking(false);
+    }
+  };
+
+  const worklistAction = (row: WorklistRow) => {
+    const source = row.source;
+    switch (source.type) {
+      case 'draft':
+        return (
+          <span>
+            <button type="button" onClick={() => editDraft(source.entry)}>
+              Entwurf bearbeiten
+            </button>
+            {canBook && !working && (
+              <button type="button" onClick={() => void postDraft(source.entry)}>
+                Endgültig buchen
+              </button>
+            )}
+          </span>
+        );
+      case 'expense':
+        return (
+          <span>
+            <button type="button" onClick={() => props.onOpenExpenseDraft?.(source.draft.documentId)}>
+              Ausgabe öffnen
+            </button>
+            {source.draft.documentType !== 'supplier_credit' && canBook && (
+              <button
+                type="button"
+                disabled={finalizing === source.draft.documentId}
+                onClick={() => void finalizeExpense(source.draft)}
+              >
+                {finalizing === source.draft.documentId ? 'Wird gebucht …' : 'Definitiv buchen'}
+              </button>
+            )}
+          </span>
+        );
+      case 'openItem':
+        return source.item.documentId ? (
+          <button type="button" onClick={() => props.onOpenExpenseDraft?.(source.item.documentId!)}>
+            Zahlung erfassen
+          </button>
+        ) : (
+          '—'
+        );
+      case 'private':
+        return (
+          <button type="button" onClick={() => props.onOpenExpenseDraft?.(source.expense.documentId)}>
+            Rückerstattung erfassen
+          </button>
+        );
+    }
+  };
+  const worklist = visibleWorklist(
+    worklistRows(drafts, props.expenseDrafts ?? [], props.expenseOpenItems ?? [], props.privateExpenses ?? []),
+    worklistSearch,
+    worklistStatus,
+    worklistSort,
+  );
+  const worklistTone = (status: string) =>
+    status === 'Zu bearbeiten' ? 'warning' : status === 'Entwurf' ? 'neutral' : 'info';
 
   const rowActions = (entry: JournalEntry) => {
     const items = [{ label: 'Details', onSelect: () => (setSelectedId(entry.id), setDetails(entry)) }];
@@ -231,30 +344,46 @@ export function JournalScreen({ repository, canBook, sessionGeneration, tenantId
         </button>
       </aside>
 
-      <ExpandableCard title="Arbeitsliste" count={drafts.length} open>
+      <ExpandableCard title="Arbeitsliste" count={worklist.length} open>
         <p>Entwürfe sind noch nicht im Journal. Offene Ausgaben können hier direkt zur Zahlung oder Rückerstattung geöffnet werden.</p>
+        <div className="worklist-filters">
+          <label className="field">
+            <span>Suche</span>
+            <input value={worklistSearch} onChange={(e) => setWorklistSearch(e.target.value)} />
+          </label>
+          <label className="field">
+            <span>Lokaler Status</span>
+            <select value={worklistStatus} onChange={(e) => setWorklistStatus(e.target.value)}>
+              <option value="">Alle Status</option>
+              <option value="Zu bearbeiten">Zu bearbeiten</option>
+              <option value="Entwurf">Entwurf</option>
+              <option value="Offen">Offen</option>
+              <option value="Teilbezahlt">Teilbezahlt</option>
+            </select>
+          </label>
+          <label className="field">
+            <span>Sortierung Arbeitsliste</span>
+            <select value={worklistSort} onChange={(e) => setWorklistSort(e.target.value as WorklistSort)}>
+              <option value="date-desc">Datum absteigend</option>
+              <option value="date-asc">Datum aufsteigend</option>
+              <option value="amount-desc">Betrag absteigend</option>
+              <option value="amount-asc">Betrag aufsteigend</option>
+            </select>
+          </label>
+        </div>
         <DenseTable
           columns={['Art', 'Referenz', 'Kunde / Text', 'Datum', 'Betrag', 'Lokaler Status', 'Aktion']}
           emptyMessage="Keine Vorgänge für diese Auswahl vorhanden."
-          rows={drafts.map((d) => ({
-            key: d.id,
+          rows={worklist.map((row) => ({
+            key: row.key,
             cells: [
-              'Manuelle Buchung',
-              d.reference ?? '—',
-              d.description,
-              formatShortDate(d.bookedOn),
-              moneyText(d.totalMinor),
-              <StatusBadge key="s" label="Entwurf" tone="neutral" />,
-              <span key="a">
-                <button type="button" onClick={() => editDraft(d)}>
-                  Entwurf bearbeiten
-                </button>
-                {canBook && !working && (
-                  <button type="button" onClick={() => void postDraft(d)}>
-                    Endgültig buchen
-                  </button>
-                )}
-              </span>,
+              row.kind,
+              row.reference,
+              row.counterparty,
+              formatShortDate(row.date),
+              row.amountText,
+              <StatusBadge key="s" label={row.status} tone={worklistTone(row.status)} />,
+              <span key="a">{worklistAction(row)}</span>,
             ],
           }))}
         />

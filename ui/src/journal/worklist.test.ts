@@ -1,0 +1,36 @@
+import { describe, expect, it } from 'vitest';
+import { listOf, visibleWorklist, worklistRows } from './worklist';
+
+describe('work list', () => {
+  const rows = worklistRows(
+    [],
+    [{ documentId: 'x1', documentType: 'supplier_invoice', reference: null, supplierDisplayName: 'Papier AG', documentDate: '2025-03-02', totalMinor: 500 }],
+    [
+      { openItemId: 'o1', documentId: 'd1', invoiceNumber: 'RE-1', supplierName: 'Strom AG', dueDate: '2025-04-01', openMinor: 900, status: 'partial', archivedAt: null },
+      { openItemId: 'o2', documentId: 'd2', invoiceNumber: 'RE-2', supplierName: 'Alt AG', dueDate: null, openMinor: 100, status: 'open', archivedAt: '5' },
+      { openItemId: 'o3', documentId: null, invoiceNumber: 'RE-3', supplierName: 'Bezahlt AG', dueDate: null, openMinor: 0, status: 'open', archivedAt: null },
+    ],
+    [{ documentId: 'p1', reference: 'PA-1', documentDate: '2025-03-05', totalMinor: 300, outstandingMinor: 300, archivedAt: null }],
+  );
+
+  it('takes open, unarchived items only and names their states', () => {
+    expect(rows.map((r) => [r.kind, r.reference, r.counterparty, r.status])).toEqual([
+      ['Ausgabe – Entwurf', '—', 'Papier AG', 'Entwurf'],
+      ['Lieferantenrechnung', 'RE-1', 'Strom AG', 'Teilbezahlt'],
+      ['Private Auslage', 'PA-1', 'Privat bezahlt', 'Offen'],
+    ]);
+  });
+
+  it('filters by status and search and sorts by date or amount', () => {
+    expect(visibleWorklist(rows, '', '', 'date-desc').map((r) => r.reference)).toEqual(['RE-1', 'PA-1', '—']);
+    expect(visibleWorklist(rows, '', '', 'amount-asc').map((r) => r.reference)).toEqual(['PA-1', '—', 'RE-1']);
+    expect(visibleWorklist(rows, 'strom', '', 'date-desc').map((r) => r.reference)).toEqual(['RE-1']);
+    expect(visibleWorklist(rows, '', 'Offen', 'date-desc').map((r) => r.reference)).toEqual(['PA-1']);
+  });
+
+  it('reads lists bare or inside items', () => {
+    expect(listOf([1])).toEqual([1]);
+    expect(listOf({ items: [2] })).toEqual([2]);
+    expect(listOf(null)).toEqual([]);
+  });
+});
