@@ -41,7 +41,10 @@ export interface JournalRepository {
   createDraft: (input: Record<string, unknown>) => Promise<unknown>;
   updateDraft: (entryId: string, input: Record<string, unknown>) => Promise<unknown>;
   post: (entryId: string) => Promise<unknown>;
-  postNewJournalEntry: (input: Record<string, unknown>, attachments?: never[]) => Promise<unknown>;
+  postNewJournalEntry: (input: Record<string, unknown>, attachments?: readonly File[]) => Promise<unknown>;
+  importJournalAttachment: (journalEntryId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
+  listJournalAttachments: (journalEntryId: string) => Promise<unknown>;
+  removeJournalDraftAttachment: (journalEntryId: string, attachmentId: string) => Promise<unknown>;
   updatePostedMetadata: (entryId: string, input: Record<string, unknown>) => Promise<unknown>;
   reverse: (entryId: string, reason: string) => Promise<unknown>;
   getWbsInvoiceReversalDependencies: (entryId: string) => Promise<unknown>;

@@ -1,7 +1,7 @@
 // The entry form: a manual booking in two-account mode or split into lines,
 // saved as a draft or posted at once. The back end makes every real test;
 // the form only decides whether its buttons may be used.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { BookingImpactPreview, Modal, bookingImpactLine, parseMoneyInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
@@ -15,6 +15,18 @@ import {
   type SplitLine,
 } from './journalLogic';
 import type { JournalRepository } from './JournalScreen';
+
+/** Below 1 MiB in KB rounded up, else in MB with one decimal. */
+export function receiptSizeText(bytes: number): string {
+  if (bytes < 1_048_576) return `${Math.ceil(bytes / 1024)} KB`;
+  return `${(bytes / 1_048_576).toFixed(1)} MB`;
+}
+
+interface StoredReceipt {
+  attachmentId: string;
+  originalFileName: string;
+  plaintextSize: number;
+}
 
 const NO_PERMISSION =
   'Zum Erfassen oder Buchen ist eine gültige Online-Berechtigung erforderlich. Lokale Daten bleiben lesbar.';
@@ -34,6 +46,33 @@ export interface ManualBookingFormProps {
 export function ManualBookingForm(props: ManualBookingFormProps) {
   const { accounts, canBook, repository, working } = props;
   const [form, setForm] = useState<BookingFormState>(props.initial);
+  const [files, setFiles] = useState<File[]>([]);
+  const [stored, setStored] = useState<StoredReceipt[]>([]);
+  const draftId = form.draftId;
+  useEffect(() => {
+    if (!draftId) return;
+    let live = true;
+    repository.listJournalAttachments(draftId).then(
+      (list) => live && setStored(Array.isArray(list) ? (list as StoredReceipt[]) : []),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [draftId, repository]);
+  const removeStored = async (receipt: StoredReceipt) => {
+    if (!draftId) return;
+    try {
+      await repository.removeJournalDraftAttachment(draftId, receipt.attachmentId);
+      setStored((list) => list.filter((r) => r.attachmentId !== receipt.attachmentId));
+      props.onError('');
+    } catch (error) {
+      props.onError(errorText(error, 'Anhang konnte nicht aus dem Entwurf entfernt werden.'));
+    }
+  };
+  const importFiles = async (entryId: string) => {
+    for (const file of files) await repository.importJournalAttachment(entryId, file.name, await file.arrayBuffer());
+  };
   const bookable = accounts.filter((a) => a.isActive && a.isDirectlyBookable);
   const byId = new Map(accounts.map((a) => [a.id, a]));
   const labelOf = (id: string) => (byId.get(id) ? accountLabel(byId.get(id)!) : 'Konto wählen');
@@ -85,11 +124,12 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
     try {
       let entry: JournalEntry;
       if (post && !editing) {
-        entry = (await repository.postNewJournalEntry(built.input, [])) as JournalEntry;
+        entry = (await repository.postNewJournalEntry(built.input, files)) as JournalEntry;
       } else {
         entry = (editing
           ? await repository.updateDraft(form.draftId!, built.input)
           : await repository.createDraft(built.input)) as JournalEntry;
+        await importFiles(entry.id);
         if (post) entry = (await repository.post(entry.id)) as JournalEntry;
       }
       props.onDone(
@@ -146,6 +186,41 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
         }}
       >
         <p>Erfassen Sie eine ausgeglichene Buchung. Die fachliche Prüfung erfolgt weiterhin nativ beim Speichern und Buchen.</p>
+        <section aria-label="Beleg / Anhänge">
+          <h3>Beleg / Anhänge</h3>
+          <p>PDF, JPG oder PNG. Anhänge werden beim Speichern des Entwurfs direkt lokal verschlüsselt abgelegt.</p>
+          <input
+            type="file"
+            multiple
+            aria-label="Belege wählen"
+            accept="application/pdf,image/jpeg,image/png,.pdf,.jpg,.jpeg,.png"
+            onChange={(e) => {
+              const chosen = Array.from(e.target.files ?? []);
+              setFiles((list) => [...list, ...chosen]);
+              e.target.value = '';
+            }}
+          />
+          <ul>
+            {stored.map((r) => (
+              <li key={r.attachmentId}>
+                {r.originalFileName} · {receiptSizeText(r.plaintextSize)}
+                {canBook && (
+                  <button type="button" onClick={() => void removeStored(r)}>
+                    Entfernen
+                  </button>
+                )}
+              </li>
+            ))}
+            {files.map((file, index) => (
+              <li key={`${file.name}-${index}`}>
+                {file.name} · {receiptSizeText(file.size)}
+                <button type="button" onClick={() => setFiles((list) => list.filter((_, i) => i !== index))}>
+                  Entfernen
+                </button>
+              </li>
+            ))}
+          </ul>
+        </section>
         <label className="field">
           <span>Datum</span>
           <input type="date" required value={form.bookedOn} onChange={(e) => set({ bookedOn: e.target.value })} />

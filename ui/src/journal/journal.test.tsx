@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { JournalScreen, type JournalRepository } from './JournalScreen';
+import { receiptSizeText } from './ManualBookingForm';
 import {
   buildDraftInput,
   emptyForm,
@@ -36,6 +37,14 @@ function entry(overrides: Partial<JournalEntry>): JournalEntry {
     ...overrides,
   };
 }
+
+describe('receipt sizes', () => {
+  it('shows KB rounded up below one MiB and MB with one decimal above', () => {
+    expect(receiptSizeText(1)).toBe('1 KB');
+    expect(receiptSizeText(1_048_575)).toBe('1024 KB');
+    expect(receiptSizeText(1_572_864)).toBe('1.5 MB');
+  });
+});
 
 describe('journal logic', () => {
   it('builds the draft input of both modes and refuses what the back end would', () => {
@@ -109,7 +118,7 @@ describe('JournalScreen', () => {
       createDraft: vi.fn(),
       updateDraft: vi.fn(),
       post: vi.fn(),
-      postNewJournalEntry: vi.fn(async (input: Record<string, unknown>) => {
+      postNewJournalEntry: vi.fn(async (input: Record<string, unknown>, _files?: readonly File[]) => {
         const posted = entry({ id: 'new', description: String(input.description) });
         listing.push(posted);
         return posted;
@@ -117,6 +126,9 @@ describe('JournalScreen', () => {
       updatePostedMetadata: vi.fn(),
       reverse: vi.fn(),
       getWbsInvoiceReversalDependencies: vi.fn(),
+      importJournalAttachment: vi.fn(),
+      listJournalAttachments: vi.fn(async () => []),
+      removeJournalDraftAttachment: vi.fn(),
     };
     return repository as typeof repository & JournalRepository;
   }
@@ -135,6 +147,7 @@ describe('JournalScreen', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
 
     await waitFor(() => expect(repository.postNewJournalEntry).toHaveBeenCalledTimes(1));
+    expect(repository.postNewJournalEntry.mock.calls[0][1]).toEqual([]);
     expect(repository.postNewJournalEntry.mock.calls[0][0]).toMatchObject({
       description: 'Barbezug',
       lines: [
