@@ -2,6 +2,7 @@
 #include "main/register_commands.h"
 
 #include "accounts/chart_commands.h"
+#include "creditors/creditors_profile.h"
 #include "desktop_login/login_commands.h"
 #include "fiscal_years/fiscal_year_commands.h"
 #include "journal/journal_commands.h"
@@ -21,6 +22,7 @@ void register_commands(CommandRegistry& registry) {
   attachments::register_journal_attachment_commands(registry);
   register_tenant_setup_commands(registry);
   register_workspace_commands(registry);
+  register_creditor_commands(registry);
 }
 
 }  // namespace vt

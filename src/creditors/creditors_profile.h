@@ -1,0 +1,31 @@
+// The creditors profile of the active workspace: the accounting method of the
+// active fiscal year, by which the interface decides what the accounting and
+// expenses modules show.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "commands/command.h"
+
+namespace vt {
+
+struct AppState;
+
+struct LocalCreditorsProfile {
+  std::string tenant_id;
+  std::string fiscal_year_id;
+  // "accrual", "cash", "income_expense" or "cash_book"; nothing while the
+  // year's profile has no method.
+  std::optional<std::string> method;
+};
+
+void to_json(Json& j, const LocalCreditorsProfile& profile);
+
+// Needs the read permission and an active fiscal year.
+std::expected<LocalCreditorsProfile, std::string> get_local_creditors_profile(AppState& state);
+
+void register_creditor_commands(CommandRegistry& registry);
+
+}  // namespace vt
