@@ -3,7 +3,17 @@
 // the reversal dialog, and the hosts of the entry form and the correction
 // dialog. Every rule on money, accounts and years is the back end's.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { ActionMenu, DenseTable, ExpandableCard, Modal, StatusBadge, formatShortDate } from '../kit';
+import {
+  ActionMenu,
+  AttachmentPreviewModal,
+  AttachmentReadonlyList,
+  DenseTable,
+  ExpandableCard,
+  Modal,
+  StatusBadge,
+  formatShortDate,
+} from '../kit';
+import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
 import { ManualBookingForm } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';
@@ -48,6 +58,10 @@ export interface JournalRepository {
   updatePostedMetadata: (entryId: string, input: Record<string, unknown>) => Promise<unknown>;
   reverse: (entryId: string, reason: string) => Promise<unknown>;
   getWbsInvoiceReversalDependencies: (entryId: string) => Promise<unknown>;
+  appendFinalJournalAttachment?: (journalEntryId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
+  readJournalAttachment?: (journalEntryId: string, attachmentId: string) => Promise<unknown>;
+  exportJournalAttachment?: (journalEntryId: string, attachmentId: string) => Promise<unknown>;
+  reverseWbsInvoiceAndPayments?: (entryId: string, reason: string) => Promise<unknown>;
 }
 
 export interface JournalScreenProps {
@@ -87,6 +101,12 @@ export function JournalScreen(props: JournalScreenProps) {
   const [details, setDetails] = useState<JournalEntry | null>(null);
   const [reversing, setReversing] = useState<JournalEntry | null>(null);
   const [reason, setReason] = useState('');
+  const [dependentPayments, setDependentPayments] = useState<string[]>([]);
+  const [receipts, setReceipts] = useState<AttachmentSummary[]>([]);
+  const [receiptsLoading, setReceiptsLoading] = useState(false);
+  const [viewed, setViewed] = useState<{ attachment: AttachmentSummary; bytes: number[] } | null>(null);
+  const receiptRequest = useRef(0);
+  const appendInput = useRef<HTMLInputElement | null>(null);
   const [reloadCounter, setReloadCounter] = useState(0);
   const [worklistSearch, setWorklistSearch] = useState('');
   const [worklistStatus, setWorklistStatus] = useState('');
@@ -127,8 +147,7 @@ export function JournalScreen(props: JournalScreenProps) {
     if (!focusJournalEntryId) return;
     const focused = entries.find((e) => e.id === focusJournalEntryId);
     if (!focused) return;
-    setSelectedId(focused.id);
-    setDetails(focused);
+    openDetails(focused);
     onFocusJournalEntryConsumed?.();
   }, [focusJournalEntryId, entries, onFocusJournalEntryConsumed]);
   useEffect(() => {
@@ -158,6 +177,73 @@ export function JournalScreen(props: JournalScreenProps) {
   const shown = sortByDate(journal.filter((e) => entryMatchesSearch(e, search)), sort);
   const selected = entries.find((e) => e.id === selectedId) ?? null;
 
+  const openDetails = (entry: JournalEntry) => {
+    const request = ++receiptRequest.current;
+    setSelectedId(entry.id);
+    setDetails(entry);
+    setReceipts([]);
+    setReceiptsLoading(true);
+    repository.listJournalAttachments(entry.id).then(
+      (list) => {
+        if (request !== receiptRequest.current) return;
+        setReceipts(Array.isArray(list) ? (list as AttachmentSummary[]) : []);
+        setReceiptsLoading(false);
+      },
+      (e) => {
+        if (request !== receiptRequest.current) return;
+        setReceiptsLoading(false);
+        fail(errorText(e, 'Belege konnten nicht geladen werden.'));
+      },
+    );
+  };
+  const closeDetails = () => {
+    receiptRequest.current++;
+    setDetails(null);
+    setReceipts([]);
+    setViewed(null);
+  };
+  const viewReceipt = async (attachment: AttachmentSummary) => {
+    if (!details || !repository.readJournalAttachment) return;
+    try {
+      const bytes = (await repository.readJournalAttachment(details.id, attachment.attachmentId)) as number[];
+      setViewed({ attachment, bytes });
+    } catch (e) {
+      fail(errorText(e, 'Beleg konnte nicht sicher angezeigt werden.'));
+    }
+  };
+  const exportReceipt = async (attachment: AttachmentSummary) => {
+    if (!details || !repository.exportJournalAttachment) return;
+    try {
+      const written = await repository.exportJournalAttachment(details.id, attachment.attachmentId);
+      if (written === true) {
+        setError('');
+        setStatus('Beleg wurde am gewählten Ort exportiert.');
+      }
+    } catch (e) {
+      fail(errorText(e, 'Beleg konnte nicht exportiert werden.'));
+    }
+  };
+  const appendReceipt = async (entry: JournalEntry, file: File) => {
+    if (!repository.appendFinalJournalAttachment) return;
+    setWorking(true);
+    try {
+      const added = (await repository.appendFinalJournalAttachment(entry.id, file.name, await file.arrayBuffer())) as AttachmentSummary;
+      if (details?.id === entry.id)
+        setReceipts((list) => (list.some((r) => r.attachmentId === added.attachmentId) ? list : [...list, added]));
+      changed(null, 'Beleg wurde der Buchung hinzugefügt.');
+    } catch (e) {
+      fail(errorText(e, 'Beleg konnte der Buchung nicht hinzugefügt werden.'));
+    } finally {
+      setWorking(false);
+    }
+  };
+  const appendTarget = useRef<JournalEntry | null>(null);
+  const chooseReceipt = (entry: JournalEntry) => {
+    if (!canBook || working || (entry.status !== 'posted' && entry.status !== 'reversed')) return;
+    appendTarget.current = entry;
+    appendInput.current?.click();
+  };
+
   const postDraft = async (entry: JournalEntry) => {
     setWorking(true);
     try {
@@ -179,17 +265,27 @@ export function JournalScreen(props: JournalScreenProps) {
   };
   const openReversal = async (entry: JournalEntry) => {
     try {
-      await repository.getWbsInvoiceReversalDependencies(entry.id);
+      const dependencies = (await repository.getWbsInvoiceReversalDependencies(entry.id)) as {
+        paymentJournalEntryIds?: string[];
+      } | null;
+      setDependentPayments(dependencies?.paymentJournalEntryIds ?? []);
       setReason('');
       setReversing(entry);
     } catch (e) {
       fail(errorText(e, 'Storno kann nicht vorbereitet werden.'));
     }
   };
-  const reverse = async () => {
+  const reverse = async (withPayments: boolean) => {
     if (!reversing) return;
     setWorking(true);
     try {
+      if (withPayments && repository.reverseWbsInvoiceAndPayments) {
+        await repository.reverseWbsInvoiceAndPayments(reversing.id, reason.trim());
+        setReversing(null);
+        setReason('');
+        changed(null, 'Lokale Zahlung(en) und WBS-Rechnung wurden als nachvollziehbare Gegenbuchungen storniert.');
+        return;
+      }
       const counter = (await repository.reverse(reversing.id, reason.trim())) as JournalEntry;
       setReversing(null);
       setReason('');
@@ -275,13 +371,14 @@ export function JournalScreen(props: JournalScreenProps) {
     status === 'Zu bearbeiten' ? 'warning' : status === 'Entwurf' ? 'neutral' : 'info';
 
   const rowActions = (entry: JournalEntry) => {
-    const items = [{ label: 'Details', onSelect: () => (setSelectedId(entry.id), setDetails(entry)) }];
+    const items = [{ label: 'Details', onSelect: () => openDetails(entry) }];
     if (canBook && !working) {
       if (entry.status === 'draft') {
         items.push({ label: 'Entwurf bearbeiten', onSelect: () => editDraft(entry) });
         items.push({ label: 'Endgültig buchen', onSelect: () => void postDraft(entry) });
       } else {
         if (isCorrectable(entry)) items.push({ label: 'Buchungsangaben korrigieren', onSelect: () => setCorrecting(entry) });
+        items.push({ label: 'Beleg hinzufügen', onSelect: () => chooseReceipt(entry) });
         if (isReversible(entry)) items.push({ label: 'Storno buchen', onSelect: () => void openReversal(entry) });
       }
     }
@@ -332,7 +429,7 @@ export function JournalScreen(props: JournalScreenProps) {
           type="button"
           disabled={!selected}
           title={selected ? undefined : 'Wählen Sie zuerst eine Buchung im Journal aus.'}
-          onClick={() => selected && setDetails(selected)}
+          onClick={() => selected && openDetails(selected)}
         >
           Buchung öffnen
         </button>
@@ -505,7 +602,7 @@ export function JournalScreen(props: JournalScreenProps) {
       </section>
 
       {details && (
-        <Modal title="Buchung öffnen" onClose={() => setDetails(null)}>
+        <Modal title="Buchung öffnen" onClose={closeDetails}>
           <h3>Buchungsdetails</h3>
           <p>
             {details.description} <StatusBadge label={statusBadge(details.status).label} tone={statusBadge(details.status).tone} />
@@ -530,19 +627,99 @@ export function JournalScreen(props: JournalScreenProps) {
               </li>
             ))}
           </ul>
+          {(details.status === 'posted' || details.status === 'reversed') && canBook && !working && (
+            <button type="button" onClick={() => chooseReceipt(details)}>
+              Beleg hinzufügen
+            </button>
+          )}
+          {receiptsLoading ? (
+            <p>Belege werden geladen …</p>
+          ) : (
+            <AttachmentReadonlyList
+              attachments={receipts}
+              onView={(a) => void viewReceipt(a)}
+              onExport={(a) => void exportReceipt(a)}
+            />
+          )}
         </Modal>
       )}
 
       {reversing && (
-        <Modal title="Storno buchen" onClose={() => setReversing(null)}>
+        <Modal
+          title="Storno buchen"
+          onClose={() => {
+            setReversing(null);
+            setReason('');
+            setDependentPayments([]);
+          }}
+        >
+          {dependentPayments.length > 0 && (
+            <>
+              <h3>Zahlung ebenfalls stornieren?</h3>
+              <p>
+                {'Für diese WBS-Rechnung '}
+                {dependentPayments.length === 1
+                  ? 'wurde bereits eine lokale Zahlung'
+                  : `wurden bereits ${dependentPayments.length} lokale Zahlungen`}
+                {' gebucht. Wählen Sie, ob alle Zahlungen zusammen mit der Rechnung storniert oder einzeln geöffnet werden sollen.'}
+              </p>
+            </>
+          )}
           <label className="field">
             <span>Stornogrund</span>
             <input placeholder="Nachvollziehbare Korrektur" value={reason} onChange={(e) => setReason(e.target.value)} />
           </label>
-          <button type="button" className="danger" disabled={working || reason.trim() === ''} onClick={() => void reverse()}>
-            Storno buchen
-          </button>
+          {dependentPayments.length === 0 ? (
+            <button type="button" className="danger" disabled={working || reason.trim() === ''} onClick={() => void reverse(false)}>
+              Storno buchen
+            </button>
+          ) : (
+            <>
+              <button
+                type="button"
+                onClick={() => {
+                  const payment = entries.find((e) => e.id === dependentPayments[0]);
+                  setReversing(null);
+                  setDependentPayments([]);
+                  if (!payment) return fail('Die lokale Zahlungsbuchung konnte nicht mehr geladen werden.');
+                  openDetails(payment);
+                  setError('');
+                  setStatus(
+                    'Die lokale Zahlung ist geöffnet. Stornieren Sie zuerst diese Zahlung und anschliessend die WBS-Rechnung.',
+                  );
+                }}
+              >
+                Nur Zahlung öffnen
+              </button>
+              <button
+                type="button"
+                className="danger"
+                disabled={working || reason.trim() === ''}
+                onClick={() => void reverse(true)}
+              >
+                Zahlung(en) &amp; Rechnung stornieren
+              </button>
+            </>
+          )}
         </Modal>
+      )}
+
+      <input
+        ref={appendInput}
+        type="file"
+        hidden
+        aria-label="Beleg zu Buchung hinzufügen"
+        accept="application/pdf,image/jpeg,image/png,.pdf,.jpg,.jpeg,.png"
+        onChange={(e) => {
+          const file = e.target.files?.[0];
+          const target = appendTarget.current;
+          e.target.value = '';
+          if (file && target) void appendReceipt(target, file);
+        }}
+      />
+
+      {viewed && (
+        <AttachmentPreviewModal attachment={viewed.attachment} bytes={viewed.bytes} onClose={() => setViewed(null)} />
       )}
 
       {form && (

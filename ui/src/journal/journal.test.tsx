@@ -163,6 +163,30 @@ describe('JournalScreen', () => {
     expect(within(journal).getByText('Barbezug')).toBeTruthy();
   });
 
+  it('reverses with the trimmed reason and announces dependent WBS payments', async () => {
+    const listing = [entry({ id: 'p1', description: 'Rechnung' })];
+    const repository = fakeRepository(listing);
+    repository.getWbsInvoiceReversalDependencies.mockResolvedValueOnce({ paymentJournalEntryIds: [] });
+    repository.reverse.mockResolvedValueOnce(entry({ id: 'r1', reversalOfId: 'p1' }));
+    render(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" />);
+    await waitFor(() => expect(screen.getByText('Rechnung')).toBeTruthy());
+    fireEvent.click(screen.getByText('Rechnung'));
+    fireEvent.click(screen.getByRole('button', { name: 'Stornieren' }));
+    const reason = await screen.findByPlaceholderText('Nachvollziehbare Korrektur');
+    const book = screen.getByRole('button', { name: 'Storno buchen' }) as HTMLButtonElement;
+    expect(book.disabled).toBe(true);
+    fireEvent.change(reason, { target: { value: '  Doppelt  ' } });
+    fireEvent.click(book);
+    await waitFor(() => expect(repository.reverse).toHaveBeenCalledWith('p1', 'Doppelt'));
+    await screen.findByText('Stornobuchung wurde als nachvollziehbare Gegenbuchung erstellt.');
+
+    repository.getWbsInvoiceReversalDependencies.mockResolvedValueOnce({ paymentJournalEntryIds: ['x', 'y'] });
+    fireEvent.click(await screen.findByText('Rechnung'));
+    fireEvent.click(screen.getByRole('button', { name: 'Stornieren' }));
+    await screen.findByText('Zahlung ebenfalls stornieren?');
+    expect(screen.getByText(/wurden bereits 2 lokale Zahlungen gebucht\./)).toBeTruthy();
+  });
+
   it('offers no new booking without the book permission', async () => {
     render(<JournalScreen repository={fakeRepository([])} canBook={false} sessionGeneration={1} tenantId="t1" />);
     await waitFor(() => expect(screen.getByText('Keine Buchungen für diese Auswahl.')).toBeTruthy());
