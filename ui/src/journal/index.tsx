@@ -24,3 +24,5 @@ export const AccountingJournalScreen: ComponentType<AccountingJournalScreenProps
 );
 
 export { JournalScreen };
+export { BookingWorkflowModal } from './BookingWorkflowModal';
+export type { BookingWorkflowModalProps, BookingWorkflowTab } from './BookingWorkflowModal';

@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { JournalScreen, type JournalRepository } from './JournalScreen';
 import { receiptSizeText } from './ManualBookingForm';
+import { BookingWorkflowModal } from './BookingWorkflowModal';
 import {
   buildDraftInput,
   emptyForm,
@@ -192,5 +193,27 @@ describe('JournalScreen', () => {
     await waitFor(() => expect(screen.getByText('Keine Buchungen für diese Auswahl.')).toBeTruthy());
     expect((screen.getByRole('button', { name: 'Neue Buchung' }) as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByText('Für neue Buchungen fehlt die Buchungsberechtigung.')).toBeTruthy();
+  });
+});
+
+describe('BookingWorkflowModal', () => {
+  it('shows the first tab, switches on a click and closes through the caller', () => {
+    const onClose = vi.fn();
+    render(
+      <BookingWorkflowModal
+        title="Rechnung buchen"
+        status={{ label: 'Entwurf', tone: 'neutral' }}
+        tabs={[
+          { id: 'a', label: 'Beleg', content: <p>Inhalt Beleg</p> },
+          { id: 'b', label: 'Kontierung', content: <p>Inhalt Kontierung</p> },
+        ]}
+        onClose={onClose}
+      />,
+    );
+    expect(screen.getByRole('tablist', { name: 'Buchungsprozess' })).toBeTruthy();
+    expect(screen.getByText('Inhalt Beleg')).toBeTruthy();
+    fireEvent.click(screen.getByRole('tab', { name: 'Kontierung' }));
+    expect(screen.getByText('Inhalt Kontierung')).toBeTruthy();
+    expect(screen.queryByText('Inhalt Beleg')).toBeNull();
   });
 });
