@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "chart_catalog_data/text_rules.h"
+#include "chart_catalog_persistence/chart_adoption.h"
 #include "commands/accounting_error.h"
-#include "fiscal_years/chart_binding.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
+#include "tenant/accounting_method.h"
 
 namespace vt {
 
@@ -67,7 +68,7 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
     if (*has && !m->is_null(0)) method = m->text(0);
   }
   if (!method) reasons.emplace_back(kReasonAccountingMethodMissing);
-  else if (!fiscal::validate_accounting_method(*method)) reasons.emplace_back(kReasonAccountingMethodInvalid);
+  else if (!validate_accounting_method(*method)) reasons.emplace_back(kReasonAccountingMethodInvalid);
 
   // The confirmed version counts only when it exists for the tenant.
   auto version = sql::query_optional_text(db,
@@ -88,7 +89,7 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
   }
   const std::string& chart_version_id = **version;
 
-  auto chart = fiscal::load_resolved_chart(db, tenant_id, chart_version_id);
+  auto chart = load_resolved_chart(db, tenant_id, chart_version_id);
   if (!chart) return std::unexpected(std::move(chart.error()));
   std::vector<std::pair<std::string, std::string>> pairs;  // (default key, role key)
   if (*chart) {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/account_roles.h"
 #include "chart_catalog_data/text_rules.h"
-#include "fiscal_years/chart_binding.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -142,7 +142,7 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
                              tenant_id, source_fiscal_year_id);
   if (!defaults) return fail(defaults.error());
   for (const auto& [default_key, account_id] : *defaults) {
-    const auto role_key = fiscal::required_role_for_default_key(default_key);
+    const auto role_key = required_role_for_default_key(default_key);
     if (!role_key) return std::unexpected(std::string(kDefaultWithoutRoleText));
     auto ok = sql::query_int64(db,
                                "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts account WHERE "

@@ -1,10 +1,11 @@
 #include "fiscal_years/fiscal_year_confirmation.h"
 
 #include "chart_catalog_data/text_rules.h"
+#include "chart_catalog_persistence/chart_adoption.h"
 #include "commands/accounting_error.h"
-#include "fiscal_years/chart_binding.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
+#include "tenant/accounting_method.h"
 
 namespace vt {
 
@@ -42,8 +43,8 @@ std::expected<void, std::string> confirm_fiscal_year_accounting_method(sql::Conn
                                                                        std::string_view fiscal_year_id,
                                                                        std::string_view accounting_method,
                                                                        std::string_view actor_id) {
-  if (auto valid = fiscal::validate_accounting_method(accounting_method); !valid) return valid;
-  if (auto bound = fiscal::ensure_method_matches_chart_template(db, tenant_id, fiscal_year_id, accounting_method);
+  if (auto valid = validate_accounting_method(accounting_method); !valid) return valid;
+  if (auto bound = ensure_method_matches_chart_template(db, tenant_id, fiscal_year_id, accounting_method);
       !bound) {
     return bound;
   }
@@ -90,7 +91,7 @@ std::expected<void, std::string> confirm_fiscal_year_chart_context(sql::Connecti
   if (!owned) return std::unexpected(sqlite_error_text(owned.error()));
   if (*owned == 0) return std::unexpected(std::string(kForeignChartVersionText));
 
-  auto chart = fiscal::load_resolved_chart(db, tenant_id, chart_version_id);
+  auto chart = load_resolved_chart(db, tenant_id, chart_version_id);
   if (!chart) return std::unexpected(std::move(chart.error()));
   if (*chart) {
     auto st = db.prepare("SELECT accounting_method FROM local_accounting_profiles WHERE tenant_id=?1 AND fiscal_year_id=?2");
