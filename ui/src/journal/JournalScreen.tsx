@@ -41,6 +41,8 @@ import {
   type ExpenseDraft,
   type ExpenseOpenItem,
   type PrivateExpense,
+  listOf,
+  type WbsWorklistItem,
   type WorklistRow,
   type WorklistSort,
 } from './worklist';
@@ -64,8 +66,16 @@ export interface JournalRepository {
   reverseWbsInvoiceAndPayments?: (entryId: string, reason: string) => Promise<unknown>;
 }
 
+export interface WbsRepository {
+  listAccountingWorklist: () => Promise<unknown>;
+  getBookingState: (documentId: string) => Promise<unknown>;
+  finalizeRevenueDraft: (revenueDraftId: string) => Promise<unknown>;
+}
+
 export interface JournalScreenProps {
   repository: JournalRepository;
+  wbsRepository?: WbsRepository | null;
+  onOpenWbsWorklistItem?: (documentId: string) => void;
   canBook: boolean;
   sessionGeneration: number;
   tenantId: string;
@@ -112,6 +122,23 @@ export function JournalScreen(props: JournalScreenProps) {
   const [worklistStatus, setWorklistStatus] = useState('');
   const [worklistSort, setWorklistSort] = useState<WorklistSort>('date-desc');
   const [finalizing, setFinalizing] = useState<string | null>(null);
+  const [wbsItems, setWbsItems] = useState<WbsWorklistItem[]>([]);
+  const [wbsReload, setWbsReload] = useState(0);
+  const wbsRepository = props.wbsRepository ?? null;
+  useEffect(() => {
+    let live = true;
+    if (!wbsRepository) {
+      setWbsItems([]);
+      return;
+    }
+    wbsRepository.listAccountingWorklist().then(
+      (list) => live && setWbsItems(listOf<WbsWorklistItem>(list)),
+      () => live && setWbsItems([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [wbsRepository, sessionGeneration, tenantId, wbsReload]);
   const loadToken = useRef(0);
 
   useEffect(() => {
@@ -312,9 +339,47 @@ export function JournalScreen(props: JournalScreenProps) {
     }
   };
 
+  const finalizeWbs = async (item: WbsWorklistItem) => {
+    if (!wbsRepository || !canBook) return;
+    setWorking(true);
+    setFinalizing(item.documentId);
+    try {
+      const state = (await wbsRepository.getBookingState(item.documentId)) as {
+        revenueDraft?: { revenueDraftId?: string } | null;
+      } | null;
+      const draftId = state?.revenueDraft?.revenueDraftId;
+      if (!draftId) {
+        fail('Für diese WBS-Rechnung ist kein lokaler Erlösentwurf mehr vorhanden.');
+        return;
+      }
+      await wbsRepository.finalizeRevenueDraft(draftId);
+      setWbsReload((n) => n + 1);
+      changed(null, 'WBS-Erlösentwurf wurde definitiv lokal gebucht.');
+    } catch (e) {
+      fail(errorText(e, 'Der WBS-Erlösentwurf konnte nicht definitiv gebucht werden.'));
+    } finally {
+      setFinalizing(null);
+      setWorking(false);
+    }
+  };
+
   const worklistAction = (row: WorklistRow) => {
     const source = row.source;
     switch (source.type) {
+      case 'wbs':
+        return source.item.workflowStatus === 'revenue_draft' && canBook && wbsRepository ? (
+          <button
+            type="button"
+            disabled={finalizing === source.item.documentId}
+            onClick={() => void finalizeWbs(source.item)}
+          >
+            {finalizing === source.item.documentId ? 'Wird gebucht …' : 'Definitiv buchen'}
+          </button>
+        ) : (
+          <button type="button" onClick={() => props.onOpenWbsWorklistItem?.(source.item.documentId)}>
+            Erlöskonto zuweisen
+          </button>
+        );
       case 'draft':
         return (
           <span>
@@ -362,7 +427,7 @@ export function JournalScreen(props: JournalScreenProps) {
     }
   };
   const worklist = visibleWorklist(
-    worklistRows(drafts, props.expenseDrafts ?? [], props.expenseOpenItems ?? [], props.privateExpenses ?? []),
+    worklistRows(drafts, props.expenseDrafts ?? [], props.expenseOpenItems ?? [], props.privateExpenses ?? [], wbsItems),
     worklistSearch,
     worklistStatus,
     worklistSort,

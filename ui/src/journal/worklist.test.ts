@@ -28,6 +28,17 @@ describe('work list', () => {
     expect(visibleWorklist(rows, '', 'Offen', 'date-desc').map((r) => r.reference)).toEqual(['PA-1']);
   });
 
+  it('puts WBS documents first with their local state', () => {
+    const wbs = worklistRows([], [], [], [], [
+      { documentId: 'w1', workflowStatus: 'revenue_draft', documentNumber: '2025-17', customerName: null, documentDate: null, amountCents: 12345, currency: null },
+      { documentId: 'w2', workflowStatus: 'open', documentNumber: '2025-18', customerName: 'Meier', documentDate: '2025-02-01', amountCents: 500, currency: 'CHF' },
+    ]);
+    expect(wbs.map((r) => [r.kind, r.reference, r.counterparty, r.date, r.status])).toEqual([
+      ['WBS-Rechnung', '2025-17', '—', '—', 'Entwurf'],
+      ['WBS-Rechnung', '2025-18', 'Meier', '2025-02-01', 'Zu bearbeiten'],
+    ]);
+  });
+
   it('reads lists bare or inside items', () => {
     expect(listOf([1])).toEqual([1]);
     expect(listOf({ items: [2] })).toEqual([2]);

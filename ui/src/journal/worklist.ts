@@ -32,6 +32,21 @@ export interface PrivateExpense {
   archivedAt: string | null;
 }
 
+export interface WbsWorklistItem {
+  documentId: string;
+  workflowStatus: string;
+  documentNumber: string;
+  customerName?: string | null;
+  documentDate?: string | null;
+  amountCents: number;
+  currency?: string | null;
+}
+
+function currencyText(minor: number, currency: string): string {
+  if (currency === 'CHF') return formatMoney(minor);
+  return new Intl.NumberFormat('de-CH', { style: 'currency', currency, minimumFractionDigits: 2 }).format(minor / 100);
+}
+
 export type WorklistStatus = 'Zu bearbeiten' | 'Entwurf' | 'Offen' | 'Teilbezahlt';
 
 export interface WorklistRow {
@@ -44,6 +59,7 @@ export interface WorklistRow {
   amountText: string;
   status: WorklistStatus;
   source:
+    | { type: 'wbs'; item: WbsWorklistItem }
     | { type: 'draft'; entry: JournalEntry }
     | { type: 'expense'; draft: ExpenseDraft }
     | { type: 'openItem'; item: ExpenseOpenItem }
@@ -65,8 +81,22 @@ export function worklistRows(
   expenseDrafts: ExpenseDraft[],
   openItems: ExpenseOpenItem[],
   privateExpenses: PrivateExpense[],
+  wbsItems: WbsWorklistItem[] = [],
 ): WorklistRow[] {
   const rows: WorklistRow[] = [];
+  for (const item of wbsItems) {
+    rows.push({
+      key: `wbs:${item.documentId}`,
+      kind: 'WBS-Rechnung',
+      reference: item.documentNumber,
+      counterparty: item.customerName || '—',
+      date: item.documentDate || '—',
+      amountMinor: item.amountCents,
+      amountText: currencyText(item.amountCents, item.currency || 'CHF'),
+      status: item.workflowStatus === 'revenue_draft' ? 'Entwurf' : 'Zu bearbeiten',
+      source: { type: 'wbs', item },
+    });
+  }
   for (const entry of drafts) {
     rows.push({
       key: `draft:${entry.id}`,
