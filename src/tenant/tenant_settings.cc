@@ -7,7 +7,8 @@
 #include "commands/command.h"
 #include "authorization/guards.h"
 #include "commands/guards.h"
-#include "fiscal_years/chart_binding.h"
+#include "chart_catalog_persistence/chart_adoption.h"
+#include "tenant/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "tenant/tenant_setup.h"
@@ -144,13 +145,13 @@ std::expected<Json, std::string> update_tenant_accounting_setup(sql::Connection&
                                                                 const VerifiedWorkspaceAccess& access,
                                                                 const UpdateLocalTenantAccountingSetupInput& input) {
   if (!may_review(access)) return Failure(kReviewPermissionRequiredText);
-  if (auto r = fiscal::validate_accounting_method(input.accounting_method); !r) return Failure(r.error());
+  if (auto r = validate_accounting_method(input.accounting_method); !r) return Failure(r.error());
   auto year = open_active_year(db, access.tenant_id);
   if (!year) return Failure(std::move(year.error()));
   auto current = tenant::load_tenant_setup_status(db, access.tenant_id);
   if (!current) return Failure(std::move(current.error()));
   if (current->accounting_method == input.accounting_method) return load_tenant_settings(db, access);
-  if (auto r = fiscal::ensure_method_matches_chart_template(db, access.tenant_id, year->fiscal_year_id,
+  if (auto r = ensure_method_matches_chart_template(db, access.tenant_id, year->fiscal_year_id,
                                                             input.accounting_method);
       !r)
     return Failure(r.error());

@@ -11,7 +11,8 @@
 #include "chart_catalog_data/chart_resolution.h"
 #include "chart_catalog_data/text_rules.h"
 #include "commands/accounting_error.h"
-#include "fiscal_years/chart_binding.h"
+#include "accounts/account_roles.h"
+#include "tenant/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -60,7 +61,7 @@ std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const Veri
   if (plan.display_name.empty()) return Failure(kTenantNameRequiredText);
   if (!is_organization_form(in.organization_form)) return Failure(kOrganizationFormUnsupportedText);
   plan.organization_form = in.organization_form;
-  if (auto r = fiscal::validate_accounting_method(request.accounting_method); !r) return Failure(r.error());
+  if (auto r = validate_accounting_method(request.accounting_method); !r) return Failure(r.error());
   plan.accounting_method = request.accounting_method;
   if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r) return Failure(r.error());
   plan.starts_on = in.starts_on;
@@ -202,7 +203,7 @@ std::expected<void, std::string> write_template_chart(sql::Connection& db, const
   for (const chart::ChartDefault& d : resolved.defaults) {
     const std::string missing_account =
         "Die Kontenplanvorlage enthält kein gültiges Standardkonto für " + d.default_key + ".";
-    auto role_key = fiscal::required_role_for_default_key(d.default_key);
+    auto role_key = required_role_for_default_key(d.default_key);
     if (!role_key || *role_key != d.role_key) return Failure(missing_account);
     auto account = sql::query_optional_text(db,
                                             "SELECT id FROM local_accounting_accounts WHERE tenant_id = ?1 "
