@@ -3,6 +3,10 @@
 // asks for it (unfiltered, and filtered by one account), the answer written
 // as the shell writes it. Before timing, the answer is compared byte for byte
 // with the list built by loading every entry on its own in the listing order.
+//
+// Knobs: JOURNAL_BENCH_ENTRIES (book size, default 100000),
+// JOURNAL_BENCH_SKIP_CHECK (skip the byte comparison, for profiling),
+// JOURNAL_BENCH_ITERATIONS (iterations of the records-only part).
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 
