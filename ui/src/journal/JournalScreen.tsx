@@ -800,6 +800,10 @@ export function JournalScreen(props: JournalScreenProps) {
             changed(entry, text);
           }}
           onError={fail}
+          onStatus={(text) => {
+            setError('');
+            setStatus(text);
+          }}
           onClose={() => setForm(null)}
         />
       )}

@@ -2,7 +2,7 @@
 // saved as a draft or posted at once. The back end makes every real test;
 // the form only decides whether its buttons may be used.
 import { useEffect, useState } from 'react';
-import { BookingImpactPreview, Modal, bookingImpactLine, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
 import {
@@ -40,6 +40,7 @@ export interface ManualBookingFormProps {
   setWorking: (working: boolean) => void;
   onDone: (entry: JournalEntry, status: string) => void;
   onError: (text: string) => void;
+  onStatus?: (text: string) => void;
   onClose: () => void;
 }
 
@@ -65,7 +66,7 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
     try {
       await repository.removeJournalDraftAttachment(draftId, receipt.attachmentId);
       setStored((list) => list.filter((r) => r.attachmentId !== receipt.attachmentId));
-      props.onError('');
+      props.onStatus?.('Anhang wurde aus dem Entwurf entfernt.');
     } catch (error) {
       props.onError(errorText(error, 'Anhang konnte nicht aus dem Entwurf entfernt werden.'));
     }
@@ -313,15 +314,34 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
               {form.amount.trim() !== '' ? `${form.amount} CHF` : 'Betrag eingeben'}
             </p>
           ) : (
-            form.lines.map((line, index) => {
-              const parsed = parseMoneyInput(line.amount);
-              return (
-                <p key={index}>
-                  {line.side === 'debit' ? 'Soll' : 'Haben'}: {labelOf(line.accountId)}{' '}
-                  {parsed.ok ? line.amount : 'Betrag prüfen'}
-                </p>
-              );
-            })
+            <>
+              {form.lines.map((line, index) => {
+                const parsed = parseMoneyInput(line.amount);
+                return (
+                  <p key={index}>
+                    {line.side === 'debit' ? 'Soll' : 'Haben'}: {labelOf(line.accountId)}{' '}
+                    {parsed.ok ? line.amount : 'Betrag prüfen'}
+                  </p>
+                );
+              })}
+              {(() => {
+                const total = (side: 'debit' | 'credit') =>
+                  form.lines
+                    .filter((l) => l.side === side)
+                    .reduce((sum, l) => {
+                      const parsed = parseMoneyInput(l.amount);
+                      return parsed.ok ? sum + parsed.value : sum;
+                    }, 0);
+                const debit = total('debit');
+                const credit = total('credit');
+                return (
+                  <p>
+                    Soll total: {formatMoney(debit)} · Haben total: {formatMoney(credit)} · Differenz:{' '}
+                    {formatMoney(Math.abs(debit - credit))}
+                  </p>
+                );
+              })()}
+            </>
           )}
           <p>{balanced ? 'Ausgeglichen' : 'Kontierung vervollständigen'}</p>
           <BookingImpactPreview
