@@ -10,6 +10,7 @@
 #include "phase6_attachments/journal_attachment_commands.h"
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
+#include "wbs/wbs_invoice_reversal.h"
 
 namespace vt {
 
@@ -23,6 +24,7 @@ void register_commands(CommandRegistry& registry) {
   register_tenant_setup_commands(registry);
   register_workspace_commands(registry);
   register_creditor_commands(registry);
+  register_wbs_commands(registry);
 }
 
 }  // namespace vt

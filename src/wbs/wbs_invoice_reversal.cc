@@ -1,0 +1,69 @@
+#include "wbs/wbs_invoice_reversal.h"
+
+#include "commands/accounting_error.h"
+#include "journal/journal_arguments.h"
+#include "main/app_state.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kMissingPermissionText = "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.";
+constexpr const char* kReversalNotAllowedText = "Die effektive Berechtigung erlaubt keine Stornierung.";
+
+}  // namespace
+
+void to_json(Json& j, const WbsInvoiceReversalDependencies& dependencies) {
+  j = Json::object();
+  j["paymentJournalEntryIds"] = dependencies.payment_journal_entry_ids;
+}
+
+std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_entries(sql::Connection& db,
+                                                                                      std::string_view tenant_id,
+                                                                                      std::string_view entry_id) {
+  auto st = db.prepare(
+      "SELECT e.id FROM local_accounting_journal_entries e "
+      "WHERE e.tenant_id = ?1 AND e.status = 'posted' AND e.reversal_of_id IS NULL "
+      "AND EXISTS (SELECT 1 FROM local_journal_source_references pl "
+      "  JOIN local_wbs_payments p ON p.tenant_id = ?1 AND p.payment_id = pl.source_reference "
+      "   AND p.reversal_payment_id IS NULL "
+      "  JOIN local_journal_source_references il ON il.tenant_id = ?1 AND il.entry_id = ?2 "
+      "   AND il.source_kind = 'wbs_sales_document' AND il.source_reference = p.sales_document_id "
+      "  WHERE pl.tenant_id = ?1 AND pl.entry_id = e.id AND pl.source_kind = 'wbs_sales_payment') "
+      "ORDER BY e.booked_on, e.created_at, e.id");
+  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  st->bind_all(tenant_id, entry_id);
+  std::vector<std::string> ids;
+  for (;;) {
+    auto row = st->step();
+    if (!row) return std::unexpected(sqlite_error_text(row.error()));
+    if (!*row) break;
+    ids.push_back(st->text(0));
+  }
+  return ids;
+}
+
+std::expected<std::vector<std::string>, std::string> check_wbs_invoice_reversal_dependencies(
+    sql::Connection& db, const WorkspaceAccess& access, std::string_view entry_id) {
+  if (!access.grants(kPermissionCodeBook)) return std::unexpected(std::string(kMissingPermissionText));
+  return list_wbs_invoice_payment_entries(db, access.tenant_id, entry_id);
+}
+
+std::expected<WbsInvoiceReversalDependencies, std::string> get_local_wbs_invoice_reversal_dependencies(
+    AppState& state, LocalJournalActionInput request) {
+  auto store = state.store.lock();
+  if (!store) return std::unexpected(std::move(store.error()));
+  auto& db = (*store)->db;
+  auto access = load_workspace_access(db);
+  if (!access) return std::unexpected(std::move(access.error()));
+  if (!access->grants(kPermissionCodeBook)) return std::unexpected(std::string(kReversalNotAllowedText));
+  auto ids = check_wbs_invoice_reversal_dependencies(db, *access, request.entry_id);
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  return WbsInvoiceReversalDependencies{std::move(*ids)};
+}
+
+void register_wbs_commands(CommandRegistry& registry) {
+  registry.add("get_local_wbs_invoice_reversal_dependencies",
+               state_command<LocalJournalActionInput>({"request"}, get_local_wbs_invoice_reversal_dependencies));
+}
+
+}  // namespace vt
