@@ -4,6 +4,7 @@ import { bridge, invoke, listen } from './bridge';
 import { DesktopApp } from './frame/DesktopApp';
 import type { ModuleScreens } from './frame/moduleSlots';
 import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
+import { AccountingJournalScreen } from './journal';
 import { desktopSignIn } from './login';
 import { createTenantSetupScreens } from './tenant_setup';
 
@@ -11,6 +12,7 @@ import { createTenantSetupScreens } from './tenant_setup';
 // the page frame with the frame's notices only.
 const screens: ModuleScreens = {
   ...createTenantSetupScreens(invoke),
+  AccountingJournalScreen,
 };
 
 export default function App() {
