@@ -78,7 +78,8 @@ std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& sto
 
 std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
     LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const JournalDraftInput& input,
-    const std::vector<attachments::PreparedJournalAttachment>& receipts) {
+    const std::vector<attachments::PreparedJournalAttachment>& receipts,
+    const std::function<void()>& on_committed) {
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
@@ -127,6 +128,7 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
       !r)
     return Failure(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (on_committed) on_committed();
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Failure(std::move(loaded.error()));

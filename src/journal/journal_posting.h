@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ namespace vt {
 std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& store, const WorkspaceAccess& access,
                                                                  const std::string& entry_id);
 
+// `on_committed` runs on the line right after the COMMIT succeeded, before
+// anything else can fail: the receipts' owner marks their files kept there.
 std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
     LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const JournalDraftInput& input,
-    const std::vector<attachments::PreparedJournalAttachment>& receipts);
+    const std::vector<attachments::PreparedJournalAttachment>& receipts,
+    const std::function<void()>& on_committed = {});
 
 // post_new_journal_entry with a fresh id and no receipts.
 std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(LocalStore& store,
