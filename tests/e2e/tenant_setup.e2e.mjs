@@ -1,6 +1,6 @@
 // A new user signs in, sets up the tenant from nothing in the set-up wizard,
-// books the opening balances and arrives in the accounting module, whose
-// journal then holds the posted opening entry.
+// books the opening balances, opens the accounting module and finds the
+// posted opening entry on the journal screen.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import path from 'node:path';
@@ -93,7 +93,7 @@ export const tests = [
         await submit.click();
         await opening.waitFor({ state: 'detached', timeout: 20_000 });
 
-        // The frame now shows the accounting module, and the journal holds the entry.
+        // Set-up is complete in the back end.
         await page.locator('.desktop-top-bar').waitFor({ timeout: 20_000 });
         await page.screenshot({ path: path.join(artifacts, 'after-opening-booking.png'), fullPage: true });
         const status = await invoke(url, 'get_local_tenant_setup_status');
@@ -105,6 +105,24 @@ export const tests = [
         assert.equal(entry.status, 'posted');
         assert.equal(entry.bookedOn, '2026-01-01');
         assert.equal(entry.totalMinor, 500000);
+
+        // The user opens the accounting module and finds the opening entry on
+        // the journal screen, as the only entry, with its reference, accounts and amount.
+        await page.locator('.desktop-nav-item', { hasText: 'Buchhaltung' }).click();
+        const journalScreen = page.getByRole('region', { name: 'Journal', exact: true });
+        await journalScreen.waitFor({ timeout: 20_000 });
+        const row = journalScreen.locator('tbody tr', { hasText: 'Eröffnungsbuchung 2026' });
+        await row.waitFor({ timeout: 20_000 });
+        assert.equal(await journalScreen.locator('tbody tr').count(), 1);
+        const rowText = await row.innerText();
+        assert.match(rowText, /ERÖFFNUNG-2026/);
+        assert.match(rowText, /5.000\.00/);
+        assert.match(rowText, /Soll: 1000 – Kasse/);
+        assert.match(rowText, /Haben: 2800 – Eigenkapital/);
+        assert.match(rowText, /Gebucht/);
+        assert.match(await journalScreen.locator('header').innerText(), /1 Einträge/);
+        assert.equal(await page.getByRole('alert').count(), 0, 'the journal screen shows an error');
+        await page.screenshot({ path: path.join(artifacts, 'journal-after-opening-booking.png'), fullPage: true });
       } finally {
         service.stop();
         await invoke(url, 'end_local_desktop_session').catch(() => undefined);
