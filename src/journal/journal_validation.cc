@@ -1,5 +1,6 @@
 #include "journal/journal_validation.h"
 
+#include "accounts/posting_account_tests.h"
 #include "chart_catalog_data/text_rules.h"
 #include "commands/accounting_error.h"
 #include "journal/journal_texts.h"
@@ -45,17 +46,20 @@ std::expected<void, std::string> validate_journal_draft_input(const JournalDraft
 
 std::expected<void, std::string> check_journal_accounts_bookable(sql::Connection& db, const std::string& tenant_id,
                                                                  const std::vector<JournalLineInput>& lines) {
-  if (lines.empty()) return {};
-  auto st = db.prepare(
-      "SELECT is_active, is_directly_bookable FROM local_accounting_accounts WHERE id = ?1 AND tenant_id = ?2");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
   for (const auto& line : lines) {
-    if (auto r = st->reset(); !r) return std::unexpected(sqlite_error_text(r.error()));
-    st->bind(1, line.account_id).bind(2, tenant_id);
-    auto has = st->step();
-    if (!has) return std::unexpected(sqlite_error_text(has.error()));
-    if (!*has || st->int64(0) != 1 || st->int64(1) != 1)
-      return std::unexpected(std::string(journal_text::kAccountNotBookable));
+    auto bookable = check_account_bookable(db, tenant_id, line.account_id);
+    if (bookable) continue;
+    // The chart's test folds a failed read into "not bookable". A store that
+    // cannot answer must not be shown as a refused account, so the same row is
+    // read once more and its failure, if any, is what the user sees.
+    if (bookable.error() == AccountingError::AccountNotDirectlyBookable) {
+      auto probe = sql::query_optional_int64(
+          db, "SELECT tenant_id, is_active, is_directly_bookable FROM local_accounting_accounts WHERE id = ?1",
+          line.account_id);
+      if (!probe) return std::unexpected(sqlite_error_text(probe.error()));
+    }
+    // Unknown, inactive, group and foreign accounts all get the one sentence.
+    return std::unexpected(std::string(journal_text::kAccountNotBookable));
   }
   return {};
 }

@@ -20,7 +20,9 @@ namespace vt {
 std::expected<void, std::string> validate_journal_draft_input(const JournalDraftInput& input);
 
 // Every line's account (id as received, untrimmed) exists for the tenant, is
-// active and directly bookable. An empty list passes.
+// active and directly bookable: the chart's own check_account_bookable, line
+// by line, its refusals told as the journal's one account sentence and a
+// failed read as the store's text. An empty list passes.
 std::expected<void, std::string> check_journal_accounts_bookable(sql::Connection& db, const std::string& tenant_id,
                                                                  const std::vector<JournalLineInput>& lines);
 
