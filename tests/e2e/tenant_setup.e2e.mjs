@@ -106,9 +106,14 @@ export const tests = [
         assert.equal(entry.bookedOn, '2026-01-01');
         assert.equal(entry.totalMinor, 500000);
 
-        // The user opens the accounting module and finds the opening entry on
-        // the journal screen, as the only entry, with its reference, accounts and amount.
-        await page.locator('.desktop-nav-item', { hasText: 'Buchhaltung' }).click();
+        // The frame lands in the accounting module; the user goes to the
+        // overview and back, so the journal screen loads afresh, and finds the
+        // opening entry as its only entry, with its reference, accounts and amount.
+        const nav = (label) => page.locator('.desktop-nav-item', { hasText: label });
+        await page.locator('.desktop-nav-item.is-active', { hasText: 'Buchhaltung' }).waitFor({ timeout: 20_000 });
+        await nav('Übersicht').click();
+        await page.locator('.desktop-nav-item.is-active', { hasText: 'Übersicht' }).waitFor();
+        await nav('Buchhaltung').click();
         const journalScreen = page.getByRole('region', { name: 'Journal', exact: true });
         await journalScreen.waitFor({ timeout: 20_000 });
         const row = journalScreen.locator('tbody tr', { hasText: 'Eröffnungsbuchung 2026' });
