@@ -15,7 +15,7 @@
 
 #include "authorization/base64url.h"
 #include "desktop_login/login_settings.h"
-#include "headless_app.h"
+#include "fixtures/headless_app.h"
 #include "login_fixture.h"
 #include "shared/bytes.h"
 

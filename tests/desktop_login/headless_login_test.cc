@@ -7,7 +7,7 @@
 
 #include "fixtures/login_tokens.h"
 #include "fixtures/temp_home.h"
-#include "headless_app.h"
+#include "fixtures/headless_app.h"
 #include "login_fixture.h"
 
 namespace vt {

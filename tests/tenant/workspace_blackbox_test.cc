@@ -9,12 +9,12 @@
 #include "fixtures/login_tokens.h"
 #include "fixtures/temp_home.h"
 #include "main/app.h"
-#include "headless_child.h"
+#include "fixtures/headless_app.h"
 
 namespace vt {
 namespace {
 
-using testing::HeadlessChild;
+using testing::Headless;
 using Json = nlohmann::ordered_json;
 using testing::TokenClaims;
 using testing::TokenTenant;
@@ -43,7 +43,7 @@ TEST(WorkspaceBlackBox, AStoreWithOneAuthorizationAndNoWorkspaceStartsInThatTena
     ASSERT_TRUE(sql::execute(store->db, "INSERT INTO desktop_authorization (tenant_id, entitlement) VALUES ('t1', ?1)",
                              token()));
   }
-  HeadlessChild app(home);
+  Headless app(home);
   EXPECT_EQ(app.call("get_local_workspace_status")["ok"].dump(), kAnnaInT1) << app.stderr_text();
   EXPECT_EQ(app.call("list_local_workspace_choices")["ok"].dump(),
             R"([{"tenantId":"t1","displayName":"Muster GmbH","role":"admin","isActive":true},)"
@@ -60,7 +60,7 @@ TEST(WorkspaceBlackBox, AStoreWithOneAuthorizationAndNoWorkspaceStartsInThatTena
 TEST(WorkspaceBlackBox, ChosenWorkspaceOutlivesARestart) {
   testing::TempHome home;
   {
-    HeadlessChild app(home);
+    Headless app(home);
     EXPECT_EQ(app.call("get_local_workspace_status").dump(),
               R"({"id":1,"err":"Für die lokale Buchhaltung ist eine frühere Desktop-Anmeldung erforderlich."})");
     EXPECT_EQ(app.call("store_desktop_authorization", Json{{"input", {{"entitlement", token()}}}}).dump(),
@@ -74,7 +74,7 @@ TEST(WorkspaceBlackBox, ChosenWorkspaceOutlivesARestart) {
               R"({"id":6,"err":"Für diesen Mandanten liegt keine gültige Desktop-Berechtigung vor."})");
     EXPECT_EQ(app.finish(), 0);
   }
-  HeadlessChild again(home);
+  Headless again(home);
   EXPECT_EQ(again.call("get_local_workspace_status")["ok"].dump(), kAnnaInT2) << again.stderr_text();
   EXPECT_EQ(again.finish(), 0);
 }

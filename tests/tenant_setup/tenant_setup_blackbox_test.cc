@@ -13,7 +13,7 @@
 #include "fiscal_years/fiscal_year_activation.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/temp_home.h"
-#include "headless_app.h"
+#include "fixtures/headless_app.h"
 #include "main/app.h"
 #include "shared/sqlite.h"
 
