@@ -3,84 +3,25 @@
 // list decoded into a buffer, sealed and written. Reports the peak resident
 // memory of the import (the process's high-water mark, reset before it).
 #include <benchmark/benchmark.h>
-#include <sodium.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "authorization/base64url.h"
 #include "authorization/desktop_session.h"
 #include "commands/command.h"
 #include "database/store.h"
-#include "desktop_login/login_settings.h"
 #include "main/app_state.h"
 #include "phase6_attachments/journal_attachment_commands.h"
 #include "shared/json_strict.h"
-#include "shared/time.h"
+
+#include "bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class ScratchHome {
- public:
-  ScratchHome() {
-    std::string templ = (fs::temp_directory_path() / "vantorine-attachment-bench-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    root_ = templ;
-    fs::create_directories(root_ / "config");
-    ::setenv("HOME", root_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-  }
-  ~ScratchHome() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
-
-// The development login key pair (the one test builds embed), found beside
-// this source file.
-std::string signed_test_token(const std::string& user, const std::string& tenant) {
-  const fs::path seed_file =
-      fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/login_keys/test_ed25519_seed.txt";
-  std::ifstream in(seed_file);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string seed_text = text.str();
-  while (!seed_text.empty() && std::isspace(static_cast<unsigned char>(seed_text.back()))) seed_text.pop_back();
-  auto seed = vt::base64url_decode(seed_text);
-  if (!seed || seed->size() != crypto_sign_SEEDBYTES || sodium_init() < 0) return {};
-  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-  unsigned char sk[crypto_sign_SECRETKEYBYTES];
-  crypto_sign_seed_keypair(pk, sk, seed->data());
-  const auto at = std::chrono::duration_cast<std::chrono::seconds>(vt::now().time_since_epoch()).count();
-  nlohmann::ordered_json header = {{"alg", "EdDSA"}, {"kid", "desktop-1"}, {"typ", "JWT"}};
-  nlohmann::ordered_json payload = {
-      {"sub", user},
-      {"tenants",
-       {{{"tenantId", tenant}, {"displayName", "Bench"}, {"role", "bookkeeper"}, {"accountingPermissions", {"read", "book"}}}}},
-      {"iss", std::string(vt::configured_login_origin())},
-      {"aud", "vantorine-desktop"},
-      {"iat", at - 60},
-      {"exp", at + 3600}};
-  const std::string input = vt::base64url_encode(vt::as_bytes(header.dump())) + "." +
-                            vt::base64url_encode(vt::as_bytes(payload.dump()));
-  unsigned char sig[crypto_sign_BYTES];
-  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(input.data()), input.size(), sk);
-  sodium_memzero(sk, sizeof sk);
-  return input + "." + vt::base64url_encode(vt::ByteView(sig, sizeof sig));
-}
+using vt::bench::ScratchHome;
 
 long status_kib(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -106,11 +47,11 @@ std::string import_line(std::size_t size) {
 }
 
 void BM_ImportLargestReceiptThroughDispatcher(benchmark::State& state) {
-  static ScratchHome home;
+  static ScratchHome home("vantorine-attachment-bench");
   auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
   if (!opened) return state.SkipWithError(opened.error().c_str());
-  if (auto s = vt::store_desktop_session(opened->db, "user-1", "tenant-1", signed_test_token("user-1", "tenant-1"),
-                                         {"tenant-1"});
+  const std::string token = vt::bench::signed_test_token("user-1", "tenant-1", std::chrono::hours(1));
+  if (auto s = vt::store_desktop_session(opened->db, "user-1", "tenant-1", token, {"tenant-1"});
       !s)
     return state.SkipWithError(s.error().c_str());
   if (!opened->db.exec("PRAGMA foreign_keys = OFF;"

@@ -9,35 +9,16 @@
 
 #include "database/store.h"
 
+#include "bench_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// A private HOME so that the DPAPI stand-in's secret and the stores live in a
-// scratch folder, removed at the end.
-class ScratchHome {
- public:
-  ScratchHome() {
-    std::string templ = (fs::temp_directory_path() / "vantorine-bench-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    root_ = templ;
-    fs::create_directories(root_ / "config");
-    ::setenv("HOME", root_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-  }
-  ~ScratchHome() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
+using vt::bench::ScratchHome;
 
 ScratchHome& scratch() {
-  static ScratchHome home;
+  static ScratchHome home("vantorine-bench");
   return home;
 }
 

@@ -1,0 +1,84 @@
+// What the benchmarks share to get a store they may write to: a private HOME
+// in a scratch folder and a signed-in desktop session's token.
+#pragma once
+
+#include <sodium.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "authorization/base64url.h"
+#include "desktop_login/login_settings.h"
+#include "shared/time.h"
+
+namespace vt::bench {
+
+// Points HOME and XDG_* at a fresh folder (`prefix` + random suffix in the
+// temp directory), so the DPAPI stand-in's secret and the stores never touch
+// the user's own; the folder is removed with the object.
+class ScratchHome {
+ public:
+  explicit ScratchHome(const std::string& prefix) {
+    std::string templ = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    root_ = templ;
+    std::filesystem::create_directories(root_ / "config");
+    ::setenv("HOME", root_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  }
+  ~ScratchHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  ScratchHome(const ScratchHome&) = delete;
+  ScratchHome& operator=(const ScratchHome&) = delete;
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A login token for `user` as bookkeeper of `tenant`, valid for `lifetime`
+// from now, signed with the development login key pair (the one test builds
+// embed) found in the source tree. Empty when the key cannot be read.
+inline std::string signed_test_token(const std::string& user, const std::string& tenant,
+                                     std::chrono::seconds lifetime) {
+  const std::filesystem::path seed_file = std::filesystem::path(__FILE__).parent_path().parent_path() /
+                                          "tests/fixtures/login_keys/test_ed25519_seed.txt";
+  std::ifstream in(seed_file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string seed_text = text.str();
+  while (!seed_text.empty() && std::isspace(static_cast<unsigned char>(seed_text.back()))) seed_text.pop_back();
+  auto seed = vt::base64url_decode(seed_text);
+  if (!seed || seed->size() != crypto_sign_SEEDBYTES || sodium_init() < 0) return {};
+  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+  unsigned char sk[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_seed_keypair(pk, sk, seed->data());
+  const auto at = std::chrono::duration_cast<std::chrono::seconds>(vt::now().time_since_epoch()).count();
+  nlohmann::ordered_json header = {{"alg", "EdDSA"}, {"kid", "desktop-1"}, {"typ", "JWT"}};
+  nlohmann::ordered_json payload = {
+      {"sub", user},
+      {"tenants",
+       {{{"tenantId", tenant}, {"displayName", "Bench"}, {"role", "bookkeeper"}, {"accountingPermissions", {"read", "book"}}}}},
+      {"iss", std::string(vt::configured_login_origin())},
+      {"aud", "vantorine-desktop"},
+      {"iat", at - 60},
+      {"exp", at + lifetime.count()}};
+  const std::string input = vt::base64url_encode(vt::as_bytes(header.dump())) + "." +
+                            vt::base64url_encode(vt::as_bytes(payload.dump()));
+  unsigned char sig[crypto_sign_BYTES];
+  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(input.data()), input.size(), sk);
+  sodium_memzero(sk, sizeof sk);
+  return input + "." + vt::base64url_encode(vt::ByteView(sig, sizeof sig));
+}
+
+}  // namespace vt::bench
