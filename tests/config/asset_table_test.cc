@@ -89,9 +89,15 @@ TEST(EmbeddedAssets, EveryRecordDecompressesToItsSizeWithItsMediaType) {
     EXPECT_EQ(served->path, record.path);
     EXPECT_EQ(served->body.size(), record.size) << record.path;
     EXPECT_LT(record.brotli.size(), record.size) << record.path;
-    if (record.path.ends_with(".js")) EXPECT_EQ(served->media_type, "text/javascript");
-    if (record.path.ends_with(".css")) EXPECT_EQ(served->media_type, "text/css");
-    if (record.path.ends_with(".html")) EXPECT_EQ(served->media_type, "text/html");
+    if (record.path.ends_with(".js")) {
+      EXPECT_EQ(served->media_type, "text/javascript");
+    }
+    if (record.path.ends_with(".css")) {
+      EXPECT_EQ(served->media_type, "text/css");
+    }
+    if (record.path.ends_with(".html")) {
+      EXPECT_EQ(served->media_type, "text/html");
+    }
   }
 }
 

@@ -268,7 +268,9 @@ TEST(MigrationRunner, EachFailurePointOfAStepHasItsText) {
     if (std::string(c.name) != "start") {
       EXPECT_FALSE(store->db.in_transaction());
     }
-    if (c.prepared_version > 0) EXPECT_EQ(count(*store, "SELECT MAX(version) FROM local_schema_migrations"), c.prepared_version);
+    if (c.prepared_version > 0) {
+      EXPECT_EQ(count(*store, "SELECT MAX(version) FROM local_schema_migrations"), c.prepared_version);
+    }
   }
 }
 

@@ -136,7 +136,12 @@ TEST_F(FiscalYears, AuditRows) {
   EXPECT_EQ(sql::query_int64(store_.db, "SELECT subject_key IS NULL FROM local_phase6_configuration_audit_events").value(), 1);
 
   // An audit row for a year that does not exist violates its foreign key.
-  EXPECT_FALSE(insert_fiscal_year_audit_event(store_.db, {"t1", "missing", "a", "x"}));
+  FiscalYearAuditEvent orphan;
+  orphan.tenant_id = "t1";
+  orphan.fiscal_year_id = "missing";
+  orphan.actor_id = "a";
+  orphan.action = "x";
+  EXPECT_FALSE(insert_fiscal_year_audit_event(store_.db, orphan));
   ASSERT_TRUE(store_.db.exec("DROP TABLE local_phase6_configuration_audit_events"));
   EXPECT_EQ(insert_configuration_audit_event(store_.db, "t1", "y1", "a", "x", std::nullopt, std::nullopt).error(),
             AccountingError::DefaultAccountWouldBecomeInvalid);

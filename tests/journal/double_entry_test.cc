@@ -21,7 +21,9 @@ std::expected<PostedDoubleEntry, AccountingError> post_in_transaction(JournalBoo
   auto tx = sql::Transaction::begin(book.db(), sql::Transaction::Mode::Deferred);
   EXPECT_TRUE(tx.has_value());
   auto r = post_double_entry(book.db(), JournalBook::context(), year, "AC-02", p);
-  if (r && commit) EXPECT_TRUE(tx->commit().has_value());
+  if (r && commit) {
+    EXPECT_TRUE(tx->commit().has_value());
+  }
   return r;
 }
 

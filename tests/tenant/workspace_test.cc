@@ -16,6 +16,12 @@
 namespace vt {
 namespace {
 
+testing::TokenTenant tenant_named(const std::string& id) {
+  testing::TokenTenant tenant;
+  tenant.tenant_id = id;
+  return tenant;
+}
+
 using testing::TokenClaims;
 using testing::TokenTenant;
 
@@ -33,7 +39,7 @@ class Workspace : public ::testing::Test {
   static std::string token_for(const std::string& user, const std::vector<std::string>& tenants) {
     TokenClaims claims;
     claims.user_id = user;
-    for (const auto& t : tenants) claims.tenants.push_back(TokenTenant{t});
+    for (const auto& t : tenants) claims.tenants.push_back(tenant_named(t));
     return testing::mint_token(claims);
   }
   void workspace(const std::string& user, const std::string& tenant, const std::string& at = "100") {
@@ -90,7 +96,7 @@ TEST_F(Workspace, NormalisationTable) {
       {"a token that names no user",
        [](Workspace& w) {
          TokenClaims claims;
-         claims.tenants = {TokenTenant{"t1"}};
+         claims.tenants = {tenant_named("t1")};
          auto payload = testing::token_payload(claims);
          payload["sub"] = "  ";
          w.authorization("t1", testing::sign_token(testing::token_header(), payload));
@@ -120,7 +126,7 @@ TEST_F(Workspace, NormalisationTable) {
 TEST_F(Workspace, ExpiredTokenStillNamesItsUserTheCheckComesLater) {
   TokenClaims claims;
   claims.user_id = "u1";
-  claims.tenants = {TokenTenant{"t1"}};
+  claims.tenants = {tenant_named("t1")};
   claims.issued_offset = -7200;
   claims.expires_offset = -3600;
   authorization("t1", testing::mint_token(claims));
