@@ -43,5 +43,18 @@ TEST(JournalBrowserTestStore, DISABLED_Prepare) {
   testing::sign_in(*store, "e2e-tenant", "bookkeeper", {"read", "book"}, "e2e-bookkeeper");
 }
 
+// The store of the command contract's browser test
+// (tests/e2e/command_contract.e2e.mjs): an empty, migrated store with a
+// signed-in administrator holding every accounting permission for a tenant
+// that is not set up yet; the test sets it up and books through commands.
+TEST(CommandContractStore, DISABLED_Prepare) {
+  ASSERT_NE(std::getenv("VANTORINE_E2E_STORE"), nullptr) << "only for the browser test's own HOME";
+  auto app_data = platform::local_app_data_dir();
+  ASSERT_TRUE(app_data) << app_data.error();
+  auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
+  ASSERT_TRUE(store) << store.error();
+  testing::sign_in(*store, "contract-tenant", "admin", {"read", "book", "review", "close"}, "contract-user");
+}
+
 }  // namespace
 }  // namespace vt
