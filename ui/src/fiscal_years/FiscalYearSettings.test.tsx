@@ -136,7 +136,10 @@ describe('fiscal-year settings', () => {
     repository.activateFiscalYear.mockRejectedValueOnce(' Das Geschäftsjahr ist nicht vollständig konfiguriert: fiscal_year_overlap. ');
     fireEvent.click(screen.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }));
     await waitFor(() =>
-      expect(screen.getByRole('alert').textContent).toBe('Das Geschäftsjahr ist nicht vollständig konfiguriert: fiscal_year_overlap.'),
+      // The refusal's reason codes are shown as the German reasons.
+      expect(screen.getByRole('alert').textContent).toBe(
+        'Das Geschäftsjahr ist nicht vollständig konfiguriert: Die Konfiguration ist noch unvollständig.',
+      ),
     );
     fireEvent.click(screen.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }));
     await waitFor(() => expect(repository.getFiscalYearManagement).toHaveBeenCalledTimes(2));

@@ -5,7 +5,10 @@ import {
   ACCOUNTING_METHODS,
   methodText,
   periodText,
+  isChartReason,
+  reasonDetail,
   reasonText,
+  refusalText,
   statusText,
   yearLabel,
   yearStart,
@@ -153,7 +156,7 @@ function FiscalYearSettingsScreen({
       await repository.activateFiscalYear(item.fiscalYearId);
       await load();
     } catch (error) {
-      setActionError(errorText(error, TEXT.activateFailed));
+      setActionError(refusalText(errorText(error, TEXT.activateFailed)));
     }
   }
 
@@ -165,7 +168,7 @@ function FiscalYearSettingsScreen({
   if (loadError) {
     return (
       <section aria-label="Geschäftsjahre" className="desktop-panel fiscal-year-settings">
-        <p role="alert" className="desktop-notice">
+        <p role="alert" className="desktop-notice is-error">
           {loadError}
         </p>
       </section>
@@ -180,7 +183,7 @@ function FiscalYearSettingsScreen({
         <p>Arbeitsjahre werden lokal und mandantenbezogen verwaltet. Ein geschlossenes Jahr bleibt geschlossen.</p>
       </header>
       {actionError ? (
-        <p role="alert" className="desktop-notice">
+        <p role="alert" className="desktop-notice is-error">
           {actionError}
         </p>
       ) : null}
@@ -207,6 +210,7 @@ function FiscalYearSettingsScreen({
                   mayManage={mayManage}
                   repository={repository}
                   onChanged={load}
+                  onOpenChartSection={onNavigateToModule ? () => onNavigateToModule('account-plan') : undefined}
                 />
               ) : null}
               {item.status === 'open' && item.configurationComplete && !item.isActiveWorkingYear ? (
@@ -335,6 +339,7 @@ function DraftConfiguration({
   mayManage,
   repository,
   onChanged,
+  onOpenChartSection,
 }: {
   item: FiscalYearManagementItem;
   activeYear: FiscalYearManagementItem | null;
@@ -342,6 +347,7 @@ function DraftConfiguration({
   mayManage: boolean;
   repository: FiscalYearRepository;
   onChanged: () => Promise<void>;
+  onOpenChartSection?: () => void;
 }) {
   const label = yearLabel(item.startsOn);
   const [method, setMethod] = useState(item.accountingMethod ?? '');
@@ -365,7 +371,7 @@ function DraftConfiguration({
       await call();
       await onChanged();
     } catch (failure) {
-      setError(errorText(failure, TEXT.configureFailed));
+      setError(refusalText(errorText(failure, TEXT.configureFailed)));
     } finally {
       setRunning(null);
     }
@@ -458,9 +464,17 @@ function DraftConfiguration({
       <h5>Prüfung</h5>
       <ul>
         {item.configurationReasons.map((code) => (
-          <li key={code}>{reasonText(code)}</li>
+          <li key={code}>
+            <span>{reasonText(code)}</span>
+            {reasonDetail(code) ? <small className="fiscal-year-reason-detail"> {reasonDetail(code)}</small> : null}
+          </li>
         ))}
       </ul>
+      {onOpenChartSection && item.configurationReasons.some(isChartReason) ? (
+        <button type="button" className="fiscal-year-chart-link" onClick={onOpenChartSection}>
+          Kontenplan &amp; Kontorollen öffnen
+        </button>
+      ) : null}
     </li>,
   );
 
@@ -470,7 +484,7 @@ function DraftConfiguration({
       {mayManage ? null : <p>{TEXT.configurePermission}</p>}
       <ol>{steps}</ol>
       {error ? (
-        <p role="alert" className="desktop-notice">
+        <p role="alert" className="desktop-notice is-error">
           {error}
         </p>
       ) : null}

@@ -96,6 +96,38 @@ const REASONS: Record<string, string> = {
   standard_accounts_missing: 'Standardkonten fehlen.',
 };
 
+// What the chart section ("Kontenplan & Kontorollen") settles, named with its
+// labels: the roles and default accounts a year needs.
+const REQUIRED = 'Kasse, Bank, Kreditoren und Inhaber-Verrechnung';
+const DETAILS: Record<string, string> = {
+  account_roles_missing: `Im Bereich «Kontenplan & Kontorollen» je ein Konto für ${REQUIRED} zuordnen.`,
+  standard_accounts_missing: `Im Bereich «Kontenplan & Kontorollen» je ein aktives, direkt buchbares Standardkonto für ${REQUIRED} wählen.`,
+};
+
+/** The chart section's sentence naming what a reason code lacks, or empty. */
+export function reasonDetail(code: string): string {
+  return Object.prototype.hasOwnProperty.call(DETAILS, code) ? DETAILS[code] : '';
+}
+
+/** Reasons that the chart section ("Kontenplan & Kontorollen") settles. */
+export function isChartReason(code: string): boolean {
+  return code === 'account_roles_missing' || code === 'standard_accounts_missing';
+}
+
 export function reasonText(code: string): string {
   return Object.prototype.hasOwnProperty.call(REASONS, code) ? REASONS[code] : 'Die Konfiguration ist noch unvollständig.';
+}
+
+const INCOMPLETE = /^(Das Geschäftsjahr ist nicht vollständig konfiguriert): ([a-z_, ]+)\.$/;
+
+/**
+ * A refusal as the user reads it: the activation's list of reason codes
+ * ("… konfiguriert: chart_context_missing, account_roles_missing.") becomes
+ * the German reasons; every other text stays as it is.
+ */
+export function refusalText(text: string): string {
+  const match = INCOMPLETE.exec(text);
+  if (!match) return text;
+  const reasons = match[2].split(',').map((code) => [reasonText(code.trim()), reasonDetail(code.trim())].filter(Boolean).join(' '));
+  return `${match[1]}: ${reasons.join(' ')}`;
 }

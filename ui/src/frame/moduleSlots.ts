@@ -2,16 +2,19 @@ import type { ComponentType } from 'react';
 import type { ReactNode } from 'react';
 import type { CreateAction, CreateActionId, ModuleId } from './modules';
 import type { CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
+import type { AccountingRepository } from '../repositories/accountingRepository';
+import type { PortableBackupRepository } from '../repositories/portableBackupRepository';
+import type { DashboardRepository, ReportingRepository, WbsRepository } from '../repositories/smallRepositories';
+import type { YearEndRepository } from '../repositories/yearEndRepository';
 
 // The module screens belong to the subsystems whose commands they call; they
 // plug into these slots. A slot left empty shows the page frame and the
 // frame's notices only.
 
-type Repository = Record<string, unknown>;
 type Callback<A extends unknown[] = [], R = void> = (...args: A) => R;
 
 export interface DashboardScreenProps {
-  repository: Repository;
+  repository: DashboardRepository;
   authorizationStatus: unknown;
   refreshKey: number;
   sessionGeneration: number;
@@ -25,8 +28,8 @@ export interface DashboardScreenProps {
 }
 
 export interface AccountingJournalScreenProps {
-  accountingRepository: Repository;
-  wbsRepository: Repository;
+  accountingRepository: AccountingRepository;
+  wbsRepository: WbsRepository;
   expenseDrafts: unknown;
   worklistItems: unknown[];
   privateExpenses: unknown;
@@ -44,14 +47,14 @@ export interface AccountingJournalScreenProps {
 }
 
 export interface ReportsScreenProps {
-  repository: Repository;
+  repository: ReportingRepository;
   initialPeriod: { from: string; to: string } | null;
   onReportChanged: Callback;
 }
 
 export interface WbsDocumentsScreenProps {
   mode: 'documents' | 'income';
-  repository: Repository;
+  repository: WbsRepository;
   sessionGeneration: number;
   tenantId: string;
   focusDocumentId: string | null;
@@ -97,10 +100,10 @@ export interface ExpensesScreenProps {
 export interface SettingsScreenProps {
   workspace: WorkspaceStatus;
   setupStatus: SetupStatus | null;
-  accountingRepository: Repository;
-  portableBackupRepository: Repository;
-  yearEndRepository: Repository;
-  wbsRepository: Repository;
+  accountingRepository: AccountingRepository;
+  portableBackupRepository: PortableBackupRepository;
+  yearEndRepository: YearEndRepository;
+  wbsRepository: WbsRepository;
   accountingPermissions: string[];
   accountingMethod: string | null;
   sessionGeneration: number;
@@ -119,7 +122,7 @@ export interface TenantSetupWizardProps {
 }
 
 export interface OpeningBookingScreenProps {
-  repository: Repository;
+  repository: AccountingRepository;
   onComplete: Callback<[], Promise<void>>;
 }
 

@@ -3,6 +3,7 @@
 // the reversal dialog, and the hosts of the entry form and the correction
 // dialog. Every rule on money, accounts and years is the back end's.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { MarkIcon } from '../kit/MarkIcon';
 import {
   ActionMenu,
   AttachmentPreviewModal,
@@ -11,6 +12,7 @@ import {
   ExpandableCard,
   Modal,
   StatusBadge,
+  formatFullDate,
   formatShortDate,
 } from '../kit';
 import type { AttachmentSummary } from '../kit';
@@ -607,8 +609,8 @@ export function JournalScreen(props: JournalScreenProps) {
               onChange={(e) => setFilter(({ to: _t, ...rest }) => (e.target.value ? { ...rest, to: e.target.value } : rest))}
             />
           </label>
-          {filter.from && <span className="chip">Ab: {filter.from}</span>}
-          {filter.to && <span className="chip">Bis: {filter.to}</span>}
+          {filter.from && <span className="chip">Ab: {formatFullDate(filter.from)}</span>}
+          {filter.to && <span className="chip">Bis: {formatFullDate(filter.to)}</span>}
           <button type="button" onClick={() => setFilter({})}>
             Zurücksetzen
           </button>
@@ -640,7 +642,7 @@ export function JournalScreen(props: JournalScreenProps) {
                       aria-label={`${entry.attachmentCount} ${entry.attachmentCount === 1 ? 'Beleg vorhanden' : 'Belege vorhanden'}`}
                     >
                       {' '}
-                      📎
+                      <MarkIcon name="paperclip" size={13} />
                     </span>
                   )}
                   {reference && (
@@ -799,7 +801,6 @@ export function JournalScreen(props: JournalScreenProps) {
             setForm(null);
             changed(entry, text);
           }}
-          onError={fail}
           onStatus={(text) => {
             setError('');
             setStatus(text);
@@ -819,7 +820,6 @@ export function JournalScreen(props: JournalScreenProps) {
             setCorrecting(null);
             changed(entry, text);
           }}
-          onError={fail}
           onClose={() => setCorrecting(null)}
         />
       )}

@@ -146,7 +146,8 @@ const MAX_SAFE = Number.MAX_SAFE_INTEGER;
 
 export function isBalanced(form: BookingFormState): boolean {
   if (!form.split) {
-    return form.amount.trim() !== '' && form.debitAccountId !== '' && form.creditAccountId !== '' &&
+    // An amount that does not parse is never balanced.
+    return parseMoneyInput(form.amount).ok && form.debitAccountId !== '' && form.creditAccountId !== '' &&
       form.debitAccountId !== form.creditAccountId;
   }
   if (form.lines.length < 2) return false;

@@ -37,7 +37,9 @@ describe('ActionMenu', () => {
     expect(trigger.getAttribute('aria-expanded')).toBe('false');
     fireEvent.click(trigger);
     expect(trigger.getAttribute('aria-expanded')).toBe('true');
-    expect(container.querySelector('.ui-action-menu-items')?.getAttribute('role')).toBe('menu');
+    // The panel lives in the document body, outside any scroll container.
+    expect(container.querySelector('.ui-action-menu-items')).toBeNull();
+    expect(document.body.querySelector(':scope > .ui-action-menu-items')?.getAttribute('role')).toBe('menu');
     const disabled = screen.getByRole('menuitem', { name: 'Löschen' }) as HTMLButtonElement;
     expect(disabled.disabled).toBe(true);
     expect(disabled.parentElement?.getAttribute('role')).toBe('none');
@@ -222,7 +224,7 @@ describe('WorklistTableToolbar', () => {
     const button = screen.getByRole('button', { name: 'Alle Filter' }) as HTMLButtonElement;
     expect(button.disabled).toBe(true);
     expect(button.getAttribute('aria-expanded')).toBeNull();
-    expect(screen.queryByRole('button', { name: '＋ Neu' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Neu' })).toBeNull();
   });
 
   it('opens the panel, reports it and shows active filters with reset', () => {
@@ -250,7 +252,7 @@ describe('WorklistTableToolbar', () => {
     fireEvent.click(all);
     expect(opened).toHaveBeenCalledWith(true);
     expect(container.querySelector('section.ui-worklist-all-filters')?.textContent).toBe('Panel');
-    expect(screen.getByRole('button', { name: '＋ Neu' }).getAttribute('data-tone')).toBe('primary');
+    expect(screen.getByRole('button', { name: 'Neu' }).getAttribute('data-tone')).toBe('primary');
   });
 });
 

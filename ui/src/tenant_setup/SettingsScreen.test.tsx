@@ -1,6 +1,8 @@
 import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SettingsScreenProps } from '../frame/moduleSlots';
+import type { AccountingRepository } from '../repositories/accountingRepository';
+import { stub } from '../testStub';
 import { createSettingsScreen, settingsSectionIds } from './SettingsScreen';
 import type { SettingsSectionBodyProps } from './SettingsScreen';
 
@@ -27,7 +29,7 @@ const SETTINGS = {
 };
 
 function accountingRepository(overrides: Record<string, unknown> = {}) {
-  return {
+  return stub<AccountingRepository & Record<string, ReturnType<typeof vi.fn>>>({
     getTenantSetupSettings: vi.fn(async () => SETTINGS),
     updateTenantProfile: vi.fn(async (input: Record<string, unknown>) => ({ ...SETTINGS, ...input })),
     updateTenantAccountingSetup: vi.fn(async () => {
@@ -40,7 +42,7 @@ function accountingRepository(overrides: Record<string, unknown> = {}) {
     getChartProvenance: vi.fn(async () => null),
     getAccountConfiguration: vi.fn(async () => []),
     ...overrides,
-  };
+  });
 }
 
 function props(overrides: Partial<SettingsScreenProps> = {}): SettingsScreenProps {
@@ -48,9 +50,9 @@ function props(overrides: Partial<SettingsScreenProps> = {}): SettingsScreenProp
     workspace: { tenantId: 't1', displayName: 'Muster GmbH', role: 'admin', accountingPermissions: ['read', 'review'] },
     setupStatus: { setupStatus: 'ready' },
     accountingRepository: accountingRepository(),
-    portableBackupRepository: {},
-    yearEndRepository: {},
-    wbsRepository: {},
+    portableBackupRepository: stub({}),
+    yearEndRepository: stub({}),
+    wbsRepository: stub({}),
     accountingPermissions: ['read', 'review'],
     accountingMethod: 'accrual',
     sessionGeneration: 1,
