@@ -14,65 +14,65 @@ import type { Form, Invoke, Upload } from './types';
 /** A command without arguments. */
 export type NoArgs = undefined;
 
-export interface AuthorizationStatusRecord {
+export type AuthorizationStatusRecord = {
   valid: boolean;
   userId: string | null;
   tenantId: string | null;
   role: string | null;
   expiresAt: string | null;
   message: string | null;
-}
+};
 
-export interface WorkspaceStatusRecord {
+export type WorkspaceStatusRecord = {
   tenantId: string;
   displayName: string;
   role: string;
   accountingPermissions: string[];
   profileDisplayName: string | null;
   profileEmail: string | null;
-}
+};
 
-export interface WorkspaceChoice {
+export type WorkspaceChoice = {
   tenantId: string;
   displayName: string;
   role: string;
   isActive: boolean;
-}
+};
 
-export interface EffectiveAccess {
+export type EffectiveAccess = {
   tenantId: string;
   role: string;
   accountingPermissions: string[];
-}
+};
 
-export interface StartupMigrationSafetyNotice {
+export type StartupMigrationSafetyNotice = {
   backupCount: number;
   directoryLabel: string;
-}
+};
 
-export interface TenantSetupStatus {
+export type TenantSetupStatus = {
   setupStatus: 'not_started' | 'in_progress' | 'opening_booking_required' | 'ready' | string;
   chartTemplateId: string | null;
   accountingMethod: string | null;
   openingRoute: string | null;
   startsOn: string | null;
   endsOn: string | null;
-}
+};
 
-export interface ChartTemplateSummary {
+export type ChartTemplateSummary = {
   id: string;
   version: string;
   label: string;
   organizationForm: string;
-}
+};
 
-export interface ChartDefaultRecord {
+export type ChartDefaultRecord = {
   defaultKey: string;
   roleKey: string;
   accountNumber: string;
-}
+};
 
-export interface ResolvedChartRecord {
+export type ResolvedChartRecord = {
   selection: ChartSelection;
   label: string;
   accounts: ChartAccount[];
@@ -80,9 +80,9 @@ export interface ResolvedChartRecord {
   notices: string[];
   activationBlockers: string[];
   sources: unknown[];
-}
+};
 
-export interface LocalAccount {
+export type LocalAccount = {
   id: string;
   chartVersionId: string;
   number: string;
@@ -91,15 +91,15 @@ export interface LocalAccount {
   isActive: boolean;
   isDirectlyBookable: boolean;
   isStandard: boolean;
-}
+};
 
-export interface CreditorsProfileRecord {
+export type CreditorsProfileRecord = {
   tenantId: string;
   fiscalYearId: string | null;
   method: string | null;
-}
+};
 
-export interface TenantSetupSettings {
+export type TenantSetupSettings = {
   tenantId: string;
   displayName: string;
   organizationForm: string;
@@ -115,30 +115,30 @@ export interface TenantSetupSettings {
   fiscalYearId: string | null;
   accountingMethod: string | null;
   canEdit: boolean;
-}
+};
 
-export interface ChartProvenanceRecord {
+export type ChartProvenanceRecord = {
   selection: ChartSelection;
   label: string;
   customAccounts: ChartAccount[];
-}
+};
 
-export interface ChartComparisonRecord {
+export type ChartComparisonRecord = {
   unchanged: string[];
   additions: ChartAccount[];
   conflicts: unknown[];
   retainedExisting: unknown[];
-}
+};
 
-export interface JournalLineRecord {
+export type JournalLineRecord = {
   accountId: string;
   accountNumber: string;
   accountName: string;
   debitMinor: number;
   creditMinor: number;
-}
+};
 
-export interface JournalEntryRecord {
+export type JournalEntryRecord = {
   id: string;
   fiscalYearId: string | null;
   fiscalYearAssignmentRequired: boolean;
@@ -158,9 +158,9 @@ export interface JournalEntryRecord {
   attachmentCount: number;
   metadataCorrectionAllowed: boolean;
   lines: JournalLineRecord[];
-}
+};
 
-export interface AccountConfigurationRecord {
+export type AccountConfigurationRecord = {
   id: string;
   number: string;
   name: string;
@@ -169,23 +169,23 @@ export interface AccountConfigurationRecord {
   isDirectlyBookable: boolean;
   assignedRoleKeys: string[];
   defaultKeys: string[];
-}
+};
 
-export interface AccountUsageRecord {
+export type AccountUsageRecord = {
   postedEntryCount: number;
   draftEntryCount: number;
   openDocumentCount: number;
   defaultKeys: string[];
   assignedRoleKeys: string[];
-}
+};
 
-export interface AccountChangeRecord {
+export type AccountChangeRecord = {
   applied: boolean;
   warningDefaultKey: string | null;
-}
+};
 
 /** The stored role assignment row, as the back end answers it (its column names). */
-export interface RoleAssignmentRow {
+export type RoleAssignmentRow = {
   assignment_id: string;
   tenant_id: string;
   fiscal_year_id: string;
@@ -198,10 +198,10 @@ export interface RoleAssignmentRow {
   created_at: string;
   updated_by: string;
   updated_at: string;
-}
+};
 
 /** The stored default-account row, as the back end answers it (its column names). */
-export interface AccountDefaultRow {
+export type AccountDefaultRow = {
   tenant_id: string;
   fiscal_year_id: string;
   default_key: string;
@@ -210,27 +210,27 @@ export interface AccountDefaultRow {
   created_at: string;
   updated_by: string;
   updated_at: string;
-}
+};
 
-export interface JournalAttachmentRecord {
+export type JournalAttachmentRecord = {
   attachmentId: string;
   journalEntryId: string;
   originalFileName: string;
   mediaType: string;
   plaintextSize: number;
   storageStatus: string;
-}
+};
 
-export interface ReversalDependencies {
+export type ReversalDependencies = {
   paymentJournalEntryIds: string[];
-}
+};
 
-export interface FiscalYearChartOptionRecord {
+export type FiscalYearChartOptionRecord = {
   chartVersionId: string;
   label: string;
-}
+};
 
-export interface FiscalYearManagementRecord {
+export type FiscalYearManagementRecord = {
   fiscalYearId: string;
   startsOn: string;
   endsOn: string;
@@ -242,26 +242,26 @@ export interface FiscalYearManagementRecord {
   configurationComplete: boolean;
   configurationReasons: string[];
   closeRunSummary: { closeRunId: string; status: string; archiveVersion: number; archiveStatus: string | null } | null;
-}
+};
 
-export interface DesktopLoginCallbackRecord {
+export type DesktopLoginCallbackRecord = {
   code: string | null;
   codeVerifier: string | null;
   redirectUri: string | null;
   tokenEndpoint: string | null;
   error: string | null;
-}
+};
 
-export interface AttachmentUpload {
+export type AttachmentUpload = {
   journalEntryId: string;
   originalFileName: string;
   bytes: number[];
-}
+};
 
-export interface AttachmentReference {
+export type AttachmentReference = {
   journalEntryId: string;
   attachmentId: string;
-}
+};
 
 export type { PartnerAccount };
 
