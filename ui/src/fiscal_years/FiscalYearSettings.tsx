@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ComponentType, FormEvent, ReactNode } from 'react';
 import { errorText } from '../errorText';
+import { useNoticeFocus } from '../kit/useNoticeFocus';
 import {
   ACCOUNTING_METHODS,
   methodText,
@@ -118,6 +119,7 @@ function FiscalYearSettingsScreen({
   const [chartOptions, setChartOptions] = useState<FiscalYearChartOption[]>([]);
   const [loadError, setLoadError] = useState('');
   const [actionError, setActionError] = useState('');
+  const actionNotice = useNoticeFocus<HTMLParagraphElement>(actionError);
   // Each load takes a ticket; only the answer of the latest ticket is kept.
   const ticket = useRef(0);
 
@@ -183,7 +185,7 @@ function FiscalYearSettingsScreen({
         <p>Arbeitsjahre werden lokal und mandantenbezogen verwaltet. Ein geschlossenes Jahr bleibt geschlossen.</p>
       </header>
       {actionError ? (
-        <p role="alert" className="desktop-notice is-error">
+        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={actionNotice}>
           {actionError}
         </p>
       ) : null}

@@ -13,6 +13,7 @@ import {
   Modal,
   StatusBadge,
   formatFullDate,
+  useNoticeFocus,
   formatShortDate,
 } from '../kit';
 import type { AttachmentSummary } from '../kit';
@@ -104,6 +105,7 @@ export function JournalScreen(props: JournalScreenProps) {
   const [loading, setLoading] = useState(true);
   const [working, setWorking] = useState(false);
   const [error, setError] = useState('');
+  const errorNotice = useNoticeFocus<HTMLDivElement>(error);
   const [status, setStatus] = useState('');
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [search, setSearch] = useState('');
@@ -468,11 +470,11 @@ export function JournalScreen(props: JournalScreenProps) {
   return (
     <div className="journal-screen">
       {error !== '' ? (
-        <div role="alert" className="notice danger">
+        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
           {error}
         </div>
       ) : status !== '' ? (
-        <div role="status" className="notice">
+        <div role="status" className="desktop-notice">
           {status}
         </div>
       ) : null}
@@ -481,6 +483,7 @@ export function JournalScreen(props: JournalScreenProps) {
         <button
           type="button"
           className="primary"
+          data-tone="primary"
           disabled={newBookingReason !== ''}
           title={newBookingReason || undefined}
           onClick={() => {
@@ -502,7 +505,7 @@ export function JournalScreen(props: JournalScreenProps) {
         </button>
         <button
           type="button"
-          className="danger"
+          className="danger" data-tone="danger"
           disabled={reverseReason !== ''}
           title={reverseReason || undefined}
           onClick={() => selected && void openReversal(selected)}
@@ -659,7 +662,9 @@ export function JournalScreen(props: JournalScreenProps) {
                     <small>{posting.credit}</small>
                   </div>
                 </div>,
-                moneyText(entry.totalMinor),
+                <span key="amount" className="amount-value">
+                  {moneyText(entry.totalMinor)}
+                </span>,
                 <StatusBadge key="s" label={badge.label} tone={badge.tone} />,
                 <span key="a">{rowActions(entry)}</span>,
               ],
@@ -737,7 +742,7 @@ export function JournalScreen(props: JournalScreenProps) {
             <input placeholder="Nachvollziehbare Korrektur" value={reason} onChange={(e) => setReason(e.target.value)} />
           </label>
           {dependentPayments.length === 0 ? (
-            <button type="button" className="danger" disabled={working || reason.trim() === ''} onClick={() => void reverse(false)}>
+            <button type="button" className="danger" data-tone="danger" disabled={working || reason.trim() === ''} onClick={() => void reverse(false)}>
               Storno buchen
             </button>
           ) : (
@@ -760,7 +765,7 @@ export function JournalScreen(props: JournalScreenProps) {
               </button>
               <button
                 type="button"
-                className="danger"
+                className="danger" data-tone="danger"
                 disabled={working || reason.trim() === ''}
                 onClick={() => void reverse(true)}
               >

@@ -26,3 +26,4 @@ export { AttachmentReadonlyList } from './AttachmentReadonlyList';
 export { AttachmentPreviewModal } from './AttachmentPreviewModal';
 export { ErrorBoundary } from './ErrorBoundary';
 export { MarkIcon } from './MarkIcon';
+export { useNoticeFocus } from './useNoticeFocus';
