@@ -134,6 +134,14 @@ export const tests = [
         await card2027.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }).click({ timeout: 20_000 });
         await card2027.getByText('Aktives Arbeitsjahr').waitFor({ timeout: 20_000 });
         await noAlert(page, 'the fiscal-year section');
+        // The top bar's switcher follows the activation.
+        const switcher = page.getByLabel('Geschäftsjahr wählen');
+        await page.waitForFunction(
+          () => document.querySelector('select[aria-label="Geschäftsjahr wählen"]')?.selectedOptions[0]?.textContent === '2027',
+          null,
+          { timeout: 20_000 },
+        );
+        assert.equal(await switcher.isDisabled(), false);
         await shot(page, artifacts, '10-second-year-active');
         const management = await invoke(url, 'get_local_fiscal_year_management');
         const active = management.ok.find((y) => y.isActiveWorkingYear);

@@ -61,6 +61,8 @@ export interface FiscalYearSettingsProps {
   YearEndPanel?: ComponentType<YearEndPanelProps>;
   /** The page frame's completion handler of a close or reopening (reloads the workspace). */
   onYearEndCompleted?: () => unknown;
+  /** After an activation: the page frame reloads the years it shows (top-bar switcher). */
+  onFiscalYearActivated?: () => unknown;
   onNavigateToModule?: (moduleId: string) => void;
 }
 
@@ -111,6 +113,7 @@ function FiscalYearSettingsScreen({
   yearEndRepository,
   YearEndPanel,
   onYearEndCompleted,
+  onFiscalYearActivated,
   onNavigateToModule,
 }: ScreenProps) {
   const mayManage = accountingPermissions.includes('review');
@@ -157,6 +160,7 @@ function FiscalYearSettingsScreen({
     try {
       await repository.activateFiscalYear(item.fiscalYearId);
       await load();
+      if (onFiscalYearActivated) await onFiscalYearActivated();
     } catch (error) {
       setActionError(refusalText(errorText(error, TEXT.activateFailed)));
     }
@@ -219,6 +223,7 @@ function FiscalYearSettingsScreen({
                 <div className="fiscal-year-activation">
                   <button
                     type="button"
+                    data-tone="primary"
                     disabled={!mayManage}
                     title={mayManage ? undefined : TEXT.activatePermission}
                     onClick={() => void activate(item)}
@@ -327,7 +332,7 @@ function NewFiscalYearForm({
         </p>
       ) : null}
       {mayManage ? null : <p>{TEXT.createPermission}</p>}
-      <button type="submit" disabled={running || !mayManage}>
+      <button type="submit" data-tone="primary" disabled={running || !mayManage}>
         {running ? 'Legt an …' : 'Geschäftsjahr anlegen'}
       </button>
     </form>

@@ -1035,6 +1035,7 @@ export function DesktopApp({
             tenantId={workspace.tenantId}
             onAccountsChanged={() => setAccountsRevision((n) => n + 1)}
             onYearEndCompleted={completeYearEnd}
+            onFiscalYearsChanged={reloadCurrentWorkspace}
             onNavigateToModule={setActiveModule}
             userProfilePanel={
               <UserProfilePanel email={workspace.profileEmail} tenantId={workspace.tenantId} displayName={workspace.profileDisplayName} />

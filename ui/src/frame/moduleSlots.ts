@@ -110,6 +110,8 @@ export interface SettingsScreenProps {
   tenantId: string;
   onAccountsChanged: Callback;
   onYearEndCompleted: Callback<[], Promise<void>>;
+  /** A fiscal year was activated in the settings: the frame reloads its years. */
+  onFiscalYearsChanged?: Callback<[], Promise<void>>;
   onNavigateToModule: Callback<[ModuleId]>;
   /** The frame's profile panel, for the settings section "user-profile". */
   userProfilePanel: ReactNode;

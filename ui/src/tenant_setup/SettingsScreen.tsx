@@ -135,6 +135,7 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               tenantId={props.tenantId}
               yearEndRepository={props.yearEndRepository}
               onYearEndCompleted={props.onYearEndCompleted}
+              onFiscalYearActivated={props.onFiscalYearsChanged}
               onNavigateToModule={navigate}
             />
           );
