@@ -1,7 +1,9 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import type { ComponentType, FormEvent, ReactNode } from 'react';
 import { errorText } from '../errorText';
 import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { useRunAction } from '../frame/runAction';
+import { useModuleData } from '../frame/useModuleData';
 import {
   ACCOUNTING_METHODS,
   methodText,
@@ -118,52 +120,36 @@ function FiscalYearSettingsScreen({
 }: ScreenProps) {
   const mayManage = accountingPermissions.includes('review');
   const mayClose = accountingPermissions.includes('close');
-  const [items, setItems] = useState<FiscalYearManagementItem[]>([]);
-  const [chartOptions, setChartOptions] = useState<FiscalYearChartOption[]>([]);
-  const [loadError, setLoadError] = useState('');
-  const [actionError, setActionError] = useState('');
+  const activation = useRunAction();
+  const actionError = refusalText(activation.error);
   const actionNotice = useNoticeFocus<HTMLParagraphElement>(actionError);
-  // Each load takes a ticket; only the answer of the latest ticket is kept.
-  const ticket = useRef(0);
 
-  const load = useCallback(async () => {
-    const mine = ++ticket.current;
-    try {
-      const management = listOf<FiscalYearManagementItem>(await repository.getFiscalYearManagement());
-      const options = mayManage ? listOf<FiscalYearChartOption>(await repository.getFiscalYearChartOptions()) : [];
-      if (mine !== ticket.current) return;
-      setItems(management);
-      setChartOptions(options);
-      setLoadError('');
-    } catch (error) {
-      if (mine !== ticket.current) return;
-      setLoadError(errorText(error, TEXT.loadFailed));
-    }
+  // The screen's own data, loaded when it is shown and for each generation and tenant.
+  const loadYears = useCallback(async () => {
+    const management = listOf<FiscalYearManagementItem>(await repository.getFiscalYearManagement());
+    const options = mayManage ? listOf<FiscalYearChartOption>(await repository.getFiscalYearChartOptions()) : [];
+    return { management, options };
   }, [repository, mayManage]);
+  const years = useModuleData(loadYears, TEXT.loadFailed, [loadYears, generation, tenantId]);
+  const items = years.data?.management ?? [];
+  const chartOptions = years.data?.options ?? [];
+  const loadError = years.error;
+  const load = years.reload;
 
-  useEffect(() => {
-    setItems([]);
-    setChartOptions([]);
-    setLoadError('');
-    setActionError('');
-    void load();
-    return () => {
-      ticket.current += 1;
-    };
-  }, [load, generation, tenantId]);
+  const clearActivationError = activation.clearError;
+  useEffect(() => clearActivationError(), [clearActivationError, generation, tenantId]);
 
   const activeYear = items.find((item) => item.isActiveWorkingYear) ?? null;
 
   async function activate(item: FiscalYearManagementItem) {
     if (!mayManage) return;
-    setActionError('');
-    try {
+    const activated = await activation.runAction(TEXT.activateFailed, async () => {
       await repository.activateFiscalYear(item.fiscalYearId);
-      await load();
-      if (onFiscalYearActivated) await onFiscalYearActivated();
-    } catch (error) {
-      setActionError(refusalText(errorText(error, TEXT.activateFailed)));
-    }
+      return true;
+    });
+    if (!activated) return;
+    await load();
+    if (onFiscalYearActivated) await onFiscalYearActivated();
   }
 
   function yearEndCompleted() {

@@ -64,6 +64,19 @@ export interface WbsDocumentsScreenProps {
   onFocusConsumed: Callback;
 }
 
+/**
+ * The expenses area (expenses, creditors, payments, cash book). Its lists are
+ * still preloaded by the frame (they also feed the frame's search and task
+ * hints) and handed in below; `actions` are the creditor repository's calls
+ * behind the frame's guarded tenant action (runTenantAction on the action
+ * queue) with their follow-up reloads (reloadExpenseWorklists), and stay the
+ * way the screen changes data. A screen that loads its own lists does so with
+ * `useModuleData` (frame/useModuleData.ts) on the creditor repository when it
+ * is shown, keyed by the session generation and tenant; the frame's preload
+ * of that list is then removed from DesktopApp. Nothing is preloaded before
+ * the tenant is set up, and a list whose commands are not served arrives as
+ * an error state, never as an endless "wird geladen".
+ */
 export interface ExpensesScreenProps {
   moduleId: ModuleId;
   profile: CreditorsProfile | null;
