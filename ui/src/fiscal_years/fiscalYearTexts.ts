@@ -1,5 +1,6 @@
 // How fiscal years are shown: labels, dates, status, accounting methods and
 // the readiness reasons of the management view, all in German.
+import type { FiscalYearManagementRecord } from '../repositories/commandContract';
 
 export interface CloseRunSummary {
   closeRunId: string;
@@ -9,19 +10,7 @@ export interface CloseRunSummary {
 }
 
 /** One item of the management view, as the back end answers it. */
-export interface FiscalYearManagementItem {
-  fiscalYearId: string;
-  startsOn: string;
-  endsOn: string;
-  status: string;
-  isActiveWorkingYear: boolean;
-  accountingMethod: string | null;
-  chartVersionId: string | null;
-  chartLabel: string | null;
-  configurationComplete: boolean;
-  configurationReasons: string[];
-  closeRunSummary: CloseRunSummary | null;
-}
+export type FiscalYearManagementItem = FiscalYearManagementRecord;
 
 export interface FiscalYearChartOption {
   chartVersionId: string;

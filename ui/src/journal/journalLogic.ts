@@ -2,14 +2,9 @@
 // work list and journal, the local search and sort, the account texts of a
 // row, which actions an entry offers, and the draft input of the entry form.
 import { formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+import type { JournalLineRecord } from '../repositories/commandContract';
 
-export interface JournalLine {
-  accountId: string;
-  accountNumber: string;
-  accountName: string;
-  debitMinor: number;
-  creditMinor: number;
-}
+export type JournalLine = JournalLineRecord;
 
 export interface JournalEntry {
   id: string;
