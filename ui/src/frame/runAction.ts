@@ -15,24 +15,38 @@ export interface ActionRunner {
   clearError: () => void;
 }
 
-export function useRunAction(): ActionRunner {
+export interface ActionRunnerOptions {
+  /** Where a screen shows its failures itself (its notice), in place of `error`. */
+  onFailure?: (text: string) => void;
+  /** A screen's own working flag (one shared with its dialogs), in addition to `working`. */
+  onWorking?: (working: boolean) => void;
+}
+
+export function useRunAction(options: ActionRunnerOptions = {}): ActionRunner {
   const [working, setWorking] = useState(false);
   const [error, setError] = useState('');
   const busy = useRef(false);
+  const optionsRef = useRef(options);
+  optionsRef.current = options;
 
   const runAction = useCallback(async <T,>(failText: string, action: () => Promise<T>) => {
     if (busy.current) return undefined;
     busy.current = true;
+    const { onFailure, onWorking } = optionsRef.current;
     setError('');
     setWorking(true);
+    onWorking?.(true);
     try {
       return await action();
     } catch (failure) {
-      setError(errorText(failure, failText));
+      const text = errorText(failure, failText);
+      if (onFailure) onFailure(text);
+      else setError(text);
       return undefined;
     } finally {
       busy.current = false;
       setWorking(false);
+      onWorking?.(false);
     }
   }, []);
 

@@ -18,6 +18,7 @@ import {
 } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
+import { useRunAction } from '../frame/runAction';
 import { ManualBookingForm } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';
 import {
@@ -203,6 +204,8 @@ export function JournalScreen(props: JournalScreenProps) {
     setStatus('');
     setError(text);
   };
+  // One way to run an action: the shared working flag, the failure in the screen's notice.
+  const { runAction } = useRunAction({ onFailure: fail, onWorking: setWorking });
 
   const { drafts, journal } = splitListing(entries);
   const shown = sortByDate(journal.filter((e) => entryMatchesSearch(e, search)), sort);
@@ -255,18 +258,14 @@ export function JournalScreen(props: JournalScreenProps) {
     }
   };
   const appendReceipt = async (entry: JournalEntry, file: File) => {
-    if (!repository.appendFinalJournalAttachment) return;
-    setWorking(true);
-    try {
-      const added = (await repository.appendFinalJournalAttachment(entry.id, file.name, await file.arrayBuffer())) as AttachmentSummary;
+    const append = repository.appendFinalJournalAttachment;
+    if (!append) return;
+    await runAction('Beleg konnte der Buchung nicht hinzugefügt werden.', async () => {
+      const added = (await append(entry.id, file.name, await file.arrayBuffer())) as AttachmentSummary;
       if (details?.id === entry.id)
         setReceipts((list) => (list.some((r) => r.attachmentId === added.attachmentId) ? list : [...list, added]));
       changed(null, 'Beleg wurde der Buchung hinzugefügt.');
-    } catch (e) {
-      fail(errorText(e, 'Beleg konnte der Buchung nicht hinzugefügt werden.'));
-    } finally {
-      setWorking(false);
-    }
+    });
   };
   const appendTarget = useRef<JournalEntry | null>(null);
   const chooseReceipt = (entry: JournalEntry) => {
@@ -275,17 +274,11 @@ export function JournalScreen(props: JournalScreenProps) {
     appendInput.current?.click();
   };
 
-  const postDraft = async (entry: JournalEntry) => {
-    setWorking(true);
-    try {
+  const postDraft = (entry: JournalEntry) =>
+    runAction('Buchung konnte nicht gebucht werden.', async () => {
       const posted = (await repository.post(entry.id)) as JournalEntry;
       changed(posted, 'Buchung wurde definitiv gebucht. Betrag, Datum und Kontierung bleiben unveränderbar.');
-    } catch (e) {
-      fail(errorText(e, 'Buchung konnte nicht gebucht werden.'));
-    } finally {
-      setWorking(false);
-    }
-  };
+    });
   const editDraft = (entry: JournalEntry) => {
     if (entry.status !== 'draft') return fail('Nur Entwürfe können bearbeitet werden.');
     const opened = formFromDraft(entry);
@@ -308,8 +301,7 @@ export function JournalScreen(props: JournalScreenProps) {
   };
   const reverse = async (withPayments: boolean) => {
     if (!reversing) return;
-    setWorking(true);
-    try {
+    await runAction('Stornobuchung konnte nicht erstellt werden.', async () => {
       if (withPayments && repository.reverseWbsInvoiceAndPayments) {
         await repository.reverseWbsInvoiceAndPayments(reversing.id, reason.trim());
         setReversing(null);
@@ -321,33 +313,24 @@ export function JournalScreen(props: JournalScreenProps) {
       setReversing(null);
       setReason('');
       changed(counter, 'Stornobuchung wurde als nachvollziehbare Gegenbuchung erstellt.');
-    } catch (e) {
-      fail(errorText(e, 'Stornobuchung konnte nicht erstellt werden.'));
-    } finally {
-      setWorking(false);
-    }
+    });
   };
 
   const finalizeExpense = async (draft: ExpenseDraft) => {
-    if (!canBook || !props.onFinalizeExpenseDraft) return;
-    setWorking(true);
+    const finalize = props.onFinalizeExpenseDraft;
+    if (!canBook || !finalize) return;
     setFinalizing(draft.documentId);
-    try {
-      await props.onFinalizeExpenseDraft({ documentId: draft.documentId, documentType: draft.documentType });
+    await runAction('Der Ausgabenentwurf konnte nicht definitiv gebucht werden.', async () => {
+      await finalize({ documentId: draft.documentId, documentType: draft.documentType });
       changed(null, 'Ausgabenentwurf wurde definitiv lokal gebucht.');
-    } catch (e) {
-      fail(errorText(e, 'Der Ausgabenentwurf konnte nicht definitiv gebucht werden.'));
-    } finally {
-      setFinalizing(null);
-      setWorking(false);
-    }
+    });
+    setFinalizing(null);
   };
 
   const finalizeWbs = async (item: WbsWorklistItem) => {
     if (!wbsRepository || !canBook) return;
-    setWorking(true);
     setFinalizing(item.documentId);
-    try {
+    await runAction('Der WBS-Erlösentwurf konnte nicht definitiv gebucht werden.', async () => {
       const state = (await wbsRepository.getBookingState(item.documentId)) as {
         revenueDraft?: { revenueDraftId?: string } | null;
       } | null;
@@ -359,12 +342,8 @@ export function JournalScreen(props: JournalScreenProps) {
       await wbsRepository.finalizeRevenueDraft(draftId);
       setWbsReload((n) => n + 1);
       changed(null, 'WBS-Erlösentwurf wurde definitiv lokal gebucht.');
-    } catch (e) {
-      fail(errorText(e, 'Der WBS-Erlösentwurf konnte nicht definitiv gebucht werden.'));
-    } finally {
-      setFinalizing(null);
-      setWorking(false);
-    }
+    });
+    setFinalizing(null);
   };
 
   const worklistAction = (row: WorklistRow) => {
