@@ -1,5 +1,7 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ComponentType, FormEvent, ReactNode } from 'react';
+import type { ChartSelection } from '../chart/chartTexts';
+import { defaultKeyLabel, roleLabel } from '../chart/chartTexts';
 import { errorText } from '../errorText';
 import { useNoticeFocus } from '../kit/useNoticeFocus';
 import { useRunAction } from '../frame/runAction';
@@ -8,6 +10,7 @@ import {
   ACCOUNTING_METHODS,
   methodText,
   periodText,
+  FALLBACK_REQUIREMENTS,
   isChartReason,
   reasonDetail,
   reasonText,
@@ -16,7 +19,13 @@ import {
   yearLabel,
   yearStart,
 } from './fiscalYearTexts';
-import type { CloseRunSummary, FiscalYearChartOption, FiscalYearManagementItem } from './fiscalYearTexts';
+import type {
+  ChartRequirement,
+  CloseRunSummary,
+  FiscalYearChartOption,
+  FiscalYearManagementItem,
+  MissingChartSetup,
+} from './fiscalYearTexts';
 
 // The settings section "Geschäftsjahre": every fiscal year of the active
 // tenant with its readiness, the creation of drafts, the configuration of a
@@ -33,6 +42,10 @@ export interface FiscalYearRepository {
   confirmFiscalYearChart: (fiscalYearId: string, chartVersionId: string) => Promise<unknown>;
   copyFiscalYearConfiguration: (sourceFiscalYearId: string, targetFiscalYearId: string) => Promise<unknown>;
   activateFiscalYear: (fiscalYearId: string) => Promise<unknown>;
+  /** The chart section's reads, to name the roles and default accounts a year lacks. */
+  getChartProvenance?: () => Promise<unknown>;
+  previewChartTemplate?: (selection: ChartSelection) => Promise<unknown>;
+  getAccountConfiguration?: () => Promise<unknown>;
 }
 
 /** What the year-end close panel of a card is given. */
@@ -121,8 +134,7 @@ function FiscalYearSettingsScreen({
   const mayManage = accountingPermissions.includes('review');
   const mayClose = accountingPermissions.includes('close');
   const activation = useRunAction();
-  const actionError = refusalText(activation.error);
-  const actionNotice = useNoticeFocus<HTMLParagraphElement>(actionError);
+  const activating = useRef<FiscalYearManagementItem | null>(null);
 
   // The screen's own data, loaded when it is shown and for each generation and tenant.
   const loadYears = useCallback(async () => {
@@ -136,6 +148,43 @@ function FiscalYearSettingsScreen({
   const loadError = years.error;
   const load = years.reload;
 
+  // What the chart needs and what the active year has, read only while some
+  // year lacks roles or default accounts, to name them.
+  const needsChartSetup =
+    typeof repository.getAccountConfiguration === 'function' &&
+    items.some((item) => item.configurationReasons.some(isChartReason));
+  const loadChartSetup = useCallback(async () => {
+    let required: readonly ChartRequirement[] = FALLBACK_REQUIREMENTS;
+    const provenance = (await repository.getChartProvenance?.()) as { selection?: ChartSelection } | null | undefined;
+    if (provenance?.selection && repository.previewChartTemplate) {
+      const resolved = (await repository.previewChartTemplate(provenance.selection)) as { defaults?: ChartRequirement[] } | null;
+      if (resolved?.defaults && resolved.defaults.length > 0)
+        required = resolved.defaults.map(({ defaultKey, roleKey }) => ({ defaultKey, roleKey }));
+    }
+    const accounts = listOf<{ assignedRoleKeys?: string[]; defaultKeys?: string[] }>(
+      await repository.getAccountConfiguration?.(),
+    );
+    return {
+      required,
+      roles: new Set(accounts.flatMap((a) => a.assignedRoleKeys ?? [])),
+      defaults: new Set(accounts.flatMap((a) => a.defaultKeys ?? [])),
+    };
+  }, [repository]);
+  const yearsKey = items.map((item) => `${item.fiscalYearId}:${item.configurationReasons.join(',')}`).join('|');
+  const chartSetup = useModuleData(needsChartSetup ? loadChartSetup : null, '', [loadChartSetup, generation, tenantId, yearsKey]);
+  const missingFor = (item: FiscalYearManagementItem | null): MissingChartSetup | null => {
+    const known = chartSetup.data;
+    if (!known || !item) return null;
+    // The account configuration is the active year's; another year has nothing yet.
+    const has = (set: Set<string>, key: string) => item.isActiveWorkingYear && set.has(key);
+    return {
+      roles: known.required.filter((r) => !has(known.roles, r.roleKey)).map((r) => roleLabel(r.roleKey)),
+      defaults: known.required.filter((r) => !has(known.defaults, r.defaultKey)).map((r) => defaultKeyLabel(r.defaultKey)),
+    };
+  };
+  const actionError = refusalText(activation.error, missingFor(activating.current));
+  const actionNotice = useNoticeFocus<HTMLParagraphElement>(actionError);
+
   const clearActivationError = activation.clearError;
   useEffect(() => clearActivationError(), [clearActivationError, generation, tenantId]);
 
@@ -143,6 +192,7 @@ function FiscalYearSettingsScreen({
 
   async function activate(item: FiscalYearManagementItem) {
     if (!mayManage) return;
+    activating.current = item;
     const activated = await activation.runAction(TEXT.activateFailed, async () => {
       await repository.activateFiscalYear(item.fiscalYearId);
       return true;
@@ -202,6 +252,7 @@ function FiscalYearSettingsScreen({
                   mayManage={mayManage}
                   repository={repository}
                   onChanged={load}
+                  missing={missingFor(item)}
                   onOpenChartSection={onNavigateToModule ? () => onNavigateToModule('account-plan') : undefined}
                 />
               ) : null}
@@ -333,6 +384,7 @@ function DraftConfiguration({
   repository,
   onChanged,
   onOpenChartSection,
+  missing,
 }: {
   item: FiscalYearManagementItem;
   activeYear: FiscalYearManagementItem | null;
@@ -341,6 +393,7 @@ function DraftConfiguration({
   repository: FiscalYearRepository;
   onChanged: () => Promise<void>;
   onOpenChartSection?: () => void;
+  missing: MissingChartSetup | null;
 }) {
   const label = yearLabel(item.startsOn);
   const [method, setMethod] = useState(item.accountingMethod ?? '');
@@ -364,7 +417,7 @@ function DraftConfiguration({
       await call();
       await onChanged();
     } catch (failure) {
-      setError(refusalText(errorText(failure, TEXT.configureFailed)));
+      setError(refusalText(errorText(failure, TEXT.configureFailed), missing));
     } finally {
       setRunning(null);
     }
@@ -459,7 +512,9 @@ function DraftConfiguration({
         {item.configurationReasons.map((code) => (
           <li key={code}>
             <span>{reasonText(code)}</span>
-            {reasonDetail(code) ? <small className="fiscal-year-reason-detail"> {reasonDetail(code)}</small> : null}
+            {reasonDetail(code, missing) ? (
+              <small className="fiscal-year-reason-detail"> {reasonDetail(code, missing)}</small>
+            ) : null}
           </li>
         ))}
       </ul>

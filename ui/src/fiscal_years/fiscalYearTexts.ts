@@ -85,17 +85,44 @@ const REASONS: Record<string, string> = {
   standard_accounts_missing: 'Standardkonten fehlen.',
 };
 
-// What the chart section ("Kontenplan & Kontorollen") settles, named with its
-// labels: the roles and default accounts a year needs.
-const REQUIRED = 'Kasse, Bank, Kreditoren und Inhaber-Verrechnung';
-const DETAILS: Record<string, string> = {
-  account_roles_missing: `Im Bereich «Kontenplan & Kontorollen» je ein Konto für ${REQUIRED} zuordnen.`,
-  standard_accounts_missing: `Im Bereich «Kontenplan & Kontorollen» je ein aktives, direkt buchbares Standardkonto für ${REQUIRED} wählen.`,
-};
+/** What a year's chart needs: its default keys, each with the role its account carries. */
+export interface ChartRequirement {
+  defaultKey: string;
+  roleKey: string;
+}
 
-/** The chart section's sentence naming what a reason code lacks, or empty. */
-export function reasonDetail(code: string): string {
-  return Object.prototype.hasOwnProperty.call(DETAILS, code) ? DETAILS[code] : '';
+/** The needs of a chart without stored template: accounts payable, cash, bank, owner clearing. */
+export const FALLBACK_REQUIREMENTS: readonly ChartRequirement[] = [
+  { defaultKey: 'accounts_payable', roleKey: 'accounts_payable' },
+  { defaultKey: 'cash', roleKey: 'cash' },
+  { defaultKey: 'bank', roleKey: 'bank' },
+  { defaultKey: 'owner_clearing', roleKey: 'owner_clearing' },
+];
+
+/** What one year lacks, named with the chart section's labels; null when not known. */
+export interface MissingChartSetup {
+  roles: string[];
+  defaults: string[];
+}
+
+/**
+ * The chart section's sentence naming what a reason code lacks, or empty:
+ * "Fehlende Kontorollen: Kasse, Bank." and "Fehlende Standardkonten: …",
+ * each pointing to the section "Kontenplan & Kontorollen".
+ */
+export function reasonDetail(code: string, missing: MissingChartSetup | null = null): string {
+  const names = code === 'account_roles_missing' ? missing?.roles : code === 'standard_accounts_missing' ? missing?.defaults : undefined;
+  if (code === 'account_roles_missing') {
+    return names && names.length > 0
+      ? `Fehlende Kontorollen: ${names.join(', ')} (im Bereich «Kontenplan & Kontorollen» zuordnen).`
+      : 'Die Kontorollen werden im Bereich «Kontenplan & Kontorollen» zugeordnet.';
+  }
+  if (code === 'standard_accounts_missing') {
+    return names && names.length > 0
+      ? `Fehlende Standardkonten: ${names.join(', ')} (im Bereich «Kontenplan & Kontorollen» wählen).`
+      : 'Die Standardkonten werden im Bereich «Kontenplan & Kontorollen» gewählt.';
+  }
+  return '';
 }
 
 /** Reasons that the chart section ("Kontenplan & Kontorollen") settles. */
@@ -114,9 +141,11 @@ const INCOMPLETE = /^(Das Geschäftsjahr ist nicht vollständig konfiguriert): (
  * ("… konfiguriert: chart_context_missing, account_roles_missing.") becomes
  * the German reasons; every other text stays as it is.
  */
-export function refusalText(text: string): string {
+export function refusalText(text: string, missing: MissingChartSetup | null = null): string {
   const match = INCOMPLETE.exec(text);
   if (!match) return text;
-  const reasons = match[2].split(',').map((code) => [reasonText(code.trim()), reasonDetail(code.trim())].filter(Boolean).join(' '));
+  const reasons = match[2]
+    .split(',')
+    .map((code) => [reasonText(code.trim()), reasonDetail(code.trim(), missing)].filter(Boolean).join(' '));
   return `${match[1]}: ${reasons.join(' ')}`;
 }
