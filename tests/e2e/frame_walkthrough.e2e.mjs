@@ -123,6 +123,11 @@ export const tests = [
         await years.getByRole('button', { name: 'Geschäftsjahr anlegen' }).click();
         const draft = page.getByRole('region', { name: 'Einrichtung Geschäftsjahr 2027' });
         await draft.waitFor({ timeout: 20_000 });
+        // The draft names what it lacks with the chart section's labels (the GmbH template's needs).
+        const lacking = draft.getByText('Fehlende Kontorollen: Kreditoren, Debitoren, Kasse, Bank', { exact: false });
+        await lacking.waitFor({ timeout: 20_000 });
+        assert.equal(await draft.getByText(/account_roles_missing|standard_accounts_missing/).count(), 0);
+        await lacking.scrollIntoViewIfNeeded();
         await shot(page, artifacts, '09-second-year-draft');
         await draft.getByLabel('Buchhaltungsart').selectOption('accrual');
         await draft.getByRole('button', { name: 'Buchhaltungsart bestätigen' }).click();
