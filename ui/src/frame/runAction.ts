@@ -20,6 +20,8 @@ export interface ActionRunnerOptions {
   onFailure?: (text: string) => void;
   /** A screen's own working flag (one shared with its dialogs), in addition to `working`. */
   onWorking?: (working: boolean) => void;
+  /** Clears a screen's own notice when the next action starts. */
+  onStart?: () => void;
 }
 
 export function useRunAction(options: ActionRunnerOptions = {}): ActionRunner {
@@ -32,8 +34,9 @@ export function useRunAction(options: ActionRunnerOptions = {}): ActionRunner {
   const runAction = useCallback(async <T,>(failText: string, action: () => Promise<T>) => {
     if (busy.current) return undefined;
     busy.current = true;
-    const { onFailure, onWorking } = optionsRef.current;
+    const { onFailure, onWorking, onStart } = optionsRef.current;
     setError('');
+    onStart?.();
     setWorking(true);
     onWorking?.(true);
     try {

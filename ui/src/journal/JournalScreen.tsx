@@ -205,13 +205,14 @@ export function JournalScreen(props: JournalScreenProps) {
     setError(text);
   };
   // One way to run an action: the shared working flag, the failure in the screen's notice.
-  const { runAction } = useRunAction({ onFailure: fail, onWorking: setWorking });
+  const { runAction } = useRunAction({ onFailure: fail, onWorking: setWorking, onStart: () => setError('') });
 
   const { drafts, journal } = splitListing(entries);
   const shown = sortByDate(journal.filter((e) => entryMatchesSearch(e, search)), sort);
   const selected = entries.find((e) => e.id === selectedId) ?? null;
 
   const openDetails = (entry: JournalEntry) => {
+    setError('');
     const request = ++receiptRequest.current;
     setSelectedId(entry.id);
     setDetails(entry);
@@ -288,6 +289,7 @@ export function JournalScreen(props: JournalScreenProps) {
     setForm(opened.form);
   };
   const openReversal = async (entry: JournalEntry) => {
+    setError('');
     try {
       const dependencies = (await repository.getWbsInvoiceReversalDependencies(entry.id)) as {
         paymentJournalEntryIds?: string[];
@@ -653,7 +655,7 @@ export function JournalScreen(props: JournalScreenProps) {
       </section>
 
       {details && (
-        <Modal title="Buchung öffnen" onClose={closeDetails}>
+        <Modal title="Buchung öffnen" onClose={closeDetails} error={error}>
           <h3>Buchungsdetails</h3>
           <p>
             {details.description} <StatusBadge label={statusBadge(details.status).label} tone={statusBadge(details.status).tone} />
@@ -698,6 +700,7 @@ export function JournalScreen(props: JournalScreenProps) {
       {reversing && (
         <Modal
           title="Storno buchen"
+          error={error}
           onClose={() => {
             setReversing(null);
             setReason('');

@@ -99,8 +99,13 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
     </label>
   );
 
+  // A format error is shown next to its field.
+  const lineAmountError = (text: string) => {
+    const parsed = parseMoneyInput(text);
+    return text.trim() !== '' && !parsed.ok ? parsed.error : '';
+  };
   const typedAmount = parseMoneyInput(form.amount);
-  const amountError = !form.split && form.amount.trim() !== '' && !typedAmount.ok ? typedAmount.error : '';
+  const amountError = !form.split && !typedAmount.ok ? lineAmountError(form.amount) : '';
 
   const impacts: ImpactLine[] = [];
   if (balanced) {
@@ -306,7 +311,16 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
                 {accountSelect('Konto', line.accountId, (id) => setLine(index, { accountId: id }))}
                 <label className="field">
                   <span>Betrag CHF</span>
-                  <input value={line.amount} onChange={(e) => setLine(index, { amount: e.target.value })} />
+                  <input
+                    value={line.amount}
+                    aria-invalid={lineAmountError(line.amount) !== ''}
+                    onChange={(e) => setLine(index, { amount: e.target.value })}
+                  />
+                  {lineAmountError(line.amount) !== '' ? (
+                    <small className="manual-booking-field-error" role="alert">
+                      {lineAmountError(line.amount)}
+                    </small>
+                  ) : null}
                 </label>
                 {form.lines.length > 2 && (
                   <button type="button" onClick={() => set({ lines: form.lines.filter((_, i) => i !== index) })}>
