@@ -308,3 +308,40 @@ describe('attachments', () => {
     }
   });
 });
+
+describe('Modal focus and failures', () => {
+  it('moves the focus into the dialog, keeps Tab inside and shows its own failure focused', () => {
+    const { rerender } = render(
+      <>
+        <button type="button">Draussen</button>
+        <Modal title="Dialog" onClose={() => undefined} footer={<button type="button">Speichern</button>}>
+          <label>
+            Name
+            <input aria-label="Name" />
+          </label>
+        </Modal>
+      </>,
+    );
+    const dialog = screen.getByRole('dialog', { name: 'Dialog' });
+    expect(document.activeElement).toBe(screen.getByLabelText('Name'));
+    const save = screen.getByRole('button', { name: 'Speichern' });
+    save.focus();
+    fireEvent.keyDown(save, { key: 'Tab' });
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Schliessen' }));
+    fireEvent.keyDown(document.activeElement as Element, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(save);
+
+    rerender(
+      <>
+        <button type="button">Draussen</button>
+        <Modal title="Dialog" onClose={() => undefined} error="Das Buchungsdatum liegt nicht im aktiven offenen Geschäftsjahr.">
+          <input aria-label="Name" />
+        </Modal>
+      </>,
+    );
+    const notice = screen.getByRole('alert');
+    expect(dialog.contains(notice)).toBe(true);
+    expect(document.activeElement).toBe(notice);
+  });
+});
