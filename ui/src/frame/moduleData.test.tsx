@@ -2,20 +2,12 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@t
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
+import { deferred } from '../testStub';
 import { useRunAction } from './runAction';
 import { useModuleData } from './useModuleData';
 
 afterEach(cleanup);
 
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 describe('useModuleData', () => {
   it('loads when shown, keeps only the newest answer and reloads on a key change', async () => {

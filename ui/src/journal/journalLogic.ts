@@ -2,26 +2,15 @@
 // work list and journal, the local search and sort, the account texts of a
 // row, which actions an entry offers, and the draft input of the entry form.
 import { formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
-import type { JournalLineRecord } from '../repositories/commandContract';
+import type { JournalEntryRecord, JournalLineRecord } from '../repositories/commandContract';
 
 export type JournalLine = JournalLineRecord;
 
-export interface JournalEntry {
-  id: string;
-  bookedOn: string;
-  description: string;
-  displayReference: string | null;
-  referenceEditable: boolean;
-  reference: string | null;
-  note: string | null;
-  status: 'draft' | 'posted' | 'reversed' | string;
-  totalMinor: number;
-  reversalOfId: string | null;
-  reversedById: string | null;
-  attachmentCount: number;
-  metadataCorrectionAllowed: boolean;
-  lines: JournalLine[];
-}
+/** What the journal screen reads of an entry. */
+export type JournalEntry = Pick<
+  JournalEntryRecord,
+  'id' | 'bookedOn' | 'description' | 'displayReference' | 'referenceEditable' | 'reference' | 'note' | 'status' | 'totalMinor' | 'reversalOfId' | 'reversedById' | 'attachmentCount' | 'metadataCorrectionAllowed' | 'lines'
+>;
 
 export interface ChartAccount {
   id: string;
