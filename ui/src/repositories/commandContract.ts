@@ -430,6 +430,9 @@ export type CommandName = keyof CommandContract;
 export type ArgsOf<K extends CommandName> = CommandContract[K]['args'];
 export type ResultOf<K extends CommandName> = CommandContract[K]['result'];
 
+/** The commands whose arguments are any record (those not served by the back end yet). */
+export type UntypedCommand = { [K in CommandName]: Form extends ArgsOf<K> ? K : never }[CommandName];
+
 /** The arguments a call passes: none for a command without arguments. */
 export type CallArgs<K extends CommandName> = [ArgsOf<K>] extends [NoArgs] ? [] : undefined extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
 

@@ -2,7 +2,7 @@ import * as build from './creditorRequests';
 import { toByteList, toUploads } from './shared';
 import type { ByteInput, Form, Invoke, UploadSource } from './types';
 import { createCall } from './commandContract';
-import type { CommandName } from './commandContract';
+import type { UntypedCommand } from './commandContract';
 
 export interface OpenItemFilter {
   query?: string;
@@ -11,7 +11,7 @@ export interface OpenItemFilter {
 
 export function createCreditorsRepository(invoke: Invoke) {
   const call = createCall(invoke);
-  const req = (cmd: CommandName, request: unknown) => call(cmd, { request } as never);
+  const req = (cmd: UntypedCommand, request: unknown) => call(cmd, { request });
   const invoiceRequest = (form: Form) => ({
     input: build.toSupplierInvoiceInput(form),
     plannedPaymentDate: build.plannedPaymentDate(form),
