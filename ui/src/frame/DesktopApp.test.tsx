@@ -122,7 +122,11 @@ describe('DesktopApp', () => {
 
     fireEvent.click(screen.getByRole('button', { name: 'Einrichten' }));
     await waitFor(() => expect(api.count('get_local_supplier_open_items')).toBeGreaterThan(0));
+    // The lists only the expenses area shows load when it is shown.
+    expect(api.count('get_local_chart_accounts')).toBe(0);
+    expect(api.count('get_local_supplier_contacts')).toBe(0);
     fireEvent.click(screen.getByRole('button', { name: 'Ausgaben' }));
+    await waitFor(() => expect(api.count('get_local_chart_accounts')).toBe(1));
     const state = await screen.findByRole('alert');
     expect(state.textContent).toContain('Ausgaben nicht verfügbar');
     expect(container.textContent).not.toContain('werden nativ geladen');

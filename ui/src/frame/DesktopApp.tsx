@@ -159,6 +159,8 @@ export function DesktopApp({
   const [sessionGeneration, setSessionGeneration] = useState(0);
   const [expenseData, setExpenseData] = useState<ExpenseData>(NO_EXPENSE_DATA);
   const [expenseLoadError, setExpenseLoadError] = useState('');
+  // Whether each list only the expenses area shows has answered since the area was shown.
+  const [expenseOnlyAnswered, setExpenseOnlyAnswered] = useState({ suppliers: false, incomeExpense: false, cashBook: false });
   const [supplierData, setSupplierData] = useState<SupplierData>(NO_SUPPLIER_DATA);
   const [incomeExpense, setIncomeExpense] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
   const [cashBook, setCashBook] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
@@ -279,6 +281,9 @@ export function DesktopApp({
   // Nothing of a module loads before the tenant is set up: a chart listing
   // before set-up would give the tenant the starter accounts.
   const setupReady = setupStatus?.setupStatus === 'ready';
+  // The lists only the expenses area shows load while it is shown; the frame
+  // keeps preloading only what its own search and task hints need.
+  const expensesShown = activeModule === 'expenses-receipts';
 
   // Start-up migration notice: fetched once per page life.
   useEffect(() => {
@@ -353,8 +358,9 @@ export function DesktopApp({
 
   usePreload(
     (current) => {
-      if (!tenantId || !setupReady) {
+      if (!tenantId || !setupReady || !expensesShown) {
         setSupplierData(NO_SUPPLIER_DATA);
+        setExpenseOnlyAnswered((s) => ({ ...s, suppliers: false }));
         return;
       }
       Promise.all([
@@ -364,50 +370,64 @@ export function DesktopApp({
         repositories.creditors.getSupplierInvoiceCodingAccounts(),
       ]).then(
         ([suppliers, supplierManagement, accounts, supplierInvoiceAccounts]) => {
-          if (current()) setSupplierData({ suppliers, supplierManagement, accounts, supplierInvoiceAccounts });
+          if (!current()) return;
+          setSupplierData({ suppliers, supplierManagement, accounts, supplierInvoiceAccounts });
+          setExpenseOnlyAnswered((s) => ({ ...s, suppliers: true }));
         },
         () => {
-          if (current()) setSupplierData(NO_SUPPLIER_DATA);
+          if (!current()) return;
+          setSupplierData(NO_SUPPLIER_DATA);
+          setExpenseOnlyAnswered((s) => ({ ...s, suppliers: true }));
         },
       );
     },
-    [accountsRevision],
+    [accountsRevision, expensesShown],
   );
 
   usePreload(
     (current) => {
-      if (!tenantId || !setupReady || method !== 'income_expense') {
+      if (!tenantId || !setupReady || !expensesShown || method !== 'income_expense') {
         setIncomeExpense({ model: null, error: '' });
+        setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: expensesShown && method !== 'income_expense' }));
         return;
       }
       repositories.creditors.getIncomeExpenseEntryViewModel().then(
         (model) => {
-          if (current()) setIncomeExpense({ model, error: '' });
+          if (!current()) return;
+          setIncomeExpense({ model, error: '' });
+          setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: true }));
         },
         (error) => {
-          if (current()) setIncomeExpense((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+          if (!current()) return;
+          setIncomeExpense((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+          setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: true }));
         },
       );
     },
-    [accountsRevision, profile],
+    [accountsRevision, profile, expensesShown],
   );
 
   usePreload(
     (current) => {
-      if (!tenantId || !setupReady || method !== 'cash_book') {
+      if (!tenantId || !setupReady || !expensesShown || method !== 'cash_book') {
         setCashBook({ model: null, error: '' });
+        setExpenseOnlyAnswered((s) => ({ ...s, cashBook: expensesShown && method !== 'cash_book' }));
         return;
       }
       repositories.creditors.getCashBookMovementViewModel().then(
         (model) => {
-          if (current()) setCashBook({ model, error: '' });
+          if (!current()) return;
+          setCashBook({ model, error: '' });
+          setExpenseOnlyAnswered((s) => ({ ...s, cashBook: true }));
         },
         (error) => {
-          if (current()) setCashBook((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
+          if (!current()) return;
+          setCashBook((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
+          setExpenseOnlyAnswered((s) => ({ ...s, cashBook: true }));
         },
       );
     },
-    [accountsRevision, profile],
+    [accountsRevision, profile, expensesShown],
   );
 
   usePreload((current) => {
@@ -974,7 +994,12 @@ export function DesktopApp({
             </section>
           );
         }
-        if (method !== 'cash_book' && !expenseData.worklist) {
+        if (
+          (method !== 'cash_book' && !expenseData.worklist) ||
+          !expenseOnlyAnswered.suppliers ||
+          !expenseOnlyAnswered.incomeExpense ||
+          !expenseOnlyAnswered.cashBook
+        ) {
           return (
             <section className="desktop-empty-state" role="status">
               <h2>Offene Posten werden nativ geladen</h2>
