@@ -101,6 +101,13 @@ export const tests = [
           await close.click();
         }
 
+        // A module whose commands the back end does not serve yet shows an error state.
+        await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();
+        const unavailable = page.getByRole('alert').filter({ hasText: 'Ausgaben nicht verfügbar' });
+        await unavailable.waitFor({ timeout: 20_000 });
+        assert.equal(await page.getByText('werden nativ geladen', { exact: false }).count(), 0);
+        await shot(page, artifacts, '07b-expenses-not-served');
+
         // Settings › Buchhaltung with each section.
         await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();
         await page.getByRole('tab', { name: 'Buchhaltung' }).click();

@@ -129,6 +129,8 @@ describe('DesktopApp', () => {
     await waitFor(() => expect(api.count('get_local_chart_accounts')).toBe(1));
     const state = await screen.findByRole('alert');
     expect(state.textContent).toContain('Ausgaben nicht verfügbar');
+    expect(state.textContent).toContain('Diese Funktion ist in dieser Version noch nicht verfügbar.');
+    expect(state.textContent).not.toContain('not found');
     expect(container.textContent).not.toContain('werden nativ geladen');
   });
 

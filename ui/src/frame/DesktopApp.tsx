@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { errorText } from '../errorText';
+import { errorText, loadErrorText } from '../errorText';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
 import { createAccountingRepository } from '../repositories/accountingRepository';
 import { createCreditorsRepository } from '../repositories/creditorsRepository';
@@ -349,7 +349,7 @@ export function DesktopApp({
         (error) => {
           if (!current()) return;
           setExpenseData(NO_EXPENSE_DATA);
-          setExpenseLoadError(errorText(error, FRAME_TEXTS.expensesLoadFailed));
+          setExpenseLoadError(loadErrorText(error, FRAME_TEXTS.expensesLoadFailed));
         },
       );
     },

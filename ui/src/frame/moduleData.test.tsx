@@ -34,7 +34,7 @@ describe('useModuleData', () => {
       .mockResolvedValueOnce(['x']);
     const { result } = renderHook(() => useModuleData(load, 'Die Daten konnten nicht geladen werden.', []));
     await waitFor(() => expect(result.current.loading).toBe(false));
-    expect(result.current.error).toBe('Command get_local_supplier_open_items not found');
+    expect(result.current.error).toBe('Diese Funktion ist in dieser Version noch nicht verfügbar.');
     await act(() => result.current.reload());
     expect(result.current.error).toBe('Die Daten konnten nicht geladen werden.');
     await act(() => result.current.reload());

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../errorText';
+import { loadErrorText } from '../errorText';
 
 export interface ModuleData<T> {
   /** The last answer, or null before the first one (and after a failure of the first one). */
@@ -15,7 +15,8 @@ export interface ModuleData<T> {
  * A module screen's own data: loaded when the screen is shown and whenever a
  * key changes, never applied after the screen is gone or a newer load began
  * (the live flag), with its failure as a German text in place of an endless
- * "wird geladen". `load` null (e.g. a tenant not set up yet) loads nothing.
+ * "wird geladen" (a command not served yet reads as such, not as the shell's
+ * English answer). `load` null (e.g. a tenant not set up yet) loads nothing.
  */
 export function useModuleData<T>(
   load: (() => Promise<T>) | null,
@@ -44,7 +45,7 @@ export function useModuleData<T>(
       setError('');
     } catch (failure) {
       if (mine !== ticket.current) return;
-      setError(errorText(failure, failText));
+      setError(loadErrorText(failure, failText));
     } finally {
       if (mine === ticket.current) setLoading(false);
     }
