@@ -2,7 +2,7 @@
 // work list and journal, the local search and sort, the account texts of a
 // row, which actions an entry offers, and the draft input of the entry form.
 import { formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
-import type { JournalEntryRecord, JournalLineRecord } from '../repositories/commandContract';
+import type { JournalEntryRecord, JournalLineRecord, LocalAccount } from '../repositories/commandContract';
 
 export type JournalLine = JournalLineRecord;
 
@@ -12,14 +12,8 @@ export type JournalEntry = Pick<
   'id' | 'bookedOn' | 'description' | 'displayReference' | 'referenceEditable' | 'reference' | 'note' | 'status' | 'totalMinor' | 'reversalOfId' | 'reversedById' | 'attachmentCount' | 'metadataCorrectionAllowed' | 'lines'
 >;
 
-export interface ChartAccount {
-  id: string;
-  number: string;
-  name: string;
-  kind: string;
-  isActive: boolean;
-  isDirectlyBookable: boolean;
-}
+/** What the journal screen reads of an account. */
+export type ChartAccount = Pick<LocalAccount, 'id' | 'number' | 'name' | 'kind' | 'isActive' | 'isDirectlyBookable'>;
 
 export interface JournalFilter {
   from?: string;
