@@ -35,6 +35,7 @@ class HeadlessProcess {
   // status, or nothing when it still runs after the time given.
   std::optional<int> wait_for_exit(int seconds);
   std::string stderr_text() const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
