@@ -8,6 +8,7 @@
 #include "main/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "platform/app_data.h"
+#include "shared/storage_cause.h"
 #include "tenant/workspace.h"
 
 namespace vt {
@@ -50,8 +51,9 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // Once per store, before the attachment store finishes interrupted
   // removals and staged receipts.
   if (auto normalized = normalize_legacy_workspace(*store); !normalized) return std::unexpected(normalized.error());
+  (void)take_storage_cause();
   if (auto recovered = attachments::run_attachment_startup_recovery(store->data_dir, store->db); !recovered)
-    return std::unexpected(accounting_error_text(recovered.error()));
+    return std::unexpected(accounting_error_text(with_storage_cause(recovered.error())));
 
   startup_trace("END database");
   startup_trace("START desktop login state");

@@ -3,6 +3,7 @@
 #include "authorization/access.h"
 #include "phase6_attachments/attachment_export_dialog.h"
 #include "phase6_attachments/journal_attachments.h"
+#include "shared/storage_cause.h"
 
 namespace vt::attachments {
 namespace {
@@ -19,8 +20,9 @@ auto with_store(AppState& state, Work work)
   auto access = load_access_context(**store);
   if (!access) return std::unexpected(access.error());
   const auto config = configure_attachment_store((*store)->data_dir);
+  (void)take_storage_cause();  // only this command's failures name the cause
   auto result = work(config, (*store)->db, *access);
-  if (!result) return std::unexpected(accounting_error_text(result.error()));
+  if (!result) return std::unexpected(accounting_error_text(with_storage_cause(result.error())));
   return std::move(*result);
 }
 

@@ -1,5 +1,7 @@
 #include "phase6_attachments/journal_attachments.h"
 
+#include <cerrno>
+
 #include "phase6_attachments/attachment_blob.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_keys.h"
@@ -7,6 +9,7 @@
 #include "phase6_attachments/creditor_attachment_read.h"
 #include "shared/crash_point.h"
 #include "shared/files.h"
+#include "shared/storage_cause.h"
 
 namespace vt::attachments {
 namespace {
@@ -107,7 +110,10 @@ Result<JournalAttachmentRow> store_journal_attachment(const AttachmentStoreConfi
   auto staging = attachment_staging_path(config.root, blob_id);
   if (!staging) return fail(staging);
   // A partly written file is left to the start-up sweep of stale staging files.
-  if (auto ok = create_new_file_with(*staging, sealed->sealed); !ok) return fail(ok);
+  if (auto ok = create_new_file_with(*staging, sealed->sealed); !ok) {
+    note_storage_cause_from_errno(errno);  // still the failed call's
+    return fail(ok);
+  }
   sealed->sealed = Bytes{};
 
   const std::string_view event_type =
@@ -343,6 +349,7 @@ Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql:
   // never replaces a file that appeared there meanwhile.
   const std::filesystem::path temp = folder / (".vantorine-export-" + new_attachment_identifier() + ".partial");
   bool written = create_new_file_with(temp, *plain).has_value();
+  if (!written) note_storage_cause_from_errno(errno);
   bool renamed = written && rename_no_replace(temp, target).has_value();
   // A copy whose folder entry is not on disk is no export.
   if (renamed && !sync_directory(folder)) {
@@ -416,6 +423,7 @@ Result<PreparedJournalAttachments> store_new_journal_entry_attachments(const Att
       return std::unexpected(kInvalid);
     }
     if (!create_new_file_with(*staging, sealed->sealed)) {
+      note_storage_cause_from_errno(errno);  // still the failed call's
       (void)remove_file_ignoring_missing(*staging);
       delete_all();
       return std::unexpected(kInvalid);

@@ -168,6 +168,28 @@ TEST_F(JournalAttachmentCommands, ExportAsksFirstAndNeverOverwrites) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'completed'"), 1);
 }
 
+TEST_F(JournalAttachmentCommands, StorageFailuresNameTheirCause) {
+  const std::string import = R"({"request":{"journalEntryId":"draft","originalFileName":"a.pdf","bytes":)" +
+                             bytes_json(pdf_) + "}}";
+  auto db = [&]() -> sql::Connection& { return (*state_->store.lock())->db; };
+  // The store may not be written.
+  ASSERT_TRUE(db().exec("PRAGMA query_only = ON"));
+  EXPECT_EQ(run("import_local_journal_attachment", import), "err \"Der Datenordner ist schreibgeschützt.\"");
+  ASSERT_TRUE(db().exec("PRAGMA query_only = OFF"));
+  // Another connection holds the store longer than the busy timeout.
+  auto other = open_and_migrate_store((*state_->store.lock())->data_dir);
+  ASSERT_TRUE(other) << other.error();
+  ASSERT_TRUE(other->db.exec("BEGIN IMMEDIATE"));
+  EXPECT_EQ(run("import_local_journal_attachment", import),
+            "err \"Die Datenbank ist durch einen anderen Vorgang gesperrt. Bitte versuchen Sie es erneut.\"");
+  ASSERT_TRUE(other->db.exec("ROLLBACK"));
+  // A cause noted by an earlier command does not name a later failure.
+  EXPECT_EQ(run("remove_local_journal_draft_attachment", R"({"request":{"journalEntryId":"draft","attachmentId":"nope"}})"),
+            "err \"Die angeforderten Daten gehören nicht zum aktiven Mandanten.\"");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_TRUE(run("import_local_journal_attachment", import).starts_with("ok "));
+}
+
 // Files under the receipt folders, staged and sealed alike.
 std::size_t receipt_files(const std::filesystem::path& data_dir) {
   std::size_t n = 0;
