@@ -223,6 +223,7 @@ Result<void> run_attachment_startup_recovery(const std::filesystem::path& data_d
   const auto config = configure_attachment_store(data_dir);
   if (auto swept = sweep_pending_attachment_cleanups(config, db); !swept) return std::unexpected(swept.error());
   if (auto swept = sweep_stale_attachment_staging_files(config, db); !swept) return std::unexpected(swept.error());
+  (void)sweep_interrupted_journal_exports(config.root, db);
   return {};
 }
 

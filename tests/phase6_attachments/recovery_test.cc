@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "attachment_fixture.h"
+#include "fixtures/crash_harness.h"
+#include "shared/crash_point.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/journal_attachments.h"
@@ -280,6 +282,39 @@ TEST_F(Recovery, StaleStagingFilesGoAfterADayUnlessARowKnowsThem) {
   EXPECT_TRUE(path_entry_exists(stage / "notes.txt"));
   EXPECT_TRUE(path_entry_exists(stage / (a + ".stage.bak")));
   EXPECT_TRUE(is_existing_directory(stage / folder));
+}
+
+TEST_F(Recovery, ExportEndedAbruptlyLeavesNoPlainCopyAfterTheNextExportOrStart) {
+  add_entry("e1", "draft");
+  auto row = staged_journal("e1");
+  ASSERT_TRUE(commit_journal_attachment(config_, db(), booker(), row.attachment_id, false));
+  vt::testing::TempDir out;
+  auto partial_copies = [&] {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out.path()))
+      if (e.path().filename().string().starts_with(".vantorine-export-")) ++n;
+    return n;
+  };
+  for (const bool next_is_a_start : {true, false}) {
+    SCOPED_TRACE(next_is_a_start ? "start" : "export");
+    const int status = vt::testing::run_until_crash_point("journal-attachment-export-copy-written", [&] {
+      auto child = open_and_migrate_store(store_.data_dir);
+      if (child) (void)export_journal_attachment(config_, child->db, reader(), "e1", row.attachment_id, out.path() / "a.pdf");
+    });
+    ASSERT_EQ(status, kCrashPointExitStatus);
+    EXPECT_EQ(partial_copies(), 1u);
+    EXPECT_FALSE(path_entry_exists(out.path() / "a.pdf"));
+    if (next_is_a_start) {
+      ASSERT_TRUE(run_attachment_startup_recovery(store_.data_dir, db()));
+    } else {
+      ASSERT_TRUE(export_journal_attachment(config_, db(), reader(), "e1", row.attachment_id, out.path() / "b.pdf"));
+      std::filesystem::remove(out.path() / "b.pdf");
+    }
+    EXPECT_EQ(partial_copies(), 0u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'prepared'"), 0);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'failed'"), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(root() / "exports"));
 }
 
 TEST_F(Recovery, DatabaseFailureAbortsTheStart) {
