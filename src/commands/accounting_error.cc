@@ -3,9 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "shared/files.h"
-#include "shared/storage_cause.h"
-
 namespace vt {
 namespace {
 
@@ -15,7 +12,7 @@ struct KindInfo {
   std::string_view text;  // empty: the fallback text
 };
 
-constexpr std::array<KindInfo, 36> kKinds{{
+constexpr std::array<KindInfo, 32> kKinds{{
     {AccountingError::PermissionReadRequired, "PermissionReadRequired", "Für diese Aktion fehlt die Leseberechtigung."},
     {AccountingError::PermissionBookRequired, "PermissionBookRequired", "Für diese Aktion fehlt die Buchungsberechtigung."},
     {AccountingError::PermissionReviewRequired, "PermissionReviewRequired", "Für diese Aktion fehlt die Prüfberechtigung."},
@@ -48,10 +45,6 @@ constexpr std::array<KindInfo, 36> kKinds{{
     {AccountingError::AttachmentStorageInvalid, "AttachmentStorageInvalid", "Der sichere Belegspeicher befindet sich in einem ungültigen Zustand."},
     {AccountingError::JournalAttachmentAppendNotAllowed, "JournalAttachmentAppendNotAllowed", "Ein Beleg kann nachträglich nur einer definitiv gebuchten oder stornierten Buchung hinzugefügt werden."},
     {AccountingError::InvalidDoubleEntry, "InvalidDoubleEntry", ""},
-    {AccountingError::StorageDiskFull, "StorageDiskFull", kDiskFullText},
-    {AccountingError::StorageReadOnly, "StorageReadOnly", kReadOnlyFolderText},
-    {AccountingError::StoreLocked, "StoreLocked", "Die Datenbank ist durch einen anderen Vorgang gesperrt. Bitte versuchen Sie es erneut."},
-    {AccountingError::StoreDamaged, "StoreDamaged", "Die Datenbank ist beschädigt."},
 }};
 
 const KindInfo* find(AccountingError kind) {
@@ -77,24 +70,6 @@ std::optional<AccountingError> accounting_error_from_name(std::string_view name)
   for (const auto& k : kKinds)
     if (k.name == name) return k.kind;
   return std::nullopt;
-}
-
-AccountingError with_storage_cause(AccountingError kind) {
-  const StorageCause cause = take_storage_cause();
-  if (kind != AccountingError::AttachmentStorageInvalid) return kind;
-  switch (cause) {
-    case StorageCause::DiskFull:
-      return AccountingError::StorageDiskFull;
-    case StorageCause::ReadOnly:
-      return AccountingError::StorageReadOnly;
-    case StorageCause::Locked:
-      return AccountingError::StoreLocked;
-    case StorageCause::Damaged:
-      return AccountingError::StoreDamaged;
-    case StorageCause::None:
-      break;
-  }
-  return kind;
 }
 
 std::string sqlite_error_text(sql::Error error) { return std::move(error.message); }

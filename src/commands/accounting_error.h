@@ -45,11 +45,6 @@ enum class AccountingError : std::uint8_t {
   AttachmentStorageInvalid,
   JournalAttachmentAppendNotAllowed,
   InvalidDoubleEntry,
-  // The causes of a failed storage step that a user can act on.
-  StorageDiskFull,
-  StorageReadOnly,
-  StoreLocked,
-  StoreDamaged,
 };
 
 inline constexpr std::string_view kAccountingFallbackText =
@@ -62,11 +57,6 @@ std::string accounting_error_text(AccountingError kind);
 // carries a kind instead of its sentence.
 std::string_view accounting_error_name(AccountingError kind);
 std::optional<AccountingError> accounting_error_from_name(std::string_view name);
-
-// A generic storage failure (AttachmentStorageInvalid) named by the cause the
-// failed step noted (shared/storage_cause.h), when it noted one; any other
-// kind unchanged. Clears the noted cause.
-AccountingError with_storage_cause(AccountingError kind);
 
 // Display text of a failed database call: the engine's message, or the
 // binding's own description ("Query returned no rows").

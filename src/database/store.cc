@@ -11,10 +11,10 @@
 #include "commands/accounting_error.h"
 #include "database/cipher_check.h"
 #include "main/startup_trace.h"
-#include "platform/dpapi.h"
 #include "platform/random.h"
 #include "shared/dpapi.h"
 #include "shared/files.h"
+#include "platform/dpapi.h"
 
 namespace vt {
 namespace {

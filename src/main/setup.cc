@@ -6,9 +6,9 @@
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
 #include "main/startup_trace.h"
+#include "phase6_attachments/attachment_error_text.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "platform/app_data.h"
-#include "shared/storage_cause.h"
 #include "tenant/workspace.h"
 
 namespace vt {
@@ -51,9 +51,9 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // Once per store, before the attachment store finishes interrupted
   // removals and staged receipts.
   if (auto normalized = normalize_legacy_workspace(*store); !normalized) return std::unexpected(normalized.error());
-  (void)take_storage_cause();
+  attachments::begin_storage_step();
   if (auto recovered = attachments::run_attachment_startup_recovery(store->data_dir, store->db); !recovered)
-    return std::unexpected(accounting_error_text(with_storage_cause(recovered.error())));
+    return std::unexpected(attachments::attachment_error_text(recovered.error()));
 
   startup_trace("END database");
   startup_trace("START desktop login state");

@@ -2,8 +2,8 @@
 
 #include "authorization/access.h"
 #include "phase6_attachments/attachment_export_dialog.h"
+#include "phase6_attachments/attachment_error_text.h"
 #include "phase6_attachments/journal_attachments.h"
-#include "shared/storage_cause.h"
 
 namespace vt::attachments {
 namespace {
@@ -20,9 +20,9 @@ auto with_store(AppState& state, Work work)
   auto access = load_access_context(**store);
   if (!access) return std::unexpected(access.error());
   const auto config = configure_attachment_store((*store)->data_dir);
-  (void)take_storage_cause();  // only this command's failures name the cause
+  begin_storage_step();
   auto result = work(config, (*store)->db, *access);
-  if (!result) return std::unexpected(accounting_error_text(with_storage_cause(result.error())));
+  if (!result) return std::unexpected(attachment_error_text(result.error()));
   return std::move(*result);
 }
 
@@ -34,11 +34,7 @@ std::expected<Json, std::string> import_or_append(AppState& state, const ImportL
                                            request.bytes, after_posting);
     if (!stored) return std::unexpected(stored.error());
     auto committed = commit_journal_attachment(config, db, access, stored->attachment_id, after_posting);
-    if (!committed) {
-      // An answered error leaves no receipt behind to reappear at the next start.
-      (void)take_back_journal_attachment(config.root, db, access.tenant_id, stored->attachment_id, stored->blob_id);
-      return std::unexpected(committed.error());
-    }
+    if (!committed) return std::unexpected(committed.error());
     return Json(attachment_summary_json(summarize_journal_attachment(*committed)));
   });
 }

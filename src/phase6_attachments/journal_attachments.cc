@@ -178,16 +178,24 @@ Result<JournalAttachmentRow> commit_journal_attachment(const AttachmentStoreConf
   if (!staging) return fail(staging);
   auto blob = attachment_blob_path(config.root, row->blob_id);
   if (!blob) return fail(blob);
-  if (auto ok = verify_journal_attachment_file(*config.key_provider, db, *row, *staging); !ok) return fail(ok);
-  if (auto ok = promote_staged_journal_attachment(db, *row, *staging, *blob); !ok) return fail(ok);
+  // From here on a failure answers an error, so it takes the receipt back:
+  // left staged, the next start would complete it behind the caller's back
+  // and a retry would make a duplicate.
+  auto taken_back = [&](AccountingError kind) {
+    (void)take_back_journal_attachment(config.root, db, access.tenant_id, row->attachment_id, row->blob_id);
+    return std::unexpected(kind);
+  };
+  if (auto ok = verify_journal_attachment_file(*config.key_provider, db, *row, *staging); !ok)
+    return taken_back(ok.error());
+  if (auto ok = promote_staged_journal_attachment(db, *row, *staging, *blob); !ok) return taken_back(ok.error());
   auto ready = load_journal_attachment_row(db, access.tenant_id, attachment_id);
-  if (!ready) return fail(ready);
+  if (!ready) return taken_back(ready.error());
   if (auto ok = insert_journal_event(db, access.tenant_id, ready->owner_id, access.user_id,
                                      after_posting ? "journal_attachment.appended_after_posting"
                                                    : "journal_attachment.ready",
                                      rfc3339_utc_now());
       !ok)
-    return fail(ok);
+    return taken_back(ok.error());
   return ready;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/random.h"
 #include "shared/crash_point.h"
+#include "shared/storage_cause.h"
 
 namespace vt {
 namespace {
@@ -113,17 +114,10 @@ std::expected<void, std::string> create_private_directories(const std::filesyste
 }
 
 std::string storage_cause_text(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-      return kDiskFullText;
-    case EROFS:
-    case EACCES:
-    case EPERM:
-      return kReadOnlyFolderText;
-    default:
-      return std::strerror(err);
-  }
+  (void)take_storage_cause();
+  note_storage_cause_from_errno(err);
+  if (const char* sentence = storage_cause_sentence(take_storage_cause())) return sentence;
+  return std::strerror(err);
 }
 
 std::expected<Bytes, std::string> read_file_bytes(const std::filesystem::path& path) {

@@ -33,12 +33,9 @@ std::expected<void, WriteFileError> rename_no_replace(const std::filesystem::pat
 // creates gets mode 0700 whatever the umask. Fails with the system's text.
 std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir);
 
-// Sentences for the causes of a failed file operation that a user can act on.
-inline constexpr const char* kDiskFullText = "Auf dem Datenträger ist kein Speicherplatz mehr frei.";
-inline constexpr const char* kReadOnlyFolderText = "Der Datenordner ist schreibgeschützt.";
-
-// kDiskFullText for ENOSPC and EDQUOT, kReadOnlyFolderText for EROFS, EACCES
-// and EPERM, otherwise the system's text for the error number.
+// The sentence of a failed file call's cause a user can act on (a full
+// disk, a read-only folder; shared/storage_cause.h), otherwise the system's
+// text for the error number.
 std::string storage_cause_text(int err);
 
 // Reads a whole file.

@@ -52,6 +52,22 @@ void note_storage_cause_from_sqlite(int code) {
   }
 }
 
+const char* storage_cause_sentence(StorageCause cause) {
+  switch (cause) {
+    case StorageCause::DiskFull:
+      return kDiskFullText;
+    case StorageCause::ReadOnly:
+      return kReadOnlyFolderText;
+    case StorageCause::Locked:
+      return kStoreLockedText;
+    case StorageCause::Damaged:
+      return kStoreDamagedText;
+    case StorageCause::None:
+      break;
+  }
+  return nullptr;
+}
+
 StorageCause take_storage_cause() {
   const StorageCause cause = noted;
   noted = StorageCause::None;

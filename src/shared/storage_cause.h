@@ -7,6 +7,12 @@
 
 namespace vt {
 
+inline constexpr const char* kDiskFullText = "Auf dem Datenträger ist kein Speicherplatz mehr frei.";
+inline constexpr const char* kReadOnlyFolderText = "Der Datenordner ist schreibgeschützt.";
+inline constexpr const char* kStoreLockedText =
+    "Die Datenbank ist durch einen anderen Vorgang gesperrt. Bitte versuchen Sie es erneut.";
+inline constexpr const char* kStoreDamagedText = "Die Datenbank ist beschädigt.";
+
 enum class StorageCause { None, DiskFull, ReadOnly, Locked, Damaged };
 
 // Notes the cause of a failed file call (ENOSPC, EDQUOT, EROFS, EACCES,
@@ -17,5 +23,7 @@ void note_storage_cause_from_errno(int err);
 void note_storage_cause_from_sqlite(int code);
 // The noted cause, cleared.
 StorageCause take_storage_cause();
+// The sentence of a cause (nullptr for None).
+const char* storage_cause_sentence(StorageCause cause);
 
 }  // namespace vt

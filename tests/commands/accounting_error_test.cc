@@ -2,10 +2,6 @@
 
 #include "commands/accounting_error.h"
 
-#include <cerrno>
-
-#include "shared/storage_cause.h"
-
 namespace vt {
 namespace {
 
@@ -40,47 +36,13 @@ TEST(AccountingErrorText, DuplicateTextCarriesTheOverridePhrase) {
 }
 
 TEST(AccountingErrorName, RoundTripsEveryKind) {
-  for (int i = 0; i <= static_cast<int>(AccountingError::StoreDamaged); ++i) {
+  for (int i = 0; i <= static_cast<int>(AccountingError::InvalidDoubleEntry); ++i) {
     const auto kind = static_cast<AccountingError>(i);
     const auto name = accounting_error_name(kind);
     ASSERT_FALSE(name.empty()) << i;
     EXPECT_EQ(accounting_error_from_name(name), kind);
   }
   EXPECT_EQ(accounting_error_name(AccountingError::PermissionBookRequired), "PermissionBookRequired");
-}
-
-TEST(StorageCause, NamesAGenericStorageFailureOnce) {
-  // A store that cannot grow fails as a full disk would.
-  auto db = sql::Connection::open_memory();
-  ASSERT_TRUE(db);
-  ASSERT_TRUE(db->exec("CREATE TABLE t (b BLOB); PRAGMA max_page_count = 4"));
-  (void)take_storage_cause();
-  bool full = false;
-  for (int i = 0; i < 100 && !full; ++i) full = !sql::execute(*db, "INSERT INTO t VALUES (zeroblob(4000))");
-  ASSERT_TRUE(full);
-  EXPECT_EQ(with_storage_cause(AccountingError::AttachmentStorageInvalid), AccountingError::StorageDiskFull);
-  // Taken once: the next failure without a cause stays generic.
-  EXPECT_EQ(with_storage_cause(AccountingError::AttachmentStorageInvalid), AccountingError::AttachmentStorageInvalid);
-
-  struct Case { int err; AccountingError kind; const char* text; };
-  const Case cases[] = {
-      {ENOSPC, AccountingError::StorageDiskFull, "Auf dem Datenträger ist kein Speicherplatz mehr frei."},
-      {EROFS, AccountingError::StorageReadOnly, "Der Datenordner ist schreibgeschützt."},
-      {EIO, AccountingError::AttachmentStorageInvalid,
-       "Der sichere Belegspeicher befindet sich in einem ungültigen Zustand."},
-  };
-  for (const auto& c : cases) {
-    note_storage_cause_from_errno(c.err);
-    const auto kind = with_storage_cause(AccountingError::AttachmentStorageInvalid);
-    EXPECT_EQ(kind, c.kind) << c.err;
-    EXPECT_EQ(accounting_error_text(kind), c.text);
-  }
-  note_storage_cause_from_sqlite(SQLITE_CORRUPT);
-  EXPECT_EQ(accounting_error_text(with_storage_cause(AccountingError::AttachmentStorageInvalid)),
-            "Die Datenbank ist beschädigt.");
-  // A refusal of another kind keeps its own text.
-  note_storage_cause_from_sqlite(SQLITE_BUSY);
-  EXPECT_EQ(with_storage_cause(AccountingError::CrossTenantReference), AccountingError::CrossTenantReference);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app_state.h"
-#include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "phase6_attachments/attachment_recovery.h"
 
 namespace vt::attachments {
 namespace {
