@@ -6,8 +6,8 @@
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
 #include "main/startup_trace.h"
-#include "phase6_attachments/attachment_error_text.h"
 #include "phase6_attachments/attachment_recovery.h"
+#include "phase6_attachments/attachment_error_text.h"
 #include "platform/app_data.h"
 #include "tenant/workspace.h"
 
