@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "attachment_fixture.h"
@@ -315,6 +320,43 @@ TEST_F(Recovery, ExportEndedAbruptlyLeavesNoPlainCopyAfterTheNextExportOrStart) 
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'failed'"), 2);
   EXPECT_TRUE(std::filesystem::is_empty(root() / "exports"));
+}
+
+// Sets or clears the immutable flag (a file nobody, not even root, can
+// delete); false where the file system or the user's rights do not allow it.
+bool set_immutable(const std::filesystem::path& p, bool on) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(Recovery, OldFilesThatCannotBeDeletedAreLeftForTheNextSweep) {
+  ASSERT_TRUE(ensure_attachment_store_directories(root()));
+  const auto stage = root() / "staging" / (new_attachment_identifier() + ".stage");
+  const auto blob = root() / "blobs" / (new_attachment_identifier() + ".blob");
+  const SystemTime old = vt::now() - std::chrono::hours(48);
+  touch(stage, old);
+  touch(blob, old);
+  if (!set_immutable(stage, true) || !set_immutable(blob, true)) {
+    (void)set_immutable(stage, false);
+    GTEST_SKIP() << "the file system cannot make a file undeletable here";
+  }
+  const auto started = run_attachment_startup_recovery(store_.data_dir, db());
+  const bool stage_stayed = path_entry_exists(stage), blob_stayed = path_entry_exists(blob);
+  ASSERT_TRUE(set_immutable(stage, false) && set_immutable(blob, false));
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(stage_stayed);
+  EXPECT_TRUE(blob_stayed);
+  EXPECT_EQ(sweep_stale_attachment_staging_files(config_, db()), 2);
+  EXPECT_FALSE(path_entry_exists(stage));
+  EXPECT_FALSE(path_entry_exists(blob));
 }
 
 TEST_F(Recovery, DatabaseFailureAbortsTheStart) {
