@@ -70,6 +70,10 @@ void BM_ShellPeakMemory(benchmark::State& state) {
     answer = p.request(line);
     peak = peak_rss_kib(p.pid());
     p.finish();
+    if (peak < 0) {
+      state.SkipWithError(("the shell ended without answering: " + p.stderr_text()).c_str());
+      return;
+    }
   }
   state.counters["line_MB"] = static_cast<double>(line.size()) / 1e6;
   state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;

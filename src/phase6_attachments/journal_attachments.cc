@@ -140,7 +140,6 @@ Result<JournalAttachmentRow> store_journal_attachment(const AttachmentStoreConfi
       return std::unexpected(kInvalid);
     }
   }
-  crash_point("journal-attachment-staged");
   auto row = load_journal_attachment_row(db, access.tenant_id, attachment_id);
   if (!row) (void)take_back_journal_attachment(config.root, db, access.tenant_id, attachment_id, blob_id);
   return row;
@@ -294,7 +293,6 @@ Result<void> request_journal_attachment_removal(const AttachmentStoreConfig& con
     if (ok) ok = tx->commit().has_value();
     if (!ok) return std::unexpected(kInvalid);
   }
-  crash_point("journal-attachment-removal-requested");
   // The removal is decided: files and rows that cannot go now go at the next
   // start, whose sweep finishes every pending clean-up.
   (void)finish_journal_attachment_removal(config.root, db, access, *row, cleanup_id);

@@ -93,7 +93,6 @@ std::expected<void, WriteFileError> write_file_atomically(const std::filesystem:
     ::unlink(tmp.c_str());
     return std::unexpected(WriteFileError::Io);
   }
-  crash_point("file-renamed");
   return sync_directory(target.parent_path());
 }
 
