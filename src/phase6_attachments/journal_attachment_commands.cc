@@ -2,6 +2,7 @@
 
 #include "authorization/access.h"
 #include "phase6_attachments/attachment_export_dialog.h"
+#include "phase6_attachments/attachment_error_text.h"
 #include "phase6_attachments/journal_attachments.h"
 
 namespace vt::attachments {
@@ -19,8 +20,9 @@ auto with_store(AppState& state, Work work)
   auto access = load_access_context(**store);
   if (!access) return std::unexpected(access.error());
   const auto config = configure_attachment_store((*store)->data_dir);
+  begin_storage_step();
   auto result = work(config, (*store)->db, *access);
-  if (!result) return std::unexpected(accounting_error_text(result.error()));
+  if (!result) return std::unexpected(attachment_error_text(result.error()));
   return std::move(*result);
 }
 
