@@ -11,7 +11,7 @@
 #include "chart_catalog_data/chart_resolution.h"
 #include "chart_catalog_persistence/chart_adoption.h"
 #include "chart_catalog_persistence/chart_options.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 namespace {

@@ -8,7 +8,7 @@
 #include "desktop_login/browser_login.h"
 #include "desktop_login/login_settings.h"
 #include "desktop_login/login_trace.h"
-#include "main/startup_trace.h"
+#include "shared/startup_trace.h"
 #include "shared/time.h"
 
 namespace vt {

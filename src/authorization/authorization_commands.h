@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 

@@ -10,7 +10,7 @@
 //
 // where the body is `std::expected<R, std::string>(AppState&, LocalJournalActionInput)`.
 // The wrapper reads the managed state, then each data argument by its key
-// (decoded through commands/decode.h), rejects before the body runs when one
+// (decoded through shared/decode.h), rejects before the body runs when one
 // fails, and answers with the result written as JSON or the body's text.
 #pragma once
 
@@ -30,8 +30,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/app_handle.h"
-#include "commands/decode.h"
-#include "commands/encode.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/json_strict.h"
 
 namespace vt {
@@ -52,7 +52,7 @@ struct Invocation {
   AppState* state = nullptr;  // nothing before the start-up hook registered it
   AppHandle* app = nullptr;
   // Decode the data arguments only: the body does not run, and the answer is
-  // the decoded arguments written back by key (commands/encode.h), or null
+  // the decoded arguments written back by key (shared/encode.h), or null
   // when an argument type has no encoding. Used to check argument records.
   bool arguments_only = false;
 };

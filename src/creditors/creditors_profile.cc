@@ -1,9 +1,9 @@
 #include "creditors/creditors_profile.h"
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "tenant/accounting_method.h"
 
 namespace vt {

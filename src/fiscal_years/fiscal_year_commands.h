@@ -11,7 +11,7 @@
 #include "fiscal_years/fiscal_year_configuration_copy.h"
 #include "fiscal_years/fiscal_year_confirmation.h"
 #include "fiscal_years/fiscal_year_drafts.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 

@@ -11,7 +11,7 @@
 #include "commands/command.h"
 #include "journal/journal_arguments.h"
 #include "journal/journal_records.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_common.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"

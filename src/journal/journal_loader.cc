@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_display.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"

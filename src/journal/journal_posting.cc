@@ -1,6 +1,6 @@
 #include "journal/journal_posting.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_common.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
 

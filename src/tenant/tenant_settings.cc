@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "chart_catalog_data/text_rules.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "commands/command.h"
 #include "authorization/guards.h"
-#include "commands/guards.h"
+#include "authorization/accounting_method_guards.h"
 #include "chart_catalog_persistence/chart_adoption.h"
 #include "tenant/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"

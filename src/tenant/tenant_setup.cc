@@ -10,7 +10,7 @@
 #include "chart_catalog_data/chart_records_json.h"
 #include "chart_catalog_data/chart_resolution.h"
 #include "chart_catalog_data/text_rules.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "accounts/account_roles.h"
 #include "tenant/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"

@@ -7,7 +7,7 @@
 
 #include "commands/command.h"
 #include "journal/journal_records.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "tenant/opening_booking.h"
 #include "tenant/tenant_settings.h"
 #include "tenant/tenant_setup.h"

@@ -2,7 +2,7 @@
 
 #include "authorization/active_workspace.h"
 #include "authorization/signed_authorization.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "tenant/workspace.h"
 
 namespace vt {

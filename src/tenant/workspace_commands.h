@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/command.h"
-#include "commands/decode.h"
-#include "main/app_state.h"
+#include "shared/decode.h"
+#include "commands/app_state.h"
 #include "tenant/setup_status.h"
 
 namespace vt {

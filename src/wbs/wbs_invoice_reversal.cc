@@ -1,8 +1,8 @@
 #include "wbs/wbs_invoice_reversal.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_arguments.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 namespace {

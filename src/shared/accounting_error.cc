@@ -1,4 +1,4 @@
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 
 #include <array>
 #include <utility>
