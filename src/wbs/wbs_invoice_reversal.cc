@@ -1,21 +1,14 @@
 #include "wbs/wbs_invoice_reversal.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_arguments.h"
-#include "main/app_state.h"
 
 namespace vt {
 namespace {
 
 constexpr const char* kMissingPermissionText = "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.";
-constexpr const char* kReversalNotAllowedText = "Die effektive Berechtigung erlaubt keine Stornierung.";
 
 }  // namespace
-
-void to_json(Json& j, const WbsInvoiceReversalDependencies& dependencies) {
-  j = Json::object();
-  j["paymentJournalEntryIds"] = dependencies.payment_journal_entry_ids;
-}
 
 std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_entries(sql::Connection& db,
                                                                                       std::string_view tenant_id,
@@ -46,24 +39,6 @@ std::expected<std::vector<std::string>, std::string> check_wbs_invoice_reversal_
     sql::Connection& db, const WorkspaceAccess& access, std::string_view entry_id) {
   if (!access.grants(kPermissionCodeBook)) return std::unexpected(std::string(kMissingPermissionText));
   return list_wbs_invoice_payment_entries(db, access.tenant_id, entry_id);
-}
-
-std::expected<WbsInvoiceReversalDependencies, std::string> get_local_wbs_invoice_reversal_dependencies(
-    AppState& state, LocalJournalActionInput request) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto& db = (*store)->db;
-  auto access = load_workspace_access(db);
-  if (!access) return std::unexpected(std::move(access.error()));
-  if (!access->grants(kPermissionCodeBook)) return std::unexpected(std::string(kReversalNotAllowedText));
-  auto ids = check_wbs_invoice_reversal_dependencies(db, *access, request.entry_id);
-  if (!ids) return std::unexpected(std::move(ids.error()));
-  return WbsInvoiceReversalDependencies{std::move(*ids)};
-}
-
-void register_wbs_commands(CommandRegistry& registry) {
-  registry.add("get_local_wbs_invoice_reversal_dependencies",
-               state_command<LocalJournalActionInput>({"request"}, get_local_wbs_invoice_reversal_dependencies));
 }
 
 }  // namespace vt
