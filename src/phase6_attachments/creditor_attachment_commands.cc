@@ -1,5 +1,6 @@
 #include "phase6_attachments/creditor_attachment_commands.h"
 
+#include "creditors/creditor_documents.h"
 #include "phase6_attachments/attachment_commands_common.h"
 #include "phase6_attachments/attachment_export_dialog.h"
 #include "phase6_attachments/creditor_attachment_read.h"
@@ -69,6 +70,11 @@ std::expected<bool, std::string> export_local_creditor_attachment(AppHandle& app
 void register_creditor_attachment_commands(CommandRegistry& registry) {
   registry.add("import_local_creditor_attachment",
                state_command<ImportLocalCreditorAttachmentCommand>({"request"}, import_local_creditor_attachment));
+  registry.add("list_local_creditor_attachments",
+               state_command<LocalCreditorDocumentActionCommand>(
+                   {"request"}, [](AppState& state, LocalCreditorDocumentActionCommand request) {
+                     return list_local_creditor_attachments(state, std::move(request.document_id));
+                   }));
   registry.add("read_local_creditor_attachment",
                state_command<ReadLocalCreditorAttachmentCommand>({"request"}, read_local_creditor_attachment));
   registry.add("remove_local_creditor_draft_attachment",
