@@ -2,6 +2,7 @@
 
 #include "authorization/access.h"
 #include "creditors/creditor_commands.h"
+#include "creditors/supplier_invoices.h"
 #include "commands/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "main/app_state.h"
@@ -35,6 +36,7 @@ std::expected<LocalCreditorsProfile, std::string> get_local_creditors_profile(Ap
 void register_creditor_commands(CommandRegistry& registry) {
   registry.add("get_local_creditors_profile", state_command<>({}, get_local_creditors_profile));
   register_creditor_document_commands(registry);
+  register_supplier_invoice_commands(registry);
 }
 
 }  // namespace vt

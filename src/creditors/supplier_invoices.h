@@ -1,0 +1,156 @@
+// Supplier invoices: drafts with their duplicate test and its justified
+// override, the drafts list, finalizing by the accounting method of the
+// active year (AC-02 or CA-02), and the one-step direct booking with receipts.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "authorization/access.h"
+#include "commands/accounting_error.h"
+#include "commands/command.h"
+#include "commands/decode.h"
+#include "creditors/creditor_documents.h"
+#include "creditors/creditor_inputs.h"
+#include "creditors/supplier_contacts.h"
+#include "shared/sqlite.h"
+
+namespace vt {
+
+struct AppState;
+
+// The supplier invoice as the dialog sends it.
+struct SaveCreditorDraftRequest {
+  SupplierReference supplier;
+  std::string invoice_number;
+  std::string invoice_date;
+  std::optional<std::string> due_date;
+  std::int64_t total_minor = 0;
+  std::vector<CreditorDocumentLineInput> lines;
+  static constexpr auto decoding() {
+    return decode::record<SaveCreditorDraftRequest>(
+        "SaveCreditorDraftRequest", decode::UnknownKeys::Reject,
+        decode::field("supplier", &SaveCreditorDraftRequest::supplier),
+        decode::field("invoiceNumber", &SaveCreditorDraftRequest::invoice_number),
+        decode::field("invoiceDate", &SaveCreditorDraftRequest::invoice_date),
+        decode::field("dueDate", &SaveCreditorDraftRequest::due_date),
+        decode::field("totalMinor", &SaveCreditorDraftRequest::total_minor),
+        decode::field("lines", &SaveCreditorDraftRequest::lines));
+  }
+};
+
+struct SaveLocalCreditorDraftCommand {
+  SaveCreditorDraftRequest input;
+  std::optional<std::string> planned_payment_date;
+  static constexpr auto decoding() {
+    return decode::record<SaveLocalCreditorDraftCommand>(
+        "SaveLocalCreditorDraftCommand", decode::UnknownKeys::Reject,
+        decode::field("input", &SaveLocalCreditorDraftCommand::input),
+        decode::field("plannedPaymentDate", &SaveLocalCreditorDraftCommand::planned_payment_date));
+  }
+};
+
+struct UpdateLocalSupplierInvoiceDraftCommand {
+  std::string document_id;
+  SaveCreditorDraftRequest input;
+  std::optional<std::string> planned_payment_date;
+  static constexpr auto decoding() {
+    return decode::record<UpdateLocalSupplierInvoiceDraftCommand>(
+        "UpdateLocalSupplierInvoiceDraftCommand", decode::UnknownKeys::Reject,
+        decode::field("documentId", &UpdateLocalSupplierInvoiceDraftCommand::document_id),
+        decode::field("input", &UpdateLocalSupplierInvoiceDraftCommand::input),
+        decode::field("plannedPaymentDate", &UpdateLocalSupplierInvoiceDraftCommand::planned_payment_date));
+  }
+};
+
+struct ConfirmLocalCreditorDuplicateOverrideCommand {
+  SaveCreditorDraftRequest input;
+  std::optional<std::string> planned_payment_date;
+  std::string reason;
+  static constexpr auto decoding() {
+    return decode::record<ConfirmLocalCreditorDuplicateOverrideCommand>(
+        "ConfirmLocalCreditorDuplicateOverrideCommand", decode::UnknownKeys::Reject,
+        decode::field("input", &ConfirmLocalCreditorDuplicateOverrideCommand::input),
+        decode::field("plannedPaymentDate", &ConfirmLocalCreditorDuplicateOverrideCommand::planned_payment_date),
+        decode::field("reason", &ConfirmLocalCreditorDuplicateOverrideCommand::reason));
+  }
+};
+
+struct BookLocalSupplierInvoiceDirectCommand {
+  SaveCreditorDraftRequest input;
+  std::optional<std::string> planned_payment_date;
+  std::vector<DirectCreditorAttachmentInput> attachments;
+  static constexpr auto decoding() {
+    return decode::record<BookLocalSupplierInvoiceDirectCommand>(
+        "BookLocalSupplierInvoiceDirectCommand", decode::UnknownKeys::Reject,
+        decode::field("input", &BookLocalSupplierInvoiceDirectCommand::input),
+        decode::field("plannedPaymentDate", &BookLocalSupplierInvoiceDirectCommand::planned_payment_date),
+        decode::field("attachments", &BookLocalSupplierInvoiceDirectCommand::attachments));
+  }
+};
+
+// "book", the input rules and the fiscal year of the invoice date, then one
+// transaction: supplier, line accounts, the duplicate test (skipped with an
+// override reason, which is stored), document, lines, audit. The new draft.
+std::expected<CreditorDocument, AccountingError> create_supplier_invoice_draft(
+    sql::Connection& db, const AccessContext& access, const SaveCreditorDraftRequest& input,
+    const std::optional<std::string>& planned_payment_date, const std::optional<std::string>& override_reason);
+
+// "book", the same input rules, then one transaction: the tenant's supplier
+// invoice draft without an open item, of the open active year, changed by its
+// creator or a reviewer; the duplicate test runs when supplier or number
+// change and no override is stored.
+std::expected<CreditorDocument, AccountingError> update_supplier_invoice_draft(
+    sql::Connection& db, const AccessContext& access, std::string_view document_id,
+    const SaveCreditorDraftRequest& input, const std::optional<std::string>& planned_payment_date);
+
+// Finalizes a supplier invoice draft by the active year's method: AC-02
+// (accrual), CA-02 (cash); other methods are refused before anything is
+// written. A German text on refusal.
+std::expected<CreditorFinalizeResult, std::string> finalize_supplier_invoice(sql::Connection& db,
+                                                                             const AccessContext& access,
+                                                                             std::string_view document_id);
+
+// One draft of the supplier invoice drafts list.
+struct SupplierInvoiceDraftRow {
+  std::string document_id;
+  std::string supplier_id;
+  std::optional<std::string> supplier_display_name;
+  std::string invoice_number;
+  std::string invoice_date;
+  std::optional<std::string> due_date;
+  std::optional<std::string> planned_payment_date;
+  std::int64_t total_minor = 0;
+  std::vector<CreditorDocumentLine> lines;
+  std::string review_status;
+  std::optional<std::string> review_comment;
+  std::optional<std::string> duplicate_override_reason;
+  std::string created_by;
+};
+void to_json(Json& j, const SupplierInvoiceDraftRow& row);
+
+// The year's supplier invoice drafts without an open item, newest first.
+std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_supplier_invoice_drafts(
+    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+
+std::expected<CreditorDocument, std::string> save_local_creditor_draft(AppState& state,
+                                                                       SaveLocalCreditorDraftCommand request);
+std::expected<CreditorDocument, std::string> update_local_supplier_invoice_draft(
+    AppState& state, UpdateLocalSupplierInvoiceDraftCommand request);
+std::expected<CreditorDocument, std::string> confirm_local_creditor_duplicate_override(
+    AppState& state, ConfirmLocalCreditorDuplicateOverrideCommand request);
+std::expected<CreditorFinalizeResult, std::string> finalize_local_supplier_invoice(
+    AppState& state, LocalCreditorDocumentActionCommand request);
+std::expected<CreditorFinalizeResult, std::string> book_local_supplier_invoice_direct(
+    AppState& state, BookLocalSupplierInvoiceDirectCommand request);
+std::expected<std::vector<SupplierInvoiceDraftRow>, std::string> get_local_supplier_invoice_drafts(AppState& state);
+
+void register_supplier_invoice_commands(CommandRegistry& registry);
+
+}  // namespace vt
