@@ -338,6 +338,7 @@ struct Decoder<std::variant<V...>> {
   static std::string expected() { return "internally tagged enum " + std::string(spec.name); }
 
   static Result<T> read(const json::Value& v) {
+    if (const auto* a = v.array()) return read_array(*a);
     const auto* o = v.object();
     if (!o) return std::unexpected(invalid_type(v, expected()));
     const auto members = sorted_members(*o);
@@ -359,6 +360,35 @@ struct Decoder<std::variant<V...>> {
                 tags.push_back(variant.tag);
                 if (!result && variant.tag == *tag_text) {
                   auto r = Decoder<R>::read_object(*o, UnknownKeys::Reject, spec.tag_key);
+                  if (r) result = Result<T>(T(std::in_place_type<R>, std::move(*r)));
+                  else result = Result<T>(std::unexpected(std::move(r.error())));
+                }
+              }(),
+              ...);
+        },
+        spec.variants);
+    if (!result) return std::unexpected(unknown_variant(*tag_text, tags));
+    return std::move(*result);
+  }
+
+  // Array form: the tag, then the variant's field values in order.
+  static Result<T> read_array(const json::Array& a) {
+    if (a.size() == 0) return std::unexpected(missing_field(spec.tag_key));
+    const json::Value tag = json::array_element(a, 0);
+    const auto* tag_text = tag.string();
+    if (!tag_text) return std::unexpected(invalid_type(tag, "variant identifier"));
+    json::Array payload;
+    for (std::size_t i = 1; i < a.size(); ++i) payload.rest.push_back(json::array_element(a, i));
+    std::optional<Result<T>> result;
+    std::vector<std::string_view> tags;
+    std::apply(
+        [&](const auto&... variant) {
+          (
+              [&] {
+                using R = typename std::remove_cvref_t<decltype(variant)>::type;
+                tags.push_back(variant.tag);
+                if (!result && variant.tag == *tag_text) {
+                  auto r = Decoder<R>::read_array(payload);
                   if (r) result = Result<T>(T(std::in_place_type<R>, std::move(*r)));
                   else result = Result<T>(std::unexpected(std::move(r.error())));
                 }
