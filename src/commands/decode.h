@@ -350,25 +350,8 @@ struct Decoder<std::variant<V...>> {
     if (!tag) return std::unexpected(missing_field(spec.tag_key));
     const auto* tag_text = tag->string();
     if (!tag_text) return std::unexpected(invalid_type(*tag, "variant identifier"));
-    std::optional<Result<T>> result;
-    std::vector<std::string_view> tags;
-    std::apply(
-        [&](const auto&... variant) {
-          (
-              [&] {
-                using R = typename std::remove_cvref_t<decltype(variant)>::type;
-                tags.push_back(variant.tag);
-                if (!result && variant.tag == *tag_text) {
-                  auto r = Decoder<R>::read_object(*o, UnknownKeys::Reject, spec.tag_key);
-                  if (r) result = Result<T>(T(std::in_place_type<R>, std::move(*r)));
-                  else result = Result<T>(std::unexpected(std::move(r.error())));
-                }
-              }(),
-              ...);
-        },
-        spec.variants);
-    if (!result) return std::unexpected(unknown_variant(*tag_text, tags));
-    return std::move(*result);
+    return read_variant(*tag_text,
+                        [&](auto reader) { return reader.read_object(*o, UnknownKeys::Reject, spec.tag_key); });
   }
 
   // Array form: the tag, then the variant's field values in order.
@@ -379,6 +362,12 @@ struct Decoder<std::variant<V...>> {
     if (!tag_text) return std::unexpected(invalid_type(tag, "variant identifier"));
     json::Array payload;
     for (std::size_t i = 1; i < a.size(); ++i) payload.rest.push_back(json::array_element(a, i));
+    return read_variant(*tag_text, [&](auto reader) { return reader.read_array(payload); });
+  }
+
+  // The variant named by the tag, read by `read(Decoder<R>{})`.
+  template <class Read>
+  static Result<T> read_variant(std::string_view tag_text, Read read) {
     std::optional<Result<T>> result;
     std::vector<std::string_view> tags;
     std::apply(
@@ -387,8 +376,8 @@ struct Decoder<std::variant<V...>> {
               [&] {
                 using R = typename std::remove_cvref_t<decltype(variant)>::type;
                 tags.push_back(variant.tag);
-                if (!result && variant.tag == *tag_text) {
-                  auto r = Decoder<R>::read_array(payload);
+                if (!result && variant.tag == tag_text) {
+                  auto r = read(Decoder<R>{});
                   if (r) result = Result<T>(T(std::in_place_type<R>, std::move(*r)));
                   else result = Result<T>(std::unexpected(std::move(r.error())));
                 }
@@ -396,7 +385,7 @@ struct Decoder<std::variant<V...>> {
               ...);
         },
         spec.variants);
-    if (!result) return std::unexpected(unknown_variant(*tag_text, tags));
+    if (!result) return std::unexpected(unknown_variant(tag_text, tags));
     return std::move(*result);
   }
 };
