@@ -3,11 +3,28 @@
 #include <utility>
 
 #include "authorization/guards.h"
-#include "creditors/creditor_command_body.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"
 
 namespace vt {
+namespace {
+
+// Runs `work(store, access)` under the store lock with the signed-in user's
+// context; a refusal kind becomes its German text.
+template <class Work>
+auto with_access(AppState& state, Work work)
+    -> std::expected<typename std::invoke_result_t<Work, LocalStore&, const AccessContext&>::value_type, std::string> {
+  auto store = state.store.lock();
+  if (!store) return std::unexpected(std::move(store.error()));
+  auto access = load_access_context(**store);
+  if (!access) return std::unexpected(std::move(access.error()));
+  auto result = work(**store, *access);
+  if (!result) return std::unexpected(accounting_error_text(result.error()));
+  return std::move(*result);
+}
+
+}  // namespace
+
 std::expected<std::vector<FinalizedAttachmentOwner>, std::string> get_local_finalized_creditor_attachment_owners(
     AppState& state) {
   auto store = state.store.lock();
@@ -21,34 +38,34 @@ std::expected<std::vector<FinalizedAttachmentOwner>, std::string> get_local_fina
 }
 
 std::expected<std::vector<SupplierContact>, std::string> get_local_supplier_contacts(AppState& state) {
-  return with_creditor_store(state, [](LocalStore& store, const AccessContext& access) {
+  return with_access(state, [](LocalStore& store, const AccessContext& access) {
     return list_active_supplier_contacts(store.db, access);
   });
 }
 
 std::expected<std::vector<SupplierManagementRow>, std::string> get_local_supplier_management(AppState& state) {
-  return with_creditor_store(state, [](LocalStore& store, const AccessContext& access) {
+  return with_access(state, [](LocalStore& store, const AccessContext& access) {
     return list_supplier_management(store.db, access);
   });
 }
 
 std::expected<SupplierManagementRow, std::string> update_local_supplier_contact(AppState& state,
                                                                                 UpdateLocalSupplierContactCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store, const AccessContext& access) {
+  return with_access(state, [&](LocalStore& store, const AccessContext& access) {
     return rename_supplier_contact(store.db, access, request.contact_id, request.display_name);
   });
 }
 
 std::expected<SupplierManagementRow, std::string> archive_local_supplier_contact(AppState& state,
                                                                                  SupplierContactIdCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store, const AccessContext& access) {
+  return with_access(state, [&](LocalStore& store, const AccessContext& access) {
     return archive_supplier_contact(store.db, access, request.contact_id);
   });
 }
 
 std::expected<std::monostate, std::string> delete_unused_local_supplier_contact(AppState& state,
                                                                                 SupplierContactIdCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store,
+  return with_access(state, [&](LocalStore& store,
                                 const AccessContext& access) -> std::expected<std::monostate, AccountingError> {
     if (auto ok = delete_unused_supplier_contact(store.db, access, request.contact_id); !ok)
       return std::unexpected(ok.error());
@@ -68,7 +85,7 @@ std::expected<std::vector<CreditorDraftSummary>, std::string> get_local_creditor
 
 std::expected<std::monostate, std::string> delete_local_creditor_draft(AppState& state,
                                                                        LocalCreditorDocumentActionCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store,
+  return with_access(state, [&](LocalStore& store,
                                 const AccessContext& access) -> std::expected<std::monostate, AccountingError> {
     if (auto ok = guarded_delete_creditor_draft(store.db, access, request.document_id); !ok)
       return std::unexpected(ok.error());
@@ -83,7 +100,7 @@ std::expected<std::monostate, std::string> delete_local_creditor_draft(AppState&
 
 std::expected<CreditorDocument, std::string> get_local_creditor_document(AppState& state,
                                                                          LocalCreditorDocumentActionCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store,
+  return with_access(state, [&](LocalStore& store,
                                 const AccessContext& access) -> std::expected<CreditorDocument, AccountingError> {
     auto document = require_creditor_document_access(store.db, access, request.document_id);
     if (!document) return std::unexpected(document.error());
@@ -94,7 +111,7 @@ std::expected<CreditorDocument, std::string> get_local_creditor_document(AppStat
 
 std::expected<CreatedContact, std::string> create_local_creditor_contact(AppState& state,
                                                                          CreateLocalCreditorContactCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store, const AccessContext& access) {
+  return with_access(state, [&](LocalStore& store, const AccessContext& access) {
     return create_creditor_contact(store.db, access, request.request.display_name, request.request.roles);
   });
 }

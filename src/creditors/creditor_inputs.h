@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "shared/bytes.h"
 
 namespace vt {

@@ -3,13 +3,11 @@
 #include <utility>
 
 #include "accounts/posting_account_tests.h"
-#include "authorization/guards.h"
+#include "authorization/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
-#include "commands/guards.h"
-#include "creditors/creditor_command_body.h"
+#include "commands/store_command.h"
 #include "creditors/creditor_drafts.h"
 #include "fiscal_years/fiscal_year.h"
-#include "main/app_state.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"
 #include "phase6_attachments/creditor_attachments.h"
 #include "posting/posting_cases.h"
@@ -109,12 +107,6 @@ std::expected<CreditorDocument, AccountingError> read_back(sql::Connection& db, 
   auto document = load_creditor_document(db, tenant_id, document_id);
   if (!document || !*document) return std::unexpected(Kind::InvalidDoubleEntry);
   return std::move(**document);
-}
-
-template <class T>
-std::expected<T, std::string> as_text(std::expected<T, AccountingError> r) {
-  if (!r) return std::unexpected(accounting_error_text(r.error()));
-  return std::move(*r);
 }
 
 // The method of the active year; the supplier invoice commands serve the
@@ -355,101 +347,101 @@ std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_suppli
   return rows;
 }
 
-std::expected<CreditorDocument, std::string> save_local_creditor_draft(AppState& state,
-                                                                       SaveLocalCreditorDraftCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store,
-                                        const AccessContext& access) -> std::expected<CreditorDocument, std::string> {
-    if (auto ok = supplier_invoice_draft_method(store.db, access); !ok) return std::unexpected(ok.error());
-    return as_text(create_supplier_invoice_draft(store.db, access, request.input, request.planned_payment_date,
-                                                 std::nullopt));
-  });
+namespace {
+
+// The supplier invoice commands need the signed-in user alone; each
+// operation tests the permission it needs (review stands in for book).
+constexpr const Requirement& kSupplierInvoices = requirement::kSignedIn;
+
+Outcome<CreditorDocument> save_local_creditor_draft(Session& session, SaveLocalCreditorDraftCommand request) {
+  if (auto ok = supplier_invoice_draft_method(session.db(), session.access); !ok) return std::unexpected(ok.error());
+  auto draft = create_supplier_invoice_draft(session.db(), session.access, request.input, request.planned_payment_date,
+                                             std::nullopt);
+  if (!draft) return std::unexpected(draft.error());
+  return std::move(*draft);
 }
 
-std::expected<CreditorDocument, std::string> update_local_supplier_invoice_draft(
-    AppState& state, UpdateLocalSupplierInvoiceDraftCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store,
-                                        const AccessContext& access) -> std::expected<CreditorDocument, std::string> {
-    return as_text(update_supplier_invoice_draft(store.db, access, request.document_id, request.input,
-                                                 request.planned_payment_date));
-  });
+Outcome<CreditorDocument> update_local_supplier_invoice_draft(Session& session,
+                                                              UpdateLocalSupplierInvoiceDraftCommand request) {
+  auto draft = update_supplier_invoice_draft(session.db(), session.access, request.document_id, request.input,
+                                             request.planned_payment_date);
+  if (!draft) return std::unexpected(draft.error());
+  return std::move(*draft);
 }
 
-std::expected<CreditorDocument, std::string> confirm_local_creditor_duplicate_override(
-    AppState& state, ConfirmLocalCreditorDuplicateOverrideCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store,
-                                        const AccessContext& access) -> std::expected<CreditorDocument, std::string> {
-    if (auto ok = supplier_invoice_draft_method(store.db, access); !ok) return std::unexpected(ok.error());
-    return as_text(create_supplier_invoice_draft(store.db, access, request.input, request.planned_payment_date,
-                                                 request.reason));
-  });
+Outcome<CreditorDocument> confirm_local_creditor_duplicate_override(Session& session,
+                                                                    ConfirmLocalCreditorDuplicateOverrideCommand request) {
+  if (auto ok = supplier_invoice_draft_method(session.db(), session.access); !ok) return std::unexpected(ok.error());
+  auto draft = create_supplier_invoice_draft(session.db(), session.access, request.input, request.planned_payment_date,
+                                             request.reason);
+  if (!draft) return std::unexpected(draft.error());
+  return std::move(*draft);
 }
 
-std::expected<CreditorFinalizeResult, std::string> finalize_local_supplier_invoice(
-    AppState& state, LocalCreditorDocumentActionCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store, const AccessContext& access) {
-    return finalize_supplier_invoice(store.db, access, request.document_id);
-  });
+Outcome<CreditorFinalizeResult> finalize_local_supplier_invoice(Session& session,
+                                                                LocalCreditorDocumentActionCommand request) {
+  auto result = finalize_supplier_invoice(session.db(), session.access, request.document_id);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::move(*result);
 }
 
-std::expected<CreditorFinalizeResult, std::string> book_local_supplier_invoice_direct(
-    AppState& state, BookLocalSupplierInvoiceDirectCommand request) {
-  return with_creditor_store(state, [&](LocalStore& store, const AccessContext& access)
-                                        -> std::expected<CreditorFinalizeResult, std::string> {
-    if (auto method = supplier_invoice_method(store.db, access); !method) return std::unexpected(method.error());
-    auto draft = create_supplier_invoice_draft(store.db, access, request.input, request.planned_payment_date,
-                                               std::nullopt);
-    if (!draft) return std::unexpected(accounting_error_text(draft.error()));
-    const std::string& document_id = draft->document_id;
-    const auto config = attachments::configure_attachment_store(store.data_dir);
+Outcome<CreditorFinalizeResult> book_local_supplier_invoice_direct(Session& session,
+                                                                   BookLocalSupplierInvoiceDirectCommand request) {
+  sql::Connection& db = session.db();
+  const AccessContext& access = session.access;
+  if (auto method = supplier_invoice_method(db, access); !method) return std::unexpected(std::move(method.error()));
+  auto draft = create_supplier_invoice_draft(db, access, request.input, request.planned_payment_date, std::nullopt);
+  if (!draft) return std::unexpected(draft.error());
+  const std::string& document_id = draft->document_id;
+  const auto config = attachments::configure_attachment_store(session.store.data_dir);
 
-    std::optional<std::string> failure;
-    for (const auto& receipt : request.attachments) {
-      auto staged = attachments::store_creditor_attachment(config, store.db, access, document_id,
-                                                           receipt.original_file_name, receipt.bytes);
-      if (staged) {
-        auto ready = attachments::commit_creditor_attachment(config, store.db, access, staged->attachment_id);
-        if (ready) continue;
-        failure = accounting_error_text(ready.error());
-      } else {
-        failure = accounting_error_text(staged.error());
-      }
-      break;
+  std::optional<std::string> failure;
+  for (const auto& receipt : request.attachments) {
+    auto staged = attachments::store_creditor_attachment(config, db, access, document_id, receipt.original_file_name,
+                                                         receipt.bytes);
+    if (staged) {
+      auto ready = attachments::commit_creditor_attachment(config, db, access, staged->attachment_id);
+      if (ready) continue;
+      failure = accounting_error_text(ready.error());
+    } else {
+      failure = accounting_error_text(staged.error());
     }
-    if (!failure) {
-      auto finalized = finalize_supplier_invoice(store.db, access, document_id);
-      if (finalized) return std::move(*finalized);
-      failure = std::move(finalized.error());
-    }
-    // The case left the draft unchanged: undo it with its receipts.
-    auto undone = guarded_delete_creditor_draft(store.db, access, document_id);
-    if (undone) undone = attachments::check_creditor_attachment_owner(config, store.db, access, document_id);
-    if (!undone) return std::unexpected(direct_booking_undo_failed_text(*failure, accounting_error_text(undone.error())));
-    return std::unexpected(std::move(*failure));
-  });
+    break;
+  }
+  if (!failure) {
+    auto finalized = finalize_supplier_invoice(db, access, document_id);
+    if (finalized) return std::move(*finalized);
+    failure = std::move(finalized.error());
+  }
+  // The case left the draft unchanged: undo it with its receipts.
+  auto undone = guarded_delete_creditor_draft(db, access, document_id);
+  if (undone) undone = attachments::check_creditor_attachment_owner(config, db, access, document_id);
+  if (!undone) return std::unexpected(direct_booking_undo_failed_text(*failure, accounting_error_text(undone.error())));
+  return std::unexpected(std::move(*failure));
 }
 
-std::expected<std::vector<SupplierInvoiceDraftRow>, std::string> get_local_supplier_invoice_drafts(AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto access = require_receipts_read_access(**store);
-  if (!access) return std::unexpected(std::move(access.error()));
-  return as_text(
-      list_supplier_invoice_drafts((*store)->db, access->context.tenant_id, access->fiscal_year.fiscal_year_id));
+Outcome<std::vector<SupplierInvoiceDraftRow>> get_local_supplier_invoice_drafts(Session& session) {
+  auto rows = list_supplier_invoice_drafts(session.db(), session.tenant_id(), session.year().fiscal_year_id);
+  if (!rows) return std::unexpected(rows.error());
+  return std::move(*rows);
 }
 
-void register_supplier_invoice_commands(CommandRegistry& registry) {
-  registry.add("save_local_creditor_draft",
-               state_command<SaveLocalCreditorDraftCommand>({"request"}, save_local_creditor_draft));
-  registry.add("update_local_supplier_invoice_draft",
-               state_command<UpdateLocalSupplierInvoiceDraftCommand>({"request"}, update_local_supplier_invoice_draft));
-  registry.add("confirm_local_creditor_duplicate_override",
-               state_command<ConfirmLocalCreditorDuplicateOverrideCommand>(
-                   {"request"}, confirm_local_creditor_duplicate_override));
-  registry.add("finalize_local_supplier_invoice",
-               state_command<LocalCreditorDocumentActionCommand>({"request"}, finalize_local_supplier_invoice));
-  registry.add("book_local_supplier_invoice_direct",
-               state_command<BookLocalSupplierInvoiceDirectCommand>({"request"}, book_local_supplier_invoice_direct));
-  registry.add("get_local_supplier_invoice_drafts", state_command<>({}, get_local_supplier_invoice_drafts));
+}  // namespace
+
+void register_supplier_invoice_commands(CommandRegistry& r) {
+  r.add("save_local_creditor_draft",
+        store_command<SaveLocalCreditorDraftCommand>(kSupplierInvoices, save_local_creditor_draft));
+  r.add("update_local_supplier_invoice_draft",
+        store_command<UpdateLocalSupplierInvoiceDraftCommand>(kSupplierInvoices, update_local_supplier_invoice_draft));
+  r.add("confirm_local_creditor_duplicate_override",
+        store_command<ConfirmLocalCreditorDuplicateOverrideCommand>(kSupplierInvoices,
+                                                                    confirm_local_creditor_duplicate_override));
+  r.add("finalize_local_supplier_invoice",
+        store_command<LocalCreditorDocumentActionCommand>(kSupplierInvoices, finalize_local_supplier_invoice));
+  r.add("book_local_supplier_invoice_direct",
+        store_command<BookLocalSupplierInvoiceDirectCommand>(kSupplierInvoices, book_local_supplier_invoice_direct));
+  r.add("get_local_supplier_invoice_drafts",
+        store_command<>(requirement::kReceiptsRead, get_local_supplier_invoice_drafts));
 }
 
 }  // namespace vt

@@ -13,17 +13,15 @@
 #include <nlohmann/json.hpp>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "commands/command.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "creditors/creditor_documents.h"
 #include "creditors/creditor_inputs.h"
 #include "creditors/supplier_contacts.h"
 #include "shared/sqlite.h"
 
 namespace vt {
-
-struct AppState;
 
 // The supplier invoice as the dialog sends it.
 struct SaveCreditorDraftRequest {
@@ -138,18 +136,6 @@ void to_json(Json& j, const SupplierInvoiceDraftRow& row);
 // The year's supplier invoice drafts without an open item, newest first.
 std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_supplier_invoice_drafts(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
-
-std::expected<CreditorDocument, std::string> save_local_creditor_draft(AppState& state,
-                                                                       SaveLocalCreditorDraftCommand request);
-std::expected<CreditorDocument, std::string> update_local_supplier_invoice_draft(
-    AppState& state, UpdateLocalSupplierInvoiceDraftCommand request);
-std::expected<CreditorDocument, std::string> confirm_local_creditor_duplicate_override(
-    AppState& state, ConfirmLocalCreditorDuplicateOverrideCommand request);
-std::expected<CreditorFinalizeResult, std::string> finalize_local_supplier_invoice(
-    AppState& state, LocalCreditorDocumentActionCommand request);
-std::expected<CreditorFinalizeResult, std::string> book_local_supplier_invoice_direct(
-    AppState& state, BookLocalSupplierInvoiceDirectCommand request);
-std::expected<std::vector<SupplierInvoiceDraftRow>, std::string> get_local_supplier_invoice_drafts(AppState& state);
 
 void register_supplier_invoice_commands(CommandRegistry& registry);
 

@@ -2,12 +2,11 @@
 // in request order, the case, and the undo of the draft when a step fails.
 #include <gtest/gtest.h>
 
-#include "creditors/supplier_invoices.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/posting_store.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "main/app_state.h"
 
 namespace vt {
 namespace {
@@ -19,55 +18,51 @@ class SupplierInvoiceDirect : public ::testing::Test {
     ASSERT_TRUE(store.db.is_open());
     vt::testing::seed_posting_tenant(store.db, "accrual");
     vt::testing::sign_in(store, "t1", "bookkeeper", {"read", "book"}, "user-1");
-    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
+    app_ = std::make_unique<vt::testing::CommandHarness>(std::move(store));
   }
   void exec(const std::string& sql) {
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     vt::testing::seed_exec((*store)->db, sql);
   }
   std::int64_t count(const std::string& sql) {
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     return sql::query_int64((*store)->db, sql).value_or(-1);
   }
-  static BookLocalSupplierInvoiceDirectCommand request(std::vector<CreditorDocumentLineInput> lines,
-                                                       std::vector<DirectCreditorAttachmentInput> receipts = {}) {
-    BookLocalSupplierInvoiceDirectCommand r;
-    r.input.supplier = ExistingSupplier{"s1"};
-    r.input.invoice_number = "R-1";
-    r.input.invoice_date = "2025-03-01";
-    r.input.total_minor = 10000;
-    r.input.lines = std::move(lines);
-    r.attachments = std::move(receipts);
-    return r;
+  std::string text(const std::string& sql) {
+    auto store = app_->state().store.lock();
+    return sql::query_text((*store)->db, sql).value_or("");
   }
-  static DirectCreditorAttachmentInput pdf(const std::string& name) {
-    return {name, Bytes{'%', 'P', 'D', 'F', '-', '1', '.', '7', 10}};
+  // The direct booking of R-1 over 100.00 with these lines and receipts.
+  std::string book(const std::string& lines, const std::string& receipts = "[]") {
+    return app_->run("book_local_supplier_invoice_direct",
+                     R"({"request":{"input":{"supplier":{"kind":"existing","contact_id":"s1"},"invoiceNumber":"R-1",)"
+                     R"("invoiceDate":"2025-03-01","dueDate":null,"totalMinor":10000,"lines":)" +
+                         lines + R"(},"plannedPaymentDate":null,"attachments":)" + receipts + "}}");
+  }
+  static std::string pdf(const std::string& name) {
+    return R"({"originalFileName":")" + name + R"(","bytes":[37,80,68,70,45,49,46,55,10]})";
   }
 
   vt::testing::TempHome home_;
-  std::unique_ptr<AppState> state_;
+  std::unique_ptr<vt::testing::CommandHarness> app_;
 };
 
+constexpr const char* kOneLine = R"([{"accountId":"a6000","amountMinor":10000}])";
+constexpr const char* kTwoLines = R"([["a6000",6000],["a6000",4000]])";
+
 TEST_F(SupplierInvoiceDirect, BooksWithItsReceiptsInRequestOrder) {
-  auto booked = book_local_supplier_invoice_direct(*state_,
-                                                   request({{"a6000", 10000}}, {pdf("erste.pdf"), pdf("zweite.pdf")}));
-  ASSERT_TRUE(booked) << booked.error();
-  EXPECT_EQ(booked->reference_case_id, "AC-02");
-  EXPECT_EQ(booked->outcome, "journal_and_open_item");
+  const std::string booked = book(kOneLine, "[" + pdf("erste.pdf") + "," + pdf("zweite.pdf") + "]");
+  ASSERT_TRUE(booked.starts_with(R"(ok {"referenceCaseId":"AC-02","outcome":"journal_and_open_item","journalEntryId":")"))
+      << booked;
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'posted'"), 1);
-  auto store = state_->store.lock();
-  EXPECT_EQ(sql::query_text((*store)->db, "SELECT group_concat(original_file_name || ':' || storage_status) FROM "
-                                          "(SELECT * FROM local_creditor_attachments ORDER BY rowid)")
-                .value_or(""),
+  EXPECT_EQ(text("SELECT group_concat(original_file_name || ':' || storage_status) FROM "
+                 "(SELECT * FROM local_creditor_attachments ORDER BY rowid)"),
             "erste.pdf:ready,zweite.pdf:ready");
 }
 
 TEST_F(SupplierInvoiceDirect, ARefusedCaseUndoesTheDraftWithItsReceipts) {
   // Two lines pass the draft, the case takes one line only.
-  auto refused = book_local_supplier_invoice_direct(*state_,
-                                                    request({{"a6000", 6000}, {"a6000", 4000}}, {pdf("a.pdf")}));
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Die Buchungsdaten oder ihre Verknüpfungen sind ungültig.");
+  EXPECT_EQ(book(kTwoLines, "[" + pdf("a.pdf") + "]"), "err \"Die Buchungsdaten oder ihre Verknüpfungen sind ungültig.\"");
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_documents"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachments"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
@@ -78,11 +73,9 @@ TEST_F(SupplierInvoiceDirect, ARefusedCaseUndoesTheDraftWithItsReceipts) {
 TEST_F(SupplierInvoiceDirect, AFailedUndoIsNamedAfterTheFirstFailure) {
   exec("CREATE TEMP TRIGGER keep_documents BEFORE DELETE ON local_creditor_documents "
        "BEGIN SELECT RAISE(ABORT, 'kept'); END");
-  auto refused = book_local_supplier_invoice_direct(*state_, request({{"a6000", 6000}, {"a6000", 4000}}));
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
-            "Die Buchungsdaten oder ihre Verknüpfungen sind ungültig. Die Bereinigung des nicht gebuchten lokalen "
-            "Vorgangs konnte nicht abgeschlossen werden: Die Kreditorenaktion konnte nicht ausgeführt werden.");
+  EXPECT_EQ(book(kTwoLines),
+            "err \"Die Buchungsdaten oder ihre Verknüpfungen sind ungültig. Die Bereinigung des nicht gebuchten "
+            "lokalen Vorgangs konnte nicht abgeschlossen werden: Die Kreditorenaktion konnte nicht ausgeführt werden.\"");
   // The draft whose deletion failed stays a draft.
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'draft'"), 1);
 }

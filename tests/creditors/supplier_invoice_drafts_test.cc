@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "creditors/creditor_inputs.h"
 #include "creditors/supplier_invoices.h"
 #include "fixtures/posting_store.h"
