@@ -2,11 +2,14 @@
 // creditor fixture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "creditors/creditor_documents.h"
+#include "creditors/creditor_drafts.h"
 #include "creditors/supplier_contacts.h"
 #include "fixtures/creditor_book.h"
+#include "phase6_attachments/creditor_attachment_cleanup.h"
 #include "shared/uuid.h"
 
 namespace vt {
@@ -164,6 +167,37 @@ TEST_F(CreditorServices, FiscalYearStatusAndAuditEvents) {
                        "occurred_at, '|') FROM (SELECT * FROM local_creditor_document_audit_events ORDER BY occurred_at)"),
             "- - 17|d1 x 2026-03-01T10:00:00.000Z");
   EXPECT_TRUE(is_uuid_v4_hyphenated(book_.text("SELECT audit_id FROM local_creditor_document_audit_events LIMIT 1")));
+}
+
+TEST_F(CreditorServices, DeletingADraftTakesOverAReceiptRemovalThatStoppedHalfWay) {
+  book_.add_document({.document_id = "d1"});
+  const auto kept = book_.add_receipt("d1");
+  const auto removing = book_.add_receipt("d1");
+  // The removal queued the receipt, then stopped before its files went.
+  ASSERT_TRUE(sql::execute(db(),
+                           "INSERT INTO local_creditor_attachment_cleanup_pending (cleanup_id, tenant_id, document_id, "
+                           "requested_by, requested_at, reason) VALUES ('c-old', 't1', 'd1', 'user-1', 'now', "
+                           "'draft_attachment_removed')"));
+  ASSERT_TRUE(sql::execute(db(),
+                           "INSERT INTO local_creditor_attachment_cleanup_items (cleanup_id, tenant_id, document_id, "
+                           "attachment_id, blob_id) VALUES ('c-old', 't1', 'd1', ?1, ?2)",
+                           removing.attachment_id, removing.blob_id));
+  ASSERT_TRUE(sql::execute(db(),
+                           "UPDATE local_creditor_attachments SET storage_status = 'cleanup_pending' "
+                           "WHERE attachment_id = ?1",
+                           removing.attachment_id));
+  ASSERT_TRUE(delete_creditor_draft(db(), access_, "d1"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachment_cleanup_pending"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachment_cleanup_items i JOIN "
+                  "local_creditor_attachment_cleanup_pending p ON p.cleanup_id = i.cleanup_id "
+                  "WHERE p.reason = 'draft_deleted'"),
+            2);
+  ASSERT_TRUE(attachments::check_creditor_attachment_owner(book_.attachment_config(), db(), access_, "d1"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachments"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachment_cleanup_pending"), 0);
+  const auto& root = book_.attachment_config().root;
+  EXPECT_FALSE(std::filesystem::exists(*attachments::attachment_blob_path(root, kept.blob_id)));
+  EXPECT_FALSE(std::filesystem::exists(*attachments::attachment_blob_path(root, removing.blob_id)));
 }
 
 }  // namespace
