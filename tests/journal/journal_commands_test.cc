@@ -5,7 +5,7 @@
 #include "commands/command.h"
 #include "fixtures/login_tokens.h"
 #include "journal/journal_commands.h"
-#include "journal_book.h"
+#include "fixtures/journal_book.h"
 #include "phase6_attachments/attachment_store_config.h"
 
 #include <filesystem>
