@@ -142,10 +142,12 @@ std::expected<T, std::string> read_argument(const Invocation& call, std::string_
 
 std::expected<AppState*, std::string> read_state(const Invocation& call);
 
-// Result writing: records provide `void to_json(Json&, const T&)` (found by
-// nlohmann through argument-dependent lookup) writing camelCase keys in field
-// order with null for absent values. Bodies without a result return
-// std::monostate (JSON null); an optional result that is absent is null.
+// Result writing: a record that declares its fields (`decoding()`, see
+// shared/decode.h) is written from that declaration by shared/encode.h:
+// camelCase keys in field order, null for absent values. Other results
+// provide `void to_json(Json&, const T&)` (found by nlohmann through
+// argument-dependent lookup) with the same rules. Bodies without a result
+// return std::monostate (JSON null); an optional result that is absent is null.
 template <class T>
 inline constexpr bool is_optional_v = false;
 template <class T>
@@ -158,6 +160,8 @@ Json result_json(const R& value) {
   } else if constexpr (is_optional_v<R>) {
     if (!value) return nullptr;
     return result_json(*value);
+  } else if constexpr (decode::has_encoder<R>) {
+    return decode::Encoder<R>::write(value);
   } else {
     return Json(value);
   }

@@ -12,13 +12,6 @@ namespace {
 // after this read rule.
 constexpr Requirement kCreditorChange = requirement::kAccountingRead.named("creditor change");
 
-// A list or a refusal kind as the command's outcome.
-template <class T>
-std::expected<T, Failure> outcome(std::expected<T, AccountingError> result) {
-  if (!result) return std::unexpected(Failure(result.error()));
-  return std::move(*result);
-}
-
 std::expected<std::monostate, Failure> done(std::expected<void, AccountingError> result) {
   if (!result) return std::unexpected(Failure(result.error()));
   return std::monostate{};
@@ -33,21 +26,21 @@ std::expected<std::vector<FinalizedAttachmentOwner>, Failure> get_local_finalize
 }
 
 std::expected<std::vector<SupplierContact>, Failure> get_local_supplier_contacts(Session& session) {
-  return outcome(list_active_supplier_contacts(session.db(), session.access));
+  return list_active_supplier_contacts(session.db(), session.access);
 }
 
 std::expected<std::vector<SupplierManagementRow>, Failure> get_local_supplier_management(Session& session) {
-  return outcome(list_supplier_management(session.db(), session.access));
+  return list_supplier_management(session.db(), session.access);
 }
 
 std::expected<SupplierManagementRow, Failure> update_local_supplier_contact(Session& session,
                                                                             UpdateLocalSupplierContactCommand request) {
-  return outcome(rename_supplier_contact(session.db(), session.access, request.contact_id, request.display_name));
+  return rename_supplier_contact(session.db(), session.access, request.contact_id, request.display_name);
 }
 
 std::expected<SupplierManagementRow, Failure> archive_local_supplier_contact(Session& session,
                                                                              SupplierContactIdCommand request) {
-  return outcome(archive_supplier_contact(session.db(), session.access, request.contact_id));
+  return archive_supplier_contact(session.db(), session.access, request.contact_id);
 }
 
 std::expected<std::monostate, Failure> delete_unused_local_supplier_contact(Session& session,
@@ -56,7 +49,7 @@ std::expected<std::monostate, Failure> delete_unused_local_supplier_contact(Sess
 }
 
 std::expected<std::vector<CreditorDraftSummary>, Failure> get_local_creditor_drafts(Session& session) {
-  return outcome(list_creditor_drafts(session.db(), session.tenant_id(), session.year().fiscal_year_id));
+  return list_creditor_drafts(session.db(), session.tenant_id(), session.year().fiscal_year_id);
 }
 
 std::expected<std::monostate, Failure> delete_local_creditor_draft(Session& session,
@@ -79,8 +72,7 @@ std::expected<CreditorDocument, Failure> get_local_creditor_document(Session& se
 
 std::expected<CreatedContact, Failure> create_local_creditor_contact(Session& session,
                                                                      CreateLocalCreditorContactCommand request) {
-  return outcome(
-      create_creditor_contact(session.db(), session.access, request.request.display_name, request.request.roles));
+  return create_creditor_contact(session.db(), session.access, request.request.display_name, request.request.roles);
 }
 
 }  // namespace

@@ -8,13 +8,6 @@
 
 namespace vt {
 
-void to_json(Json& j, const LocalCreditorsProfile& profile) {
-  j = Json::object();
-  j["tenantId"] = profile.tenant_id;
-  j["fiscalYearId"] = profile.fiscal_year_id;
-  j["method"] = profile.method ? Json(*profile.method) : Json(nullptr);
-}
-
 namespace {
 
 std::expected<LocalCreditorsProfile, Failure> get_local_creditors_profile(Session& session) {

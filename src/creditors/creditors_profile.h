@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/command.h"
+#include "shared/decode.h"
 
 namespace vt {
 
@@ -18,9 +19,14 @@ struct LocalCreditorsProfile {
   // "accrual", "cash", "income_expense" or "cash_book"; nothing while the
   // year's profile has no method.
   std::optional<std::string> method;
-};
 
-void to_json(Json& j, const LocalCreditorsProfile& profile);
+  static constexpr auto decoding() {
+    using decode::field;
+    using P = LocalCreditorsProfile;
+    return decode::record<P>("LocalCreditorsProfile", decode::UnknownKeys::Reject, field("tenantId", &P::tenant_id),
+                             field("fiscalYearId", &P::fiscal_year_id), field("method", &P::method));
+  }
+};
 
 // `get_local_creditors_profile`: needs the read permission and an active
 // fiscal year.

@@ -53,23 +53,46 @@ template <class T, class M>
 struct Field {
   std::string_view key;
   M T::*member;
+  // An optional key: it may be left out of the object, and the array form
+  // may end before it; the member then keeps its default value. (A
+  // std::optional member is always optional in the object form.)
+  bool may_be_absent = false;
 };
 
 template <class T, class M>
 constexpr Field<T, M> field(std::string_view key, M T::*member) {
-  return {key, member};
+  return {key, member, false};
 }
+
+// A field whose key may be left out (see Field::may_be_absent). Only
+// trailing fields may be left out of the array form.
+template <class T, class M>
+constexpr Field<T, M> optional_field(std::string_view key, M T::*member) {
+  return {key, member, true};
+}
+
+// How the array form refuses an array that is too short: at the first
+// missing element after reading the ones before it, or by its length before
+// reading any element.
+enum class ShortArray { AtMissingElement, ByLengthFirst };
 
 template <class T, class... Fields>
 struct Record {
   std::string_view name;
   UnknownKeys unknown_keys;
   std::tuple<Fields...> fields;
+  ShortArray short_array = ShortArray::AtMissingElement;
+
+  constexpr Record short_array_by_length_first() const {
+    Record r = *this;
+    r.short_array = ShortArray::ByLengthFirst;
+    return r;
+  }
 };
 
 template <class T, class... M>
 constexpr Record<T, Field<T, M>...> record(std::string_view name, UnknownKeys policy, Field<T, M>... fields) {
-  return {name, policy, std::tuple<Field<T, M>...>(fields...)};
+  return {name, policy, std::tuple<Field<T, M>...>(fields...), ShortArray::AtMissingElement};
 }
 
 // One variant of a tagged choice: the tag text and the record type.
@@ -286,7 +309,8 @@ struct Decoder<T> {
           (
               [&] {
                 using M = std::remove_cvref_t<decltype(out.*(f.member))>;
-                if (!missing && !seen[index] && !is_optional_field<M>()) missing = missing_field(f.key);
+                if (!missing && !seen[index] && !is_optional_field<M>() && !f.may_be_absent)
+                  missing = missing_field(f.key);
                 ++index;
               }(),
               ...);
@@ -296,17 +320,30 @@ struct Decoder<T> {
     return out;
   }
 
+  // The number of leading fields the array form cannot leave out.
+  static constexpr std::size_t required_elements() {
+    std::size_t required = 0;
+    std::size_t index = 0;
+    std::apply([&](const auto&... f) { ((++index, required = f.may_be_absent ? required : index), ...); }, spec.fields);
+    return required;
+  }
+
   static Result<T> read_array(const json::Array& a) {
     T out{};
+    if (spec.short_array == ShortArray::ByLengthFirst && a.size() < required_elements())
+      return std::unexpected(invalid_length(a.size(), struct_with_elements(spec.name, kCount)));
     std::optional<std::string> failure;
+    bool ended = false;
     std::size_t index = 0;
     std::apply(
         [&](const auto&... f) {
           (
               [&] {
-                if (failure) return;
+                if (failure || ended) return;
                 if (index >= a.size()) {
-                  failure = invalid_length(index, struct_with_elements(spec.name, kCount));
+                  // The array may stop before the trailing optional keys.
+                  if (index >= required_elements()) ended = true;
+                  else failure = invalid_length(index, struct_with_elements(spec.name, kCount));
                   return;
                 }
                 using M = std::remove_cvref_t<decltype(out.*(f.member))>;
@@ -328,7 +365,9 @@ struct Decoder<T> {
 };
 
 // Tagged choices: an object whose tag key names the variant; the other keys
-// are the variant's fields, and every variant rejects unknown keys.
+// are the variant's fields, and every variant rejects unknown keys. Or an
+// array: the tag first, then the variant's fields in declaration order (as
+// the array form of its record).
 template <class... V>
   requires(!std::is_same_v<decltype(choice_of<std::variant<V...>>), const bool>)
 struct Decoder<std::variant<V...>> {
@@ -348,26 +387,24 @@ struct Decoder<std::variant<V...>> {
       if (members[m]->key == spec.tag_key) tag = &members[m]->value;
     }
     if (!tag) return std::unexpected(missing_field(spec.tag_key));
-    const auto* tag_text = tag->string();
-    if (!tag_text) return std::unexpected(invalid_type(*tag, "variant identifier"));
-    return read_variant(*tag_text,
-                        [&](auto reader) { return reader.read_object(*o, UnknownKeys::Reject, spec.tag_key); });
+    return read_variant(*tag, [&]<class R>() { return Decoder<R>::read_object(*o, UnknownKeys::Reject, spec.tag_key); });
   }
 
-  // Array form: the tag, then the variant's field values in order.
   static Result<T> read_array(const json::Array& a) {
     if (a.size() == 0) return std::unexpected(missing_field(spec.tag_key));
-    const json::Value tag = json::array_element(a, 0);
-    const auto* tag_text = tag.string();
-    if (!tag_text) return std::unexpected(invalid_type(tag, "variant identifier"));
-    json::Array payload;
-    for (std::size_t i = 1; i < a.size(); ++i) payload.rest.push_back(json::array_element(a, i));
-    return read_variant(*tag_text, [&](auto reader) { return reader.read_array(payload); });
+    // A leading byte-sized integer is never a tag.
+    if (!a.leading.empty())
+      return std::unexpected(invalid_type(json::Value(static_cast<std::int64_t>(a.leading.front())), "variant identifier"));
+    json::Array values;
+    values.rest.assign(a.rest.begin() + 1, a.rest.end());
+    return read_variant(a.rest.front(), [&]<class R>() { return Decoder<R>::read_array(values); });
   }
 
-  // The variant named by the tag, read by `read(Decoder<R>{})`.
-  template <class Read>
-  static Result<T> read_variant(std::string_view tag_text, Read read) {
+  // The variant the tag names, its fields read by `read_fields<R>()`.
+  template <class ReadFields>
+  static Result<T> read_variant(const json::Value& tag, ReadFields read_fields) {
+    const auto* tag_text = tag.string();
+    if (!tag_text) return std::unexpected(invalid_type(tag, "variant identifier"));
     std::optional<Result<T>> result;
     std::vector<std::string_view> tags;
     std::apply(
@@ -376,8 +413,8 @@ struct Decoder<std::variant<V...>> {
               [&] {
                 using R = typename std::remove_cvref_t<decltype(variant)>::type;
                 tags.push_back(variant.tag);
-                if (!result && variant.tag == tag_text) {
-                  auto r = read(Decoder<R>{});
+                if (!result && variant.tag == *tag_text) {
+                  auto r = read_fields.template operator()<R>();
                   if (r) result = Result<T>(T(std::in_place_type<R>, std::move(*r)));
                   else result = Result<T>(std::unexpected(std::move(r.error())));
                 }
@@ -385,7 +422,7 @@ struct Decoder<std::variant<V...>> {
               ...);
         },
         spec.variants);
-    if (!result) return std::unexpected(unknown_variant(tag_text, tags));
+    if (!result) return std::unexpected(unknown_variant(*tag_text, tags));
     return std::move(*result);
   }
 };

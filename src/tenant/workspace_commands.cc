@@ -12,11 +12,6 @@ namespace {
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
-  if (!text) return nullptr;
-  return *text;
-}
-
 // Before any local profile exists the authorization's name is all there is;
 // it is also the name the user knows the tenant by.
 std::expected<std::string, std::string> tenant_display_name(sql::Connection& db, const DesktopTenantAccess& tenant) {
@@ -27,28 +22,6 @@ std::expected<std::string, std::string> tenant_display_name(sql::Connection& db,
   if (*stored && !is_blank(**stored)) return **stored;
   return tenant.tenant_id;
 }
-
-}  // namespace
-
-void to_json(nlohmann::ordered_json& out, const LocalWorkspaceStatus& status) {
-  out = nlohmann::ordered_json::object();
-  out["tenantId"] = status.tenant_id;
-  out["displayName"] = status.display_name;
-  out["role"] = status.role;
-  out["accountingPermissions"] = status.accounting_permissions;
-  out["profileDisplayName"] = text_or_null(status.profile_display_name);
-  out["profileEmail"] = text_or_null(status.profile_email);
-}
-
-void to_json(nlohmann::ordered_json& out, const LocalWorkspaceChoice& choice) {
-  out = nlohmann::ordered_json::object();
-  out["tenantId"] = choice.tenant_id;
-  out["displayName"] = choice.display_name;
-  out["role"] = choice.role;
-  out["isActive"] = choice.is_active;
-}
-
-namespace {
 
 std::expected<LocalWorkspaceStatus, std::string> get_local_workspace_status(Session& session) {
   const auto& tenant = session.workspace.tenant();

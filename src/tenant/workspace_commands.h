@@ -32,7 +32,6 @@ struct SelectLocalWorkspaceInput {
   }
 };
 
-// JSON {tenantId, displayName, role, accountingPermissions, profileDisplayName, profileEmail}.
 struct LocalWorkspaceStatus {
   std::string tenant_id;
   std::string display_name;
@@ -40,17 +39,32 @@ struct LocalWorkspaceStatus {
   std::vector<std::string> accounting_permissions;  // as granted, token order
   std::optional<std::string> profile_display_name;
   std::optional<std::string> profile_email;
-};
-void to_json(nlohmann::ordered_json& out, const LocalWorkspaceStatus& status);
 
-// JSON {tenantId, displayName, role, isActive}.
+  static constexpr auto decoding() {
+    using decode::field;
+    using S = LocalWorkspaceStatus;
+    return decode::record<S>("LocalWorkspaceStatus", decode::UnknownKeys::Reject, field("tenantId", &S::tenant_id),
+                             field("displayName", &S::display_name), field("role", &S::role),
+                             field("accountingPermissions", &S::accounting_permissions),
+                             field("profileDisplayName", &S::profile_display_name),
+                             field("profileEmail", &S::profile_email));
+  }
+};
+
 struct LocalWorkspaceChoice {
   std::string tenant_id;
   std::string display_name;
   std::string role;
   bool is_active = false;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using C = LocalWorkspaceChoice;
+    return decode::record<C>("LocalWorkspaceChoice", decode::UnknownKeys::Reject, field("tenantId", &C::tenant_id),
+                             field("displayName", &C::display_name), field("role", &C::role),
+                             field("isActive", &C::is_active));
+  }
 };
-void to_json(nlohmann::ordered_json& out, const LocalWorkspaceChoice& choice);
 
 // Registered: the active workspace verified now (`get_local_workspace_status`:
 // the tenant's name is the one the authorization gives, else the local

@@ -200,5 +200,31 @@ TEST_F(CreditorServices, DeletingADraftTakesOverAReceiptRemovalThatStoppedHalfWa
   EXPECT_FALSE(std::filesystem::exists(*attachments::attachment_blob_path(root, removing.blob_id)));
 }
 
+TEST(SupplierReferenceReading, ObjectAndArrayFormsAsTheInterfaceSendsThem) {
+  struct Case {
+    const char* json;
+    std::string expected;  // "existing <id>", "create <name>" or the refusal
+  };
+  const Case cases[] = {
+      {R"({"kind":"existing","contact_id":"c1"})", "existing c1"},
+      {R"({"kind":"create","display_name":" Neu AG "})", "create  Neu AG "},
+      {R"(["existing","c1"])", "existing c1"},
+      {R"({"kind":"existing","contact_id":"c1","display_name":"x"})",
+       "unknown field `display_name`, expected `contact_id`"},
+      {R"({"kind":"supplier"})", "unknown variant `supplier`, expected `existing` or `create`"},
+      {R"({"contact_id":"c1"})", "missing field `kind`"},
+      {R"(["create"])", "invalid length 0, expected struct NewSupplier with 1 element"},
+      {R"(null)", "invalid type: unit value, expected internally tagged enum SupplierReference"},
+  };
+  for (const auto& c : cases) {
+    auto read = decode::decode_text<SupplierReference>(c.json);
+    std::string got;
+    if (!read) got = read.error();
+    else if (const auto* e = std::get_if<ExistingSupplier>(&*read)) got = "existing " + e->contact_id;
+    else got = "create " + std::get<NewSupplier>(*read).display_name;
+    EXPECT_EQ(got, c.expected) << c.json;
+  }
+}
+
 }  // namespace
 }  // namespace vt
