@@ -3,7 +3,7 @@
 #include "creditors/creditors_profile.h"
 #include "commands/store_command.h"
 #include "creditors/creditor_commands.h"
-#include "creditors/supplier_invoices.h"
+#include "creditors/supplier_invoice_commands.h"
 #include "fiscal_years/fiscal_year.h"
 #include "tenant/accounting_method.h"
 

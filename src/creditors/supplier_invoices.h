@@ -14,8 +14,8 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "commands/command.h"
 #include "shared/decode.h"
+#include "authorization/accounting_method_guards.h"
 #include "creditors/creditor_documents.h"
 #include "creditors/creditor_inputs.h"
 #include "creditors/supplier_contacts.h"
@@ -137,6 +137,11 @@ void to_json(Json& j, const SupplierInvoiceDraftRow& row);
 std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_supplier_invoice_drafts(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
 
-void register_supplier_invoice_commands(CommandRegistry& registry);
+// The method of the active year for finalizing and direct booking: accrual
+// and cash pass; the other methods are refused before anything is written.
+std::expected<AccountingMethodContext, std::string> supplier_invoice_method(sql::Connection& db,
+                                                                            const AccessContext& access);
+// Drafts are saved under every method but the cash book.
+std::expected<void, std::string> supplier_invoice_draft_method(sql::Connection& db, const AccessContext& access);
 
 }  // namespace vt
