@@ -1,5 +1,7 @@
 #include "phase6_attachments/attachment_recovery.h"
 
+#include "phase6_attachments/attachment_export.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -28,7 +30,7 @@ Result<std::int64_t> count_unfinishable_creditor_cleanups(sql::Connection& db) {
         AND i.document_id = a.document_id AND i.blob_id = a.blob_id
         AND length(trim(p.requested_by)) > 0
         AND ((p.reason = 'draft_deleted' AND d.document_id IS NULL)
-          OR (p.reason = 'draft_attachment_removed' AND d.document_status = 'draft'))))");
+          OR p.reason = 'draft_attachment_removed')))");
   if (!n) return std::unexpected(kInvalid);
   return *n;
 }
@@ -82,6 +84,12 @@ Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const Attachmen
 
   auto creditor_items = load_creditor_cleanup_items(db, std::nullopt, std::nullopt);
   if (!creditor_items) return std::unexpected(creditor_items.error());
+  // A committed removal whose draft was finalized or deleted before it
+  // finished: the receipt is gone from view, and its row would block every
+  // backup for good.
+  auto finalized_removals = load_creditor_removals_of_finalized_documents(db);
+  if (!finalized_removals) return std::unexpected(finalized_removals.error());
+  for (auto& item : *finalized_removals) creditor_items->push_back(std::move(item));
   auto journal_items = load_journal_cleanup_items(db, std::nullopt, std::nullopt);
   if (!journal_items) return std::unexpected(journal_items.error());
   auto staged_creditor = load_creditor_attachments_by_status(db, kStaged);
@@ -223,7 +231,7 @@ Result<void> run_attachment_startup_recovery(const std::filesystem::path& data_d
   const auto config = configure_attachment_store(data_dir);
   if (auto swept = sweep_pending_attachment_cleanups(config, db); !swept) return std::unexpected(swept.error());
   if (auto swept = sweep_stale_attachment_staging_files(config, db); !swept) return std::unexpected(swept.error());
-  (void)sweep_interrupted_journal_exports(config.root, db);
+  (void)sweep_interrupted_exports(config.root, db);
   return {};
 }
 

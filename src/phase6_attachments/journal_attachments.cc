@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "phase6_attachments/attachment_blob.h"
+#include "phase6_attachments/attachment_export.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_keys.h"
 #include "phase6_attachments/attachment_media.h"
@@ -335,99 +336,13 @@ Result<void> finish_journal_attachment_removal(const std::filesystem::path& root
   return {};
 }
 
-namespace {
-
-// Where an export's plain temporary copy lies while it is written: the
-// target folder is recorded under the export's audit id, the file's name is
-// built from that id, so a sweep never deletes anything else.
-std::filesystem::path export_records_folder(const std::filesystem::path& root) { return root / "exports"; }
-std::filesystem::path export_temporary_path(const std::filesystem::path& folder, std::string_view audit_id) {
-  return folder / (".vantorine-export-" + std::string(audit_id) + ".partial");
-}
-
-}  // namespace
-
-std::int64_t sweep_interrupted_journal_exports(const std::filesystem::path& root, sql::Connection& db) {
-  std::int64_t swept = 0;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(export_records_folder(root), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string audit_id = it->path().filename().string();
-    if (!validate_blob_id(audit_id)) continue;
-    auto folder = read_file_bytes(it->path());
-    if (!folder) continue;
-    const auto temp = export_temporary_path(std::string(folder->begin(), folder->end()), audit_id);
-    if (!remove_file_ignoring_missing(temp)) continue;  // tried again next time
-    (void)sql::execute(db,
-                       "UPDATE local_journal_attachment_export_audit SET export_status = 'failed' "
-                       "WHERE audit_id = ?1 AND export_status = 'prepared'",
-                       audit_id);
-    if (remove_file_ignoring_missing(it->path())) ++swept;
-  }
-  return swept;
-}
-
 Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
                                        const AttachmentAccess& access, std::string_view journal_entry_id,
                                        std::string_view attachment_id, const std::filesystem::path& target) {
   auto plain = read_journal_attachment(config, db, access, journal_entry_id, attachment_id);
   if (!plain) return fail(plain);
-  // A plain copy left by an export that ended abruptly goes first.
-  (void)sweep_interrupted_journal_exports(config.root, db);
-  const std::string audit_id = new_attachment_identifier();
-  const std::string stamp = rfc3339_utc_now();
-  const std::filesystem::path folder = target.parent_path();
-  if (!is_existing_directory(folder) || path_entry_exists(target)) return std::unexpected(kInvalid);
-  if (!sql::execute(db,
-                    "INSERT INTO local_journal_attachment_export_audit (audit_id, tenant_id, journal_entry_id, "
-                    "attachment_id, actor_id, event_type, export_status, occurred_at, completed_at) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, 'journal_attachment.exported', 'prepared', ?6, NULL)",
-                    audit_id, access.tenant_id, journal_entry_id, attachment_id, access.user_id, stamp))
-    return std::unexpected(kInvalid);
-
-  // The plain copy appears under the target name only whole and flushed, and
-  // never replaces a file that appeared there meanwhile.
-  const std::filesystem::path temp = export_temporary_path(folder, audit_id);
-  const std::filesystem::path record = export_records_folder(config.root) / audit_id;
-  const std::string folder_text = folder.string();
-  if (!create_private_directories(record.parent_path()) ||
-      !write_file_atomically(record, ByteView{reinterpret_cast<const std::uint8_t*>(folder_text.data()), folder_text.size()},
-                             ReplaceMode::NoReplace)) {
-    note_storage_cause_from_errno(errno);
-    (void)sql::execute(db,
-                       "UPDATE local_journal_attachment_export_audit SET export_status = 'failed' "
-                       "WHERE audit_id = ?1 AND export_status = 'prepared'",
-                       audit_id);
-    return std::unexpected(kInvalid);
-  }
-  bool written = create_new_file_with(temp, *plain).has_value();
-  if (!written) note_storage_cause_from_errno(errno);
-  crash_point("journal-attachment-export-copy-written");
-  bool renamed = written && rename_no_replace(temp, target).has_value();
-  // A copy whose folder entry is not on disk is no export.
-  if (renamed && !sync_directory(folder)) {
-    (void)remove_file_ignoring_missing(target);
-    renamed = false;
-  }
-  if (!renamed) {
-    (void)remove_file_ignoring_missing(temp);
-    (void)remove_file_ignoring_missing(record);
-    (void)sql::execute(db,
-                       "UPDATE local_journal_attachment_export_audit SET export_status = 'failed' "
-                       "WHERE audit_id = ?1 AND export_status = 'prepared'",
-                       audit_id);
-    return std::unexpected(kInvalid);
-  }
-  (void)remove_file_ignoring_missing(record);
-  auto completed = sql::execute(db,
-                                "UPDATE local_journal_attachment_export_audit SET export_status = 'completed', "
-                                "completed_at = ?1 WHERE audit_id = ?2 AND export_status = 'prepared'",
-                                rfc3339_utc_now(), audit_id);
-  if (!completed || *completed != 1) {
-    (void)remove_file_ignoring_missing(target);
-    return std::unexpected(kInvalid);
-  }
-  return {};
+  return export_plain_receipt(config.root, db, access, kJournalExportAudit, journal_entry_id, attachment_id, *plain,
+                              target);
 }
 
 Result<PreparedJournalAttachments> store_new_journal_entry_attachments(const AttachmentStoreConfig& config,

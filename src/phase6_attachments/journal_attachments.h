@@ -67,11 +67,6 @@ Result<void> finish_journal_attachment_removal(const std::filesystem::path& root
                                                std::string_view cleanup_id);
 // Writes the plain receipt to `target`, which must not exist; never
 // overwrites anything. Audited in local_journal_attachment_export_audit.
-// Deletes the plain temporary copies of exports that ended abruptly (each
-// recorded under the receipt store's "exports" folder) and marks their
-// 'prepared' audit rows 'failed'. Runs before every export and at start; a
-// copy that cannot be deleted is tried again next time. The number swept.
-std::int64_t sweep_interrupted_journal_exports(const std::filesystem::path& root, sql::Connection& db);
 
 Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
                                        const AttachmentAccess& access, std::string_view journal_entry_id,

@@ -56,6 +56,12 @@ const std::map<std::string, std::string> kArguments = {
      R"("endsOn":"2026-12-31","openingRoute":"opening_balances_pending"},"accountingMethod":"accrual"}})"},
     {"update_local_tenant_profile", R"({"request":{"displayName":"x"}})"},
     {"update_local_tenant_accounting_setup", R"({"request":{"accountingMethod":"accrual"}})"},
+    {"update_local_supplier_contact", R"({"request":{"contactId":"c","displayName":"x"}})"},
+    {"archive_local_supplier_contact", R"({"request":{"contactId":"c"}})"},
+    {"delete_unused_local_supplier_contact", R"({"request":{"contactId":"c"}})"},
+    {"delete_local_creditor_draft", R"({"request":{"documentId":"d"}})"},
+    {"get_local_creditor_document", R"({"request":{"documentId":"d"}})"},
+    {"create_local_creditor_contact", R"({"request":{"request":{"displayName":"x","roles":["supplier"]}}})"},
 };
 
 const std::vector<std::string> kAllPermissions = {"read", "book", "review", "close"};
