@@ -1,6 +1,7 @@
 #include "creditors/creditors_profile.h"
 
 #include "authorization/access.h"
+#include "creditors/creditor_commands.h"
 #include "commands/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "main/app_state.h"
@@ -33,6 +34,7 @@ std::expected<LocalCreditorsProfile, std::string> get_local_creditors_profile(Ap
 
 void register_creditor_commands(CommandRegistry& registry) {
   registry.add("get_local_creditors_profile", state_command<>({}, get_local_creditors_profile));
+  register_creditor_document_commands(registry);
 }
 
 }  // namespace vt

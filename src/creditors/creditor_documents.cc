@@ -1,0 +1,214 @@
+#include "creditors/creditor_documents.h"
+
+#include <array>
+#include <utility>
+
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+struct TypeName {
+  CreditorDocumentType type;
+  std::string_view text;
+};
+
+constexpr std::array<TypeName, 5> kTypeNames = {{
+    {CreditorDocumentType::DirectExpense, "direct_expense"},
+    {CreditorDocumentType::SupplierInvoice, "supplier_invoice"},
+    {CreditorDocumentType::SupplierCredit, "supplier_credit"},
+    {CreditorDocumentType::PrivateExpense, "private_expense"},
+    {CreditorDocumentType::Reimbursement, "reimbursement"},
+}};
+
+constexpr const char* kSelectDocument =
+    "SELECT document_id, tenant_id, supplier_id, invoice_number, total_minor, document_status, document_type, "
+    "review_status, reviewed_at, reviewed_by, review_comment, archived_at, archived_by "
+    "FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2";
+
+// Reads the row of kSelectDocument; nothing for an unknown stored type.
+std::optional<CreditorDocument> read_document_row(const sql::Statement& st) {
+  auto type = creditor_document_type_from_text(st.text(6));
+  if (!type || st.column_type(6) != SQLITE_TEXT) return std::nullopt;
+  CreditorDocument d;
+  d.document_id = st.text(0);
+  d.tenant_id = st.text(1);
+  d.supplier_id = st.opt_text(2);
+  d.invoice_number = st.text(3);
+  d.total_minor = st.int64(4);
+  d.document_status = st.text(5);
+  d.document_type = *type;
+  d.review_status = st.text(7);
+  d.reviewed_at = st.opt_text(8);
+  d.reviewed_by = st.opt_text(9);
+  d.review_comment = st.opt_text(10);
+  d.archived_at = st.opt_text(11);
+  d.archived_by = st.opt_text(12);
+  return d;
+}
+
+// The document, nothing for no row, or the failure (an unknown type as the
+// engine's misuse with the fallback text).
+std::expected<std::optional<CreditorDocument>, sql::Error> query_document(sql::Connection& db,
+                                                                          std::string_view tenant_id,
+                                                                          std::string_view document_id) {
+  auto st = db.prepare(kSelectDocument);
+  if (!st) return std::unexpected(st.error());
+  st->bind_all(tenant_id, document_id);
+  auto has = st->step();
+  if (!has) return std::unexpected(has.error());
+  if (!*has) return std::optional<CreditorDocument>{};
+  auto document = read_document_row(*st);
+  if (!document) return std::unexpected(sql::Error{sql::Error::kMisuse, std::string(kAccountingFallbackText)});
+  return document;
+}
+
+}  // namespace
+
+std::string_view creditor_document_type_text(CreditorDocumentType type) {
+  for (const auto& n : kTypeNames) {
+    if (n.type == type) return n.text;
+  }
+  return "supplier_invoice";
+}
+
+std::optional<CreditorDocumentType> creditor_document_type_from_text(std::string_view text) {
+  for (const auto& n : kTypeNames) {
+    if (n.text == text) return n.type;
+  }
+  return std::nullopt;
+}
+
+void to_json(Json& j, const CreditorDocument& d) {
+  auto opt = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
+  j = Json::object();
+  j["documentId"] = d.document_id;
+  j["tenantId"] = d.tenant_id;
+  j["supplierId"] = opt(d.supplier_id);
+  j["invoiceNumber"] = d.invoice_number;
+  j["totalMinor"] = d.total_minor;
+  j["documentType"] = std::string(creditor_document_type_text(d.document_type));
+  j["documentStatus"] = d.document_status;
+  j["reviewStatus"] = d.review_status;
+  j["reviewedAt"] = opt(d.reviewed_at);
+  j["reviewedBy"] = opt(d.reviewed_by);
+  j["reviewComment"] = opt(d.review_comment);
+  j["archivedAt"] = opt(d.archived_at);
+  j["archivedBy"] = opt(d.archived_by);
+}
+
+std::expected<std::optional<CreditorDocument>, std::string> load_creditor_document(sql::Connection& db,
+                                                                                  std::string_view tenant_id,
+                                                                                  std::string_view document_id) {
+  auto document = query_document(db, tenant_id, document_id);
+  if (!document) return std::unexpected(sqlite_error_text(document.error()));
+  return std::move(*document);
+}
+
+std::expected<CreditorDocument, AccountingError> load_creditor_document_tx(sql::Connection& db,
+                                                                           std::string_view tenant_id,
+                                                                           std::string_view document_id) {
+  auto document = query_document(db, tenant_id, document_id);
+  if (!document || !*document) return std::unexpected(AccountingError::CrossTenantReference);
+  return std::move(**document);
+}
+
+std::expected<std::optional<CreditorDocument>, AccountingError> require_creditor_document_access(
+    sql::Connection& db, const AccessContext& access, std::string_view document_id) {
+  if (auto allowed = check_accounting_permission(access, kPermissionRead); !allowed)
+    return std::unexpected(allowed.error());
+  auto document = query_document(db, access.tenant_id, document_id);
+  if (!document) return std::unexpected(AccountingError::CrossTenantReference);
+  return std::move(*document);
+}
+
+std::expected<CreditorPostingHeader, AccountingError> load_creditor_posting_header(sql::Connection& db,
+                                                                                  std::string_view tenant_id,
+                                                                                  std::string_view document_id) {
+  auto st = db.prepare(
+      "SELECT fiscal_year_id, supplier_id, invoice_date, due_date, total_minor, document_status, document_type, "
+      "clearing_account_id, reversal_reason, reversal_of_document_id FROM local_creditor_documents "
+      "WHERE tenant_id = ?1 AND document_id = ?2 AND currency = 'CHF'");
+  if (!st) return std::unexpected(AccountingError::CrossTenantReference);
+  st->bind_all(tenant_id, document_id);
+  auto has = st->step();
+  if (!has || !*has) return std::unexpected(AccountingError::CrossTenantReference);
+  CreditorPostingHeader h;
+  h.fiscal_year_id = st->text(0);
+  h.supplier_id = st->text(1);
+  h.invoice_date = st->text(2);
+  h.due_date = st->opt_text(3);
+  h.total_minor = st->int64(4);
+  h.document_status = st->text(5);
+  h.document_type = st->text(6);
+  h.clearing_account_id = st->opt_text(7);
+  h.reversal_reason = st->opt_text(8);
+  h.reversal_of_document_id = st->opt_text(9);
+  return h;
+}
+
+std::expected<std::vector<CreditorDocumentLine>, AccountingError> load_creditor_document_lines(
+    sql::Connection& db, std::string_view tenant_id, std::string_view document_id) {
+  auto st = db.prepare(
+      "SELECT account_id, amount_minor FROM local_creditor_document_lines "
+      "WHERE tenant_id = ?1 AND document_id = ?2 ORDER BY line_index");
+  if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  st->bind_all(tenant_id, document_id);
+  std::vector<CreditorDocumentLine> lines;
+  while (true) {
+    auto has = st->step();
+    if (!has) return std::unexpected(AccountingError::InvalidDoubleEntry);
+    if (!*has) break;
+    if (st->column_type(0) != SQLITE_TEXT || st->column_type(1) != SQLITE_INTEGER)
+      return std::unexpected(AccountingError::InvalidDoubleEntry);
+    lines.push_back({st->text(0), st->int64(1)});
+  }
+  return lines;
+}
+
+std::optional<CashCreditOriginRow> check_cash_credit_origin_row(sql::Statement& statement, std::string_view tenant_id,
+                                                                std::string_view document_id) {
+  if (!statement.reset()) return std::nullopt;
+  statement.bind_all(tenant_id, document_id);
+  auto has = statement.step();
+  if (!has || !*has) return std::nullopt;
+  for (int c = 0; c < 4; ++c) {
+    if (statement.is_null(c)) return std::nullopt;
+  }
+  return CashCreditOriginRow{statement.text(0), statement.text(1), statement.text(2), statement.text(3)};
+}
+
+std::expected<void, AccountingError> load_creditor_document_fiscal_year_status(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view document_id) {
+  auto status = sql::query_optional_text(db,
+                                         "SELECT y.status FROM local_creditor_documents d "
+                                         "JOIN local_tenant_fiscal_years y "
+                                         "ON y.tenant_id = d.tenant_id AND y.fiscal_year_id = d.fiscal_year_id "
+                                         "WHERE d.tenant_id = ?1 AND d.document_id = ?2",
+                                         tenant_id, document_id);
+  if (!status || !*status || **status != "open") return std::unexpected(AccountingError::AccountingPeriodClosed);
+  return {};
+}
+
+std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection& db, std::string_view tenant_id,
+                                                                 std::optional<std::string_view> document_id,
+                                                                 std::string_view actor_id,
+                                                                 std::string_view event_type,
+                                                                 std::optional<std::string_view> details,
+                                                                 std::string_view occurred_at) {
+  auto r = sql::execute(db,
+                        "INSERT INTO local_creditor_document_audit_events "
+                        "(audit_id, tenant_id, document_id, actor_id, event_type, details, occurred_at) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                        new_uuid_v4(), tenant_id, document_id, actor_id, event_type, details, occurred_at);
+  if (!r) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return {};
+}
+
+std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
+    const Invocation& call) {
+  return read_argument<LocalCreditorDocumentActionCommand>(call, "request");
+}
+
+}  // namespace vt

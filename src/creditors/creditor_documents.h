@@ -1,0 +1,175 @@
+// Creditor documents as the other subsystems read them: the document record
+// the creditor commands answer, its posting header and lines, its audit
+// trail, the fiscal-year test of its year and the one-document request.
+//
+// One table holds every kind of creditor document (supplier invoices and
+// credits, private and direct expenses). None of these services opens a
+// transaction; the `_tx` variants and the audit insert run inside the
+// caller's, on the store's one connection under the store lock.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "authorization/access.h"
+#include "commands/accounting_error.h"
+#include "commands/command.h"
+#include "commands/decode.h"
+#include "database/store.h"
+#include "shared/sqlite.h"
+
+namespace vt {
+
+using Json = nlohmann::ordered_json;
+
+// The kinds of creditor document. Exactly these stored texts load; any other
+// `document_type` is refused (the column carries no check).
+enum class CreditorDocumentType : std::uint8_t {
+  DirectExpense,
+  SupplierInvoice,
+  SupplierCredit,
+  PrivateExpense,
+  Reimbursement,
+};
+
+// "direct_expense", "supplier_invoice", "supplier_credit", "private_expense", "reimbursement".
+std::string_view creditor_document_type_text(CreditorDocumentType type);
+// Exact, case-sensitive; nothing for any other text.
+std::optional<CreditorDocumentType> creditor_document_type_from_text(std::string_view text);
+
+inline constexpr std::string_view kDocumentDraft = "draft";
+inline constexpr std::string_view kDocumentPosted = "posted";
+inline constexpr std::string_view kDocumentReversed = "reversed";
+
+// A creditor document as the creditor commands answer it.
+struct CreditorDocument {
+  std::string document_id;
+  std::string tenant_id;
+  std::optional<std::string> supplier_id;  // none only for private expenses
+  std::string invoice_number;
+  std::int64_t total_minor = 0;
+  CreditorDocumentType document_type = CreditorDocumentType::SupplierInvoice;
+  std::string document_status;  // "draft", "posted", "reversed"
+  std::string review_status;    // "not_reviewed", "in_review", "reviewed", "returned_for_correction"
+  std::optional<std::string> reviewed_at;
+  std::optional<std::string> reviewed_by;
+  std::optional<std::string> review_comment;
+  std::optional<std::string> archived_at;
+  std::optional<std::string> archived_by;
+
+  bool operator==(const CreditorDocument&) const = default;
+};
+
+// {documentId, tenantId, supplierId, invoiceNumber, totalMinor, documentType,
+//  documentStatus, reviewStatus, reviewedAt, reviewedBy, reviewComment,
+//  archivedAt, archivedBy}; absent values null.
+void to_json(Json& j, const CreditorDocument& document);
+
+// The tenant's document, outside any transaction: the document, nothing when
+// the tenant has none of that id, or the database's text (an unknown stored
+// document type gives "Die Kreditorenaktion konnte nicht ausgeführt werden.").
+std::expected<std::optional<CreditorDocument>, std::string> load_creditor_document(sql::Connection& db,
+                                                                                  std::string_view tenant_id,
+                                                                                  std::string_view document_id);
+// The same read inside the caller's transaction: no such document, a failed
+// read or an unknown type give CrossTenantReference.
+std::expected<CreditorDocument, AccountingError> load_creditor_document_tx(sql::Connection& db,
+                                                                           std::string_view tenant_id,
+                                                                           std::string_view document_id);
+
+// "read" (check_accounting_permission), then the tenant's document: the
+// document, nothing when there is none, CrossTenantReference when the read
+// fails. Opens no transaction.
+std::expected<std::optional<CreditorDocument>, AccountingError> require_creditor_document_access(
+    sql::Connection& db, const AccessContext& access, std::string_view document_id);
+
+// One CHF creditor document as the posting cases read it.
+struct CreditorPostingHeader {
+  std::string fiscal_year_id;
+  std::string supplier_id;  // empty when the column is NULL
+  std::string invoice_date;
+  std::optional<std::string> due_date;
+  std::int64_t total_minor = 0;
+  std::string document_status;
+  std::string document_type;
+  std::optional<std::string> clearing_account_id;
+  std::optional<std::string> reversal_reason;
+  std::optional<std::string> reversal_of_document_id;
+
+  bool operator==(const CreditorPostingHeader&) const = default;
+};
+
+// The tenant's CHF document of that id; no row or any failure:
+// CrossTenantReference. Reads only.
+std::expected<CreditorPostingHeader, AccountingError> load_creditor_posting_header(sql::Connection& db,
+                                                                                  std::string_view tenant_id,
+                                                                                  std::string_view document_id);
+
+struct CreditorDocumentLine {
+  std::string account_id;
+  std::int64_t amount_minor = 0;
+
+  bool operator==(const CreditorDocumentLine&) const = default;
+};
+
+// The document's lines in `line_index` order (empty when it has none); any
+// failure: InvalidDoubleEntry. Reads only.
+std::expected<std::vector<CreditorDocumentLine>, AccountingError> load_creditor_document_lines(
+    sql::Connection& db, std::string_view tenant_id, std::string_view document_id);
+
+// The four texts that a cash-method credit reads of the document it offsets.
+struct CashCreditOriginRow {
+  std::string supplier_id;
+  std::string document_type;
+  std::string document_status;
+  std::string fiscal_year_id;
+};
+
+// Runs `statement` (which selects supplier_id, document_type,
+// document_status and fiscal_year_id of the tenant's CHF document, with the
+// tenant as ?1 and the document as ?2) and reads its one row by position.
+// No row, a NULL column or a failed step give nothing.
+std::optional<CashCreditOriginRow> check_cash_credit_origin_row(sql::Statement& statement, std::string_view tenant_id,
+                                                                std::string_view document_id);
+
+// Inside the caller's transaction: the status of the fiscal year the document
+// belongs to must be 'open'; any other status, no row or a failed read give
+// AccountingPeriodClosed.
+std::expected<void, AccountingError> load_creditor_document_fiscal_year_status(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view document_id);
+
+// One row of `local_creditor_document_audit_events` with a new UUID v4,
+// inside the caller's transaction. The caller passes the time text: creditor
+// and expense code `unix_seconds_text`, the cash book its millisecond stamp.
+// A failed insert: InvalidDoubleEntry.
+std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection& db, std::string_view tenant_id,
+                                                                 std::optional<std::string_view> document_id,
+                                                                 std::string_view actor_id,
+                                                                 std::string_view event_type,
+                                                                 std::optional<std::string_view> details,
+                                                                 std::string_view occurred_at);
+
+// The one-document request of the creditor commands: {"documentId": …} or a
+// one-element array; any other key refused.
+struct LocalCreditorDocumentActionCommand {
+  std::string document_id;
+  static constexpr auto decoding() {
+    return decode::record<LocalCreditorDocumentActionCommand>(
+        "LocalCreditorDocumentActionCommand", decode::UnknownKeys::Reject,
+        decode::field("documentId", &LocalCreditorDocumentActionCommand::document_id));
+  }
+};
+
+// The argument `request` of a call read as LocalCreditorDocumentActionCommand,
+// or the command layer's invalid-arguments text.
+std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
+    const Invocation& call);
+
+}  // namespace vt

@@ -1,0 +1,130 @@
+// Supplier contacts: the tenant's contacts with the role 'supplier', the
+// supplier a creditor draft names (an existing contact or one created with
+// the draft), and the supplier management the user works with.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "authorization/access.h"
+#include "commands/accounting_error.h"
+#include "commands/decode.h"
+#include "shared/sqlite.h"
+
+namespace vt {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr std::string_view kSupplierRole = "supplier";
+inline constexpr std::string_view kCustomerRole = "customer";
+
+// `kind` "existing": an active supplier contact of the tenant.
+struct ExistingSupplier {
+  std::string contact_id;
+  static constexpr auto decoding() {
+    return decode::record<ExistingSupplier>("ExistingSupplier", decode::UnknownKeys::Reject,
+                                            decode::field("contact_id", &ExistingSupplier::contact_id));
+  }
+};
+
+// `kind` "create": a supplier contact created with the document.
+struct NewSupplier {
+  std::string display_name;
+  static constexpr auto decoding() {
+    return decode::record<NewSupplier>("NewSupplier", decode::UnknownKeys::Reject,
+                                       decode::field("display_name", &NewSupplier::display_name));
+  }
+};
+
+using SupplierReference = std::variant<ExistingSupplier, NewSupplier>;
+
+}  // namespace vt
+
+template <>
+inline constexpr auto vt::decode::choice_of<vt::SupplierReference> =
+    vt::decode::Choice<vt::ExistingSupplier, vt::NewSupplier>{
+        "SupplierReference", "kind",
+        {vt::decode::variant<vt::ExistingSupplier>("existing"), vt::decode::variant<vt::NewSupplier>("create")}};
+
+namespace vt {
+
+// The contact carries the role 'supplier' in the tenant and is not archived;
+// false or a failed query: CrossTenantReference.
+std::expected<void, AccountingError> is_active_supplier_contact(sql::Connection& db, std::string_view tenant_id,
+                                                                std::string_view contact_id);
+
+// Inside the caller's transaction (undone with it): the contact id to store.
+// `existing`: the id unchanged when is_active_supplier_contact holds, else
+// CrossTenantReference. `create`: the trimmed name must not be empty
+// (InvalidDoubleEntry); inserts the contact, its 'supplier' role and the
+// audit event "creditor.supplier_fast_created"; a failed statement:
+// InvalidDoubleEntry.
+std::expected<std::string, AccountingError> fast_create_supplier_contact(sql::Connection& db,
+                                                                         const AccessContext& access,
+                                                                         const SupplierReference& supplier,
+                                                                         std::string_view occurred_at);
+
+// ---------------------------------------------------------------------------
+// Supplier management.
+
+struct SupplierContact {
+  std::string contact_id;
+  std::string display_name;
+};
+void to_json(Json& j, const SupplierContact& contact);
+
+// One row of the supplier management.
+struct SupplierManagementRow {
+  std::string contact_id;
+  std::string display_name;
+  std::optional<std::string> archived_at;
+  std::optional<std::string> archived_by;
+  bool in_use = false;  // named by a document, payment, open item or supplier credit
+};
+void to_json(Json& j, const SupplierManagementRow& row);
+
+// A contact created by the general creation.
+struct CreatedContact {
+  std::string contact_id;
+  std::string display_name;
+  std::vector<std::string> roles;
+  std::optional<std::string> archived_at;
+};
+void to_json(Json& j, const CreatedContact& contact);
+
+// The tenant's active suppliers by name, then id. "read".
+std::expected<std::vector<SupplierContact>, AccountingError> list_active_supplier_contacts(
+    sql::Connection& db, const AccessContext& access);
+// Every supplier of the tenant: active ones first, then by name and id. "read".
+std::expected<std::vector<SupplierManagementRow>, AccountingError> list_supplier_management(
+    sql::Connection& db, const AccessContext& access);
+
+// "book"; trimmed name not blank, roles not empty and each 'customer' or
+// 'supplier' (else InvalidDoubleEntry); one transaction with the audit event
+// "creditor.contact_created".
+std::expected<CreatedContact, AccountingError> create_creditor_contact(sql::Connection& db,
+                                                                       const AccessContext& access,
+                                                                       std::string_view display_name,
+                                                                       const std::vector<std::string>& roles);
+// "book"; renames one of the tenant's suppliers (CrossTenantReference for any
+// other contact); document snapshots keep the old name.
+std::expected<SupplierManagementRow, AccountingError> rename_supplier_contact(sql::Connection& db,
+                                                                              const AccessContext& access,
+                                                                              std::string_view contact_id,
+                                                                              std::string_view display_name);
+// "book"; a second archiving keeps the first time and actor.
+std::expected<SupplierManagementRow, AccountingError> archive_supplier_contact(sql::Connection& db,
+                                                                               const AccessContext& access,
+                                                                               std::string_view contact_id);
+// "book"; a supplier in use is refused with SupplierContactInUse; otherwise
+// its roles and the contact are deleted.
+std::expected<void, AccountingError> delete_unused_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                                                    std::string_view contact_id);
+
+}  // namespace vt
