@@ -8,6 +8,7 @@
 #include "journal/journal_commands.h"
 #include "main/state_commands.h"
 #include "payments/payment_commands.h"
+#include "phase6_attachments/creditor_attachment_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
@@ -22,6 +23,7 @@ void register_commands(CommandRegistry& registry) {
   register_chart_commands(registry);
   register_journal_commands(registry);
   attachments::register_journal_attachment_commands(registry);
+  attachments::register_creditor_attachment_commands(registry);
   register_tenant_setup_commands(registry);
   register_workspace_commands(registry);
   register_creditor_commands(registry);

@@ -27,7 +27,7 @@ Result<std::int64_t> count_unfinishable_creditor_cleanups(sql::Connection& db) {
         AND i.document_id = a.document_id AND i.blob_id = a.blob_id
         AND length(trim(p.requested_by)) > 0
         AND ((p.reason = 'draft_deleted' AND d.document_id IS NULL)
-          OR (p.reason = 'draft_attachment_removed' AND d.document_status = 'draft'))))");
+          OR p.reason = 'draft_attachment_removed')))");
   if (!n) return std::unexpected(kInvalid);
   return *n;
 }
@@ -81,6 +81,12 @@ Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const Attachmen
 
   auto creditor_items = load_creditor_cleanup_items(db, std::nullopt, std::nullopt);
   if (!creditor_items) return std::unexpected(creditor_items.error());
+  // A committed removal whose draft was finalized or deleted before it
+  // finished: the receipt is gone from view, and its row would block every
+  // backup for good.
+  auto finalized_removals = load_creditor_removals_of_finalized_documents(db);
+  if (!finalized_removals) return std::unexpected(finalized_removals.error());
+  for (auto& item : *finalized_removals) creditor_items->push_back(std::move(item));
   auto journal_items = load_journal_cleanup_items(db, std::nullopt, std::nullopt);
   if (!journal_items) return std::unexpected(journal_items.error());
   auto staged_creditor = load_creditor_attachments_by_status(db, kStaged);

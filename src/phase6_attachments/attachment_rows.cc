@@ -176,10 +176,11 @@ Result<std::vector<JournalAttachmentRow>> load_staged_journal_attachments(sql::C
   return collect_rows<JournalAttachmentRow>(*st, 0);
 }
 
-Result<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connection& db,
-                                                                     std::optional<std::string_view> tenant_id,
-                                                                     std::optional<std::string_view> document_id) {
-  static const std::string sql = "SELECT i.cleanup_id, " + creditor_row_columns("a.") + R"(
+namespace {
+
+// Clean-up items of requests that `reasons` accepts, with their rows.
+std::string creditor_cleanup_items_sql(std::string_view reasons) {
+  return "SELECT i.cleanup_id, " + creditor_row_columns("a.") + R"(
     FROM local_creditor_attachment_cleanup_pending p
     JOIN local_creditor_attachment_cleanup_items i
       ON i.cleanup_id = p.cleanup_id AND i.tenant_id = p.tenant_id AND i.document_id = p.document_id
@@ -188,12 +189,16 @@ Result<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connec
      AND a.document_id = i.document_id AND a.blob_id = i.blob_id
     LEFT JOIN local_creditor_documents d
       ON d.tenant_id = i.tenant_id AND d.document_id = i.document_id
-    WHERE ((p.reason = 'draft_deleted' AND d.document_id IS NULL)
-        OR (p.reason = 'draft_attachment_removed' AND d.document_status = 'draft'))
+    WHERE ()" + std::string(reasons) + R"()
       AND length(trim(p.requested_by)) > 0
       AND a.storage_status = 'cleanup_pending'
       AND (?1 IS NULL OR i.tenant_id = ?1)
       AND (?2 IS NULL OR i.document_id = ?2))";
+}
+
+Result<std::vector<CreditorCleanupItem>> read_creditor_cleanup_items(sql::Connection& db, const std::string& sql,
+                                                                     std::optional<std::string_view> tenant_id,
+                                                                     std::optional<std::string_view> document_id) {
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(kInvalid);
   st->bind_all(tenant_id, document_id);
@@ -208,6 +213,23 @@ Result<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connec
     items.push_back({st->text(0), CreditorAttachmentRow{std::move(*fields)}});
   }
   return items;
+}
+
+}  // namespace
+
+Result<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connection& db,
+                                                                     std::optional<std::string_view> tenant_id,
+                                                                     std::optional<std::string_view> document_id) {
+  static const std::string sql = creditor_cleanup_items_sql(
+      "(p.reason = 'draft_deleted' AND d.document_id IS NULL) "
+      "OR (p.reason = 'draft_attachment_removed' AND d.document_status = 'draft')");
+  return read_creditor_cleanup_items(db, sql, tenant_id, document_id);
+}
+
+Result<std::vector<CreditorCleanupItem>> load_creditor_removals_of_finalized_documents(sql::Connection& db) {
+  static const std::string sql = creditor_cleanup_items_sql(
+      "p.reason = 'draft_attachment_removed' AND (d.document_id IS NULL OR d.document_status <> 'draft')");
+  return read_creditor_cleanup_items(db, sql, std::nullopt, std::nullopt);
 }
 
 Result<std::vector<JournalCleanupItem>> load_journal_cleanup_items(sql::Connection& db,

@@ -78,6 +78,10 @@ Result<std::vector<JournalAttachmentRow>> load_staged_journal_attachments(sql::C
 Result<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connection& db,
                                                                      std::optional<std::string_view> tenant_id,
                                                                      std::optional<std::string_view> document_id);
+// Receipt removals of a draft that was finalized or deleted before the
+// removal finished. The removal was committed; only the start-up sweep
+// finishes these (load_creditor_cleanup_items keeps drafts only).
+Result<std::vector<CreditorCleanupItem>> load_creditor_removals_of_finalized_documents(sql::Connection& db);
 Result<std::vector<JournalCleanupItem>> load_journal_cleanup_items(sql::Connection& db,
                                                                    std::optional<std::string_view> tenant_id,
                                                                    std::optional<std::string_view> journal_entry_id);

@@ -1,32 +1,16 @@
 #include "phase6_attachments/journal_attachment_commands.h"
 
 #include "authorization/access.h"
+#include "phase6_attachments/attachment_commands_common.h"
 #include "phase6_attachments/attachment_export_dialog.h"
 #include "phase6_attachments/journal_attachments.h"
 
 namespace vt::attachments {
 namespace {
 
-// Runs `work(config, db, access)` under the store lock with the signed-in
-// user's context; error kinds become their German texts.
-template <class Work>
-auto with_store(AppState& state, Work work)
-    -> std::expected<typename std::invoke_result_t<Work, const AttachmentStoreConfig&, sql::Connection&,
-                                                   const AccessContext&>::value_type,
-                     std::string> {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(store.error());
-  auto access = load_access_context(**store);
-  if (!access) return std::unexpected(access.error());
-  const auto config = configure_attachment_store((*store)->data_dir);
-  auto result = work(config, (*store)->db, *access);
-  if (!result) return std::unexpected(accounting_error_text(result.error()));
-  return std::move(*result);
-}
-
 std::expected<Json, std::string> import_or_append(AppState& state, const ImportLocalJournalAttachmentCommand& request,
                                                   bool after_posting) {
-  return with_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
+  return with_attachment_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
                                const AccessContext& access) -> Result<Json> {
     auto stored = store_journal_attachment(config, db, access, request.journal_entry_id, request.original_file_name,
                                            request.bytes, after_posting);
@@ -50,7 +34,7 @@ std::expected<Json, std::string> append_local_final_journal_attachment(AppState&
 }
 
 std::expected<Json, std::string> list_local_journal_attachments(AppState& state, LocalJournalAttachmentsCommand request) {
-  return with_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
+  return with_attachment_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
                                const AccessContext& access) -> Result<Json> {
     auto list = list_journal_attachments(config, db, access, request.journal_entry_id);
     if (!list) return std::unexpected(list.error());
@@ -62,7 +46,7 @@ std::expected<Json, std::string> list_local_journal_attachments(AppState& state,
 
 std::expected<Json, std::string> read_local_journal_attachment(AppState& state,
                                                                ReadLocalJournalAttachmentCommand request) {
-  return with_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
+  return with_attachment_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
                                const AccessContext& access) -> Result<Json> {
     auto plain = read_journal_attachment(config, db, access, request.journal_entry_id, request.attachment_id);
     if (!plain) return std::unexpected(plain.error());
@@ -77,7 +61,7 @@ std::expected<bool, std::string> export_local_journal_attachment(AppHandle& app,
   auto chosen = choose_attachment_export_path(app);
   if (!chosen) return std::unexpected(chosen.error());
   if (!*chosen) return false;
-  return with_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
+  return with_attachment_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
                                const AccessContext& access) -> Result<bool> {
     auto done = export_journal_attachment(config, db, access, request.journal_entry_id, request.attachment_id, **chosen);
     if (!done) return std::unexpected(done.error());
@@ -87,7 +71,7 @@ std::expected<bool, std::string> export_local_journal_attachment(AppHandle& app,
 
 std::expected<std::monostate, std::string> remove_local_journal_draft_attachment(
     AppState& state, ReadLocalJournalAttachmentCommand request) {
-  return with_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
+  return with_attachment_store(state, [&](const AttachmentStoreConfig& config, sql::Connection& db,
                                const AccessContext& access) -> Result<std::monostate> {
     auto done = request_journal_attachment_removal(config, db, access, request.journal_entry_id, request.attachment_id);
     if (!done) return std::unexpected(done.error());

@@ -1,6 +1,7 @@
 #include "phase6_attachments/journal_attachments.h"
 
 #include "phase6_attachments/attachment_blob.h"
+#include "phase6_attachments/attachment_export.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_keys.h"
 #include "phase6_attachments/attachment_media.h"
@@ -300,8 +301,7 @@ Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql:
   if (!plain) return fail(plain);
   const std::string audit_id = new_attachment_identifier();
   const std::string stamp = rfc3339_utc_now();
-  const std::filesystem::path folder = target.parent_path();
-  if (!is_existing_directory(folder) || path_entry_exists(target)) return std::unexpected(kInvalid);
+  if (!export_target_is_free(target)) return std::unexpected(kInvalid);
   if (!sql::execute(db,
                     "INSERT INTO local_journal_attachment_export_audit (audit_id, tenant_id, journal_entry_id, "
                     "attachment_id, actor_id, event_type, export_status, occurred_at, completed_at) "
@@ -309,20 +309,13 @@ Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql:
                     audit_id, access.tenant_id, journal_entry_id, attachment_id, access.user_id, stamp))
     return std::unexpected(kInvalid);
 
-  // The plain copy appears under the target name only whole and flushed, and
-  // never replaces a file that appeared there meanwhile.
-  const std::filesystem::path temp = folder / (".vantorine-export-" + new_attachment_identifier() + ".partial");
-  bool written = create_new_file_with(temp, *plain).has_value();
-  if (written) written = rename_no_replace(temp, target).has_value();
-  if (!written) {
-    (void)remove_file_ignoring_missing(temp);
+  if (!place_plain_export(target, *plain)) {
     (void)sql::execute(db,
                        "UPDATE local_journal_attachment_export_audit SET export_status = 'failed' "
                        "WHERE audit_id = ?1 AND export_status = 'prepared'",
                        audit_id);
     return std::unexpected(kInvalid);
   }
-  sync_directory(folder);
   auto completed = sql::execute(db,
                                 "UPDATE local_journal_attachment_export_audit SET export_status = 'completed', "
                                 "completed_at = ?1 WHERE audit_id = ?2 AND export_status = 'prepared'",

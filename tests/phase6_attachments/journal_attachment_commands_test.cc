@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "commands/command.h"
+#include "fake_app.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -12,28 +13,7 @@
 namespace vt::attachments {
 namespace {
 
-// Answers the save dialog with a prepared path. While the dialog is open the
-// store lock must be free: it is taken here and released again.
-class FakeApp final : public AppHandle {
- public:
-  explicit FakeApp(AppState* state) : state_(state) {}
-  void emit(std::string_view, const nlohmann::ordered_json&) override {}
-  std::optional<std::filesystem::path> file_dialog(const FileDialogRequest& request) override {
-    ++dialogs;
-    last = request;
-    lock_was_free = state_->store.lock().has_value();
-    return answer;
-  }
-  bool open_url(std::string_view) override { return false; }
-
-  std::optional<std::filesystem::path> answer;
-  int dialogs = 0;
-  bool lock_was_free = false;
-  FileDialogRequest last;
-
- private:
-  AppState* state_;
-};
+using testing::FakeApp;
 
 class JournalAttachmentCommands : public ::testing::Test {
  protected:

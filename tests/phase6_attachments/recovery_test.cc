@@ -205,18 +205,22 @@ TEST_F(Recovery, CreditorCleanupsFinishOnlyWhenTheirRequestStillHolds) {
   request_creditor_cleanup("c-blank", blank_requester, "draft_attachment_removed", "  ");
 
   const auto s = sweep();
-  EXPECT_EQ(s.cleaned, 2);
-  EXPECT_EQ(s.unresolved, 3);
+  // The removal from a document finalized since is finished as well: it was
+  // committed, and its row would block every backup.
+  EXPECT_EQ(s.cleaned, 3);
+  EXPECT_EQ(s.unresolved, 2);
   EXPECT_EQ(status_of("local_creditor_attachments", of_deleted_draft_1.attachment_id), "(none)");
   EXPECT_EQ(status_of("local_creditor_attachments", of_deleted_draft_2.attachment_id), "(none)");
   EXPECT_FALSE(path_entry_exists(blob_of(of_deleted_draft_1.blob_id)));
   EXPECT_FALSE(path_entry_exists(staging_of(of_deleted_draft_2.blob_id)));
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachment_cleanup_pending WHERE cleanup_id = 'c-gone'"), 0);
-  for (const auto* row : {&of_existing_draft, &of_posted, &blank_requester}) {
+  EXPECT_EQ(status_of("local_creditor_attachments", of_posted.attachment_id), "(none)");
+  EXPECT_FALSE(path_entry_exists(blob_of(of_posted.blob_id)));
+  for (const auto* row : {&of_existing_draft, &blank_requester}) {
     EXPECT_EQ(status_of("local_creditor_attachments", row->attachment_id), "cleanup_pending");
     EXPECT_TRUE(is_existing_regular_file(blob_of(row->blob_id)));
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachment_cleanup_pending"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachment_cleanup_pending"), 2);
 }
 
 TEST_F(Recovery, OneOfTwoItemsFinishedKeepsTheRequest) {

@@ -1,0 +1,222 @@
+#include "phase6_attachments/creditor_attachments.h"
+
+#include "phase6_attachments/attachment_blob.h"
+#include "phase6_attachments/attachment_export.h"
+#include "phase6_attachments/attachment_files.h"
+#include "phase6_attachments/attachment_keys.h"
+#include "phase6_attachments/attachment_media.h"
+#include "phase6_attachments/creditor_attachment_read.h"
+
+namespace vt::attachments {
+namespace {
+
+constexpr auto kInvalid = AccountingError::AttachmentStorageInvalid;
+
+template <class T>
+std::unexpected<AccountingError> fail(const Result<T>& r) {
+  return std::unexpected(r.error());
+}
+
+sql::Blob blob_of(const Bytes& b) { return sql::Blob{ByteView{b.data(), b.size()}}; }
+sql::Blob blob_of(const std::array<std::uint8_t, 32>& b) { return sql::Blob{ByteView{b.data(), b.size()}}; }
+
+// A receipt event of the document's audit trail, with the store's own
+// identifier and time stamp.
+Result<void> insert_receipt_event(sql::Connection& db, const AttachmentAccess& access, std::string_view document_id,
+                                  std::string_view event_type) {
+  auto r = sql::execute(db,
+                        "INSERT INTO local_creditor_document_audit_events "
+                        "(audit_id, tenant_id, document_id, actor_id, event_type, details, occurred_at) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6)",
+                        new_attachment_identifier(), access.tenant_id, document_id, access.user_id, event_type,
+                        rfc3339_utc_now());
+  if (!r) return std::unexpected(kInvalid);
+  return {};
+}
+
+Result<void> remove_receipt_files(const std::filesystem::path& root, std::string_view blob_id) {
+  auto staging = attachment_staging_path(root, blob_id);
+  if (!staging) return fail(staging);
+  if (auto ok = remove_file_ignoring_missing(*staging); !ok) return ok;
+  auto blob = attachment_blob_path(root, blob_id);
+  if (!blob) return fail(blob);
+  return remove_file_ignoring_missing(*blob);
+}
+
+}  // namespace
+
+Result<CreditorAttachmentRow> store_creditor_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
+                                                        const AttachmentAccess& access, std::string_view document_id,
+                                                        std::string_view original_file_name, ByteView bytes) {
+  if (auto ok = validate_attachment_store_config(config); !ok) return fail(ok);
+  if (auto ok = require_attachment_permission(access, "book"); !ok) return fail(ok);
+  if (auto ok = check_creditor_document_for_attachment(db, access.tenant_id, document_id, true); !ok)
+    return fail(ok);
+  auto media_type = detect_attachment_media_type(bytes);
+  if (!media_type) return fail(media_type);
+  auto name = sanitize_attachment_file_name(original_file_name);
+  if (!name) return fail(name);
+  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return fail(ok);
+  auto master = ensure_attachment_master_key(*config.key_provider, db, access.tenant_id, kCurrentKeyVersion);
+  if (!master) return fail(master);
+  auto data_key = derive_attachment_data_key(*master);
+  master->clear();
+  if (!data_key) return fail(data_key);
+
+  const std::string attachment_id = new_attachment_identifier();
+  const std::string blob_id = new_attachment_identifier();
+  const Bytes aad =
+      build_creditor_attachment_aad(access.tenant_id, document_id, attachment_id, blob_id, kCurrentKeyVersion);
+  auto sealed = seal_receipt(*data_key, bytes, aad);
+  data_key->clear();
+  if (!sealed) return fail(sealed);
+
+  auto staging = attachment_staging_path(config.root, blob_id);
+  if (!staging) return fail(staging);
+  // A partly written file is left to the start-up sweep of stale staging files.
+  if (auto ok = create_new_file_with(*staging, sealed->sealed); !ok) return fail(ok);
+  sealed->sealed = Bytes{};
+
+  const std::string stamp = rfc3339_utc_now();
+  {
+    auto tx = begin_attachment_transaction(db);
+    if (!tx) return fail(tx);  // the staging file stays for the start-up sweep
+    auto inserted = sql::execute(
+        db,
+        "INSERT INTO local_creditor_attachments (attachment_id, tenant_id, document_id, blob_id, "
+        "original_file_name, media_type, plaintext_size, crypto_version, key_version, nonce, plaintext_sha256, "
+        "storage_status, created_by, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, 'staged', ?11, ?12, ?12)",
+        attachment_id, access.tenant_id, document_id, blob_id, *name, *media_type,
+        static_cast<std::int64_t>(bytes.size()), kCurrentKeyVersion, blob_of(sealed->nonce), blob_of(sealed->sha256),
+        access.user_id, stamp);
+    if (!inserted || !tx->commit()) {
+      tx->rollback();
+      (void)remove_file_ignoring_missing(*staging);
+      return std::unexpected(kInvalid);
+    }
+  }
+  return load_creditor_attachment_row(db, access.tenant_id, attachment_id);
+}
+
+Result<CreditorAttachmentRow> commit_creditor_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
+                                                         const AttachmentAccess& access,
+                                                         std::string_view attachment_id) {
+  if (auto ok = validate_attachment_store_config(config); !ok) return fail(ok);
+  if (auto ok = require_attachment_permission(access, "book"); !ok) return fail(ok);
+  auto row = load_creditor_attachment_row(db, access.tenant_id, attachment_id);
+  if (!row) return fail(row);
+  if (row->storage_status == kReady) return row;
+  if (row->storage_status != kStaged) return std::unexpected(kInvalid);
+  auto staging = attachment_staging_path(config.root, row->blob_id);
+  if (!staging) return fail(staging);
+  auto blob = attachment_blob_path(config.root, row->blob_id);
+  if (!blob) return fail(blob);
+  if (auto ok = verify_creditor_attachment_file(*config.key_provider, db, *row, *staging); !ok) return fail(ok);
+  if (auto ok = promote_staged_creditor_attachment(db, *row, *staging, *blob); !ok) return fail(ok);
+  return load_creditor_attachment_row(db, access.tenant_id, attachment_id);
+}
+
+Result<std::vector<AttachmentSummary>> list_creditor_attachments(const AttachmentStoreConfig& config,
+                                                                 sql::Connection& db, const AttachmentAccess& access,
+                                                                 std::string_view document_id) {
+  if (auto ok = validate_attachment_store_config(config); !ok) return fail(ok);
+  if (auto ok = require_attachment_permission(access, "read"); !ok) return fail(ok);
+  if (auto ok = check_creditor_document_for_attachment(db, access.tenant_id, document_id, false); !ok)
+    return fail(ok);
+  static const std::string sql = "SELECT " + creditor_row_columns("") +
+                                 " FROM local_creditor_attachments WHERE tenant_id = ?1 AND document_id = ?2 "
+                                 "AND storage_status = 'ready' ORDER BY created_at, attachment_id";
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(kInvalid);
+  st->bind_all(access.tenant_id, document_id);
+  std::vector<AttachmentSummary> out;
+  for (;;) {
+    auto has = st->step();
+    if (!has) return std::unexpected(kInvalid);
+    if (!*has) break;
+    auto fields = read_attachment_row(*st, 0);
+    if (!fields) return fail(fields);
+    out.push_back(summarize_creditor_attachment(CreditorAttachmentRow{std::move(*fields)}));
+  }
+  return out;
+}
+
+Result<void> request_creditor_attachment_removal(const AttachmentStoreConfig& config, sql::Connection& db,
+                                                 const AttachmentAccess& access, std::string_view document_id,
+                                                 std::string_view attachment_id) {
+  if (auto ok = validate_attachment_store_config(config); !ok) return ok;
+  if (auto ok = require_attachment_permission(access, "book"); !ok) return ok;
+  if (auto ok = check_creditor_document_for_attachment(db, access.tenant_id, document_id, true); !ok) return ok;
+  auto row = load_creditor_attachment_row(db, access.tenant_id, attachment_id);
+  if (!row) return fail(row);
+  if (row->owner_id != document_id || row->storage_status != kReady)
+    return std::unexpected(AccountingError::DocumentAlreadyPosted);
+
+  const CreditorCleanupItem item{new_attachment_identifier(), *row};
+  {
+    auto tx = begin_attachment_transaction(db);
+    if (!tx) return fail(tx);
+    const std::string stamp = rfc3339_utc_now();
+    bool ok = sql::execute(db,
+                           "INSERT INTO local_creditor_attachment_cleanup_pending "
+                           "(cleanup_id, tenant_id, document_id, requested_by, requested_at, reason) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, 'draft_attachment_removed')",
+                           item.cleanup_id, access.tenant_id, document_id, access.user_id, stamp)
+                  .has_value();
+    if (ok)
+      ok = sql::execute(db,
+                        "INSERT INTO local_creditor_attachment_cleanup_items "
+                        "(cleanup_id, tenant_id, document_id, attachment_id, blob_id) VALUES (?1, ?2, ?3, ?4, ?5)",
+                        item.cleanup_id, access.tenant_id, document_id, row->attachment_id, row->blob_id)
+               .has_value();
+    if (ok) {
+      auto changed = sql::execute(db,
+                                  "UPDATE local_creditor_attachments SET storage_status = 'cleanup_pending', "
+                                  "updated_at = ?1 WHERE attachment_id = ?2 AND tenant_id = ?3 "
+                                  "AND document_id = ?4 AND storage_status = 'ready'",
+                                  rfc3339_utc_now(), row->attachment_id, access.tenant_id, document_id);
+      ok = changed && *changed == 1;
+    }
+    if (ok) ok = insert_receipt_event(db, access, document_id, "creditor_attachment.remove_requested").has_value();
+    if (ok) ok = tx->commit().has_value();
+    if (!ok) return std::unexpected(kInvalid);
+  }
+  if (auto ok = remove_receipt_files(config.root, row->blob_id); !ok) return ok;
+  if (auto ok = finish_creditor_attachment_cleanup(db, item); !ok) return ok;
+  return insert_receipt_event(db, access, document_id, "creditor_attachment.removed");
+}
+
+Result<void> export_creditor_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
+                                        const AttachmentAccess& access, std::string_view document_id,
+                                        std::string_view attachment_id, const std::filesystem::path& target) {
+  auto plain = read_creditor_attachment(config, db, access, document_id, attachment_id);
+  if (!plain) return fail(plain);
+  const std::string audit_id = new_attachment_identifier();
+  const std::string stamp = rfc3339_utc_now();
+  if (!export_target_is_free(target)) return std::unexpected(kInvalid);
+  if (!sql::execute(db,
+                    "INSERT INTO local_attachment_export_audit (audit_id, tenant_id, document_id, attachment_id, "
+                    "actor_id, event_type, export_status, occurred_at, completed_at) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, 'attachment.exported', 'prepared', ?6, NULL)",
+                    audit_id, access.tenant_id, document_id, attachment_id, access.user_id, stamp))
+    return std::unexpected(kInvalid);
+  if (!place_plain_export(target, *plain)) {
+    (void)sql::execute(db,
+                       "UPDATE local_attachment_export_audit SET export_status = 'failed' "
+                       "WHERE audit_id = ?1 AND export_status = 'prepared'",
+                       audit_id);
+    return std::unexpected(kInvalid);
+  }
+  auto completed = sql::execute(db,
+                                "UPDATE local_attachment_export_audit SET export_status = 'completed', "
+                                "completed_at = ?1 WHERE audit_id = ?2 AND export_status = 'prepared'",
+                                rfc3339_utc_now(), audit_id);
+  if (!completed || *completed != 1) {
+    (void)remove_file_ignoring_missing(target);
+    return std::unexpected(kInvalid);
+  }
+  return {};
+}
+
+}  // namespace vt::attachments

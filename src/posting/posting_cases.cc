@@ -1,0 +1,263 @@
+#include "posting/posting_cases.h"
+
+#include <array>
+#include <utility>
+
+#include "accounts/posting_account_tests.h"
+#include "creditors/creditor_documents.h"
+#include "posting/supplier_invoice_posting.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+#include "tenant/chf_without_vat.h"
+
+namespace vt::posting {
+namespace {
+
+using Kind = AccountingError;
+
+template <class T>
+std::expected<T, AccountingError> fail(AccountingError kind) {
+  return std::unexpected(kind);
+}
+
+// Codes by event, in the order of `PostingCaseEvent`.
+constexpr std::array<std::string_view, std::variant_size_v<PostingCaseEvent>> kAccrualCodes{
+    "AC-01", "AC-02", "AC-04", "AC-05", "AC-06", "AC-07", "AC-08"};
+constexpr std::array<std::string_view, std::variant_size_v<PostingCaseEvent>> kCashCodes{
+    "CA-01", "CA-02", "CA-04", "CA-05", "CA-06", "CA-07", "CA-08"};
+
+// Steps 1 to 3 of both entry points: nothing touches the database.
+std::expected<void, AccountingError> check_entry(const AccessContext& access, const AccountingMethodContext& method,
+                                                 AccountingMethod expected) {
+  if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return ok;
+  if (method.tenant_id != access.tenant_id) return std::unexpected(Kind::CrossTenantReference);
+  if (method.profile_version != kAccountingProfileVersion || method.method != expected)
+    return std::unexpected(Kind::UnsupportedAccountingOperation);
+  return {};
+}
+
+using Builder = std::expected<PostingCasePlan, AccountingError> (*)(sql::Connection&, std::string_view,
+                                                                     std::string_view, const PostingCaseEvent&);
+
+// The builders of one method by event. A case whose builder is not part of
+// this build is refused inside the transaction, before anything is written.
+std::expected<PostingCasePlan, AccountingError> build_accrual_plan(sql::Connection& db, std::string_view tenant_id,
+                                                                   std::string_view fiscal_year_id,
+                                                                   const PostingCaseEvent& event) {
+  if (const auto* invoice = std::get_if<SupplierInvoiceCase>(&event))
+    return build_accrual_supplier_invoice_posting(db, tenant_id, fiscal_year_id, invoice->document_id);
+  return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
+}
+
+std::expected<PostingCasePlan, AccountingError> build_cash_plan(sql::Connection&, std::string_view, std::string_view,
+                                                                const PostingCaseEvent&) {
+  return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
+}
+
+// The allocation status of a payment that was just posted. Its rule belongs
+// to the supplier payments; until it is wired in here, no payment case can
+// complete and each one is rolled back.
+std::expected<void, AccountingError> refresh_posted_payment_allocation_status(sql::Connection&, std::string_view,
+                                                                              std::string_view) {
+  return std::unexpected(Kind::InvalidDoubleEntry);
+}
+
+std::expected<void, AccountingError> mark_reimbursement_posted(sql::Connection& db, const AccessContext& access,
+                                                               std::string_view reimbursement_payment_id) {
+  auto changed = sql::execute(db,
+                              "UPDATE local_reimbursement_payments SET posting_status = 'posted', updated_by = ?1, "
+                              "updated_at = ?2 WHERE tenant_id = ?3 AND reimbursement_payment_id = ?4 "
+                              "AND posting_status = 'draft'",
+                              access.user_id, unix_seconds_text(), access.tenant_id, reimbursement_payment_id);
+  if (!changed) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (*changed == 0) return std::unexpected(Kind::DocumentAlreadyPosted);
+  return {};
+}
+
+std::expected<void, AccountingError> run_follow_up(sql::Connection& db, const AccessContext& access,
+                                                   const PostingCaseFollowUp& follow_up,
+                                                   const std::string& entry_id) {
+  struct Visitor {
+    sql::Connection& db;
+    const AccessContext& access;
+    const std::string& entry_id;
+    std::expected<void, AccountingError> operator()(const MarkPaymentPosted& f) const {
+      if (auto ok = mark_supplier_payment_posted(db, access, f.payment_id, entry_id); !ok) return ok;
+      return refresh_posted_payment_allocation_status(db, access.tenant_id, f.payment_id);
+    }
+    std::expected<void, AccountingError> operator()(const MarkDocumentPosted& f) const {
+      return mark_creditor_document_posted(db, access, f.document_id, f.create_open_item);
+    }
+    std::expected<void, AccountingError> operator()(const MarkDocumentAndPaymentPosted& f) const {
+      if (auto ok = mark_creditor_document_posted(db, access, f.document_id, false); !ok) return ok;
+      return mark_supplier_payment_posted(db, access, f.payment_id, entry_id);
+    }
+    std::expected<void, AccountingError> operator()(const MarkReimbursementPosted& f) const {
+      return mark_reimbursement_posted(db, access, f.reimbursement_payment_id);
+    }
+  };
+  return std::visit(Visitor{db, access, entry_id}, follow_up);
+}
+
+// The engine both methods share: one transaction from the tenant gate to
+// the follow-up. Every failure rolls it back (the guard's destructor skips
+// the rollback when the connection is no longer inside a transaction).
+std::expected<PostedDoubleEntry, AccountingError> run_engine(sql::Connection& db, const AccessContext& access,
+                                                             const AccountingMethodContext& method,
+                                                             const PostingCaseEvent& event, std::string_view code,
+                                                             Builder build) {
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return fail<PostedDoubleEntry>(Kind::InvalidDoubleEntry);
+  if (auto ok = tenant_is_chf_not_vat_liable(db, access.tenant_id); !ok) return std::unexpected(ok.error());
+  auto plan = build(db, access.tenant_id, method.fiscal_year_id, event);
+  if (!plan) return std::unexpected(plan.error());
+  auto posted = post_double_entry(db, access, method.fiscal_year_id, std::string(code), plan->posting);
+  if (!posted) return std::unexpected(posted.error());
+  if (auto ok = run_follow_up(db, access, plan->follow_up, posted->entry_id); !ok) return std::unexpected(ok.error());
+  if (!tx->commit()) return fail<PostedDoubleEntry>(Kind::InvalidDoubleEntry);
+  return std::move(*posted);
+}
+
+}  // namespace
+
+std::string accrual_posting_case_code(const AccrualPostingCase& posting_case) {
+  return std::string(kAccrualCodes[posting_case.event.index()]);
+}
+
+std::string cash_posting_case_code(const CashPostingCase& posting_case) {
+  return std::string(kCashCodes[posting_case.event.index()]);
+}
+
+std::expected<PostedDoubleEntry, AccountingError> run_accrual_posting_case(sql::Connection& db,
+                                                                           const AccessContext& access,
+                                                                           const AccountingMethodContext& method,
+                                                                           const AccrualPostingCase& posting_case) {
+  if (auto ok = check_entry(access, method, AccountingMethod::Accrual); !ok) return std::unexpected(ok.error());
+  return post_accrual_creditor_case(db, access, method, posting_case);
+}
+
+std::expected<CashPostingOutcome, AccountingError> run_cash_posting_case(sql::Connection& db,
+                                                                         const AccessContext& access,
+                                                                         const AccountingMethodContext& method,
+                                                                         const CashPostingCase& posting_case) {
+  if (auto ok = check_entry(access, method, AccountingMethod::Cash); !ok) return std::unexpected(ok.error());
+  const bool invoice = std::holds_alternative<SupplierInvoiceCase>(posting_case.event);
+  const bool credit = std::holds_alternative<SupplierCreditCase>(posting_case.event);
+  if (invoice || credit) {
+    auto dated = load_posting_document_date(db, access.tenant_id, posting_case);
+    if (!dated) return std::unexpected(dated.error());
+    if (dated->fiscal_year_id != method.fiscal_year_id) return fail<CashPostingOutcome>(Kind::FiscalYearAssignmentRequired);
+    auto year = require_open_fiscal_year_for_date(db, access.tenant_id, dated->invoice_date);
+    if (!year) return std::unexpected(year.error());
+    if (year->fiscal_year_id != method.fiscal_year_id) return fail<CashPostingOutcome>(Kind::FiscalYearAssignmentRequired);
+    if (invoice) {
+      const auto& document_id = std::get<SupplierInvoiceCase>(posting_case.event).document_id;
+      if (auto ok = record_cash_administrative_invoice(db, access, method.fiscal_year_id, document_id); !ok)
+        return std::unexpected(ok.error());
+    } else {
+      // Supplier credits are recorded by their own unit, which is not part of
+      // this build; nothing is written.
+      return fail<CashPostingOutcome>(Kind::UnsupportedAccountingOperation);
+    }
+    return CashPostingOutcome{RecordedWithoutEntry{cash_posting_case_code(posting_case)}};
+  }
+  auto posted = post_cash_creditor_case(db, access, method, posting_case);
+  if (!posted) return std::unexpected(posted.error());
+  return CashPostingOutcome{JournalEntryPosted{std::move(*posted)}};
+}
+
+std::expected<PostedDoubleEntry, AccountingError> post_accrual_creditor_case(sql::Connection& db,
+                                                                             const AccessContext& access,
+                                                                             const AccountingMethodContext& method,
+                                                                             const AccrualPostingCase& posting_case) {
+  return run_engine(db, access, method, posting_case.event, kAccrualCodes[posting_case.event.index()],
+                    build_accrual_plan);
+}
+
+std::expected<PostedDoubleEntry, AccountingError> post_cash_creditor_case(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          const AccountingMethodContext& method,
+                                                                          const CashPostingCase& posting_case) {
+  return run_engine(db, access, method, posting_case.event, kCashCodes[posting_case.event.index()],
+                    build_cash_plan);
+}
+
+std::expected<PostingDocumentDate, AccountingError> load_posting_document_date(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               const CashPostingCase& posting_case) {
+  std::string_view sql;
+  std::string_view id;
+  if (const auto* invoice = std::get_if<SupplierInvoiceCase>(&posting_case.event)) {
+    sql = "SELECT fiscal_year_id, invoice_date FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2";
+    id = invoice->document_id;
+  } else if (const auto* credit = std::get_if<SupplierCreditCase>(&posting_case.event)) {
+    sql = "SELECT document.fiscal_year_id, document.invoice_date FROM local_supplier_credits AS credit "
+          "JOIN local_creditor_documents AS document ON document.tenant_id = credit.tenant_id "
+          "AND document.document_id = credit.document_id "
+          "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2";
+    id = credit->supplier_credit_id;
+  } else {
+    return fail<PostingDocumentDate>(Kind::InvalidDoubleEntry);
+  }
+  auto st = db.prepare(sql);
+  if (!st) return fail<PostingDocumentDate>(Kind::InvalidDoubleEntry);
+  st->bind_all(tenant_id, id);
+  auto has = st->step();
+  if (!has) return fail<PostingDocumentDate>(Kind::InvalidDoubleEntry);
+  if (!*has) return fail<PostingDocumentDate>(Kind::CrossTenantReference);
+  if (st->column_type(0) != SQLITE_TEXT || st->column_type(1) != SQLITE_TEXT)
+    return fail<PostingDocumentDate>(Kind::InvalidDoubleEntry);
+  return PostingDocumentDate{st->text(0), st->text(1)};
+}
+
+std::expected<void, AccountingError> mark_creditor_document_posted(sql::Connection& db, const AccessContext& access,
+                                                                   std::string_view document_id,
+                                                                   bool create_open_item) {
+  const std::string now = unix_seconds_text();
+  auto changed = sql::execute(db,
+                              "UPDATE local_creditor_documents SET document_status = 'posted', updated_by = ?1, "
+                              "updated_at = ?2 WHERE tenant_id = ?3 AND document_id = ?4 AND document_status = 'draft'",
+                              access.user_id, now, access.tenant_id, document_id);
+  if (!changed) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (*changed != 1) return std::unexpected(Kind::DocumentAlreadyPosted);
+  if (!create_open_item) return {};
+  auto inserted = sql::execute(
+      db,
+      "INSERT INTO local_supplier_open_items (open_item_id, tenant_id, fiscal_year_id, document_id, "
+      "supplier_contact_id, currency, original_amount_minor, invoice_date, due_date, created_by, created_at, "
+      "updated_by, updated_at) SELECT ?1, tenant_id, fiscal_year_id, document_id, supplier_id, currency, total_minor, "
+      "invoice_date, due_date, ?2, ?3, ?2, ?3 FROM local_creditor_documents WHERE tenant_id = ?4 AND document_id = ?5",
+      new_uuid_v4(), access.user_id, now, access.tenant_id, document_id);
+  if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
+  return {};
+}
+
+std::expected<void, AccountingError> mark_supplier_payment_posted(sql::Connection& db, const AccessContext& access,
+                                                                  std::string_view payment_id,
+                                                                  std::string_view journal_entry_id) {
+  auto changed = sql::execute(db,
+                              "UPDATE local_payments SET posting_status = 'posted', journal_entry_id = ?1, "
+                              "updated_by = ?2, updated_at = ?3 WHERE tenant_id = ?4 AND payment_id = ?5 "
+                              "AND posting_status = 'draft'",
+                              journal_entry_id, access.user_id, unix_seconds_text(), access.tenant_id, payment_id);
+  if (!changed) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (*changed != 1) return std::unexpected(Kind::DocumentAlreadyPosted);
+  return {};
+}
+
+std::expected<std::string, AccountingError> load_single_expense_coding_line(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view fiscal_year_id,
+                                                                            std::string_view document_id,
+                                                                            std::int64_t total_minor) {
+  auto lines = load_creditor_document_lines(db, tenant_id, document_id);
+  if (!lines) return std::unexpected(lines.error());
+  if (lines->size() != 1 || lines->front().amount_minor != total_minor)
+    return fail<std::string>(Kind::AccountingReferenceInvalid);
+  const std::string& account_id = lines->front().account_id;
+  auto coding = is_supplier_invoice_coding_account(db, tenant_id, fiscal_year_id, account_id);
+  if (!coding || !*coding) return fail<std::string>(Kind::AccountingReferenceInvalid);
+  return account_id;
+}
+
+}  // namespace vt::posting
