@@ -332,6 +332,22 @@ void BM_SupplierOpenItemWorklist(benchmark::State& state) {
   state.counters["identical_to_one_by_one"] = 1;
 }
 
+// The records only: the one statement and the rows, without the answer.
+void BM_SupplierOpenItemRecordsOnly(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  const std::string today = vt::local_date_text();
+  for (auto _ : state) {
+    auto store = b.state->store.lock();
+    auto list = vt::list_supplier_open_items((*store)->db, "t1", "fy2026", {}, today);
+    benchmark::DoNotOptimize(list);
+  }
+}
+
+BENCHMARK(BM_SupplierOpenItemRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SupplierOpenItemWorklist)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
