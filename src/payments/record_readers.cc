@@ -236,4 +236,82 @@ std::expected<SupplierPaymentWithAllocations, AccountingError> load_supplier_pay
   return out;
 }
 
+namespace {
+
+std::expected<std::optional<std::string>, AccountingError> optional_text_row(sql::Connection& db, const char* sql,
+                                                                             std::string_view a, std::string_view b) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  st->bind_all(a, b);
+  auto has = st->step();
+  if (!has) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!*has) return std::optional<std::string>{};
+  auto value = text_column(*st, 0);
+  if (!value) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return std::optional<std::string>{std::move(*value)};
+}
+
+std::expected<std::int64_t, AccountingError> integer_row(sql::Connection& db, const char* sql, std::string_view a,
+                                                         std::string_view b) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  st->bind_all(a, b);
+  auto has = st->step();
+  if (!has || !*has) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  auto value = integer_column(*st, 0);
+  if (!value) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return *value;
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, AccountingError> find_posted_ac05_entry_of_credit_document(
+    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id) {
+  return optional_text_row(db,
+                           "SELECT entry.id FROM local_journal_source_references AS source "
+                           "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
+                           "AND entry.tenant_id = source.tenant_id "
+                           "WHERE source.tenant_id = ?1 AND source.source_kind = 'creditor_document' "
+                           "AND source.source_reference = ?2 AND entry.status = 'posted' AND entry.reference = 'AC-05'",
+                           tenant_id, credit_document_id);
+}
+
+std::expected<std::optional<std::string>, AccountingError> find_supplier_credit_of_document(
+    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id) {
+  return optional_text_row(db,
+                           "SELECT supplier_credit_id FROM local_supplier_credits WHERE tenant_id = ?1 "
+                           "AND document_id = ?2 AND currency = 'CHF'",
+                           tenant_id, credit_document_id);
+}
+
+std::expected<std::optional<std::string>, AccountingError> find_posted_supplier_credit_of_document(
+    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id) {
+  return optional_text_row(db,
+                           "SELECT credit.supplier_credit_id FROM local_supplier_credits AS credit "
+                           "JOIN local_creditor_documents AS document ON document.document_id = credit.document_id "
+                           "AND document.tenant_id = credit.tenant_id "
+                           "WHERE credit.tenant_id = ?1 AND credit.document_id = ?2 AND credit.currency = 'CHF' "
+                           "AND document.document_type = 'supplier_credit' AND document.document_status = 'posted'",
+                           tenant_id, credit_document_id);
+}
+
+std::expected<bool, AccountingError> supplier_credit_has_live_refund_allocation(sql::Connection& db,
+                                                                                std::string_view tenant_id,
+                                                                                std::string_view supplier_credit_id) {
+  auto exists = integer_row(db,
+                            "SELECT EXISTS (SELECT 1 FROM local_credit_refund_allocations WHERE tenant_id = ?1 "
+                            "AND supplier_credit_id = ?2 AND voided_at IS NULL)",
+                            tenant_id, supplier_credit_id);
+  if (!exists) return std::unexpected(exists.error());
+  return *exists != 0;
+}
+
+std::expected<std::int64_t, AccountingError> count_live_supplier_credit_allocations(
+    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id) {
+  return integer_row(db,
+                     "SELECT COUNT(*) FROM local_credit_allocations WHERE tenant_id = ?1 AND supplier_credit_id = ?2 "
+                     "AND voided_at IS NULL",
+                     tenant_id, supplier_credit_id);
+}
+
 }  // namespace vt

@@ -95,4 +95,26 @@ struct SupplierPaymentWithAllocations {
 std::expected<SupplierPaymentWithAllocations, AccountingError> load_supplier_payment_with_allocations(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view payment_id);
 
+// Readers of the supplier credit reversals. Each answers nothing for "no
+// row" and InvalidDoubleEntry for a failure; the reversal maps "no row" to
+// its own kind (DocumentNotReversible or CrossTenantReference).
+
+// The posted AC-05 entry linked to the credit's document as
+// `creditor_document`.
+std::expected<std::optional<std::string>, AccountingError> find_posted_ac05_entry_of_credit_document(
+    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id);
+// The CHF supplier credit whose own document is the given one.
+std::expected<std::optional<std::string>, AccountingError> find_supplier_credit_of_document(
+    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id);
+// The same, only while the document is a posted 'supplier_credit'.
+std::expected<std::optional<std::string>, AccountingError> find_posted_supplier_credit_of_document(
+    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id);
+// Whether the credit has a live refund allocation.
+std::expected<bool, AccountingError> supplier_credit_has_live_refund_allocation(sql::Connection& db,
+                                                                                std::string_view tenant_id,
+                                                                                std::string_view supplier_credit_id);
+// The number of the credit's live allocations to open items.
+std::expected<std::int64_t, AccountingError> count_live_supplier_credit_allocations(
+    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id);
+
 }  // namespace vt
