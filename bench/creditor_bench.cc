@@ -150,14 +150,9 @@ struct Bench {
   std::string error;
 
   Bench() {
-    auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
+    auto opened = vt::bench::open_signed_in_store(home);
     if (!opened) {
       error = opened.error();
-      return;
-    }
-    const std::string token = vt::bench::signed_test_token("user-1", "t1", std::chrono::hours(10));
-    if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s) {
-      error = s.error();
       return;
     }
     if (!fill_book(opened->db)) {
@@ -169,15 +164,7 @@ struct Bench {
   }
 
   std::string worklist_through_dispatcher() {
-    auto args = vt::json::parse(R"({"request":{}})");
-    vt::Invocation call;
-    call.command = "get_local_supplier_open_items";
-    call.payload = *args->object();
-    call.state = state.get();
-    auto answer = vt::dispatch_or_reject(registry, call);
-    if (!answer) return "err " + answer.error().dump();
-    auto text = vt::write_json(*answer);
-    return text ? *text : "write failed";
+    return vt::bench::dispatch_text(registry, *state, "get_local_supplier_open_items", R"({"request":{}})");
   }
 
   // The rule evaluated one allocation at a time.
@@ -290,7 +277,7 @@ struct Bench {
       }
       out.items.push_back(std::move(row));
     }
-    return *vt::write_json(nlohmann::ordered_json(out));
+    return nlohmann::ordered_json(out).dump();
   }
 };
 

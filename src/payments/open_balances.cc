@@ -126,30 +126,48 @@ std::expected<std::int64_t, AccountingError> open_amount_after(std::int64_t orig
   return *open;
 }
 
-std::expected<SupplierOpenItemRecord, AccountingError> load_open_item(sql::Connection& db,
-                                                                      std::string_view open_item_id) {
+namespace {
+
+// The item with its document of the same tenant; with a tenant given, only
+// that tenant's item. No row or any failure: `failure`.
+std::expected<SupplierOpenItemRecord, AccountingError> read_open_item(sql::Connection& db,
+                                                                      std::optional<std::string_view> tenant_id,
+                                                                      std::string_view open_item_id,
+                                                                      AccountingError failure) {
   auto st = db.prepare(
       "SELECT item.document_id, item.supplier_contact_id, item.fiscal_year_id, item.currency, "
       "item.original_amount_minor, document.document_status "
       "FROM local_supplier_open_items AS item "
       "JOIN local_creditor_documents AS document ON document.document_id = item.document_id "
-      "WHERE item.open_item_id = ?1 AND document.tenant_id = item.tenant_id");
-  if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
-  st->bind_all(open_item_id);
+      "WHERE item.open_item_id = ?1 AND document.tenant_id = item.tenant_id AND (?2 IS NULL OR item.tenant_id = ?2)");
+  if (!st) return std::unexpected(failure);
+  st->bind_all(open_item_id, tenant_id);
   auto has = st->step();
-  if (!has || !*has) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!has || !*has) return std::unexpected(failure);
   auto document_id = text_column(*st, 0);
   auto supplier = text_column(*st, 1);
   auto year = text_column(*st, 2);
   auto currency = text_column(*st, 3);
   auto original = integer_column(*st, 4);
   auto status_text = text_column(*st, 5);
-  if (!document_id || !supplier || !year || !currency || !original || !status_text)
-    return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!document_id || !supplier || !year || !currency || !original || !status_text) return std::unexpected(failure);
   auto status = posting_status_from_text(*status_text);
-  if (!status) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!status) return std::unexpected(failure);
   return SupplierOpenItemRecord{std::move(*document_id), std::move(*supplier), std::move(*year),
                                 std::move(*currency),    *original,           *status};
+}
+
+}  // namespace
+
+std::expected<SupplierOpenItemRecord, AccountingError> load_open_item(sql::Connection& db,
+                                                                      std::string_view open_item_id) {
+  return read_open_item(db, std::nullopt, open_item_id, AccountingError::InvalidDoubleEntry);
+}
+
+std::expected<SupplierOpenItemRecord, AccountingError> load_open_item_for_allocation(sql::Connection& db,
+                                                                                     std::string_view tenant_id,
+                                                                                     std::string_view open_item_id) {
+  return read_open_item(db, tenant_id, open_item_id, AccountingError::CrossTenantReference);
 }
 
 std::expected<void, AccountingError> refresh_payment_allocation_status(sql::Connection& db,

@@ -66,6 +66,12 @@ struct SupplierOpenItemRecord {
 std::expected<SupplierOpenItemRecord, AccountingError> load_open_item(sql::Connection& db,
                                                                       std::string_view open_item_id);
 
+// The open item of the tenant with its document (the record of
+// load_open_item). No row or any failure: CrossTenantReference.
+std::expected<SupplierOpenItemRecord, AccountingError> load_open_item_for_allocation(sql::Connection& db,
+                                                                                     std::string_view tenant_id,
+                                                                                     std::string_view open_item_id);
+
 // SQL of the realized rule, for statements that bind the tenant id as ?1 and
 // name the open item `item` (a row of local_supplier_open_items of that
 // tenant): two integer select-list expressions, the sum of the item's

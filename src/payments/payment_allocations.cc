@@ -25,6 +25,24 @@ std::unexpected<AccountingError> fail(AccountingError kind) { return std::unexpe
 // The codes whose entries book a payment allocation for good.
 const std::vector<std::string> kPaymentCaseCodes = {"AC-03", "AC-04", "CA-03", "CA-04"};
 
+// The end of every change of an allocation, in its transaction: the
+// payment's allocation status, the audit event, the commit and the row read
+// back.
+std::expected<PaymentAllocationRecord, AccountingError> finish_allocation_change(
+    sql::Connection& db, sql::Transaction& tx, const AccessContext& access, std::string_view payment_id,
+    std::optional<std::string_view> document_id, std::string_view event_type, std::string_view details,
+    const std::string& now, std::string_view allocation_id) {
+  if (auto refreshed = refresh_payment_allocation_status(db, payment_id, now); !refreshed)
+    return std::unexpected(refreshed.error());
+  if (auto audit = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id, event_type, details, now);
+      !audit)
+    return std::unexpected(audit.error());
+  if (!tx.commit()) return fail(AccountingError::InvalidDoubleEntry);
+  auto stored = load_payment_allocation(db, access.tenant_id, allocation_id);
+  if (!stored || !*stored) return fail(AccountingError::InvalidDoubleEntry);
+  return std::move(**stored);
+}
+
 }  // namespace
 
 std::expected<SupplierPaymentResult, AccountingError> create_supplier_payment_draft(
@@ -111,16 +129,8 @@ std::expected<PaymentAllocationRecord, AccountingError> allocate_supplier_paymen
                                allocation_id, access.tenant_id, payment_id, open_item_id, amount_minor, access.user_id,
                                now);
   if (!inserted) return fail(AccountingError::InvalidDoubleEntry);
-  if (auto refreshed = refresh_payment_allocation_status(db, payment_id, now); !refreshed)
-    return std::unexpected(refreshed.error());
-  if (auto audit = insert_creditor_audit_event(db, access.tenant_id, item->document_id, access.user_id,
-                                               "creditor.payment_allocated", payment_id, now);
-      !audit)
-    return std::unexpected(audit.error());
-  if (!tx->commit()) return fail(AccountingError::InvalidDoubleEntry);
-  auto stored = load_payment_allocation(db, access.tenant_id, allocation_id);
-  if (!stored || !*stored) return fail(AccountingError::InvalidDoubleEntry);
-  return std::move(**stored);
+  return finish_allocation_change(db, *tx, access, payment_id, item->document_id, "creditor.payment_allocated",
+                                  payment_id, now, allocation_id);
 }
 
 std::expected<PaymentAllocationRecord, AccountingError> void_supplier_payment_allocation(sql::Connection& db,
@@ -146,22 +156,14 @@ std::expected<PaymentAllocationRecord, AccountingError> void_supplier_payment_al
                              "WHERE tenant_id = ?4 AND payment_allocation_id = ?5 AND voided_at IS NULL",
                              now, access.user_id, why, access.tenant_id, allocation_id);
   if (!voided) return fail(AccountingError::InvalidDoubleEntry);
-  if (auto refreshed = refresh_payment_allocation_status(db, (*allocation)->payment_id, now); !refreshed)
-    return std::unexpected(refreshed.error());
   auto document = sql::query_optional_text(
       db, "SELECT document_id FROM local_supplier_open_items WHERE tenant_id = ?1 AND open_item_id = ?2",
       access.tenant_id, (*allocation)->open_item_id);
   if (!document) return fail(AccountingError::InvalidDoubleEntry);
   std::optional<std::string_view> document_id;
   if (*document) document_id = **document;
-  if (auto audit = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id,
-                                               "creditor.payment_allocation_voided", why, now);
-      !audit)
-    return std::unexpected(audit.error());
-  if (!tx->commit()) return fail(AccountingError::InvalidDoubleEntry);
-  auto stored = load_payment_allocation(db, access.tenant_id, allocation_id);
-  if (!stored || !*stored) return fail(AccountingError::InvalidDoubleEntry);
-  return std::move(**stored);
+  return finish_allocation_change(db, *tx, access, (*allocation)->payment_id, document_id,
+                                  "creditor.payment_allocation_voided", why, now, allocation_id);
 }
 
 std::expected<SupplierPaymentResult, AccountingError> guarded_create_supplier_payment_draft(

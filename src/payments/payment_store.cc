@@ -38,34 +38,6 @@ std::expected<std::optional<OpenItemBalance>, std::string> load_open_item_balanc
                                                         std::move(*supplier), *open, *original}};
 }
 
-std::expected<SupplierOpenItemRecord, AccountingError> load_open_item_for_allocation(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view open_item_id) {
-  auto st = db.prepare(
-      "SELECT item.document_id, item.supplier_contact_id, item.fiscal_year_id, item.currency, "
-      "item.original_amount_minor, document.document_status "
-      "FROM local_supplier_open_items AS item "
-      "JOIN local_creditor_documents AS document ON document.document_id = item.document_id "
-      "AND document.tenant_id = item.tenant_id "
-      "WHERE item.tenant_id = ?1 AND item.open_item_id = ?2");
-  if (!st) return std::unexpected(AccountingError::CrossTenantReference);
-  st->bind_all(tenant_id, open_item_id);
-  auto has = st->step();
-  if (!has || !*has) return std::unexpected(AccountingError::CrossTenantReference);
-  auto document_id = text_column(*st, 0);
-  auto supplier = text_column(*st, 1);
-  auto year = text_column(*st, 2);
-  auto currency = text_column(*st, 3);
-  auto original = integer_column(*st, 4);
-  auto status_text = text_column(*st, 5);
-  if (!document_id || !supplier || !year || !currency || !original || !status_text)
-    return std::unexpected(AccountingError::CrossTenantReference);
-  auto status = posting_status_from_text(*status_text);
-  if (!status) return std::unexpected(AccountingError::CrossTenantReference);
-  return SupplierOpenItemRecord{std::move(*document_id), std::move(*supplier), std::move(*year),
-                                std::move(*currency),    *original,           *status};
-}
-
 std::expected<std::int64_t, AccountingError> open_item_allocation_remainder(sql::Connection& db,
                                                                             std::string_view tenant_id,
                                                                             std::string_view open_item_id) {

@@ -49,12 +49,6 @@ std::expected<std::optional<OpenItemBalance>, std::string> load_open_item_balanc
                                                                                   std::string_view tenant_id,
                                                                                   std::string_view open_item_id);
 
-// The open item of the tenant with its document (the record of
-// load_open_item). No row or any failure: CrossTenantReference.
-std::expected<SupplierOpenItemRecord, AccountingError> load_open_item_for_allocation(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view open_item_id);
-
 // What a new allocation may still take of the item: its original amount
 // minus the live allocations of payments that are not reversed and of
 // credits whose document is not reversed (drafts included). The item is
