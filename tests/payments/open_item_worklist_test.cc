@@ -226,3 +226,36 @@ TEST(OpenItemWorklistCommand, NeedsTheReadRightAndAnOpenYear) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// What the argument decoders accept they write back unchanged (as the
+// argument fuzzer checks it).
+TEST(PaymentCommandArguments, AcceptedArgumentsReadBackUnchanged) {
+  CommandRegistry registry;
+  register_payment_commands(registry);
+  const std::pair<const char*, const char*> calls[] = {
+      {"get_local_supplier_open_items", R"({"request":{"query":" Ö ","statuses":["open","reversed"]}})"},
+      {"get_local_supplier_open_items", R"({"request":[null,null]})"},
+      {"record_local_supplier_payment",
+       R"({"request":{"openItemId":"oi","paymentDate":"2025-05-10","amountMinor":-9223372036854775808,"paymentAccountId":"a","reference":"R"}})"},
+      {"record_local_supplier_payment", R"({"request":["oi","2025-05-10",1,"a",null]})"},
+  };
+  for (const auto& [command, args] : calls) {
+    SCOPED_TRACE(args);
+    Invocation call;
+    call.command = command;
+    call.payload = *json::parse(args)->object();
+    call.arguments_only = true;
+    auto first = dispatch_or_reject(registry, call);
+    ASSERT_TRUE(first && first->is_object()) << (first ? first->dump() : first.error().dump());
+    call.payload = *json::parse(first->dump())->object();
+    auto second = dispatch_or_reject(registry, call);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->dump(), first->dump());
+  }
+}
+
+}  // namespace
+}  // namespace vt
