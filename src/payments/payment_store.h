@@ -15,6 +15,11 @@
 // each); a command that chains them holds the store lock across them and
 // compensates itself when a later one fails. The helpers marked "inside the
 // caller's transaction" never begin one.
+//
+// Reads are in payment_store.cc, writes in payment_allocations.cc; the record
+// readers (payment summary, payment with allocations, credit reversals) in
+// record_readers.h and the realized rule in open_balances.h. Batch payments,
+// reversals, supplier credits and refunds build on these.
 #pragma once
 
 #include <cstdint>
