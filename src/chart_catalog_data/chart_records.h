@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 
 namespace vt::chart {
 
@@ -44,22 +44,25 @@ struct ChartSelection {
   std::vector<PartnerAccount> partner_accounts;
 
   bool operator==(const ChartSelection&) const = default;
+
+  // An absent `vatTiming` reads as null and an absent `partnerAccounts` as no
+  // partners; the array form may leave out the partners (but not the
+  // timing), and a short array is refused by its length first.
+  static constexpr auto decoding() {
+    using decode::field;
+    return decode::record<ChartSelection>(
+               "ChartSelection", decode::UnknownKeys::Reject, field("templateId", &ChartSelection::template_id),
+               field("templateVersion", &ChartSelection::template_version),
+               field("organizationForm", &ChartSelection::organization_form),
+               field("accountingMethod", &ChartSelection::accounting_method),
+               field("vatMethod", &ChartSelection::vat_method), field("vatTiming", &ChartSelection::vat_timing),
+               decode::optional_field("partnerAccounts", &ChartSelection::partner_accounts))
+        .short_array_by_length_first();
+  }
 };
 
 }  // namespace vt::chart
 
-namespace vt::decode {
-
-// A selection has its own reader: an absent `vatTiming` reads as null and an
-// absent `partnerAccounts` as no partners, and the array form may leave out
-// the partners (but not the timing).
-template <>
-struct Decoder<chart::ChartSelection> {
-  static std::string expected() { return "struct ChartSelection"; }
-  static Result<chart::ChartSelection> read(const json::Value& value);
-};
-
-}  // namespace vt::decode
 
 namespace vt::chart {
 

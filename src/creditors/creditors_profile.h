@@ -8,10 +8,10 @@
 #include <string>
 
 #include "commands/command.h"
+#include "shared/decode.h"
 
 namespace vt {
 
-struct AppState;
 
 struct LocalCreditorsProfile {
   std::string tenant_id;
@@ -19,13 +19,17 @@ struct LocalCreditorsProfile {
   // "accrual", "cash", "income_expense" or "cash_book"; nothing while the
   // year's profile has no method.
   std::optional<std::string> method;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using P = LocalCreditorsProfile;
+    return decode::record<P>("LocalCreditorsProfile", decode::UnknownKeys::Reject, field("tenantId", &P::tenant_id),
+                             field("fiscalYearId", &P::fiscal_year_id), field("method", &P::method));
+  }
 };
 
-void to_json(Json& j, const LocalCreditorsProfile& profile);
-
-// Needs the read permission and an active fiscal year.
-std::expected<LocalCreditorsProfile, std::string> get_local_creditors_profile(AppState& state);
-
+// `get_local_creditors_profile`: needs the read permission and an active
+// fiscal year.
 void register_creditor_commands(CommandRegistry& registry);
 
 }  // namespace vt

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "journal/journal_listing.h"
 #include "journal/journal_records.h"
 
@@ -60,10 +60,16 @@ struct NewLocalJournalAttachmentInput {
 };
 
 // `attachments` may be left out (no receipts), and the array form may stop
-// after `input`; it has its own decoder below.
+// after `input`.
 struct PostNewLocalJournalEntryInput {
   JournalDraftInput input;
   std::vector<NewLocalJournalAttachmentInput> attachments;
+  static constexpr auto decoding() {
+    return decode::record<PostNewLocalJournalEntryInput>(
+        "PostNewLocalJournalEntryInput", decode::UnknownKeys::Reject,
+        decode::field("input", &PostNewLocalJournalEntryInput::input),
+        decode::optional_field("attachments", &PostNewLocalJournalEntryInput::attachments));
+  }
 };
 
 struct LocalPostedJournalMetadataInput {
@@ -91,13 +97,3 @@ struct UpdateLocalPostedJournalMetadataInput {
 };
 
 }  // namespace vt
-
-namespace vt::decode {
-
-template <>
-struct Decoder<PostNewLocalJournalEntryInput> {
-  static std::string expected() { return "struct PostNewLocalJournalEntryInput"; }
-  static Result<PostNewLocalJournalEntryInput> read(const json::Value& v);
-};
-
-}  // namespace vt::decode

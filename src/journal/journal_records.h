@@ -10,7 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 
 namespace vt {
 
@@ -20,6 +21,14 @@ struct LocalJournalLine {
   std::string account_name;
   std::int64_t debit_minor = 0;
   std::int64_t credit_minor = 0;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using L = LocalJournalLine;
+    return decode::record<L>("LocalJournalLine", decode::UnknownKeys::Reject, field("accountId", &L::account_id),
+                             field("accountNumber", &L::account_number), field("accountName", &L::account_name),
+                             field("debitMinor", &L::debit_minor), field("creditMinor", &L::credit_minor));
+  }
 };
 
 // One entry as loaded. `description`, `display_reference` and
@@ -45,6 +54,22 @@ struct LocalJournalEntry {
   std::int64_t attachment_count = 0;
   bool metadata_correction_allowed = false;
   std::vector<LocalJournalLine> lines;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using E = LocalJournalEntry;
+    return decode::record<E>(
+        "LocalJournalEntry", decode::UnknownKeys::Reject, field("id", &E::id), field("fiscalYearId", &E::fiscal_year_id),
+        field("fiscalYearAssignmentRequired", &E::fiscal_year_assignment_required),
+        field("documentNumber", &E::document_number), field("bookedOn", &E::booked_on),
+        field("description", &E::description), field("displayReference", &E::display_reference),
+        field("referenceEditable", &E::reference_editable), field("reference", &E::reference),
+        field("note", &E::note), field("status", &E::status), field("totalMinor", &E::total_minor),
+        field("reversalOfId", &E::reversal_of_id), field("reversedById", &E::reversed_by_id),
+        field("createdAt", &E::created_at), field("postedAt", &E::posted_at),
+        field("attachmentCount", &E::attachment_count),
+        field("metadataCorrectionAllowed", &E::metadata_correction_allowed), field("lines", &E::lines));
+  }
 };
 
 // A line to be written. Amounts are Rappen; exactly one side is above zero
@@ -81,7 +106,5 @@ struct JournalDraftInput {
 };
 
 // camelCase keys in field order; absent optionals are written as null.
-void to_json(nlohmann::ordered_json& out, const LocalJournalLine& line);
-void to_json(nlohmann::ordered_json& out, const LocalJournalEntry& entry);
 
 }  // namespace vt

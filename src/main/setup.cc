@@ -4,7 +4,7 @@
 #include "database/store.h"
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
-#include "main/startup_trace.h"
+#include "shared/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "platform/app_data.h"
 #include "tenant/workspace.h"

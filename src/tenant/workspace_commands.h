@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/command.h"
-#include "commands/decode.h"
-#include "main/app_state.h"
+#include "shared/decode.h"
+#include "commands/app_state.h"
 #include "tenant/setup_status.h"
 
 namespace vt {
@@ -32,7 +32,6 @@ struct SelectLocalWorkspaceInput {
   }
 };
 
-// JSON {tenantId, displayName, role, accountingPermissions, profileDisplayName, profileEmail}.
 struct LocalWorkspaceStatus {
   std::string tenant_id;
   std::string display_name;
@@ -40,25 +39,39 @@ struct LocalWorkspaceStatus {
   std::vector<std::string> accounting_permissions;  // as granted, token order
   std::optional<std::string> profile_display_name;
   std::optional<std::string> profile_email;
-};
-void to_json(nlohmann::ordered_json& out, const LocalWorkspaceStatus& status);
 
-// JSON {tenantId, displayName, role, isActive}.
+  static constexpr auto decoding() {
+    using decode::field;
+    using S = LocalWorkspaceStatus;
+    return decode::record<S>("LocalWorkspaceStatus", decode::UnknownKeys::Reject, field("tenantId", &S::tenant_id),
+                             field("displayName", &S::display_name), field("role", &S::role),
+                             field("accountingPermissions", &S::accounting_permissions),
+                             field("profileDisplayName", &S::profile_display_name),
+                             field("profileEmail", &S::profile_email));
+  }
+};
+
 struct LocalWorkspaceChoice {
   std::string tenant_id;
   std::string display_name;
   std::string role;
   bool is_active = false;
-};
-void to_json(nlohmann::ordered_json& out, const LocalWorkspaceChoice& choice);
 
-// The active workspace verified now. The tenant's name is the one the
-// authorization gives, else the local profile's, else the tenant id.
-std::expected<LocalWorkspaceStatus, std::string> get_local_workspace_status(AppState& state);
-// Every tenant of the verified authorization, in its order.
-std::expected<std::vector<LocalWorkspaceChoice>, std::string> list_local_workspace_choices(AppState& state);
-// The active tenant's set-up state (see load_tenant_setup_status).
-std::expected<tenant::TenantSetupStatus, std::string> get_local_tenant_setup_status(AppState& state);
+  static constexpr auto decoding() {
+    using decode::field;
+    using C = LocalWorkspaceChoice;
+    return decode::record<C>("LocalWorkspaceChoice", decode::UnknownKeys::Reject, field("tenantId", &C::tenant_id),
+                             field("displayName", &C::display_name), field("role", &C::role),
+                             field("isActive", &C::is_active));
+  }
+};
+
+// Registered: the active workspace verified now (`get_local_workspace_status`:
+// the tenant's name is the one the authorization gives, else the local
+// profile's, else the tenant id), every tenant of the verified authorization
+// in its order (`list_local_workspace_choices`), the active tenant's set-up
+// state (`get_local_tenant_setup_status`), and the choice of a workspace:
+//
 // Verifies the chosen tenant's stored authorization now and makes that
 // tenant the token user's active workspace; afterwards (store released) the
 // chosen restore backups are dropped. A tenant without a stored

@@ -4,7 +4,8 @@
 #include <variant>
 
 #include "commands/command.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/json_strict.h"
 
 // Records shaped like the command interface's own, declared here so that the
@@ -303,6 +304,71 @@ TEST(ArgumentDecoding, LargeReceiptGoesStraightIntoBytes) {
   ASSERT_EQ(upload->bytes.size(), kSize);
   EXPECT_EQ(upload->bytes[257], 1);
   EXPECT_EQ(upload->bytes[kSize - 1], (kSize - 1) % 256);
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// An optional key may be left out of the object and off the end of the
+// array; the record is written back from the same declaration.
+struct Trailing {
+  std::string head;
+  std::optional<std::string> middle;
+  std::vector<std::int64_t> tail;
+  static constexpr auto decoding() {
+    return decode::record<Trailing>("Trailing", decode::UnknownKeys::Reject, decode::field("head", &Trailing::head),
+                                    decode::field("middle", &Trailing::middle),
+                                    decode::optional_field("tail", &Trailing::tail));
+  }
+};
+
+struct TrailingByLength {
+  std::string head;
+  std::string second;
+  std::vector<std::int64_t> tail;
+  static constexpr auto decoding() {
+    return decode::record<TrailingByLength>("TrailingByLength", decode::UnknownKeys::Reject,
+                                            decode::field("head", &TrailingByLength::head),
+                                            decode::field("second", &TrailingByLength::second),
+                                            decode::optional_field("tail", &TrailingByLength::tail))
+        .short_array_by_length_first();
+  }
+};
+
+template <class T>
+std::string round_trip(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return "parse";
+  auto decoded = decode::decode_value<T>(*value);
+  if (!decoded) return "err " + decoded.error();
+  return decode::Encoder<T>::write(*decoded).dump();
+}
+
+TEST(ArgumentDecoding, OptionalKeysAndShortArrays) {
+  const struct {
+    std::string_view text;
+    std::string expected;
+    bool by_length;
+  } cases[] = {
+      {R"({"head":"a"})", R"({"head":"a","middle":null,"tail":[]})", false},
+      {R"({"head":"a","tail":[1,2]})", R"({"head":"a","middle":null,"tail":[1,2]})", false},
+      {R"({"tail":[1]})", "err missing field `head`", false},
+      {R"(["a","m"])", R"({"head":"a","middle":"m","tail":[]})", false},
+      {R"(["a"])", "err invalid length 1, expected struct Trailing with 3 elements", false},
+      {R"([7])", "err invalid type: integer `7`, expected a string", false},
+      {R"(["a",null,[3],4])", "err invalid length 4, expected fewer elements in array", false},
+      {R"({"head":"a","tail":null})", "err invalid type: unit value, expected a sequence", false},
+      // Refused by its length before any element is read.
+      {R"([7])", "err invalid length 1, expected struct TrailingByLength with 3 elements", true},
+      {R"(["a","b"])", R"({"head":"a","second":"b","tail":[]})", true},
+  };
+  for (const auto& c : cases) {
+    const auto got = c.by_length ? round_trip<TrailingByLength>(c.text) : round_trip<Trailing>(c.text);
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
-// Writing decoded command arguments back as JSON, in the object form the
-// decoder reads: the inverse of commands/decode.h for every type declared
-// there. Used to check that whatever the decoder accepts it also reads back
-// unchanged (argument fuzzing, record tests). A type with a hand-written
-// decoder opts in by specialising Encoder<T>; without one it has no encoding
-// (`has_encoder<T>` is false).
+// Writing declared records as JSON, in the object form the decoder reads:
+// the inverse of shared/decode.h for every type declared there. It writes
+// command results (a result record declares its fields once, key order =
+// field order, null for absent values) and checks that whatever the decoder
+// accepts it also reads back unchanged (argument fuzzing, record tests). A
+// type without a declaration opts in by specialising Encoder<T>; without one
+// it has no encoding (`has_encoder<T>` is false).
+//
+// Objects and arrays are built with their size reserved and their members
+// appended in order (no search for an existing key): the journal list
+// writes tens of thousands of records.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 
 namespace vt::decode {
 
@@ -56,7 +61,9 @@ template <Encodable T>
 struct Encoder<std::vector<T>> {
   static nlohmann::ordered_json write(const std::vector<T>& v) {
     auto out = nlohmann::ordered_json::array();
-    for (const auto& e : v) out.push_back(Encoder<T>::write(e));
+    auto& items = *out.get_ptr<nlohmann::ordered_json::array_t*>();
+    items.reserve(v.size());
+    for (const auto& e : v) items.emplace_back(Encoder<T>::write(e));
     return out;
   }
 };
@@ -87,8 +94,18 @@ struct Encoder<T> {
         spec.fields);
   }
   static nlohmann::ordered_json write(const T& v) {
+    constexpr auto spec = T::decoding();
     auto out = nlohmann::ordered_json::object();
-    write_fields(v, out);
+    // Each key once, in order: appended without the ordered map's search.
+    auto& members = *out.get_ptr<nlohmann::ordered_json::object_t*>();
+    members.reserve(std::tuple_size_v<decltype(spec.fields)>);
+    std::apply(
+        [&](const auto&... f) {
+          (members.emplace_back(std::string(f.key),
+                                Encoder<std::remove_cvref_t<decltype(v.*(f.member))>>::write(v.*(f.member))),
+           ...);
+        },
+        spec.fields);
     return out;
   }
 };
@@ -117,3 +134,15 @@ struct Encoder<std::variant<V...>> {
 };
 
 }  // namespace vt::decode
+
+namespace vt {
+
+// Declared records convert to JSON (`Json j = record;`) through their
+// declaration.
+template <class BasicJson, decode::DeclaredRecord T>
+  requires decode::Encodable<T>
+void to_json(BasicJson& out, const T& value) {
+  out = decode::Encoder<T>::write(value);
+}
+
+}  // namespace vt

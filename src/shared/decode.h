@@ -53,23 +53,46 @@ template <class T, class M>
 struct Field {
   std::string_view key;
   M T::*member;
+  // An optional key: it may be left out of the object, and the array form
+  // may end before it; the member then keeps its default value. (A
+  // std::optional member is always optional in the object form.)
+  bool may_be_absent = false;
 };
 
 template <class T, class M>
 constexpr Field<T, M> field(std::string_view key, M T::*member) {
-  return {key, member};
+  return {key, member, false};
 }
+
+// A field whose key may be left out (see Field::may_be_absent). Only
+// trailing fields may be left out of the array form.
+template <class T, class M>
+constexpr Field<T, M> optional_field(std::string_view key, M T::*member) {
+  return {key, member, true};
+}
+
+// How the array form refuses an array that is too short: at the first
+// missing element after reading the ones before it, or by its length before
+// reading any element.
+enum class ShortArray { AtMissingElement, ByLengthFirst };
 
 template <class T, class... Fields>
 struct Record {
   std::string_view name;
   UnknownKeys unknown_keys;
   std::tuple<Fields...> fields;
+  ShortArray short_array = ShortArray::AtMissingElement;
+
+  constexpr Record short_array_by_length_first() const {
+    Record r = *this;
+    r.short_array = ShortArray::ByLengthFirst;
+    return r;
+  }
 };
 
 template <class T, class... M>
 constexpr Record<T, Field<T, M>...> record(std::string_view name, UnknownKeys policy, Field<T, M>... fields) {
-  return {name, policy, std::tuple<Field<T, M>...>(fields...)};
+  return {name, policy, std::tuple<Field<T, M>...>(fields...), ShortArray::AtMissingElement};
 }
 
 // One variant of a tagged choice: the tag text and the record type.
@@ -286,7 +309,8 @@ struct Decoder<T> {
           (
               [&] {
                 using M = std::remove_cvref_t<decltype(out.*(f.member))>;
-                if (!missing && !seen[index] && !is_optional_field<M>()) missing = missing_field(f.key);
+                if (!missing && !seen[index] && !is_optional_field<M>() && !f.may_be_absent)
+                  missing = missing_field(f.key);
                 ++index;
               }(),
               ...);
@@ -296,17 +320,30 @@ struct Decoder<T> {
     return out;
   }
 
+  // The number of leading fields the array form cannot leave out.
+  static constexpr std::size_t required_elements() {
+    std::size_t required = 0;
+    std::size_t index = 0;
+    std::apply([&](const auto&... f) { ((++index, required = f.may_be_absent ? required : index), ...); }, spec.fields);
+    return required;
+  }
+
   static Result<T> read_array(const json::Array& a) {
     T out{};
+    if (spec.short_array == ShortArray::ByLengthFirst && a.size() < required_elements())
+      return std::unexpected(invalid_length(a.size(), struct_with_elements(spec.name, kCount)));
     std::optional<std::string> failure;
+    bool ended = false;
     std::size_t index = 0;
     std::apply(
         [&](const auto&... f) {
           (
               [&] {
-                if (failure) return;
+                if (failure || ended) return;
                 if (index >= a.size()) {
-                  failure = invalid_length(index, struct_with_elements(spec.name, kCount));
+                  // The array may stop before the trailing optional keys.
+                  if (index >= required_elements()) ended = true;
+                  else failure = invalid_length(index, struct_with_elements(spec.name, kCount));
                   return;
                 }
                 using M = std::remove_cvref_t<decltype(out.*(f.member))>;
