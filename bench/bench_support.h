@@ -21,7 +21,7 @@
 #include "commands/command.h"
 #include "database/store.h"
 #include "desktop_login/login_settings.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "shared/json_strict.h"
 #include "shared/time.h"
 

@@ -25,7 +25,7 @@
 #include "authorization/desktop_session.h"
 #include "commands/command.h"
 #include "database/store.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "payments/open_item_worklist.h"
 #include "payments/payment_commands.h"
 #include "shared/json_strict.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "authorization/guards.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"
 
 namespace vt {

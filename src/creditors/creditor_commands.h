@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "creditors/creditor_documents.h"
 #include "creditors/creditor_drafts.h"
 #include "creditors/supplier_contacts.h"

@@ -18,9 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "commands/command.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "database/store.h"
 #include "shared/sqlite.h"
 

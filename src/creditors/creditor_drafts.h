@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "creditors/creditor_documents.h"
 #include "shared/sqlite.h"
 

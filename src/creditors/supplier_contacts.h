@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
-#include "commands/decode.h"
+#include "shared/accounting_error.h"
+#include "shared/decode.h"
 #include "shared/sqlite.h"
 
 namespace vt {

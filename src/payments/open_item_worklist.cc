@@ -10,7 +10,7 @@
 #include "chart_catalog_data/text_rules.h"
 #include "commands/row_steps.h"
 #include "fiscal_years/fiscal_year.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "payments/open_balances.h"
 #include "payments/record_readers.h"
 #include "shared/money.h"

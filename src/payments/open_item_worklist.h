@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "commands/decode.h"
-#include "commands/encode.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/sqlite.h"
 
 namespace vt {

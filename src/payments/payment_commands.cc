@@ -3,7 +3,7 @@
 #include "authorization/guards.h"
 #include "chart_catalog_data/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "payments/open_item_worklist.h"
 #include "payments/payment_store.h"
 #include "posting/supplier_payment_posting.h"

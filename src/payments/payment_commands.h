@@ -11,7 +11,7 @@
 
 #include "authorization/access.h"
 #include "commands/command.h"
-#include "commands/guards.h"
+#include "authorization/accounting_method_guards.h"
 #include "payments/record_readers.h"
 
 namespace vt {

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "commands/command.h"
 #include "payments/open_balances.h"
 #include "payments/record_readers.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "commands/command.h"
 #include "payments/open_balances.h"
 #include "shared/sqlite.h"

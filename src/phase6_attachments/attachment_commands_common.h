@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "authorization/access.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "phase6_attachments/attachment_store_config.h"
 
 namespace vt::attachments {

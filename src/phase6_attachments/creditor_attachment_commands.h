@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "commands/command.h"
-#include "commands/decode.h"
-#include "main/app_state.h"
+#include "shared/decode.h"
+#include "commands/app_state.h"
 #include "shared/bytes.h"
 
 namespace vt::attachments {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
-#include "commands/guards.h"
+#include "shared/accounting_error.h"
+#include "authorization/accounting_method_guards.h"
 #include "journal/double_entry.h"
 #include "shared/sqlite.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "posting/posting_cases.h"
 #include "shared/sqlite.h"
 

@@ -8,7 +8,7 @@
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "phase6_attachments/creditor_attachment_commands.h"
 
 namespace vt::attachments {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "commands/app_handle.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt::attachments::testing {
 
