@@ -6,11 +6,9 @@
 #include <chrono>
 #include <utility>
 
-#include "authorization/guards.h"
 #include "chart_catalog_data/text_rules.h"
 #include "commands/row_steps.h"
 #include "fiscal_years/fiscal_year.h"
-#include "commands/app_state.h"
 #include "payments/open_balances.h"
 #include "payments/record_readers.h"
 #include "shared/money.h"
@@ -125,38 +123,6 @@ std::string_view open_item_due_indicator_text(OpenItemDueIndicator indicator) {
     case OpenItemDueIndicator::None: return "none";
   }
   return "none";
-}
-
-void to_json(Json& j, const SupplierOpenItemRow& row) {
-  j = Json::object();
-  j["openItemId"] = row.open_item_id;
-  j["documentId"] = row.document_id;
-  j["supplierContactId"] = row.supplier_contact_id;
-  j["supplierName"] = row.supplier_name;
-  j["internalNumber"] = value_or_null(row.internal_number);
-  j["invoiceNumber"] = row.invoice_number;
-  j["archivedAt"] = value_or_null(row.archived_at);
-  j["status"] = supplier_open_item_status_text(row.status);
-  j["dueDate"] = value_or_null(row.due_date);
-  j["plannedPaymentDate"] = value_or_null(row.planned_payment_date);
-  j["dueIndicator"] = open_item_due_indicator_text(row.due_indicator);
-  j["totalMinor"] = row.total_minor;
-  j["paidMinor"] = row.paid_minor;
-  j["openMinor"] = row.open_minor;
-}
-
-void to_json(Json& j, const SupplierOpenItemSummary& summary) {
-  j = Json::object();
-  j["openMinor"] = summary.open_minor;
-  j["overdueMinor"] = summary.overdue_minor;
-  j["dueWithin7DaysMinor"] = summary.due_within_7_days_minor;
-  j["dueWithin30DaysMinor"] = summary.due_within_30_days_minor;
-}
-
-void to_json(Json& j, const SupplierOpenItemWorklist& worklist) {
-  j = Json::object();
-  j["items"] = worklist.items;
-  j["summary"] = worklist.summary;
 }
 
 std::string unicode_lower(std::string_view text) {
@@ -280,18 +246,13 @@ std::expected<SupplierOpenItemWorklist, std::string> list_supplier_open_items(
   return out;
 }
 
-std::expected<SupplierOpenItemWorklist, std::string> get_local_supplier_open_items(
-    AppState& state, SupplierOpenItemWorklistFilter filter) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto access = require_receipts_read_access(**store);
-  if (!access) return std::unexpected(std::move(access.error()));
+std::expected<SupplierOpenItemWorklist, Failure> get_local_supplier_open_items(Session& session,
+                                                                              SupplierOpenItemWorklistFilter filter) {
   const std::string today = local_date_text();
-  if (auto allowed = check_accounting_permission(access->context, kPermissionRead); !allowed)
-    return std::unexpected(accounting_error_text(allowed.error()));
-  auto list = list_supplier_open_items((*store)->db, access->context.tenant_id, access->fiscal_year.fiscal_year_id,
-                                       filter, today);
-  if (!list) return std::unexpected(accounting_error_text(AccountingError::InvalidDoubleEntry));
+  if (auto allowed = check_accounting_permission(session.access, kPermissionRead); !allowed)
+    return std::unexpected(allowed.error());
+  auto list = list_supplier_open_items(session.db(), session.tenant_id(), session.year().fiscal_year_id, filter, today);
+  if (!list) return std::unexpected(AccountingError::InvalidDoubleEntry);
   return std::move(*list);
 }
 

@@ -12,14 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "authorization/session.h"
 #include "commands/command.h"
+#include "shared/failure.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
 #include "shared/sqlite.h"
 
 namespace vt {
 
-struct AppState;
 
 enum class SupplierOpenItemStatus : std::uint8_t { Open, Partial, Settled, Reversed };
 // "open", "partial", "settled", "reversed".
@@ -58,6 +59,19 @@ struct SupplierOpenItemRow {
   std::int64_t total_minor = 0;
   std::int64_t paid_minor = 0;
   std::int64_t open_minor = 0;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using R = SupplierOpenItemRow;
+    return decode::record<R>(
+        "SupplierOpenItemRow", decode::UnknownKeys::Reject, field("openItemId", &R::open_item_id),
+        field("documentId", &R::document_id), field("supplierContactId", &R::supplier_contact_id),
+        field("supplierName", &R::supplier_name), field("internalNumber", &R::internal_number),
+        field("invoiceNumber", &R::invoice_number), field("archivedAt", &R::archived_at), field("status", &R::status),
+        field("dueDate", &R::due_date), field("plannedPaymentDate", &R::planned_payment_date),
+        field("dueIndicator", &R::due_indicator), field("totalMinor", &R::total_minor),
+        field("paidMinor", &R::paid_minor), field("openMinor", &R::open_minor));
+  }
 };
 
 // Sums of openMinor over the listed open and partial rows.
@@ -66,16 +80,28 @@ struct SupplierOpenItemSummary {
   std::int64_t overdue_minor = 0;
   std::int64_t due_within_7_days_minor = 0;
   std::int64_t due_within_30_days_minor = 0;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using S = SupplierOpenItemSummary;
+    return decode::record<S>("SupplierOpenItemSummary", decode::UnknownKeys::Reject,
+                             field("openMinor", &S::open_minor), field("overdueMinor", &S::overdue_minor),
+                             field("dueWithin7DaysMinor", &S::due_within_7_days_minor),
+                             field("dueWithin30DaysMinor", &S::due_within_30_days_minor));
+  }
 };
 
 struct SupplierOpenItemWorklist {
   std::vector<SupplierOpenItemRow> items;
   SupplierOpenItemSummary summary;
-};
 
-void to_json(Json& j, const SupplierOpenItemRow& row);
-void to_json(Json& j, const SupplierOpenItemSummary& summary);
-void to_json(Json& j, const SupplierOpenItemWorklist& worklist);
+  static constexpr auto decoding() {
+    using decode::field;
+    using W = SupplierOpenItemWorklist;
+    return decode::record<W>("SupplierOpenItemWorklist", decode::UnknownKeys::Reject, field("items", &W::items),
+                             field("summary", &W::summary));
+  }
+};
 
 // The open item's status and due indicator from its amounts and dates, and
 // whether the query (trimmed, lower-cased by Unicode rules) matches it: the
@@ -96,10 +122,10 @@ std::expected<SupplierOpenItemWorklist, std::string> list_supplier_open_items(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
     const SupplierOpenItemWorklistFilter& filter, std::string_view today);
 
-// Command body: read permission and the open active fiscal year; today is
-// the local date.
-std::expected<SupplierOpenItemWorklist, std::string> get_local_supplier_open_items(
-    AppState& state, SupplierOpenItemWorklistFilter filter);
+// Command body, under the read permission and the open active fiscal year;
+// today is the local date.
+std::expected<SupplierOpenItemWorklist, Failure> get_local_supplier_open_items(Session& session,
+                                                                              SupplierOpenItemWorklistFilter filter);
 
 }  // namespace vt
 
@@ -112,6 +138,13 @@ struct vt::decode::Decoder<vt::SupplierOpenItemStatus> {
     if (!text) return std::unexpected(invalid_type(v, expected()));
     if (auto status = vt::supplier_open_item_status_from_text(*text)) return *status;
     return std::unexpected(unknown_variant(*text, {"open", "partial", "settled", "reversed"}));
+  }
+};
+
+template <>
+struct vt::decode::Encoder<vt::OpenItemDueIndicator> {
+  static nlohmann::ordered_json write(vt::OpenItemDueIndicator v) {
+    return std::string(vt::open_item_due_indicator_text(v));
   }
 };
 

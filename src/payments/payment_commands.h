@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "authorization/access.h"
+#include "authorization/session.h"
 #include "commands/command.h"
 #include "authorization/accounting_method_guards.h"
 #include "payments/record_readers.h"
+#include "shared/failure.h"
 
 namespace vt {
-
-struct AppState;
 
 struct RecordLocalSupplierPaymentCommand {
   std::string open_item_id;
@@ -48,8 +48,8 @@ std::expected<void, AccountingError> post_recorded_supplier_payment(sql::Connect
 // store lock. A refused posting voids the allocation again ("Definitive
 // Zahlung konnte nicht gebucht werden"); the draft stays. Income/expense
 // and cash-book tenants are refused before anything is written.
-std::expected<SupplierPaymentResult, std::string> record_local_supplier_payment(
-    AppState& state, RecordLocalSupplierPaymentCommand request);
+std::expected<SupplierPaymentResult, Failure> record_local_supplier_payment(Session& session,
+                                                                           RecordLocalSupplierPaymentCommand request);
 
 void register_payment_commands(CommandRegistry& registry);
 

@@ -37,21 +37,6 @@ sql::Result<bool> boolean_column(const sql::Statement& st, int col) {
   return *value != 0;
 }
 
-void to_json(Json& j, const SupplierPaymentResult& payment) {
-  j = Json::object();
-  j["paymentId"] = payment.payment_id;
-  j["tenantId"] = payment.tenant_id;
-  j["direction"] = payment_direction_text(payment.direction);
-  j["paymentDate"] = payment.payment_date;
-  j["amountMinor"] = payment.amount_minor;
-  j["currency"] = payment.currency;
-  j["paymentAccountId"] = payment.payment_account_id;
-  j["supplierContactId"] = payment.supplier_contact_id;
-  j["postingStatus"] = posting_status_text(payment.posting_status);
-  j["allocationStatus"] = allocation_status_text(payment.allocation_status);
-  j["unallocatedAmountMinor"] = payment.unallocated_amount_minor;
-}
-
 std::expected<std::optional<SupplierPaymentResult>, std::string> load_supplier_payment_summary(
     sql::Connection& db, std::string_view tenant_id, std::string_view payment_id) {
   auto st = db.prepare(

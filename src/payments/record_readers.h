@@ -17,6 +17,8 @@
 #include "shared/accounting_error.h"
 #include "commands/command.h"
 #include "payments/open_balances.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -48,9 +50,20 @@ struct SupplierPaymentResult {
   PostingStatus posting_status = PostingStatus::Draft;
   AllocationStatus allocation_status = AllocationStatus::Unallocated;
   std::int64_t unallocated_amount_minor = 0;
-};
 
-void to_json(Json& j, const SupplierPaymentResult& payment);
+  static constexpr auto decoding() {
+    using decode::field;
+    using P = SupplierPaymentResult;
+    return decode::record<P>("SupplierPaymentResult", decode::UnknownKeys::Reject, field("paymentId", &P::payment_id),
+                             field("tenantId", &P::tenant_id), field("direction", &P::direction),
+                             field("paymentDate", &P::payment_date), field("amountMinor", &P::amount_minor),
+                             field("currency", &P::currency), field("paymentAccountId", &P::payment_account_id),
+                             field("supplierContactId", &P::supplier_contact_id),
+                             field("postingStatus", &P::posting_status),
+                             field("allocationStatus", &P::allocation_status),
+                             field("unallocatedAmountMinor", &P::unallocated_amount_minor));
+  }
+};
 
 // Nothing when the tenant has no such payment. Error: the failure text (a
 // failed statement, a column of the wrong type, an unknown direction or
@@ -118,3 +131,17 @@ std::expected<std::int64_t, AccountingError> count_live_supplier_credit_allocati
     sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id);
 
 }  // namespace vt
+
+// Status and direction texts in results.
+template <>
+struct vt::decode::Encoder<vt::PaymentDirection> {
+  static nlohmann::ordered_json write(vt::PaymentDirection v) { return std::string(vt::payment_direction_text(v)); }
+};
+template <>
+struct vt::decode::Encoder<vt::PostingStatus> {
+  static nlohmann::ordered_json write(vt::PostingStatus v) { return std::string(vt::posting_status_text(v)); }
+};
+template <>
+struct vt::decode::Encoder<vt::AllocationStatus> {
+  static nlohmann::ordered_json write(vt::AllocationStatus v) { return std::string(vt::allocation_status_text(v)); }
+};

@@ -56,6 +56,9 @@ const std::map<std::string, std::string> kArguments = {
      R"("endsOn":"2026-12-31","openingRoute":"opening_balances_pending"},"accountingMethod":"accrual"}})"},
     {"update_local_tenant_profile", R"({"request":{"displayName":"x"}})"},
     {"update_local_tenant_accounting_setup", R"({"request":{"accountingMethod":"accrual"}})"},
+    {"get_local_supplier_open_items", R"({"request":{}})"},
+    {"record_local_supplier_payment",
+     R"({"request":{"openItemId":"o","paymentDate":"2026-01-05","amountMinor":1,"paymentAccountId":"a"}})"},
 };
 
 const std::vector<std::string> kAllPermissions = {"read", "book", "review", "close"};
