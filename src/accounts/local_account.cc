@@ -20,7 +20,7 @@ void to_json(nlohmann::ordered_json& out, const LocalAccount& account) {
 
 namespace {
 
-std::expected<std::string, sql::Error> text_column(const sql::Statement& row, int col) {
+std::expected<std::string, sql::Error> nonnull_text_column(const sql::Statement& row, int col) {
   if (row.is_null(col)) {
     return std::unexpected(
         sql::Error{SQLITE_MISMATCH, "Invalid column type Null at index: " + std::to_string(col) + ", name: " +
@@ -35,7 +35,7 @@ std::expected<LocalAccount, sql::Error> read_local_account(const sql::Statement&
   LocalAccount a;
   std::string* texts[] = {&a.id, &a.chart_version_id, &a.number, &a.name, &a.kind};
   for (int i = 0; i < 5; ++i) {
-    auto t = text_column(row, i);
+    auto t = nonnull_text_column(row, i);
     if (!t) return std::unexpected(t.error());
     *texts[i] = std::move(*t);
   }

@@ -299,6 +299,13 @@ struct ColumnReader<std::optional<T>> {
   }
 };
 
+// One column of the current row, its storage class checked as a row's
+// declared column is.
+inline Result<std::string> text_column(const Statement& st, int col) { return ColumnReader<std::string>::read(st, col); }
+inline Result<std::int64_t> integer_column(const Statement& st, int col) {
+  return ColumnReader<std::int64_t>::read(st, col);
+}
+
 // The current row of `st` read into a Row by its declared columns.
 template <class Row>
 Result<Row> read_row(const Statement& st) {
