@@ -313,8 +313,13 @@ Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql:
   // never replaces a file that appeared there meanwhile.
   const std::filesystem::path temp = folder / (".vantorine-export-" + new_attachment_identifier() + ".partial");
   bool written = create_new_file_with(temp, *plain).has_value();
-  if (written) written = rename_no_replace(temp, target).has_value();
-  if (!written) {
+  bool renamed = written && rename_no_replace(temp, target).has_value();
+  // A copy whose folder entry is not on disk is no export.
+  if (renamed && !sync_directory(folder)) {
+    (void)remove_file_ignoring_missing(target);
+    renamed = false;
+  }
+  if (!renamed) {
     (void)remove_file_ignoring_missing(temp);
     (void)sql::execute(db,
                        "UPDATE local_journal_attachment_export_audit SET export_status = 'failed' "
@@ -322,7 +327,6 @@ Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql:
                        audit_id);
     return std::unexpected(kInvalid);
   }
-  sync_directory(folder);
   auto completed = sql::execute(db,
                                 "UPDATE local_journal_attachment_export_audit SET export_status = 'completed', "
                                 "completed_at = ?1 WHERE audit_id = ?2 AND export_status = 'prepared'",
