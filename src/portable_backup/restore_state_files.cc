@@ -191,7 +191,7 @@ void write_restore_failure_note(const PendingPortableRestore& marker, const std:
   } catch (const std::exception&) {
     return;
   }
-  if (attachments::create_new_file_with(note, as_bytes(bytes))) sync_directory(folder);
+  if (attachments::create_new_file_with(note, as_bytes(bytes))) (void)sync_directory(folder);
 }
 
 }  // namespace vt::backup
