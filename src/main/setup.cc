@@ -9,6 +9,7 @@
 #include "main/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "platform/app_data.h"
+#include "portable_backup/migration_safety.h"
 #include "portable_backup/restore_activation.h"
 #include "tenant/workspace.h"
 
@@ -41,9 +42,10 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
     auto opened = open_encrypted_store(data_dir);
     if (!opened) return std::unexpected(opened.error());
     store.emplace(std::move(*opened));
-    // The attachment store configuration for this store joins the safety
-    // backups here once backups can carry receipts.
-    auto migrated = run_startup_migrations_with_safety_backup(*store);
+    // Every tenant with data gets a verified safety backup, receipts
+    // included, before the chain changes anything.
+    const auto attachment_config = attachments::configure_attachment_store(store->data_dir);
+    auto migrated = backup::run_startup_migrations_with_safety_backup(*store, attachment_config);
     if (!migrated) return std::unexpected(migrated.error());
     notice = std::move(*migrated);
   } else {

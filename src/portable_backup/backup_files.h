@@ -47,4 +47,7 @@ bool is_absolute_path(const std::filesystem::path& path);
 // whose only "." is its first character has none.
 bool has_extension(const std::filesystem::path& path, std::string_view extension);
 
+// Well-formed UTF-8 (paths handed to SQL as text parameters must be).
+bool is_valid_utf8(std::string_view text);
+
 }  // namespace vt::backup

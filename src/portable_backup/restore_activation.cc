@@ -9,7 +9,7 @@
 
 #include "chart_catalog_data/text_rules.h"
 #include "database/store.h"
-#include "portable_backup/restore_folders.h"
+#include "portable_backup/backup_folders.h"
 #include "portable_backup/snapshot_check.h"
 #include "shared/crash_point.h"
 #include "shared/files.h"

@@ -12,19 +12,6 @@ namespace {
 
 using U = std::unexpected<std::string>;
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
-
 // Steps 6 to 16 on the private connection; the caller deletes the file on failure.
 std::expected<void, std::string> filter_snapshot(const std::filesystem::path& path, const std::string& tenant_id) {
   auto db = sql::Connection::open(path);
@@ -80,7 +67,7 @@ std::expected<void, std::string> export_portable_snapshot(LocalStore& store, std
   if (tenant_id.empty()) return U("Der Mandant für die Sicherung fehlt.");
   if (path_entry_exists(snapshot_path)) return U("Das vorbereitete Sicherungsziel existiert bereits.");
   const std::string path_text = snapshot_path.string();
-  if (!valid_utf8(path_text)) return U("Das Sicherungsziel enthält ungültige Zeichen.");
+  if (!is_valid_utf8(path_text)) return U("Das Sicherungsziel enthält ungültige Zeichen.");
   // The file is created empty and private before SQLCipher writes into it.
   {
     auto created = create_exclusive_file(snapshot_path);
