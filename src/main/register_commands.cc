@@ -8,6 +8,7 @@
 #include "journal/journal_commands.h"
 #include "main/state_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "portable_backup/restore_commands.h"
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_invoice_reversal.h"
@@ -25,6 +26,7 @@ void register_commands(CommandRegistry& registry) {
   register_workspace_commands(registry);
   register_creditor_commands(registry);
   register_wbs_commands(registry);
+  backup::register_portable_restore_commands(registry);
 }
 
 }  // namespace vt
