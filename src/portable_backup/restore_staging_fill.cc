@@ -50,6 +50,23 @@ void sort_by_id(std::vector<PortableAttachmentRecord>& records) {
                    [](const auto& a, const auto& b) { return a.attachment_id < b.attachment_id; });
 }
 
+// The file opened anew for one receipt: what is sealed is what the file
+// holds at this moment, checked against the manifest once more. The file is
+// closed again on return.
+std::expected<HashedBackupEntry, std::string> read_receipt_again(const fs::path& backup_path,
+                                                                 const PortableBackupFileDigest& entry) {
+  auto archive = BackupArchive::open(backup_path);
+  if (!archive) return std::unexpected(archive.error());
+  if (auto listing = read_backup_listing(archive->get(), kBackupEntryLimits); !listing)
+    return std::unexpected(listing.error());
+  std::uint64_t own_total = 0;
+  auto hashed = hash_backup_entry(archive->get(), entry.relative_path, true, own_total);
+  if (!hashed) return std::unexpected(hashed.error());
+  if (hashed->size != entry.plaintext_size || hashed->sha256 != entry.sha256)
+    return std::unexpected("Sicherungsdatei beschädigt – Prüfsumme für " + entry.relative_path + " stimmt nicht.");
+  return hashed;
+}
+
 }  // namespace
 
 std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
@@ -70,18 +87,8 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
     const auto entry = std::find_if(in.manifest_entries.begin(), in.manifest_entries.end(),
                                     [&](const auto& e) { return e.relative_path == record.relative_path; });
     if (entry == in.manifest_entries.end()) return std::unexpected(kReceiptNotListedText);
-    // The file is opened anew for every receipt: what is sealed is what the
-    // file holds at this moment, checked against the manifest once more.
-    auto archive = BackupArchive::open(in.backup_path);
-    if (!archive) return std::unexpected(archive.error());
-    if (auto listing = read_backup_listing(archive->get(), kBackupEntryLimits); !listing)
-      return std::unexpected(listing.error());
-    std::uint64_t own_total = 0;
-    auto hashed = hash_backup_entry(archive->get(), entry->relative_path, true, own_total);
+    auto hashed = read_receipt_again(in.backup_path, *entry);
     if (!hashed) return std::unexpected(hashed.error());
-    if (hashed->size != entry->plaintext_size || hashed->sha256 != entry->sha256)
-      return std::unexpected("Sicherungsdatei beschädigt – Prüfsumme für " + entry->relative_path + " stimmt nicht.");
-    archive = std::unexpected(std::string());  // closes the file
     if (auto restored = attachments::restore_attachments_from_backup(*in.staged_config, staged->db, in.tenant_id,
                                                                      record, hashed->bytes);
         !restored)
