@@ -2,6 +2,7 @@
 #include <string>
 
 #include "database/store.h"
+#include "database/store_lock.h"
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
 #include "main/startup_trace.h"
@@ -25,6 +26,10 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // opens the store: activate_pending_portable_restore (portable backup),
   // then write_restore_outcome_line with its outcome; outcomes 2 and 3 do not
   // stop the start.
+
+  // One process per store: a second one would post under the first one's
+  // session into whichever tenant signed in last.
+  if (auto locked = lock_store_for_this_process(data_dir); !locked) return std::unexpected(locked.error());
 
   std::optional<LocalStore> store;
   std::optional<StartupMigrationSafetyNotice> notice;

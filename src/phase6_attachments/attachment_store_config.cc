@@ -6,6 +6,7 @@
 
 #include "platform/random.h"
 #include "shared/dpapi.h"
+#include "shared/files.h"
 #include "shared/time.h"
 
 namespace vt::attachments {
@@ -49,10 +50,11 @@ Result<void> validate_attachment_store_config(const AttachmentStoreConfig& c) {
 }
 
 Result<void> ensure_attachment_store_directories(const std::filesystem::path& root) {
+  // Folders made here are the user's alone (0700), whatever the umask.
+  if (!create_private_directories(root)) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   for (const char* sub : {"staging", "blobs"}) {
     std::error_code ec;
-    std::filesystem::create_directories(root / sub, ec);
-    if (ec) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+    if (!create_private_directories(root / sub)) return std::unexpected(AccountingError::AttachmentStorageInvalid);
     if (!std::filesystem::is_directory(root / sub, ec))
       return std::unexpected(AccountingError::AttachmentStorageInvalid);
   }

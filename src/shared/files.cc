@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/random.h"
+#include "shared/crash_point.h"
 
 namespace vt {
 namespace {
@@ -23,12 +24,17 @@ std::filesystem::path temp_name_for(const std::filesystem::path& target) {
 
 }  // namespace
 
-void sync_directory(const std::filesystem::path& dir) {
+std::expected<void, WriteFileError> sync_directory(const std::filesystem::path& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  if (fd < 0) return std::unexpected(WriteFileError::Io);
+  const bool synced = ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!synced) {
+    errno = err;  // the caller may name the cause
+    return std::unexpected(WriteFileError::Io);
   }
+  return {};
 }
 
 std::expected<void, WriteFileError> rename_no_replace(const std::filesystem::path& from,
@@ -67,10 +73,13 @@ std::expected<void, WriteFileError> write_file_atomically(const std::filesystem:
     }
     done += static_cast<std::size_t>(w);
   }
+  crash_point("before-rename:" + target.filename().string());
   if (ok && ::fsync(fd) != 0) ok = false;
+  const int err = errno;
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(tmp.c_str());
+    errno = err;
     return std::unexpected(WriteFileError::Io);
   }
   if (mode == ReplaceMode::NoReplace) {
@@ -83,8 +92,38 @@ std::expected<void, WriteFileError> write_file_atomically(const std::filesystem:
     ::unlink(tmp.c_str());
     return std::unexpected(WriteFileError::Io);
   }
-  sync_directory(target.parent_path());
+  crash_point("file-renamed");
+  return sync_directory(target.parent_path());
+}
+
+std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return {};
+  if (dir.has_parent_path() && dir.parent_path() != dir) {
+    std::filesystem::create_directories(dir.parent_path(), ec);
+    if (ec) return std::unexpected(ec.message());
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    if (errno == EEXIST && std::filesystem::is_directory(dir, ec)) return {};
+    return std::unexpected(std::string(std::strerror(errno)));
+  }
+  // The umask may have taken bits away; the owner keeps all three.
+  if (::chmod(dir.c_str(), 0700) != 0) return std::unexpected(std::string(std::strerror(errno)));
   return {};
+}
+
+std::string storage_cause_text(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskFullText;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return kReadOnlyFolderText;
+    default:
+      return std::strerror(err);
+  }
 }
 
 std::expected<Bytes, std::string> read_file_bytes(const std::filesystem::path& path) {

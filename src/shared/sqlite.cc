@@ -32,6 +32,9 @@ Result<Connection> Connection::open_with_flags(const std::filesystem::path& path
     return std::unexpected(std::move(e));
   }
   sqlite3_extended_result_codes(db, 1);
+  // A short lock held by another connection is waited for, not answered
+  // with "database is locked".
+  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
   return Connection(db);
 }
 
