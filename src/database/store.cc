@@ -11,6 +11,7 @@
 #include "commands/accounting_error.h"
 #include "database/cipher_check.h"
 #include "main/startup_trace.h"
+#include "platform/dpapi.h"
 #include "platform/random.h"
 #include "shared/dpapi.h"
 #include "shared/files.h"
@@ -82,6 +83,9 @@ std::expected<SecretBytes, std::string> load_or_create_database_key(const std::f
     // Only an absent file means "first start"; any other failure to look at
     // it must not lead to a second key that would lock out the database.
     if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(ec.message());
+    // No key is protected yet: a secret cut short by a crash during the
+    // first start is made anew instead of failing every later start.
+    platform::discard_incomplete_user_secret();
     return create_database_key(key_path);
   }
   auto blob = read_file_bytes(key_path);

@@ -5,6 +5,7 @@
 #include "phase6_attachments/attachment_keys.h"
 #include "phase6_attachments/attachment_media.h"
 #include "phase6_attachments/creditor_attachment_read.h"
+#include "shared/crash_point.h"
 #include "shared/files.h"
 
 namespace vt::attachments {
@@ -17,6 +18,8 @@ std::unexpected<AccountingError> fail(const Result<T>& r) {
   return std::unexpected(r.error());
 }
 
+}  // namespace
+
 Result<void> insert_journal_event(sql::Connection& db, std::string_view tenant_id, std::string_view entry_id,
                                   std::string_view actor_id, std::string_view event_type,
                                   std::string_view occurred_at) {
@@ -28,6 +31,8 @@ Result<void> insert_journal_event(sql::Connection& db, std::string_view tenant_i
   if (!r) return std::unexpected(kInvalid);
   return {};
 }
+
+namespace {
 
 // The data key of the tenant's current key version; created on first use.
 Result<SecretBytes> current_data_key(const AttachmentStoreConfig& config, sql::Connection& db,
@@ -129,7 +134,28 @@ Result<JournalAttachmentRow> store_journal_attachment(const AttachmentStoreConfi
       return std::unexpected(kInvalid);
     }
   }
-  return load_journal_attachment_row(db, access.tenant_id, attachment_id);
+  crash_point("journal-attachment-staged");
+  auto row = load_journal_attachment_row(db, access.tenant_id, attachment_id);
+  if (!row) (void)take_back_journal_attachment(config.root, db, access.tenant_id, attachment_id, blob_id);
+  return row;
+}
+
+Result<void> take_back_journal_attachment(const std::filesystem::path& root, sql::Connection& db,
+                                          std::string_view tenant_id, std::string_view attachment_id,
+                                          std::string_view blob_id) {
+  // Files first: a row left behind without its file is never completed.
+  auto staging = attachment_staging_path(root, blob_id);
+  if (!staging) return fail(staging);
+  auto blob = attachment_blob_path(root, blob_id);
+  if (!blob) return fail(blob);
+  if (auto ok = remove_file_ignoring_missing(*staging); !ok) return ok;
+  if (auto ok = remove_file_ignoring_missing(*blob); !ok) return ok;
+  auto deleted = sql::execute(db,
+                              "DELETE FROM local_journal_entry_attachments WHERE attachment_id = ?1 AND tenant_id = ?2 "
+                              "AND blob_id = ?3 AND storage_status IN ('staged', 'ready')",
+                              attachment_id, tenant_id, blob_id);
+  if (!deleted) return std::unexpected(kInvalid);
+  return {};
 }
 
 Result<JournalAttachmentRow> commit_journal_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
@@ -254,7 +280,11 @@ Result<void> request_journal_attachment_removal(const AttachmentStoreConfig& con
     if (ok) ok = tx->commit().has_value();
     if (!ok) return std::unexpected(kInvalid);
   }
-  return finish_journal_attachment_removal(config.root, db, access, *row, cleanup_id);
+  crash_point("journal-attachment-removal-requested");
+  // The removal is decided: files and rows that cannot go now go at the next
+  // start, whose sweep finishes every pending clean-up.
+  (void)finish_journal_attachment_removal(config.root, db, access, *row, cleanup_id);
+  return {};
 }
 
 Result<void> finish_journal_attachment_removal(const std::filesystem::path& root, sql::Connection& db,
@@ -413,6 +443,7 @@ Result<PreparedJournalAttachments> store_new_journal_entry_attachments(const Att
     delete_all();
     return std::unexpected(kInvalid);
   }
+  crash_point("journal-posting-receipts-moved");
   return PreparedJournalAttachments(std::move(records), std::move(blob_paths));
 }
 

@@ -48,6 +48,17 @@ Result<Bytes> read_journal_attachment(const AttachmentStoreConfig& config, sql::
 Result<std::vector<AttachmentSummary>> list_journal_attachments(const AttachmentStoreConfig& config,
                                                                 sql::Connection& db, const AttachmentAccess& access,
                                                                 std::string_view journal_entry_id);
+// Takes back a receipt whose import or append answers an error: deletes its
+// staging and blob files, then its row unless a removal already holds it.
+Result<void> take_back_journal_attachment(const std::filesystem::path& root, sql::Connection& db,
+                                          std::string_view tenant_id, std::string_view attachment_id,
+                                          std::string_view blob_id);
+
+// One row of the accounting audit trail for an entry's receipts.
+Result<void> insert_journal_event(sql::Connection& db, std::string_view tenant_id, std::string_view entry_id,
+                                  std::string_view actor_id, std::string_view event_type,
+                                  std::string_view occurred_at);
+
 Result<void> request_journal_attachment_removal(const AttachmentStoreConfig& config, sql::Connection& db,
                                                 const AttachmentAccess& access, std::string_view journal_entry_id,
                                                 std::string_view attachment_id);

@@ -10,8 +10,8 @@
 #include "portable_backup/backup_files.h"
 #include "portable_backup/backup_verification.h"
 #include "portable_backup/backup_zip.h"
-#include "portable_backup/crash_points.h"
 #include "portable_backup/snapshot_export.h"
+#include "shared/crash_point.h"
 #include "shared/files.h"
 #include "shared/uuid.h"
 
@@ -138,7 +138,9 @@ std::expected<PortableBackupExportSummary, std::string> write_backup(
       if (moved.error() == WriteFileError::TargetExists) return U("Bitte einen neuen Sicherungsnamen wählen.");
       return U("Die geprüfte Sicherungsdatei konnte nicht gespeichert werden.");
     }
-    sync_directory(paths->target_path.parent_path());
+    // The move must survive a power loss before success is answered.
+    if (!sync_directory(paths->target_path.parent_path()))
+      return U("Die geprüfte Sicherungsdatei konnte nicht gespeichert werden.");
     emit(progress, "complete", "Die Sicherung wurde erstellt und geprüft.", n, n, total, total);
     return summary;
   }();

@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kDialogTitle = "Vantorine-Sicherung auswählen";
 constexpr const char* kDialogFilterName = "Vantorine-Sicherungen (*.vtbackup)";
+constexpr const char* kDialogFailedText = "Der native Sicherungsdialog konnte nicht geöffnet werden.";
 constexpr const char* kPathInvalidText = "Der gewählte Sicherungspfad ist ungültig.";
 constexpr const char* kExtensionText = "Bitte eine vorhandene Sicherungsdatei mit der Endung .vtbackup wählen.";
 constexpr const char* kReplaceNotConfirmedText =
@@ -76,8 +77,10 @@ std::expected<std::optional<PortableRestoreChoice>, std::string> choose_local_po
   request.kind = FileDialogRequest::Kind::Open;
   request.title = kDialogTitle;
   request.filters = {{kDialogFilterName, {std::string(kBackupExtension)}}};
-  auto chosen = app.file_dialog(request);
-  if (!chosen) return std::optional<PortableRestoreChoice>{};
+  const auto dialog = app.file_dialog(request);
+  if (dialog.outcome == FileDialogResult::Outcome::Cancelled) return std::optional<PortableRestoreChoice>{};
+  if (dialog.outcome == FileDialogResult::Outcome::Failed) return std::unexpected(kDialogFailedText);
+  const std::filesystem::path* chosen = &dialog.path;
   if (chosen->native().empty() || chosen->native().find('\0') != std::string::npos)
     return std::unexpected(kPathInvalidText);
   if (!is_absolute_path(*chosen) || !has_extension(*chosen, kBackupExtension)) return std::unexpected(kExtensionText);

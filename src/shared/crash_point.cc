@@ -5,16 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
 
 namespace vt {
 
 void crash_point(std::string_view name) {
-  static const std::string chosen = [] {
-    const char* v = std::getenv("VANTORINE_CRASH_AT");
-    return std::string(v != nullptr ? v : "");
-  }();
-  if (!chosen.empty() && chosen == name) ::_exit(kCrashPointExitStatus);
+  // Read at every point: a test may choose the point in a forked child.
+  const char* chosen = std::getenv("VANTORINE_CRASH_AT");
+  if (chosen != nullptr && *chosen != '\0' && name == chosen) ::_exit(kCrashPointExitStatus);
 }
 
 }  // namespace vt

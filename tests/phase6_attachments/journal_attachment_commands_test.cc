@@ -7,6 +7,7 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app_state.h"
+#include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/journal_attachment_commands.h"
 
 namespace vt::attachments {
@@ -18,11 +19,11 @@ class FakeApp final : public AppHandle {
  public:
   explicit FakeApp(AppState* state) : state_(state) {}
   void emit(std::string_view, const nlohmann::ordered_json&) override {}
-  std::optional<std::filesystem::path> file_dialog(const FileDialogRequest& request) override {
+  FileDialogResult file_dialog(const FileDialogRequest& request) override {
     ++dialogs;
     last = request;
     lock_was_free = state_->store.lock().has_value();
-    return answer;
+    return answer ? FileDialogResult::chosen(*answer) : FileDialogResult::cancelled();
   }
   bool open_url(std::string_view) override { return false; }
 
@@ -165,6 +166,65 @@ TEST_F(JournalAttachmentCommands, ExportAsksFirstAndNeverOverwrites) {
   std::ifstream written(out.path() / "neu", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), {}), std::string(pdf_.begin(), pdf_.end()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'completed'"), 1);
+}
+
+// Files under the receipt folders, staged and sealed alike.
+std::size_t receipt_files(const std::filesystem::path& data_dir) {
+  std::size_t n = 0;
+  for (const char* folder : {"phase6-attachments/staging", "phase6-attachments/blobs"}) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(data_dir / folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  }
+  return n;
+}
+
+TEST_F(JournalAttachmentCommands, FailedPromotionAnswersAnErrorAndNoReceiptAppearsAfterARestart) {
+  const auto data_dir = (*state_->store.lock())->data_dir;
+  for (const char* failing : {
+           // the status update of the promotion (the file already lies under "blobs")
+           "CREATE TRIGGER fail_now BEFORE UPDATE OF storage_status ON local_journal_entry_attachments "
+           "WHEN NEW.storage_status = 'ready' BEGIN SELECT RAISE(ABORT, 'disk gone'); END",
+           // the audit row after the promotion (the row is already 'ready')
+           "CREATE TRIGGER fail_now BEFORE INSERT ON local_accounting_audit_events "
+           "WHEN NEW.event_type LIKE 'journal_attachment.%' AND NEW.event_type NOT LIKE '%staged' "
+           "BEGIN SELECT RAISE(ABORT, 'disk gone'); END",
+       }) {
+    ASSERT_TRUE((*state_->store.lock())->db.exec(failing));
+    for (const char* command : {"import_local_journal_attachment", "append_local_final_journal_attachment"}) {
+      const std::string entry = std::string(command).starts_with("import") ? "draft" : "posted";
+      EXPECT_EQ(run(command, R"({"request":{"journalEntryId":")" + entry +
+                                 R"(","originalFileName":"a.pdf","bytes":)" + bytes_json(pdf_) + "}}"),
+                "err \"Der sichere Belegspeicher befindet sich in einem ungültigen Zustand.\"");
+      EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0) << failing;
+      EXPECT_EQ(receipt_files(data_dir), 0u) << failing;
+    }
+    ASSERT_TRUE((*state_->store.lock())->db.exec("DROP TRIGGER fail_now"));
+  }
+  // The next start finds nothing to complete: a retry cannot make a duplicate.
+  ASSERT_TRUE(run_attachment_startup_recovery(data_dir, (*state_->store.lock())->db));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_EQ(run("list_local_journal_attachments", R"({"request":["draft"]})"), "ok []");
+}
+
+TEST_F(JournalAttachmentCommands, CommittedRemovalAnswersSuccessAndItsFileGoesAtTheNextStart) {
+  const auto data_dir = (*state_->store.lock())->data_dir;
+  const std::string id = imported_id(run(
+      "import_local_journal_attachment",
+      R"({"request":{"journalEntryId":"draft","originalFileName":"a.pdf","bytes":)" + bytes_json(pdf_) + "}}"));
+  ASSERT_EQ(receipt_files(data_dir), 1u);
+  // The finishing transaction fails after the removal request was committed.
+  ASSERT_TRUE((*state_->store.lock())->db.exec(
+      "CREATE TRIGGER fail_now BEFORE DELETE ON local_journal_entry_attachments "
+      "BEGIN SELECT RAISE(ABORT, 'disk gone'); END"));
+  EXPECT_EQ(run("remove_local_journal_draft_attachment",
+                R"({"request":{"journalEntryId":"draft","attachmentId":")" + id + "\"}}"),
+            "ok null");
+  EXPECT_EQ(run("list_local_journal_attachments", R"({"request":["draft"]})"), "ok []");
+  ASSERT_TRUE((*state_->store.lock())->db.exec("DROP TRIGGER fail_now"));
+  ASSERT_TRUE(run_attachment_startup_recovery(data_dir, (*state_->store.lock())->db));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_cleanup_pending"), 0);
+  EXPECT_EQ(receipt_files(data_dir), 0u);
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ TEST_F(Recovery, CrashAfterStoreBeforeCommitPromotesTheStagingFile) {
   EXPECT_EQ(status_of("local_journal_entry_attachments", row.attachment_id), "ready");
   EXPECT_FALSE(path_entry_exists(staging_of(row.blob_id)));
   EXPECT_EQ(read_journal_attachment(config_, db(), reader(), "e1", row.attachment_id), pdf_bytes(64));
+  // The trail shows the completed receipt in the importer's name.
+  EXPECT_EQ(text("SELECT actor_id || ' ' || event_type FROM local_accounting_audit_events WHERE entry_id = 'e1' "
+                 "ORDER BY rowid DESC LIMIT 1"),
+            std::string(kUser) + " journal_attachment.ready");
 }
 
 TEST_F(Recovery, CrashAfterRenameBeforeStatusUpdateMarksReadyWithoutMoving) {

@@ -24,7 +24,7 @@ class RecordingApp final : public AppHandle {
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     events.push_back({std::string(event), payload});
   }
-  std::optional<std::filesystem::path> file_dialog(const FileDialogRequest&) override { return std::nullopt; }
+  FileDialogResult file_dialog(const FileDialogRequest&) override { return FileDialogResult::cancelled(); }
   bool open_url(std::string_view) override { return false; }
   std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
 };

@@ -21,7 +21,7 @@ class RecordingApp : public AppHandle {
     events.push_back(payload);
     if (on_event) on_event(payload);
   }
-  std::optional<fs::path> file_dialog(const FileDialogRequest&) override { return std::nullopt; }
+  FileDialogResult file_dialog(const FileDialogRequest&) override { return FileDialogResult::cancelled(); }
   bool open_url(std::string_view) override { return false; }
   std::vector<nlohmann::ordered_json> events;
   std::function<void(const nlohmann::ordered_json&)> on_event;
