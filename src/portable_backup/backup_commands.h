@@ -9,8 +9,8 @@
 
 #include "commands/app_handle.h"
 #include "commands/command.h"
-#include "commands/decode.h"
-#include "main/app_state.h"
+#include "shared/decode.h"
+#include "commands/app_state.h"
 #include "portable_backup/tenant_facts.h"
 
 namespace vt::backup {

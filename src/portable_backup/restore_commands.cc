@@ -1,7 +1,7 @@
 #include "portable_backup/restore_commands.h"
 
-#include "authorization/guards.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
+#include "commands/store_command.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/backup_files.h"
 #include "portable_backup/backup_verification.h"
@@ -29,16 +29,19 @@ struct TenantAndData {
   bool has_local_data = false;
 };
 
+// The signed-in user must hold the review permission of the active tenant.
+constexpr Requirement kRestoreAccess = requirement::kReviewMember.named("portable restore");
+
 // The access check and the local-data test under the store lock, released
 // before returning.
 std::expected<TenantAndData, std::string> tenant_and_data(AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(store.error());
-  auto access = require_backup_access(**store);
-  if (!access) return std::unexpected(access.error());
-  auto has_data = tenant_has_local_accounting_data((*store)->db, access->tenant_id);
-  if (!has_data) return std::unexpected(has_data.error());
-  return TenantAndData{access->tenant_id, *has_data};
+  auto found = with_session(state, kRestoreAccess, [](Session& session) -> std::expected<TenantAndData, Failure> {
+    auto has_data = tenant_has_local_accounting_data(session.db(), session.tenant_id());
+    if (!has_data) return std::unexpected(std::move(has_data.error()));
+    return TenantAndData{session.tenant_id(), *has_data};
+  });
+  if (!found) return std::unexpected(std::move(found.error().text));
+  return std::move(*found);
 }
 
 std::expected<std::filesystem::path, std::string> look_up(AppState& state, const std::string& token,
@@ -48,6 +51,41 @@ std::expected<std::filesystem::path, std::string> look_up(AppState& state, const
   auto path = lookup_chosen_portable_backup(**map, token, tenant_id, steady_now());
   if (path && consume) (*map)->erase(token);
   return path;
+}
+
+// Steps 12 to 20 of the restore: the tenant's data tested again, the file
+// verified again, the rescue copy when there is data, the staging and the
+// marker. The caller holds the store lock throughout.
+std::expected<PortableRestoreResult, std::string> stage_under_store_lock(LocalStore& live, const std::string& tenant_id,
+                                                                         const std::filesystem::path& path,
+                                                                         bool replace_existing,
+                                                                         const BackupProgressTarget& progress) {
+  auto has_data = tenant_has_local_accounting_data(live.db, tenant_id);
+  if (!has_data) return std::unexpected(has_data.error());
+  if (*has_data && !replace_existing) return std::unexpected(kReplaceNotConfirmedText);
+  if (auto verified = verify_portable_backup_file(path, tenant_id); !verified) return std::unexpected(verified.error());
+  const std::filesystem::path data_dir = live.data_dir;
+
+  if (*has_data) {
+    emit_portable_backup_progress(progress, "recovery", "Vorhandene lokale Daten werden als Rettungskopie gesichert.",
+                                  0, 0, 0, 0);
+    auto rescue = prepare_rescue_backup_folder(data_dir);
+    if (!rescue) return std::unexpected(rescue.error());
+    const auto live_attachments = attachments::configure_attachment_store(data_dir);
+    if (auto written = write_portable_backup(live, live_attachments, tenant_id, *rescue, progress); !written)
+      return std::unexpected(written.error());
+  }
+
+  auto staging = prepare_restore_staging_directory(data_dir);
+  if (!staging) return std::unexpected(staging.error());
+  const auto staged_config = attachments::configure_attachment_store(*staging);
+  {
+    auto staged = verify_and_stage_portable_backup(path, tenant_id, *staging, staged_config, progress);
+    if (!staged) return std::unexpected(staged.error());
+  }  // the staged store's connection is closed here
+  if (auto marked = stage_portable_restore(data_dir, *staging, tenant_id); !marked)
+    return std::unexpected(marked.error());
+  return PortableRestoreResult{true, *has_data};
 }
 
 }  // namespace
@@ -116,46 +154,22 @@ std::expected<PortableRestoreResult, std::string> restore_local_portable_backup(
 
   // Stage 3: under the store lock until the end.
   const BackupProgressTarget progress{&app, new_uuid_v4()};
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(store.error());
-  LocalStore& live = **store;
-  auto access = require_backup_access(live);
-  if (!access) return std::unexpected(access.error());
-  if (access->tenant_id != tenant_id) return std::unexpected(kTenantChangedText);
-  auto has_data = tenant_has_local_accounting_data(live.db, tenant_id);
-  if (!has_data) return std::unexpected(has_data.error());
-  if (*has_data && !request.replace_existing) return std::unexpected(kReplaceNotConfirmedText);
-  if (auto verified = verify_portable_backup_file(*path, tenant_id); !verified)
-    return std::unexpected(verified.error());
-  const std::filesystem::path data_dir = live.data_dir;
-
-  if (*has_data) {
-    emit_portable_backup_progress(progress, "recovery", "Vorhandene lokale Daten werden als Rettungskopie gesichert.",
-                                  0, 0, 0, 0);
-    auto rescue = prepare_rescue_backup_folder(data_dir);
-    if (!rescue) return std::unexpected(rescue.error());
-    const auto live_attachments = attachments::configure_attachment_store(data_dir);
-    if (auto written = write_portable_backup(live, live_attachments, tenant_id, *rescue, progress); !written)
-      return std::unexpected(written.error());
-  }
-
-  auto staging = prepare_restore_staging_directory(data_dir);
-  if (!staging) return std::unexpected(staging.error());
-  const auto staged_config = attachments::configure_attachment_store(*staging);
-  {
-    auto staged = verify_and_stage_portable_backup(*path, tenant_id, *staging, staged_config, progress);
-    if (!staged) return std::unexpected(staged.error());
-  }  // the staged store's connection is closed here
-  if (auto marked = stage_portable_restore(data_dir, *staging, tenant_id); !marked)
-    return std::unexpected(marked.error());
-  return PortableRestoreResult{true, *has_data};
+  auto result = with_session(state, kRestoreAccess, [&](Session& session) -> std::expected<PortableRestoreResult, Failure> {
+    if (session.tenant_id() != tenant_id) return std::unexpected(kTenantChangedText);
+    return stage_under_store_lock(session.store, tenant_id, *path, request.replace_existing, progress);
+  });
+  if (!result) return std::unexpected(std::move(result.error().text));
+  return *result;
 }
 
 void register_portable_restore_commands(CommandRegistry& registry) {
+  // Both show a dialog or verify a file without the store lock, so they open
+  // their sessions themselves; the registry lists the requirement they apply.
   registry.add("choose_local_portable_backup_for_restore",
-               app_state_command<>({}, choose_local_portable_backup_for_restore));
+               GuardedCommand{app_state_command<>({}, choose_local_portable_backup_for_restore), kRestoreAccess});
   registry.add("restore_local_portable_backup",
-               app_state_command<RestoreLocalPortableBackupInput>({"request"}, restore_local_portable_backup));
+               GuardedCommand{app_state_command<RestoreLocalPortableBackupInput>({"request"}, restore_local_portable_backup),
+                              kRestoreAccess});
 }
 
 }  // namespace vt::backup
