@@ -13,7 +13,7 @@
 #include "authorization/desktop_session.h"
 #include "commands/command.h"
 #include "database/store.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "phase6_attachments/journal_attachment_commands.h"
 #include "shared/json_strict.h"
 

@@ -25,7 +25,7 @@
 #include "journal/journal_commands.h"
 #include "journal/journal_listing.h"
 #include "journal/journal_store.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "shared/json_strict.h"
 
 #include "bench_support.h"

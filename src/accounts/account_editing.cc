@@ -1,7 +1,7 @@
 #include "accounts/account_editing.h"
 
 #include "chart_catalog_data/text_rules.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "shared/uuid.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 
 namespace vt {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/local_account.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 
 namespace vt {

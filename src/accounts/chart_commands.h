@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
 
 namespace vt {
 

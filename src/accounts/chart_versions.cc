@@ -1,6 +1,6 @@
 #include "accounts/chart_versions.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 

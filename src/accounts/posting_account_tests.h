@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "accounts/local_account.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 
 namespace vt {

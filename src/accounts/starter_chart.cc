@@ -2,7 +2,7 @@
 
 #include "accounts/chart_versions.h"
 #include "chart_catalog_data/text_rules.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 

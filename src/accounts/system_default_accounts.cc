@@ -1,6 +1,6 @@
 #include "accounts/system_default_accounts.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/store.h"
 #include "shared/sqlite.h"
 

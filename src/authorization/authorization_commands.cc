@@ -8,7 +8,7 @@
 #include "desktop_login/browser_login.h"
 #include "desktop_login/login_settings.h"
 #include "desktop_login/login_trace.h"
-#include "main/startup_trace.h"
+#include "shared/startup_trace.h"
 #include "shared/time.h"
 
 namespace vt {
@@ -103,13 +103,9 @@ std::expected<DesktopAuthorizationStatus, std::string> get_desktop_authorization
   return status;
 }
 
-std::expected<EffectiveDesktopAccess, std::string> get_effective_desktop_access(AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto workspace = verify_active_workspace((*store)->db);
-  if (!workspace) return std::unexpected(std::move(workspace.error()));
-  return EffectiveDesktopAccess{workspace->tenant_id, workspace->tenant().role,
-                                workspace->tenant().accounting_permissions};
+std::expected<EffectiveDesktopAccess, std::string> get_effective_desktop_access(Session& session) {
+  const auto& workspace = session.workspace;
+  return EffectiveDesktopAccess{workspace.tenant_id, workspace.tenant().role, workspace.tenant().accounting_permissions};
 }
 
 std::expected<std::monostate, std::string> end_local_desktop_session(AppState& state) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 
@@ -46,7 +46,7 @@ inline constexpr const char* kEndSessionFailedPrefix = "Die lokale Desktop-Sitzu
 
 std::expected<std::monostate, std::string> store_desktop_authorization(AppState& state, AuthorizationInput input);
 std::expected<DesktopAuthorizationStatus, std::string> get_desktop_authorization_status(AppState& state);
-std::expected<EffectiveDesktopAccess, std::string> get_effective_desktop_access(AppState& state);
+std::expected<EffectiveDesktopAccess, std::string> get_effective_desktop_access(Session& session);
 std::expected<std::monostate, std::string> end_local_desktop_session(AppState& state);
 
 }  // namespace vt

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/time.h"
 
 namespace vt {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 
 namespace vt::chart {
 

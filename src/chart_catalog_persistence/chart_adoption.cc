@@ -2,7 +2,7 @@
 
 #include "chart_catalog_data/chart_records_json.h"
 #include "chart_catalog_data/chart_resolution.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "shared/uuid.h"

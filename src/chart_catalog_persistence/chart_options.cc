@@ -1,6 +1,6 @@
 #include "chart_catalog_persistence/chart_options.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 
 namespace vt {
 

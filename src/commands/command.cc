@@ -5,9 +5,17 @@
 namespace vt {
 
 bool CommandRegistry::add(std::string_view name, CommandHandler handler) {
+  return add_entry(name, std::move(handler), std::nullopt);
+}
+
+bool CommandRegistry::add(std::string_view name, GuardedCommand command) {
+  return add_entry(name, std::move(command.handler), command.requirement);
+}
+
+bool CommandRegistry::add_entry(std::string_view name, CommandHandler handler, std::optional<Requirement> requirement) {
   if (name.size() < kMinNameLength || name.size() > kMaxNameLength || !handler) return false;
   if (find(name) != nullptr) return false;
-  by_length_[name.size()].push_back(Entry{std::string(name), std::move(handler)});
+  by_length_[name.size()].push_back(Entry{std::string(name), std::move(handler), requirement});
   return true;
 }
 
@@ -24,6 +32,14 @@ std::vector<std::string> CommandRegistry::names() const {
   std::vector<std::string> out;
   for (const auto& group : by_length_) {
     for (const auto& entry : group) out.push_back(entry.name);
+  }
+  return out;
+}
+
+std::vector<ListedCommand> CommandRegistry::listing() const {
+  std::vector<ListedCommand> out;
+  for (const auto& group : by_length_) {
+    for (const auto& entry : group) out.push_back(ListedCommand{entry.name, entry.requirement});
   }
   return out;
 }

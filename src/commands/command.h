@@ -3,15 +3,16 @@
 // helpers with which every subsystem serves its commands.
 //
 // A subsystem exposes `void register_<subsystem>_commands(CommandRegistry&)`
-// and registers each command whose body exists, for example
+// and registers each command whose body exists. A command that works on the
+// store is a guarded command (commands/store_command.h):
 //
-//   registry.add("post_local_journal_entry",
-//                state_command<LocalJournalActionInput>({"request"}, post_local_journal_entry));
+//   registry.add("post_local_journal_entry", store_command<LocalJournalActionInput>(kManualBooking, body));
 //
-// where the body is `std::expected<R, std::string>(AppState&, LocalJournalActionInput)`.
-// The wrapper reads the managed state, then each data argument by its key
-// (decoded through commands/decode.h), rejects before the body runs when one
-// fails, and answers with the result written as JSON or the body's text.
+// Commands on other parts of the state use `state_command`,
+// `app_state_command` or `stateless_command` below. Every wrapper reads the
+// managed state, then each data argument by its key (decoded through
+// shared/decode.h), rejects before the body runs when one fails, and answers
+// with the result written as JSON or the body's failure text.
 #pragma once
 
 #include <array>
@@ -29,9 +30,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "authorization/session.h"
 #include "commands/app_handle.h"
-#include "commands/decode.h"
-#include "commands/encode.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
+#include "shared/failure.h"
 #include "shared/json_strict.h"
 
 namespace vt {
@@ -52,12 +55,26 @@ struct Invocation {
   AppState* state = nullptr;  // nothing before the start-up hook registered it
   AppHandle* app = nullptr;
   // Decode the data arguments only: the body does not run, and the answer is
-  // the decoded arguments written back by key (commands/encode.h), or null
+  // the decoded arguments written back by key (shared/encode.h), or null
   // when an argument type has no encoding. Used to check argument records.
   bool arguments_only = false;
 };
 
 using CommandHandler = std::function<CommandAnswer(const Invocation&)>;
+
+// A handler with the requirement it applies before its body (see
+// commands/store_command.h).
+struct GuardedCommand {
+  CommandHandler handler;
+  Requirement requirement;
+};
+
+// One registered command and its requirement (nothing for a command that
+// applies none of its own: login, state and stateless commands).
+struct ListedCommand {
+  std::string name;
+  std::optional<Requirement> requirement;
+};
 
 // Command names are ASCII snake case of 17 to 60 bytes; the registry groups
 // them by length so that a lookup compares only names of the call's length.
@@ -69,16 +86,21 @@ class CommandRegistry {
   // False (and nothing registered) for a name outside the length range or
   // one already registered.
   bool add(std::string_view name, CommandHandler handler);
+  bool add(std::string_view name, GuardedCommand command);
   // Exact, case-sensitive match; nothing for any other name.
   const CommandHandler* find(std::string_view name) const;
   std::vector<std::string> names() const;
+  // Every command with its requirement, in the order of names().
+  std::vector<ListedCommand> listing() const;
   std::size_t size() const;
 
  private:
   struct Entry {
     std::string name;
     CommandHandler handler;
+    std::optional<Requirement> requirement;
   };
+  bool add_entry(std::string_view name, CommandHandler handler, std::optional<Requirement> requirement);
   std::array<std::vector<Entry>, kMaxNameLength + 1> by_length_;
 };
 
@@ -149,10 +171,17 @@ Json value_or_null(const std::optional<T>& value) {
   return result_json(*value);
 }
 
-template <class R>
-CommandAnswer answer_from(std::expected<R, std::string> result) {
-  if (!result) return std::unexpected(Json(std::move(result.error())));
-  return result_json(*result);
+// The body's result written as JSON, or its failure's text. The failure may
+// be a Failure or anything that converts to one (a text, an AccountingError,
+// a sql::Error).
+template <class R, class E>
+CommandAnswer answer_from(std::expected<R, E> result) {
+  if (!result) {
+    if constexpr (std::is_same_v<E, std::string>) return std::unexpected(Json(std::move(result.error())));
+    else return std::unexpected(Json(Failure(std::move(result.error())).text));
+  }
+  if constexpr (std::is_void_v<R>) return Json(nullptr);
+  else return result_json(*result);
 }
 
 // Serialises an answer value compactly; a binary value (`Json::binary`) is

@@ -1,9 +1,7 @@
 #include "creditors/creditors_profile.h"
 
-#include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "commands/store_command.h"
 #include "fiscal_years/fiscal_year.h"
-#include "main/app_state.h"
 #include "tenant/accounting_method.h"
 
 namespace vt {
@@ -15,24 +13,21 @@ void to_json(Json& j, const LocalCreditorsProfile& profile) {
   j["method"] = profile.method ? Json(*profile.method) : Json(nullptr);
 }
 
-std::expected<LocalCreditorsProfile, std::string> get_local_creditors_profile(AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto& db = (*store)->db;
-  auto access = load_access_context(db);
-  if (!access) return std::unexpected(std::move(access.error()));
-  if (auto allowed = check_accounting_permission(*access, "read"); !allowed)
-    return std::unexpected(accounting_error_text(allowed.error()));
-  auto year = load_active_fiscal_year(db, access->tenant_id);
+namespace {
+
+std::expected<LocalCreditorsProfile, Failure> get_local_creditors_profile(Session& session) {
+  auto year = load_active_fiscal_year(session.db(), session.tenant_id());
   if (!year) return std::unexpected(std::move(year.error()));
-  if (!*year) return std::unexpected(accounting_error_text(AccountingError::FiscalYearAssignmentRequired));
-  auto method = read_fiscal_year_accounting_method(db, access->tenant_id, (*year)->fiscal_year_id);
+  if (!*year) return std::unexpected(AccountingError::FiscalYearAssignmentRequired);
+  auto method = read_fiscal_year_accounting_method(session.db(), session.tenant_id(), (*year)->fiscal_year_id);
   if (!method) return std::unexpected(std::move(method.error()));
-  return LocalCreditorsProfile{access->tenant_id, (*year)->fiscal_year_id, method->text()};
+  return LocalCreditorsProfile{session.tenant_id(), (*year)->fiscal_year_id, method->text()};
 }
 
+}  // namespace
+
 void register_creditor_commands(CommandRegistry& registry) {
-  registry.add("get_local_creditors_profile", state_command<>({}, get_local_creditors_profile));
+  registry.add("get_local_creditors_profile", store_command<>(requirement::kAccountingRead, get_local_creditors_profile));
 }
 
 }  // namespace vt

@@ -11,7 +11,6 @@
 
 namespace vt {
 
-struct AppState;
 
 struct LocalCreditorsProfile {
   std::string tenant_id;
@@ -23,9 +22,8 @@ struct LocalCreditorsProfile {
 
 void to_json(Json& j, const LocalCreditorsProfile& profile);
 
-// Needs the read permission and an active fiscal year.
-std::expected<LocalCreditorsProfile, std::string> get_local_creditors_profile(AppState& state);
-
+// `get_local_creditors_profile`: needs the read permission and an active
+// fiscal year.
 void register_creditor_commands(CommandRegistry& registry);
 
 }  // namespace vt

@@ -1,6 +1,6 @@
 #include "database/cipher_check.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 
 namespace vt {
 namespace {

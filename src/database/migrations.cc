@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 #include "database/migration_step.h"
-#include "main/startup_trace.h"
+#include "shared/startup_trace.h"
 #include "shared/time.h"
 
 namespace vt {

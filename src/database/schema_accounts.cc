@@ -4,7 +4,7 @@
 
 #include "accounts/chart_versions.h"
 #include "accounts/system_default_accounts.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 #include "shared/time.h"
 

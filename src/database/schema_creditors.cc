@@ -1,5 +1,5 @@
 // Contacts, their roles, creditor documents with lines and audit events.
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 
 namespace vt::migrations {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/calendar_date.h"
 #include "database/migration_bodies.h"
 #include "shared/time.h"

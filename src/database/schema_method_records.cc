@@ -1,5 +1,5 @@
 // Append-only method records of the income/expense method and the cash book.
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 
 namespace vt::migrations {

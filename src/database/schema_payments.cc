@@ -1,6 +1,6 @@
 // Open items, supplier payments, credits, refunds and reimbursements with
 // their allocations (voided, never deleted).
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 
 namespace vt::migrations {

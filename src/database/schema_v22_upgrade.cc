@@ -1,6 +1,6 @@
 // The upgrade of income/expense records copied from their first form to the
 // native evidence and idempotency key of their case.
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 
 namespace vt::migrations {

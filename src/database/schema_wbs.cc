@@ -1,5 +1,5 @@
 // The WBS connection, the mirror of its documents and their bookings.
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 
 namespace vt::migrations {

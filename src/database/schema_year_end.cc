@@ -1,5 +1,5 @@
 // Monthly budgets, year-end close runs, archive versions, reopenings and workpapers.
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 
 namespace vt::migrations {

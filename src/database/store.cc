@@ -8,10 +8,10 @@
 #include <cstring>
 #include <system_error>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/cipher_check.h"
-#include "main/startup_trace.h"
 #include "platform/dpapi.h"
+#include "shared/startup_trace.h"
 #include "platform/random.h"
 #include "shared/dpapi.h"
 #include "shared/files.h"

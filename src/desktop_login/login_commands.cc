@@ -1,6 +1,7 @@
 #include "desktop_login/login_commands.h"
 
 #include "authorization/authorization_commands.h"
+#include "commands/store_command.h"
 #include "desktop_login/login_trace.h"
 #include "shared/time.h"
 
@@ -63,7 +64,7 @@ std::expected<std::monostate, std::string> desktop_login_trace(std::string marke
 
 void register_desktop_login_commands(CommandRegistry& registry) {
   registry.add("get_effective_desktop_access",
-               state_command<>({}, [](AppState& s) { return get_effective_desktop_access(s); }));
+               store_command<>(requirement::kSignedIn, get_effective_desktop_access));
   registry.add("begin_desktop_login",
                app_state_command<>({}, [](AppHandle& a, AppState& s) { return begin_desktop_login(a, s); }));
   registry.add("begin_desktop_login_for_other_account", app_state_command<>({}, [](AppHandle& a, AppState& s) {

@@ -8,7 +8,7 @@
 
 #include "commands/command.h"
 #include "desktop_login/browser_login.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 

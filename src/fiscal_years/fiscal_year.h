@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 
 namespace vt {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "shared/sqlite.h"
 
 namespace vt {

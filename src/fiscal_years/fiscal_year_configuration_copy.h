@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/accounting_error.h"
-#include "commands/decode.h"
+#include "shared/accounting_error.h"
+#include "shared/decode.h"
 #include "shared/sqlite.h"
 
 namespace vt {

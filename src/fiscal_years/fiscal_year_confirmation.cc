@@ -2,7 +2,7 @@
 
 #include "chart_catalog_data/text_rules.h"
 #include "chart_catalog_persistence/chart_adoption.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "tenant/accounting_method.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/sqlite.h"
 

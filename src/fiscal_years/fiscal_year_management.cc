@@ -1,7 +1,7 @@
 #include "fiscal_years/fiscal_year_management.h"
 
 #include "chart_catalog_data/chart_version_label.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year_activation.h"
 
 namespace vt {

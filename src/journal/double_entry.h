@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_records.h"
 #include "shared/sqlite.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "journal/journal_listing.h"
 #include "journal/journal_records.h"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_common.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
@@ -11,11 +11,11 @@
 namespace vt {
 namespace {
 
-using Failure = std::unexpected<std::string>;
+using Refusal = std::unexpected<std::string>;
 using Json = nlohmann::ordered_json;
 
-Failure text(std::string_view t) { return Failure(std::string(t)); }
-Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+Refusal text(std::string_view t) { return Refusal(std::string(t)); }
+Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 Json optional_text(const std::optional<std::string>& value) {
   if (!value) return nullptr;
@@ -74,20 +74,20 @@ std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **loaded;
   if (entry.status != "posted") return text(journal_text::kOnlyPostedCorrectable);
   if (entry.reversal_of_id || entry.reversed_by_id) return text(journal_text::kReversalNotCorrectable);
   auto allowed = metadata_correction_allowed(db, access.tenant_id, entry.fiscal_year_id, entry.status, std::nullopt,
                                              std::nullopt);
-  if (!allowed) return Failure(std::move(allowed.error()));
+  if (!allowed) return Refusal(std::move(allowed.error()));
   if (!*allowed) return text(journal_text::kCorrectionNeedsOpenYear);
   const std::string new_description = journal::trimmed(description);
   if (new_description.empty()) return text(journal_text::kDescriptionMissing);
 
   auto stored = read_stored_texts(db, access.tenant_id, entry_id);
-  if (!stored) return Failure(std::move(stored.error()));
+  if (!stored) return Refusal(std::move(stored.error()));
   const std::optional<std::string> new_note = journal::trimmed_or_null(note);
   const std::optional<std::string> new_reference =
       stored->automatic ? stored->reference : journal::trimmed_or_null(reference);
@@ -117,11 +117,11 @@ std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.metadata_corrected",
                                           details, now);
       !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
 
   auto reloaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!reloaded) return Failure(std::move(reloaded.error()));
+  if (!reloaded) return Refusal(std::move(reloaded.error()));
   if (!*reloaded) return text(journal_text::kCorrectedNotLoaded);
   return std::move(**reloaded);
 }

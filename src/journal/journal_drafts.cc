@@ -1,6 +1,6 @@
 #include "journal/journal_drafts.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_common.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
@@ -13,10 +13,10 @@
 namespace vt {
 namespace {
 
-using Failure = std::unexpected<std::string>;
+using Refusal = std::unexpected<std::string>;
 
-Failure text(std::string_view t) { return Failure(std::string(t)); }
-Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+Refusal text(std::string_view t) { return Refusal(std::string(t)); }
+Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 }  // namespace
 
@@ -24,12 +24,12 @@ std::expected<LocalJournalEntry, std::string> create_journal_draft(LocalStore& s
                                                                    const JournalDraftInput& input) {
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
-  if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
-  if (!year) return Failure(std::move(year.error()));
+  if (!year) return Refusal(std::move(year.error()));
 
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
@@ -45,15 +45,15 @@ std::expected<LocalJournalEntry, std::string> create_journal_draft(LocalStore& s
                             journal::trimmed_or_null(input.note), now);
       !r)
     return db_failure(r.error());
-  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.drafted",
                                           std::nullopt, now);
       !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kDraftNotLoaded);
   return std::move(**loaded);
 }
@@ -64,18 +64,18 @@ std::expected<LocalJournalEntry, std::string> update_journal_draft(LocalStore& s
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   auto linked = journal::workpaper_links_draft(db, access.tenant_id, entry_id);
-  if (!linked) return Failure(std::move(linked.error()));
+  if (!linked) return Refusal(std::move(linked.error()));
   if (*linked) return text(journal_text::kWorkpaperDraft);
   auto current = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!current) return Failure(std::move(current.error()));
+  if (!current) return Refusal(std::move(current.error()));
   if (!*current) return text(journal_text::kEntryNotFound);
   if ((*current)->status != "draft") return text(journal_text::kOnlyDraftsEditable);
-  if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   if (auto r = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, (*current)->fiscal_year_id); !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
@@ -90,15 +90,15 @@ std::expected<LocalJournalEntry, std::string> update_journal_draft(LocalStore& s
   if (*changed != 1) return text(journal_text::kDraftStatusChanged);
   if (auto r = sql::execute(db, "DELETE FROM local_accounting_journal_lines WHERE entry_id = ?1", entry_id); !r)
     return db_failure(r.error());
-  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.draft_updated",
                                           std::nullopt, now);
       !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kUpdatedDraftNotLoaded);
   return std::move(**loaded);
 }

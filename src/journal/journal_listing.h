@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
 

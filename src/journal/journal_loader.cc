@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_display.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
@@ -159,9 +159,9 @@ constexpr const char* kEntryHasLinks =
 constexpr const char* kFiscalYearsOfTenant =
     "SELECT fiscal_year_id, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1";
 
-using Failure = std::unexpected<std::string>;
+using Refusal = std::unexpected<std::string>;
 
-Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 // Runs a prepared statement and hands every row to `row`.
 template <class Row>

@@ -1,6 +1,6 @@
 #include "journal/journal_posting.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_common.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
@@ -12,10 +12,10 @@
 namespace vt {
 namespace {
 
-using Failure = std::unexpected<std::string>;
+using Refusal = std::unexpected<std::string>;
 
-Failure text(std::string_view t) { return Failure(std::string(t)); }
-Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+Refusal text(std::string_view t) { return Refusal(std::string(t)); }
+Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 constexpr std::int64_t kMaxReceiptBytes = 26'214'400;
 
@@ -41,7 +41,7 @@ std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& sto
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   auto current = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!current) return Failure(std::move(current.error()));
+  if (!current) return Refusal(std::move(current.error()));
   if (!*current) return text(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **current;
   if (entry.status != "draft") return text(journal_text::kOnlyDraftsPostable);
@@ -49,11 +49,11 @@ std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& sto
   // years may have changed since it was saved.
   const JournalDraftInput stored{entry.booked_on, entry.description, entry.reference, entry.note,
                                  journal_line_inputs_from_entry(entry.lines)};
-  if (auto r = validate_journal_draft_input(stored); !r) return Failure(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(stored); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, stored.lines); !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   if (auto r = resolve_booking_fiscal_year(db, access.tenant_id, entry.booked_on, entry.fiscal_year_id); !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
@@ -67,11 +67,11 @@ std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& sto
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kPostedNotLoaded);
   return std::move(**loaded);
 }
@@ -82,12 +82,12 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
     const std::function<void()>& on_committed) {
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
-  if (auto r = validate_journal_draft_input(input); !r) return Failure(std::move(r.error()));
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
-  if (!year) return Failure(std::move(year.error()));
+  if (!year) return Refusal(std::move(year.error()));
   if (journal::trimmed(entry_id).empty()) return text(journal_text::kEntryIdInvalid);
   for (const auto& receipt : receipts)
     if (!receipt_is_sound(receipt)) return text(journal_text::kPreparedAttachmentInvalid);
@@ -105,7 +105,7 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
                             journal::trimmed_or_null(input.note), now);
       !r)
     return db_failure(r.error());
-  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Refusal(std::move(r.error()));
   for (const auto& receipt : receipts) {
     if (auto r = sql::execute(
             db,
@@ -121,17 +121,17 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
     if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal_attachment.ready",
                                             receipt.attachment_id, now);
         !r)
-      return Failure(std::move(r.error()));
+      return Refusal(std::move(r.error()));
   }
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
   if (on_committed) on_committed();
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kDirectPostedNotLoaded);
   return std::move(**loaded);
 }

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 
 namespace vt {
 

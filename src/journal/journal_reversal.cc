@@ -11,10 +11,10 @@
 namespace vt {
 namespace {
 
-using Failure = std::unexpected<std::string>;
+using Refusal = std::unexpected<std::string>;
 
-Failure text(std::string_view t) { return Failure(std::string(t)); }
-Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+Refusal text(std::string_view t) { return Refusal(std::string(t)); }
+Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 constexpr const char* kInsertCounterEntry =
     "INSERT INTO local_accounting_journal_entries "
@@ -47,18 +47,18 @@ std::expected<std::string, std::string> create_reversal_entry(sql::Connection& d
                             "Storno: " + trimmed_reason, reversed.reference, reversed.note, reversed.id, now);
       !r)
     return db_failure(r.error());
-  if (auto r = insert_journal_line(db, entry_id, lines); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_journal_line(db, entry_id, lines); !r) return Refusal(std::move(r.error()));
   auto changed = sql::execute(db, kMarkReversed, reversed.id, access.tenant_id);
   if (!changed) return db_failure(changed.error());
   if (*changed != 1) return text(journal_text::kReverseStatusChanged);
   if (auto r = insert_journal_audit_event(db, access.tenant_id, reversed.id, access.user_id, "journal.reversed",
                                           trimmed_reason, now);
       !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.reversal_created",
                                           reversed.id, now);
       !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   return entry_id;
 }
 
@@ -70,7 +70,7 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& 
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   if (journal::trimmed(reason).empty()) return text(journal_text::kReasonRequired);
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Failure(std::move(loaded.error()));
+  if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **loaded;
   if (entry.reversal_of_id || entry.reversed_by_id) return text(journal_text::kAlreadyLinked);
@@ -94,12 +94,12 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& 
   if (!live_payment) return db_failure(live_payment.error());
   if (*live_payment != 0) return text(journal_text::kWbsPaymentFirst);
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
-  if (!year) return Failure(std::move(year.error()));
+  if (!year) return Refusal(std::move(year.error()));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return db_failure(tx.error());
   auto counter_id = create_reversal_entry(db, access, entry, reason, today, year->fiscal_year_id);
-  if (!counter_id) return Failure(std::move(counter_id.error()));
+  if (!counter_id) return Refusal(std::move(counter_id.error()));
   const std::string stamp = unix_seconds_text();
   if (auto r = sql::execute(db,
                             "UPDATE local_wbs_payments SET reversal_payment_id = ?3 "
@@ -130,7 +130,7 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& 
   if (auto r = tx->commit(); !r) return db_failure(r.error());
 
   auto counter = load_journal_entry(db, access.tenant_id, *counter_id);
-  if (!counter) return Failure(std::move(counter.error()));
+  if (!counter) return Refusal(std::move(counter.error()));
   if (!*counter) return text(journal_text::kReversalNotLoaded);
   return std::move(**counter);
 }

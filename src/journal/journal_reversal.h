@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
 

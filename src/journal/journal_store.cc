@@ -1,6 +1,6 @@
 #include "journal/journal_store.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_loader.h"
 #include "journal/journal_texts.h"
 #include "shared/money.h"

@@ -2,7 +2,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "chart_catalog_data/text_rules.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_texts.h"
 #include "shared/money.h"
 

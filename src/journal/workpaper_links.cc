@@ -1,7 +1,7 @@
 #include "journal/workpaper_links.h"
 
-#include "commands/accounting_error.h"
-#include "commands/decode.h"
+#include "shared/accounting_error.h"
+#include "shared/decode.h"
 #include "shared/json_strict.h"
 
 namespace vt::journal {

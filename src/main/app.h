@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "commands/command.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 

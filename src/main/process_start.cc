@@ -6,7 +6,7 @@
 #include <string>
 
 #include "main/app.h"
-#include "main/startup_trace.h"
+#include "shared/startup_trace.h"
 
 namespace vt {
 

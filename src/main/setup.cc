@@ -5,7 +5,7 @@
 #include "database/store_lock.h"
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
-#include "main/startup_trace.h"
+#include "shared/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "platform/app_data.h"
 #include "portable_backup/migration_safety.h"

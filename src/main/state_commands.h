@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/command.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 

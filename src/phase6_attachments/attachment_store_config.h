@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/bytes.h"
 
 namespace vt::attachments {

@@ -1,15 +1,12 @@
 // The six journal receipt commands of the web interface, their requests and
-// their bodies. Each body holds the store lock for its whole run; the export
+// their registration. Each holds the store lock for its whole run; the export
 // shows its save dialog before taking it.
 #pragma once
 
-#include <expected>
 #include <string>
-#include <variant>
 
 #include "commands/command.h"
-#include "commands/decode.h"
-#include "main/app_state.h"
+#include "shared/decode.h"
 #include "shared/bytes.h"
 
 namespace vt::attachments {
@@ -46,18 +43,6 @@ struct ReadLocalJournalAttachmentCommand {
         decode::field("attachmentId", &ReadLocalJournalAttachmentCommand::attachment_id));
   }
 };
-
-std::expected<Json, std::string> import_local_journal_attachment(AppState& state,
-                                                                 ImportLocalJournalAttachmentCommand request);
-std::expected<Json, std::string> append_local_final_journal_attachment(AppState& state,
-                                                                       ImportLocalJournalAttachmentCommand request);
-std::expected<Json, std::string> list_local_journal_attachments(AppState& state, LocalJournalAttachmentsCommand request);
-std::expected<Json, std::string> read_local_journal_attachment(AppState& state,
-                                                               ReadLocalJournalAttachmentCommand request);
-std::expected<bool, std::string> export_local_journal_attachment(AppHandle& app, AppState& state,
-                                                                 ReadLocalJournalAttachmentCommand request);
-std::expected<std::monostate, std::string> remove_local_journal_draft_attachment(
-    AppState& state, ReadLocalJournalAttachmentCommand request);
 
 void register_journal_attachment_commands(CommandRegistry& registry);
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 
 namespace vt {

@@ -1,7 +1,6 @@
 #include "tenant/opening_booking.h"
 
-#include "commands/accounting_error.h"
-#include "journal/journal_common.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
 #include "journal/journal_validation.h"
@@ -13,9 +12,9 @@
 namespace vt {
 namespace {
 
-using Failure = std::unexpected<std::string>;
+using Refusal = std::unexpected<std::string>;
 
-Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -28,26 +27,27 @@ std::string opening_booking_label(std::string_view starts_on) {
   return std::string(starts_on);
 }
 
-std::expected<LocalJournalEntry, std::string> complete_opening_booking(
-    LocalStore& store, const WorkspaceAccess& access, const CompleteLocalOpeningBookingSetupInput& input) {
+std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& session,
+                                                                       const CompleteLocalOpeningBookingSetupInput& input) {
+  LocalStore& store = session.store;
   sql::Connection& db = store.db;
-  if (!journal::may_book(access)) return Failure(std::string(journal_text::kManualBookingNotAllowed));
+  const AccessContext& access = session.access;
   auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
-  if (!status) return Failure(std::move(status.error()));
-  if (status->setup_status != tenant::kSetupOpeningBookingRequired) return Failure(kNoOpeningBookingPendingText);
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Failure(std::move(r.error()));
+  if (!status) return Refusal(std::move(status.error()));
+  if (status->setup_status != tenant::kSetupOpeningBookingRequired) return Refusal(kNoOpeningBookingPendingText);
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
 
   auto active = load_active_fiscal_year(db, access.tenant_id);
-  if (!active) return Failure(std::move(active.error()));
-  if (!*active) return Failure(std::string(journal_text::kNoFiscalYear));
+  if (!active) return Refusal(std::move(active.error()));
+  if (!*active) return Refusal(std::string(journal_text::kNoFiscalYear));
   const std::string label = opening_booking_label((*active)->starts_on);
   const JournalDraftInput draft{(*active)->starts_on, "Eröffnungsbuchung " + label, "ERÖFFNUNG-" + label,
                                 std::nullopt, input.lines};
-  if (auto r = validate_journal_draft_input(draft); !r) return Failure(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(draft); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, draft.lines); !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, draft.booked_on, std::nullopt);
-  if (!year) return Failure(std::move(year.error()));
+  if (!year) return Refusal(std::move(year.error()));
 
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
@@ -62,11 +62,11 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(
                             draft.reference, now);
       !r)
     return db_failure(r.error());
-  if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
-    return Failure(std::move(r.error()));
+    return Refusal(std::move(r.error()));
   // Only a tenant still awaiting its booking moves on, so two bookings never
   // both count as the opening.
   auto profile = sql::execute(db,
@@ -79,12 +79,12 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(
                             "WHERE tenant_id = ?1 AND setup_status = 'opening_booking_required'",
                             access.tenant_id, now);
   if (!setup) return db_failure(setup.error());
-  if (*setup != 1) return Failure(kNoOpeningBookingPendingText);
+  if (*setup != 1) return Refusal(kNoOpeningBookingPendingText);
   if (auto r = tx->commit(); !r) return db_failure(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Failure(std::move(loaded.error()));
-  if (!*loaded) return Failure(std::string(journal_text::kEntryNotFound));
+  if (!loaded) return Refusal(std::move(loaded.error()));
+  if (!*loaded) return Refusal(std::string(journal_text::kEntryNotFound));
   return std::move(**loaded);
 }
 

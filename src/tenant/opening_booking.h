@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "authorization/access.h"
-#include "commands/decode.h"
+#include "authorization/session.h"
+#include "shared/decode.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
 
@@ -35,7 +35,8 @@ std::string opening_booking_label(std::string_view starts_on);
 // starter chart is ensured (its own transaction) before the booking's, which
 // writes the entry as posted with its lines and audit row and marks the
 // setup ready. Answers the entry as loaded.
-std::expected<LocalJournalEntry, std::string> complete_opening_booking(
-    LocalStore& store, const WorkspaceAccess& access, const CompleteLocalOpeningBookingSetupInput& input);
+// The command's requirement has tested the book code.
+std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& session,
+                                                                       const CompleteLocalOpeningBookingSetupInput& input);
 
 }  // namespace vt

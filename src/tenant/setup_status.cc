@@ -1,6 +1,6 @@
 #include "tenant/setup_status.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "tenant/accounting_method.h"
 

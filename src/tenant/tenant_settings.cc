@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "chart_catalog_data/text_rules.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "commands/command.h"
 #include "authorization/guards.h"
-#include "commands/guards.h"
+#include "authorization/accounting_method_guards.h"
 #include "chart_catalog_persistence/chart_adoption.h"
 #include "tenant/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
@@ -16,10 +16,10 @@
 namespace vt {
 namespace {
 
-using Failure = std::unexpected<std::string>;
+using Refusal = std::unexpected<std::string>;
 using Json = nlohmann::ordered_json;
 
-Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 bool may_review(const VerifiedWorkspaceAccess& access) {
   return std::ranges::find(access.tenant.accounting_permissions, kPermissionReview) !=
@@ -35,10 +35,10 @@ std::optional<std::string> trimmed_or_null(const std::optional<std::string>& tex
 
 // The active year, which must be the tenant's and open.
 std::expected<TenantFiscalYear, std::string> open_active_year(sql::Connection& db, std::string_view tenant_id) {
-  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return Failure(accounting_error_text(r.error()));
+  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return Refusal(accounting_error_text(r.error()));
   auto year = load_active_fiscal_year(db, tenant_id);
-  if (!year) return Failure(std::move(year.error()));
-  if (!*year) return Failure(accounting_error_text(AccountingError::FiscalYearAssignmentRequired));
+  if (!year) return Refusal(std::move(year.error()));
+  if (!*year) return Refusal(accounting_error_text(AccountingError::FiscalYearAssignmentRequired));
   return std::move(**year);
 }
 
@@ -79,11 +79,11 @@ std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const
     for (int i = 0; i < 9; ++i) out[keys[i]] = value_or_null(st->opt_text(i + 1));
   }
   auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
-  if (!status) return Failure(std::move(status.error()));
+  if (!status) return Refusal(std::move(status.error()));
   out["setupStatus"] = status->setup_status;
   out["accountingMethod"] = value_or_null(status->accounting_method);
   auto year = load_active_fiscal_year(db, access.tenant_id);
-  if (!year) return Failure(std::move(year.error()));
+  if (!year) return Refusal(std::move(year.error()));
   if (*year) out["fiscalYearId"] = (*year)->fiscal_year_id;
   // Keep the key order of the record: the year comes before the method.
   Json ordered;
@@ -96,15 +96,15 @@ std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const
 
 std::expected<Json, std::string> update_tenant_profile(sql::Connection& db, const VerifiedWorkspaceAccess& access,
                                                        const UpdateLocalTenantProfileInput& input) {
-  if (!may_review(access)) return Failure(kReviewPermissionRequiredText);
+  if (!may_review(access)) return Refusal(kReviewPermissionRequiredText);
   const std::string display_name(chart::trim_unicode_white_space(input.display_name));
-  if (display_name.empty()) return Failure(kTenantNameRequiredText);
+  if (display_name.empty()) return Refusal(kTenantNameRequiredText);
   auto exists = profile_exists(db, access.tenant_id);
-  if (!exists) return Failure(std::move(exists.error()));
-  if (!*exists) return Failure(kTenantNotSetUpText);
+  if (!exists) return Refusal(std::move(exists.error()));
+  if (!*exists) return Refusal(kTenantNotSetUpText);
   auto year = load_active_fiscal_year(db, access.tenant_id);
-  if (!year) return Failure(std::move(year.error()));
-  if (!*year) return Failure(kNoValidFiscalYearText);
+  if (!year) return Refusal(std::move(year.error()));
+  if (!*year) return Refusal(kNoValidFiscalYearText);
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
@@ -122,7 +122,7 @@ std::expected<Json, std::string> update_tenant_profile(sql::Connection& db, cons
   event.fiscal_year_id = (*year)->fiscal_year_id;
   event.actor_id = access.user_id;
   event.action = "tenant_profile_updated";
-  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
   return load_tenant_settings(db, access);
 }
@@ -144,20 +144,20 @@ std::expected<bool, std::string> fiscal_year_holds_bookings(sql::Connection& db,
 std::expected<Json, std::string> update_tenant_accounting_setup(sql::Connection& db,
                                                                 const VerifiedWorkspaceAccess& access,
                                                                 const UpdateLocalTenantAccountingSetupInput& input) {
-  if (!may_review(access)) return Failure(kReviewPermissionRequiredText);
-  if (auto r = validate_accounting_method(input.accounting_method); !r) return Failure(r.error());
+  if (!may_review(access)) return Refusal(kReviewPermissionRequiredText);
+  if (auto r = validate_accounting_method(input.accounting_method); !r) return Refusal(r.error());
   auto year = open_active_year(db, access.tenant_id);
-  if (!year) return Failure(std::move(year.error()));
+  if (!year) return Refusal(std::move(year.error()));
   auto current = tenant::load_tenant_setup_status(db, access.tenant_id);
-  if (!current) return Failure(std::move(current.error()));
+  if (!current) return Refusal(std::move(current.error()));
   if (current->accounting_method == input.accounting_method) return load_tenant_settings(db, access);
   if (auto r = ensure_method_matches_chart_template(db, access.tenant_id, year->fiscal_year_id,
                                                             input.accounting_method);
       !r)
-    return Failure(r.error());
+    return Refusal(r.error());
   auto booked = fiscal_year_holds_bookings(db, access.tenant_id, year->fiscal_year_id);
-  if (!booked) return Failure(std::move(booked.error()));
-  if (*booked) return Failure(kMethodFixedByBookingsText);
+  if (!booked) return Refusal(std::move(booked.error()));
+  if (*booked) return Refusal(kMethodFixedByBookingsText);
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
@@ -167,14 +167,14 @@ std::expected<Json, std::string> update_tenant_accounting_setup(sql::Connection&
                               "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND profile_version = ?3",
                               access.tenant_id, year->fiscal_year_id, 1, input.accounting_method, now);
   if (!changed) return db_failure(changed.error());
-  if (*changed != 1) return Failure(accounting_error_text(AccountingError::AccountingProfileConfigurationRequired));
+  if (*changed != 1) return Refusal(accounting_error_text(AccountingError::AccountingProfileConfigurationRequired));
   FiscalYearAuditEvent event;
   event.tenant_id = access.tenant_id;
   event.fiscal_year_id = year->fiscal_year_id;
   event.actor_id = access.user_id;
   event.action = "tenant_accounting_setup_updated";
   event.detail = input.accounting_method;
-  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Failure(std::move(r.error()));
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
   return load_tenant_settings(db, access);
 }

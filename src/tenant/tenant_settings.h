@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "authorization/access.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "shared/sqlite.h"
 
 namespace vt {

@@ -10,7 +10,7 @@
 #include "chart_catalog_data/chart_records_json.h"
 #include "chart_catalog_data/chart_resolution.h"
 #include "chart_catalog_data/text_rules.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "accounts/account_roles.h"
 #include "tenant/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
@@ -20,9 +20,9 @@
 namespace vt {
 namespace {
 
-using Failure = std::unexpected<std::string>;
+using Refusal = std::unexpected<std::string>;
 
-Failure db_failure(const sql::Error& e) { return Failure(sqlite_error_text(e)); }
+Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 constexpr std::array<std::string_view, 7> kOrganizationForms{
     "sole_proprietorship", "individual", "partnership", "gmbh", "ag", "association", "household"};
@@ -58,17 +58,17 @@ std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const Veri
   plan.tenant_id = access.tenant_id;
   plan.user_id = access.user_id;
   plan.display_name = trimmed(in.display_name.value_or(access.tenant.display_name));
-  if (plan.display_name.empty()) return Failure(kTenantNameRequiredText);
-  if (!is_organization_form(in.organization_form)) return Failure(kOrganizationFormUnsupportedText);
+  if (plan.display_name.empty()) return Refusal(kTenantNameRequiredText);
+  if (!is_organization_form(in.organization_form)) return Refusal(kOrganizationFormUnsupportedText);
   plan.organization_form = in.organization_form;
-  if (auto r = validate_accounting_method(request.accounting_method); !r) return Failure(r.error());
+  if (auto r = validate_accounting_method(request.accounting_method); !r) return Refusal(r.error());
   plan.accounting_method = request.accounting_method;
-  if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r) return Failure(r.error());
+  if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r) return Refusal(r.error());
   plan.starts_on = in.starts_on;
   plan.ends_on = in.ends_on;
   if (in.opening_route == kOpeningBalancesPending) plan.setup_status = tenant::kSetupOpeningBookingRequired;
   else if (in.opening_route == kNoOpeningBalances) plan.setup_status = tenant::kSetupReady;
-  else return Failure(kOpeningRouteUnsupportedText);
+  else return Refusal(kOpeningRouteUnsupportedText);
   plan.opening_route = in.opening_route;
   plan.address = trimmed_or_null(in.address);
   plan.postal_code = trimmed_or_null(in.postal_code);
@@ -76,37 +76,37 @@ std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const Veri
   plan.country = trimmed_or_null(in.country);
 
   auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
-  if (!status) return Failure(std::move(status.error()));
+  if (!status) return Refusal(std::move(status.error()));
   if (status->setup_status != tenant::kSetupNotStarted && status->setup_status != tenant::kSetupInProgress)
-    return Failure(kTenantAlreadySetUpText);
+    return Refusal(kTenantAlreadySetUpText);
   auto years = sql::query_int64(db, "SELECT COUNT(*) FROM local_tenant_fiscal_years WHERE tenant_id = ?1",
                                 access.tenant_id);
   if (!years) return db_failure(years.error());
-  if (*years != 0) return Failure(kTenantHasFiscalYearsText);
+  if (*years != 0) return Refusal(kTenantHasFiscalYearsText);
 
   if (request.chart_selection) {
     const chart::ChartSelection& selection = *request.chart_selection;
     auto resolved = chart::resolve_chart_template(selection);
-    if (!resolved) return Failure(std::move(resolved.error()));
+    if (!resolved) return Refusal(std::move(resolved.error()));
     if (!resolved->activation_blockers.empty()) {
       std::string joined;
       for (const auto& blocker : resolved->activation_blockers) {
         if (!joined.empty()) joined += ' ';
         joined += blocker;
       }
-      return Failure(std::move(joined));
+      return Refusal(std::move(joined));
     }
     if (selection.accounting_method != plan.accounting_method ||
         normalized_organization_form(selection.organization_form) !=
             normalized_organization_form(plan.organization_form) ||
         (in.chart_template_id && *in.chart_template_id != selection.template_id))
-      return Failure(kTemplateDoesNotFitText);
+      return Refusal(kTemplateDoesNotFitText);
     auto accounts = chart::validate_chart_accounts(request.chart_accounts.value_or(std::vector<chart::ChartAccount>{}));
-    if (!accounts) return Failure(std::move(accounts.error()));
+    if (!accounts) return Refusal(std::move(accounts.error()));
     auto stored = sql::query_int64(
         db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1)", access.tenant_id);
     if (!stored) return db_failure(stored.error());
-    if (*stored != 0) return Failure(kTemplateAlreadyStoredText);
+    if (*stored != 0) return Refusal(kTemplateAlreadyStoredText);
     plan.chart = std::move(*resolved);
     plan.accounts = std::move(*accounts);
   }
@@ -204,18 +204,18 @@ std::expected<void, std::string> write_template_chart(sql::Connection& db, const
     const std::string missing_account =
         "Die Kontenplanvorlage enthält kein gültiges Standardkonto für " + d.default_key + ".";
     auto role_key = required_role_for_default_key(d.default_key);
-    if (!role_key || *role_key != d.role_key) return Failure(missing_account);
+    if (!role_key || *role_key != d.role_key) return Refusal(missing_account);
     auto account = sql::query_optional_text(db,
                                             "SELECT id FROM local_accounting_accounts WHERE tenant_id = ?1 "
                                             "AND chart_version_id = ?2 AND number = ?3 "
                                             "AND is_active = 1 AND is_directly_bookable = 1",
                                             plan.tenant_id, version_id, d.account_number);
     if (!account) return db_failure(account.error());
-    if (!*account) return Failure(missing_account);
+    if (!*account) return Refusal(missing_account);
     auto role = sql::query_optional_text(db, "SELECT role_id FROM account_roles WHERE role_key = ?1 AND is_active = 1",
                                          d.role_key);
     if (!role) return db_failure(role.error());
-    if (!*role) return Failure("Die erforderliche Kontorolle " + d.role_key + " ist nicht verfügbar.");
+    if (!*role) return Refusal("Die erforderliche Kontorolle " + d.role_key + " ist nicht verfügbar.");
     if (auto r = sql::execute(db,
                               "INSERT INTO account_role_assignments (assignment_id, tenant_id, fiscal_year_id, "
                               "chart_version_id, account_id, role_id, source, created_by, created_at, updated_by, "
@@ -248,7 +248,7 @@ std::expected<void, std::string> write_template_chart(sql::Connection& db, const
 std::expected<void, std::string> write_starter_chart(sql::Connection& db, const SetupPlan& plan,
                                                      const std::string& fiscal_year_id, const std::string& now) {
   auto version = ensure_chart_version(db, plan.tenant_id, "local_setup", "system");
-  if (!version) return Failure(std::move(version.error()));
+  if (!version) return Refusal(std::move(version.error()));
   if (auto r = insert_starter_chart_accounts(db, plan.tenant_id, *version, now); !r) return r;
   // The year needs its chart context, or neither its configuration check nor
   // the account commands find the chart the year books on.
@@ -297,19 +297,19 @@ std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(sql::Conne
                                                                       const InitializeLocalTenantSetupInput& request) {
   if (std::ranges::find(access.tenant.accounting_permissions, kPermissionReview) ==
       access.tenant.accounting_permissions.end())
-    return Failure(kReviewPermissionRequiredText);
+    return Refusal(kReviewPermissionRequiredText);
   auto plan = plan_setup(db, access, request);
-  if (!plan) return Failure(std::move(plan.error()));
+  if (!plan) return Refusal(std::move(plan.error()));
 
   const std::string now = unix_seconds_text();
   const std::string fiscal_year_id = new_uuid_v4();
   auto tx = sql::Transaction::begin(db);
   if (!tx) return db_failure(tx.error());
-  if (auto r = write_profile_and_year(db, *plan, fiscal_year_id, now); !r) return Failure(std::move(r.error()));
+  if (auto r = write_profile_and_year(db, *plan, fiscal_year_id, now); !r) return Refusal(std::move(r.error()));
   auto chart = plan->chart ? write_template_chart(db, *plan, fiscal_year_id, now)
                            : write_starter_chart(db, *plan, fiscal_year_id, now);
-  if (!chart) return Failure(std::move(chart.error()));
-  if (auto r = write_audit(db, *plan, fiscal_year_id); !r) return Failure(std::move(r.error()));
+  if (!chart) return Refusal(std::move(chart.error()));
+  if (auto r = write_audit(db, *plan, fiscal_year_id); !r) return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
   return tenant::load_tenant_setup_status(db, access.tenant_id);
 }

@@ -14,7 +14,7 @@
 
 #include "authorization/access.h"
 #include "chart_catalog_data/chart_records.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "shared/sqlite.h"
 #include "tenant/setup_status.h"
 

@@ -5,7 +5,7 @@
 
 #include "authorization/access.h"
 #include "authorization/base64url.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "database/startup_migrations.h"
 #include "shared/json_strict.h"
 #include "shared/time.h"

@@ -2,7 +2,8 @@
 
 #include "authorization/active_workspace.h"
 #include "authorization/signed_authorization.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
+#include "commands/store_command.h"
 #include "tenant/workspace.h"
 
 namespace vt {
@@ -47,43 +48,33 @@ void to_json(nlohmann::ordered_json& out, const LocalWorkspaceChoice& choice) {
   out["isActive"] = choice.is_active;
 }
 
-std::expected<LocalWorkspaceStatus, std::string> get_local_workspace_status(AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto& db = (*store)->db;
-  auto workspace = verify_active_workspace(db);
-  if (!workspace) return std::unexpected(std::move(workspace.error()));
-  const auto& tenant = workspace->tenant();
-  auto name = tenant_display_name(db, tenant);
+namespace {
+
+std::expected<LocalWorkspaceStatus, std::string> get_local_workspace_status(Session& session) {
+  const auto& tenant = session.workspace.tenant();
+  auto name = tenant_display_name(session.db(), tenant);
   if (!name) return std::unexpected(std::move(name.error()));
-  return LocalWorkspaceStatus{workspace->tenant_id,           std::move(*name),
-                              tenant.role,                    tenant.accounting_permissions,
-                              workspace->authorization.name, workspace->authorization.email};
+  return LocalWorkspaceStatus{session.workspace.tenant_id,           std::move(*name),
+                              tenant.role,                           tenant.accounting_permissions,
+                              session.workspace.authorization.name, session.workspace.authorization.email};
 }
 
-std::expected<std::vector<LocalWorkspaceChoice>, std::string> list_local_workspace_choices(AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto& db = (*store)->db;
-  auto workspace = verify_active_workspace(db);
-  if (!workspace) return std::unexpected(std::move(workspace.error()));
+std::expected<std::vector<LocalWorkspaceChoice>, std::string> list_local_workspace_choices(Session& session) {
   std::vector<LocalWorkspaceChoice> choices;
-  for (const auto& tenant : workspace->authorization.tenants) {
-    auto name = tenant_display_name(db, tenant);
+  for (const auto& tenant : session.workspace.authorization.tenants) {
+    auto name = tenant_display_name(session.db(), tenant);
     if (!name) return std::unexpected(std::move(name.error()));
-    choices.push_back({tenant.tenant_id, std::move(*name), tenant.role, tenant.tenant_id == workspace->tenant_id});
+    choices.push_back(
+        {tenant.tenant_id, std::move(*name), tenant.role, tenant.tenant_id == session.workspace.tenant_id});
   }
   return choices;
 }
 
-std::expected<tenant::TenantSetupStatus, std::string> get_local_tenant_setup_status(AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto& db = (*store)->db;
-  auto workspace = verify_active_workspace(db);
-  if (!workspace) return std::unexpected(std::move(workspace.error()));
-  return tenant::load_tenant_setup_status(db, workspace->tenant_id);
+std::expected<tenant::TenantSetupStatus, std::string> get_local_tenant_setup_status(Session& session) {
+  return tenant::load_tenant_setup_status(session.db(), session.workspace.tenant_id);
 }
+
+}  // namespace
 
 std::expected<std::monostate, std::string> select_local_workspace(AppState& state, SelectLocalWorkspaceInput input) {
   {
@@ -107,9 +98,10 @@ std::expected<std::monostate, std::string> select_local_workspace(AppState& stat
 }
 
 void register_workspace_commands(CommandRegistry& registry) {
-  registry.add("get_local_workspace_status", state_command<>({}, get_local_workspace_status));
-  registry.add("list_local_workspace_choices", state_command<>({}, list_local_workspace_choices));
-  registry.add("get_local_tenant_setup_status", state_command<>({}, get_local_tenant_setup_status));
+  using requirement::kSignedIn;
+  registry.add("get_local_workspace_status", store_command<>(kSignedIn, get_local_workspace_status));
+  registry.add("list_local_workspace_choices", store_command<>(kSignedIn, list_local_workspace_choices));
+  registry.add("get_local_tenant_setup_status", store_command<>(kSignedIn, get_local_tenant_setup_status));
   registry.add("select_local_workspace", state_command<SelectLocalWorkspaceInput>({"input"}, select_local_workspace));
 }
 

@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/command.h"
-#include "commands/decode.h"
-#include "main/app_state.h"
+#include "shared/decode.h"
+#include "commands/app_state.h"
 #include "tenant/setup_status.h"
 
 namespace vt {
@@ -52,13 +52,12 @@ struct LocalWorkspaceChoice {
 };
 void to_json(nlohmann::ordered_json& out, const LocalWorkspaceChoice& choice);
 
-// The active workspace verified now. The tenant's name is the one the
-// authorization gives, else the local profile's, else the tenant id.
-std::expected<LocalWorkspaceStatus, std::string> get_local_workspace_status(AppState& state);
-// Every tenant of the verified authorization, in its order.
-std::expected<std::vector<LocalWorkspaceChoice>, std::string> list_local_workspace_choices(AppState& state);
-// The active tenant's set-up state (see load_tenant_setup_status).
-std::expected<tenant::TenantSetupStatus, std::string> get_local_tenant_setup_status(AppState& state);
+// Registered: the active workspace verified now (`get_local_workspace_status`:
+// the tenant's name is the one the authorization gives, else the local
+// profile's, else the tenant id), every tenant of the verified authorization
+// in its order (`list_local_workspace_choices`), the active tenant's set-up
+// state (`get_local_tenant_setup_status`), and the choice of a workspace:
+//
 // Verifies the chosen tenant's stored authorization now and makes that
 // tenant the token user's active workspace; afterwards (store released) the
 // chosen restore backups are dropped. A tenant without a stored

@@ -1,8 +1,8 @@
 #include "wbs/wbs_invoice_reversal.h"
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "journal/journal_arguments.h"
-#include "main/app_state.h"
+#include "commands/store_command.h"
 
 namespace vt {
 namespace {
@@ -48,22 +48,23 @@ std::expected<std::vector<std::string>, std::string> check_wbs_invoice_reversal_
   return list_wbs_invoice_payment_entries(db, access.tenant_id, entry_id);
 }
 
+namespace {
+
+constexpr Requirement kReversal =
+    requirement::kTenantRead.permission(PermissionRule::Book, kReversalNotAllowedText).named("reversal");
+
 std::expected<WbsInvoiceReversalDependencies, std::string> get_local_wbs_invoice_reversal_dependencies(
-    AppState& state, LocalJournalActionInput request) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto& db = (*store)->db;
-  auto access = load_workspace_access(db);
-  if (!access) return std::unexpected(std::move(access.error()));
-  if (!access->grants(kPermissionCodeBook)) return std::unexpected(std::string(kReversalNotAllowedText));
-  auto ids = check_wbs_invoice_reversal_dependencies(db, *access, request.entry_id);
+    Session& session, LocalJournalActionInput request) {
+  auto ids = check_wbs_invoice_reversal_dependencies(session.db(), session.workspace_access(), request.entry_id);
   if (!ids) return std::unexpected(std::move(ids.error()));
   return WbsInvoiceReversalDependencies{std::move(*ids)};
 }
 
+}  // namespace
+
 void register_wbs_commands(CommandRegistry& registry) {
   registry.add("get_local_wbs_invoice_reversal_dependencies",
-               state_command<LocalJournalActionInput>({"request"}, get_local_wbs_invoice_reversal_dependencies));
+               store_command<LocalJournalActionInput>(kReversal, get_local_wbs_invoice_reversal_dependencies));
 }
 
 }  // namespace vt

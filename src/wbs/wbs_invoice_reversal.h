@@ -14,7 +14,6 @@
 
 namespace vt {
 
-struct AppState;
 struct LocalJournalActionInput;
 
 struct WbsInvoiceReversalDependencies {
@@ -36,9 +35,8 @@ std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_en
 std::expected<std::vector<std::string>, std::string> check_wbs_invoice_reversal_dependencies(
     sql::Connection& db, const WorkspaceAccess& access, std::string_view entry_id);
 
-std::expected<WbsInvoiceReversalDependencies, std::string> get_local_wbs_invoice_reversal_dependencies(
-    AppState& state, LocalJournalActionInput request);
-
+// `get_local_wbs_invoice_reversal_dependencies`: the book code (refused with
+// kReversalNotAllowedText), then the dependencies above.
 void register_wbs_commands(CommandRegistry& registry);
 
 }  // namespace vt

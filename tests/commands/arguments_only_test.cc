@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "commands/encode.h"
+#include "shared/encode.h"
 
 namespace vt {
 namespace {

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "commands/command.h"
-#include "commands/decode.h"
+#include "shared/decode.h"
 #include "shared/json_strict.h"
 
 // Records shaped like the command interface's own, declared here so that the

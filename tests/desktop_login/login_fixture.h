@@ -16,7 +16,7 @@
 #include "desktop_login/login_settings.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt::testing {
 

@@ -7,7 +7,7 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "fiscal_years/fiscal_year_commands.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "shared/json_strict.h"
 
 namespace vt {

@@ -11,7 +11,7 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "journal/journal_records.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include <memory>
 
 namespace vt::testing {

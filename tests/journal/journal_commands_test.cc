@@ -116,6 +116,30 @@ TEST_F(JournalCommands, DirectPostingWithReceiptsKeepsFilesOnlyWhenPosted) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status = 'ready'"), 1);
 }
 
+// The entry is committed with its receipt and then cannot be read back: the
+// answer is the failure, and the committed receipt row keeps its file.
+TEST_F(JournalCommands, ReadBackFailureAfterCommitKeepsTheReceiptFiles) {
+  start();
+  {
+    auto store = state_->store.lock();
+    ASSERT_TRUE((*store)->db.exec(
+        "PRAGMA foreign_keys = OFF; DROP TABLE local_wbs_sales_documents; PRAGMA foreign_keys = ON;"));
+  }
+  const std::string receipt = R"([{"originalFileName":"Quittung.pdf","bytes":[37,80,68,70,45,49,46,55,10,0,255]}])";
+  const auto answer =
+      run("post_new_local_journal_entry", request(std::string(R"({"input":)") + kDraft + R"(,"attachments":)" + receipt + "}"));
+  EXPECT_TRUE(answer.starts_with("err ")) << answer;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE status = 'posted'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status = 'ready'"), 1);
+  const auto blobs = attachments::configure_attachment_store(state_->store.lock().value()->data_dir).root / "blobs";
+  std::size_t files = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(blobs, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file()) ++files;
+  EXPECT_EQ(files, 1u);
+}
+
 TEST_F(JournalCommands, ReviewDoesNotStandInForBook) {
   start({"read", "review"});
   const std::string manual = R"("Die effektive Berechtigung erlaubt keine manuelle Buchung.")";

@@ -6,7 +6,7 @@
 #include "commands/command.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "main/register_commands.h"
 #include "main/state_commands.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "main/command_worker.h"
 
 namespace vt {

@@ -4,7 +4,7 @@
 
 #include "commands/command.h"
 #include "main/app.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 namespace {

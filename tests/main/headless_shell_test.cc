@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "main/headless_shell.h"
 
 namespace vt {

@@ -11,7 +11,7 @@
 #include "fixtures/temp_home.h"
 #include "main/app.h"
 #include "main/restore_outcome.h"
-#include "main/startup_trace.h"
+#include "shared/startup_trace.h"
 
 namespace vt {
 namespace {

@@ -6,7 +6,7 @@
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/journal_attachment_commands.h"
 

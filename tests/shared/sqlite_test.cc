@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 
 namespace vt::sql {

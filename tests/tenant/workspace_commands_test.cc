@@ -8,7 +8,7 @@
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "shared/json_strict.h"
 #include "tenant/workspace_commands.h"
 

@@ -6,7 +6,7 @@
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "wbs/wbs_invoice_reversal.h"
 
 namespace vt {

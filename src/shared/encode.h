@@ -1,5 +1,5 @@
 // Writing decoded command arguments back as JSON, in the object form the
-// decoder reads: the inverse of commands/decode.h for every type declared
+// decoder reads: the inverse of shared/decode.h for every type declared
 // there. Used to check that whatever the decoder accepts it also reads back
 // unchanged (argument fuzzing, record tests). A type with a hand-written
 // decoder opts in by specialising Encoder<T>; without one it has no encoding
@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/decode.h"
+#include "shared/decode.h"
 
 namespace vt::decode {
 

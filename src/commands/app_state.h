@@ -7,7 +7,7 @@
 
 #include "database/store.h"
 #include "desktop_login/login_state.h"
-#include "main/guarded.h"
+#include "commands/guarded.h"
 #include "portable_backup/restore_tokens.h"
 
 namespace vt {

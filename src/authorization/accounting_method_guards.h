@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "authorization/access.h"
-#include "commands/accounting_error.h"
+#include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/sqlite.h"
 

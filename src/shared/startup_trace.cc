@@ -1,14 +1,26 @@
-#include "main/startup_trace.h"
+#include "shared/startup_trace.h"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 namespace vt {
+namespace {
 
-void startup_trace(std::string_view marker) {
+std::atomic<StartupTraceSink> g_sink{&write_startup_trace_to_stderr};
+
+}  // namespace
+
+void startup_trace(std::string_view marker) { g_sink.load()(marker); }
+
+StartupTraceSink set_startup_trace_sink(StartupTraceSink sink) {
+  return g_sink.exchange(sink != nullptr ? sink : &write_startup_trace_to_stderr);
+}
+
+void write_startup_trace_to_stderr(std::string_view marker) {
   if (std::getenv(kStartupTraceVariable) == nullptr) return;
   std::string line = "VANTORINE_STARTUP ";
   line.append(marker);

@@ -1,18 +1,65 @@
-#include "commands/accounting_error.h"
+// The shared kinds of expected refusals and their German texts. A kind carries
+// no data; the command layer turns it into its sentence when it answers.
+#pragma once
 
 #include <array>
-#include <utility>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shared/json_error.h"
+#include "shared/sqlite.h"
 
 namespace vt {
-namespace {
 
-struct KindInfo {
+enum class AccountingError : std::uint8_t {
+  PermissionReadRequired,
+  PermissionBookRequired,
+  PermissionReviewRequired,
+  PermissionCloseRequired,
+  AccountingProfileConfigurationRequired,
+  AccountingReferenceInvalid,
+  VatProcessingNotConfigured,
+  UnsupportedAccountingOperation,
+  FiscalYearAssignmentRequired,
+  AccountNotDirectlyBookable,
+  DefaultAccountWouldBecomeInvalid,
+  CrossTenantReference,
+  DuplicateInvoiceRequiresOverride,
+  WbsDocumentHistorical,
+  DocumentAlreadyPosted,
+  PostedDocumentNotDeletable,
+  DocumentArchiveNotAllowed,
+  DocumentRetentionProtected,
+  DocumentNotReversible,
+  SupplierContactInUse,
+  AllocationExceedsAvailableAmount,
+  RefundOriginRequired,
+  AccountingPeriodClosed,
+  AttachmentSecurityConfigurationMissing,
+  AttachmentInvalidFileType,
+  AttachmentTooLarge,
+  AttachmentMissingBlob,
+  AttachmentUnknownKeyVersion,
+  AttachmentIntegrityFailed,
+  AttachmentStorageInvalid,
+  JournalAttachmentAppendNotAllowed,
+  InvalidDoubleEntry,
+};
+
+inline constexpr std::string_view kAccountingFallbackText =
+    "Die Kreditorenaktion konnte nicht ausgeführt werden.";
+
+// Every kind with its name and sentence, in the order of the enumeration.
+struct AccountingErrorInfo {
   AccountingError kind;
   std::string_view name;
   std::string_view text;  // empty: the fallback text
 };
 
-constexpr std::array<KindInfo, 32> kKinds{{
+inline constexpr std::array<AccountingErrorInfo, 32> kAccountingErrors{{
     {AccountingError::PermissionReadRequired, "PermissionReadRequired", "Für diese Aktion fehlt die Leseberechtigung."},
     {AccountingError::PermissionBookRequired, "PermissionBookRequired", "Für diese Aktion fehlt die Buchungsberechtigung."},
     {AccountingError::PermissionReviewRequired, "PermissionReviewRequired", "Für diese Aktion fehlt die Prüfberechtigung."},
@@ -47,31 +94,25 @@ constexpr std::array<KindInfo, 32> kKinds{{
     {AccountingError::InvalidDoubleEntry, "InvalidDoubleEntry", ""},
 }};
 
-const KindInfo* find(AccountingError kind) {
+// The kind's sentence as a constant (for declarations such as a command's
+// refusal text); kinds without one give the fallback text.
+constexpr std::string_view accounting_error_sentence(AccountingError kind) {
   const auto index = static_cast<std::size_t>(kind);
-  if (index < kKinds.size() && kKinds[index].kind == kind) return &kKinds[index];
-  return nullptr;
+  if (index < kAccountingErrors.size() && kAccountingErrors[index].kind == kind && !kAccountingErrors[index].text.empty())
+    return kAccountingErrors[index].text;
+  return kAccountingFallbackText;
 }
 
-}  // namespace
+// The kind's German sentence; kinds without one give the fallback text.
+std::string accounting_error_text(AccountingError kind);
 
-std::string accounting_error_text(AccountingError kind) {
-  const KindInfo* info = find(kind);
-  if (info == nullptr || info->text.empty()) return std::string(kAccountingFallbackText);
-  return std::string(info->text);
-}
+// The kind's name as text ("PermissionBookRequired"), used where a result
+// carries a kind instead of its sentence.
+std::string_view accounting_error_name(AccountingError kind);
+std::optional<AccountingError> accounting_error_from_name(std::string_view name);
 
-std::string_view accounting_error_name(AccountingError kind) {
-  const KindInfo* info = find(kind);
-  return info != nullptr ? info->name : std::string_view{};
-}
-
-std::optional<AccountingError> accounting_error_from_name(std::string_view name) {
-  for (const auto& k : kKinds)
-    if (k.name == name) return k.kind;
-  return std::nullopt;
-}
-
-std::string sqlite_error_text(sql::Error error) { return std::move(error.message); }
+// Display text of a failed database call: the engine's message, or the
+// binding's own description ("Query returned no rows").
+std::string sqlite_error_text(sql::Error error);
 
 }  // namespace vt

@@ -1,4 +1,4 @@
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace vt {
 

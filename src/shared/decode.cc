@@ -1,4 +1,4 @@
-#include "commands/decode.h"
+#include "shared/decode.h"
 
 namespace vt::decode {
 

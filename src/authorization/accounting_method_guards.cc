@@ -1,4 +1,4 @@
-#include "commands/guards.h"
+#include "authorization/accounting_method_guards.h"
 
 #include <array>
 

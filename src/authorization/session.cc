@@ -1,0 +1,68 @@
+#include "authorization/session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vt {
+
+std::string_view permission_rule_text(PermissionRule rule) {
+  switch (rule) {
+    case PermissionRule::ReadOrReview: return "read or review";
+    case PermissionRule::Book: return "book";
+    case PermissionRule::Review: return "review";
+    case PermissionRule::Close: return "close";
+    case PermissionRule::Admin: return "admin";
+  }
+  return "read or review";
+}
+
+bool meets_permission(const VerifiedWorkspace& workspace, PermissionRule rule) {
+  const auto& granted = workspace.tenant().accounting_permissions;
+  const auto grants = [&](std::string_view p) { return std::find(granted.begin(), granted.end(), p) != granted.end(); };
+  switch (rule) {
+    case PermissionRule::ReadOrReview: return grants(kPermissionRead) || grants(kPermissionReview);
+    case PermissionRule::Book: return grants(kPermissionBook);
+    case PermissionRule::Review: return grants(kPermissionReview);
+    case PermissionRule::Close: return grants(kPermissionClose);
+    case PermissionRule::Admin: return workspace.tenant().role == "admin";
+  }
+  return false;
+}
+
+WorkspaceAccess Session::workspace_access() const {
+  WorkspaceAccess out{access.user_id, access.tenant_id, {}};
+  for (const auto& p : workspace.tenant().accounting_permissions) {
+    if (p == kPermissionRead) out.accounting_permissions.push_back(kPermissionCodeRead);
+    else if (p == kPermissionBook) out.accounting_permissions.push_back(kPermissionCodeBook);
+    else if (p == kPermissionReview) out.accounting_permissions.push_back(kPermissionCodeReview);
+    else out.accounting_permissions.push_back(kPermissionCodeClose);
+  }
+  return out;
+}
+
+VerifiedWorkspaceAccess Session::verified_access() const {
+  return VerifiedWorkspaceAccess{workspace.authorization.user_id, workspace.tenant_id, workspace.tenant(),
+                                 workspace.authorization.name, workspace.authorization.email};
+}
+
+std::expected<Session, Failure> open_session(LocalStore& store, const Requirement& requirement) {
+  auto workspace = verify_active_workspace(store.db);
+  if (!workspace) return std::unexpected(Failure(std::move(workspace.error())));
+  for (std::size_t i = 0; i < requirement.check_count; ++i) {
+    const auto& check = requirement.checks[i];
+    if (!meets_permission(*workspace, check.rule)) return std::unexpected(Failure::refused(check.refusal));
+  }
+  AccessContext access{workspace->tenant_id, workspace->authorization.user_id, {}};
+  for (const auto& p : workspace->tenant().accounting_permissions) access.accounting_permissions.insert(p);
+  std::optional<TenantFiscalYear> year;
+  if (requirement.needs_open_year) {
+    auto active = load_active_fiscal_year(store.db, access.tenant_id);
+    if (!active || !*active || (*active)->tenant_id != access.tenant_id || (*active)->status != kFiscalYearOpen) {
+      return std::unexpected(Failure::refused(requirement.open_year_refusal));
+    }
+    year = std::move(**active);
+  }
+  return Session{store, std::move(*workspace), std::move(access), std::move(year)};
+}
+
+}  // namespace vt

@@ -1,0 +1,116 @@
+// Every command that declares a permission requirement, signed in without
+// each of its permissions in turn: the command answers that check's own
+// refusal text.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures/command_harness.h"
+#include "fixtures/login_tokens.h"
+#include "fixtures/store_fixture.h"
+#include "fixtures/temp_home.h"
+#include "main/app.h"
+
+namespace vt {
+namespace {
+
+// Arguments that decode for each command taking one (the body never runs).
+const std::map<std::string, std::string> kArguments = {
+    {"get_local_journal", R"({"filter":{}})"},
+    {"create_local_journal_draft",
+     R"({"request":{"input":{"bookedOn":"2026-01-05","description":"x","lines":[]}}})"},
+    {"update_local_journal_draft",
+     R"({"request":{"entryId":"e","input":{"bookedOn":"2026-01-05","description":"x","lines":[]}}})"},
+    {"post_local_journal_entry", R"({"request":{"entryId":"e"}})"},
+    {"post_new_local_journal_entry",
+     R"({"request":{"input":{"bookedOn":"2026-01-05","description":"x","lines":[]}}})"},
+    {"update_local_posted_journal_metadata", R"({"request":{"entryId":"e","input":{"description":"x"}}})"},
+    {"reverse_local_journal_entry", R"({"request":{"entryId":"e","reason":"x"}})"},
+    {"get_local_wbs_invoice_reversal_dependencies", R"({"request":{"entryId":"e"}})"},
+    {"create_local_account", R"({"request":{"number":"1","name":"x","kind":"asset"}})"},
+    {"update_local_account",
+     R"({"request":{"accountId":"a","number":"1","name":"x","kind":"asset","isDirectlyBookable":true}})"},
+    {"get_local_account_usage", R"({"request":{"accountId":"a"}})"},
+    {"delete_or_replace_local_account",
+     R"({"request":{"accountId":"a","replacementAccountId":null,"defaultKeysToReplace":[],"roleKeysToRemove":[]}})"},
+    {"set_account_directly_bookable", R"({"request":{"accountId":"a","isDirectlyBookable":true}})"},
+    {"assign_account_role", R"({"request":{"accountId":"a","roleKey":"r"}})"},
+    {"remove_account_role", R"({"request":{"accountId":"a","roleKey":"r"}})"},
+    {"set_tenant_fiscal_year_account_default", R"({"request":{"defaultKey":"k","accountId":"a"}})"},
+    {"preview_local_chart_template", R"({"request":{"templateId":"t","templateVersion":"v","organizationForm":"gmbh","accountingMethod":"accrual","vatMethod":"none","vatTiming":null,"partnerAccounts":[]}})"},
+    {"compare_local_chart_template", R"({"request":{"templateId":"t","templateVersion":"v","organizationForm":"gmbh","accountingMethod":"accrual","vatMethod":"none","vatTiming":null,"partnerAccounts":[]}})"},
+    {"adopt_local_chart_template", R"({"request":{"templateId":"t","templateVersion":"v","organizationForm":"gmbh","accountingMethod":"accrual","vatMethod":"none","vatTiming":null,"partnerAccounts":[]}})"},
+    {"create_local_fiscal_year_draft", R"({"request":{"startsOn":"2026-01-01","endsOn":"2026-12-31"}})"},
+    {"confirm_local_fiscal_year_accounting_method",
+     R"({"request":{"fiscalYearId":"f","accountingMethod":"accrual"}})"},
+    {"confirm_local_fiscal_year_chart_context", R"({"request":{"fiscalYearId":"f","chartVersionId":"c"}})"},
+    {"activate_configured_local_fiscal_year", R"({"request":{"fiscalYearId":"f"}})"},
+    {"copy_local_fiscal_year_configuration",
+     R"({"request":{"sourceFiscalYearId":"a","targetFiscalYearId":"b"}})"},
+    {"complete_local_opening_booking_setup", R"({"request":{"lines":[]}})"},
+    {"initialize_local_tenant_setup",
+     R"({"request":{"input":{"displayName":"x","organizationForm":"gmbh","startsOn":"2026-01-01",)"
+     R"("endsOn":"2026-12-31","openingRoute":"opening_balances_pending"},"accountingMethod":"accrual"}})"},
+    {"update_local_tenant_profile", R"({"request":{"displayName":"x"}})"},
+    {"update_local_tenant_accounting_setup", R"({"request":{"accountingMethod":"accrual"}})"},
+};
+
+const std::vector<std::string> kAllPermissions = {"read", "book", "review", "close"};
+
+// The role and permissions that pass every check before `failing` and fail it.
+std::pair<std::string, std::vector<std::string>> without(const Requirement& requirement, std::size_t failing) {
+  std::string role = "admin";
+  std::set<std::string> granted(kAllPermissions.begin(), kAllPermissions.end());
+  switch (requirement.checks[failing].rule) {
+    case PermissionRule::ReadOrReview: granted.erase("read"), granted.erase("review"); break;
+    case PermissionRule::Book: granted.erase("book"); break;
+    case PermissionRule::Review: granted.erase("review"); break;
+    case PermissionRule::Close: granted.erase("close"); break;
+    case PermissionRule::Admin: role = "bookkeeper"; break;
+  }
+  return {role, {granted.begin(), granted.end()}};
+}
+
+TEST(PermissionTable, EachCommandRefusesWithItsOwnTextWithoutEachPermission) {
+  testing::TempHome home;
+  testing::CommandHarness app(testing::open_fresh_store(home));
+  std::size_t refusals = 0;
+  for (const auto& command : command_registry().listing()) {
+    if (!command.requirement) continue;
+    const Requirement& requirement = *command.requirement;
+    const auto args = kArguments.contains(command.name) ? kArguments.at(command.name) : std::string("{}");
+    for (std::size_t i = 0; i < requirement.check_count; ++i) {
+      const auto [role, permissions] = without(requirement, i);
+      {
+        auto store = app.state().store.lock();
+        ASSERT_TRUE(store.has_value());
+        testing::sign_in(**store, "tenant-1", role, permissions);
+      }
+      const auto expected = "err " + nlohmann::ordered_json(std::string(requirement.checks[i].refusal)).dump();
+      EXPECT_EQ(app.run(command.name, args), expected)
+          << command.name << " (" << requirement.label << ") without "
+          << permission_rule_text(requirement.checks[i].rule);
+      ++refusals;
+    }
+  }
+  // The table reaches the commands that declare permissions.
+  EXPECT_GT(refusals, 0u);
+}
+
+TEST(PermissionTable, TheRegistryListsEveryGuardedCommandWithItsRequirement) {
+  std::map<std::string, std::string> labels;
+  for (const auto& command : command_registry().listing())
+    if (command.requirement) labels[command.name] = std::string(command.requirement->label);
+  EXPECT_EQ(labels.at("post_local_journal_entry"), "manual booking");
+  EXPECT_EQ(labels.at("update_local_posted_journal_metadata"), "posted correction");
+  EXPECT_EQ(labels.at("create_local_account"), "chart configuration");
+  EXPECT_EQ(labels.at("get_local_fiscal_year_management"), "accounting read");
+  EXPECT_EQ(labels.at("import_local_journal_attachment"), "signed in");
+  EXPECT_FALSE(labels.contains("begin_desktop_login"));
+}
+
+}  // namespace
+}  // namespace vt
