@@ -1,3 +1,4 @@
+import './portableBackup.css';
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
 
