@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "authorization/requirements.h"
+#include "authorization/session.h"
 #include "commands/app_handle.h"
-#include "commands/command.h"
-#include "shared/decode.h"
 #include "commands/app_state.h"
+#include "commands/command.h"
 #include "portable_backup/tenant_facts.h"
+#include "shared/decode.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
@@ -22,6 +25,10 @@ inline constexpr const char* kBackupPathInvalidText = "Der gewählte Sicherungsp
 inline constexpr const char* kBackupExtensionText = "Bitte einen Speicherort mit der Endung .vtbackup wählen.";
 inline constexpr const char* kTenantChangedText =
     "Der aktive Mandant hat sich geändert. Bitte die Sicherung erneut starten.";
+// Backups and their summary: the review permission alone
+// ("Für diese Aktion fehlt die Prüfberechtigung.").
+inline constexpr Requirement kBackupRequirement = requirement::kReviewMember.named("backup");
+
 // Paths from the dialog of this length or longer are refused.
 inline constexpr std::size_t kMaxDialogPathBytes = 32'768;
 
@@ -38,9 +45,9 @@ struct CreateLocalPortableBackupInput {
 std::string default_backup_file_name(std::string_view tenant_display_name);
 
 // The summary of the written file, null after a cancelled dialog, or a text.
-std::expected<Json, std::string> create_local_portable_backup(AppHandle& app, AppState& state,
-                                                              CreateLocalPortableBackupInput request);
-std::expected<Json, std::string> get_local_portable_backup_export_summary(AppState& state);
+std::expected<Json, Failure> create_local_portable_backup(AppHandle& app, AppState& state,
+                                                          CreateLocalPortableBackupInput request);
+std::expected<Json, Failure> get_local_portable_backup_export_summary(Session& session);
 
 // "Lokale Datenbank ist gesperrt." for a store lock left unusable.
 std::string local_database_locked_error();

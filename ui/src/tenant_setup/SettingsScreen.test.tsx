@@ -48,7 +48,10 @@ function props(overrides: Partial<SettingsScreenProps> = {}): SettingsScreenProp
     workspace: { tenantId: 't1', displayName: 'Muster GmbH', role: 'admin', accountingPermissions: ['read', 'review'] },
     setupStatus: { setupStatus: 'ready' },
     accountingRepository: accountingRepository(),
-    portableBackupRepository: {},
+    portableBackupRepository: {
+      getExportSummary: vi.fn(() => new Promise(() => undefined)),
+      onProgress: vi.fn(async () => () => undefined),
+    },
     yearEndRepository: {},
     wbsRepository: {},
     accountingPermissions: ['read', 'review'],

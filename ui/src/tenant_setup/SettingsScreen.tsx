@@ -7,6 +7,8 @@ import { FiscalYearSettings, fiscalYearSettingsSection } from '../fiscal_years/F
 import type { FiscalYearRepository } from '../fiscal_years/FiscalYearSettings';
 import type { SettingsScreenProps } from '../frame/moduleSlots';
 import type { ModuleId } from '../frame/modules';
+import { PortableBackupSettings, portableBackupSection } from '../portable_backup/PortableBackupSettings';
+import type { PortableBackupSettingsRepository } from '../portable_backup/PortableBackupSettings';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
 import type { TenantSettingsRepository } from './TenantProfileSettings';
 
@@ -52,7 +54,7 @@ function categoryDescription(category: SettingsCategoryId, method: string | null
 function sectionsFor(method: string | null): SectionSpec[] {
   const sections: SectionSpec[] = [
     { ...tenantProfileSection },
-    { id: 'data-backup', category: 'company', title: 'Datensicherung', description: 'Portable Sicherung und Wiederherstellung' },
+    { ...portableBackupSection },
     { ...chartSettingsSection },
     { ...fiscalYearSettingsSection },
   ];
@@ -125,6 +127,15 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               yearEndRepository={props.yearEndRepository}
               onYearEndCompleted={props.onYearEndCompleted}
               onNavigateToModule={navigate}
+            />
+          );
+        case 'data-backup':
+          return (
+            <PortableBackupSettings
+              repository={props.portableBackupRepository as unknown as PortableBackupSettingsRepository}
+              canManage={props.accountingPermissions.includes('review')}
+              sessionGeneration={props.sessionGeneration}
+              tenantId={props.tenantId}
             />
           );
         case 'user-profile':
