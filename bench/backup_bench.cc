@@ -23,31 +23,15 @@
 #include "shared/json_strict.h"
 
 #include "bench_support.h"
+#include "receipt_corpus.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kReceipts = 2'048;
-constexpr std::size_t kReceiptBytes = 512 * 1024;
-
-vt::Bytes receipt(std::mt19937_64& rng, std::size_t index) {
-  vt::Bytes b(kReceiptBytes);
-  if (index % 2 == 0) {
-    for (auto& byte : b) byte = static_cast<std::uint8_t>(rng());
-  } else {
-    static const char* words[] = {"Rechnung ", "Betrag ", "CHF ", "Lieferant ", "Zahlbar ", "innert ", "30 ",
-                                  "Tagen ", "Mehrwertsteuer ", "Position ", "Menge ", "Preis\n"};
-    std::size_t at = 0;
-    while (at < b.size()) {
-      const char* w = words[rng() % 12];
-      for (const char* p = w; *p && at < b.size(); ++p) b[at++] = static_cast<std::uint8_t>(*p);
-    }
-  }
-  const char sig[] = "%PDF-";
-  for (int i = 0; i < 5; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sig[i]);
-  return b;
-}
+using vt::bench::kReceiptBytes;
+using vt::bench::kReceipts;
+using vt::bench::receipt;
 
 // Answers the save dialog with the target and notes when each phase began.
 class BenchApp final : public vt::AppHandle {
@@ -79,7 +63,7 @@ void BM_BackupOfOneGibibyteOfReceipts(benchmark::State& state) {
   fixture.add_entry("tenant-1", "entry-1", "fy-1");
   const auto plain_dir = home.root() / "plain";
   std::filesystem::create_directories(plain_dir);
-  std::mt19937_64 rng(20261227);
+  std::mt19937_64 rng(vt::bench::kReceiptSeed);
   for (std::size_t i = 0; i < kReceipts; ++i) {
     const vt::Bytes bytes = receipt(rng, i);
     const std::string name = "beleg-" + std::to_string(i) + ".pdf";

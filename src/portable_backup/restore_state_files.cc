@@ -61,19 +61,6 @@ std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json:
 
 }  // namespace
 
-bool is_canonical_uuid(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::expected<void, std::string> validate_restore_directory_name(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix) || !is_canonical_uuid(name.substr(prefix.size())) ||
       name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)

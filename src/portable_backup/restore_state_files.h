@@ -37,10 +37,6 @@ struct PendingPortableRestore {
   bool operator==(const PendingPortableRestore&) const = default;
 };
 
-// The canonical 36-character form of any UUID (lower-case hexadecimal
-// digits in groups of 8-4-4-4-12).
-bool is_canonical_uuid(std::string_view text);
-
 // A staging or recovery folder name for its prefix: the prefix, then a UUID
 // in canonical form; no slash, backslash or "..". Else the invalid-marker text.
 std::expected<void, std::string> validate_restore_directory_name(std::string_view name, std::string_view prefix);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "database/store.h"
 #include "fixtures/backup_store.h"
@@ -45,6 +46,20 @@ std::string data_of(const fs::path& folder) {
   for (const auto& r : *receipts) digests.push_back(r.record.sha256.substr(0, 8));
   std::sort(digests.begin(), digests.end());
   for (const auto& d : digests) out += d + ",";
+  return out;
+}
+
+// Every file of the store (the process lock aside) with a digest of its bytes.
+std::string files_of(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file() || e.path().filename() == "vantorine.lock") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    files[fs::relative(e.path(), folder).string()] = sha256_hex(bytes).substr(0, 12);
+  }
+  std::string out;
+  for (const auto& [name, digest] : files) out += name + "=" + digest + ";";
   return out;
 }
 
@@ -126,6 +141,7 @@ TEST_F(RestoreScene, RestoreOverLocalDataWritesTheRescueCopyAndWaitsForTheRestar
   build();
   const std::string before = data_of(data);
   EXPECT_TRUE(before.starts_with("t1,t2,|e1,e2,|")) << before;
+  const std::string files_before = files_of(data);
   {
     Headless app(home);
     Json chosen = choose(app, backup);
@@ -163,6 +179,7 @@ TEST_F(RestoreScene, RestoreOverLocalDataWritesTheRescueCopyAndWaitsForTheRestar
     EXPECT_EQ(app.stderr_text().find("PORTABLE_RESTORE"), std::string::npos);
   }
   // Until the restart the live store is untouched; one rescue backup lies beside it.
+  EXPECT_EQ(files_of(data), files_before);
   EXPECT_EQ(data_of(data), before);
   EXPECT_TRUE(fs::exists(marker()));
   std::size_t rescues = 0;
@@ -208,6 +225,25 @@ TEST_F(RestoreScene, WrongExtensionIsRefusedBeforeAnyCheck) {
   fs::copy_file(backup, home.root() / "SICHERUNG.VTBACKUP");
   EXPECT_TRUE(choose(app, home.root() / "SICHERUNG.VTBACKUP").contains("ok"));
   EXPECT_EQ(app.finish(), 0);
+}
+
+TEST_F(RestoreScene, AnInvalidMarkerEndsEveryStartAlikeAndStays) {
+  build();
+  ASSERT_TRUE(stage().contains("ok"));
+  std::ifstream in(marker(), std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  bytes.replace(bytes.find("\"formatVersion\":1"), 17, "\"formatVersion\":2");
+  std::ofstream(marker(), std::ios::binary | std::ios::trunc) << bytes;
+  for (int start = 0; start < 2; ++start) {
+    Headless app(home);
+    EXPECT_TRUE(app.line().is_null()) << "no request is served";
+    EXPECT_EQ(app.finish(), 101);
+    EXPECT_NE(app.stderr_text().find("Failed to setup app: Der Wiederherstellungsmarker ist ungültig.\n"),
+              std::string::npos)
+        << app.stderr_text();
+  }
+  EXPECT_TRUE(fs::exists(marker()));
+  EXPECT_TRUE(data_of(data).starts_with("t1,t2,|e1,e2,|"));
 }
 
 // Every start cut short at one point, then started again until it runs
