@@ -1,6 +1,7 @@
 import './portableBackup.css';
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
+import { PortableRestorePart } from './PortableRestorePart';
 
 // The section "Daten und Sicherung" of the settings entry "Daten & Sicherung":
 // what a backup of the active tenant holds, the creation of a verified
@@ -115,7 +116,7 @@ export function progressLine(progress: PortableBackupProgress): string {
   return total > 0 ? `${message} (${progress.completedItems ?? 0}/${total})` : message;
 }
 
-function SummaryList({ summary }: { summary: PortableBackupSummary }) {
+export function SummaryList({ summary }: { summary: PortableBackupSummary }) {
   const rows: Array<[string, string]> = [
     ['Mandant', summary.tenantDisplayName],
     ['Geschäftsjahre', String(summary.fiscalYears?.length ?? 0)],
@@ -138,7 +139,7 @@ function SummaryList({ summary }: { summary: PortableBackupSummary }) {
   );
 }
 
-type Action = 'create' | 'choose' | 'restore' | null;
+export type Action = 'create' | 'choose' | 'restore' | null;
 
 export interface PortableBackupSettingsProps {
   repository: PortableBackupSettingsRepository;
@@ -270,31 +271,14 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
           {action === 'create' ? PORTABLE_BACKUP_TEXTS.creating : PORTABLE_BACKUP_TEXTS.create}
         </button>
       </div>
-      <div className="portable-backup-action">
-        <h3>Wiederherstellung</h3>
-        <p>{PORTABLE_BACKUP_TEXTS.restoreIntro}</p>
-        <p className="portable-backup-recovery-hint">{PORTABLE_BACKUP_TEXTS.restoreHint}</p>
-        <button type="button" disabled={running} onClick={choose}>
-          {action === 'choose' ? PORTABLE_BACKUP_TEXTS.choosing : PORTABLE_BACKUP_TEXTS.choose}
-        </button>
-        {choice && (
-          <div className="portable-backup-restore-preview">
-            <p>
-              Geprüfte Sicherung · erstellt am {formatBackupTime(choice.createdAt)} · Vantorine {choice.applicationVersion}
-            </p>
-            <SummaryList summary={choice} />
-            {choice.targetHasLocalData && (
-              <label className="portable-backup-confirmation">
-                <input type="checkbox" checked={replace} onChange={(e) => setReplace(e.target.checked)} />
-                {PORTABLE_BACKUP_TEXTS.replaceConfirm}
-              </label>
-            )}
-            <button type="button" disabled={running || (choice.targetHasLocalData && !replace)} onClick={restore}>
-              {action === 'restore' ? PORTABLE_BACKUP_TEXTS.restoring : PORTABLE_BACKUP_TEXTS.restore}
-            </button>
-          </div>
-        )}
-      </div>
+      <PortableRestorePart
+        choice={choice}
+        replace={replace}
+        onReplaceChange={setReplace}
+        action={action}
+        onChoose={choose}
+        onRestore={restore}
+      />
       {progress && (
         <p className="desktop-notice" role="status" aria-live="polite">
           {progressLine(progress)}
