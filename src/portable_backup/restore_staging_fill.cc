@@ -81,6 +81,10 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
   auto staged = import_snapshot_into_staging(in.temporary_snapshot, in.staging, in.tenant_id);
   if (!staged) return std::unexpected(staged.error());
   crash_point("restore-staging-imported");
+  // Nothing refers to the staging folder before the pending marker, and the
+  // marker is written only after every file of the folder has been flushed
+  // (stage_portable_restore): a commit per receipt need not wait for the disk.
+  if (!sql::execute(staged->db, "PRAGMA synchronous = OFF")) return std::unexpected(kSnapshotNotPreparedText);
 
   std::uint64_t done = 0, bytes_done = 0;
   for (const auto& record : in.attachment_records) {
