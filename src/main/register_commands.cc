@@ -10,6 +10,8 @@
 #include "payments/payment_commands.h"
 #include "phase6_attachments/creditor_attachment_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "portable_backup/backup_commands.h"
+#include "portable_backup/restore_commands.h"
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_commands.h"
@@ -18,6 +20,7 @@ namespace vt {
 
 void register_commands(CommandRegistry& registry) {
   register_state_commands(registry);
+  backup::register_backup_commands(registry);
   register_desktop_login_commands(registry);
   register_fiscal_year_commands(registry);
   register_chart_commands(registry);
@@ -29,6 +32,7 @@ void register_commands(CommandRegistry& registry) {
   register_creditor_commands(registry);
   register_payment_commands(registry);
   register_wbs_commands(registry);
+  backup::register_portable_restore_commands(registry);
 }
 
 }  // namespace vt
