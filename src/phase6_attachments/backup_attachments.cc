@@ -49,9 +49,11 @@ std::expected<void, std::string> export_one(const AttachmentStoreConfig& config,
   auto path = backup::portable_attachment_path(row.attachment_id, row.original_file_name);
   if (!path) return U(path.error());
   if (!paths.insert(*path).second) return U("Mehrere lokale Belege haben denselben Archivpfad.");
+  // The decryption has checked the plain bytes against the row's SHA-256, so
+  // the row's digest is the digest of these bytes (no second pass over them).
   backup::PortableAttachmentFile file;
   file.record = {row.attachment_id, kind,          row.owner_id,  row.original_file_name,
-                 row.media_type,    *path,         plain->size(), sha256_hex(*plain)};
+                 row.media_type,    *path,         plain->size(), to_lower_hex(row.plaintext_sha256)};
   file.bytes = std::move(*plain);
   out.push_back(std::move(file));
   return {};

@@ -7,25 +7,15 @@
 #include "portable_backup/backup_files.h"
 #include "portable_backup/backup_writer.h"
 #include "shared/file_name.h"
+#include "shared/time.h"
 #include "shared/uuid.h"
 
 namespace vt::backup {
-namespace {
-
-std::string utc_date_text() {
-  const std::chrono::year_month_day ymd{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-  return text;
-}
-
-}  // namespace
 
 std::string local_database_locked_error() { return "Lokale Datenbank ist gesperrt."; }
 
 std::string default_backup_file_name(std::string_view tenant_display_name) {
-  return sanitize_file_name_component(tenant_display_name, utc_date_text());
+  return sanitize_file_name_component(tenant_display_name, utc_date_text(now()));
 }
 
 std::expected<Json, Failure> create_local_portable_backup(AppHandle& app, AppState& state,

@@ -253,12 +253,13 @@ std::expected<void, std::string> queue(State& state, std::unique_ptr<EntrySource
     zip_source_free(source);
     return std::unexpected(std::string(kWriteFailedText));
   }
+  // The archive refers to the entry from here on: it lives as long as the state.
+  state.entries.push_back(std::move(entry));
   const auto i = static_cast<zip_uint64_t>(index);
   if (zip_set_file_compression(state.archive, i, ZIP_CM_DEFLATE, 6) != 0 ||
       zip_file_set_dostime(state.archive, i, kDosTime, kDosDate, 0) != 0 ||
       zip_file_set_external_attributes(state.archive, i, 0, ZIP_OPSYS_UNIX, kUnixRegularFileMode << 16) != 0)
     return std::unexpected(std::string(kWriteFailedText));
-  state.entries.push_back(std::move(entry));
   return {};
 }
 

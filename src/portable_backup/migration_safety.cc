@@ -12,15 +12,6 @@ namespace {
 
 using U = std::unexpected<std::string>;
 
-std::string utc_date_text() {
-  const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  const std::chrono::year_month_day ymd{days};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-  return text;
-}
-
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> prepare_migration_backup_folder(const std::filesystem::path& data_dir) {
@@ -37,7 +28,7 @@ std::expected<std::filesystem::path, std::string> prepare_migration_backup_folde
   std::filesystem::create_directories(folder, ec);
   if (ec) return U("Der lokale Sicherungsordner konnte nicht angelegt werden.");
   for (int attempt = 0; attempt < 8; ++attempt) {
-    auto path = folder / ("Vantorine-Migrationsschutz-" + utc_date_text() + "-" + new_uuid_v4() + ".vtbackup");
+    auto path = folder / ("Vantorine-Migrationsschutz-" + utc_date_text(now()) + "-" + new_uuid_v4() + ".vtbackup");
     if (!path_entry_exists(path)) return path;
   }
   return U("Der lokale Sicherungsordner konnte nicht vorbereitet werden.");

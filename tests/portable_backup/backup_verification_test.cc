@@ -85,7 +85,23 @@ class BackupVerificationTest : public ::testing::Test {
 
 TEST_F(BackupVerificationTest, TamperedFilesAreRefused) {
   const std::string a = receipt_path(receipt_a_, "a.pdf");
+  // A temporary folder of this test alone, so that other checks running at the
+  // same time cannot add or remove check files in it.
+  const auto tmp = dir_.path() / "tmp";
+  std::filesystem::create_directory(tmp);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string saved_text = saved ? saved : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string text;
+    ~Restore() {
+      if (had) ::setenv("TMPDIR", text.c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+  } restore{saved != nullptr, saved_text};
   const auto before = preflight_files();
+  ASSERT_TRUE(before.empty());
   // The stored bytes of receipt a changed without updating the CRC.
   auto stale = dir_.path() / "stale.vtbackup";
   {

@@ -1,0 +1,81 @@
+// Tenant facts on the live store: which tenants have data, the counts of the
+// export summary and the refusals of the profile.
+#include <gtest/gtest.h>
+
+#include "fixtures/backup_store.h"
+#include "fixtures/store_fixture.h"
+#include "fixtures/temp_home.h"
+#include "portable_backup/tenant_facts.h"
+
+namespace vt::backup {
+namespace {
+
+using vt::testing::BackupStore;
+
+TEST(TenantFacts, LocalAccountingData) {
+  vt::testing::TempHome home;
+  BackupStore s(vt::testing::open_fresh_store(home));
+  s.add_tenant("t1", "Eins");
+  s.add_tenant("t2", "Zwei");
+  s.add_tenant("t3", "Drei");
+  s.add_fiscal_year("t1", "fy1", "2026-01-01", "2026-12-31");
+  s.add_entry("t1", "e1", "fy1");
+  s.add_fiscal_year("t3", "fy3", "2026-01-01", "2026-12-31");
+  s.add_document("t3", "d3", "fy3");
+  s.add_creditor_receipt("t3", "d3", "r.pdf", vt::testing::receipt_bytes(10));
+  s.exec("DELETE FROM local_creditor_documents");  // only the receipt row is left
+  EXPECT_TRUE(tenant_has_local_accounting_data(s.db(), "t1").value());
+  EXPECT_FALSE(tenant_has_local_accounting_data(s.db(), "t2").value());
+  EXPECT_TRUE(tenant_has_local_accounting_data(s.db(), "t3").value());
+  // An old store without the tables: nothing to find, no error.
+  s.exec("PRAGMA foreign_keys = OFF; DROP TABLE local_accounting_journal_lines; "
+         "DROP TABLE local_journal_entry_attachments; DROP TABLE local_journal_source_references;"
+         "DROP TABLE local_accounting_journal_entries; DROP TABLE local_creditor_attachment_cleanup_items;"
+         "DROP TABLE local_creditor_attachments; PRAGMA foreign_keys = ON;");
+  EXPECT_FALSE(tenant_has_local_accounting_data(s.db(), "t1").value());
+  EXPECT_FALSE(tenant_has_local_accounting_data(s.db(), "t3").value());
+}
+
+TEST(TenantFacts, ProfileCountsAndSummary) {
+  vt::testing::TempHome home;
+  BackupStore s(vt::testing::open_fresh_store(home));
+  s.add_tenant("t1", "Muster AG");
+  s.add_fiscal_year("t1", "fy-b", "2026-01-01", "2026-06-30");
+  s.add_fiscal_year("t1", "fy-a", "2026-01-01", "2026-12-31");
+  s.add_entry("t1", "e1", "fy-a");
+  s.add_entry("t1", "e2", "fy-a", "draft");
+  s.add_document("t1", "d1", "fy-a", "draft");
+  s.exec("INSERT INTO local_wbs_sales_documents (sales_document_id, tenant_id, fiscal_year_id, wbs_document_id, "
+         "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+         "wbs_status, lifecycle_status, created_by, created_at, updated_by, updated_at) VALUES ('s1', 't1', 'fy-a', "
+         "'w1', 'x', 'R1', 'invoice', 'Kunde', '2026-01-05', 100, 'CHF', 'OPEN', 'booking_draft', 'u', '0', 'u', '0')");
+  s.exec("INSERT INTO local_wbs_revenue_drafts (revenue_draft_id, tenant_id, sales_document_id, booking_date, "
+         "draft_status, created_by, created_at, updated_by, updated_at) VALUES ('r1', 't1', 's1', '2026-01-05', "
+         "'draft', 'u', '0', 'u', '0')");
+  s.exec("INSERT INTO local_wbs_payment_drafts (payment_draft_id, tenant_id, sales_document_id, payment_date, "
+         "amount_cents, payment_account_id, draft_status, created_by, created_at, updated_by, updated_at) VALUES "
+         "('p1', 't1', 's1', '2026-01-06', 100, 'acc', 'draft', 'u', '0', 'u', '0')");
+  s.add_journal_receipt("t1", "e1", "a.pdf", vt::testing::receipt_bytes(1'000));
+  s.add_journal_receipt("t1", "e1", "b.pdf", vt::testing::receipt_bytes(24));
+  auto summary = load_portable_backup_export_summary(s.store(), s.config(), "t1");
+  ASSERT_TRUE(summary) << summary.error();
+  EXPECT_EQ(summary->journal_entry_count, 2u);
+  EXPECT_EQ(summary->draft_count, 4u);
+  EXPECT_EQ(summary->creditor_document_count, 1u);
+  EXPECT_EQ(summary->attachment_count, 2u);
+  EXPECT_EQ(summary->estimated_plaintext_bytes, 1'024u);
+  ASSERT_EQ(summary->fiscal_years.size(), 2u);
+  EXPECT_EQ(summary->fiscal_years[0].fiscal_year_id, "fy-a");  // same start: by id
+  EXPECT_EQ(export_summary_json(*summary).dump().substr(0, 60),
+            R"({"tenantDisplayName":"Muster AG","fiscalYears":[{"fiscalYear)");
+
+  s.add_tenant("t2", "Ohne Jahr");
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t2").error(), "Sicherungsdatei enthält keine Geschäftsjahre.");
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "nobody").error(), "Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+  s.exec("UPDATE local_tenant_fiscal_years SET status = 'reopening' WHERE fiscal_year_id = 'fy-b'");
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t1").error(),
+            "Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
+}
+
+}  // namespace
+}  // namespace vt::backup
