@@ -135,6 +135,9 @@ struct CreditorDocumentLine {
   std::int64_t amount_minor = 0;
 
   bool operator==(const CreditorDocumentLine&) const = default;
+  static constexpr auto columns() {
+    return sql::columns(&CreditorDocumentLine::account_id, &CreditorDocumentLine::amount_minor);
+  }
 };
 
 // The document's lines in `line_index` order (empty when it has none); any
