@@ -38,7 +38,8 @@ vantorine_module(tenant                    DEPENDS shared database authorization
 vantorine_module(journal                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years phase6_attachments)
 vantorine_module(phase6_attachments        DEPENDS shared platform database authorization journal)
-vantorine_module(creditors                 DEPENDS shared database authorization fiscal_years tenant)
+vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data fiscal_years
+                                                   tenant phase6_attachments)
 vantorine_module(wbs                       DEPENDS shared database authorization journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)

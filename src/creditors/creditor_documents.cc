@@ -181,9 +181,4 @@ std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection
   return {};
 }
 
-std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
-    const Invocation& call) {
-  return read_argument<LocalCreditorDocumentActionCommand>(call, "request");
-}
-
 }  // namespace vt

@@ -19,7 +19,6 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "commands/command.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
 #include "database/store.h"
@@ -188,10 +187,5 @@ struct LocalCreditorDocumentActionCommand {
         decode::field("documentId", &LocalCreditorDocumentActionCommand::document_id));
   }
 };
-
-// The argument `request` of a call read as LocalCreditorDocumentActionCommand,
-// or the command layer's invalid-arguments text.
-std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
-    const Invocation& call);
 
 }  // namespace vt
