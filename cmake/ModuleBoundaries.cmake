@@ -41,7 +41,7 @@ vantorine_module(phase6_attachments        DEPENDS shared platform database auth
 vantorine_module(portable_backup           DEPENDS shared platform database authorization chart_catalog_data
                                                    phase6_attachments)
 vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant phase6_attachments posting AGAINST commands)
+                                                   fiscal_years tenant phase6_attachments posting)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors payments)
 vantorine_module(payments                  DEPENDS shared database authorization chart_catalog_data accounts
