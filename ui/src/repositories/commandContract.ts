@@ -263,6 +263,183 @@ export type AttachmentReference = {
   attachmentId: string;
 };
 
+export type SupplierContactRecord = {
+  contactId: string;
+  displayName: string;
+};
+
+export type SupplierManagementRecord = {
+  contactId: string;
+  displayName: string;
+  archivedAt: string | null;
+  archivedBy: string | null;
+  inUse: boolean;
+};
+
+export type CreatedContactRecord = {
+  contactId: string;
+  displayName: string;
+  roles: string[];
+  archivedAt: string | null;
+};
+
+export type CreditorLineRecord = {
+  accountId: string;
+  amountMinor: number;
+};
+
+export type CreditorDraftSummaryRecord = {
+  documentId: string;
+  documentType: string;
+  supplierId: string | null;
+  supplierDisplayName: string | null;
+  reference: string;
+  description: string | null;
+  note: string | null;
+  documentDate: string;
+  totalMinor: number;
+  clearingAccountId: string | null;
+  paymentAccountId: string | null;
+  lines: CreditorLineRecord[];
+};
+
+export type FinalizedAttachmentOwnerRecord = {
+  documentId: string;
+  title: string;
+  documentDate: string;
+  status: 'posted' | 'reversed' | string;
+  archivedAt: string | null;
+};
+
+export type CreditorDocumentRecord = {
+  documentId: string;
+  tenantId: string;
+  supplierId: string | null;
+  invoiceNumber: string;
+  totalMinor: number;
+  documentType: string;
+  documentStatus: 'draft' | 'posted' | 'reversed' | string;
+  reviewStatus: string;
+  reviewedAt: string | null;
+  reviewedBy: string | null;
+  reviewComment: string | null;
+  archivedAt: string | null;
+  archivedBy: string | null;
+};
+
+export type CreditorFinalizeRecord = {
+  referenceCaseId: string;
+  outcome: string;
+  journalEntryId: string | null;
+};
+
+export type SupplierInvoiceDraftRecord = {
+  documentId: string;
+  supplierId: string;
+  supplierDisplayName: string | null;
+  invoiceNumber: string;
+  invoiceDate: string;
+  dueDate: string | null;
+  plannedPaymentDate: string | null;
+  totalMinor: number;
+  lines: CreditorLineRecord[];
+  reviewStatus: string;
+  reviewComment: string | null;
+  duplicateOverrideReason: string | null;
+  createdBy: string;
+};
+
+export type SupplierOpenItemRecord = {
+  openItemId: string;
+  documentId: string;
+  supplierContactId: string;
+  supplierName: string;
+  internalNumber: string | null;
+  invoiceNumber: string;
+  archivedAt: string | null;
+  status: string;
+  dueDate: string | null;
+  plannedPaymentDate: string | null;
+  dueIndicator: string;
+  totalMinor: number;
+  paidMinor: number;
+  openMinor: number;
+};
+
+export type SupplierOpenItemSummaryRecord = {
+  openMinor: number;
+  overdueMinor: number;
+  dueWithin7DaysMinor: number;
+  dueWithin30DaysMinor: number;
+};
+
+export type SupplierOpenItemWorklistRecord = {
+  items: SupplierOpenItemRecord[];
+  summary: SupplierOpenItemSummaryRecord;
+};
+
+export type SupplierPaymentRecord = {
+  paymentId: string;
+  tenantId: string;
+  direction: string;
+  paymentDate: string;
+  amountMinor: number;
+  currency: string;
+  paymentAccountId: string;
+  supplierContactId: string;
+  postingStatus: string;
+  allocationStatus: string;
+  unallocatedAmountMinor: number;
+};
+
+export type CreditorAttachmentRecord = {
+  attachmentId: string;
+  documentId: string;
+  originalFileName: string;
+  mediaType: string;
+  plaintextSize: number;
+  storageStatus: string;
+};
+
+export type CreditorAttachmentReference = {
+  documentId: string;
+  attachmentId: string;
+};
+
+export type PortableBackupFiscalYearRecord = {
+  fiscalYearId: string;
+  startsOn: string;
+  endsOn: string;
+  status: string;
+};
+
+export type PortableBackupExportSummary = {
+  tenantDisplayName: string;
+  fiscalYears: PortableBackupFiscalYearRecord[];
+  journalEntryCount: number;
+  draftCount: number;
+  creditorDocumentCount: number;
+  wbsDocumentCount: number;
+  attachmentCount: number;
+  estimatedPlaintextBytes: number;
+};
+
+export type PortableRestoreChoiceRecord = PortableBackupExportSummary & {
+  restoreToken: string;
+  createdAt: string;
+  applicationVersion: string;
+  targetHasLocalData: boolean;
+  targetTenantMatches: boolean;
+};
+
+export type PortableRestoreRecord = {
+  restartRequired: boolean;
+  recoveryBackupCreated: boolean;
+};
+
+/** A supplier invoice as the dialog sends it (see creditorRequests.ts). */
+export type SupplierInvoiceRequest = { input: Form; plannedPaymentDate: unknown };
+
 export type { PartnerAccount };
 
 export interface CommandContract {
@@ -324,33 +501,50 @@ export interface CommandContract {
   update_local_posted_journal_metadata: { args: { request: { entryId: string; input: Form } }; result: JournalEntryRecord };
   update_local_tenant_accounting_setup: { args: { request: Form }; result: TenantSetupSettings };
   update_local_tenant_profile: { args: { request: Form }; result: TenantSetupSettings };
+  // Suppliers, supplier invoices, receipts, open items and payments, backup and restore.
+  archive_local_supplier_contact: { args: { request: { contactId: string } }; result: SupplierManagementRecord };
+  book_local_supplier_invoice_direct: { args: { request: SupplierInvoiceRequest & { attachments: Upload[] } }; result: CreditorFinalizeRecord };
+  choose_local_portable_backup_for_restore: { args: NoArgs; result: PortableRestoreChoiceRecord | null };
+  confirm_local_creditor_duplicate_override: { args: { request: SupplierInvoiceRequest & { reason: string } }; result: CreditorDocumentRecord };
+  create_local_creditor_contact: { args: { request: { request: { displayName: string; roles: string[] } } }; result: CreatedContactRecord };
+  create_local_portable_backup: { args: { request: { acknowledgeUnencrypted: true } }; result: PortableBackupExportSummary | null };
+  delete_local_creditor_draft: { args: { request: { documentId: string } }; result: null };
+  delete_unused_local_supplier_contact: { args: { request: { contactId: string } }; result: null };
+  export_local_creditor_attachment: { args: { request: CreditorAttachmentReference }; result: boolean };
+  finalize_local_supplier_invoice: { args: { request: { documentId: string } }; result: CreditorFinalizeRecord };
+  get_local_creditor_drafts: { args: NoArgs; result: CreditorDraftSummaryRecord[] };
+  get_local_finalized_creditor_attachment_owners: { args: NoArgs; result: FinalizedAttachmentOwnerRecord[] };
+  get_local_portable_backup_export_summary: { args: NoArgs; result: PortableBackupExportSummary };
+  get_local_supplier_contacts: { args: NoArgs; result: SupplierContactRecord[] };
+  get_local_supplier_invoice_drafts: { args: NoArgs; result: SupplierInvoiceDraftRecord[] };
+  get_local_supplier_management: { args: NoArgs; result: SupplierManagementRecord[] };
+  get_local_supplier_open_items: { args: { request: { query?: string; statuses?: string[] } }; result: SupplierOpenItemWorklistRecord };
+  import_local_creditor_attachment: { args: { request: { documentId: string; originalFileName: string; bytes: number[] } }; result: CreditorAttachmentRecord };
+  list_local_creditor_attachments: { args: { request: { documentId: string } }; result: CreditorAttachmentRecord[] };
+  read_local_creditor_attachment: { args: { request: CreditorAttachmentReference }; result: number[] };
+  record_local_supplier_payment: { args: { request: Form }; result: SupplierPaymentRecord };
+  remove_local_creditor_draft_attachment: { args: { request: CreditorAttachmentReference }; result: null };
+  restore_local_portable_backup: { args: { request: { restoreToken: string; replaceExisting: boolean } }; result: PortableRestoreRecord };
+  save_local_creditor_draft: { args: { request: SupplierInvoiceRequest }; result: CreditorDocumentRecord };
+  update_local_supplier_contact: { args: { request: { contactId: string; displayName: string } }; result: SupplierManagementRecord };
+  update_local_supplier_invoice_draft: { args: { request: SupplierInvoiceRequest & { documentId: string } }; result: CreditorDocumentRecord };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
   apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
   archive_local_creditor_document: { args: Form | NoArgs; result: unknown };
-  archive_local_supplier_contact: { args: Form | NoArgs; result: unknown };
   book_local_direct_expense_direct: { args: Form | NoArgs; result: unknown };
   book_local_private_expense_direct: { args: Form | NoArgs; result: unknown };
-  book_local_supplier_invoice_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
-  choose_local_portable_backup_for_restore: { args: Form | NoArgs; result: unknown };
-  confirm_local_creditor_duplicate_override: { args: Form | NoArgs; result: unknown };
   create_local_cash_book_expense_draft: { args: Form | NoArgs; result: unknown };
-  create_local_creditor_contact: { args: Form | NoArgs; result: unknown };
   create_local_direct_expense_draft: { args: Form | NoArgs; result: unknown };
-  create_local_portable_backup: { args: Form | NoArgs; result: unknown };
   create_local_private_expense_draft: { args: Form | NoArgs; result: unknown };
   create_local_supplier_credit_draft: { args: Form | NoArgs; result: unknown };
   create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
-  delete_local_creditor_draft: { args: Form | NoArgs; result: unknown };
-  delete_unused_local_supplier_contact: { args: Form | NoArgs; result: unknown };
-  export_local_creditor_attachment: { args: Form | NoArgs; result: unknown };
   finalize_local_cash_book_expense: { args: Form | NoArgs; result: unknown };
   finalize_local_direct_expense: { args: Form | NoArgs; result: unknown };
   finalize_local_private_expense: { args: Form | NoArgs; result: unknown };
   finalize_local_supplier_credit: { args: Form | NoArgs; result: unknown };
-  finalize_local_supplier_invoice: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
@@ -358,20 +552,13 @@ export interface CommandContract {
   get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
   get_local_creditor_document_detail: { args: Form | NoArgs; result: unknown };
-  get_local_creditor_drafts: { args: Form | NoArgs; result: unknown };
   get_local_creditor_reversal_targets: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   get_local_direct_expense_worklist: { args: Form | NoArgs; result: unknown };
-  get_local_finalized_creditor_attachment_owners: { args: Form | NoArgs; result: unknown };
   get_local_income_expense_entry_view_model: { args: Form | NoArgs; result: unknown };
-  get_local_portable_backup_export_summary: { args: Form | NoArgs; result: unknown };
   get_local_private_expense_worklist: { args: Form | NoArgs; result: unknown };
   get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
-  get_local_supplier_contacts: { args: Form | NoArgs; result: unknown };
   get_local_supplier_credits: { args: Form | NoArgs; result: unknown };
-  get_local_supplier_invoice_drafts: { args: Form | NoArgs; result: unknown };
-  get_local_supplier_management: { args: Form | NoArgs; result: unknown };
-  get_local_supplier_open_items: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
   get_local_wbs_connection_status: { args: Form | NoArgs; result: unknown };
@@ -386,28 +573,21 @@ export interface CommandContract {
   get_local_year_end_preflight: { args: Form | NoArgs; result: unknown };
   get_local_year_end_reopen_eligibility: { args: Form | NoArgs; result: unknown };
   get_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
-  import_local_creditor_attachment: { args: Form | NoArgs; result: unknown };
-  list_local_creditor_attachments: { args: Form | NoArgs; result: unknown };
   mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: Form | NoArgs; result: unknown };
-  read_local_creditor_attachment: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
   record_local_private_expense_batch_reimbursement: { args: Form | NoArgs; result: unknown };
   record_local_private_expense_reimbursement: { args: Form | NoArgs; result: unknown };
   record_local_supplier_batch_payment: { args: Form | NoArgs; result: unknown };
-  record_local_supplier_payment: { args: Form | NoArgs; result: unknown };
   record_local_supplier_refund: { args: Form | NoArgs; result: unknown };
-  remove_local_creditor_draft_attachment: { args: Form | NoArgs; result: unknown };
   reopen_local_year_end: { args: Form | NoArgs; result: unknown };
-  restore_local_portable_backup: { args: Form | NoArgs; result: unknown };
   reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_creditor_document: { args: Form | NoArgs; result: unknown };
   reverse_local_reimbursement_payment: { args: Form | NoArgs; result: unknown };
   reverse_local_supplier_payment: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_annual_budgets: { args: Form | NoArgs; result: unknown };
-  save_local_creditor_draft: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   save_local_monthly_budgets: { args: Form | NoArgs; result: unknown };
   save_local_wbs_connection: { args: Form | NoArgs; result: unknown };
@@ -422,8 +602,6 @@ export interface CommandContract {
   sync_local_wbs_documents: { args: Form | NoArgs; result: unknown };
   update_local_direct_expense_draft: { args: Form | NoArgs; result: unknown };
   update_local_private_expense_draft: { args: Form | NoArgs; result: unknown };
-  update_local_supplier_contact: { args: Form | NoArgs; result: unknown };
-  update_local_supplier_invoice_draft: { args: Form | NoArgs; result: unknown };
 }
 
 export type CommandName = keyof CommandContract;
@@ -518,45 +696,45 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   append_local_final_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   apply_local_year_end_workpaper_action: null,
   archive_local_creditor_document: null,
-  archive_local_supplier_contact: null,
+  archive_local_supplier_contact: record<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
   assign_account_role: record<RoleAssignmentRow>()(["assignment_id", "tenant_id", "fiscal_year_id", "chart_version_id", "account_id", "role_id", "role_key", "source", "created_by", "created_at", "updated_by", "updated_at"]),
   begin_desktop_login: value(),
   begin_desktop_login_for_other_account: value(),
   book_local_direct_expense_direct: null,
   book_local_private_expense_direct: null,
-  book_local_supplier_invoice_direct: null,
+  book_local_supplier_invoice_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   book_local_wbs_payment_direct: null,
   book_local_wbs_revenue_direct: null,
   cancel_desktop_login: value(),
-  choose_local_portable_backup_for_restore: null,
+  choose_local_portable_backup_for_restore: nullableRecord<PortableRestoreChoiceRecord>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes", "restoreToken", "createdAt", "applicationVersion", "targetHasLocalData", "targetTenantMatches"]),
   compare_local_chart_template: record<ChartComparisonRecord>()(["unchanged", "additions", "conflicts", "retainedExisting"]),
   complete_local_opening_booking_setup: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
-  confirm_local_creditor_duplicate_override: null,
+  confirm_local_creditor_duplicate_override: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   confirm_local_fiscal_year_accounting_method: value(),
   confirm_local_fiscal_year_chart_context: value(),
   copy_local_fiscal_year_configuration: value(),
   create_local_account: value(),
   create_local_cash_book_expense_draft: null,
-  create_local_creditor_contact: null,
+  create_local_creditor_contact: record<CreatedContactRecord>()(["contactId", "displayName", "roles", "archivedAt"]),
   create_local_direct_expense_draft: null,
   create_local_fiscal_year_draft: value(),
   create_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
-  create_local_portable_backup: null,
+  create_local_portable_backup: nullableRecord<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
   create_local_private_expense_draft: null,
   create_local_supplier_credit_draft: null,
   create_local_year_end_archive: null,
-  delete_local_creditor_draft: null,
+  delete_local_creditor_draft: value(),
   delete_or_replace_local_account: value(),
-  delete_unused_local_supplier_contact: null,
+  delete_unused_local_supplier_contact: value(),
   desktop_login_trace: value(),
   end_local_desktop_session: value(),
-  export_local_creditor_attachment: null,
+  export_local_creditor_attachment: value(),
   export_local_journal_attachment: value(),
   finalize_local_cash_book_expense: null,
   finalize_local_direct_expense: null,
   finalize_local_private_expense: null,
   finalize_local_supplier_credit: null,
-  finalize_local_supplier_invoice: null,
+  finalize_local_supplier_invoice: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_wbs_payment_draft: null,
   finalize_local_wbs_revenue_draft: null,
   get_desktop_authorization_status: record<AuthorizationStatusRecord>()(["valid", "userId", "tenantId", "role", "expiresAt", "message"]),
@@ -571,25 +749,25 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
   get_local_creditor_document_detail: null,
-  get_local_creditor_drafts: null,
+  get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: null,
   get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
   get_local_dashboard_preferences: null,
   get_local_direct_expense_worklist: null,
-  get_local_finalized_creditor_attachment_owners: null,
+  get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),
   get_local_income_expense_entry_view_model: null,
   get_local_journal: list<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
-  get_local_portable_backup_export_summary: null,
+  get_local_portable_backup_export_summary: record<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
   get_local_private_expense_worklist: null,
   get_local_reporting_snapshot: null,
-  get_local_supplier_contacts: null,
+  get_local_supplier_contacts: list<SupplierContactRecord>()(["contactId", "displayName"]),
   get_local_supplier_credits: null,
   get_local_supplier_invoice_coding_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
-  get_local_supplier_invoice_drafts: null,
-  get_local_supplier_management: null,
-  get_local_supplier_open_items: null,
+  get_local_supplier_invoice_drafts: list<SupplierInvoiceDraftRecord>()(["documentId", "supplierId", "supplierDisplayName", "invoiceNumber", "invoiceDate", "dueDate", "plannedPaymentDate", "totalMinor", "lines", "reviewStatus", "reviewComment", "duplicateOverrideReason", "createdBy"]),
+  get_local_supplier_management: list<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
+  get_local_supplier_open_items: record<SupplierOpenItemWorklistRecord>()(["items", "summary"]),
   get_local_tenant_setup_settings: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
   get_local_tenant_setup_status: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
   get_local_wbs_accounting_worklist: null,
@@ -608,17 +786,17 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_year_end_preflight: null,
   get_local_year_end_reopen_eligibility: null,
   get_local_year_end_workpaper: null,
-  import_local_creditor_attachment: null,
+  import_local_creditor_attachment: record<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   import_local_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   initialize_local_tenant_setup: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
-  list_local_creditor_attachments: null,
+  list_local_creditor_attachments: list<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   list_local_journal_attachments: list<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   list_local_workspace_choices: list<WorkspaceChoice>()(["tenantId", "displayName", "role", "isActive"]),
   mark_local_wbs_invoices_before_active_fiscal_year_historical: null,
   post_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   post_new_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   preview_local_chart_template: record<ResolvedChartRecord>()(["selection", "label", "accounts", "defaults", "notices", "activationBlockers", "sources"]),
-  read_local_creditor_attachment: null,
+  read_local_creditor_attachment: value(),
   read_local_journal_attachment: value(),
   record_local_cash_book_private_reimbursement: null,
   record_local_cash_book_refund: null,
@@ -626,13 +804,13 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   record_local_private_expense_batch_reimbursement: null,
   record_local_private_expense_reimbursement: null,
   record_local_supplier_batch_payment: null,
-  record_local_supplier_payment: null,
+  record_local_supplier_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
   record_local_supplier_refund: null,
   remove_account_role: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
-  remove_local_creditor_draft_attachment: null,
+  remove_local_creditor_draft_attachment: value(),
   remove_local_journal_draft_attachment: value(),
   reopen_local_year_end: null,
-  restore_local_portable_backup: null,
+  restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
   reverse_local_cash_book_movement: null,
   reverse_local_creditor_document: null,
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
@@ -640,7 +818,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   reverse_local_supplier_payment: null,
   reverse_local_wbs_invoice_and_payments: null,
   save_local_annual_budgets: null,
-  save_local_creditor_draft: null,
+  save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   save_local_dashboard_preferences: null,
   save_local_monthly_budgets: null,
   save_local_wbs_connection: null,
@@ -664,8 +842,8 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   update_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   update_local_posted_journal_metadata: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   update_local_private_expense_draft: null,
-  update_local_supplier_contact: null,
-  update_local_supplier_invoice_draft: null,
+  update_local_supplier_contact: record<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
+  update_local_supplier_invoice_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   update_local_tenant_accounting_setup: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
   update_local_tenant_profile: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
 };

@@ -27,9 +27,11 @@ export function createCreditorsRepository(invoke: Invoke) {
     getSupplierInvoiceCodingAccounts: () => call('get_local_supplier_invoice_coding_accounts'),
     getSupplierManagement: () => call('get_local_supplier_management'),
     getOpenItems: (filter: OpenItemFilter = {}) =>
-      req('get_local_supplier_open_items', {
-        query: filter.query,
-        statuses: filter.statuses === undefined ? undefined : Array.from(filter.statuses),
+      call('get_local_supplier_open_items', {
+        request: {
+          query: filter.query,
+          statuses: filter.statuses === undefined ? undefined : Array.from(filter.statuses),
+        },
       }),
     getSupplierCredits: () => call('get_local_supplier_credits'),
     getPrivateExpenses: () => call('get_local_private_expense_worklist'),
@@ -73,7 +75,7 @@ export function createCreditorsRepository(invoke: Invoke) {
 
     // Payments, credits and expenses.
     recordSupplierPayment: (form: Form) =>
-      req('record_local_supplier_payment', build.toSupplierPaymentRequest(form)),
+      call('record_local_supplier_payment', { request: build.toSupplierPaymentRequest(form) }),
     recordSupplierBatchPayment: (form: Form) =>
       req('record_local_supplier_batch_payment', build.toBatchPaymentRequest(form)),
     createSupplierCreditDraft: (form: Form) =>
@@ -124,43 +126,40 @@ export function createCreditorsRepository(invoke: Invoke) {
 
     // Suppliers, supplier invoices, receipts and reversals.
     createSupplier: (displayName: string) =>
-      req('create_local_creditor_contact', { request: { displayName, roles: ['supplier'] } }),
+      call('create_local_creditor_contact', { request: { request: { displayName, roles: ['supplier'] } } }),
     updateSupplier: (contactId: string, displayName: string) =>
-      req('update_local_supplier_contact', { contactId, displayName }),
-    archiveSupplier: (contactId: string) => req('archive_local_supplier_contact', { contactId }),
+      call('update_local_supplier_contact', { request: { contactId, displayName } }),
+    archiveSupplier: (contactId: string) => call('archive_local_supplier_contact', { request: { contactId } }),
     deleteUnusedSupplier: (contactId: string) =>
-      req('delete_unused_local_supplier_contact', { contactId }),
-    createDraft: (form: Form) => req('save_local_creditor_draft', invoiceRequest(form)),
+      call('delete_unused_local_supplier_contact', { request: { contactId } }),
+    createDraft: (form: Form) => call('save_local_creditor_draft', { request: invoiceRequest(form) }),
     bookSupplierInvoiceDirect: async (form: Form, files: readonly UploadSource[] = []) =>
-      req('book_local_supplier_invoice_direct', {
-        ...invoiceRequest(form),
-        attachments: await toUploads(files),
+      call('book_local_supplier_invoice_direct', {
+        request: { ...invoiceRequest(form), attachments: await toUploads(files) },
       }),
     updateSupplierInvoiceDraft: (documentId: string, form: Form) =>
-      req('update_local_supplier_invoice_draft', { documentId, ...invoiceRequest(form) }),
+      call('update_local_supplier_invoice_draft', { request: { documentId, ...invoiceRequest(form) } }),
     confirmDuplicateOverride: (form: Form, reason: string) =>
-      req('confirm_local_creditor_duplicate_override', { ...invoiceRequest(form), reason }),
+      call('confirm_local_creditor_duplicate_override', { request: { ...invoiceRequest(form), reason } }),
     finalizeSupplierInvoice: (documentId: string) =>
-      req('finalize_local_supplier_invoice', { documentId }),
-    deleteDraft: (documentId: string) => req('delete_local_creditor_draft', { documentId }),
+      call('finalize_local_supplier_invoice', { request: { documentId } }),
+    deleteDraft: (documentId: string) => call('delete_local_creditor_draft', { request: { documentId } }),
     archiveMetadata: archive,
     archiveDocument: archive,
     setDocumentReviewStatus: (documentId: string, reviewStatus: string, reviewComment: unknown) =>
       req('set_local_creditor_review_status', { documentId, reviewStatus, reviewComment }),
     importDraftAttachment: (documentId: string, originalFileName: string, bytes: ByteInput) =>
-      req('import_local_creditor_attachment', {
-        documentId,
-        originalFileName,
-        bytes: toByteList(bytes),
+      call('import_local_creditor_attachment', {
+        request: { documentId, originalFileName, bytes: toByteList(bytes) },
       }),
     listDocumentAttachments: (documentId: string) =>
-      req('list_local_creditor_attachments', { documentId }),
+      call('list_local_creditor_attachments', { request: { documentId } }),
     removeDraftAttachment: (documentId: string, attachmentId: string) =>
-      req('remove_local_creditor_draft_attachment', { documentId, attachmentId }),
+      call('remove_local_creditor_draft_attachment', { request: { documentId, attachmentId } }),
     readDocumentAttachment: (documentId: string, attachmentId: string) =>
-      req('read_local_creditor_attachment', { documentId, attachmentId }),
+      call('read_local_creditor_attachment', { request: { documentId, attachmentId } }),
     exportDocumentAttachment: (documentId: string, attachmentId: string) =>
-      req('export_local_creditor_attachment', { documentId, attachmentId }),
+      call('export_local_creditor_attachment', { request: { documentId, attachmentId } }),
     reverseDocument: (documentId: string, reason: string) =>
       req('reverse_local_creditor_document', { documentId, reason }),
     reverseSupplierPayment: (paymentId: string, reason: string) =>
