@@ -1,8 +1,9 @@
 // The web interface's typed command contract (ui/src/repositories/commandContract.ts)
 // against the real back end: one call of every command of the contract, in a
 // book that the calls themselves set up (a GmbH with the starter chart, its
-// chart adopted from the GmbH template, the opening booking, journal work, a
-// second fiscal year), and the keys of each answer compared with the keys the
+// chart adopted from the GmbH template, the opening booking, journal work,
+// suppliers and supplier invoices with their receipts, an open item paid, a
+// second fiscal year, a backup written and chosen for a restore), and the keys of each answer compared with the keys the
 // contract declares for the command's result. A command the back end does
 // not serve yet answers the shell's "Command … not found" and is skipped by
 // name; a served command the book does not call yet is named too (its call
@@ -74,6 +75,15 @@ const lines = (debitId, creditId, minor) => [
   { accountId: creditId, debitMinor: 0, creditMinor: minor },
 ];
 
+const invoiceInput = (c, invoiceNumber, minor) => ({
+  supplier: { kind: 'existing', contact_id: c.supplier },
+  invoiceNumber,
+  invoiceDate: '2026-03-20',
+  dueDate: '2026-04-19',
+  totalMinor: minor,
+  lines: [{ accountId: c.coding, amountMinor: minor }],
+});
+
 const entryInput = (c, description, minor = 12_500) => ({
   bookedOn: '2026-03-14',
   description,
@@ -82,8 +92,9 @@ const entryInput = (c, description, minor = 12_500) => ({
   lines: lines(c.account('1020'), c.account('1000'), minor),
 });
 
-// The book, call by call: [command, arguments (or a function of what earlier
-// answers left in `c`), what to keep of the answer].
+// The book, call by call: [command, arguments (or a function, possibly
+// async, of what earlier answers left in `c`; a command with a file dialog
+// answers it through `c.answerDialogs` first), what to keep of the answer].
 const STEPS = [
   ['get_desktop_authorization_status', {}],
   ['get_local_workspace_status', {}],
@@ -126,7 +137,9 @@ const STEPS = [
   }],
   ['complete_local_opening_booking_setup', (c) => ({ request: { lines: lines(c.account('1020'), c.account('2800'), 1_000_000) } })],
   ['get_local_account_configuration', {}],
-  ['get_local_supplier_invoice_coding_accounts', {}],
+  ['get_local_supplier_invoice_coding_accounts', {}, (a, c) => {
+    c.coding = (a.find((account) => account.kind === 'expense') ?? a[0])?.id;
+  }],
   ['create_local_account', { request: { number: '1099', name: 'Vertragskonto', kind: 'asset' } }, (a, c) => {
     c.created = a;
   }],
@@ -159,6 +172,60 @@ const STEPS = [
   ['get_local_wbs_invoice_reversal_dependencies', (c) => ({ request: { entryId: c.posted } })],
   ['reverse_local_journal_entry', (c) => ({ request: { entryId: c.posted, reason: 'Vertragstest' } })],
   ['get_local_journal', { filter: {} }],
+  // Suppliers, a supplier invoice with its receipts from draft to payment, a
+  // duplicate kept by override and deleted, a direct booking.
+  ['create_local_creditor_contact', { request: { request: { displayName: 'Vertrag Lieferant AG', roles: ['supplier'] } } }, (a, c) => {
+    c.supplier = a.contactId;
+  }],
+  ['get_local_supplier_contacts', {}],
+  ['update_local_supplier_contact', (c) => ({ request: { contactId: c.supplier, displayName: 'Vertrag Lieferant AG Bern' } })],
+  ['get_local_supplier_management', {}],
+  ['save_local_creditor_draft', (c) => ({ request: { input: invoiceInput(c, 'VR-1', 20_000), plannedPaymentDate: '2026-04-15' } }), (a, c) => {
+    c.invoice = a.documentId;
+  }],
+  ['update_local_supplier_invoice_draft', (c) => ({
+    request: { documentId: c.invoice, input: invoiceInput(c, 'VR-1', 30_000), plannedPaymentDate: '2026-04-15' },
+  })],
+  ['get_local_supplier_invoice_drafts', {}],
+  ['get_local_creditor_drafts', {}],
+  ['import_local_creditor_attachment', (c) => ({ request: { documentId: c.invoice, originalFileName: 'Entwurf.pdf', bytes: PDF } }), (a, c) => {
+    c.receipt = a.attachmentId;
+  }],
+  ['list_local_creditor_attachments', (c) => ({ request: { documentId: c.invoice } })],
+  ['read_local_creditor_attachment', (c) => ({ request: { documentId: c.invoice, attachmentId: c.receipt } })],
+  ['remove_local_creditor_draft_attachment', (c) => ({ request: { documentId: c.invoice, attachmentId: c.receipt } })],
+  ['import_local_creditor_attachment', (c) => ({ request: { documentId: c.invoice, originalFileName: 'Rechnung.pdf', bytes: PDF } }), (a, c) => {
+    c.receipt = a.attachmentId;
+  }],
+  ['finalize_local_supplier_invoice', (c) => ({ request: { documentId: c.invoice } })],
+  ['get_local_finalized_creditor_attachment_owners', {}],
+  ['export_local_creditor_attachment', async (c) => {
+    await c.answerDialogs([path.join(c.files, 'Rechnung.pdf')]);
+    return { request: { documentId: c.invoice, attachmentId: c.receipt } };
+  }],
+  ['confirm_local_creditor_duplicate_override', (c) => ({
+    request: { input: invoiceInput(c, 'VR-1', 30_000), plannedPaymentDate: '2026-04-15', reason: 'Zweite Lieferung mit gleicher Nummer' },
+  }), (a, c) => {
+    c.duplicate = a.documentId;
+  }],
+  ['delete_local_creditor_draft', (c) => ({ request: { documentId: c.duplicate } })],
+  ['book_local_supplier_invoice_direct', (c) => ({
+    request: { input: invoiceInput(c, 'VR-2', 5_000), plannedPaymentDate: null, attachments: [{ originalFileName: 'Direkt.pdf', bytes: PDF }] },
+  })],
+  ['get_local_supplier_open_items', { request: {} }, (a, c) => {
+    c.openItem = a.items.find((item) => item.documentId === c.invoice)?.openItemId;
+  }],
+  ['record_local_supplier_payment', (c) => ({
+    request: { openItemId: c.openItem, paymentDate: '2026-04-15', amountMinor: 10_000, paymentAccountId: c.account('1020'), reference: 'Vertragszahlung' },
+  })],
+  ['create_local_creditor_contact', { request: { request: { displayName: 'Vertrag Unbenutzt GmbH', roles: ['supplier'] } } }, (a, c) => {
+    c.unused = a.contactId;
+  }],
+  ['delete_unused_local_supplier_contact', (c) => ({ request: { contactId: c.unused } })],
+  ['create_local_creditor_contact', { request: { request: { displayName: 'Vertrag Archiv AG', roles: ['supplier'] } } }, (a, c) => {
+    c.archived = a.contactId;
+  }],
+  ['archive_local_supplier_contact', (c) => ({ request: { contactId: c.archived } })],
   ['get_local_fiscal_year_chart_options', {}, (a, c) => {
     c.chartVersionId = a[0]?.chartVersionId;
   }],
@@ -171,6 +238,19 @@ const STEPS = [
   ['confirm_local_fiscal_year_chart_context', (c) => ({ request: { fiscalYearId: c.year, chartVersionId: c.chartVersionId } })],
   ['copy_local_fiscal_year_configuration', (c) => ({ request: { sourceFiscalYearId: c.activeYear, targetFiscalYearId: c.year } })],
   ['activate_configured_local_fiscal_year', (c) => ({ request: { fiscalYearId: c.year } })],
+  // The book's backup, chosen again for a restore that is prepared for the next start.
+  ['get_local_portable_backup_export_summary', {}],
+  ['create_local_portable_backup', async (c) => {
+    await c.answerDialogs([c.backup]);
+    return { request: { acknowledgeUnencrypted: true } };
+  }],
+  ['choose_local_portable_backup_for_restore', async (c) => {
+    await c.answerDialogs([c.backup]);
+    return {};
+  }, (a, c) => {
+    c.restoreToken = a?.restoreToken;
+  }],
+  ['restore_local_portable_backup', (c) => ({ request: { restoreToken: c.restoreToken, replaceExisting: true } })],
   // The second tenant, set up with the starter chart, adopts the GmbH template.
   ['select_local_workspace', { input: { tenantId: 'contract-second' } }],
   ['initialize_local_tenant_setup', {
@@ -197,56 +277,72 @@ export const tests = [
     name: 'every command of the typed contract answers with the keys its result type declares',
     async run({ page, artifacts }) {
       const { RESULT_SHAPES } = await loadContract();
-      await withPrivateBackend({ page, artifacts, testBinary: 'test_journal', suite: 'CommandContractStore', section: 'contract' }, async (bridge, env) => {
-        const c = {
-          entitlement: readFileSync(path.join(env.HOME, 'contract-entitlement.txt'), 'utf8').trim(),
-          accounts: [],
-          account(number) {
-            const found = this.accounts.find((a) => a.number === number && a.isActive !== false);
-            assert.ok(found, `no account ${number} in the book`);
-            return found.id;
-          },
-        };
-        const problems = [];
-        const notServed = [];
-        const called = new Set();
-        const call = async (cmd, args) => {
-          called.add(cmd);
-          const answer = await bridge.backend.invoke(cmd, args);
-          if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) {
-            notServed.push(cmd);
-            return undefined;
+      const files = mkdtempSync(path.join(os.tmpdir(), 'vantorine-contract-files-'));
+      try {
+        await withPrivateBackend({ page, artifacts, testBinary: 'test_journal', suite: 'CommandContractStore', section: 'contract' }, async (bridge, env) => {
+          const c = {
+            files,
+            backup: path.join(files, 'Vertrag Muster.vtbackup'),
+            // The paths the next file dialogs of the back end answer with.
+            async answerDialogs(paths) {
+              const answered = await fetch(new URL('/__test/dialog-answers', bridge.url), {
+                method: 'POST',
+                headers: { 'Content-Type': 'application/json' },
+                body: JSON.stringify({ paths }),
+              });
+              assert.equal(answered.status, 200);
+            },
+            entitlement: readFileSync(path.join(env.HOME, 'contract-entitlement.txt'), 'utf8').trim(),
+            accounts: [],
+            account(number) {
+              const found = this.accounts.find((a) => a.number === number && a.isActive !== false);
+              assert.ok(found, `no account ${number} in the book`);
+              return found.id;
+            },
+          };
+          const problems = [];
+          const notServed = [];
+          const called = new Set();
+          const call = async (cmd, args) => {
+            called.add(cmd);
+            const answer = await bridge.backend.invoke(cmd, args);
+            if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) {
+              notServed.push(cmd);
+              return undefined;
+            }
+            if (process.env.VANTORINE_CONTRACT_PRINT) console.log(`     ${cmd} ${JSON.stringify(answer)}`);
+            if ('err' in answer) {
+              problems.push(`${cmd}: refused in the book: ${JSON.stringify(answer.err)}`);
+              return undefined;
+            }
+            const shape = RESULT_SHAPES[cmd];
+            if (shape === undefined) problems.push(`${cmd}: called by the book but not in the contract`);
+            else if (shape === null) problems.push(`${cmd}: served, but the contract declares no result shape for it yet`);
+            else problems.push(...compare(cmd, shape, answer.ok));
+            return answer.ok;
+          };
+          for (const [cmd, args, keep] of STEPS) {
+            const answer = await call(cmd, typeof args === 'function' ? await args(c) : args);
+            if (answer !== undefined && keep) keep(answer, c);
           }
-          if (process.env.VANTORINE_CONTRACT_PRINT) console.log(`     ${cmd} ${JSON.stringify(answer)}`);
-          if ('err' in answer) {
-            problems.push(`${cmd}: refused in the book: ${JSON.stringify(answer.err)}`);
-            return undefined;
+          // Every further command of the contract once, with no arguments: those
+          // not served yet answer "not found"; a served one the book does not
+          // call yet is named, not compared, until its call joins the book.
+          const notCalled = [];
+          for (const cmd of Object.keys(RESULT_SHAPES)) {
+            if (called.has(cmd)) continue;
+            const answer = await bridge.backend.invoke(cmd, {});
+            if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) notServed.push(cmd);
+            else notCalled.push(cmd);
           }
-          const shape = RESULT_SHAPES[cmd];
-          if (shape === undefined) problems.push(`${cmd}: called by the book but not in the contract`);
-          else if (shape === null) problems.push(`${cmd}: served, but the contract declares no result shape for it yet`);
-          else problems.push(...compare(cmd, shape, answer.ok));
-          return answer.ok;
-        };
-        for (const [cmd, args, keep] of STEPS) {
-          const answer = await call(cmd, typeof args === 'function' ? args(c) : args);
-          if (answer !== undefined && keep) keep(answer, c);
-        }
-        // Every further command of the contract once, with no arguments: those
-        // not served yet answer "not found"; a served one the book does not
-        // call yet is named, not compared, until its call joins the book.
-        const notCalled = [];
-        for (const cmd of Object.keys(RESULT_SHAPES)) {
-          if (called.has(cmd)) continue;
-          const answer = await bridge.backend.invoke(cmd, {});
-          if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) notServed.push(cmd);
-          else notCalled.push(cmd);
-        }
-        console.log(`     not served yet, not compared (${notServed.length}): ${notServed.join(', ')}`);
-        console.log(`     served, but not called by the book yet, not compared (${notCalled.length}): ${notCalled.join(', ')}`);
-        for (const problem of problems) console.log(`     contract: ${problem}`);
-        assert.equal(problems.length, 0, `${problems.length} differences between the contract and the back end`);
-      });
+          console.log(`     not served yet, not compared (${notServed.length}): ${notServed.join(', ')}`);
+          console.log(`     served, but not called by the book yet, not compared (${notCalled.length}): ${notCalled.join(', ')}`);
+          for (const problem of problems) console.log(`     contract: ${problem}`);
+          assert.equal(problems.length, 0, `${problems.length} differences between the contract and the back end`);
+        });
+      } finally {
+        rmSync(files, { recursive: true, force: true });
+      }
     },
   },
 ];
