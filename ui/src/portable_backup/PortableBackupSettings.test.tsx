@@ -1,7 +1,7 @@
 import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PortableBackupSettings, formatBackupSize, progressLine } from './PortableBackupSettings';
-import type { PortableBackupProgress, PortableBackupSettingsRepository } from './PortableBackupSettings';
+import type { PortableBackupProgress, PortableBackupSettingsRepository, PortableBackupSummary } from './PortableBackupSettings';
 
 afterEach(cleanup);
 configure({ asyncUtilTimeout: 5000 });
@@ -24,7 +24,7 @@ function repository(overrides: Partial<PortableBackupSettingsRepository> = {}) {
     getExportSummary: vi.fn(async () => SUMMARY),
     createBackup: vi.fn(async () => ({ ...SUMMARY, estimatedPlaintextBytes: 2_500_000 })),
     chooseBackupForRestore: vi.fn(async () => undefined),
-    restoreChosenBackup: vi.fn(async () => ({ recoveryBackupCreated: true })),
+    restoreChosenBackup: vi.fn(async () => ({ restartRequired: true, recoveryBackupCreated: true })),
     onProgress: vi.fn(async (handler: (p: PortableBackupProgress) => void) => {
       handlers.push(handler);
       return stop;
@@ -43,9 +43,9 @@ describe('PortableBackupSettings', () => {
   });
 
   it('creates a backup once acknowledged, with progress and the written summary', async () => {
-    let finish: (v: unknown) => void = () => undefined;
+    let finish: (v: PortableBackupSummary | undefined) => void = () => undefined;
     const { repo, handlers, stop } = repository({
-      createBackup: vi.fn(() => new Promise((resolve) => (finish = resolve))),
+      createBackup: vi.fn(() => new Promise<PortableBackupSummary | undefined>((resolve) => (finish = resolve))),
     });
     const view = render(<PortableBackupSettings repository={repo} canManage sessionGeneration={1} tenantId="t1" />);
     await screen.findByText('Muster AG');

@@ -40,6 +40,11 @@ export interface PortableRestoreChoice extends PortableBackupSummary {
   targetHasLocalData: boolean;
 }
 
+export interface PortableRestoreResult {
+  restartRequired: boolean;
+  recoveryBackupCreated: boolean;
+}
+
 export interface PortableBackupProgress {
   operationId?: string;
   phase?: string;
@@ -49,10 +54,10 @@ export interface PortableBackupProgress {
 }
 
 export interface PortableBackupSettingsRepository {
-  getExportSummary: () => Promise<unknown>;
-  createBackup: (confirmed?: unknown) => Promise<unknown>;
-  chooseBackupForRestore: () => Promise<unknown>;
-  restoreChosenBackup: (restoreToken: string, replaceExisting: boolean) => Promise<unknown>;
+  getExportSummary: () => Promise<PortableBackupSummary>;
+  createBackup: (confirmed?: unknown) => Promise<PortableBackupSummary | undefined>;
+  chooseBackupForRestore: () => Promise<PortableRestoreChoice | undefined>;
+  restoreChosenBackup: (restoreToken: string, replaceExisting: boolean) => Promise<PortableRestoreResult>;
   onProgress: (handler: (payload: PortableBackupProgress) => void) => Promise<() => void> | (() => void);
 }
 
@@ -167,7 +172,7 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
       .then(() => repository.getExportSummary())
       .then(
       (result) => {
-        if (mounted.current) setSummary(result as PortableBackupSummary);
+        if (mounted.current) setSummary(result);
       },
       (failure: unknown) => {
         if (mounted.current) setError(errorText(failure, PORTABLE_BACKUP_TEXTS.summaryFailed));
@@ -218,8 +223,8 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
       'create',
       async () => {
         const result = await repository.createBackup(acknowledged);
-        if (!mounted.current || result === undefined || result === null) return;
-        setSummary(result as PortableBackupSummary);
+        if (!mounted.current || result === undefined) return;
+        setSummary(result);
         setSuccess(PORTABLE_BACKUP_TEXTS.created);
       },
       PORTABLE_BACKUP_TEXTS.createFailed,
@@ -231,7 +236,7 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
       async () => {
         const result = await repository.chooseBackupForRestore();
         if (!mounted.current) return;
-        setChoice(result === undefined || result === null ? null : (result as PortableRestoreChoice));
+        setChoice(result ?? null);
         setReplace(false);
       },
       PORTABLE_BACKUP_TEXTS.chooseFailed,
@@ -242,9 +247,7 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
       'restore',
       async () => {
         if (!choice) return;
-        const result = (await repository.restoreChosenBackup(choice.restoreToken, replace)) as
-          | { recoveryBackupCreated?: boolean }
-          | undefined;
+        const result = await repository.restoreChosenBackup(choice.restoreToken, replace);
         if (!mounted.current) return;
         setChoice(null);
         setSuccess(result?.recoveryBackupCreated ? PORTABLE_BACKUP_TEXTS.restoredWithRescue : PORTABLE_BACKUP_TEXTS.restored);
