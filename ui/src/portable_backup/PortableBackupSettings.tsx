@@ -2,6 +2,11 @@ import './portableBackup.css';
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
 import { PortableRestorePart } from './PortableRestorePart';
+import type {
+  PortableBackupExportSummary,
+  PortableBackupFiscalYearRecord,
+  PortableRestoreRecord,
+} from '../repositories/commandContract';
 
 // The section "Daten und Sicherung" of the settings entry "Daten & Sicherung":
 // what a backup of the active tenant holds, the creation of a verified
@@ -15,23 +20,9 @@ export const portableBackupSection = {
   description: 'Lokale Sicherung und Wiederherstellung dieses Mandanten',
 };
 
-export interface PortableBackupFiscalYear {
-  fiscalYearId: string;
-  startsOn: string;
-  endsOn: string;
-  status: string;
-}
-
-export interface PortableBackupSummary {
-  tenantDisplayName: string;
-  fiscalYears: PortableBackupFiscalYear[];
-  journalEntryCount: number;
-  draftCount: number;
-  creditorDocumentCount: number;
-  wbsDocumentCount: number;
-  attachmentCount: number;
-  estimatedPlaintextBytes: number;
-}
+/** A fiscal year and the summary of what a backup holds, as the back end answers them. */
+export type PortableBackupFiscalYear = PortableBackupFiscalYearRecord;
+export type PortableBackupSummary = PortableBackupExportSummary;
 
 export interface PortableRestoreChoice extends PortableBackupSummary {
   restoreToken: string;
@@ -40,10 +31,7 @@ export interface PortableRestoreChoice extends PortableBackupSummary {
   targetHasLocalData: boolean;
 }
 
-export interface PortableRestoreResult {
-  restartRequired: boolean;
-  recoveryBackupCreated: boolean;
-}
+export type PortableRestoreResult = PortableRestoreRecord;
 
 export interface PortableBackupProgress {
   operationId?: string;
