@@ -392,14 +392,8 @@ export type SupplierPaymentRecord = {
   unallocatedAmountMinor: number;
 };
 
-export type CreditorAttachmentRecord = {
-  attachmentId: string;
-  documentId: string;
-  originalFileName: string;
-  mediaType: string;
-  plaintextSize: number;
-  storageStatus: string;
-};
+/** A creditor document's receipt: the journal form with the document as its owner. */
+export type CreditorAttachmentRecord = Omit<JournalAttachmentRecord, 'journalEntryId'> & { documentId: string };
 
 export type CreditorAttachmentReference = {
   documentId: string;
