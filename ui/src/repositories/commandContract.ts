@@ -5,7 +5,8 @@
 // (tests/e2e/command_contract.e2e.mjs) compares them with what the back end
 // answers and a drift fails. Commands not served by the back end yet carry
 // `unknown` results and no keys; the test names and skips them while they
-// answer "not found", and fails once one is served and still has none.
+// answer "not found", names a served command its book does not call yet, and
+// fails for a called one that still has no keys.
 //
 // This file imports types only, so that the browser test can bundle it alone.
 import type { ChartAccount, ChartSelection, PartnerAccount } from '../chart/chartTexts';
