@@ -200,6 +200,12 @@ std::expected<DesktopAuthorization, AuthorizationRejection> verify_desktop_autho
   const auto exp = integer_member(*payload, "exp", times_ok);
   out.not_before = integer_member(*payload, "nbf", times_ok);
   if (!times_ok || !iat || !exp || *iat >= *exp) return std::unexpected(Rejection::Claims);
+  // Times are later held as clock values: one the clock cannot hold would
+  // wrap into another date (an expiry far in the future into the past).
+  constexpr std::int64_t kLatest = std::chrono::duration_cast<std::chrono::seconds>(SystemTime::duration::max()).count();
+  constexpr std::int64_t kEarliest = std::chrono::duration_cast<std::chrono::seconds>(SystemTime::duration::min()).count();
+  for (const std::optional<std::int64_t>& t : {iat, exp, out.not_before})
+    if (t && (*t > kLatest || *t < kEarliest)) return std::unexpected(Rejection::Claims);
   out.issued_at = *iat;
   out.expires_at = *exp;
 

@@ -1,5 +1,7 @@
 #include "commands/command.h"
 
+#include <algorithm>
+
 namespace vt {
 
 bool CommandRegistry::add(std::string_view name, CommandHandler handler) {
@@ -61,7 +63,13 @@ std::optional<CommandAnswer> dispatch_command(const CommandRegistry& registry, c
 }
 
 CommandAnswer not_found_answer(std::string_view name) {
-  return std::unexpected(Json("Command " + std::string(name) + " not found"));
+  // The name is quoted from the request: a long one is cut, not echoed whole.
+  constexpr std::size_t kQuotedBytes = 128;
+  std::size_t cut = std::min(name.size(), kQuotedBytes);
+  // Never in the middle of a UTF-8 sequence.
+  while (cut < name.size() && cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  std::string quoted(name.substr(0, cut));
+  return std::unexpected(Json("Command " + quoted + " not found"));
 }
 
 CommandAnswer dispatch_or_reject(const CommandRegistry& registry, const Invocation& call) {

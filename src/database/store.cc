@@ -1,5 +1,9 @@
 #include "database/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -10,6 +14,7 @@
 #include "platform/random.h"
 #include "shared/dpapi.h"
 #include "shared/files.h"
+#include "platform/dpapi.h"
 
 namespace vt {
 namespace {
@@ -32,6 +37,30 @@ std::expected<SecretBytes, std::string> create_database_key(const std::filesyste
   return key;
 }
 
+// Temporary names of the key file (".vantorine.db.key.dpapi.tmp-<hex>") that a
+// crash between writing and moving left behind.
+void remove_leftover_key_temporaries(const std::filesystem::path& data_dir) {
+  const std::string prefix = std::string(".") + kDatabaseKeyFileName + ".tmp-";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(data_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(prefix)) ::unlink(it->path().c_str());
+  }
+}
+
+std::expected<void, std::string> create_private_file_if_absent(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return {};
+    return std::unexpected(storage_cause_text(errno));
+  }
+  const bool ok = ::fchmod(fd, 0600) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!ok) return std::unexpected(storage_cause_text(err));
+  return {};
+}
+
 std::string key_pragma(const SecretBytes& key) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string sql = "PRAGMA key = \"x'";
@@ -52,6 +81,9 @@ std::expected<SecretBytes, std::string> load_or_create_database_key(const std::f
     // Only an absent file means "first start"; any other failure to look at
     // it must not lead to a second key that would lock out the database.
     if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(ec.message());
+    // No key is protected yet: a secret cut short by a crash during the
+    // first start is made anew instead of failing every later start.
+    platform::discard_incomplete_user_secret();
     return create_database_key(key_path);
   }
   auto blob = read_file_bytes(key_path);
@@ -66,11 +98,11 @@ std::expected<SecretBytes, std::string> load_or_create_database_key(const std::f
 
 std::expected<LocalStore, std::string> open_encrypted_store(const std::filesystem::path& data_dir) {
   startup_trace("START database directory preparation");
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected("Lokaler Datenordner konnte nicht erstellt werden: " + ec.message());
+  if (auto made = create_private_directories(data_dir); !made)
+    return std::unexpected("Lokaler Datenordner konnte nicht erstellt werden: " + made.error());
   startup_trace("END database directory preparation");
   const auto db_path = data_dir / kDatabaseFileName;
+  remove_leftover_key_temporaries(data_dir);
 
   startup_trace("START DPAPI key access");
   auto key = load_or_create_database_key(data_dir / kDatabaseKeyFileName);
@@ -78,6 +110,9 @@ std::expected<LocalStore, std::string> open_encrypted_store(const std::filesyste
   startup_trace("END DPAPI key access");
 
   startup_trace("START SQLCipher connection");
+  // SQLite would create the file with the umask's mode; the store is the
+  // user's alone.
+  if (auto created = create_private_file_if_absent(db_path); !created) return std::unexpected(created.error());
   auto db = sql::Connection::open_with_flags(db_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                           SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!db) return std::unexpected(sqlite_error_text(db.error()));

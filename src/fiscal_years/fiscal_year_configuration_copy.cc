@@ -6,6 +6,7 @@
 
 #include "accounts/account_roles.h"
 #include "chart_catalog_data/text_rules.h"
+#include "fiscal_years/fiscal_year_activation.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -29,6 +30,9 @@ constexpr const char* kRoleAccountInvalidText =
     "Eine Rollenreferenz des Quellgeschäftsjahres zeigt auf kein aktives, direkt buchbares Konto des bestätigten "
     "Kontenplans.";
 constexpr const char* kDefaultWithoutRoleText = "Ein Standardkonto des Quellgeschäftsjahres hat keine zulässige Rolle.";
+constexpr const char* kSourceIncompleteText =
+    "Das Quellgeschäftsjahr ist selbst nicht vollständig konfiguriert (es fehlen Kontorollen oder Standardkonten); "
+    "seine Konfiguration kann nicht übernommen werden.";
 constexpr const char* kDefaultInvalidText = "Ein Standardkonto des Quellgeschäftsjahres ist nicht gültig.";
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -155,6 +159,17 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
                                tenant_id, source_fiscal_year_id, account_id, version, *role_key);
     if (!ok) return fail(ok.error());
     if (*ok == 0) return std::unexpected(std::string(kDefaultInvalidText));
+  }
+
+  // A copy of an incomplete configuration would leave the target partly
+  // configured, and a second copy is refused on a configured target: the
+  // target could then never be completed. The source's open or closed state
+  // does not matter here, only its roles and default accounts.
+  auto source_check = check_fiscal_year_configuration(db, tenant_id, source_fiscal_year_id);
+  if (!source_check) return std::unexpected(std::move(source_check.error()));
+  for (const std::string& reason : source_check->reasons) {
+    if (reason == kReasonAccountRolesMissing || reason == kReasonStandardAccountsMissing)
+      return std::unexpected(std::string(kSourceIncompleteText));
   }
 
   const std::string now = unix_seconds_text();

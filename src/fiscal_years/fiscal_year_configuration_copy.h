@@ -27,6 +27,8 @@ struct CopyLocalFiscalYearConfigurationCommand {
 
 // One transaction: the target must be an open, inactive year of the tenant
 // with the source's confirmed chart version and no roles or defaults yet;
+// the source's own roles and default accounts must be complete (its
+// configuration check finds none missing), so that the copy completes them;
 // every source assignment must lie in that version with an active role on an
 // active, directly bookable account, and every source default must satisfy
 // its key. Copies get new ids, the marker "fiscal_year_configuration_copy"

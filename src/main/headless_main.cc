@@ -1,6 +1,9 @@
 // vantorine-headless: the application's start-up and commands behind a
 // JSON-lines shell on standard input and output. It is built from the same
 // configuration as the desktop window, so it takes the same branches.
+#include <signal.h>
+#include <unistd.h>
+
 #include <iostream>
 
 #include "config/application_context.h"
@@ -20,7 +23,9 @@ int main() {
     vt::report_setup_failure(state.error());
     return vt::kStartFailureExitStatus;
   }
-  vt::HeadlessShell shell(std::cin, std::cout, registry, state->get());
+  // A reader that went away shows as a failed write, which ends the shell.
+  ::signal(SIGPIPE, SIG_IGN);
+  vt::HeadlessShell shell(std::cin, STDOUT_FILENO, registry, state->get());
   shell.run();
   return 0;
 }

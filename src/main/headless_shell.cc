@@ -1,5 +1,10 @@
 #include "main/headless_shell.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -26,24 +31,98 @@ void HeadlessShell::write_line(const Json& message) {
     text = write_json(fallback);
     if (!text) return;
   }
-  out_ << *text << '\n';
-  out_.flush();
+  text->push_back('\n');
+  write_text(*text);
 }
 
-bool HeadlessShell::next_line(std::string& line) {
+void HeadlessShell::write_text(std::string_view text) {
+  bool written = true;
+  if (out_fd_ < 0) {
+    out_->write(text.data(), static_cast<std::streamsize>(text.size()));
+    out_->flush();
+    written = static_cast<bool>(*out_);
+  } else {
+    std::size_t done = 0;
+    while (written && done < text.size()) {
+      const ssize_t w = ::write(out_fd_, text.data() + done, text.size() - done);
+      if (w > 0) {
+        done += static_cast<std::size_t>(w);
+      } else if (w < 0 && errno == EINTR) {
+        continue;
+      } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A non-blocking output whose reader is behind: wait until it reads.
+        pollfd p{out_fd_, POLLOUT, 0};
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
+        if ((p.revents & (POLLERR | POLLNVAL)) != 0) written = false;
+      } else {
+        written = false;
+      }
+    }
+  }
+  if (written) return;
+  // Nobody hears the answers any more: running further commands would change
+  // the books without telling anyone.
+  static constexpr std::string_view kLost = "vantorine-headless: answer could not be written; ending\n";
+  (void)!::write(STDERR_FILENO, kLost.data(), kLost.size());
+  std::_Exit(kShellOutputLostExitStatus);
+}
+
+HeadlessShell::LineRead HeadlessShell::read_line(std::string& line) {
+  line.clear();
+  bool any = false;
+  bool too_long = false;
+  char chunk[1 << 16];
+  for (;;) {
+    in_.get(chunk, sizeof chunk, '\n');
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    if (got > 0) {
+      any = true;
+      if (!too_long && line.size() + got > max_line_bytes_) {
+        too_long = true;
+        std::string().swap(line);  // drained, never held
+      }
+      if (!too_long) line.append(chunk, got);
+    }
+    if (in_.eof() || in_.bad()) return !any ? LineRead::End : too_long ? LineRead::TooLong : LineRead::Line;
+    if (in_.fail()) in_.clear();  // nothing extracted: the line feed comes next
+    if (in_.peek() == '\n') {
+      in_.ignore();
+      return too_long ? LineRead::TooLong : LineRead::Line;
+    }
+  }
+}
+
+HeadlessShell::LineRead HeadlessShell::next_line(std::string& line) {
   if (!pending_.empty()) {
     line = std::move(pending_.front());
     pending_.pop_front();
-    return true;
+    return LineRead::Line;
   }
-  return static_cast<bool>(std::getline(in_, line));
+  return read_line(line);
+}
+
+void HeadlessShell::refuse_too_long_line() {
+  Json out = Json::object();
+  out["id"] = nullptr;
+  out["err"] = "invalid request line: longer than " + std::to_string(max_line_bytes_) + " bytes";
+  write_line(out);
 }
 
 void HeadlessShell::run() {
   std::string line;
-  while (next_line(line)) {
+  for (;;) {
+    const LineRead read = next_line(line);
+    if (read == LineRead::End) break;
+    if (read == LineRead::TooLong) {
+      refuse_too_long_line();
+      continue;
+    }
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     handle_line(line);
+    // A large request's buffer is given back rather than kept for the
+    // process's life.
+    if (line.capacity() > (1u << 20)) std::string().swap(line);
   }
 }
 
@@ -65,12 +144,24 @@ void HeadlessShell::handle_line(const std::string& line) {
     answer_err("invalid request line: expected an object");
     return;
   }
-  if (const json::Value* v = object->find("id"); v != nullptr && object->count("id") == 1) id = json::to_nlohmann(*v);
+  // The id is echoed in the answer: an integer or a short string only.
+  bool id_accepted = true;
+  if (const json::Value* v = object->find("id"); v != nullptr && object->count("id") == 1 && !v->is_null()) {
+    const bool integer = std::holds_alternative<std::int64_t>(v->v) || std::holds_alternative<std::uint64_t>(v->v);
+    const bool short_text = v->string() != nullptr && v->string()->size() <= kMaxRequestIdBytes;
+    id_accepted = integer || short_text;
+    if (id_accepted) id = json::to_nlohmann(*v);
+  }
   for (const char* key : {"id", "cmd", "args", "dialogAnswer"}) {
     if (object->count(key) > 1) {
       answer_err("invalid request line: duplicate field `" + std::string(key) + "`");
       return;
     }
+  }
+  if (!id_accepted) {
+    answer_err("invalid request line: `id` must be an integer or a string of at most " +
+               std::to_string(kMaxRequestIdBytes) + " bytes");
+    return;
   }
   if (object->find("dialogAnswer") != nullptr) return;  // an answer to no open dialog
   const json::Value* cmd = object->find("cmd");
@@ -130,7 +221,11 @@ std::optional<std::filesystem::path> HeadlessShell::file_dialog(const FileDialog
   std::optional<std::filesystem::path> chosen;
   std::string line;
   bool answered = false;
-  while (!answered && std::getline(in_, line)) {
+  for (LineRead read; !answered && (read = read_line(line)) != LineRead::End;) {
+    if (read == LineRead::TooLong) {
+      refuse_too_long_line();
+      continue;
+    }
     auto message = json::parse(line);
     const json::Object* object = message ? message->object() : nullptr;
     const json::Value* answer = object ? object->find("dialogAnswer") : nullptr;

@@ -19,10 +19,27 @@ namespace vt {
 
 inline constexpr const char* kHeadlessShellName = "headless";
 
+// The longest request line served: a 25 MiB receipt as a JSON byte array
+// (about 105 MB) with its command around it. A longer line is read to its end
+// without being kept and refused.
+inline constexpr std::size_t kMaxRequestLineBytes = 105'000'000;
+// The longest `id` string echoed back.
+inline constexpr std::size_t kMaxRequestIdBytes = 128;
+// Exit status when an answer can no longer be written: the process ends
+// rather than run further commands whose answers nobody gets.
+inline constexpr int kShellOutputLostExitStatus = 74;
+
 class HeadlessShell final : public AppHandle {
  public:
-  HeadlessShell(std::istream& in, std::ostream& out, const CommandRegistry& registry, AppState* state)
-      : in_(in), out_(out), registry_(registry), state_(state) {}
+  // Answers into a stream (tests).
+  HeadlessShell(std::istream& in, std::ostream& out, const CommandRegistry& registry, AppState* state,
+                std::size_t max_line_bytes = kMaxRequestLineBytes)
+      : in_(in), out_(&out), registry_(registry), state_(state), max_line_bytes_(max_line_bytes) {}
+  // Answers into a file descriptor (standard output of vantorine-headless):
+  // interrupted and would-block writes are retried, any other failure ends
+  // the process with kShellOutputLostExitStatus.
+  HeadlessShell(std::istream& in, int out_fd, const CommandRegistry& registry, AppState* state)
+      : in_(in), out_fd_(out_fd), registry_(registry), state_(state) {}
 
   // Serves requests until the input ends.
   void run();
@@ -34,13 +51,19 @@ class HeadlessShell final : public AppHandle {
   bool open_url(std::string_view url) override;
 
  private:
-  bool next_line(std::string& line);
+  enum class LineRead { Line, TooLong, End };
+  LineRead read_line(std::string& line);
+  LineRead next_line(std::string& line);
   void write_line(const Json& message);
+  void write_text(std::string_view text);
+  void refuse_too_long_line();
 
   std::istream& in_;
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
+  int out_fd_ = -1;
   const CommandRegistry& registry_;
   AppState* state_;
+  std::size_t max_line_bytes_ = kMaxRequestLineBytes;
   std::deque<std::string> pending_;  // requests read while a dialog waited for its answer
   std::int64_t next_dialog_id_ = 1;
 };

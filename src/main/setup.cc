@@ -2,10 +2,12 @@
 #include <string>
 
 #include "database/store.h"
+#include "database/store_lock.h"
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
 #include "shared/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
+#include "phase6_attachments/attachment_error_text.h"
 #include "platform/app_data.h"
 #include "tenant/workspace.h"
 
@@ -24,6 +26,10 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // opens the store: activate_pending_portable_restore (portable backup),
   // then write_restore_outcome_line with its outcome; outcomes 2 and 3 do not
   // stop the start.
+
+  // One process per store: a second one would post under the first one's
+  // session into whichever tenant signed in last.
+  if (auto locked = lock_store_for_this_process(data_dir); !locked) return std::unexpected(locked.error());
 
   std::optional<LocalStore> store;
   std::optional<StartupMigrationSafetyNotice> notice;
@@ -45,8 +51,9 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // Once per store, before the attachment store finishes interrupted
   // removals and staged receipts.
   if (auto normalized = normalize_legacy_workspace(*store); !normalized) return std::unexpected(normalized.error());
+  attachments::begin_storage_step();
   if (auto recovered = attachments::run_attachment_startup_recovery(store->data_dir, store->db); !recovered)
-    return std::unexpected(accounting_error_text(recovered.error()));
+    return std::unexpected(attachments::attachment_error_text(recovered.error()));
 
   startup_trace("END database");
   startup_trace("START desktop login state");

@@ -34,7 +34,7 @@ Result<void> sync_file_to_disk(const std::filesystem::path& path) {
 Result<void> move_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0)
     return std::unexpected(AccountingError::AttachmentStorageInvalid);
-  sync_directory(to.parent_path());
+  if (!sync_directory(to.parent_path())) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return {};
 }
 

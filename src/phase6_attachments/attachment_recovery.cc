@@ -6,6 +6,7 @@
 #include "phase6_attachments/attachment_blob.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_rows.h"
+#include "phase6_attachments/journal_attachments.h"
 #include "shared/time.h"
 
 namespace vt::attachments {
@@ -141,6 +142,17 @@ Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const Attachmen
                                 promote_staged_journal_attachment);
     if (!done) return std::unexpected(done.error());
     ++(*done ? summary.completed : summary.unresolved);
+    // The trail shows the completed receipt as the interrupted command would
+    // have, in the name of the user who imported it.
+    if (*done) {
+      auto importer = sql::query_optional_text(
+          db, "SELECT created_by FROM local_journal_entry_attachments WHERE attachment_id = ?1 AND tenant_id = ?2",
+          row.attachment_id, row.tenant_id);
+      if (importer && *importer)
+        (void)insert_journal_event(db, row.tenant_id, row.owner_id, **importer,
+                                   *draft ? "journal_attachment.ready" : "journal_attachment.appended_after_posting",
+                                   rfc3339_utc_now());
+    }
   }
 
   auto ready = load_creditor_attachments_by_status(db, kReady);
@@ -152,21 +164,16 @@ Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const Attachmen
   return summary;
 }
 
-Result<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreConfig& config,
-                                                          sql::Connection& db) {
-  const auto now = vt::now();
-  if (auto ok = validate_attachment_store_config(config); !ok) return std::unexpected(ok.error());
-  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return std::unexpected(ok.error());
-  const auto cutoff = now - std::chrono::seconds(86'400);
+namespace {
 
+// Deletes the files of one folder named <blob id><suffix> that no row names
+// and that were last written at or before the cut-off. A file that cannot be
+// deleted stays for the next sweep.
+Result<std::int64_t> sweep_unreferenced_files(const std::filesystem::path& folder, std::string_view suffix,
+                                              std::chrono::system_clock::time_point cutoff, sql::Statement& referenced) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(config.root / "staging", ec);
+  std::filesystem::directory_iterator it(folder, ec);
   if (ec) return std::unexpected(kInvalid);
-  auto referenced = db.prepare(
-      "SELECT EXISTS(SELECT 1 FROM local_creditor_attachments WHERE blob_id = ?1) "
-      "OR EXISTS(SELECT 1 FROM local_journal_entry_attachments WHERE blob_id = ?1)");
-  if (!referenced) return std::unexpected(kInvalid);
-
   std::int64_t deleted = 0;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) return std::unexpected(kInvalid);
@@ -175,32 +182,54 @@ Result<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreC
     if (ec) return std::unexpected(kInvalid);
     if (!std::filesystem::is_regular_file(status)) continue;
     const std::string name = entry.path().filename().string();
-    constexpr std::string_view kSuffix = ".stage";
-    if (name.size() < kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
       continue;
-    const std::string blob_id = name.substr(0, name.size() - kSuffix.size());
+    const std::string blob_id = name.substr(0, name.size() - suffix.size());
     if (!validate_blob_id(blob_id)) continue;
 
-    if (!referenced->reset()) return std::unexpected(kInvalid);
-    referenced->bind(1, blob_id);
-    auto has = referenced->step();
+    if (!referenced.reset()) return std::unexpected(kInvalid);
+    referenced.bind(1, blob_id);
+    auto has = referenced.step();
     if (!has || !*has) return std::unexpected(kInvalid);
-    if (referenced->int64(0) != 0) continue;
+    if (referenced.int64(0) != 0) continue;
 
     const auto written = std::filesystem::last_write_time(entry.path(), ec);
     if (ec) return std::unexpected(kInvalid);
     const auto written_sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written));
     if (written_sys > cutoff) continue;
-    if (auto ok = remove_file_ignoring_missing(entry.path()); !ok) return std::unexpected(ok.error());
+    if (!remove_file_ignoring_missing(entry.path())) continue;
     ++deleted;
   }
   return deleted;
+}
+
+}  // namespace
+
+Result<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreConfig& config,
+                                                          sql::Connection& db) {
+  const auto now = vt::now();
+  if (auto ok = validate_attachment_store_config(config); !ok) return std::unexpected(ok.error());
+  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return std::unexpected(ok.error());
+  const auto cutoff = now - std::chrono::seconds(86'400);
+
+  auto referenced = db.prepare(
+      "SELECT EXISTS(SELECT 1 FROM local_creditor_attachments WHERE blob_id = ?1) "
+      "OR EXISTS(SELECT 1 FROM local_journal_entry_attachments WHERE blob_id = ?1)");
+  if (!referenced) return std::unexpected(kInvalid);
+  auto staged = sweep_unreferenced_files(config.root / "staging", ".stage", cutoff, *referenced);
+  if (!staged) return staged;
+  // Sealed receipts of a posting that never committed (the process ended
+  // between moving them into place and the posting's commit).
+  auto orphaned = sweep_unreferenced_files(config.root / "blobs", ".blob", cutoff, *referenced);
+  if (!orphaned) return orphaned;
+  return *staged + *orphaned;
 }
 
 Result<void> run_attachment_startup_recovery(const std::filesystem::path& data_dir, sql::Connection& db) {
   const auto config = configure_attachment_store(data_dir);
   if (auto swept = sweep_pending_attachment_cleanups(config, db); !swept) return std::unexpected(swept.error());
   if (auto swept = sweep_stale_attachment_staging_files(config, db); !swept) return std::unexpected(swept.error());
+  (void)sweep_interrupted_journal_exports(config.root, db);
   return {};
 }
 

@@ -1,11 +1,14 @@
 #include "phase6_attachments/attachment_store_config.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
 
 #include "platform/random.h"
 #include "shared/dpapi.h"
+#include "shared/files.h"
+#include "shared/storage_cause.h"
 #include "shared/time.h"
 
 namespace vt::attachments {
@@ -49,10 +52,15 @@ Result<void> validate_attachment_store_config(const AttachmentStoreConfig& c) {
 }
 
 Result<void> ensure_attachment_store_directories(const std::filesystem::path& root) {
+  // Folders made here are the user's alone (0700), whatever the umask.
+  for (const auto& dir : {root, root / "staging", root / "blobs"}) {
+    if (!create_private_directories(dir)) {
+      note_storage_cause_from_errno(errno);
+      return std::unexpected(AccountingError::AttachmentStorageInvalid);
+    }
+  }
   for (const char* sub : {"staging", "blobs"}) {
     std::error_code ec;
-    std::filesystem::create_directories(root / sub, ec);
-    if (ec) return std::unexpected(AccountingError::AttachmentStorageInvalid);
     if (!std::filesystem::is_directory(root / sub, ec))
       return std::unexpected(AccountingError::AttachmentStorageInvalid);
   }

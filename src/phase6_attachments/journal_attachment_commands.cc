@@ -2,6 +2,7 @@
 
 #include "commands/store_command.h"
 #include "phase6_attachments/attachment_export_dialog.h"
+#include "phase6_attachments/attachment_error_text.h"
 #include "phase6_attachments/journal_attachments.h"
 
 namespace vt::attachments {
@@ -12,6 +13,22 @@ namespace {
 constexpr const Requirement& kReceipts = requirement::kSignedIn;
 
 AttachmentStoreConfig store_config(const Session& session) { return configure_attachment_store(session.store.data_dir); }
+
+// A receipt body's refusal kinds become their texts; a storage failure names
+// the cause its own step noted (a full disk, a read-only folder, ...).
+template <class T>
+std::expected<T, Failure> receipt_answer(Result<T> result) {
+  if (!result) return std::unexpected(Failure(attachment_error_text(result.error())));
+  return std::move(*result);
+}
+
+template <class Request, class Body>
+auto receipt_command(Body body) {
+  return [body](Session& session, Request request) {
+    begin_storage_step();
+    return receipt_answer(body(session, std::move(request)));
+  };
+}
 
 Result<Json> import_or_append(Session& session, const ImportLocalJournalAttachmentCommand& request, bool after_posting) {
   const auto config = store_config(session);
@@ -53,10 +70,11 @@ std::expected<bool, Failure> export_local_journal_attachment(AppHandle& app, App
   auto chosen = choose_attachment_export_path(app);
   if (!chosen) return std::unexpected(chosen.error());
   if (!*chosen) return false;
-  return with_session(state, kReceipts, [&](Session& session) -> Result<bool> {
+  return with_session(state, kReceipts, [&](Session& session) -> std::expected<bool, Failure> {
+    begin_storage_step();
     auto done = export_journal_attachment(store_config(session), session.db(), session.access, request.journal_entry_id,
                                           request.attachment_id, **chosen);
-    if (!done) return std::unexpected(done.error());
+    if (!done) return receipt_answer(Result<bool>(std::unexpected(done.error())));
     return true;
   });
 }
@@ -72,17 +90,17 @@ Result<std::monostate> remove_local_journal_draft_attachment(Session& session, R
 
 void register_journal_attachment_commands(CommandRegistry& r) {
   r.add("import_local_journal_attachment",
-        store_command<ImportLocalJournalAttachmentCommand>(kReceipts, import_local_journal_attachment));
+        store_command<ImportLocalJournalAttachmentCommand>(kReceipts, receipt_command<ImportLocalJournalAttachmentCommand>(import_local_journal_attachment)));
   r.add("append_local_final_journal_attachment",
-        store_command<ImportLocalJournalAttachmentCommand>(kReceipts, append_local_final_journal_attachment));
+        store_command<ImportLocalJournalAttachmentCommand>(kReceipts, receipt_command<ImportLocalJournalAttachmentCommand>(append_local_final_journal_attachment)));
   r.add("list_local_journal_attachments",
-        store_command<LocalJournalAttachmentsCommand>(kReceipts, list_local_journal_attachments));
+        store_command<LocalJournalAttachmentsCommand>(kReceipts, receipt_command<LocalJournalAttachmentsCommand>(list_local_journal_attachments)));
   r.add("read_local_journal_attachment",
-        store_command<ReadLocalJournalAttachmentCommand>(kReceipts, read_local_journal_attachment));
+        store_command<ReadLocalJournalAttachmentCommand>(kReceipts, receipt_command<ReadLocalJournalAttachmentCommand>(read_local_journal_attachment)));
   r.add("export_local_journal_attachment",
         app_state_command<ReadLocalJournalAttachmentCommand>({"request"}, export_local_journal_attachment));
   r.add("remove_local_journal_draft_attachment",
-        store_command<ReadLocalJournalAttachmentCommand>(kReceipts, remove_local_journal_draft_attachment));
+        store_command<ReadLocalJournalAttachmentCommand>(kReceipts, receipt_command<ReadLocalJournalAttachmentCommand>(remove_local_journal_draft_attachment)));
 }
 
 }  // namespace vt::attachments

@@ -1,12 +1,16 @@
 #include "phase6_attachments/journal_attachments.h"
 
+#include <cerrno>
+
 #include "phase6_attachments/attachment_blob.h"
 #include "phase6_attachments/attachment_export.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_keys.h"
 #include "phase6_attachments/attachment_media.h"
 #include "phase6_attachments/creditor_attachment_read.h"
+#include "shared/crash_point.h"
 #include "shared/files.h"
+#include "shared/storage_cause.h"
 
 namespace vt::attachments {
 namespace {
@@ -17,6 +21,8 @@ template <class T>
 std::unexpected<AccountingError> fail(const Result<T>& r) {
   return std::unexpected(r.error());
 }
+
+}  // namespace
 
 Result<void> insert_journal_event(sql::Connection& db, std::string_view tenant_id, std::string_view entry_id,
                                   std::string_view actor_id, std::string_view event_type,
@@ -29,6 +35,8 @@ Result<void> insert_journal_event(sql::Connection& db, std::string_view tenant_i
   if (!r) return std::unexpected(kInvalid);
   return {};
 }
+
+namespace {
 
 // The data key of the tenant's current key version; created on first use.
 Result<SecretBytes> current_data_key(const AttachmentStoreConfig& config, sql::Connection& db,
@@ -103,7 +111,10 @@ Result<JournalAttachmentRow> store_journal_attachment(const AttachmentStoreConfi
   auto staging = attachment_staging_path(config.root, blob_id);
   if (!staging) return fail(staging);
   // A partly written file is left to the start-up sweep of stale staging files.
-  if (auto ok = create_new_file_with(*staging, sealed->sealed); !ok) return fail(ok);
+  if (auto ok = create_new_file_with(*staging, sealed->sealed); !ok) {
+    note_storage_cause_from_errno(errno);  // still the failed call's
+    return fail(ok);
+  }
   sealed->sealed = Bytes{};
 
   const std::string_view event_type =
@@ -130,7 +141,27 @@ Result<JournalAttachmentRow> store_journal_attachment(const AttachmentStoreConfi
       return std::unexpected(kInvalid);
     }
   }
-  return load_journal_attachment_row(db, access.tenant_id, attachment_id);
+  auto row = load_journal_attachment_row(db, access.tenant_id, attachment_id);
+  if (!row) (void)take_back_journal_attachment(config.root, db, access.tenant_id, attachment_id, blob_id);
+  return row;
+}
+
+Result<void> take_back_journal_attachment(const std::filesystem::path& root, sql::Connection& db,
+                                          std::string_view tenant_id, std::string_view attachment_id,
+                                          std::string_view blob_id) {
+  // Files first: a row left behind without its file is never completed.
+  auto staging = attachment_staging_path(root, blob_id);
+  if (!staging) return fail(staging);
+  auto blob = attachment_blob_path(root, blob_id);
+  if (!blob) return fail(blob);
+  if (auto ok = remove_file_ignoring_missing(*staging); !ok) return ok;
+  if (auto ok = remove_file_ignoring_missing(*blob); !ok) return ok;
+  auto deleted = sql::execute(db,
+                              "DELETE FROM local_journal_entry_attachments WHERE attachment_id = ?1 AND tenant_id = ?2 "
+                              "AND blob_id = ?3 AND storage_status IN ('staged', 'ready')",
+                              attachment_id, tenant_id, blob_id);
+  if (!deleted) return std::unexpected(kInvalid);
+  return {};
 }
 
 Result<JournalAttachmentRow> commit_journal_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
@@ -147,16 +178,24 @@ Result<JournalAttachmentRow> commit_journal_attachment(const AttachmentStoreConf
   if (!staging) return fail(staging);
   auto blob = attachment_blob_path(config.root, row->blob_id);
   if (!blob) return fail(blob);
-  if (auto ok = verify_journal_attachment_file(*config.key_provider, db, *row, *staging); !ok) return fail(ok);
-  if (auto ok = promote_staged_journal_attachment(db, *row, *staging, *blob); !ok) return fail(ok);
+  // From here on a failure answers an error, so it takes the receipt back:
+  // left staged, the next start would complete it behind the caller's back
+  // and a retry would make a duplicate.
+  auto taken_back = [&](AccountingError kind) {
+    (void)take_back_journal_attachment(config.root, db, access.tenant_id, row->attachment_id, row->blob_id);
+    return std::unexpected(kind);
+  };
+  if (auto ok = verify_journal_attachment_file(*config.key_provider, db, *row, *staging); !ok)
+    return taken_back(ok.error());
+  if (auto ok = promote_staged_journal_attachment(db, *row, *staging, *blob); !ok) return taken_back(ok.error());
   auto ready = load_journal_attachment_row(db, access.tenant_id, attachment_id);
-  if (!ready) return fail(ready);
+  if (!ready) return taken_back(ready.error());
   if (auto ok = insert_journal_event(db, access.tenant_id, ready->owner_id, access.user_id,
                                      after_posting ? "journal_attachment.appended_after_posting"
                                                    : "journal_attachment.ready",
                                      rfc3339_utc_now());
       !ok)
-    return fail(ok);
+    return taken_back(ok.error());
   return ready;
 }
 
@@ -255,7 +294,10 @@ Result<void> request_journal_attachment_removal(const AttachmentStoreConfig& con
     if (ok) ok = tx->commit().has_value();
     if (!ok) return std::unexpected(kInvalid);
   }
-  return finish_journal_attachment_removal(config.root, db, access, *row, cleanup_id);
+  // The removal is decided: files and rows that cannot go now go at the next
+  // start, whose sweep finishes every pending clean-up.
+  (void)finish_journal_attachment_removal(config.root, db, access, *row, cleanup_id);
+  return {};
 }
 
 Result<void> finish_journal_attachment_removal(const std::filesystem::path& root, sql::Connection& db,
@@ -294,12 +336,99 @@ Result<void> finish_journal_attachment_removal(const std::filesystem::path& root
   return {};
 }
 
+namespace {
+
+// Where an export's plain temporary copy lies while it is written: the
+// target folder is recorded under the export's audit id, the file's name is
+// built from that id, so a sweep never deletes anything else.
+std::filesystem::path export_records_folder(const std::filesystem::path& root) { return root / "exports"; }
+std::filesystem::path export_temporary_path(const std::filesystem::path& folder, std::string_view audit_id) {
+  return folder / (".vantorine-export-" + std::string(audit_id) + ".partial");
+}
+
+}  // namespace
+
+std::int64_t sweep_interrupted_journal_exports(const std::filesystem::path& root, sql::Connection& db) {
+  std::int64_t swept = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(export_records_folder(root), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string audit_id = it->path().filename().string();
+    if (!validate_blob_id(audit_id)) continue;
+    auto folder = read_file_bytes(it->path());
+    if (!folder) continue;
+    const auto temp = export_temporary_path(std::string(folder->begin(), folder->end()), audit_id);
+    if (!remove_file_ignoring_missing(temp)) continue;  // tried again next time
+    (void)sql::execute(db,
+                       "UPDATE local_journal_attachment_export_audit SET export_status = 'failed' "
+                       "WHERE audit_id = ?1 AND export_status = 'prepared'",
+                       audit_id);
+    if (remove_file_ignoring_missing(it->path())) ++swept;
+  }
+  return swept;
+}
+
 Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
                                        const AttachmentAccess& access, std::string_view journal_entry_id,
                                        std::string_view attachment_id, const std::filesystem::path& target) {
   auto plain = read_journal_attachment(config, db, access, journal_entry_id, attachment_id);
   if (!plain) return fail(plain);
-  return export_plain_receipt(db, access, kJournalExportAudit, journal_entry_id, attachment_id, *plain, target);
+  // A plain copy left by an export that ended abruptly goes first.
+  (void)sweep_interrupted_journal_exports(config.root, db);
+  const std::string audit_id = new_attachment_identifier();
+  const std::string stamp = rfc3339_utc_now();
+  const std::filesystem::path folder = target.parent_path();
+  if (!is_existing_directory(folder) || path_entry_exists(target)) return std::unexpected(kInvalid);
+  if (!sql::execute(db,
+                    "INSERT INTO local_journal_attachment_export_audit (audit_id, tenant_id, journal_entry_id, "
+                    "attachment_id, actor_id, event_type, export_status, occurred_at, completed_at) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, 'journal_attachment.exported', 'prepared', ?6, NULL)",
+                    audit_id, access.tenant_id, journal_entry_id, attachment_id, access.user_id, stamp))
+    return std::unexpected(kInvalid);
+
+  // The plain copy appears under the target name only whole and flushed, and
+  // never replaces a file that appeared there meanwhile.
+  const std::filesystem::path temp = export_temporary_path(folder, audit_id);
+  const std::filesystem::path record = export_records_folder(config.root) / audit_id;
+  const std::string folder_text = folder.string();
+  if (!create_private_directories(record.parent_path()) ||
+      !write_file_atomically(record, ByteView{reinterpret_cast<const std::uint8_t*>(folder_text.data()), folder_text.size()},
+                             ReplaceMode::NoReplace)) {
+    note_storage_cause_from_errno(errno);
+    (void)sql::execute(db,
+                       "UPDATE local_journal_attachment_export_audit SET export_status = 'failed' "
+                       "WHERE audit_id = ?1 AND export_status = 'prepared'",
+                       audit_id);
+    return std::unexpected(kInvalid);
+  }
+  bool written = create_new_file_with(temp, *plain).has_value();
+  if (!written) note_storage_cause_from_errno(errno);
+  crash_point("journal-attachment-export-copy-written");
+  bool renamed = written && rename_no_replace(temp, target).has_value();
+  // A copy whose folder entry is not on disk is no export.
+  if (renamed && !sync_directory(folder)) {
+    (void)remove_file_ignoring_missing(target);
+    renamed = false;
+  }
+  if (!renamed) {
+    (void)remove_file_ignoring_missing(temp);
+    (void)remove_file_ignoring_missing(record);
+    (void)sql::execute(db,
+                       "UPDATE local_journal_attachment_export_audit SET export_status = 'failed' "
+                       "WHERE audit_id = ?1 AND export_status = 'prepared'",
+                       audit_id);
+    return std::unexpected(kInvalid);
+  }
+  (void)remove_file_ignoring_missing(record);
+  auto completed = sql::execute(db,
+                                "UPDATE local_journal_attachment_export_audit SET export_status = 'completed', "
+                                "completed_at = ?1 WHERE audit_id = ?2 AND export_status = 'prepared'",
+                                rfc3339_utc_now(), audit_id);
+  if (!completed || *completed != 1) {
+    (void)remove_file_ignoring_missing(target);
+    return std::unexpected(kInvalid);
+  }
+  return {};
 }
 
 Result<PreparedJournalAttachments> store_new_journal_entry_attachments(const AttachmentStoreConfig& config,
@@ -350,6 +479,7 @@ Result<PreparedJournalAttachments> store_new_journal_entry_attachments(const Att
       return std::unexpected(kInvalid);
     }
     if (!create_new_file_with(*staging, sealed->sealed)) {
+      note_storage_cause_from_errno(errno);  // still the failed call's
       (void)remove_file_ignoring_missing(*staging);
       delete_all();
       return std::unexpected(kInvalid);
@@ -377,6 +507,7 @@ Result<PreparedJournalAttachments> store_new_journal_entry_attachments(const Att
     delete_all();
     return std::unexpected(kInvalid);
   }
+  crash_point("journal-posting-receipts-moved");
   return PreparedJournalAttachments(std::move(records), std::move(blob_paths));
 }
 

@@ -48,6 +48,17 @@ Result<Bytes> read_journal_attachment(const AttachmentStoreConfig& config, sql::
 Result<std::vector<AttachmentSummary>> list_journal_attachments(const AttachmentStoreConfig& config,
                                                                 sql::Connection& db, const AttachmentAccess& access,
                                                                 std::string_view journal_entry_id);
+// Takes back a receipt whose import or append answers an error: deletes its
+// staging and blob files, then its row unless a removal already holds it.
+Result<void> take_back_journal_attachment(const std::filesystem::path& root, sql::Connection& db,
+                                          std::string_view tenant_id, std::string_view attachment_id,
+                                          std::string_view blob_id);
+
+// One row of the accounting audit trail for an entry's receipts.
+Result<void> insert_journal_event(sql::Connection& db, std::string_view tenant_id, std::string_view entry_id,
+                                  std::string_view actor_id, std::string_view event_type,
+                                  std::string_view occurred_at);
+
 Result<void> request_journal_attachment_removal(const AttachmentStoreConfig& config, sql::Connection& db,
                                                 const AttachmentAccess& access, std::string_view journal_entry_id,
                                                 std::string_view attachment_id);
@@ -56,6 +67,12 @@ Result<void> finish_journal_attachment_removal(const std::filesystem::path& root
                                                std::string_view cleanup_id);
 // Writes the plain receipt to `target`, which must not exist; never
 // overwrites anything. Audited in local_journal_attachment_export_audit.
+// Deletes the plain temporary copies of exports that ended abruptly (each
+// recorded under the receipt store's "exports" folder) and marks their
+// 'prepared' audit rows 'failed'. Runs before every export and at start; a
+// copy that cannot be deleted is tried again next time. The number swept.
+std::int64_t sweep_interrupted_journal_exports(const std::filesystem::path& root, sql::Connection& db);
+
 Result<void> export_journal_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
                                        const AttachmentAccess& access, std::string_view journal_entry_id,
                                        std::string_view attachment_id, const std::filesystem::path& target);

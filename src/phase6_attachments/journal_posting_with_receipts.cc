@@ -1,6 +1,7 @@
 #include "phase6_attachments/journal_posting_with_receipts.h"
 
 #include "journal/journal_posting.h"
+#include "phase6_attachments/attachment_error_text.h"
 #include "shared/uuid.h"
 
 namespace vt::attachments {
@@ -21,8 +22,9 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_receip
 
   const std::string entry_id = new_uuid_v4_simple();
   const auto config = configure_attachment_store(store.data_dir);
+  begin_storage_step();
   auto prepared = store_new_journal_entry_attachments(config, store.db, access_context_of(access), entry_id, receipts);
-  if (!prepared) return std::unexpected(accounting_error_text(prepared.error()));
+  if (!prepared) return std::unexpected(attachment_error_text(prepared.error()));
 
   // Marked kept right after the COMMIT: a failure after it (the reload) must
   // not take the committed receipts' files with it.

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/app_data.h"
 #include "platform/random.h"
+#include "shared/files.h"
 
 namespace vt::platform {
 namespace {
@@ -32,17 +34,6 @@ bool read_exact(int fd, std::uint8_t* out, std::size_t n) {
   // The file must hold exactly the key.
   std::uint8_t extra;
   return ::read(fd, &extra, 1) == 0;
-}
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(fd, data + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 std::expected<SecretBytes, DpapiError> read_secret(const std::filesystem::path& file) {
@@ -72,23 +63,39 @@ std::expected<SecretBytes, DpapiError> user_secret(bool create) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     return std::unexpected(DpapiError::SecretUnavailable);
 
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST) return read_secret(file);
-    return std::unexpected(DpapiError::SecretUnavailable);
-  }
+  // Written whole and flushed under a temporary name, then moved into place
+  // without replacing: a crash leaves no partial secret, and a concurrent
+  // creator's secret wins and is read.
   SecretBytes key(kKeySize);
   fill_random(key.span());
-  const bool ok = write_all(fd, key.data(), key.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok) {
-    ::unlink(file.c_str());
+  auto written = write_file_atomically(file, key.view(), ReplaceMode::NoReplace, 0600);
+  if (!written) {
+    if (written.error() == WriteFileError::TargetExists) return read_secret(file);
     return std::unexpected(DpapiError::SecretUnavailable);
   }
   return key;
 }
 
 }  // namespace
+
+void discard_incomplete_user_secret() {
+  auto config = user_config_dir();
+  if (!config) return;
+  const auto folder = *config / "vantorine";
+  const auto file = folder / "user-protection.key";
+  struct stat st{};
+  if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) < kKeySize)
+    ::unlink(file.c_str());
+  const std::string prefix = ".user-protection.key.tmp-";
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->path().filename().string().starts_with(prefix)) continue;
+    std::error_code time_ec;
+    const auto written = std::filesystem::last_write_time(it->path(), time_ec);
+    if (!time_ec && now - written > std::chrono::minutes(1)) ::unlink(it->path().c_str());
+  }
+}
 
 std::expected<Bytes, DpapiError> dpapi_protect(ByteView plain) {
   if (sodium_init() < 0) return std::unexpected(DpapiError::SecretUnavailable);

@@ -16,4 +16,10 @@ enum class DpapiError { NoUserFolder, SecretUnavailable, Malformed, Unauthentic 
 std::expected<Bytes, DpapiError> dpapi_protect(ByteView plain);
 std::expected<Bytes, DpapiError> dpapi_unprotect(ByteView blob);
 
+// Before the first key is protected (nothing sealed with the secret can
+// exist yet): a secret file shorter than a secret, left by a crash while it
+// was written, is deleted so that a new one is made. Temporary secret files
+// older than a minute are removed in any case.
+void discard_incomplete_user_secret();
+
 }  // namespace vt::platform

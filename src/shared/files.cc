@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "platform/random.h"
+#include "shared/crash_point.h"
+#include "shared/storage_cause.h"
 
 namespace vt {
 namespace {
@@ -23,12 +25,17 @@ std::filesystem::path temp_name_for(const std::filesystem::path& target) {
 
 }  // namespace
 
-void sync_directory(const std::filesystem::path& dir) {
+std::expected<void, WriteFileError> sync_directory(const std::filesystem::path& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  if (fd < 0) return std::unexpected(WriteFileError::Io);
+  const bool synced = ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!synced) {
+    errno = err;  // the caller may name the cause
+    return std::unexpected(WriteFileError::Io);
   }
+  return {};
 }
 
 std::expected<void, WriteFileError> rename_no_replace(const std::filesystem::path& from,
@@ -61,7 +68,9 @@ NewFile create_new_file_with(const std::filesystem::path& path, ByteView bytes, 
     done += static_cast<std::size_t>(w);
   }
   if (ok && ::fsync(fd) != 0) ok = false;
+  const int err = errno;
   if (::close(fd) != 0) ok = false;
+  errno = err;  // the caller may name the cause
   return ok ? NewFile::Written : NewFile::WriteFailed;
 }
 
@@ -73,10 +82,14 @@ std::expected<void, WriteFileError> write_file_atomically(const std::filesystem:
     if (::lstat(target.c_str(), &st) == 0) return std::unexpected(WriteFileError::TargetExists);
   }
   const auto tmp = temp_name_for(target);
-  if (const auto written = create_new_file_with(tmp, bytes, permissions); written != NewFile::Written) {
+  const auto written = create_new_file_with(tmp, bytes, permissions);
+  if (written != NewFile::Written) {
+    const int err = errno;
     if (written == NewFile::WriteFailed) ::unlink(tmp.c_str());
+    errno = err;
     return std::unexpected(WriteFileError::Io);
   }
+  crash_point("before-rename:" + target.filename().string());
   if (mode == ReplaceMode::NoReplace) {
     auto moved = rename_no_replace(tmp, target);
     if (!moved) {
@@ -87,8 +100,30 @@ std::expected<void, WriteFileError> write_file_atomically(const std::filesystem:
     ::unlink(tmp.c_str());
     return std::unexpected(WriteFileError::Io);
   }
-  sync_directory(target.parent_path());
+  return sync_directory(target.parent_path());
+}
+
+std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return {};
+  if (dir.has_parent_path() && dir.parent_path() != dir) {
+    std::filesystem::create_directories(dir.parent_path(), ec);
+    if (ec) return std::unexpected(ec.message());
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    if (errno == EEXIST && std::filesystem::is_directory(dir, ec)) return {};
+    return std::unexpected(std::string(std::strerror(errno)));
+  }
+  // The umask may have taken bits away; the owner keeps all three.
+  if (::chmod(dir.c_str(), 0700) != 0) return std::unexpected(std::string(std::strerror(errno)));
   return {};
+}
+
+std::string storage_cause_text(int err) {
+  (void)take_storage_cause();
+  note_storage_cause_from_errno(err);
+  if (const char* sentence = storage_cause_sentence(take_storage_cause())) return sentence;
+  return std::strerror(err);
 }
 
 std::expected<Bytes, std::string> read_file_bytes(const std::filesystem::path& path) {

@@ -32,8 +32,18 @@ NewFile create_new_file_with(const std::filesystem::path& path, ByteView bytes, 
 std::expected<void, WriteFileError> rename_no_replace(const std::filesystem::path& from,
                                                       const std::filesystem::path& to);
 
-// Flushes a directory so that a rename inside it is durable.
-void sync_directory(const std::filesystem::path& dir);
+// Flushes a directory so that a rename inside it is durable. A failure leaves
+// errno set to its cause.
+[[nodiscard]] std::expected<void, WriteFileError> sync_directory(const std::filesystem::path& dir);
+
+// Creates the directory with its missing parents; a directory this call
+// creates gets mode 0700 whatever the umask. Fails with the system's text.
+std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir);
+
+// The sentence of a failed file call's cause a user can act on (a full
+// disk, a read-only folder; shared/storage_cause.h), otherwise the system's
+// text for the error number.
+std::string storage_cause_text(int err);
 
 // Reads a whole file.
 std::expected<Bytes, std::string> read_file_bytes(const std::filesystem::path& path);

@@ -126,6 +126,11 @@ class Parser {
     return true;
   }
 
+  // Every array element past the leading bytes and every object member costs
+  // a node; their number is capped so that memory follows the text's length
+  // at a small factor whatever its shape.
+  bool take_value_slot() { return ++values_ <= kMaxValues; }
+
   std::expected<Value, JsonError> parse_array(std::size_t depth) {
     ++pos_;  // '['
     Array array;
@@ -144,6 +149,7 @@ class Parser {
       } else {
         if (text_[pos_] == ']') return fail("trailing comma");
         in_leading = false;
+        if (!take_value_slot()) return fail("too many elements");
         auto v = parse_value(depth);
         if (!v) return std::unexpected(v.error());
         array.rest.push_back(std::move(*v));
@@ -175,6 +181,7 @@ class Parser {
       if (pos_ >= text_.size()) return fail("EOF while parsing an object");
       if (text_[pos_] == '}') return fail("trailing comma");
       if (text_[pos_] != '"') return fail("key must be a string");
+      if (!take_value_slot()) return fail("too many elements");
       auto key = parse_string();
       if (!key) return std::unexpected(key.error());
       skip_ws();
@@ -234,6 +241,8 @@ class Parser {
     if (!is_float) {
       std::uint64_t magnitude = 0;
       auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+      // A whole number beyond 64 bits is no floating-point number in disguise.
+      if (ec == std::errc::result_out_of_range) return fail("integer out of range");
       if (ec == std::errc() && p == digits.data() + digits.size()) {
         if (!negative) {
           if (magnitude <= static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<std::int64_t>(magnitude));
@@ -244,6 +253,7 @@ class Parser {
           if (magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1) return Value(INT64_MIN);
           return Value(-static_cast<std::int64_t>(magnitude));
         }
+        if (magnitude != 0) return fail("integer out of range");
       }
     }
     const std::string_view all = text_.substr(start, pos_ - start);
@@ -387,6 +397,7 @@ class Parser {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t values_ = 0;
 };
 
 }  // namespace

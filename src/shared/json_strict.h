@@ -1,6 +1,7 @@
 // Strict JSON reading. Integers are kept apart from floating-point numbers
-// (12.5 and 5.0 are floats; a whole number outside the 64-bit signed range and
-// above the 64-bit unsigned range reads as a float), nesting is capped, and
+// (12.5 and 5.0 are floats; a whole number below the 64-bit signed range or
+// above the 64-bit unsigned range is refused as out of range), nesting and the
+// number of elements are capped, and
 // every object keeps its members in written order, duplicates included, so
 // that the record decoder can refuse a repeated key.
 //
@@ -80,6 +81,9 @@ struct Member {
 
 // Depth of nested arrays and objects accepted by `parse`.
 inline constexpr std::size_t kMaxNesting = 128;
+// Array elements (other than the leading bytes of a byte array) and object
+// members, together, in one text accepted by `parse`.
+inline constexpr std::size_t kMaxValues = 1'000'000;
 
 // Parses one JSON text (surrounding white space allowed, nothing else after
 // the value). Strings must be valid UTF-8; numbers must be finite.

@@ -1,5 +1,7 @@
 #include "shared/sqlite.h"
 
+#include "shared/storage_cause.h"
+
 namespace vt::sql {
 
 Error no_rows_error() { return Error{Error::kNoRows, "Query returned no rows"}; }
@@ -32,6 +34,9 @@ Result<Connection> Connection::open_with_flags(const std::filesystem::path& path
     return std::unexpected(std::move(e));
   }
   sqlite3_extended_result_codes(db, 1);
+  // A short lock held by another connection is waited for, not answered
+  // with "database is locked".
+  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
   return Connection(db);
 }
 
@@ -44,6 +49,7 @@ Result<Connection> Connection::open_memory() {
 }
 
 Error Connection::last_error(int code) const {
+  note_storage_cause_from_sqlite(code);
   if (db_ == nullptr) return Error{code, sqlite3_errstr(code)};
   return Error{code, sqlite3_errmsg(db_)};
 }
@@ -54,6 +60,7 @@ Result<void> Connection::exec(std::string_view sql) {
   char* msg = nullptr;
   const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
   if (rc != SQLITE_OK) {
+    note_storage_cause_from_sqlite(rc);
     Error e{rc, msg != nullptr ? msg : sqlite3_errmsg(db_)};
     sqlite3_free(msg);
     return std::unexpected(std::move(e));
@@ -92,6 +99,7 @@ Statement& Statement::operator=(Statement&& o) noexcept {
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Error Statement::error(int code) const {
+  note_storage_cause_from_sqlite(code);
   if (db_ == nullptr) return Error{code, sqlite3_errstr(code)};
   return Error{code, sqlite3_errmsg(db_)};
 }

@@ -40,6 +40,9 @@ struct Blob {
 
 class Statement;
 
+// How long every connection waits for another connection's lock.
+inline constexpr int kBusyTimeoutMilliseconds = 5000;
+
 class Connection {
  public:
   Connection() = default;

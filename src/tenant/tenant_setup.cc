@@ -174,6 +174,65 @@ std::expected<void, std::string> write_chart_context(sql::Connection& db, const 
   return {};
 }
 
+bool is_constraint_failure(const sql::Error& e) { return (e.code & 0xff) == SQLITE_CONSTRAINT; }
+
+// The first text column of every row, in the query's order.
+template <class... A>
+std::expected<std::vector<std::string>, std::string> query_texts(sql::Connection& db, std::string_view text,
+                                                                 A&&... args) {
+  auto st = db.prepare(text);
+  if (!st) return db_failure(st.error());
+  st->bind_all(std::forward<A>(args)...);
+  std::vector<std::string> out;
+  while (true) {
+    auto row = st->step();
+    if (!row) return db_failure(row.error());
+    if (!*row) return out;
+    out.push_back(st->text(0));
+  }
+}
+
+// A chart listing before set-up gives the tenant the starter accounts in a
+// chart version of its own. The template path replaces them: inside the
+// set-up transaction, every such account and version that nothing refers to
+// is removed; one that is referenced refuses set-up. Accounts the tenant has
+// in any other version refuse it too, since the template's numbers would
+// collide with them.
+std::expected<void, std::string> remove_unreferenced_starter_chart(sql::Connection& db, const SetupPlan& plan) {
+  auto version_ids = query_texts(db,
+                                 "SELECT chart_version_id FROM local_chart_versions WHERE tenant_id = ?1 "
+                                 "AND source = 'local_starter_chart' ORDER BY chart_version_id",
+                                 plan.tenant_id);
+  if (!version_ids) return Refusal(std::move(version_ids.error()));
+  for (const std::string& version_id : *version_ids) {
+    // Row by row, so that a referenced account stops at once with its own
+    // constraint failure instead of a raw database text.
+    auto account_ids = query_texts(
+        db, "SELECT id FROM local_accounting_accounts WHERE tenant_id = ?1 AND chart_version_id = ?2 ORDER BY id",
+        plan.tenant_id, version_id);
+    if (!account_ids) return Refusal(std::move(account_ids.error()));
+    for (const std::string& account_id : *account_ids) {
+      auto removed = sql::execute(db, "DELETE FROM local_accounting_accounts WHERE tenant_id = ?1 AND id = ?2",
+                                  plan.tenant_id, account_id);
+      if (!removed) {
+        if (is_constraint_failure(removed.error())) return Refusal(kStarterChartInUseText);
+        return db_failure(removed.error());
+      }
+    }
+    auto removed = sql::execute(db, "DELETE FROM local_chart_versions WHERE tenant_id = ?1 AND chart_version_id = ?2",
+                                plan.tenant_id, version_id);
+    if (!removed) {
+      if (is_constraint_failure(removed.error())) return Refusal(kStarterChartInUseText);
+      return db_failure(removed.error());
+    }
+  }
+  auto remaining =
+      sql::query_int64(db, "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1)", plan.tenant_id);
+  if (!remaining) return db_failure(remaining.error());
+  if (*remaining != 0) return Refusal(kStarterChartInUseText);
+  return {};
+}
+
 // The template path's chart: its own version, the validated accounts, the
 // year's defaults for the chart's default accounts and the stored selection.
 std::expected<void, std::string> write_template_chart(sql::Connection& db, const SetupPlan& plan,
@@ -305,6 +364,9 @@ std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(sql::Conne
   const std::string fiscal_year_id = new_uuid_v4();
   auto tx = sql::Transaction::begin(db);
   if (!tx) return db_failure(tx.error());
+  if (plan->chart) {
+    if (auto r = remove_unreferenced_starter_chart(db, *plan); !r) return Refusal(std::move(r.error()));
+  }
   if (auto r = write_profile_and_year(db, *plan, fiscal_year_id, now); !r) return Refusal(std::move(r.error()));
   auto chart = plan->chart ? write_template_chart(db, *plan, fiscal_year_id, now)
                            : write_starter_chart(db, *plan, fiscal_year_id, now);

@@ -31,6 +31,9 @@ inline constexpr const char* kTenantHasFiscalYearsText =
 inline constexpr const char* kTemplateDoesNotFitText =
     "Die Vorlage muss zur Rechtsform und Buchhaltungsart des bestehenden Mandanten passen.";
 inline constexpr const char* kTemplateAlreadyStoredText = "Dieser Kontenplan hat bereits eine gespeicherte Vorlage.";
+inline constexpr const char* kStarterChartInUseText =
+    "Die Kontenplanvorlage kann nicht übernommen werden, weil bereits Daten auf Konten des Startkontenplans "
+    "verweisen.";
 
 // The two opening routes.
 inline constexpr std::string_view kOpeningBalancesPending = "opening_balances_pending";

@@ -75,6 +75,12 @@ TEST_F(SignedAuthorizationTest, ValidityTimesAreTestedAgainstTheClock) {
       {n - 60, n + 3600, n + 61, R::NotYetValid},
       {n - 60, n + 3600, n + 60, std::nullopt},
       {n + 10, n + 10, std::nullopt, R::Claims},  // iat must lie before exp
+      // Beyond what the clock holds (about the year 2262): refused, never
+      // wrapped into a date in the past.
+      {n - 60, 9'223'372'036, std::nullopt, std::nullopt},
+      {n - 60, 9'223'372'037, std::nullopt, R::Claims},
+      {n - 60, INT64_MAX, std::nullopt, R::Claims},
+      {n - 60, n + 3600, INT64_MIN, R::Claims},
   };
   for (const auto& c : cases) {
     auto payload = testing::token_payload(claims);

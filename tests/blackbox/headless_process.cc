@@ -14,7 +14,7 @@
 
 namespace vt::testing {
 
-HeadlessProcess::HeadlessProcess(const std::map<std::string, std::string>& env) {
+HeadlessProcess::HeadlessProcess(const std::map<std::string, std::string>& env, bool nonblocking_output) {
   char templ[] = "/tmp/vantorine-headless-stderr-XXXXXX";
   const int err_fd = ::mkstemp(templ);
   if (err_fd < 0) throw std::runtime_error("mkstemp failed");
@@ -22,6 +22,7 @@ HeadlessProcess::HeadlessProcess(const std::map<std::string, std::string>& env) 
 
   int in_pipe[2], out_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (nonblocking_output) ::fcntl(out_pipe[1], F_SETFL, ::fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
@@ -101,6 +102,26 @@ int HeadlessProcess::finish() {
   pid_ = -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+
+void HeadlessProcess::close_output() {
+  if (out_fd_ >= 0) ::close(out_fd_);
+  out_fd_ = -1;
+}
+
+std::optional<int> HeadlessProcess::wait_for_exit(int seconds) {
+  if (pid_ <= 0) return std::nullopt;
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      return 128 + WTERMSIG(status);
+    }
+    ::usleep(50'000);
+  }
+  return std::nullopt;
 }
 
 std::string HeadlessProcess::stderr_text() const {

@@ -15,8 +15,9 @@ namespace vt::testing {
 
 class HeadlessProcess {
  public:
-  // Starts the binary with exactly these environment variables.
-  explicit HeadlessProcess(const std::map<std::string, std::string>& env);
+  // Starts the binary with exactly these environment variables; with
+  // nonblocking_output its standard output is a non-blocking pipe.
+  explicit HeadlessProcess(const std::map<std::string, std::string>& env, bool nonblocking_output = false);
   ~HeadlessProcess();
   HeadlessProcess(const HeadlessProcess&) = delete;
   HeadlessProcess& operator=(const HeadlessProcess&) = delete;
@@ -28,7 +29,13 @@ class HeadlessProcess {
   std::string request(const std::string& line);
   // Closes standard input and waits; the exit status.
   int finish();
+  // Stops reading: closes this end of the process's standard output.
+  void close_output();
+  // Waits for the process to end with standard input still open; its exit
+  // status, or nothing when it still runs after the time given.
+  std::optional<int> wait_for_exit(int seconds);
   std::string stderr_text() const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

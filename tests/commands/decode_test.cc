@@ -164,10 +164,9 @@ TEST(ArgumentDecoding, EdgeCases) {
       {"amount above i64", line, R"({"accountId": "a", "debitMinor": 9223372036854775808, "creditMinor": 0})",
        "invalid args `request` for command `cmd_for_lines_test`: invalid value: integer `9223372036854775808`, "
        "expected i64"},
-      {"amount above u64 is a float", line,
+      {"amount above u64 is refused as an integer", line,
        R"({"accountId": "a", "debitMinor": 18446744073709551616, "creditMinor": 0})",
-       "invalid args `request` for command `cmd_for_lines_test`: invalid type: floating point "
-       "`18446744073709552000.0`, expected i64"},
+       "parse error: integer out of range at line 1 column 54"},
       {"amount at i64 minimum", line, R"({"accountId": "a", "debitMinor": -9223372036854775808, "creditMinor": 0})",
        "ok"},
       {"missing side", line, R"({"accountId": "a", "debitMinor": 100})",

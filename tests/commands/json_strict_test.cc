@@ -19,7 +19,6 @@ TEST(StrictJson, NumbersKeepTheirKind) {
       {"0.000125", "floating point `0.000125`"},
       {"9223372036854775807", "integer `9223372036854775807`"},
       {"18446744073709551615", "integer `18446744073709551615`"},
-      {"-9223372036854775809", "floating point `-9223372036854776000.0`"},
       {"true", "boolean `true`"},
       {"null", "unit value"},
       {R"("a\"b\\c\nd\u0001")", R"(string "a\"b\\c\nd\u{1}")"},
@@ -48,6 +47,41 @@ TEST(StrictJson, NestingIsCapped) {
   auto r = parse(deep);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "recursion limit exceeded");
+}
+
+TEST(StrictJson, IntegersBeyondSixtyFourBitsAreRefusedAsOutOfRange) {
+  for (const char* text : {"18446744073709551616", "-9223372036854775809", "[1,123456789012345678901234567890]",
+                           "{\"a\":-99999999999999999999}"}) {
+    auto r = parse(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error().message, "integer out of range") << text;
+  }
+  // Written as floating-point numbers they stay floats.
+  EXPECT_TRUE(parse("1.8446744073709552e19"));
+}
+
+TEST(StrictJson, ElementsOtherThanBytesAreCapped) {
+  auto many = [](std::size_t n, std::string_view element) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) text += ',';
+      text += element;
+    }
+    return text + "]";
+  };
+  EXPECT_TRUE(parse(many(kMaxValues, "[]")));
+  // The cap counts across nesting: two arrays of half the cap each are one too many.
+  const std::string half = many(kMaxValues / 2, "[]");
+  auto nested = parse("[" + half + "," + half + "]");
+  ASSERT_FALSE(nested);
+  EXPECT_EQ(nested.error().message, "too many elements");
+  auto members = parse("[" + many(kMaxValues, "{}") + "]");
+  ASSERT_FALSE(members);
+  EXPECT_EQ(members.error().message, "too many elements");
+  // A byte array of a whole receipt costs no elements.
+  auto bytes = parse(many(kMaxValues * 3, "255"));
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->array()->leading.size(), kMaxValues * 3);
 }
 
 TEST(StrictJson, ErrorsCarryTheirPosition) {

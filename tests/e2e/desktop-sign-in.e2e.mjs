@@ -3,35 +3,8 @@
 // returns to the program's loopback listener, and the web interface exchanges
 // the code, stores the authorization and shows the signed-in frame.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import path from 'node:path';
-import readline from 'node:readline';
-
-function startDevLoginService() {
-  const headless = process.env.VANTORINE_HEADLESS ?? 'build/asan/vantorine-headless';
-  const binary = path.join(path.dirname(path.resolve(headless)), 'tools', 'vantorine-dev-login');
-  const child = spawn(binary, [], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const ready = new Promise((resolve, reject) => {
-    child.on('error', (error) => reject(new Error(`vantorine-dev-login: ${error.message}`)));
-    child.on('exit', (code) => reject(new Error(`vantorine-dev-login ended with ${code}`)));
-    readline.createInterface({ input: child.stdout }).once('line', (line) => {
-      const match = /^listening on (http:\/\/127\.0\.0\.1:\d+)$/.exec(line);
-      if (match) resolve(match[1]);
-      else reject(new Error(`vantorine-dev-login: ${line}`));
-    });
-  });
-  child.stderr.resume();
-  return { ready, stop: () => child.kill('SIGTERM') };
-}
-
-async function invoke(url, cmd, args = {}) {
-  const response = await fetch(new URL('/invoke', url), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd, args }),
-  });
-  return response.json();
-}
+import { invoke, startDevLoginService } from './dev_login.mjs';
 
 export const tests = [
   {

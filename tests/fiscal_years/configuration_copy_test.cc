@@ -16,6 +16,9 @@ constexpr const char* kRolesInvalid = "Die Rollen des Quellgeschäftsjahres sind
 constexpr const char* kRoleAccount =
     "Eine Rollenreferenz des Quellgeschäftsjahres zeigt auf kein aktives, direkt buchbares Konto des bestätigten "
     "Kontenplans.";
+constexpr const char* kSourceIncomplete =
+    "Das Quellgeschäftsjahr ist selbst nicht vollständig konfiguriert (es fehlen Kontorollen oder Standardkonten); "
+    "seine Konfiguration kann nicht übernommen werden.";
 
 class ConfigurationCopy : public testing::FiscalYearStore {
  public:
@@ -166,7 +169,7 @@ TEST_F(ConfigurationCopy, RefusalsLeaveTheTargetEmpty) {
   }
 }
 
-TEST_F(ConfigurationCopy, AClosedOrEmptySourceMayServeAndACopyIsNotRepeated) {
+TEST_F(ConfigurationCopy, AClosedSourceMayServeAndACopyIsNotRepeated) {
   ASSERT_TRUE(db().exec("UPDATE local_tenant_fiscal_years SET status = 'closed' WHERE fiscal_year_id = 'y25'"));
   ASSERT_TRUE(copy_fiscal_year_configuration(db(), "t1", "y25", "y26", "u"));
   EXPECT_EQ(rows_of("y26"), 8);
@@ -177,9 +180,21 @@ TEST_F(ConfigurationCopy, AClosedOrEmptySourceMayServeAndACopyIsNotRepeated) {
   chart_context("t1", "y27", "v1");
   year("t1", "y28", "2028-01-01", "2028-12-31");
   chart_context("t1", "y28", "v1");
-  ASSERT_TRUE(copy_fiscal_year_configuration(db(), "t1", "y28", "y27", "u"));
+  // An empty or partly configured source would leave the target unfinished
+  // for good (a second copy is refused): refused before anything is written.
+  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y28", "y27", "u").error(), kSourceIncomplete);
+  set_default("t1", "y28", "cash", "y25-cash");
+  assign("t1", "y28", "v1", "y25-cash", "cash");
+  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y28", "y27", "u").error(), kSourceIncomplete);
   EXPECT_EQ(rows_of("y27"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_audit_events WHERE fiscal_year_id = 'y27'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_audit_events WHERE fiscal_year_id = 'y27'"), 0);
+  EXPECT_FALSE(db().in_transaction());
+  // Once the source is complete, the copy completes the target.
+  ASSERT_TRUE(copy_fiscal_year_configuration(db(), "t1", "y25", "y27", "u"));
+  ASSERT_TRUE(confirm_fiscal_year_accounting_method(db(), "t1", "y27", "accrual", "u"));
+  auto check = check_fiscal_year_configuration(db(), "t1", "y27");
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->is_complete);
 }
 
 class SuccessorCopy : public ConfigurationCopy {};

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "database/store.h"
 #include "fixtures/login_tokens.h"
@@ -41,6 +43,28 @@ TEST(JournalBrowserTestStore, DISABLED_Prepare) {
   };
   for (const char* row : rows) ASSERT_TRUE(store->db.exec(row)) << row;
   testing::sign_in(*store, "e2e-tenant", "bookkeeper", {"read", "book"}, "e2e-bookkeeper");
+}
+
+// The store of the command contract's browser test
+// (tests/e2e/command_contract.e2e.mjs): an empty, migrated store with a
+// signed-in administrator holding every accounting permission for two
+// tenants that are not set up yet (the test sets them up and books through
+// commands), and the same entitlement in "contract-entitlement.txt" in HOME
+// for the test's own call of store_desktop_authorization.
+TEST(CommandContractStore, DISABLED_Prepare) {
+  ASSERT_NE(std::getenv("VANTORINE_E2E_STORE"), nullptr) << "only for the browser test's own HOME";
+  auto app_data = platform::local_app_data_dir();
+  ASSERT_TRUE(app_data) << app_data.error();
+  auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
+  ASSERT_TRUE(store) << store.error();
+  const std::vector<std::string> all{"read", "book", "review", "close"};
+  testing::TokenClaims claims;
+  claims.user_id = "contract-user";
+  claims.name = "Vera Vertrag";
+  claims.tenants = {testing::TokenTenant{"contract-tenant", "admin", all, "Vertrag Muster GmbH"},
+                    testing::TokenTenant{"contract-second", "admin", all, "Zweiter Mandant AG"}};
+  testing::sign_in(*store, claims);
+  std::ofstream(std::filesystem::path(std::getenv("HOME")) / "contract-entitlement.txt") << testing::mint_token(claims);
 }
 
 }  // namespace

@@ -93,5 +93,45 @@ TEST(HeadlessShellLines, OpenUrlAndRejections) {
             R"({"id":7,"err":"invalid request line: duplicate field `cmd`"})" "\n");
 }
 
+TEST(HeadlessShellLines, TooLongLinesAreDrainedAndRefusedAndServingGoesOn) {
+  const std::string ok = R"({"id":1,"cmd":"test_open_the_help_page"})";
+  // At the limit still served; one byte more refused; a line of many chunks
+  // (longer than one read) refused whole, also while a dialog waits.
+  const std::string at_limit = ok + std::string(80 - ok.size(), ' ');
+  const std::string input = at_limit + "\n" + at_limit + " \n" + std::string(200000, 'x') + "\n" +
+                            R"({"id":2,"cmd":"test_choose_a_file_path","args":{"request":{"title":"T"}}})" "\n" +
+                            std::string(70000, '[') + "\n" R"({"dialogAnswer":{"id":1,"path":null}})" "\n" + ok;
+  std::istringstream in(input);
+  std::ostringstream out;
+  const auto registry = shell_registry();
+  HeadlessShell shell(in, out, registry, fake_state(), 80);
+  shell.run();
+  const std::string refused = R"({"id":null,"err":"invalid request line: longer than 80 bytes"})" "\n";
+  EXPECT_EQ(out.str(), R"({"id":1,"ok":true})" "\n" + refused + refused +
+                           R"({"event":"test-progress","payload":{"step":1}})" "\n"
+                           R"({"dialog":{"id":1,"kind":"save","title":"T","defaultName":"Sicherung.vtbackup","filters":[{"name":"Sicherung","extensions":["vtbackup"]}]}})" "\n" +
+                           refused + R"({"id":2,"ok":null})" "\n" R"({"id":1,"ok":true})" "\n");
+}
+
+TEST(HeadlessShellLines, IdsAreIntegersOrShortStringsAndLongNamesAreCut) {
+  std::istringstream in;
+  std::ostringstream out;
+  const auto registry = shell_registry();
+  HeadlessShell shell(in, out, registry, fake_state());
+  const std::string refused =
+      R"({"id":null,"err":"invalid request line: `id` must be an integer or a string of at most 128 bytes"})" "\n";
+  shell.handle_line(R"({"id":[1,2,3],"cmd":"test_open_the_help_page"})");
+  shell.handle_line(R"({"id":{"a":1},"cmd":"test_open_the_help_page"})");
+  shell.handle_line(R"({"id":1.5,"cmd":"test_open_the_help_page"})");
+  shell.handle_line(R"({"id":")" + std::string(129, 'a') + R"(","cmd":"test_open_the_help_page"})");
+  shell.handle_line(R"({"id":")" + std::string(128, 'a') + R"(","cmd":"test_open_the_help_page"})");
+  shell.handle_line(R"({"id":18446744073709551615,"cmd":"test_open_the_help_page"})");
+  // 127 ASCII bytes and a two-byte letter: cut before the letter, not inside it.
+  shell.handle_line(R"({"id":3,"cmd":")" + std::string(127, 'n') + "\xc3\xa4" + std::string(1000, 'n') + R"("})");
+  EXPECT_EQ(out.str(), refused + refused + refused + refused + R"({"id":")" + std::string(128, 'a') +
+                           R"(","ok":true})" "\n" R"({"id":18446744073709551615,"ok":true})" "\n"
+                           R"({"id":3,"err":"Command )" + std::string(127, 'n') + R"( not found"})" "\n");
+}
+
 }  // namespace
 }  // namespace vt

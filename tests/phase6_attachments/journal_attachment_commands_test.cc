@@ -9,6 +9,7 @@
 #include "fixtures/temp_home.h"
 #include "commands/app_state.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "phase6_attachments/attachment_recovery.h"
 
 namespace vt::attachments {
 namespace {
@@ -145,6 +146,87 @@ TEST_F(JournalAttachmentCommands, ExportAsksFirstAndNeverOverwrites) {
   std::ifstream written(out.path() / "neu", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), {}), std::string(pdf_.begin(), pdf_.end()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'completed'"), 1);
+}
+
+TEST_F(JournalAttachmentCommands, StorageFailuresNameTheirCause) {
+  const std::string import = R"({"request":{"journalEntryId":"draft","originalFileName":"a.pdf","bytes":)" +
+                             bytes_json(pdf_) + "}}";
+  auto db = [&]() -> sql::Connection& { return (*state_->store.lock())->db; };
+  // The store may not be written.
+  ASSERT_TRUE(db().exec("PRAGMA query_only = ON"));
+  EXPECT_EQ(run("import_local_journal_attachment", import), "err \"Der Datenordner ist schreibgeschützt.\"");
+  ASSERT_TRUE(db().exec("PRAGMA query_only = OFF"));
+  // Another connection holds the store longer than the busy timeout.
+  auto other = open_and_migrate_store((*state_->store.lock())->data_dir);
+  ASSERT_TRUE(other) << other.error();
+  ASSERT_TRUE(other->db.exec("BEGIN IMMEDIATE"));
+  EXPECT_EQ(run("import_local_journal_attachment", import),
+            "err \"Die Datenbank ist durch einen anderen Vorgang gesperrt. Bitte versuchen Sie es erneut.\"");
+  ASSERT_TRUE(other->db.exec("ROLLBACK"));
+  // A cause noted by an earlier command does not name a later failure.
+  EXPECT_EQ(run("remove_local_journal_draft_attachment", R"({"request":{"journalEntryId":"draft","attachmentId":"nope"}})"),
+            "err \"Die angeforderten Daten gehören nicht zum aktiven Mandanten.\"");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_TRUE(run("import_local_journal_attachment", import).starts_with("ok "));
+}
+
+// Files under the receipt folders, staged and sealed alike.
+std::size_t receipt_files(const std::filesystem::path& data_dir) {
+  std::size_t n = 0;
+  for (const char* folder : {"phase6-attachments/staging", "phase6-attachments/blobs"}) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(data_dir / folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  }
+  return n;
+}
+
+TEST_F(JournalAttachmentCommands, FailedPromotionAnswersAnErrorAndNoReceiptAppearsAfterARestart) {
+  const auto data_dir = (*state_->store.lock())->data_dir;
+  for (const char* failing : {
+           // the status update of the promotion (the file already lies under "blobs")
+           "CREATE TRIGGER fail_now BEFORE UPDATE OF storage_status ON local_journal_entry_attachments "
+           "WHEN NEW.storage_status = 'ready' BEGIN SELECT RAISE(ABORT, 'disk gone'); END",
+           // the audit row after the promotion (the row is already 'ready')
+           "CREATE TRIGGER fail_now BEFORE INSERT ON local_accounting_audit_events "
+           "WHEN NEW.event_type LIKE 'journal_attachment.%' AND NEW.event_type NOT LIKE '%staged' "
+           "BEGIN SELECT RAISE(ABORT, 'disk gone'); END",
+       }) {
+    ASSERT_TRUE((*state_->store.lock())->db.exec(failing));
+    for (const char* command : {"import_local_journal_attachment", "append_local_final_journal_attachment"}) {
+      const std::string entry = std::string(command).starts_with("import") ? "draft" : "posted";
+      EXPECT_EQ(run(command, R"({"request":{"journalEntryId":")" + entry +
+                                 R"(","originalFileName":"a.pdf","bytes":)" + bytes_json(pdf_) + "}}"),
+                "err \"Der sichere Belegspeicher befindet sich in einem ungültigen Zustand.\"");
+      EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0) << failing;
+      EXPECT_EQ(receipt_files(data_dir), 0u) << failing;
+    }
+    ASSERT_TRUE((*state_->store.lock())->db.exec("DROP TRIGGER fail_now"));
+  }
+  // The next start finds nothing to complete: a retry cannot make a duplicate.
+  ASSERT_TRUE(run_attachment_startup_recovery(data_dir, (*state_->store.lock())->db));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_EQ(run("list_local_journal_attachments", R"({"request":["draft"]})"), "ok []");
+}
+
+TEST_F(JournalAttachmentCommands, CommittedRemovalAnswersSuccessAndItsFileGoesAtTheNextStart) {
+  const auto data_dir = (*state_->store.lock())->data_dir;
+  const std::string id = imported_id(run(
+      "import_local_journal_attachment",
+      R"({"request":{"journalEntryId":"draft","originalFileName":"a.pdf","bytes":)" + bytes_json(pdf_) + "}}"));
+  ASSERT_EQ(receipt_files(data_dir), 1u);
+  // The finishing transaction fails after the removal request was committed.
+  ASSERT_TRUE((*state_->store.lock())->db.exec(
+      "CREATE TRIGGER fail_now BEFORE DELETE ON local_journal_entry_attachments "
+      "BEGIN SELECT RAISE(ABORT, 'disk gone'); END"));
+  EXPECT_EQ(run("remove_local_journal_draft_attachment",
+                R"({"request":{"journalEntryId":"draft","attachmentId":")" + id + "\"}}"),
+            "ok null");
+  EXPECT_EQ(run("list_local_journal_attachments", R"({"request":["draft"]})"), "ok []");
+  ASSERT_TRUE((*state_->store.lock())->db.exec("DROP TRIGGER fail_now"));
+  ASSERT_TRUE(run_attachment_startup_recovery(data_dir, (*state_->store.lock())->db));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_cleanup_pending"), 0);
+  EXPECT_EQ(receipt_files(data_dir), 0u);
 }
 
 }  // namespace

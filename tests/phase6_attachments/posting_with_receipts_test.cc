@@ -2,7 +2,10 @@
 
 #include "attachment_fixture.h"
 #include "phase6_attachments/attachment_files.h"
+#include "fixtures/crash_harness.h"
+#include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/journal_posting_with_receipts.h"
+#include "shared/crash_point.h"
 
 namespace vt::attachments::testing {
 namespace {
@@ -63,6 +66,34 @@ TEST_F(PostingWithReceipts, FailedPostingLeavesNoBlob) {
   EXPECT_EQ(blob_files(), 0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+}
+
+TEST_F(PostingWithReceipts, KilledBeforeItsCommitLeavesNoFileAfterTheNextStartsSweep) {
+  const int status = vt::testing::run_until_crash_point("journal-posting-receipts-moved", [&] {
+    auto child = open_and_migrate_store(store_.data_dir);
+    if (child) (void)post_new_journal_entry_with_receipts(*child, access(), booking(), receipts_);
+  });
+  ASSERT_EQ(status, kCrashPointExitStatus);
+  EXPECT_EQ(blob_files(), 2u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+  // A start right after keeps them (they could belong to a posting under way
+  // in the last moments); a start after the cut-off deletes them.
+  ASSERT_TRUE(run_attachment_startup_recovery(store_.data_dir, db()));
+  EXPECT_EQ(blob_files(), 2u);
+  for (const auto& e : std::filesystem::directory_iterator(root() / "blobs"))
+    std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
+  ASSERT_TRUE(run_attachment_startup_recovery(store_.data_dir, db()));
+  EXPECT_EQ(blob_files(), 0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
+}
+
+TEST_F(PostingWithReceipts, OldBlobsThatARowNamesStay) {
+  auto posted = post_new_journal_entry_with_receipts(store_, access(), booking(), receipts_);
+  ASSERT_TRUE(posted) << posted.error();
+  for (const auto& e : std::filesystem::directory_iterator(root() / "blobs"))
+    std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
+  ASSERT_TRUE(run_attachment_startup_recovery(store_.data_dir, db()));
+  EXPECT_EQ(blob_files(), 2u);
 }
 
 TEST_F(PostingWithReceipts, BadReceiptRefusedBeforeAnythingIsWritten) {

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "attachment_fixture.h"
+#include "fixtures/crash_harness.h"
+#include "shared/crash_point.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/journal_attachments.h"
@@ -63,6 +70,10 @@ TEST_F(Recovery, CrashAfterStoreBeforeCommitPromotesTheStagingFile) {
   EXPECT_EQ(status_of("local_journal_entry_attachments", row.attachment_id), "ready");
   EXPECT_FALSE(path_entry_exists(staging_of(row.blob_id)));
   EXPECT_EQ(read_journal_attachment(config_, db(), reader(), "e1", row.attachment_id), pdf_bytes(64));
+  // The trail shows the completed receipt in the importer's name.
+  EXPECT_EQ(text("SELECT actor_id || ' ' || event_type FROM local_accounting_audit_events WHERE entry_id = 'e1' "
+                 "ORDER BY rowid DESC LIMIT 1"),
+            std::string(kUser) + " journal_attachment.ready");
 }
 
 TEST_F(Recovery, CrashAfterRenameBeforeStatusUpdateMarksReadyWithoutMoving) {
@@ -280,6 +291,76 @@ TEST_F(Recovery, StaleStagingFilesGoAfterADayUnlessARowKnowsThem) {
   EXPECT_TRUE(path_entry_exists(stage / "notes.txt"));
   EXPECT_TRUE(path_entry_exists(stage / (a + ".stage.bak")));
   EXPECT_TRUE(is_existing_directory(stage / folder));
+}
+
+TEST_F(Recovery, ExportEndedAbruptlyLeavesNoPlainCopyAfterTheNextExportOrStart) {
+  add_entry("e1", "draft");
+  auto row = staged_journal("e1");
+  ASSERT_TRUE(commit_journal_attachment(config_, db(), booker(), row.attachment_id, false));
+  vt::testing::TempDir out;
+  auto partial_copies = [&] {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out.path()))
+      if (e.path().filename().string().starts_with(".vantorine-export-")) ++n;
+    return n;
+  };
+  for (const bool next_is_a_start : {true, false}) {
+    SCOPED_TRACE(next_is_a_start ? "start" : "export");
+    const int status = vt::testing::run_until_crash_point("journal-attachment-export-copy-written", [&] {
+      auto child = open_and_migrate_store(store_.data_dir);
+      if (child) (void)export_journal_attachment(config_, child->db, reader(), "e1", row.attachment_id, out.path() / "a.pdf");
+    });
+    ASSERT_EQ(status, kCrashPointExitStatus);
+    EXPECT_EQ(partial_copies(), 1u);
+    EXPECT_FALSE(path_entry_exists(out.path() / "a.pdf"));
+    if (next_is_a_start) {
+      ASSERT_TRUE(run_attachment_startup_recovery(store_.data_dir, db()));
+    } else {
+      ASSERT_TRUE(export_journal_attachment(config_, db(), reader(), "e1", row.attachment_id, out.path() / "b.pdf"));
+      std::filesystem::remove(out.path() / "b.pdf");
+    }
+    EXPECT_EQ(partial_copies(), 0u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'prepared'"), 0);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_export_audit WHERE export_status = 'failed'"), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(root() / "exports"));
+}
+
+// Sets or clears the immutable flag (a file nobody, not even root, can
+// delete); false where the file system or the user's rights do not allow it.
+bool set_immutable(const std::filesystem::path& p, bool on) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(Recovery, OldFilesThatCannotBeDeletedAreLeftForTheNextSweep) {
+  ASSERT_TRUE(ensure_attachment_store_directories(root()));
+  const auto stage = root() / "staging" / (new_attachment_identifier() + ".stage");
+  const auto blob = root() / "blobs" / (new_attachment_identifier() + ".blob");
+  const SystemTime old = vt::now() - std::chrono::hours(48);
+  touch(stage, old);
+  touch(blob, old);
+  if (!set_immutable(stage, true) || !set_immutable(blob, true)) {
+    (void)set_immutable(stage, false);
+    GTEST_SKIP() << "the file system cannot make a file undeletable here";
+  }
+  const auto started = run_attachment_startup_recovery(store_.data_dir, db());
+  const bool stage_stayed = path_entry_exists(stage), blob_stayed = path_entry_exists(blob);
+  ASSERT_TRUE(set_immutable(stage, false) && set_immutable(blob, false));
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(stage_stayed);
+  EXPECT_TRUE(blob_stayed);
+  EXPECT_EQ(sweep_stale_attachment_staging_files(config_, db()), 2);
+  EXPECT_FALSE(path_entry_exists(stage));
+  EXPECT_FALSE(path_entry_exists(blob));
 }
 
 TEST_F(Recovery, DatabaseFailureAbortsTheStart) {

@@ -307,6 +307,74 @@ TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
   EXPECT_EQ(check->reasons, std::vector<std::string>{});
 }
 
+// A chart listing before set-up gives the tenant the starter accounts; the
+// template path then replaces them in its transaction, unless something
+// refers to one of them.
+TEST(TenantSetup, TemplatePathReplacesTheStarterAccountsOfAnEarlierListing) {
+  const chart::ChartSelection selection = selection_for("gmbh", "accrual");
+  auto resolved = chart::resolve_chart_template(selection);
+  ASSERT_TRUE(resolved) << resolved.error();
+  Json accounts = Json::array();
+  for (const auto& account : resolved->accounts) accounts.push_back(chart::to_json(account));
+  const std::string in_use = "Die Kontenplanvorlage kann nicht übernommen werden, weil bereits Daten auf Konten des "
+                             "Startkontenplans verweisen.";
+
+  testing::TempHome home;
+  {
+    Headless app(home);
+    sign_in(app);
+    const Json listed = app.call("get_local_chart_accounts", Json::object());
+    ASSERT_TRUE(listed.contains("ok")) << listed.dump();
+    EXPECT_EQ(listed["ok"].size(), 65u);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  {
+    // Something refers to a starter account: set-up is refused with the
+    // sentence and writes nothing.
+    LocalStore store = written_store(home);
+    ASSERT_TRUE(store.db.exec("PRAGMA foreign_keys = OFF"));
+    ASSERT_TRUE(sql::execute(store.db,
+                             "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, "
+                             "tenant_id, line_index, account_id, amount_minor, created_at, updated_at) "
+                             "VALUES ('l1', 'd1', 't1', 0, ?1, 100, '1', '1')",
+                             account_id(store, "1000")));
+  }
+  {
+    Headless app(home);
+    sign_in(app);
+    EXPECT_EQ(error_of(app.call("initialize_local_tenant_setup", template_request(selection, accounts))), in_use);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  {
+    LocalStore store = written_store(home);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1'"), 65);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_tenant_fiscal_years"), 0);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_chart_template_selections"), 0);
+    ASSERT_TRUE(store.db.exec("DELETE FROM local_creditor_document_lines"));
+  }
+  {
+    // Nothing refers to them any more: the template's accounts replace them.
+    Headless app(home);
+    sign_in(app);
+    const Json answer = app.call("initialize_local_tenant_setup", template_request(selection, accounts));
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    EXPECT_EQ(answer["ok"]["chartTemplateId"], selection.template_id);
+    const Json listed = app.call("get_local_chart_accounts", Json::object());
+    ASSERT_TRUE(listed.contains("ok")) << listed.dump();
+    EXPECT_EQ(listed["ok"].size(), accounts.size());
+    EXPECT_EQ(app.finish(), 0);
+  }
+  LocalStore store = written_store(home);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_chart_versions WHERE tenant_id = 't1'"), 1);
+  EXPECT_EQ(text(store, "SELECT source FROM local_chart_versions WHERE tenant_id = 't1'"), "desktop_catalog");
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1'"),
+            static_cast<std::int64_t>(accounts.size()));
+  auto check = check_fiscal_year_configuration(
+      store.db, "t1", text(store, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = 't1'"));
+  ASSERT_TRUE(check) << check.error();
+  EXPECT_EQ(check->reasons, std::vector<std::string>{});
+}
+
 TEST(TenantSetup, OpeningBookingIsPostedOnceAndFixesTheMethod) {
   testing::TempHome home;
   {

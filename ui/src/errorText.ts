@@ -13,3 +13,19 @@ export function errorText(error: unknown, fallback: string): string {
   }
   return fallback;
 }
+
+/** The shell's answer for a command this back end does not serve yet ("Command <name> not found"). */
+export function isCommandNotServed(error: unknown): boolean {
+  return typeof error === 'string' && /^Command [a-z_]+ not found$/.test(error.trim());
+}
+
+export const NOT_SERVED_TEXT = 'Diese Funktion ist in dieser Version noch nicht verfügbar.';
+
+/**
+ * A module's load failure as the user reads it: a command not served yet
+ * becomes the German sentence above instead of the shell's English text;
+ * everything else follows errorText.
+ */
+export function loadErrorText(error: unknown, fallback: string): string {
+  return isCommandNotServed(error) ? NOT_SERVED_TEXT : errorText(error, fallback);
+}

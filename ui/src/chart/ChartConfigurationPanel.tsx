@@ -248,7 +248,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   return (
     <section className="chart-configuration">
       {error !== null ? (
-        <p role="alert" className="notice-error">
+        <p role="alert" className="desktop-notice is-error">
           {error}
         </p>
       ) : success !== null ? (

@@ -1,8 +1,5 @@
-import { invoke } from '../bridge';
-import type { Invoke } from '../repositories/types';
 import { ChartConfigurationPanel } from './ChartConfigurationPanel';
 import { ChartTemplatePanel } from './ChartTemplatePanel';
-import { createChartTemplateCalls } from './chartRepository';
 import type { ChartRepository } from './chartRepository';
 
 // The settings section "Kontenplan & Kontorollen": the template panel above
@@ -51,28 +48,18 @@ export function ChartSettings({
 
 /** What the settings page hands a section body (the fields this section reads). */
 export interface ChartSettingsSectionProps {
-  accountingRepository: unknown;
+  accountingRepository: ChartRepository | null;
   accountingPermissions: readonly string[];
   sessionGeneration: number;
   tenantId: string;
   onAccountsChanged?: () => void;
 }
 
-/**
- * The section as a settings-page body. A page repository without the template
- * calls gets them over the page's bridge, so the section works with the
- * frame's accounting repository as it stands.
- */
+/** The section as a settings-page body, on the page's accounting repository. */
 export function ChartSettingsSection(props: ChartSettingsSectionProps) {
-  const given = props.accountingRepository as Partial<ChartRepository> | null | undefined;
-  const repository = given
-    ? given.getChartTemplates
-      ? (given as ChartRepository)
-      : ({ ...given, ...createChartTemplateCalls(invoke as unknown as Invoke) } as ChartRepository)
-    : null;
   return (
     <ChartSettings
-      repository={repository}
+      repository={props.accountingRepository}
       accountingPermissions={props.accountingPermissions}
       generation={props.sessionGeneration}
       tenantId={props.tenantId}

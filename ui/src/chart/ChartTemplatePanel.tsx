@@ -37,7 +37,7 @@ function TemplatePreview({ state }: { state: Loaded<ResolvedChart> | 'loading' |
         {' Konten'}
       </p>
       {chart.activationBlockers.map((b) => (
-        <p key={b} className="notice-error" role="alert">
+        <p key={b} className="desktop-notice is-error" role="alert">
           {b}
         </p>
       ))}

@@ -1,4 +1,5 @@
 // Labels and records of the chart configuration section.
+import type { AccountChangeRecord, AccountConfigurationRecord, AccountUsageRecord } from '../repositories/commandContract';
 
 export interface ChartAccount {
   number: string;
@@ -59,29 +60,11 @@ export interface ChartComparison {
   retainedExisting: string[];
 }
 
-export interface AccountConfigurationItem {
-  id: string;
-  number: string;
-  name: string;
-  kind: string;
-  isActive: boolean;
-  isDirectlyBookable: boolean;
-  assignedRoleKeys: string[];
-  defaultKeys: string[];
-}
+export type AccountConfigurationItem = AccountConfigurationRecord;
 
-export interface AccountUsage {
-  postedEntryCount: number;
-  draftEntryCount: number;
-  openDocumentCount: number;
-  defaultKeys: string[];
-  assignedRoleKeys: string[];
-}
+export type AccountUsage = AccountUsageRecord;
 
-export interface AccountChangeResult {
-  applied: boolean;
-  warningDefaultKey: string | null;
-}
+export type AccountChangeResult = AccountChangeRecord;
 
 export const ACCOUNT_KINDS: ReadonlyArray<readonly [string, string]> = [
   ['asset', 'Aktiven'],

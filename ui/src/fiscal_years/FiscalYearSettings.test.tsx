@@ -82,6 +82,41 @@ async function cards() {
 }
 
 describe('fiscal-year settings', () => {
+  it('names the roles and default accounts a year lacks with the chart section labels, and links to it', async () => {
+    const incompleteActive = item({
+      ...ACTIVE,
+      configurationComplete: false,
+      configurationReasons: ['account_roles_missing', 'standard_accounts_missing'],
+    });
+    const repository = {
+      ...fakeRepository([[incompleteActive, DRAFT]]),
+      getChartProvenance: vi.fn(async () => ({ selection: { templateId: 'ch_gmbh_v1' }, label: 'GmbH', customAccounts: [] })),
+      previewChartTemplate: vi.fn(async () => ({
+        defaults: [
+          { defaultKey: 'accounts_payable', roleKey: 'accounts_payable', accountNumber: '2000' },
+          { defaultKey: 'cash', roleKey: 'cash', accountNumber: '1000' },
+          { defaultKey: 'bank', roleKey: 'bank', accountNumber: '1020' },
+        ],
+      })),
+      getAccountConfiguration: vi.fn(async () => [
+        { id: 'a1', number: '1000', name: 'Kasse', assignedRoleKeys: ['cash'], defaultKeys: ['cash'] },
+        { id: 'a2', number: '2000', name: 'Kreditoren', assignedRoleKeys: ['accounts_payable'], defaultKeys: [] },
+      ]),
+    };
+    const opened = vi.fn();
+    show(repository, ['read', 'review'], { onNavigateToModule: opened });
+    const active = await screen.findByRole('region', { name: 'Einrichtung Geschäftsjahr 2025' });
+    await within(active).findByText('Fehlende Kontorollen: Bank (im Bereich «Kontenplan & Kontorollen» zuordnen).', { exact: false });
+    expect(within(active).getByText('Fehlende Standardkonten: Kreditoren, Bank', { exact: false })).toBeTruthy();
+    const draft = screen.getByRole('region', { name: 'Einrichtung Geschäftsjahr 2026' });
+    expect(within(draft).getByText('Fehlende Kontorollen: Kreditoren, Kasse, Bank', { exact: false })).toBeTruthy();
+    expect(within(draft).getByText('Erforderliche Kontorollen fehlen.')).toBeTruthy();
+    expect(screen.queryByText(/account_roles_missing/)).toBeNull();
+    fireEvent.click(within(draft).getByRole('button', { name: 'Kontenplan & Kontorollen öffnen' }));
+    expect(opened).toHaveBeenCalledWith('account-plan');
+    expect(repository.previewChartTemplate).toHaveBeenCalledWith({ templateId: 'ch_gmbh_v1' });
+  });
+
   it('needs repository, permissions, generation and tenant', () => {
     render(<FiscalYearSettings repository={fakeRepository([[]])} accountingPermissions={['review']} generation={1} tenantId="" />);
     expect(screen.getByText('Geschäftsjahre können mit der aktuellen Berechtigung nicht verwaltet werden.')).toBeTruthy();
@@ -136,7 +171,10 @@ describe('fiscal-year settings', () => {
     repository.activateFiscalYear.mockRejectedValueOnce(' Das Geschäftsjahr ist nicht vollständig konfiguriert: fiscal_year_overlap. ');
     fireEvent.click(screen.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }));
     await waitFor(() =>
-      expect(screen.getByRole('alert').textContent).toBe('Das Geschäftsjahr ist nicht vollständig konfiguriert: fiscal_year_overlap.'),
+      // The refusal's reason codes are shown as the German reasons.
+      expect(screen.getByRole('alert').textContent).toBe(
+        'Das Geschäftsjahr ist nicht vollständig konfiguriert: Die Konfiguration ist noch unvollständig.',
+      ),
     );
     fireEvent.click(screen.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }));
     await waitFor(() => expect(repository.getFiscalYearManagement).toHaveBeenCalledTimes(2));

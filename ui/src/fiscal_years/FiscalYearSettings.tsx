@@ -1,16 +1,31 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ComponentType, FormEvent, ReactNode } from 'react';
+import type { ChartSelection } from '../chart/chartTexts';
+import { defaultKeyLabel, roleLabel } from '../chart/chartTexts';
 import { errorText } from '../errorText';
+import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { useRunAction } from '../frame/runAction';
+import { useModuleData } from '../frame/useModuleData';
 import {
   ACCOUNTING_METHODS,
   methodText,
   periodText,
+  FALLBACK_REQUIREMENTS,
+  isChartReason,
+  reasonDetail,
   reasonText,
+  refusalText,
   statusText,
   yearLabel,
   yearStart,
 } from './fiscalYearTexts';
-import type { CloseRunSummary, FiscalYearChartOption, FiscalYearManagementItem } from './fiscalYearTexts';
+import type {
+  ChartRequirement,
+  CloseRunSummary,
+  FiscalYearChartOption,
+  FiscalYearManagementItem,
+  MissingChartSetup,
+} from './fiscalYearTexts';
 
 // The settings section "Geschäftsjahre": every fiscal year of the active
 // tenant with its readiness, the creation of drafts, the configuration of a
@@ -27,6 +42,10 @@ export interface FiscalYearRepository {
   confirmFiscalYearChart: (fiscalYearId: string, chartVersionId: string) => Promise<unknown>;
   copyFiscalYearConfiguration: (sourceFiscalYearId: string, targetFiscalYearId: string) => Promise<unknown>;
   activateFiscalYear: (fiscalYearId: string) => Promise<unknown>;
+  /** The chart section's reads, to name the roles and default accounts a year lacks. */
+  getChartProvenance?: () => Promise<unknown>;
+  previewChartTemplate?: (selection: ChartSelection) => Promise<unknown>;
+  getAccountConfiguration?: () => Promise<unknown>;
 }
 
 /** What the year-end close panel of a card is given. */
@@ -57,6 +76,8 @@ export interface FiscalYearSettingsProps {
   YearEndPanel?: ComponentType<YearEndPanelProps>;
   /** The page frame's completion handler of a close or reopening (reloads the workspace). */
   onYearEndCompleted?: () => unknown;
+  /** After an activation: the page frame reloads the years it shows (top-bar switcher). */
+  onFiscalYearActivated?: () => unknown;
   onNavigateToModule?: (moduleId: string) => void;
 }
 
@@ -107,54 +128,78 @@ function FiscalYearSettingsScreen({
   yearEndRepository,
   YearEndPanel,
   onYearEndCompleted,
+  onFiscalYearActivated,
   onNavigateToModule,
 }: ScreenProps) {
   const mayManage = accountingPermissions.includes('review');
   const mayClose = accountingPermissions.includes('close');
-  const [items, setItems] = useState<FiscalYearManagementItem[]>([]);
-  const [chartOptions, setChartOptions] = useState<FiscalYearChartOption[]>([]);
-  const [loadError, setLoadError] = useState('');
-  const [actionError, setActionError] = useState('');
-  // Each load takes a ticket; only the answer of the latest ticket is kept.
-  const ticket = useRef(0);
+  const activation = useRunAction();
+  const activating = useRef<FiscalYearManagementItem | null>(null);
 
-  const load = useCallback(async () => {
-    const mine = ++ticket.current;
-    try {
-      const management = listOf<FiscalYearManagementItem>(await repository.getFiscalYearManagement());
-      const options = mayManage ? listOf<FiscalYearChartOption>(await repository.getFiscalYearChartOptions()) : [];
-      if (mine !== ticket.current) return;
-      setItems(management);
-      setChartOptions(options);
-      setLoadError('');
-    } catch (error) {
-      if (mine !== ticket.current) return;
-      setLoadError(errorText(error, TEXT.loadFailed));
-    }
+  // The screen's own data, loaded when it is shown and for each generation and tenant.
+  const loadYears = useCallback(async () => {
+    const management = listOf<FiscalYearManagementItem>(await repository.getFiscalYearManagement());
+    const options = mayManage ? listOf<FiscalYearChartOption>(await repository.getFiscalYearChartOptions()) : [];
+    return { management, options };
   }, [repository, mayManage]);
+  const years = useModuleData(loadYears, TEXT.loadFailed, [loadYears, generation, tenantId]);
+  const items = years.data?.management ?? [];
+  const chartOptions = years.data?.options ?? [];
+  const loadError = years.error;
+  const load = years.reload;
 
-  useEffect(() => {
-    setItems([]);
-    setChartOptions([]);
-    setLoadError('');
-    setActionError('');
-    void load();
-    return () => {
-      ticket.current += 1;
+  // What the chart needs and what the active year has, read only while some
+  // year lacks roles or default accounts, to name them.
+  const needsChartSetup =
+    typeof repository.getAccountConfiguration === 'function' &&
+    items.some((item) => item.configurationReasons.some(isChartReason));
+  const loadChartSetup = useCallback(async () => {
+    let required: readonly ChartRequirement[] = FALLBACK_REQUIREMENTS;
+    const provenance = (await repository.getChartProvenance?.()) as { selection?: ChartSelection } | null | undefined;
+    if (provenance?.selection && repository.previewChartTemplate) {
+      const resolved = (await repository.previewChartTemplate(provenance.selection)) as { defaults?: ChartRequirement[] } | null;
+      if (resolved?.defaults && resolved.defaults.length > 0)
+        required = resolved.defaults.map(({ defaultKey, roleKey }) => ({ defaultKey, roleKey }));
+    }
+    const accounts = listOf<{ assignedRoleKeys?: string[]; defaultKeys?: string[] }>(
+      await repository.getAccountConfiguration?.(),
+    );
+    return {
+      required,
+      roles: new Set(accounts.flatMap((a) => a.assignedRoleKeys ?? [])),
+      defaults: new Set(accounts.flatMap((a) => a.defaultKeys ?? [])),
     };
-  }, [load, generation, tenantId]);
+  }, [repository]);
+  const yearsKey = items.map((item) => `${item.fiscalYearId}:${item.configurationReasons.join(',')}`).join('|');
+  const chartSetup = useModuleData(needsChartSetup ? loadChartSetup : null, '', [loadChartSetup, generation, tenantId, yearsKey]);
+  const missingFor = (item: FiscalYearManagementItem | null): MissingChartSetup | null => {
+    const known = chartSetup.data;
+    if (!known || !item) return null;
+    // The account configuration is the active year's; another year has nothing yet.
+    const has = (set: Set<string>, key: string) => item.isActiveWorkingYear && set.has(key);
+    return {
+      roles: known.required.filter((r) => !has(known.roles, r.roleKey)).map((r) => roleLabel(r.roleKey)),
+      defaults: known.required.filter((r) => !has(known.defaults, r.defaultKey)).map((r) => defaultKeyLabel(r.defaultKey)),
+    };
+  };
+  const actionError = refusalText(activation.error, missingFor(activating.current));
+  const actionNotice = useNoticeFocus<HTMLParagraphElement>(actionError);
+
+  const clearActivationError = activation.clearError;
+  useEffect(() => clearActivationError(), [clearActivationError, generation, tenantId]);
 
   const activeYear = items.find((item) => item.isActiveWorkingYear) ?? null;
 
   async function activate(item: FiscalYearManagementItem) {
     if (!mayManage) return;
-    setActionError('');
-    try {
+    activating.current = item;
+    const activated = await activation.runAction(TEXT.activateFailed, async () => {
       await repository.activateFiscalYear(item.fiscalYearId);
-      await load();
-    } catch (error) {
-      setActionError(errorText(error, TEXT.activateFailed));
-    }
+      return true;
+    });
+    if (!activated) return;
+    await load();
+    if (onFiscalYearActivated) await onFiscalYearActivated();
   }
 
   function yearEndCompleted() {
@@ -165,7 +210,7 @@ function FiscalYearSettingsScreen({
   if (loadError) {
     return (
       <section aria-label="Geschäftsjahre" className="desktop-panel fiscal-year-settings">
-        <p role="alert" className="desktop-notice">
+        <p role="alert" className="desktop-notice is-error">
           {loadError}
         </p>
       </section>
@@ -180,7 +225,7 @@ function FiscalYearSettingsScreen({
         <p>Arbeitsjahre werden lokal und mandantenbezogen verwaltet. Ein geschlossenes Jahr bleibt geschlossen.</p>
       </header>
       {actionError ? (
-        <p role="alert" className="desktop-notice">
+        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={actionNotice}>
           {actionError}
         </p>
       ) : null}
@@ -207,12 +252,15 @@ function FiscalYearSettingsScreen({
                   mayManage={mayManage}
                   repository={repository}
                   onChanged={load}
+                  missing={missingFor(item)}
+                  onOpenChartSection={onNavigateToModule ? () => onNavigateToModule('account-plan') : undefined}
                 />
               ) : null}
               {item.status === 'open' && item.configurationComplete && !item.isActiveWorkingYear ? (
                 <div className="fiscal-year-activation">
                   <button
                     type="button"
+                    data-tone="primary"
                     disabled={!mayManage}
                     title={mayManage ? undefined : TEXT.activatePermission}
                     onClick={() => void activate(item)}
@@ -321,7 +369,7 @@ function NewFiscalYearForm({
         </p>
       ) : null}
       {mayManage ? null : <p>{TEXT.createPermission}</p>}
-      <button type="submit" disabled={running || !mayManage}>
+      <button type="submit" data-tone="primary" disabled={running || !mayManage}>
         {running ? 'Legt an …' : 'Geschäftsjahr anlegen'}
       </button>
     </form>
@@ -335,6 +383,8 @@ function DraftConfiguration({
   mayManage,
   repository,
   onChanged,
+  onOpenChartSection,
+  missing,
 }: {
   item: FiscalYearManagementItem;
   activeYear: FiscalYearManagementItem | null;
@@ -342,6 +392,8 @@ function DraftConfiguration({
   mayManage: boolean;
   repository: FiscalYearRepository;
   onChanged: () => Promise<void>;
+  onOpenChartSection?: () => void;
+  missing: MissingChartSetup | null;
 }) {
   const label = yearLabel(item.startsOn);
   const [method, setMethod] = useState(item.accountingMethod ?? '');
@@ -365,7 +417,7 @@ function DraftConfiguration({
       await call();
       await onChanged();
     } catch (failure) {
-      setError(errorText(failure, TEXT.configureFailed));
+      setError(refusalText(errorText(failure, TEXT.configureFailed), missing));
     } finally {
       setRunning(null);
     }
@@ -458,9 +510,19 @@ function DraftConfiguration({
       <h5>Prüfung</h5>
       <ul>
         {item.configurationReasons.map((code) => (
-          <li key={code}>{reasonText(code)}</li>
+          <li key={code}>
+            <span>{reasonText(code)}</span>
+            {reasonDetail(code, missing) ? (
+              <small className="fiscal-year-reason-detail"> {reasonDetail(code, missing)}</small>
+            ) : null}
+          </li>
         ))}
       </ul>
+      {onOpenChartSection && item.configurationReasons.some(isChartReason) ? (
+        <button type="button" className="fiscal-year-chart-link" onClick={onOpenChartSection}>
+          Kontenplan &amp; Kontorollen öffnen
+        </button>
+      ) : null}
     </li>,
   );
 
@@ -470,7 +532,7 @@ function DraftConfiguration({
       {mayManage ? null : <p>{TEXT.configurePermission}</p>}
       <ol>{steps}</ol>
       {error ? (
-        <p role="alert" className="desktop-notice">
+        <p role="alert" className="desktop-notice is-error">
           {error}
         </p>
       ) : null}

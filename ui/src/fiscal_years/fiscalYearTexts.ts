@@ -1,5 +1,6 @@
 // How fiscal years are shown: labels, dates, status, accounting methods and
 // the readiness reasons of the management view, all in German.
+import type { FiscalYearManagementRecord } from '../repositories/commandContract';
 
 export interface CloseRunSummary {
   closeRunId: string;
@@ -9,19 +10,7 @@ export interface CloseRunSummary {
 }
 
 /** One item of the management view, as the back end answers it. */
-export interface FiscalYearManagementItem {
-  fiscalYearId: string;
-  startsOn: string;
-  endsOn: string;
-  status: string;
-  isActiveWorkingYear: boolean;
-  accountingMethod: string | null;
-  chartVersionId: string | null;
-  chartLabel: string | null;
-  configurationComplete: boolean;
-  configurationReasons: string[];
-  closeRunSummary: CloseRunSummary | null;
-}
+export type FiscalYearManagementItem = FiscalYearManagementRecord;
 
 export interface FiscalYearChartOption {
   chartVersionId: string;
@@ -96,6 +85,67 @@ const REASONS: Record<string, string> = {
   standard_accounts_missing: 'Standardkonten fehlen.',
 };
 
+/** What a year's chart needs: its default keys, each with the role its account carries. */
+export interface ChartRequirement {
+  defaultKey: string;
+  roleKey: string;
+}
+
+/** The needs of a chart without stored template: accounts payable, cash, bank, owner clearing. */
+export const FALLBACK_REQUIREMENTS: readonly ChartRequirement[] = [
+  { defaultKey: 'accounts_payable', roleKey: 'accounts_payable' },
+  { defaultKey: 'cash', roleKey: 'cash' },
+  { defaultKey: 'bank', roleKey: 'bank' },
+  { defaultKey: 'owner_clearing', roleKey: 'owner_clearing' },
+];
+
+/** What one year lacks, named with the chart section's labels; null when not known. */
+export interface MissingChartSetup {
+  roles: string[];
+  defaults: string[];
+}
+
+/**
+ * The chart section's sentence naming what a reason code lacks, or empty:
+ * "Fehlende Kontorollen: Kasse, Bank." and "Fehlende Standardkonten: …",
+ * each pointing to the section "Kontenplan & Kontorollen".
+ */
+export function reasonDetail(code: string, missing: MissingChartSetup | null = null): string {
+  const names = code === 'account_roles_missing' ? missing?.roles : code === 'standard_accounts_missing' ? missing?.defaults : undefined;
+  if (code === 'account_roles_missing') {
+    return names && names.length > 0
+      ? `Fehlende Kontorollen: ${names.join(', ')} (im Bereich «Kontenplan & Kontorollen» zuordnen).`
+      : 'Die Kontorollen werden im Bereich «Kontenplan & Kontorollen» zugeordnet.';
+  }
+  if (code === 'standard_accounts_missing') {
+    return names && names.length > 0
+      ? `Fehlende Standardkonten: ${names.join(', ')} (im Bereich «Kontenplan & Kontorollen» wählen).`
+      : 'Die Standardkonten werden im Bereich «Kontenplan & Kontorollen» gewählt.';
+  }
+  return '';
+}
+
+/** Reasons that the chart section ("Kontenplan & Kontorollen") settles. */
+export function isChartReason(code: string): boolean {
+  return code === 'account_roles_missing' || code === 'standard_accounts_missing';
+}
+
 export function reasonText(code: string): string {
   return Object.prototype.hasOwnProperty.call(REASONS, code) ? REASONS[code] : 'Die Konfiguration ist noch unvollständig.';
+}
+
+const INCOMPLETE = /^(Das Geschäftsjahr ist nicht vollständig konfiguriert): ([a-z_, ]+)\.$/;
+
+/**
+ * A refusal as the user reads it: the activation's list of reason codes
+ * ("… konfiguriert: chart_context_missing, account_roles_missing.") becomes
+ * the German reasons; every other text stays as it is.
+ */
+export function refusalText(text: string, missing: MissingChartSetup | null = null): string {
+  const match = INCOMPLETE.exec(text);
+  if (!match) return text;
+  const reasons = match[2]
+    .split(',')
+    .map((code) => [reasonText(code.trim()), reasonDetail(code.trim(), missing)].filter(Boolean).join(' '));
+  return `${match[1]}: ${reasons.join(' ')}`;
 }

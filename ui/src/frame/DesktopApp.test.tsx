@@ -95,6 +95,45 @@ describe('DesktopApp', () => {
     expect(container.querySelector('.desktop-page-frame-header h1')?.textContent).toBe('Auswertungen');
   });
 
+  it('loads nothing of a module before set-up, then shows an error state for expenses whose commands are not served', async () => {
+    let setup = 'not_started';
+    const api = backEnd({
+      get_local_tenant_setup_status: () => ({ setupStatus: setup }),
+      initialize_local_tenant_setup: () => {
+        setup = 'ready';
+        return { setupStatus: 'ready' };
+      },
+      get_local_supplier_open_items: () => {
+        throw 'Command get_local_supplier_open_items not found';
+      },
+    });
+    const screens = {
+      TenantSetupWizard: ({ onComplete }: { onComplete: (form: Record<string, unknown>) => Promise<unknown> }) => (
+        <button type="button" onClick={() => void onComplete({ accountingMethod: 'accrual' })}>
+          Einrichten
+        </button>
+      ),
+    };
+    const { container } = render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={screens} />);
+    await screen.findByRole('button', { name: 'Einrichten' });
+    await act(async () => undefined);
+    for (const cmd of ['get_local_chart_accounts', 'get_local_journal', 'get_local_supplier_open_items', 'get_local_wbs_documents'])
+      expect(api.count(cmd)).toBe(0);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Einrichten' }));
+    await waitFor(() => expect(api.count('get_local_supplier_open_items')).toBeGreaterThan(0));
+    // The lists only the expenses area shows load when it is shown.
+    expect(api.count('get_local_chart_accounts')).toBe(0);
+    expect(api.count('get_local_supplier_contacts')).toBe(0);
+    fireEvent.click(screen.getByRole('button', { name: 'Ausgaben' }));
+    await waitFor(() => expect(api.count('get_local_chart_accounts')).toBe(1));
+    const state = await screen.findByRole('alert');
+    expect(state.textContent).toContain('Ausgaben nicht verfügbar');
+    expect(state.textContent).toContain('Diese Funktion ist in dieser Version noch nicht verfügbar.');
+    expect(state.textContent).not.toContain('not found');
+    expect(container.textContent).not.toContain('werden nativ geladen');
+  });
+
   it('gives a reader neither income nor settings, and no create actions', async () => {
     const api = backEnd({
       get_desktop_authorization_status: () => ({ valid: true, role: 'reader' }),

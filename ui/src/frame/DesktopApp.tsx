@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { errorText } from '../errorText';
+import { errorText, loadErrorText } from '../errorText';
+import { ErrorBoundary } from '../kit/ErrorBoundary';
 import { createAccountingRepository } from '../repositories/accountingRepository';
 import { createCreditorsRepository } from '../repositories/creditorsRepository';
 import { createPortableBackupRepository } from '../repositories/portableBackupRepository';
@@ -10,6 +11,7 @@ import {
   createReportingRepository,
   createWbsRepository,
 } from '../repositories/smallRepositories';
+import { createCall } from '../repositories/commandContract';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { createYearEndRepository } from '../repositories/yearEndRepository';
 import { createActionQueue } from './actionQueue';
@@ -45,6 +47,8 @@ export const FRAME_TEXTS = {
   signInCancelled: 'Die Anmeldung wurde abgebrochen.',
   incomeExpenseLoadFailed: 'Die native Konfiguration oder die Belegnachweise sind nicht vollständig.',
   cashBookLoadFailed: 'Kassenkonto, Eröffnungssaldo oder Bargeldnachweise sind nicht vollständig.',
+  expensesLoadFailed: 'Die Ausgaben und offenen Posten konnten nicht geladen werden.',
+  moduleFailed: 'Dieses Modul konnte nicht angezeigt werden.',
   incomeExpenseSavedNotRefreshed:
     'Methodendatensatz gespeichert. Die aktualisierte Ansicht konnte nicht geladen werden. Bitte Ansicht erneut laden.',
 } as const;
@@ -86,12 +90,12 @@ const NO_EXPENSE_DATA: ExpenseData = {
 const NO_SUPPLIER_DATA: SupplierData = { suppliers: null, supplierManagement: null, accounts: null, supplierInvoiceAccounts: null };
 
 /** A list out of an answer that is either the list itself or a record holding it. */
-export function listOf(value: unknown, ...keys: string[]): Loose[] {
-  if (Array.isArray(value)) return value as Loose[];
+export function listOf<T = Loose>(value: unknown, ...keys: string[]): T[] {
+  if (Array.isArray(value)) return value as T[];
   if (value && typeof value === 'object') {
     for (const key of keys) {
       const inner = (value as Loose)[key];
-      if (Array.isArray(inner)) return inner as Loose[];
+      if (Array.isArray(inner)) return inner as T[];
     }
   }
   return [];
@@ -116,6 +120,7 @@ export function DesktopApp({
   updaterClient = null,
   releaseChannel = RELEASE_CHANNEL,
 }: DesktopAppProps) {
+  const call = useMemo(() => createCall(invoke), [invoke]);
   const repositories = useMemo(() => {
     const yearEnd = createYearEndRepository(invoke, subscribe);
     return {
@@ -153,6 +158,9 @@ export function DesktopApp({
   const [accountsRevision, setAccountsRevision] = useState(0);
   const [sessionGeneration, setSessionGeneration] = useState(0);
   const [expenseData, setExpenseData] = useState<ExpenseData>(NO_EXPENSE_DATA);
+  const [expenseLoadError, setExpenseLoadError] = useState('');
+  // Whether each list only the expenses area shows has answered since the area was shown.
+  const [expenseOnlyAnswered, setExpenseOnlyAnswered] = useState({ suppliers: false, incomeExpense: false, cashBook: false });
   const [supplierData, setSupplierData] = useState<SupplierData>(NO_SUPPLIER_DATA);
   const [incomeExpense, setIncomeExpense] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
   const [cashBook, setCashBook] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
@@ -198,6 +206,7 @@ export function DesktopApp({
     setFiscalYearChanging(false);
     setRefreshKey(0);
     setExpenseData(NO_EXPENSE_DATA);
+    setExpenseLoadError('');
     setSupplierData(NO_SUPPLIER_DATA);
     setIncomeExpense({ model: null, error: '' });
     setCashBook({ model: null, error: '' });
@@ -214,7 +223,7 @@ export function DesktopApp({
 
   const loadAuthorizationStatus = useCallback(
     async (token: GenerationToken): Promise<AuthorizationStatus> => {
-      const status = await invoke<AuthorizationStatus>('get_desktop_authorization_status');
+      const status = await call('get_desktop_authorization_status');
       if (generations.isCurrent(token)) setAuthorizationStatus(status);
       return status;
     },
@@ -223,19 +232,19 @@ export function DesktopApp({
 
   const loadWorkspace = useCallback(
     async (token: GenerationToken): Promise<void> => {
-      const status = await invoke<WorkspaceStatus>('get_local_workspace_status');
+      const status = await call('get_local_workspace_status');
       if (!generations.isCurrent(token)) return;
       const tenantId = status.tenantId;
       const bound = beginGeneration(tenantId);
       const [choices, setup, loadedProfile] = await Promise.all([
-        invoke<unknown>('list_local_workspace_choices'),
-        invoke<SetupStatus>('get_local_tenant_setup_status'),
-        invoke<CreditorsProfile>('get_local_creditors_profile').catch(() => null),
+        call('list_local_workspace_choices'),
+        call('get_local_tenant_setup_status'),
+        call('get_local_creditors_profile').catch(() => null),
       ]);
       const permissions = Array.isArray(status.accountingPermissions) ? status.accountingPermissions : [];
       const years: FiscalYearItem[] = permissions.includes('read')
-        ? await invoke<unknown>('get_local_fiscal_year_management').then(
-            (answer) => listOf(answer, 'items', 'fiscalYears') as unknown as FiscalYearItem[],
+        ? await call('get_local_fiscal_year_management').then(
+            (answer) => listOf<FiscalYearItem>(answer, 'items', 'fiscalYears'),
             () => [],
           )
         : [];
@@ -269,6 +278,12 @@ export function DesktopApp({
 
   const tenantId = workspace?.tenantId;
   const method = profile?.method ?? null;
+  // Nothing of a module loads before the tenant is set up: a chart listing
+  // before set-up would give the tenant the starter accounts.
+  const setupReady = setupStatus?.setupStatus === 'ready';
+  // The lists only the expenses area shows load while it is shown; the frame
+  // keeps preloading only what its own search and task hints need.
+  const expensesShown = activeModule === 'expenses-receipts';
 
   // Start-up migration notice: fetched once per page life.
   useEffect(() => {
@@ -296,13 +311,14 @@ export function DesktopApp({
         live = false;
       };
       // eslint-disable-next-line react-hooks/exhaustive-deps
-    }, [sessionGeneration, tenantId, ...deps]);
+    }, [sessionGeneration, tenantId, setupReady, ...deps]);
   };
 
   usePreload(
     (current) => {
-      if (!tenantId) {
+      if (!tenantId || !setupReady) {
         setExpenseData(NO_EXPENSE_DATA);
+        setExpenseLoadError('');
         return;
       }
       const c = repositories.creditors;
@@ -318,6 +334,7 @@ export function DesktopApp({
       ]).then(
         ([worklist, supplierCredits, privateExpenses, directExpenses, owners, reversalTargets, invoiceDrafts, creditorDrafts]) => {
           if (!current()) return;
+          setExpenseLoadError('');
           setExpenseData({
             worklist: (worklist as Loose) ?? null,
             supplierCredits,
@@ -329,8 +346,10 @@ export function DesktopApp({
             creditorDrafts,
           });
         },
-        () => {
-          if (current()) setExpenseData(NO_EXPENSE_DATA);
+        (error) => {
+          if (!current()) return;
+          setExpenseData(NO_EXPENSE_DATA);
+          setExpenseLoadError(loadErrorText(error, FRAME_TEXTS.expensesLoadFailed));
         },
       );
     },
@@ -339,8 +358,9 @@ export function DesktopApp({
 
   usePreload(
     (current) => {
-      if (!tenantId) {
+      if (!tenantId || !setupReady || !expensesShown) {
         setSupplierData(NO_SUPPLIER_DATA);
+        setExpenseOnlyAnswered((s) => ({ ...s, suppliers: false }));
         return;
       }
       Promise.all([
@@ -350,54 +370,68 @@ export function DesktopApp({
         repositories.creditors.getSupplierInvoiceCodingAccounts(),
       ]).then(
         ([suppliers, supplierManagement, accounts, supplierInvoiceAccounts]) => {
-          if (current()) setSupplierData({ suppliers, supplierManagement, accounts, supplierInvoiceAccounts });
+          if (!current()) return;
+          setSupplierData({ suppliers, supplierManagement, accounts, supplierInvoiceAccounts });
+          setExpenseOnlyAnswered((s) => ({ ...s, suppliers: true }));
         },
         () => {
-          if (current()) setSupplierData(NO_SUPPLIER_DATA);
+          if (!current()) return;
+          setSupplierData(NO_SUPPLIER_DATA);
+          setExpenseOnlyAnswered((s) => ({ ...s, suppliers: true }));
         },
       );
     },
-    [accountsRevision],
+    [accountsRevision, expensesShown],
   );
 
   usePreload(
     (current) => {
-      if (!tenantId || method !== 'income_expense') {
+      if (!tenantId || !setupReady || !expensesShown || method !== 'income_expense') {
         setIncomeExpense({ model: null, error: '' });
+        setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: expensesShown && method !== 'income_expense' }));
         return;
       }
       repositories.creditors.getIncomeExpenseEntryViewModel().then(
         (model) => {
-          if (current()) setIncomeExpense({ model, error: '' });
+          if (!current()) return;
+          setIncomeExpense({ model, error: '' });
+          setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: true }));
         },
         (error) => {
-          if (current()) setIncomeExpense((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+          if (!current()) return;
+          setIncomeExpense((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+          setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: true }));
         },
       );
     },
-    [accountsRevision, profile],
+    [accountsRevision, profile, expensesShown],
   );
 
   usePreload(
     (current) => {
-      if (!tenantId || method !== 'cash_book') {
+      if (!tenantId || !setupReady || !expensesShown || method !== 'cash_book') {
         setCashBook({ model: null, error: '' });
+        setExpenseOnlyAnswered((s) => ({ ...s, cashBook: expensesShown && method !== 'cash_book' }));
         return;
       }
       repositories.creditors.getCashBookMovementViewModel().then(
         (model) => {
-          if (current()) setCashBook({ model, error: '' });
+          if (!current()) return;
+          setCashBook({ model, error: '' });
+          setExpenseOnlyAnswered((s) => ({ ...s, cashBook: true }));
         },
         (error) => {
-          if (current()) setCashBook((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
+          if (!current()) return;
+          setCashBook((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
+          setExpenseOnlyAnswered((s) => ({ ...s, cashBook: true }));
         },
       );
     },
-    [accountsRevision, profile],
+    [accountsRevision, profile, expensesShown],
   );
 
   usePreload((current) => {
-    if (!tenantId) {
+    if (!tenantId || !setupReady) {
       setWbsDocuments([]);
       return;
     }
@@ -413,7 +447,7 @@ export function DesktopApp({
 
   usePreload(
     (current) => {
-      if (!tenantId) {
+      if (!tenantId || !setupReady) {
         setJournalEntries([]);
         return;
       }
@@ -548,7 +582,7 @@ export function DesktopApp({
   const switchWorkspace = useCallback(
     async (nextTenantId: string) => {
       const token = resetSession();
-      await enqueueAction(() => invoke('select_local_workspace', { input: { tenantId: nextTenantId } }));
+      await enqueueAction(() => call('select_local_workspace', { input: { tenantId: nextTenantId } }));
       const status = await loadAuthorizationStatus(token);
       if (status?.valid === true && generations.isCurrent(token)) await loadWorkspace(token);
     },
@@ -567,7 +601,7 @@ export function DesktopApp({
       abandonSignIn();
       resetSession();
       setLoginRunning(false);
-      await invoke('cancel_desktop_login').catch(() => undefined);
+      await call('cancel_desktop_login').catch(() => undefined);
       setErrorNotice(text);
     },
     [abandonSignIn, resetSession, invoke],
@@ -599,7 +633,7 @@ export function DesktopApp({
         if (!isCurrentLogin()) return Promise.reject(new Error(FRAME_TEXTS.signInSuperseded));
         return enqueueAction(async () => {
           if (!isCurrentLogin()) throw new Error(FRAME_TEXTS.signInSuperseded);
-          await invoke('store_desktop_authorization', {
+          await call('store_desktop_authorization', {
             input: { entitlement: authorization.entitlement, tenantId: authorization.tenantId },
           });
         });
@@ -644,7 +678,7 @@ export function DesktopApp({
     resetSession();
     setLoginRunning(false);
     try {
-      await enqueueAction(() => invoke('end_local_desktop_session'));
+      await enqueueAction(() => call('end_local_desktop_session'));
       setAuthorizationStatus({ valid: false });
       setErrorNotice('');
     } catch {
@@ -655,7 +689,7 @@ export function DesktopApp({
   const completeTenantSetup = useCallback(
     async (form: Record<string, unknown>) => {
       const { chartSelection, chartAccounts, ...input } = form;
-      const answer = await invoke<SetupStatus>('initialize_local_tenant_setup', {
+      const answer = await call('initialize_local_tenant_setup', {
         request: { input, accountingMethod: form.accountingMethod, chartSelection, chartAccounts },
       });
       await reloadCurrentWorkspace();
@@ -783,7 +817,9 @@ export function DesktopApp({
       currentVersion={CURRENT_VERSION}
     >
       {notices}
-      {content}
+      <ErrorBoundary failText={FRAME_TEXTS.moduleFailed} resetKey={`${shownModule}:${sessionGeneration}:${workspace.tenantId}`}>
+        {content}
+      </ErrorBoundary>
     </DesktopShell>
   );
 
@@ -950,7 +986,20 @@ export function DesktopApp({
             </section>
           );
         }
-        if (method !== 'cash_book' && !expenseData.worklist) {
+        if (method !== 'cash_book' && !expenseData.worklist && expenseLoadError !== '') {
+          return (
+            <section className="desktop-empty-state" role="alert">
+              <h2>Ausgaben nicht verfügbar</h2>
+              <p className="desktop-notice is-error">{expenseLoadError}</p>
+            </section>
+          );
+        }
+        if (
+          (method !== 'cash_book' && !expenseData.worklist) ||
+          !expenseOnlyAnswered.suppliers ||
+          !expenseOnlyAnswered.incomeExpense ||
+          !expenseOnlyAnswered.cashBook
+        ) {
           return (
             <section className="desktop-empty-state" role="status">
               <h2>Offene Posten werden nativ geladen</h2>
@@ -1011,6 +1060,7 @@ export function DesktopApp({
             tenantId={workspace.tenantId}
             onAccountsChanged={() => setAccountsRevision((n) => n + 1)}
             onYearEndCompleted={completeYearEnd}
+            onFiscalYearsChanged={reloadCurrentWorkspace}
             onNavigateToModule={setActiveModule}
             userProfilePanel={
               <UserProfilePanel email={workspace.profileEmail} tenantId={workspace.tenantId} displayName={workspace.profileDisplayName} />

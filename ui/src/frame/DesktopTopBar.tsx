@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { MarkIcon } from '../kit/MarkIcon';
 import type { KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { GlobalSearchOverlay } from './GlobalSearchOverlay';
 import { FiscalYearSwitcher } from './FiscalYearSwitcher';
@@ -184,7 +185,7 @@ export function DesktopTopBar(props: DesktopTopBarProps) {
               aria-expanded={createOpen}
               onClick={() => setCreateOpen(!createOpen)}
             >
-              <span aria-hidden="true">＋</span> Neu <span className="desktop-topbar-chevron">⌄</span>
+              <MarkIcon name="plus" /> Neu <span className="desktop-topbar-chevron">⌄</span>
             </button>
             {createOpen ? (
               <div className="desktop-topbar-create-options" role="menu" aria-label="Neu erstellen">

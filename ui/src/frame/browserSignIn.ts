@@ -15,7 +15,7 @@ export interface BrowserLoginSession {
 }
 
 export interface DeliveredAuthorization {
-  entitlement: unknown;
+  entitlement: string;
   tenantId: string;
 }
 

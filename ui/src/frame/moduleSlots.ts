@@ -2,16 +2,19 @@ import type { ComponentType } from 'react';
 import type { ReactNode } from 'react';
 import type { CreateAction, CreateActionId, ModuleId } from './modules';
 import type { CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
+import type { AccountingRepository } from '../repositories/accountingRepository';
+import type { PortableBackupRepository } from '../repositories/portableBackupRepository';
+import type { DashboardRepository, ReportingRepository, WbsRepository } from '../repositories/smallRepositories';
+import type { YearEndRepository } from '../repositories/yearEndRepository';
 
 // The module screens belong to the subsystems whose commands they call; they
 // plug into these slots. A slot left empty shows the page frame and the
 // frame's notices only.
 
-type Repository = Record<string, unknown>;
 type Callback<A extends unknown[] = [], R = void> = (...args: A) => R;
 
 export interface DashboardScreenProps {
-  repository: Repository;
+  repository: DashboardRepository;
   authorizationStatus: unknown;
   refreshKey: number;
   sessionGeneration: number;
@@ -25,8 +28,8 @@ export interface DashboardScreenProps {
 }
 
 export interface AccountingJournalScreenProps {
-  accountingRepository: Repository;
-  wbsRepository: Repository;
+  accountingRepository: AccountingRepository;
+  wbsRepository: WbsRepository;
   expenseDrafts: unknown;
   worklistItems: unknown[];
   privateExpenses: unknown;
@@ -44,14 +47,14 @@ export interface AccountingJournalScreenProps {
 }
 
 export interface ReportsScreenProps {
-  repository: Repository;
+  repository: ReportingRepository;
   initialPeriod: { from: string; to: string } | null;
   onReportChanged: Callback;
 }
 
 export interface WbsDocumentsScreenProps {
   mode: 'documents' | 'income';
-  repository: Repository;
+  repository: WbsRepository;
   sessionGeneration: number;
   tenantId: string;
   focusDocumentId: string | null;
@@ -61,6 +64,19 @@ export interface WbsDocumentsScreenProps {
   onFocusConsumed: Callback;
 }
 
+/**
+ * The expenses area (expenses, creditors, payments, cash book). Its lists are
+ * still preloaded by the frame (they also feed the frame's search and task
+ * hints) and handed in below; `actions` are the creditor repository's calls
+ * behind the frame's guarded tenant action (runTenantAction on the action
+ * queue) with their follow-up reloads (reloadExpenseWorklists), and stay the
+ * way the screen changes data. A screen that loads its own lists does so with
+ * `useModuleData` (frame/useModuleData.ts) on the creditor repository when it
+ * is shown, keyed by the session generation and tenant; the frame's preload
+ * of that list is then removed from DesktopApp. Nothing is preloaded before
+ * the tenant is set up, and a list whose commands are not served arrives as
+ * an error state, never as an endless "wird geladen".
+ */
 export interface ExpensesScreenProps {
   moduleId: ModuleId;
   profile: CreditorsProfile | null;
@@ -97,16 +113,18 @@ export interface ExpensesScreenProps {
 export interface SettingsScreenProps {
   workspace: WorkspaceStatus;
   setupStatus: SetupStatus | null;
-  accountingRepository: Repository;
-  portableBackupRepository: Repository;
-  yearEndRepository: Repository;
-  wbsRepository: Repository;
+  accountingRepository: AccountingRepository;
+  portableBackupRepository: PortableBackupRepository;
+  yearEndRepository: YearEndRepository;
+  wbsRepository: WbsRepository;
   accountingPermissions: string[];
   accountingMethod: string | null;
   sessionGeneration: number;
   tenantId: string;
   onAccountsChanged: Callback;
   onYearEndCompleted: Callback<[], Promise<void>>;
+  /** A fiscal year was activated in the settings: the frame reloads its years. */
+  onFiscalYearsChanged?: Callback<[], Promise<void>>;
   onNavigateToModule: Callback<[ModuleId]>;
   /** The frame's profile panel, for the settings section "user-profile". */
   userProfilePanel: ReactNode;
@@ -119,7 +137,7 @@ export interface TenantSetupWizardProps {
 }
 
 export interface OpeningBookingScreenProps {
-  repository: Repository;
+  repository: AccountingRepository;
   onComplete: Callback<[], Promise<void>>;
 }
 

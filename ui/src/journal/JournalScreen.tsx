@@ -3,6 +3,7 @@
 // the reversal dialog, and the hosts of the entry form and the correction
 // dialog. Every rule on money, accounts and years is the back end's.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { MarkIcon } from '../kit/MarkIcon';
 import {
   ActionMenu,
   AttachmentPreviewModal,
@@ -11,10 +12,13 @@ import {
   ExpandableCard,
   Modal,
   StatusBadge,
+  formatFullDate,
+  useNoticeFocus,
   formatShortDate,
 } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
+import { useRunAction } from '../frame/runAction';
 import { ManualBookingForm } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';
 import {
@@ -102,6 +106,7 @@ export function JournalScreen(props: JournalScreenProps) {
   const [loading, setLoading] = useState(true);
   const [working, setWorking] = useState(false);
   const [error, setError] = useState('');
+  const errorNotice = useNoticeFocus<HTMLDivElement>(error);
   const [status, setStatus] = useState('');
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [search, setSearch] = useState('');
@@ -199,12 +204,15 @@ export function JournalScreen(props: JournalScreenProps) {
     setStatus('');
     setError(text);
   };
+  // One way to run an action: the shared working flag, the failure in the screen's notice.
+  const { runAction } = useRunAction({ onFailure: fail, onWorking: setWorking, onStart: () => setError('') });
 
   const { drafts, journal } = splitListing(entries);
   const shown = sortByDate(journal.filter((e) => entryMatchesSearch(e, search)), sort);
   const selected = entries.find((e) => e.id === selectedId) ?? null;
 
   const openDetails = (entry: JournalEntry) => {
+    setError('');
     const request = ++receiptRequest.current;
     setSelectedId(entry.id);
     setDetails(entry);
@@ -251,18 +259,14 @@ export function JournalScreen(props: JournalScreenProps) {
     }
   };
   const appendReceipt = async (entry: JournalEntry, file: File) => {
-    if (!repository.appendFinalJournalAttachment) return;
-    setWorking(true);
-    try {
-      const added = (await repository.appendFinalJournalAttachment(entry.id, file.name, await file.arrayBuffer())) as AttachmentSummary;
+    const append = repository.appendFinalJournalAttachment;
+    if (!append) return;
+    await runAction('Beleg konnte der Buchung nicht hinzugefügt werden.', async () => {
+      const added = (await append(entry.id, file.name, await file.arrayBuffer())) as AttachmentSummary;
       if (details?.id === entry.id)
         setReceipts((list) => (list.some((r) => r.attachmentId === added.attachmentId) ? list : [...list, added]));
       changed(null, 'Beleg wurde der Buchung hinzugefügt.');
-    } catch (e) {
-      fail(errorText(e, 'Beleg konnte der Buchung nicht hinzugefügt werden.'));
-    } finally {
-      setWorking(false);
-    }
+    });
   };
   const appendTarget = useRef<JournalEntry | null>(null);
   const chooseReceipt = (entry: JournalEntry) => {
@@ -271,17 +275,11 @@ export function JournalScreen(props: JournalScreenProps) {
     appendInput.current?.click();
   };
 
-  const postDraft = async (entry: JournalEntry) => {
-    setWorking(true);
-    try {
+  const postDraft = (entry: JournalEntry) =>
+    runAction('Buchung konnte nicht gebucht werden.', async () => {
       const posted = (await repository.post(entry.id)) as JournalEntry;
       changed(posted, 'Buchung wurde definitiv gebucht. Betrag, Datum und Kontierung bleiben unveränderbar.');
-    } catch (e) {
-      fail(errorText(e, 'Buchung konnte nicht gebucht werden.'));
-    } finally {
-      setWorking(false);
-    }
-  };
+    });
   const editDraft = (entry: JournalEntry) => {
     if (entry.status !== 'draft') return fail('Nur Entwürfe können bearbeitet werden.');
     const opened = formFromDraft(entry);
@@ -291,6 +289,7 @@ export function JournalScreen(props: JournalScreenProps) {
     setForm(opened.form);
   };
   const openReversal = async (entry: JournalEntry) => {
+    setError('');
     try {
       const dependencies = (await repository.getWbsInvoiceReversalDependencies(entry.id)) as {
         paymentJournalEntryIds?: string[];
@@ -304,8 +303,7 @@ export function JournalScreen(props: JournalScreenProps) {
   };
   const reverse = async (withPayments: boolean) => {
     if (!reversing) return;
-    setWorking(true);
-    try {
+    await runAction('Stornobuchung konnte nicht erstellt werden.', async () => {
       if (withPayments && repository.reverseWbsInvoiceAndPayments) {
         await repository.reverseWbsInvoiceAndPayments(reversing.id, reason.trim());
         setReversing(null);
@@ -317,33 +315,24 @@ export function JournalScreen(props: JournalScreenProps) {
       setReversing(null);
       setReason('');
       changed(counter, 'Stornobuchung wurde als nachvollziehbare Gegenbuchung erstellt.');
-    } catch (e) {
-      fail(errorText(e, 'Stornobuchung konnte nicht erstellt werden.'));
-    } finally {
-      setWorking(false);
-    }
+    });
   };
 
   const finalizeExpense = async (draft: ExpenseDraft) => {
-    if (!canBook || !props.onFinalizeExpenseDraft) return;
-    setWorking(true);
+    const finalize = props.onFinalizeExpenseDraft;
+    if (!canBook || !finalize) return;
     setFinalizing(draft.documentId);
-    try {
-      await props.onFinalizeExpenseDraft({ documentId: draft.documentId, documentType: draft.documentType });
+    await runAction('Der Ausgabenentwurf konnte nicht definitiv gebucht werden.', async () => {
+      await finalize({ documentId: draft.documentId, documentType: draft.documentType });
       changed(null, 'Ausgabenentwurf wurde definitiv lokal gebucht.');
-    } catch (e) {
-      fail(errorText(e, 'Der Ausgabenentwurf konnte nicht definitiv gebucht werden.'));
-    } finally {
-      setFinalizing(null);
-      setWorking(false);
-    }
+    });
+    setFinalizing(null);
   };
 
   const finalizeWbs = async (item: WbsWorklistItem) => {
     if (!wbsRepository || !canBook) return;
-    setWorking(true);
     setFinalizing(item.documentId);
-    try {
+    await runAction('Der WBS-Erlösentwurf konnte nicht definitiv gebucht werden.', async () => {
       const state = (await wbsRepository.getBookingState(item.documentId)) as {
         revenueDraft?: { revenueDraftId?: string } | null;
       } | null;
@@ -355,12 +344,8 @@ export function JournalScreen(props: JournalScreenProps) {
       await wbsRepository.finalizeRevenueDraft(draftId);
       setWbsReload((n) => n + 1);
       changed(null, 'WBS-Erlösentwurf wurde definitiv lokal gebucht.');
-    } catch (e) {
-      fail(errorText(e, 'Der WBS-Erlösentwurf konnte nicht definitiv gebucht werden.'));
-    } finally {
-      setFinalizing(null);
-      setWorking(false);
-    }
+    });
+    setFinalizing(null);
   };
 
   const worklistAction = (row: WorklistRow) => {
@@ -466,11 +451,11 @@ export function JournalScreen(props: JournalScreenProps) {
   return (
     <div className="journal-screen">
       {error !== '' ? (
-        <div role="alert" className="notice danger">
+        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
           {error}
         </div>
       ) : status !== '' ? (
-        <div role="status" className="notice">
+        <div role="status" className="desktop-notice">
           {status}
         </div>
       ) : null}
@@ -479,6 +464,7 @@ export function JournalScreen(props: JournalScreenProps) {
         <button
           type="button"
           className="primary"
+          data-tone="primary"
           disabled={newBookingReason !== ''}
           title={newBookingReason || undefined}
           onClick={() => {
@@ -500,7 +486,7 @@ export function JournalScreen(props: JournalScreenProps) {
         </button>
         <button
           type="button"
-          className="danger"
+          className="danger" data-tone="danger"
           disabled={reverseReason !== ''}
           title={reverseReason || undefined}
           onClick={() => selected && void openReversal(selected)}
@@ -607,8 +593,8 @@ export function JournalScreen(props: JournalScreenProps) {
               onChange={(e) => setFilter(({ to: _t, ...rest }) => (e.target.value ? { ...rest, to: e.target.value } : rest))}
             />
           </label>
-          {filter.from && <span className="chip">Ab: {filter.from}</span>}
-          {filter.to && <span className="chip">Bis: {filter.to}</span>}
+          {filter.from && <span className="chip">Ab: {formatFullDate(filter.from)}</span>}
+          {filter.to && <span className="chip">Bis: {formatFullDate(filter.to)}</span>}
           <button type="button" onClick={() => setFilter({})}>
             Zurücksetzen
           </button>
@@ -640,7 +626,7 @@ export function JournalScreen(props: JournalScreenProps) {
                       aria-label={`${entry.attachmentCount} ${entry.attachmentCount === 1 ? 'Beleg vorhanden' : 'Belege vorhanden'}`}
                     >
                       {' '}
-                      📎
+                      <MarkIcon name="paperclip" size={13} />
                     </span>
                   )}
                   {reference && (
@@ -657,7 +643,9 @@ export function JournalScreen(props: JournalScreenProps) {
                     <small>{posting.credit}</small>
                   </div>
                 </div>,
-                moneyText(entry.totalMinor),
+                <span key="amount" className="amount-value">
+                  {moneyText(entry.totalMinor)}
+                </span>,
                 <StatusBadge key="s" label={badge.label} tone={badge.tone} />,
                 <span key="a">{rowActions(entry)}</span>,
               ],
@@ -667,7 +655,7 @@ export function JournalScreen(props: JournalScreenProps) {
       </section>
 
       {details && (
-        <Modal title="Buchung öffnen" onClose={closeDetails}>
+        <Modal title="Buchung öffnen" onClose={closeDetails} error={error}>
           <h3>Buchungsdetails</h3>
           <p>
             {details.description} <StatusBadge label={statusBadge(details.status).label} tone={statusBadge(details.status).tone} />
@@ -712,6 +700,7 @@ export function JournalScreen(props: JournalScreenProps) {
       {reversing && (
         <Modal
           title="Storno buchen"
+          error={error}
           onClose={() => {
             setReversing(null);
             setReason('');
@@ -735,7 +724,7 @@ export function JournalScreen(props: JournalScreenProps) {
             <input placeholder="Nachvollziehbare Korrektur" value={reason} onChange={(e) => setReason(e.target.value)} />
           </label>
           {dependentPayments.length === 0 ? (
-            <button type="button" className="danger" disabled={working || reason.trim() === ''} onClick={() => void reverse(false)}>
+            <button type="button" className="danger" data-tone="danger" disabled={working || reason.trim() === ''} onClick={() => void reverse(false)}>
               Storno buchen
             </button>
           ) : (
@@ -758,7 +747,7 @@ export function JournalScreen(props: JournalScreenProps) {
               </button>
               <button
                 type="button"
-                className="danger"
+                className="danger" data-tone="danger"
                 disabled={working || reason.trim() === ''}
                 onClick={() => void reverse(true)}
               >
@@ -799,7 +788,6 @@ export function JournalScreen(props: JournalScreenProps) {
             setForm(null);
             changed(entry, text);
           }}
-          onError={fail}
           onStatus={(text) => {
             setError('');
             setStatus(text);
@@ -819,7 +807,6 @@ export function JournalScreen(props: JournalScreenProps) {
             setCorrecting(null);
             changed(entry, text);
           }}
-          onError={fail}
           onClose={() => setCorrecting(null)}
         />
       )}

@@ -39,7 +39,6 @@ export interface ManualBookingFormProps {
   working: boolean;
   setWorking: (working: boolean) => void;
   onDone: (entry: JournalEntry, status: string) => void;
-  onError: (text: string) => void;
   onStatus?: (text: string) => void;
   onClose: () => void;
 }
@@ -49,6 +48,8 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
   const [form, setForm] = useState<BookingFormState>(props.initial);
   const [files, setFiles] = useState<File[]>([]);
   const [stored, setStored] = useState<StoredReceipt[]>([]);
+  // Failures are shown inside the dialog, where the user is; the next action clears them.
+  const [error, setError] = useState('');
   const draftId = form.draftId;
   useEffect(() => {
     if (!draftId) return;
@@ -63,12 +64,13 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
   }, [draftId, repository]);
   const removeStored = async (receipt: StoredReceipt) => {
     if (!draftId) return;
+    setError('');
     try {
       await repository.removeJournalDraftAttachment(draftId, receipt.attachmentId);
       setStored((list) => list.filter((r) => r.attachmentId !== receipt.attachmentId));
       props.onStatus?.('Anhang wurde aus dem Entwurf entfernt.');
     } catch (error) {
-      props.onError(errorText(error, 'Anhang konnte nicht aus dem Entwurf entfernt werden.'));
+      setError(errorText(error, 'Anhang konnte nicht aus dem Entwurf entfernt werden.'));
     }
   };
   const importFiles = async (entryId: string) => {
@@ -97,6 +99,14 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
     </label>
   );
 
+  // A format error is shown next to its field.
+  const lineAmountError = (text: string) => {
+    const parsed = parseMoneyInput(text);
+    return text.trim() !== '' && !parsed.ok ? parsed.error : '';
+  };
+  const typedAmount = parseMoneyInput(form.amount);
+  const amountError = !form.split && !typedAmount.ok ? lineAmountError(form.amount) : '';
+
   const impacts: ImpactLine[] = [];
   if (balanced) {
     const add = (accountId: string, side: 'debit' | 'credit', amount: string) => {
@@ -118,9 +128,10 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
   }
 
   const run = async (post: boolean) => {
-    if (!canBook) return props.onError(NO_PERMISSION);
+    setError('');
+    if (!canBook) return setError(NO_PERMISSION);
     const built = buildDraftInput(form);
-    if (!built.ok) return props.onError(built.error);
+    if (!built.ok) return setError(built.error);
     props.setWorking(true);
     try {
       let entry: JournalEntry;
@@ -141,10 +152,10 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
             ? 'Buchungsentwurf wurde lokal verschlüsselt aktualisiert.'
             : 'Ausgeglichener Buchungsentwurf wurde lokal verschlüsselt gespeichert.',
       );
-    } catch (error) {
-      props.onError(
+    } catch (failure) {
+      setError(
         errorText(
-          error,
+          failure,
           post
             ? 'Buchung konnte nicht definitiv gebucht werden.'
             : editing
@@ -171,14 +182,25 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
       <button type="button" disabled={disabled} onClick={() => void run(false)}>
         {editing ? 'Entwurf aktualisieren' : 'Als Entwurf speichern'}
       </button>
-      <button type="submit" form="manual-booking-form" className="primary" disabled={disabled || !balanced}>
+      <button
+        type="submit"
+        form="manual-booking-form"
+        className="primary"
+        data-tone="primary"
+        disabled={disabled || !balanced}
+      >
         {working ? 'Wird gebucht …' : 'Definitiv buchen'}
       </button>
     </div>
   );
 
   return (
-    <Modal title={editing ? 'Entwurf bearbeiten' : 'Neue Buchung erfassen'} onClose={props.onClose} footer={footer}>
+    <Modal
+      title={editing ? 'Entwurf bearbeiten' : 'Neue Buchung erfassen'}
+      onClose={props.onClose}
+      footer={footer}
+      error={error}
+    >
       <form
         id="manual-booking-form"
         onSubmit={(e) => {
@@ -229,7 +251,19 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
         {!form.split && (
           <label className="field">
             <span>Betrag CHF</span>
-            <input required placeholder="0.00" value={form.amount} onChange={(e) => set({ amount: e.target.value })} />
+            <input
+              required
+              placeholder="0.00"
+              value={form.amount}
+              aria-invalid={amountError !== ''}
+              aria-describedby={amountError !== '' ? 'manual-booking-amount-error' : undefined}
+              onChange={(e) => set({ amount: e.target.value })}
+            />
+            {amountError !== '' ? (
+              <small className="manual-booking-field-error" id="manual-booking-amount-error" role="alert">
+                {amountError}
+              </small>
+            ) : null}
           </label>
         )}
         <label className="field">
@@ -277,7 +311,16 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
                 {accountSelect('Konto', line.accountId, (id) => setLine(index, { accountId: id }))}
                 <label className="field">
                   <span>Betrag CHF</span>
-                  <input value={line.amount} onChange={(e) => setLine(index, { amount: e.target.value })} />
+                  <input
+                    value={line.amount}
+                    aria-invalid={lineAmountError(line.amount) !== ''}
+                    onChange={(e) => setLine(index, { amount: e.target.value })}
+                  />
+                  {lineAmountError(line.amount) !== '' ? (
+                    <small className="manual-booking-field-error" role="alert">
+                      {lineAmountError(line.amount)}
+                    </small>
+                  ) : null}
                 </label>
                 {form.lines.length > 2 && (
                   <button type="button" onClick={() => set({ lines: form.lines.filter((_, i) => i !== index) })}>
@@ -346,7 +389,9 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
           <p>{balanced ? 'Ausgeglichen' : 'Kontierung vervollständigen'}</p>
           <BookingImpactPreview
             impacts={impacts}
-            incompleteReason="Kontierung vervollständigen, um die Kontenwirkung zu sehen."
+            incompleteReason={
+              balanced && impacts.length > 0 ? undefined : 'Kontierung vervollständigen, um die Kontenwirkung zu sehen.'
+            }
           />
         </section>
       </form>

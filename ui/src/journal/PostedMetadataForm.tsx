@@ -13,7 +13,6 @@ export interface PostedMetadataFormProps {
   working: boolean;
   setWorking: (working: boolean) => void;
   onDone: (entry: JournalEntry, status: string) => void;
-  onError: (text: string) => void;
   onClose: () => void;
 }
 
@@ -22,10 +21,13 @@ export function PostedMetadataForm(props: PostedMetadataFormProps) {
   const [description, setDescription] = useState(entry.description);
   const [reference, setReference] = useState(entry.reference ?? '');
   const [note, setNote] = useState(entry.note ?? '');
+  // Failures are shown inside the dialog, where the user is.
+  const [error, setError] = useState('');
 
   const save = async () => {
-    if (!isCorrectable(entry) || !props.canBook) return props.onError('Diese Buchung kann nicht mehr korrigiert werden.');
-    if (description.trim() === '') return props.onError('Buchungstext ist erforderlich.');
+    if (!isCorrectable(entry) || !props.canBook) return setError('Diese Buchung kann nicht mehr korrigiert werden.');
+    if (description.trim() === '') return setError('Buchungstext ist erforderlich.');
+    setError('');
     props.setWorking(true);
     try {
       const sentReference = entry.referenceEditable ? reference : (entry.reference ?? '');
@@ -36,7 +38,7 @@ export function PostedMetadataForm(props: PostedMetadataFormProps) {
       })) as JournalEntry;
       props.onDone(corrected, 'Buchungsangaben wurden nachvollziehbar korrigiert.');
     } catch (error) {
-      props.onError(errorText(error, 'Buchungsangaben konnten nicht korrigiert werden.'));
+      setError(errorText(error, 'Buchungsangaben konnten nicht korrigiert werden.'));
     } finally {
       props.setWorking(false);
     }
@@ -52,6 +54,7 @@ export function PostedMetadataForm(props: PostedMetadataFormProps) {
     <Modal
       title="Buchungsangaben korrigieren"
       onClose={props.onClose}
+      error={error}
       footer={
         <div className="modal-footer">
           <p>{footerText}</p>
@@ -61,6 +64,7 @@ export function PostedMetadataForm(props: PostedMetadataFormProps) {
           <button
             type="button"
             className="primary"
+            data-tone="primary"
             disabled={working || description.trim() === ''}
             onClick={() => void save()}
           >

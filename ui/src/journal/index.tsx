@@ -1,17 +1,13 @@
 // The journal screen in the page frame's accounting slot.
 import type { ComponentType } from 'react';
 import type { AccountingJournalScreenProps } from '../frame/moduleSlots';
-import { JournalScreen, type JournalRepository, type WbsRepository } from './JournalScreen';
+import { JournalScreen } from './JournalScreen';
 import { listOf, type ExpenseDraft, type ExpenseOpenItem, type PrivateExpense } from './worklist';
 
 export const AccountingJournalScreen: ComponentType<AccountingJournalScreenProps> = (props) => (
   <JournalScreen
-    repository={props.accountingRepository as unknown as JournalRepository}
-    wbsRepository={
-      typeof (props.wbsRepository as Partial<WbsRepository> | undefined)?.listAccountingWorklist === 'function'
-        ? (props.wbsRepository as unknown as WbsRepository)
-        : null
-    }
+    repository={props.accountingRepository}
+    wbsRepository={props.wbsRepository ?? null}
     onOpenWbsWorklistItem={props.onOpenWbsWorklistItem}
     canBook={props.canBook}
     sessionGeneration={props.sessionGeneration}

@@ -2,40 +2,18 @@
 // work list and journal, the local search and sort, the account texts of a
 // row, which actions an entry offers, and the draft input of the entry form.
 import { formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+import type { JournalEntryRecord, JournalLineRecord, LocalAccount } from '../repositories/commandContract';
 
-export interface JournalLine {
-  accountId: string;
-  accountNumber: string;
-  accountName: string;
-  debitMinor: number;
-  creditMinor: number;
-}
+export type JournalLine = JournalLineRecord;
 
-export interface JournalEntry {
-  id: string;
-  bookedOn: string;
-  description: string;
-  displayReference: string | null;
-  referenceEditable: boolean;
-  reference: string | null;
-  note: string | null;
-  status: 'draft' | 'posted' | 'reversed' | string;
-  totalMinor: number;
-  reversalOfId: string | null;
-  reversedById: string | null;
-  attachmentCount: number;
-  metadataCorrectionAllowed: boolean;
-  lines: JournalLine[];
-}
+/** What the journal screen reads of an entry. */
+export type JournalEntry = Pick<
+  JournalEntryRecord,
+  'id' | 'bookedOn' | 'description' | 'displayReference' | 'referenceEditable' | 'reference' | 'note' | 'status' | 'totalMinor' | 'reversalOfId' | 'reversedById' | 'attachmentCount' | 'metadataCorrectionAllowed' | 'lines'
+>;
 
-export interface ChartAccount {
-  id: string;
-  number: string;
-  name: string;
-  kind: string;
-  isActive: boolean;
-  isDirectlyBookable: boolean;
-}
+/** What the journal screen reads of an account. */
+export type ChartAccount = Pick<LocalAccount, 'id' | 'number' | 'name' | 'kind' | 'isActive' | 'isDirectlyBookable'>;
 
 export interface JournalFilter {
   from?: string;
@@ -146,7 +124,8 @@ const MAX_SAFE = Number.MAX_SAFE_INTEGER;
 
 export function isBalanced(form: BookingFormState): boolean {
   if (!form.split) {
-    return form.amount.trim() !== '' && form.debitAccountId !== '' && form.creditAccountId !== '' &&
+    // An amount that does not parse is never balanced.
+    return parseMoneyInput(form.amount).ok && form.debitAccountId !== '' && form.creditAccountId !== '' &&
       form.debitAccountId !== form.creditAccountId;
   }
   if (form.lines.length < 2) return false;

@@ -1,4 +1,6 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type { CSSProperties } from 'react';
+import { createPortal } from 'react-dom';
 import { isBlank, useControllableFlag } from './controlled';
 
 export interface ActionMenuItem {
@@ -15,21 +17,65 @@ export interface ActionMenuProps {
   onOpenChange?: (open: boolean) => void;
 }
 
+const GAP = 5;
+const MARGIN = 8;
+
+/**
+ * Where the open panel goes: fixed to the window, below the trigger and
+ * right-aligned with it, or above it when the window has no room below. The
+ * panel lives in the document body, so no scroll container of a table clips it.
+ */
+function panelPosition(trigger: DOMRect, panelHeight: number): CSSProperties {
+  const right = Math.max(MARGIN, window.innerWidth - trigger.right);
+  const below = trigger.bottom + GAP;
+  if (below + panelHeight + MARGIN <= window.innerHeight || trigger.top - GAP - panelHeight < MARGIN) {
+    return { position: 'fixed', top: below, right };
+  }
+  return { position: 'fixed', top: trigger.top - GAP - panelHeight, right };
+}
+
 export function ActionMenu({ items, label = 'Weitere Aktionen', open, onOpenChange }: ActionMenuProps) {
   const [isOpen, setOpen] = useControllableFlag(open, false, onOpenChange);
   const root = useRef<HTMLDivElement>(null);
+  const trigger = useRef<HTMLButtonElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  const [position, setPosition] = useState<CSSProperties>({ position: 'fixed', visibility: 'hidden' });
   const visible = items.filter((item) => !item.disabled || !isBlank(item.disabledReason));
+
+  useLayoutEffect(() => {
+    if (!isOpen) return undefined;
+    const place = () => {
+      if (!trigger.current) return;
+      setPosition(panelPosition(trigger.current.getBoundingClientRect(), panel.current?.offsetHeight ?? 0));
+    };
+    place();
+    window.addEventListener('resize', place);
+    window.addEventListener('scroll', place, true);
+    return () => {
+      window.removeEventListener('resize', place);
+      window.removeEventListener('scroll', place, true);
+    };
+  }, [isOpen]);
 
   useEffect(() => {
     if (!isOpen) return undefined;
     const onPointerDown = (event: Event) => {
-      if (root.current && event.target instanceof Node && !root.current.contains(event.target)) setOpen(false);
+      if (!(event.target instanceof Node)) return;
+      if (root.current?.contains(event.target) || panel.current?.contains(event.target)) return;
+      setOpen(false);
+    };
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      setOpen(false);
+      trigger.current?.focus();
     };
     document.addEventListener('pointerdown', onPointerDown);
     document.addEventListener('mousedown', onPointerDown);
+    document.addEventListener('keydown', onKeyDown);
     return () => {
       document.removeEventListener('pointerdown', onPointerDown);
       document.removeEventListener('mousedown', onPointerDown);
+      document.removeEventListener('keydown', onKeyDown);
     };
   }, [isOpen, setOpen]);
 
@@ -42,30 +88,38 @@ export function ActionMenu({ items, label = 'Weitere Aktionen', open, onOpenChan
         aria-label={label}
         aria-haspopup="menu"
         aria-expanded={isOpen}
+        ref={trigger}
         onClick={() => setOpen(!isOpen)}
       >
-        ⋮
+        <svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true" focusable="false">
+          <circle cx="12" cy="5" r="1.8" fill="currentColor" />
+          <circle cx="12" cy="12" r="1.8" fill="currentColor" />
+          <circle cx="12" cy="19" r="1.8" fill="currentColor" />
+        </svg>
       </button>
-      {isOpen ? (
-        <div className="ui-action-menu-items" role="menu">
-          {visible.map((item) => (
-            <div key={item.label} className="ui-action-menu-item" role="none">
-              <button
-                type="button"
-                role="menuitem"
-                disabled={item.disabled}
-                onClick={() => {
-                  item.onSelect();
-                  setOpen(false);
-                }}
-              >
-                {item.label}
-              </button>
-              {item.disabled ? <small>{item.disabledReason}</small> : null}
-            </div>
-          ))}
-        </div>
-      ) : null}
+      {isOpen
+        ? createPortal(
+            <div className="ui-action-menu-items" role="menu" aria-label={label} ref={panel} style={position}>
+              {visible.map((item) => (
+                <div key={item.label} className="ui-action-menu-item" role="none">
+                  <button
+                    type="button"
+                    role="menuitem"
+                    disabled={item.disabled}
+                    onClick={() => {
+                      item.onSelect();
+                      setOpen(false);
+                    }}
+                  >
+                    {item.label}
+                  </button>
+                  {item.disabled ? <small>{item.disabledReason}</small> : null}
+                </div>
+              ))}
+            </div>,
+            document.body,
+          )
+        : null}
     </div>
   );
 }

@@ -1,4 +1,5 @@
 import type { ImpactLine } from './bookingImpact';
+import { MarkIcon } from './MarkIcon';
 import { formatMoney } from './money';
 
 export interface BookingImpactPreviewProps {
@@ -24,7 +25,7 @@ export function BookingImpactPreview({ impacts, incompleteReason }: BookingImpac
       ) : null}
       {incompleteReason ? (
         <p className="booking-impact-preview-note">
-          <span aria-hidden="true">ⓘ</span> {incompleteReason}
+          <MarkIcon name="info" /> {incompleteReason}
         </p>
       ) : null}
     </section>

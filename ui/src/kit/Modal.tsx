@@ -1,4 +1,5 @@
-import type { ReactNode } from 'react';
+import { useEffect, useRef } from 'react';
+import type { KeyboardEvent, ReactNode } from 'react';
 
 export interface ModalProps {
   title: string;
@@ -7,15 +8,77 @@ export interface ModalProps {
   className?: string;
   size?: string;
   footer?: ReactNode;
+  /** A failure of the dialog's own action, shown inside the dialog above its content. */
+  error?: string;
 }
 
-/** A dialog that closes only through its own buttons (no Escape, no backdrop click). */
-export function Modal({ title, children, onClose, className, size = 'large', footer }: ModalProps) {
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+function focusableIn(root: HTMLElement): HTMLElement[] {
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE));
+}
+
+/**
+ * A dialog that closes only through its own buttons (no Escape, no backdrop
+ * click). Opening it moves the focus into it and Tab stays inside; its own
+ * failure notice is shown where the user is, scrolled into view and focused.
+ */
+export function Modal({ title, children, onClose, className, size = 'large', footer, error }: ModalProps) {
   const sizeClass = size === 'large' ? 'ui-modal-large' : size === 'confirm' ? 'ui-modal-confirm' : undefined;
   const classes = ['ui-modal', sizeClass, className].filter(Boolean).join(' ');
+  const dialog = useRef<HTMLElement>(null);
+  const notice = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    const root = dialog.current;
+    if (!root) return undefined;
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const content = root.querySelector<HTMLElement>('.ui-modal-content');
+    const first = (content && focusableIn(content)[0]) ?? focusableIn(root)[0] ?? root;
+    first.focus();
+    return () => {
+      if (before && before.isConnected) before.focus();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!error || !notice.current) return;
+    notice.current.scrollIntoView?.({ block: 'nearest' });
+    notice.current.focus();
+  }, [error]);
+
+  const keepFocusInside = (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key !== 'Tab' || !dialog.current) return;
+    const items = focusableIn(dialog.current);
+    if (items.length === 0) {
+      event.preventDefault();
+      return;
+    }
+    const first = items[0];
+    const last = items[items.length - 1];
+    const active = document.activeElement;
+    if (event.shiftKey && (active === first || !dialog.current.contains(active))) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && (active === last || !dialog.current.contains(active))) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
+
   return (
     <div className="ui-modal-backdrop">
-      <section className={classes} role="dialog" aria-modal="true" aria-label={title} data-size={size}>
+      <section
+        className={classes}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        data-size={size}
+        ref={dialog}
+        tabIndex={-1}
+        onKeyDown={keepFocusInside}
+      >
         <header>
           <h2>{title}</h2>
           {onClose ? (
@@ -24,7 +87,14 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
             </button>
           ) : null}
         </header>
-        <div className="ui-modal-content">{children}</div>
+        <div className="ui-modal-content">
+          {error ? (
+            <div className="desktop-notice is-error ui-modal-error" role="alert" tabIndex={-1} ref={notice}>
+              {error}
+            </div>
+          ) : null}
+          {children}
+        </div>
         {footer !== undefined && footer !== null ? <footer className="ui-modal-footer">{footer}</footer> : null}
       </section>
     </div>

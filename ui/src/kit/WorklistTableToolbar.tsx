@@ -1,4 +1,5 @@
 import { useId } from 'react';
+import { MarkIcon } from './MarkIcon';
 import type { ReactNode } from 'react';
 import { useControllableFlag } from './controlled';
 
@@ -99,7 +100,7 @@ export function WorklistTableToolbar({
         ) : null}
         {onCreate ? (
           <button type="button" data-tone="primary" onClick={onCreate}>
-            ＋ Neu
+            <MarkIcon name="plus" /> Neu
           </button>
         ) : null}
       </div>

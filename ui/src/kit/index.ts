@@ -1,6 +1,6 @@
 export { parseMoneyInput, formatMoney, minorToDecimalText } from './money';
 export type { MoneyParse, DecimalText } from './money';
-export { formatShortDate } from './dates';
+export { formatFullDate, formatShortDate } from './dates';
 export { mediaTypeLabel, formatFileSize, createObjectUrl } from './attachments';
 export type { AttachmentSummary, AttachmentMediaType } from './attachments';
 export { bookingImpactLine } from './bookingImpact';
@@ -24,3 +24,6 @@ export { WorklistTableToolbar } from './WorklistTableToolbar';
 export type { WorklistFilter } from './WorklistTableToolbar';
 export { AttachmentReadonlyList } from './AttachmentReadonlyList';
 export { AttachmentPreviewModal } from './AttachmentPreviewModal';
+export { ErrorBoundary } from './ErrorBoundary';
+export { MarkIcon } from './MarkIcon';
+export { useNoticeFocus } from './useNoticeFocus';

@@ -37,7 +37,9 @@ describe('ActionMenu', () => {
     expect(trigger.getAttribute('aria-expanded')).toBe('false');
     fireEvent.click(trigger);
     expect(trigger.getAttribute('aria-expanded')).toBe('true');
-    expect(container.querySelector('.ui-action-menu-items')?.getAttribute('role')).toBe('menu');
+    // The panel lives in the document body, outside any scroll container.
+    expect(container.querySelector('.ui-action-menu-items')).toBeNull();
+    expect(document.body.querySelector(':scope > .ui-action-menu-items')?.getAttribute('role')).toBe('menu');
     const disabled = screen.getByRole('menuitem', { name: 'Löschen' }) as HTMLButtonElement;
     expect(disabled.disabled).toBe(true);
     expect(disabled.parentElement?.getAttribute('role')).toBe('none');
@@ -222,7 +224,7 @@ describe('WorklistTableToolbar', () => {
     const button = screen.getByRole('button', { name: 'Alle Filter' }) as HTMLButtonElement;
     expect(button.disabled).toBe(true);
     expect(button.getAttribute('aria-expanded')).toBeNull();
-    expect(screen.queryByRole('button', { name: '＋ Neu' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Neu' })).toBeNull();
   });
 
   it('opens the panel, reports it and shows active filters with reset', () => {
@@ -250,7 +252,7 @@ describe('WorklistTableToolbar', () => {
     fireEvent.click(all);
     expect(opened).toHaveBeenCalledWith(true);
     expect(container.querySelector('section.ui-worklist-all-filters')?.textContent).toBe('Panel');
-    expect(screen.getByRole('button', { name: '＋ Neu' }).getAttribute('data-tone')).toBe('primary');
+    expect(screen.getByRole('button', { name: 'Neu' }).getAttribute('data-tone')).toBe('primary');
   });
 });
 
@@ -304,5 +306,42 @@ describe('attachments', () => {
       URL.createObjectURL = original.create;
       URL.revokeObjectURL = original.revoke;
     }
+  });
+});
+
+describe('Modal focus and failures', () => {
+  it('moves the focus into the dialog, keeps Tab inside and shows its own failure focused', () => {
+    const { rerender } = render(
+      <>
+        <button type="button">Draussen</button>
+        <Modal title="Dialog" onClose={() => undefined} footer={<button type="button">Speichern</button>}>
+          <label>
+            Name
+            <input aria-label="Name" />
+          </label>
+        </Modal>
+      </>,
+    );
+    const dialog = screen.getByRole('dialog', { name: 'Dialog' });
+    expect(document.activeElement).toBe(screen.getByLabelText('Name'));
+    const save = screen.getByRole('button', { name: 'Speichern' });
+    save.focus();
+    fireEvent.keyDown(save, { key: 'Tab' });
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Schliessen' }));
+    fireEvent.keyDown(document.activeElement as Element, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(save);
+
+    rerender(
+      <>
+        <button type="button">Draussen</button>
+        <Modal title="Dialog" onClose={() => undefined} error="Das Buchungsdatum liegt nicht im aktiven offenen Geschäftsjahr.">
+          <input aria-label="Name" />
+        </Modal>
+      </>,
+    );
+    const notice = screen.getByRole('alert');
+    expect(dialog.contains(notice)).toBe(true);
+    expect(document.activeElement).toBe(notice);
   });
 });

@@ -1,13 +1,19 @@
 import { toByteList, toUploads } from './shared';
+import type { ChartSelection } from '../chart/chartTexts';
 import type { ByteInput, Form, Invoke, UploadSource } from './types';
+import { createCall } from './commandContract';
 
 export function createAccountingRepository(invoke: Invoke) {
-  const call = <T = unknown>(cmd: string, args?: Record<string, unknown>) =>
-    args === undefined ? invoke<T>(cmd) : invoke<T>(cmd, args);
+  const call = createCall(invoke);
 
   return {
     createAccount: (input: Form) => call('create_local_account', { request: input }),
     getAccounts: () => call('get_local_chart_accounts'),
+    getChartTemplates: () => call('get_local_chart_templates'),
+    previewChartTemplate: (selection: ChartSelection) => call('preview_local_chart_template', { request: selection }),
+    getChartProvenance: () => call('get_local_chart_provenance'),
+    compareChartTemplate: (selection: ChartSelection) => call('compare_local_chart_template', { request: selection }),
+    adoptChartTemplate: (selection: ChartSelection) => call('adopt_local_chart_template', { request: selection }),
     getAccountConfiguration: () => call('get_local_account_configuration'),
     getAccountUsage: (accountId: string) =>
       call('get_local_account_usage', { request: { accountId } }),

@@ -1,6 +1,8 @@
 import * as build from './creditorRequests';
 import { toByteList, toUploads } from './shared';
 import type { ByteInput, Form, Invoke, UploadSource } from './types';
+import { createCall } from './commandContract';
+import type { UntypedCommand } from './commandContract';
 
 export interface OpenItemFilter {
   query?: string;
@@ -8,7 +10,8 @@ export interface OpenItemFilter {
 }
 
 export function createCreditorsRepository(invoke: Invoke) {
-  const req = (cmd: string, request: unknown) => invoke(cmd, { request });
+  const call = createCall(invoke);
+  const req = (cmd: UntypedCommand, request: unknown) => call(cmd, { request });
   const invoiceRequest = (form: Form) => ({
     input: build.toSupplierInvoiceInput(form),
     plannedPaymentDate: build.plannedPaymentDate(form),
@@ -17,24 +20,24 @@ export function createCreditorsRepository(invoke: Invoke) {
 
   return {
     // Lists and views.
-    getProfile: () => invoke('get_local_creditors_profile'),
-    getIncomeExpenseEntryViewModel: () => invoke('get_local_income_expense_entry_view_model'),
-    getCashBookMovementViewModel: () => invoke('get_local_cash_book_movement_view_model'),
-    getSuppliers: () => invoke('get_local_supplier_contacts'),
-    getSupplierInvoiceCodingAccounts: () => invoke('get_local_supplier_invoice_coding_accounts'),
-    getSupplierManagement: () => invoke('get_local_supplier_management'),
+    getProfile: () => call('get_local_creditors_profile'),
+    getIncomeExpenseEntryViewModel: () => call('get_local_income_expense_entry_view_model'),
+    getCashBookMovementViewModel: () => call('get_local_cash_book_movement_view_model'),
+    getSuppliers: () => call('get_local_supplier_contacts'),
+    getSupplierInvoiceCodingAccounts: () => call('get_local_supplier_invoice_coding_accounts'),
+    getSupplierManagement: () => call('get_local_supplier_management'),
     getOpenItems: (filter: OpenItemFilter = {}) =>
       req('get_local_supplier_open_items', {
         query: filter.query,
         statuses: filter.statuses === undefined ? undefined : Array.from(filter.statuses),
       }),
-    getSupplierCredits: () => invoke('get_local_supplier_credits'),
-    getPrivateExpenses: () => invoke('get_local_private_expense_worklist'),
-    getDirectExpenses: () => invoke('get_local_direct_expense_worklist'),
-    getFinalizedAttachmentOwners: () => invoke('get_local_finalized_creditor_attachment_owners'),
-    getCreditorDrafts: () => invoke('get_local_creditor_drafts'),
-    getSupplierInvoiceDrafts: () => invoke('get_local_supplier_invoice_drafts'),
-    getReversalTargets: () => invoke('get_local_creditor_reversal_targets'),
+    getSupplierCredits: () => call('get_local_supplier_credits'),
+    getPrivateExpenses: () => call('get_local_private_expense_worklist'),
+    getDirectExpenses: () => call('get_local_direct_expense_worklist'),
+    getFinalizedAttachmentOwners: () => call('get_local_finalized_creditor_attachment_owners'),
+    getCreditorDrafts: () => call('get_local_creditor_drafts'),
+    getSupplierInvoiceDrafts: () => call('get_local_supplier_invoice_drafts'),
+    getReversalTargets: () => call('get_local_creditor_reversal_targets'),
     getDocumentDetail: (documentId: string) =>
       req('get_local_creditor_document_detail', { documentId }),
 

@@ -1,64 +1,69 @@
 import type { Form, Invoke } from './types';
+import { createCall } from './commandContract';
 
 export function createDesktopLoginRepository(invoke: Invoke) {
+  const call = createCall(invoke);
   return {
-    beginDesktopLogin: () => invoke('begin_desktop_login'),
-    beginDesktopLoginForOtherAccount: () => invoke('begin_desktop_login_for_other_account'),
+    beginDesktopLogin: () => call('begin_desktop_login'),
+    beginDesktopLoginForOtherAccount: () => call('begin_desktop_login_for_other_account'),
   };
 }
 
 export function createDashboardRepository(invoke: Invoke) {
+  const call = createCall(invoke);
   return {
     getDashboard: ({ year, month }: { year: number; month: number }) =>
-      invoke('get_local_accounting_dashboard', { year, month }),
-    getEffectiveAccess: () => invoke('get_effective_desktop_access'),
-    getPreferences: () => invoke('get_local_dashboard_preferences'),
+      call('get_local_accounting_dashboard', { year, month }),
+    getEffectiveAccess: () => call('get_effective_desktop_access'),
+    getPreferences: () => call('get_local_dashboard_preferences'),
     savePreferences: (preferences: unknown) =>
-      invoke('save_local_dashboard_preferences', { input: { preferences } }),
+      call('save_local_dashboard_preferences', { input: { preferences } }),
   };
 }
 
 export function createReportingRepository(invoke: Invoke) {
+  const call = createCall(invoke);
   return {
-    getEffectiveAccess: () => invoke('get_effective_desktop_access'),
+    getEffectiveAccess: () => call('get_effective_desktop_access'),
     getSnapshot: ({ from, to }: { from: string; to: string }) =>
-      invoke('get_local_reporting_snapshot', { request: { from, to } }),
+      call('get_local_reporting_snapshot', { request: { from, to } }),
     saveMonthlyBudgets: (values: unknown) =>
-      invoke('save_local_monthly_budgets', { request: { values } }),
+      call('save_local_monthly_budgets', { request: { values } }),
     saveAnnualBudgets: (values: unknown) =>
-      invoke('save_local_annual_budgets', { request: { values } }),
+      call('save_local_annual_budgets', { request: { values } }),
     getBudgetComparison: (monthKey: string) =>
-      invoke('get_local_budget_comparison', { request: { monthKey } }),
+      call('get_local_budget_comparison', { request: { monthKey } }),
   };
 }
 
 export function createWbsRepository(invoke: Invoke) {
+  const call = createCall(invoke);
   return {
-    getConnectionStatus: () => invoke('get_local_wbs_connection_status'),
-    saveConnection: (input: Form) => invoke('save_local_wbs_connection', { request: input }),
+    getConnectionStatus: () => call('get_local_wbs_connection_status'),
+    saveConnection: (input: Form) => call('save_local_wbs_connection', { request: input }),
     syncDocuments: (restart = false) =>
-      invoke('sync_local_wbs_documents', { request: { restart } }),
-    listDocuments: () => invoke('get_local_wbs_documents'),
-    listAccountingWorklist: () => invoke('get_local_wbs_accounting_worklist'),
+      call('sync_local_wbs_documents', { request: { restart } }),
+    listDocuments: () => call('get_local_wbs_documents'),
+    listAccountingWorklist: () => call('get_local_wbs_accounting_worklist'),
     getDocumentDetail: (documentId: string) =>
-      invoke('get_local_wbs_document_detail', { request: { documentId } }),
+      call('get_local_wbs_document_detail', { request: { documentId } }),
     getBookingState: (documentId: string) =>
-      invoke('get_local_wbs_booking_state', { request: { documentId } }),
+      call('get_local_wbs_booking_state', { request: { documentId } }),
     setDocumentHistorical: (documentId: string, historical: boolean) =>
-      invoke('set_local_wbs_document_historical', { request: { documentId, historical } }),
+      call('set_local_wbs_document_historical', { request: { documentId, historical } }),
     markInvoicesBeforeActiveFiscalYearHistorical: () =>
-      invoke('mark_local_wbs_invoices_before_active_fiscal_year_historical'),
-    listRevenueAccounts: () => invoke('get_local_wbs_revenue_accounts'),
-    listPaymentSources: () => invoke('get_local_wbs_payment_sources'),
-    getReceivableAccount: () => invoke('get_local_wbs_receivable_account'),
-    saveRevenueDraft: (input: Form) => invoke('save_local_wbs_revenue_draft', { request: input }),
-    bookRevenueDirect: (input: Form) => invoke('book_local_wbs_revenue_direct', { request: input }),
+      call('mark_local_wbs_invoices_before_active_fiscal_year_historical'),
+    listRevenueAccounts: () => call('get_local_wbs_revenue_accounts'),
+    listPaymentSources: () => call('get_local_wbs_payment_sources'),
+    getReceivableAccount: () => call('get_local_wbs_receivable_account'),
+    saveRevenueDraft: (input: Form) => call('save_local_wbs_revenue_draft', { request: input }),
+    bookRevenueDirect: (input: Form) => call('book_local_wbs_revenue_direct', { request: input }),
     finalizeRevenueDraft: (revenueDraftId: string) =>
-      invoke('finalize_local_wbs_revenue_draft', { request: { revenueDraftId } }),
-    savePaymentDraft: (input: Form) => invoke('save_local_wbs_payment_draft', { request: input }),
-    bookPaymentDirect: (input: Form) => invoke('book_local_wbs_payment_direct', { request: input }),
+      call('finalize_local_wbs_revenue_draft', { request: { revenueDraftId } }),
+    savePaymentDraft: (input: Form) => call('save_local_wbs_payment_draft', { request: input }),
+    bookPaymentDirect: (input: Form) => call('book_local_wbs_payment_direct', { request: input }),
     finalizePaymentDraft: (paymentDraftId: string) =>
-      invoke('finalize_local_wbs_payment_draft', { request: { paymentDraftId } }),
+      call('finalize_local_wbs_payment_draft', { request: { paymentDraftId } }),
   };
 }
 

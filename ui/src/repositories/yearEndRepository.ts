@@ -1,16 +1,18 @@
 import { confirmationRequired, nullToUndefined } from './shared';
 import type { Form, Invoke, Subscribe } from './types';
+import { createCall } from './commandContract';
 
 export const ARCHIVE_CONFIRMATION_MESSAGE =
   'Das unverschlüsselte Jahresarchiv muss ausdrücklich bestätigt werden.';
 export const YEAR_END_ARCHIVE_PROGRESS_EVENT = 'year-end-archive-progress';
 
 export function createYearEndWorkpaperRepository(invoke: Invoke) {
+  const call = createCall(invoke);
   return {
     load: (fiscalYearId: string) =>
-      invoke('get_local_year_end_workpaper', { request: { fiscalYearId } }),
+      call('get_local_year_end_workpaper', { request: { fiscalYearId } }),
     save: (fiscalYearId: string, expectedRevision: number, input: Form) =>
-      invoke('save_local_year_end_workpaper', { request: { fiscalYearId, expectedRevision, input } }),
+      call('save_local_year_end_workpaper', { request: { fiscalYearId, expectedRevision, input } }),
     action: (
       fiscalYearId: string,
       expectedRevision: number,
@@ -18,35 +20,36 @@ export function createYearEndWorkpaperRepository(invoke: Invoke) {
       action: string,
       note?: string | null,
     ) =>
-      invoke('apply_local_year_end_workpaper_action', {
+      call('apply_local_year_end_workpaper_action', {
         request: { fiscalYearId, expectedRevision, itemId, action, note: note ?? null },
       }),
   };
 }
 
 export function createYearEndRepository(invoke: Invoke, subscribe: Subscribe) {
+  const call = createCall(invoke);
   return {
     workpaper: createYearEndWorkpaperRepository(invoke),
     getPreflight: (fiscalYearId: string) =>
-      invoke('get_local_year_end_preflight', { request: { fiscalYearId } }),
+      call('get_local_year_end_preflight', { request: { fiscalYearId } }),
     getClosePreview: (fiscalYearId: string, closingAccountId: string) =>
-      invoke('get_local_year_end_close_preview', { request: { fiscalYearId, closingAccountId } }),
+      call('get_local_year_end_close_preview', { request: { fiscalYearId, closingAccountId } }),
     startClose: (fiscalYearId: string, closingAccountId: string) =>
-      invoke('start_local_year_end_close', { request: { fiscalYearId, closingAccountId } }),
+      call('start_local_year_end_close', { request: { fiscalYearId, closingAccountId } }),
     getReopenEligibility: (fiscalYearId: string) =>
-      invoke('get_local_year_end_reopen_eligibility', { request: { fiscalYearId } }),
+      call('get_local_year_end_reopen_eligibility', { request: { fiscalYearId } }),
     reopenYear: (fiscalYearId: string, reason: string) =>
-      invoke('reopen_local_year_end', { request: { fiscalYearId, reason } }),
+      call('reopen_local_year_end', { request: { fiscalYearId, reason } }),
     listArchives: (fiscalYearId: string) =>
-      invoke('get_local_year_end_archives', { request: { fiscalYearId } }),
+      call('get_local_year_end_archives', { request: { fiscalYearId } }),
     getArchiveReport: (fiscalYearId: string, archiveVersionId: string, reportKey: string) =>
-      invoke('get_local_year_end_archive_report', {
+      call('get_local_year_end_archive_report', {
         request: { fiscalYearId, archiveVersionId, reportKey },
       }),
     createArchive: async (fiscalYearId: string, closeRunId: string, confirmed?: unknown) => {
       if (!confirmed) return confirmationRequired(ARCHIVE_CONFIRMATION_MESSAGE);
       return nullToUndefined(
-        await invoke('create_local_year_end_archive', {
+        await call('create_local_year_end_archive', {
           request: { fiscalYearId, closeRunId, acknowledgeUnencrypted: true },
         }),
       );

@@ -1,3 +1,4 @@
+import { stub } from '../testStub';
 import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { OpeningBookingScreen } from './OpeningBookingScreen';
@@ -25,7 +26,7 @@ describe('OpeningBookingScreen', () => {
   it('submits only balanced lines, as minor units, then completes', async () => {
     const repo = repository();
     const onComplete = vi.fn(async () => undefined);
-    render(<OpeningBookingScreen repository={repo} onComplete={onComplete} />);
+    render(<OpeningBookingScreen repository={stub(repo)} onComplete={onComplete} />);
     await screen.findAllByRole('option', { name: '1000 Kasse' });
     expect(screen.queryAllByRole('option', { name: '1999 Alt' })).toHaveLength(0);
     const submit = screen.getByRole('button', { name: 'Eröffnungsbuchung erfassen' });
@@ -57,7 +58,7 @@ describe('OpeningBookingScreen', () => {
   });
 
   it('keeps submit disabled for an unreadable amount or a line without account', async () => {
-    render(<OpeningBookingScreen repository={repository()} onComplete={vi.fn()} />);
+    render(<OpeningBookingScreen repository={stub(repository())} onComplete={vi.fn()} />);
     await screen.findAllByRole('option', { name: '1000 Kasse' });
     const submit = screen.getByRole('button', { name: 'Eröffnungsbuchung erfassen' });
     fill('Soll 1', '500');
@@ -75,7 +76,7 @@ describe('OpeningBookingScreen', () => {
       throw 'Für diesen Mandanten ist keine Eröffnungsbuchung offen.';
     });
     const onComplete = vi.fn();
-    render(<OpeningBookingScreen repository={repo} onComplete={onComplete} />);
+    render(<OpeningBookingScreen repository={stub(repo)} onComplete={onComplete} />);
     await screen.findAllByRole('option', { name: '1000 Kasse' });
     fill('Konto 1', 'a-1000');
     fill('Soll 1', '10');

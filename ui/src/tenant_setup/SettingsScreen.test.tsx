@@ -1,6 +1,8 @@
-import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SettingsScreenProps } from '../frame/moduleSlots';
+import type { AccountingRepository } from '../repositories/accountingRepository';
+import { stub } from '../testStub';
 import { createSettingsScreen, settingsSectionIds } from './SettingsScreen';
 import type { SettingsSectionBodyProps } from './SettingsScreen';
 
@@ -27,7 +29,7 @@ const SETTINGS = {
 };
 
 function accountingRepository(overrides: Record<string, unknown> = {}) {
-  return {
+  return stub<AccountingRepository & Record<string, ReturnType<typeof vi.fn>>>({
     getTenantSetupSettings: vi.fn(async () => SETTINGS),
     updateTenantProfile: vi.fn(async (input: Record<string, unknown>) => ({ ...SETTINGS, ...input })),
     updateTenantAccountingSetup: vi.fn(async () => {
@@ -40,7 +42,7 @@ function accountingRepository(overrides: Record<string, unknown> = {}) {
     getChartProvenance: vi.fn(async () => null),
     getAccountConfiguration: vi.fn(async () => []),
     ...overrides,
-  };
+  });
 }
 
 function props(overrides: Partial<SettingsScreenProps> = {}): SettingsScreenProps {
@@ -48,9 +50,9 @@ function props(overrides: Partial<SettingsScreenProps> = {}): SettingsScreenProp
     workspace: { tenantId: 't1', displayName: 'Muster GmbH', role: 'admin', accountingPermissions: ['read', 'review'] },
     setupStatus: { setupStatus: 'ready' },
     accountingRepository: accountingRepository(),
-    portableBackupRepository: {},
-    yearEndRepository: {},
-    wbsRepository: {},
+    portableBackupRepository: stub({}),
+    yearEndRepository: stub({}),
+    wbsRepository: stub({}),
     accountingPermissions: ['read', 'review'],
     accountingMethod: 'accrual',
     sessionGeneration: 1,
@@ -64,6 +66,36 @@ function props(overrides: Partial<SettingsScreenProps> = {}): SettingsScreenProp
 }
 
 describe('SettingsScreen', () => {
+  it('shows a failing section in its own place and keeps the other sections', async () => {
+    const spy = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const Broken = (): never => {
+      throw new TypeError('getChartProvenance is not a function');
+    };
+    const Screen = createSettingsScreen({ 'account-plan': Broken });
+    render(<Screen {...props()} />);
+    fireEvent.click(screen.getByRole('tab', { name: 'Buchhaltung' }));
+    const chart = screen.getByRole('region', { name: 'Kontenplan & Kontorollen' });
+    expect(within(chart).getByRole('alert').textContent).toContain(
+      'Der Bereich «Kontenplan & Kontorollen» konnte nicht angezeigt werden.',
+    );
+    expect(screen.getAllByRole('region', { name: 'Geschäftsjahre' }).length).toBeGreaterThan(0);
+    expect(screen.queryByText(/is not a function/)).toBeNull();
+    spy.mockRestore();
+  });
+
+  it('opens a section linked from another one in its category', async () => {
+    const seen: Array<(target: string) => void> = [];
+    const Probe = ({ onNavigate }: SettingsSectionBodyProps) => {
+      seen.push(onNavigate);
+      return null;
+    };
+    const Screen = createSettingsScreen({ 'tenant-profile': Probe });
+    render(<Screen {...props()} />);
+    act(() => seen[seen.length - 1]('account-plan'));
+    expect(screen.getByRole('tab', { name: 'Buchhaltung' }).getAttribute('aria-selected')).toBe('true');
+    expect(screen.getByRole('region', { name: 'Kontenplan & Kontorollen' })).toBeTruthy();
+  });
+
   it('offers the cash book entry only for the cash book method', () => {
     expect(settingsSectionIds('accrual').map((s) => s.id)).not.toContain('cash-book');
     expect(settingsSectionIds('cash_book')).toContainEqual({ id: 'cash-book', category: 'accounting' });

@@ -1,14 +1,12 @@
 import './tenantSetup.css';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { ComponentType, ReactNode } from 'react';
 import { ChartSettings, chartSettingsSection } from '../chart/ChartSettings';
-import type { ChartRepository } from '../chart/chartRepository';
 import { FiscalYearSettings, fiscalYearSettingsSection } from '../fiscal_years/FiscalYearSettings';
-import type { FiscalYearRepository } from '../fiscal_years/FiscalYearSettings';
 import type { SettingsScreenProps } from '../frame/moduleSlots';
 import type { ModuleId } from '../frame/modules';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
-import type { TenantSettingsRepository } from './TenantProfileSettings';
+import { ErrorBoundary } from '../kit/ErrorBoundary';
 
 // The settings page: categories, each with its sections. The sections of
 // other subsystems plug in by id; a section without a body keeps its place
@@ -82,9 +80,22 @@ const ACTION_MODULE: Record<string, string> = {
 export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
   return function SettingsScreen(props: SettingsScreenProps) {
     const [category, setCategory] = useState<SettingsCategoryId>('company');
+    const [sectionRequest, setSectionRequest] = useState<{ id: string } | null>(null);
     const sections = sectionsFor(props.accountingMethod);
 
+    // A link to a section: its category is shown, then the section scrolls into view.
+    useEffect(() => {
+      if (!sectionRequest) return;
+      document.querySelector(`[data-section="${sectionRequest.id}"]`)?.scrollIntoView?.({ block: 'start' });
+    }, [sectionRequest]);
+
     const navigate = (target: string) => {
+      const section = sections.find((s) => s.id === target);
+      if (section) {
+        setCategory(section.category);
+        setSectionRequest({ id: section.id });
+        return;
+      }
       const toCategory = ACTION_CATEGORY[target];
       if (toCategory) {
         setCategory(toCategory);
@@ -100,7 +111,7 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
         case 'tenant-profile':
           return (
             <TenantProfileSettings
-              repository={props.accountingRepository as unknown as TenantSettingsRepository}
+              repository={props.accountingRepository}
               generation={props.sessionGeneration}
               tenantId={props.tenantId}
             />
@@ -108,7 +119,7 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
         case 'account-plan':
           return (
             <ChartSettings
-              repository={props.accountingRepository as unknown as ChartRepository}
+              repository={props.accountingRepository}
               accountingPermissions={props.accountingPermissions}
               generation={props.sessionGeneration}
               tenantId={props.tenantId}
@@ -118,12 +129,13 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
         case 'fiscal-years':
           return (
             <FiscalYearSettings
-              repository={props.accountingRepository as unknown as FiscalYearRepository}
+              repository={props.accountingRepository}
               accountingPermissions={props.accountingPermissions}
               generation={props.sessionGeneration}
               tenantId={props.tenantId}
               yearEndRepository={props.yearEndRepository}
               onYearEndCompleted={props.onYearEndCompleted}
+              onFiscalYearActivated={props.onFiscalYearsChanged}
               onNavigateToModule={navigate}
             />
           );
@@ -159,7 +171,12 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
             <section key={s.id} data-section={s.id} aria-label={s.title}>
               <h2>{s.title}</h2>
               <p>{s.description}</p>
-              {body(s.id)}
+              <ErrorBoundary
+                failText={`Der Bereich «${s.title}» konnte nicht angezeigt werden.`}
+                resetKey={`${props.tenantId}:${props.sessionGeneration}`}
+              >
+                {body(s.id)}
+              </ErrorBoundary>
             </section>
           ))}
       </div>

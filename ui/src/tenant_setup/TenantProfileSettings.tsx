@@ -2,28 +2,13 @@ import { useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
 import { ACCOUNTING_METHODS, ORGANIZATION_FORMS, labelOf } from './setupTexts';
+import type { TenantSetupSettings } from '../repositories/commandContract';
 
 // The settings section "Mandant & Buchhaltungsart": the tenant's profile and
 // the accounting method of the working year. The legal form is shown but not
 // edited, because the stored chart template was chosen for it.
 
-export interface TenantSettings {
-  tenantId: string;
-  displayName: string;
-  organizationForm: string | null;
-  address: string | null;
-  postalCode: string | null;
-  locality: string | null;
-  country: string | null;
-  baseCurrency: string | null;
-  vatStatus: string | null;
-  chartTemplateId: string | null;
-  openingRoute: string | null;
-  setupStatus: string;
-  fiscalYearId: string | null;
-  accountingMethod: string | null;
-  canEdit: boolean;
-}
+export type TenantSettings = TenantSetupSettings;
 
 /** The accounting repository methods this section calls. */
 export interface TenantSettingsRepository {

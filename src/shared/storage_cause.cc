@@ -1,0 +1,77 @@
+#include "shared/storage_cause.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+
+namespace vt {
+namespace {
+
+thread_local StorageCause noted = StorageCause::None;
+
+void note(StorageCause cause) {
+  if (noted == StorageCause::None) noted = cause;
+}
+
+}  // namespace
+
+void note_storage_cause_from_errno(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      note(StorageCause::DiskFull);
+      break;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      note(StorageCause::ReadOnly);
+      break;
+    default:
+      break;
+  }
+}
+
+void note_storage_cause_from_sqlite(int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      note(StorageCause::DiskFull);
+      break;
+    case SQLITE_READONLY:
+      note(StorageCause::ReadOnly);
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      note(StorageCause::Locked);
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      note(StorageCause::Damaged);
+      break;
+    default:
+      break;
+  }
+}
+
+const char* storage_cause_sentence(StorageCause cause) {
+  switch (cause) {
+    case StorageCause::DiskFull:
+      return kDiskFullText;
+    case StorageCause::ReadOnly:
+      return kReadOnlyFolderText;
+    case StorageCause::Locked:
+      return kStoreLockedText;
+    case StorageCause::Damaged:
+      return kStoreDamagedText;
+    case StorageCause::None:
+      break;
+  }
+  return nullptr;
+}
+
+StorageCause take_storage_cause() {
+  const StorageCause cause = noted;
+  noted = StorageCause::None;
+  return cause;
+}
+
+}  // namespace vt

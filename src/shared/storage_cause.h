@@ -1,0 +1,29 @@
+// Why the last storage operation of this thread failed, where a user can act
+// on it: a full disk, a read-only folder, a store locked by someone else, or
+// a damaged database. The SQLite binding and the file helpers note the cause
+// when they fail; a command clears it before its work and, when the work
+// fails with a generic storage error, names the noted cause instead.
+#pragma once
+
+namespace vt {
+
+inline constexpr const char* kDiskFullText = "Auf dem Datenträger ist kein Speicherplatz mehr frei.";
+inline constexpr const char* kReadOnlyFolderText = "Der Datenordner ist schreibgeschützt.";
+inline constexpr const char* kStoreLockedText =
+    "Die Datenbank ist durch einen anderen Vorgang gesperrt. Bitte versuchen Sie es erneut.";
+inline constexpr const char* kStoreDamagedText = "Die Datenbank ist beschädigt.";
+
+enum class StorageCause { None, DiskFull, ReadOnly, Locked, Damaged };
+
+// Notes the cause of a failed file call (ENOSPC, EDQUOT, EROFS, EACCES,
+// EPERM); other error numbers note nothing. The first noted cause stays.
+void note_storage_cause_from_errno(int err);
+// Notes the cause of a failed SQLite call (SQLITE_FULL, SQLITE_READONLY,
+// SQLITE_BUSY, SQLITE_LOCKED, SQLITE_CORRUPT, SQLITE_NOTADB).
+void note_storage_cause_from_sqlite(int code);
+// The noted cause, cleared.
+StorageCause take_storage_cause();
+// The sentence of a cause (nullptr for None).
+const char* storage_cause_sentence(StorageCause cause);
+
+}  // namespace vt

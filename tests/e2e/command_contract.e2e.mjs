@@ -1,0 +1,247 @@
+// The web interface's typed command contract (ui/src/repositories/commandContract.ts)
+// against the real back end: one call of every command of the contract, in a
+// book that the calls themselves set up (a GmbH with the starter chart, its
+// chart adopted from the GmbH template, the opening booking, journal work, a
+// second fiscal year), and the keys of each answer compared with the keys the
+// contract declares for the command's result. A command the back end does
+// not serve yet answers the shell's "Command … not found" and is skipped by
+// name; once it is served, its answer is compared like every other.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import { build } from 'esbuild';
+import { withPrivateBackend } from './private_backend.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const contractSource = path.resolve(here, '..', '..', 'ui', 'src', 'repositories', 'commandContract.ts');
+const NOT_SERVED = /^Command [a-z_]+ not found$/;
+const PDF = [...Buffer.from('%PDF-1.7\n')].concat([0, 255]);
+
+async function loadContract() {
+  const bundled = await build({ entryPoints: [contractSource], bundle: true, write: false, format: 'esm', logLevel: 'silent' });
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'vantorine-contract-'));
+  try {
+    const file = path.join(dir, 'contract.mjs');
+    writeFileSync(file, bundled.outputFiles[0].text);
+    return await import(pathToFileURL(file).href);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** What an answer looks like to the contract: its keys, or those of its first item. */
+function describe(value) {
+  if (Array.isArray(value)) return { kind: 'list', keys: value.length > 0 && isRecord(value[0]) ? Object.keys(value[0]) : null };
+  if (isRecord(value)) return { kind: 'record', keys: Object.keys(value) };
+  return { kind: 'value', keys: null };
+}
+
+function isRecord(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+/** Differences between an answer and its declared shape, as sentences. */
+function compare(cmd, shape, answer) {
+  if (shape.kind === 'value') return [];
+  if (shape.nullable && answer === null) return [];
+  const seen = describe(answer);
+  if (seen.kind !== shape.kind) return [`${cmd}: answered a ${seen.kind}, the contract declares a ${shape.kind}`];
+  if (seen.keys === null) return [`${cmd}: answered an empty list, its item keys cannot be compared (call it on a book that has one)`];
+  const missing = shape.keys.filter((key) => !seen.keys.includes(key));
+  const extra = seen.keys.filter((key) => !shape.keys.includes(key));
+  const out = [];
+  if (missing.length > 0) out.push(`${cmd}: the contract declares keys the back end does not answer: ${missing.join(', ')}`);
+  if (extra.length > 0) out.push(`${cmd}: the back end answers keys the contract lacks: ${extra.join(', ')}`);
+  return out;
+}
+
+const selectionOf = (template) => ({
+  templateId: template.id,
+  templateVersion: template.version,
+  organizationForm: 'gmbh',
+  accountingMethod: 'accrual',
+  vatMethod: 'none',
+  vatTiming: null,
+  partnerAccounts: [],
+});
+
+const lines = (debitId, creditId, minor) => [
+  { accountId: debitId, debitMinor: minor, creditMinor: 0 },
+  { accountId: creditId, debitMinor: 0, creditMinor: minor },
+];
+
+const entryInput = (c, description, minor = 12_500) => ({
+  bookedOn: '2026-03-14',
+  description,
+  reference: 'V-1',
+  note: 'Vertragstest',
+  lines: lines(c.account('1020'), c.account('1000'), minor),
+});
+
+// The book, call by call: [command, arguments (or a function of what earlier
+// answers left in `c`), what to keep of the answer].
+const STEPS = [
+  ['get_desktop_authorization_status', {}],
+  ['get_local_workspace_status', {}],
+  ['list_local_workspace_choices', {}],
+  ['select_local_workspace', { input: { tenantId: 'contract-tenant' } }],
+  ['get_effective_desktop_access', {}],
+  ['take_local_startup_migration_safety_notice', {}],
+  ['get_local_tenant_setup_status', {}],
+  ['get_local_chart_templates', {}, (a, c) => {
+    c.template = a.find((t) => t.organizationForm === 'gmbh');
+  }],
+  ['preview_local_chart_template', (c) => ({ request: selectionOf(c.template) }), (a, c) => {
+    c.preview = a;
+  }],
+  // A listing before set-up, then set-up with the GmbH template.
+  ['get_local_chart_accounts', {}],
+  ['initialize_local_tenant_setup', (c) => ({
+    request: {
+      input: {
+        displayName: 'Vertrag Muster GmbH',
+        organizationForm: 'gmbh',
+        startsOn: '2026-01-01',
+        endsOn: '2026-12-31',
+        openingRoute: 'opening_balances_pending',
+        chartTemplateId: c.template.id,
+      },
+      accountingMethod: 'accrual',
+      chartSelection: c.preview.selection,
+      chartAccounts: c.preview.accounts,
+    },
+  })],
+  ['get_local_creditors_profile', {}],
+  ['get_local_tenant_setup_settings', {}],
+  ['update_local_tenant_profile', { request: { displayName: 'Vertrag Muster GmbH', address: 'Bahnhofstrasse 1', postalCode: '3000', locality: 'Bern', country: 'CH' } }],
+  ['update_local_tenant_accounting_setup', { request: { accountingMethod: 'accrual' } }],
+  ['get_local_chart_provenance', {}],
+  ['compare_local_chart_template', (c) => ({ request: selectionOf(c.template) })],
+  ['get_local_chart_accounts', {}, (a, c) => {
+    c.accounts = a;
+  }],
+  ['complete_local_opening_booking_setup', (c) => ({ request: { lines: lines(c.account('1020'), c.account('2800'), 1_000_000) } })],
+  ['get_local_account_configuration', {}],
+  ['get_local_supplier_invoice_coding_accounts', {}],
+  ['create_local_account', { request: { number: '1099', name: 'Vertragskonto', kind: 'asset' } }, (a, c) => {
+    c.created = a;
+  }],
+  ['update_local_account', (c) => ({ request: { accountId: c.created, number: '1099', name: 'Vertragskonto neu', kind: 'asset', isDirectlyBookable: true } })],
+  ['get_local_account_usage', (c) => ({ request: { accountId: c.account('1000') } })],
+  ['set_account_directly_bookable', (c) => ({ request: { accountId: c.created, isDirectlyBookable: false } })],
+  ['assign_account_role', (c) => ({ request: { accountId: c.account('1000'), roleKey: 'employee_clearing' } })],
+  ['remove_account_role', (c) => ({ request: { accountId: c.account('1000'), roleKey: 'employee_clearing' } })],
+  ['set_tenant_fiscal_year_account_default', (c) => ({ request: { defaultKey: 'cash', accountId: c.account('1000') } })],
+  ['delete_or_replace_local_account', (c) => ({
+    request: { accountId: c.created, replacementAccountId: null, defaultKeysToReplace: [], roleKeysToRemove: [] },
+  })],
+  ['create_local_journal_draft', (c) => ({ request: { input: entryInput(c, 'Vertragsentwurf') } }), (a, c) => {
+    c.draft = a.id;
+  }],
+  ['update_local_journal_draft', (c) => ({ request: { entryId: c.draft, input: entryInput(c, 'Vertragsentwurf geändert') } })],
+  ['import_local_journal_attachment', (c) => ({ request: { journalEntryId: c.draft, originalFileName: 'Quittung.pdf', bytes: PDF } }), (a, c) => {
+    c.attachment = a.attachmentId;
+  }],
+  ['list_local_journal_attachments', (c) => ({ request: { journalEntryId: c.draft } })],
+  ['read_local_journal_attachment', (c) => ({ request: { journalEntryId: c.draft, attachmentId: c.attachment } })],
+  ['export_local_journal_attachment', (c) => ({ request: { journalEntryId: c.draft, attachmentId: c.attachment } })],
+  ['remove_local_journal_draft_attachment', (c) => ({ request: { journalEntryId: c.draft, attachmentId: c.attachment } })],
+  ['post_local_journal_entry', (c) => ({ request: { entryId: c.draft } })],
+  ['post_new_local_journal_entry', (c) => ({ request: { input: entryInput(c, 'Vertragsbuchung', 2_000), attachments: [] } }), (a, c) => {
+    c.posted = a.id;
+  }],
+  ['append_local_final_journal_attachment', (c) => ({ request: { journalEntryId: c.posted, originalFileName: 'Nachtrag.pdf', bytes: PDF } })],
+  ['update_local_posted_journal_metadata', (c) => ({ request: { entryId: c.posted, input: { description: 'Vertragsbuchung korrigiert', reference: 'V-2', note: '' } } })],
+  ['get_local_wbs_invoice_reversal_dependencies', (c) => ({ request: { entryId: c.posted } })],
+  ['reverse_local_journal_entry', (c) => ({ request: { entryId: c.posted, reason: 'Vertragstest' } })],
+  ['get_local_journal', { filter: {} }],
+  ['get_local_fiscal_year_chart_options', {}, (a, c) => {
+    c.chartVersionId = a[0]?.chartVersionId;
+  }],
+  ['create_local_fiscal_year_draft', { request: { startsOn: '2027-01-01', endsOn: '2027-12-31' } }],
+  ['get_local_fiscal_year_management', {}, (a, c) => {
+    c.activeYear = a.find((y) => y.isActiveWorkingYear)?.fiscalYearId;
+    c.year = a.find((y) => y.startsOn === '2027-01-01')?.fiscalYearId;
+  }],
+  ['confirm_local_fiscal_year_accounting_method', (c) => ({ request: { fiscalYearId: c.year, accountingMethod: 'accrual' } })],
+  ['confirm_local_fiscal_year_chart_context', (c) => ({ request: { fiscalYearId: c.year, chartVersionId: c.chartVersionId } })],
+  ['copy_local_fiscal_year_configuration', (c) => ({ request: { sourceFiscalYearId: c.activeYear, targetFiscalYearId: c.year } })],
+  ['activate_configured_local_fiscal_year', (c) => ({ request: { fiscalYearId: c.year } })],
+  // The second tenant, set up with the starter chart, adopts the GmbH template.
+  ['select_local_workspace', { input: { tenantId: 'contract-second' } }],
+  ['initialize_local_tenant_setup', {
+    request: {
+      input: { displayName: 'Zweiter Mandant AG', organizationForm: 'gmbh', startsOn: '2026-01-01', endsOn: '2026-12-31', openingRoute: 'no_opening_balances' },
+      accountingMethod: 'accrual',
+      chartSelection: null,
+      chartAccounts: [],
+    },
+  }],
+  ['adopt_local_chart_template', (c) => ({ request: selectionOf(c.template) })],
+  ['store_desktop_authorization', (c) => ({ input: { entitlement: c.entitlement, tenantId: 'contract-tenant' } })],
+  ['begin_desktop_login', {}],
+  ['desktop_login_trace', { marker: 'LOGIN contract test' }],
+  ['take_desktop_login_callback', {}],
+  ['cancel_desktop_login', {}],
+  ['begin_desktop_login_for_other_account', {}],
+  ['cancel_desktop_login', {}],
+  ['end_local_desktop_session', {}],
+];
+
+export const tests = [
+  {
+    name: 'every command of the typed contract answers with the keys its result type declares',
+    async run({ page, artifacts }) {
+      const { RESULT_SHAPES } = await loadContract();
+      await withPrivateBackend({ page, artifacts, testBinary: 'test_journal', suite: 'CommandContractStore', section: 'contract' }, async (bridge, env) => {
+        const c = {
+          entitlement: readFileSync(path.join(env.HOME, 'contract-entitlement.txt'), 'utf8').trim(),
+          accounts: [],
+          account(number) {
+            const found = this.accounts.find((a) => a.number === number && a.isActive !== false);
+            assert.ok(found, `no account ${number} in the book`);
+            return found.id;
+          },
+        };
+        const problems = [];
+        const notServed = [];
+        const called = new Set();
+        const call = async (cmd, args) => {
+          called.add(cmd);
+          const answer = await bridge.backend.invoke(cmd, args);
+          if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) {
+            notServed.push(cmd);
+            return undefined;
+          }
+          if (process.env.VANTORINE_CONTRACT_PRINT) console.log(`     ${cmd} ${JSON.stringify(answer)}`);
+          if ('err' in answer) {
+            problems.push(`${cmd}: refused in the book: ${JSON.stringify(answer.err)}`);
+            return undefined;
+          }
+          const shape = RESULT_SHAPES[cmd];
+          if (shape === undefined) problems.push(`${cmd}: called by the book but not in the contract`);
+          else if (shape === null) problems.push(`${cmd}: served, but the contract declares no result shape for it yet`);
+          else problems.push(...compare(cmd, shape, answer.ok));
+          return answer.ok;
+        };
+        for (const [cmd, args, keep] of STEPS) {
+          const answer = await call(cmd, typeof args === 'function' ? args(c) : args);
+          if (answer !== undefined && keep) keep(answer, c);
+        }
+        // Every further command of the contract once, with no arguments: those
+        // not served yet answer "not found"; a served one must join the book.
+        for (const cmd of Object.keys(RESULT_SHAPES)) {
+          if (called.has(cmd)) continue;
+          const answer = await bridge.backend.invoke(cmd, {});
+          if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) notServed.push(cmd);
+          else problems.push(`${cmd}: served, but the book does not call it yet`);
+        }
+        console.log(`     not served yet, not compared (${notServed.length}): ${notServed.join(', ')}`);
+        for (const problem of problems) console.log(`     contract: ${problem}`);
+        assert.equal(problems.length, 0, `${problems.length} differences between the contract and the back end`);
+      });
+    },
+  },
+];

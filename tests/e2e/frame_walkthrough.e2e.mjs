@@ -1,0 +1,167 @@
+// A new user goes through the real frame: signs in through the development
+// login service, sets up a GmbH with the GmbH chart template after the frame
+// has loaded, books the opening balances, works in the journal (a booking
+// the back end refuses while the entry dialog is open, the row menu of the
+// last row), opens Settings › Buchhaltung with each section, and creates,
+// configures and activates a second fiscal year from the screens.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { invoke, signIn, startDevLoginService } from './dev_login.mjs';
+
+const TENANT = 'mandant-gmbh-walkthrough';
+
+async function shot(page, artifacts, name) {
+  await page.screenshot({ path: path.join(artifacts, `walkthrough-${name}.png`), fullPage: true });
+}
+
+async function noAlert(page, where) {
+  const alerts = await page.getByRole('alert').allInnerTexts();
+  assert.deepEqual(alerts, [], `${where} shows an error`);
+}
+
+export const tests = [
+  {
+    name: 'a new user sets up a GmbH with its template and works through journal and settings',
+    async run({ page, url, bridge, artifacts }) {
+      const service = startDevLoginService();
+      try {
+        await service.ready;
+        await signIn({ page, url, bridge }, { tenant: TENANT, displayName: 'Walkthrough Muster GmbH', permissions: ['close'] });
+
+        // The frame is loaded before set-up; the wizard chooses the GmbH template.
+        const wizard = page.getByRole('form', { name: 'Mandant einrichten' });
+        await wizard.waitFor({ timeout: 20_000 });
+        await page.locator('.desktop-top-bar').waitFor();
+        await page.getByLabel('Organisationsform').selectOption('gmbh');
+        await page.getByLabel('Beginn').fill('2026-01-01');
+        await page.getByLabel('Ende').fill('2026-12-31');
+        await wizard.locator('label', { hasText: /^Kontenplan/ }).locator('select').selectOption({ label: 'GmbH' });
+        await page.getByRole('region', { name: 'GmbH' }).waitFor({ timeout: 20_000 });
+        await shot(page, artifacts, '01-wizard-gmbh-template');
+        await page.getByRole('button', { name: 'Mandant einrichten' }).click();
+
+        // Opening balances on the template's accounts.
+        const opening = page.getByRole('form', { name: 'Eröffnungsbuchung' });
+        await opening.waitFor({ timeout: 20_000 });
+        await noAlert(page, 'the opening booking');
+        await page.getByLabel('Konto 1', { exact: true }).selectOption({ label: '1020 Bankguthaben' });
+        await page.getByLabel('Soll 1', { exact: true }).fill('20000');
+        await page.getByLabel('Konto 2', { exact: true }).selectOption({ label: '2800 Stammkapital' });
+        await page.getByLabel('Haben 2', { exact: true }).fill('20000');
+        await shot(page, artifacts, '02-opening-booking');
+        await page.getByRole('button', { name: 'Eröffnungsbuchung erfassen' }).click();
+        await opening.waitFor({ state: 'detached', timeout: 20_000 });
+        const status = await invoke(url, 'get_local_tenant_setup_status');
+        assert.equal(status.ok?.setupStatus, 'ready', JSON.stringify(status));
+        assert.equal(status.ok?.chartTemplateId, 'ch_gmbh_v1');
+
+        // The journal: a booking the back end refuses shows its text inside the open dialog.
+        const journal = page.getByRole('region', { name: 'Journal', exact: true });
+        await journal.waitFor({ timeout: 20_000 });
+        await shot(page, artifacts, '03-journal');
+        await page.getByRole('button', { name: 'Neue Buchung', exact: true }).first().click();
+        const dialog = page.getByRole('dialog', { name: 'Neue Buchung erfassen' });
+        await dialog.waitFor();
+        assert.equal(await dialog.evaluate((d) => d.contains(document.activeElement)), true, 'the focus stays outside the dialog');
+        await dialog.getByLabel('Datum').fill('2027-02-01');
+        await dialog.getByLabel('Betrag CHF').fill('12x');
+        await dialog.getByText('Betrag muss als positiver CHF-Betrag', { exact: false }).waitFor();
+        assert.equal(await dialog.getByText('Ausgeglichen', { exact: true }).count(), 0, 'an unreadable amount reads as balanced');
+        await dialog.getByLabel('Betrag CHF').fill('150.00');
+        await dialog.getByLabel('Buchungstext').fill('Büromaterial');
+        const account = (label) => dialog.locator('label.field', { hasText: new RegExp(`^${label}`) }).locator('select');
+        await account('Sollkonto').selectOption({ index: 30 });
+        await account('Habenkonto').selectOption({ label: '1020 – Bankguthaben' });
+        await shot(page, artifacts, '04-booking-dialog');
+        await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
+        const refusal = dialog.getByRole('alert');
+        await refusal.waitFor({ timeout: 20_000 });
+        assert.match(await refusal.innerText(), /Geschäftsjahr/);
+        await shot(page, artifacts, '05-booking-refused-in-dialog');
+        await dialog.getByLabel('Datum').fill('2026-02-01');
+        await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
+        await dialog.waitFor({ state: 'detached', timeout: 20_000 });
+
+        // The row menu of the last row opens beyond the table and its last item is clickable.
+        const rows = journal.locator('tbody tr');
+        await rows.nth(1).waitFor({ timeout: 20_000 });
+        const last = rows.last();
+        await last.getByRole('button', { name: /^Aktionen für / }).click();
+        const menu = page.getByRole('menu');
+        await menu.waitFor();
+        const box = await menu.boundingBox();
+        assert.ok(box && box.width >= 210, `menu ${JSON.stringify(box)}`);
+        await shot(page, artifacts, '06-row-menu');
+        const items = menu.getByRole('menuitem');
+        await items.last().click({ timeout: 5_000 });
+        await shot(page, artifacts, '07-row-menu-last-item');
+        const open = page.getByRole('dialog');
+        if (await open.count()) {
+          const close = open.getByRole('button', { name: /Abbrechen|Schliessen/ }).first();
+          await close.click();
+        }
+
+        // A module whose commands the back end does not serve yet shows an error state.
+        await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();
+        const unavailable = page.getByRole('alert').filter({ hasText: 'Ausgaben nicht verfügbar' });
+        await unavailable.waitFor({ timeout: 20_000 });
+        assert.equal(await page.getByText('werden nativ geladen', { exact: false }).count(), 0);
+        await shot(page, artifacts, '07b-expenses-not-served');
+
+        // Settings › Buchhaltung with each section.
+        await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();
+        await page.getByRole('tab', { name: 'Buchhaltung' }).click();
+        const chart = page.getByRole('region', { name: 'Kontenplan & Kontorollen' });
+        await chart.waitFor({ timeout: 20_000 });
+        await chart.getByText('GmbH', { exact: false }).first().waitFor({ timeout: 20_000 });
+        const years = page.getByRole('region', { name: 'Geschäftsjahre' }).first();
+        await years.getByRole('article', { name: 'Geschäftsjahr 2026' }).waitFor({ timeout: 20_000 });
+        await noAlert(page, 'Settings › Buchhaltung');
+        await shot(page, artifacts, '08-settings-accounting');
+        for (const tab of ['Unternehmen', 'Integrationen', 'Benutzer']) {
+          await page.getByRole('tab', { name: tab }).click();
+          await noAlert(page, `Settings › ${tab}`);
+        }
+        await page.getByRole('tab', { name: 'Buchhaltung' }).click();
+
+        // A second fiscal year, created, configured and activated from the screens.
+        await years.getByLabel('Beginn').fill('2027-01-01');
+        await years.getByLabel('Ende').fill('2027-12-31');
+        await years.getByRole('button', { name: 'Geschäftsjahr anlegen' }).click();
+        const draft = page.getByRole('region', { name: 'Einrichtung Geschäftsjahr 2027' });
+        await draft.waitFor({ timeout: 20_000 });
+        // The draft names what it lacks with the chart section's labels (the GmbH template's needs).
+        const lacking = draft.getByText('Fehlende Kontorollen: Kreditoren, Debitoren, Kasse, Bank', { exact: false });
+        await lacking.waitFor({ timeout: 20_000 });
+        assert.equal(await draft.getByText(/account_roles_missing|standard_accounts_missing/).count(), 0);
+        await lacking.scrollIntoViewIfNeeded();
+        await shot(page, artifacts, '09-second-year-draft');
+        await draft.getByLabel('Buchhaltungsart').selectOption('accrual');
+        await draft.getByRole('button', { name: 'Buchhaltungsart bestätigen' }).click();
+        await draft.getByRole('button', { name: 'Buchhaltungsart bestätigen' }).waitFor();
+        await draft.getByLabel('Kontenplanversion').selectOption({ index: 1 });
+        await draft.getByRole('button', { name: 'Kontenplan bestätigen' }).click();
+        await draft.getByRole('button', { name: 'Konfiguration übernehmen' }).click();
+        const card2027 = years.getByRole('article', { name: 'Geschäftsjahr 2027' });
+        await card2027.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }).click({ timeout: 20_000 });
+        await card2027.getByText('Aktives Arbeitsjahr').waitFor({ timeout: 20_000 });
+        await noAlert(page, 'the fiscal-year section');
+        // The top bar's switcher follows the activation.
+        const switcher = page.getByLabel('Geschäftsjahr wählen');
+        await page.waitForFunction(
+          () => document.querySelector('select[aria-label="Geschäftsjahr wählen"]')?.selectedOptions[0]?.textContent === '2027',
+          null,
+          { timeout: 20_000 },
+        );
+        assert.equal(await switcher.isDisabled(), false);
+        await shot(page, artifacts, '10-second-year-active');
+        const management = await invoke(url, 'get_local_fiscal_year_management');
+        const active = management.ok.find((y) => y.isActiveWorkingYear);
+        assert.equal(active?.startsOn, '2027-01-01', JSON.stringify(management));
+      } finally {
+        service.stop();
+        await invoke(url, 'end_local_desktop_session').catch(() => undefined);
+      }
+    },
+  },
+];

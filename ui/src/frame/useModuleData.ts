@@ -1,0 +1,66 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { loadErrorText } from '../errorText';
+
+export interface ModuleData<T> {
+  /** The last answer, or null before the first one (and after a failure of the first one). */
+  data: T | null;
+  /** The German failure text of the last load, empty when it succeeded. */
+  error: string;
+  loading: boolean;
+  /** Loads again; resolves when the answer (or its failure) is applied. */
+  reload: () => Promise<void>;
+}
+
+/**
+ * A module screen's own data: loaded when the screen is shown and whenever a
+ * key changes, never applied after the screen is gone or a newer load began
+ * (the live flag), with its failure as a German text in place of an endless
+ * "wird geladen" (a command not served yet reads as such, not as the shell's
+ * English answer). `load` null (e.g. a tenant not set up yet) loads nothing.
+ */
+export function useModuleData<T>(
+  load: (() => Promise<T>) | null,
+  failText: string,
+  keys: readonly unknown[],
+): ModuleData<T> {
+  const [data, setData] = useState<T | null>(null);
+  const [error, setError] = useState('');
+  const [loading, setLoading] = useState(load !== null);
+  const ticket = useRef(0);
+  const loadRef = useRef(load);
+  loadRef.current = load;
+
+  const run = useCallback(async () => {
+    const current = loadRef.current;
+    const mine = ++ticket.current;
+    if (!current) {
+      setLoading(false);
+      return;
+    }
+    setLoading(true);
+    try {
+      const answer = await current();
+      if (mine !== ticket.current) return;
+      setData(answer);
+      setError('');
+    } catch (failure) {
+      if (mine !== ticket.current) return;
+      setError(loadErrorText(failure, failText));
+    } finally {
+      if (mine === ticket.current) setLoading(false);
+    }
+  }, [failText]);
+
+  useEffect(() => {
+    setData(null);
+    setError('');
+    void run();
+    return () => {
+      // Whatever is still on its way belongs to a screen or key that is gone.
+      ticket.current += 1;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [run, load === null, ...keys]);
+
+  return { data, error, loading, reload: run };
+}

@@ -1,0 +1,16 @@
+import { useEffect, useRef } from 'react';
+
+/**
+ * A failure notice that may be far from the control the user pressed: when
+ * its text appears or changes, it scrolls into view and takes the focus (the
+ * element needs tabIndex -1), so the user meets it where they are.
+ */
+export function useNoticeFocus<T extends HTMLElement>(text: string) {
+  const ref = useRef<T>(null);
+  useEffect(() => {
+    if (!text || !ref.current) return;
+    ref.current.scrollIntoView?.({ block: 'nearest' });
+    ref.current.focus({ preventScroll: true });
+  }, [text]);
+  return ref;
+}

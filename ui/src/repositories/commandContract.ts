@@ -1,0 +1,671 @@
+// The web interface's typed command contract: one map from each command name
+// that a repository, the frame or a screen calls to its argument and result
+// types, the typed `call` over the shell's invoke, and, for each served
+// command, the keys of its result as a value, so that the browser test
+// (tests/e2e/command_contract.e2e.mjs) compares them with what the back end
+// answers and a drift fails. Commands not served by the back end yet carry
+// `unknown` results and no keys; the test names and skips them while they
+// answer "not found", and fails once one is served and still has none.
+//
+// This file imports types only, so that the browser test can bundle it alone.
+import type { ChartAccount, ChartSelection, PartnerAccount } from '../chart/chartTexts';
+import type { Form, Invoke, Upload } from './types';
+
+/** A command without arguments. */
+export type NoArgs = undefined;
+
+export type AuthorizationStatusRecord = {
+  valid: boolean;
+  userId: string | null;
+  tenantId: string | null;
+  role: string | null;
+  expiresAt: string | null;
+  message: string | null;
+};
+
+export type WorkspaceStatusRecord = {
+  tenantId: string;
+  displayName: string;
+  role: string;
+  accountingPermissions: string[];
+  profileDisplayName: string | null;
+  profileEmail: string | null;
+};
+
+export type WorkspaceChoice = {
+  tenantId: string;
+  displayName: string;
+  role: string;
+  isActive: boolean;
+};
+
+export type EffectiveAccess = {
+  tenantId: string;
+  role: string;
+  accountingPermissions: string[];
+};
+
+export type StartupMigrationSafetyNotice = {
+  backupCount: number;
+  directoryLabel: string;
+};
+
+export type TenantSetupStatus = {
+  setupStatus: 'not_started' | 'in_progress' | 'opening_booking_required' | 'ready' | string;
+  chartTemplateId: string | null;
+  accountingMethod: string | null;
+  openingRoute: string | null;
+  startsOn: string | null;
+  endsOn: string | null;
+};
+
+export type ChartTemplateSummary = {
+  id: string;
+  version: string;
+  label: string;
+  organizationForm: string;
+};
+
+export type ChartDefaultRecord = {
+  defaultKey: string;
+  roleKey: string;
+  accountNumber: string;
+};
+
+export type ResolvedChartRecord = {
+  selection: ChartSelection;
+  label: string;
+  accounts: ChartAccount[];
+  defaults: ChartDefaultRecord[];
+  notices: string[];
+  activationBlockers: string[];
+  sources: unknown[];
+};
+
+export type LocalAccount = {
+  id: string;
+  chartVersionId: string;
+  number: string;
+  name: string;
+  kind: string;
+  isActive: boolean;
+  isDirectlyBookable: boolean;
+  isStandard: boolean;
+};
+
+export type CreditorsProfileRecord = {
+  tenantId: string;
+  fiscalYearId: string | null;
+  method: string | null;
+};
+
+export type TenantSetupSettings = {
+  tenantId: string;
+  displayName: string;
+  organizationForm: string;
+  address: string | null;
+  postalCode: string | null;
+  locality: string | null;
+  country: string | null;
+  baseCurrency: string;
+  vatStatus: string;
+  chartTemplateId: string | null;
+  openingRoute: string | null;
+  setupStatus: string;
+  fiscalYearId: string | null;
+  accountingMethod: string | null;
+  canEdit: boolean;
+};
+
+export type ChartProvenanceRecord = {
+  selection: ChartSelection;
+  label: string;
+  customAccounts: ChartAccount[];
+};
+
+export type ChartComparisonRecord = {
+  unchanged: string[];
+  additions: ChartAccount[];
+  conflicts: unknown[];
+  retainedExisting: unknown[];
+};
+
+export type JournalLineRecord = {
+  accountId: string;
+  accountNumber: string;
+  accountName: string;
+  debitMinor: number;
+  creditMinor: number;
+};
+
+export type JournalEntryRecord = {
+  id: string;
+  fiscalYearId: string | null;
+  fiscalYearAssignmentRequired: boolean;
+  documentNumber: string | null;
+  bookedOn: string;
+  description: string;
+  displayReference: string | null;
+  referenceEditable: boolean;
+  reference: string | null;
+  note: string | null;
+  status: 'draft' | 'posted' | 'reversed' | string;
+  totalMinor: number;
+  reversalOfId: string | null;
+  reversedById: string | null;
+  createdAt: string;
+  postedAt: string | null;
+  attachmentCount: number;
+  metadataCorrectionAllowed: boolean;
+  lines: JournalLineRecord[];
+};
+
+export type AccountConfigurationRecord = {
+  id: string;
+  number: string;
+  name: string;
+  kind: string;
+  isActive: boolean;
+  isDirectlyBookable: boolean;
+  assignedRoleKeys: string[];
+  defaultKeys: string[];
+};
+
+export type AccountUsageRecord = {
+  postedEntryCount: number;
+  draftEntryCount: number;
+  openDocumentCount: number;
+  defaultKeys: string[];
+  assignedRoleKeys: string[];
+};
+
+export type AccountChangeRecord = {
+  applied: boolean;
+  warningDefaultKey: string | null;
+};
+
+/** The stored role assignment row, as the back end answers it (its column names). */
+export type RoleAssignmentRow = {
+  assignment_id: string;
+  tenant_id: string;
+  fiscal_year_id: string;
+  chart_version_id: string;
+  account_id: string;
+  role_id: string;
+  role_key: string;
+  source: string;
+  created_by: string;
+  created_at: string;
+  updated_by: string;
+  updated_at: string;
+};
+
+/** The stored default-account row, as the back end answers it (its column names). */
+export type AccountDefaultRow = {
+  tenant_id: string;
+  fiscal_year_id: string;
+  default_key: string;
+  account_id: string;
+  created_by: string;
+  created_at: string;
+  updated_by: string;
+  updated_at: string;
+};
+
+export type JournalAttachmentRecord = {
+  attachmentId: string;
+  journalEntryId: string;
+  originalFileName: string;
+  mediaType: string;
+  plaintextSize: number;
+  storageStatus: string;
+};
+
+export type ReversalDependencies = {
+  paymentJournalEntryIds: string[];
+};
+
+export type FiscalYearChartOptionRecord = {
+  chartVersionId: string;
+  label: string;
+};
+
+export type FiscalYearManagementRecord = {
+  fiscalYearId: string;
+  startsOn: string;
+  endsOn: string;
+  status: string;
+  isActiveWorkingYear: boolean;
+  accountingMethod: string | null;
+  chartVersionId: string | null;
+  chartLabel: string | null;
+  configurationComplete: boolean;
+  configurationReasons: string[];
+  closeRunSummary: { closeRunId: string; status: string; archiveVersion: number; archiveStatus: string | null } | null;
+};
+
+export type DesktopLoginCallbackRecord = {
+  code: string | null;
+  codeVerifier: string | null;
+  redirectUri: string | null;
+  tokenEndpoint: string | null;
+  error: string | null;
+};
+
+export type AttachmentUpload = {
+  journalEntryId: string;
+  originalFileName: string;
+  bytes: number[];
+};
+
+export type AttachmentReference = {
+  journalEntryId: string;
+  attachmentId: string;
+};
+
+export type { PartnerAccount };
+
+export interface CommandContract {
+  // Served: arguments and results as the back end reads and answers them.
+  activate_configured_local_fiscal_year: { args: { request: { fiscalYearId: string } }; result: null };
+  adopt_local_chart_template: { args: { request: ChartSelection }; result: null };
+  append_local_final_journal_attachment: { args: { request: AttachmentUpload }; result: JournalAttachmentRecord };
+  assign_account_role: { args: { request: { accountId: string; roleKey: string } }; result: RoleAssignmentRow };
+  begin_desktop_login: { args: NoArgs; result: null };
+  begin_desktop_login_for_other_account: { args: NoArgs; result: null };
+  cancel_desktop_login: { args: NoArgs; result: null };
+  compare_local_chart_template: { args: { request: ChartSelection }; result: ChartComparisonRecord };
+  complete_local_opening_booking_setup: { args: { request: { lines: unknown[] } }; result: JournalEntryRecord };
+  confirm_local_fiscal_year_accounting_method: { args: { request: { fiscalYearId: string; accountingMethod: string } }; result: null };
+  confirm_local_fiscal_year_chart_context: { args: { request: { fiscalYearId: string; chartVersionId: string } }; result: null };
+  copy_local_fiscal_year_configuration: { args: { request: { sourceFiscalYearId: string; targetFiscalYearId: string } }; result: null };
+  create_local_account: { args: { request: Form }; result: string };
+  create_local_fiscal_year_draft: { args: { request: { startsOn: string; endsOn: string } }; result: null };
+  create_local_journal_draft: { args: { request: { input: Form } }; result: JournalEntryRecord };
+  delete_or_replace_local_account: { args: { request: { accountId: string } & Form }; result: null };
+  desktop_login_trace: { args: { marker: string }; result: null };
+  end_local_desktop_session: { args: NoArgs; result: null };
+  export_local_journal_attachment: { args: { request: AttachmentReference }; result: boolean };
+  get_desktop_authorization_status: { args: NoArgs; result: AuthorizationStatusRecord };
+  get_effective_desktop_access: { args: NoArgs; result: EffectiveAccess };
+  get_local_account_configuration: { args: NoArgs; result: AccountConfigurationRecord[] };
+  get_local_account_usage: { args: { request: { accountId: string } }; result: AccountUsageRecord };
+  get_local_chart_accounts: { args: NoArgs; result: LocalAccount[] };
+  get_local_chart_provenance: { args: NoArgs; result: ChartProvenanceRecord | null };
+  get_local_chart_templates: { args: NoArgs; result: ChartTemplateSummary[] };
+  get_local_creditors_profile: { args: NoArgs; result: CreditorsProfileRecord };
+  get_local_fiscal_year_chart_options: { args: NoArgs; result: FiscalYearChartOptionRecord[] };
+  get_local_fiscal_year_management: { args: NoArgs; result: FiscalYearManagementRecord[] };
+  get_local_journal: { args: { filter: Form }; result: JournalEntryRecord[] };
+  get_local_supplier_invoice_coding_accounts: { args: NoArgs; result: LocalAccount[] };
+  get_local_tenant_setup_settings: { args: NoArgs; result: TenantSetupSettings };
+  get_local_tenant_setup_status: { args: NoArgs; result: TenantSetupStatus };
+  get_local_wbs_invoice_reversal_dependencies: { args: { request: { entryId: string } }; result: ReversalDependencies };
+  get_local_workspace_status: { args: NoArgs; result: WorkspaceStatusRecord };
+  import_local_journal_attachment: { args: { request: AttachmentUpload }; result: JournalAttachmentRecord };
+  initialize_local_tenant_setup: { args: { request: { input: Form; accountingMethod: unknown; chartSelection: unknown; chartAccounts: unknown } }; result: TenantSetupStatus };
+  list_local_journal_attachments: { args: { request: { journalEntryId: string } }; result: JournalAttachmentRecord[] };
+  list_local_workspace_choices: { args: NoArgs; result: WorkspaceChoice[] };
+  post_local_journal_entry: { args: { request: { entryId: string } }; result: JournalEntryRecord };
+  post_new_local_journal_entry: { args: { request: { input: Form; attachments: Upload[] } }; result: JournalEntryRecord };
+  preview_local_chart_template: { args: { request: ChartSelection }; result: ResolvedChartRecord };
+  read_local_journal_attachment: { args: { request: AttachmentReference }; result: number[] };
+  remove_account_role: { args: { request: { accountId: string; roleKey: string } }; result: AccountChangeRecord };
+  remove_local_journal_draft_attachment: { args: { request: AttachmentReference }; result: null };
+  reverse_local_journal_entry: { args: { request: { entryId: string; reason: string } }; result: JournalEntryRecord };
+  select_local_workspace: { args: { input: { tenantId: string } }; result: null };
+  set_account_directly_bookable: { args: { request: { accountId: string; isDirectlyBookable: boolean } }; result: AccountChangeRecord };
+  set_tenant_fiscal_year_account_default: { args: { request: { defaultKey: string; accountId: string } }; result: AccountDefaultRow };
+  store_desktop_authorization: { args: { input: { entitlement: string; tenantId: string } }; result: null };
+  take_desktop_login_callback: { args: NoArgs; result: DesktopLoginCallbackRecord | null };
+  take_local_startup_migration_safety_notice: { args: NoArgs; result: StartupMigrationSafetyNotice | null };
+  update_local_account: { args: { request: { accountId: string } & Form }; result: null };
+  update_local_journal_draft: { args: { request: { entryId: string; input: Form } }; result: JournalEntryRecord };
+  update_local_posted_journal_metadata: { args: { request: { entryId: string; input: Form } }; result: JournalEntryRecord };
+  update_local_tenant_accounting_setup: { args: { request: Form }; result: TenantSetupSettings };
+  update_local_tenant_profile: { args: { request: Form }; result: TenantSetupSettings };
+  // Not served by the back end yet: called by their repositories with these
+  // arguments; their results get their types when the back end serves them.
+  apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
+  archive_local_creditor_document: { args: Form | NoArgs; result: unknown };
+  archive_local_supplier_contact: { args: Form | NoArgs; result: unknown };
+  book_local_direct_expense_direct: { args: Form | NoArgs; result: unknown };
+  book_local_private_expense_direct: { args: Form | NoArgs; result: unknown };
+  book_local_supplier_invoice_direct: { args: Form | NoArgs; result: unknown };
+  book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
+  book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
+  choose_local_portable_backup_for_restore: { args: Form | NoArgs; result: unknown };
+  confirm_local_creditor_duplicate_override: { args: Form | NoArgs; result: unknown };
+  create_local_cash_book_expense_draft: { args: Form | NoArgs; result: unknown };
+  create_local_creditor_contact: { args: Form | NoArgs; result: unknown };
+  create_local_direct_expense_draft: { args: Form | NoArgs; result: unknown };
+  create_local_portable_backup: { args: Form | NoArgs; result: unknown };
+  create_local_private_expense_draft: { args: Form | NoArgs; result: unknown };
+  create_local_supplier_credit_draft: { args: Form | NoArgs; result: unknown };
+  create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
+  delete_local_creditor_draft: { args: Form | NoArgs; result: unknown };
+  delete_unused_local_supplier_contact: { args: Form | NoArgs; result: unknown };
+  export_local_creditor_attachment: { args: Form | NoArgs; result: unknown };
+  finalize_local_cash_book_expense: { args: Form | NoArgs; result: unknown };
+  finalize_local_direct_expense: { args: Form | NoArgs; result: unknown };
+  finalize_local_private_expense: { args: Form | NoArgs; result: unknown };
+  finalize_local_supplier_credit: { args: Form | NoArgs; result: unknown };
+  finalize_local_supplier_invoice: { args: Form | NoArgs; result: unknown };
+  finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
+  finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
+  get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
+  get_local_budget_comparison: { args: Form | NoArgs; result: unknown };
+  get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
+  get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
+  get_local_creditor_document_detail: { args: Form | NoArgs; result: unknown };
+  get_local_creditor_drafts: { args: Form | NoArgs; result: unknown };
+  get_local_creditor_reversal_targets: { args: Form | NoArgs; result: unknown };
+  get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
+  get_local_direct_expense_worklist: { args: Form | NoArgs; result: unknown };
+  get_local_finalized_creditor_attachment_owners: { args: Form | NoArgs; result: unknown };
+  get_local_income_expense_entry_view_model: { args: Form | NoArgs; result: unknown };
+  get_local_portable_backup_export_summary: { args: Form | NoArgs; result: unknown };
+  get_local_private_expense_worklist: { args: Form | NoArgs; result: unknown };
+  get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
+  get_local_supplier_contacts: { args: Form | NoArgs; result: unknown };
+  get_local_supplier_credits: { args: Form | NoArgs; result: unknown };
+  get_local_supplier_invoice_drafts: { args: Form | NoArgs; result: unknown };
+  get_local_supplier_management: { args: Form | NoArgs; result: unknown };
+  get_local_supplier_open_items: { args: Form | NoArgs; result: unknown };
+  get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
+  get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
+  get_local_wbs_connection_status: { args: Form | NoArgs; result: unknown };
+  get_local_wbs_document_detail: { args: Form | NoArgs; result: unknown };
+  get_local_wbs_documents: { args: Form | NoArgs; result: unknown };
+  get_local_wbs_payment_sources: { args: Form | NoArgs; result: unknown };
+  get_local_wbs_receivable_account: { args: Form | NoArgs; result: unknown };
+  get_local_wbs_revenue_accounts: { args: Form | NoArgs; result: unknown };
+  get_local_year_end_archive_report: { args: Form | NoArgs; result: unknown };
+  get_local_year_end_archives: { args: Form | NoArgs; result: unknown };
+  get_local_year_end_close_preview: { args: Form | NoArgs; result: unknown };
+  get_local_year_end_preflight: { args: Form | NoArgs; result: unknown };
+  get_local_year_end_reopen_eligibility: { args: Form | NoArgs; result: unknown };
+  get_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
+  import_local_creditor_attachment: { args: Form | NoArgs; result: unknown };
+  list_local_creditor_attachments: { args: Form | NoArgs; result: unknown };
+  mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: Form | NoArgs; result: unknown };
+  read_local_creditor_attachment: { args: Form | NoArgs; result: unknown };
+  record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
+  record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
+  record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
+  record_local_private_expense_batch_reimbursement: { args: Form | NoArgs; result: unknown };
+  record_local_private_expense_reimbursement: { args: Form | NoArgs; result: unknown };
+  record_local_supplier_batch_payment: { args: Form | NoArgs; result: unknown };
+  record_local_supplier_payment: { args: Form | NoArgs; result: unknown };
+  record_local_supplier_refund: { args: Form | NoArgs; result: unknown };
+  remove_local_creditor_draft_attachment: { args: Form | NoArgs; result: unknown };
+  reopen_local_year_end: { args: Form | NoArgs; result: unknown };
+  restore_local_portable_backup: { args: Form | NoArgs; result: unknown };
+  reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
+  reverse_local_creditor_document: { args: Form | NoArgs; result: unknown };
+  reverse_local_reimbursement_payment: { args: Form | NoArgs; result: unknown };
+  reverse_local_supplier_payment: { args: Form | NoArgs; result: unknown };
+  reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
+  save_local_annual_budgets: { args: Form | NoArgs; result: unknown };
+  save_local_creditor_draft: { args: Form | NoArgs; result: unknown };
+  save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
+  save_local_monthly_budgets: { args: Form | NoArgs; result: unknown };
+  save_local_wbs_connection: { args: Form | NoArgs; result: unknown };
+  save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
+  save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
+  save_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
+  set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
+  set_local_creditor_review_status: { args: Form | NoArgs; result: unknown };
+  set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
+  start_local_year_end_close: { args: Form | NoArgs; result: unknown };
+  submit_local_income_expense_entry: { args: Form | NoArgs; result: unknown };
+  sync_local_wbs_documents: { args: Form | NoArgs; result: unknown };
+  update_local_direct_expense_draft: { args: Form | NoArgs; result: unknown };
+  update_local_private_expense_draft: { args: Form | NoArgs; result: unknown };
+  update_local_supplier_contact: { args: Form | NoArgs; result: unknown };
+  update_local_supplier_invoice_draft: { args: Form | NoArgs; result: unknown };
+}
+
+export type CommandName = keyof CommandContract;
+export type ArgsOf<K extends CommandName> = CommandContract[K]['args'];
+export type ResultOf<K extends CommandName> = CommandContract[K]['result'];
+
+/** The commands whose arguments are any record (those not served by the back end yet). */
+export type UntypedCommand = { [K in CommandName]: Form extends ArgsOf<K> ? K : never }[CommandName];
+
+/** The arguments a call passes: none for a command without arguments. */
+export type CallArgs<K extends CommandName> = [ArgsOf<K>] extends [NoArgs] ? [] : undefined extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
+
+/** One typed call of a named command. */
+export type Call = <K extends CommandName>(cmd: K, ...args: CallArgs<K>) => Promise<ResultOf<K>>;
+
+/** The typed call over the shell's invoke; a command without arguments is invoked without any. */
+export function createCall(invoke: Invoke): Call {
+  return ((cmd: string, ...args: unknown[]) =>
+    args.length === 0 || args[0] === undefined
+      ? invoke(cmd)
+      : invoke(cmd, args[0] as Record<string, unknown>)) as Call;
+}
+
+// ---------------------------------------------------------------------------
+// Result keys.
+
+/** What the browser test compares: the keys of a record, of a list's items, or nothing for a plain value. */
+export interface ResultShape {
+  readonly kind: 'record' | 'list' | 'value';
+  readonly keys: readonly string[];
+  readonly nullable?: boolean;
+}
+
+interface RecordShape<T> extends ResultShape {
+  readonly kind: 'record';
+  readonly item?: (value: T) => T;
+}
+interface ListShape<T> extends ResultShape {
+  readonly kind: 'list';
+  readonly item?: (value: T) => T;
+}
+interface ValueShape extends ResultShape {
+  readonly kind: 'value';
+}
+
+/** Compiles only when `L` names every key of `T`: the missing keys are named in the error. */
+type EveryKey<T, L extends readonly PropertyKey[]> = [Exclude<keyof T, L[number]>] extends [never]
+  ? []
+  : [missing: Exclude<keyof T, L[number]>];
+
+function record<T>() {
+  return <const L extends readonly (keyof T & string)[]>(keys: L, ..._every: EveryKey<T, L>): RecordShape<T> => ({
+    kind: 'record',
+    keys,
+  });
+}
+function nullableRecord<T>() {
+  return <const L extends readonly (keyof T & string)[]>(keys: L, ..._every: EveryKey<T, L>): RecordShape<T> => ({
+    kind: 'record',
+    keys,
+    nullable: true,
+  });
+}
+function list<T>() {
+  return <const L extends readonly (keyof T & string)[]>(keys: L, ..._every: EveryKey<T, L>): ListShape<T> => ({
+    kind: 'list',
+    keys,
+  });
+}
+function value(): ValueShape {
+  return { kind: 'value', keys: [] };
+}
+
+type ShapeOf<R> = [R] extends [null]
+  ? ValueShape
+  : [R] extends [readonly (infer I)[]]
+  ? I extends object
+    ? ListShape<I> | ValueShape
+    : ValueShape
+  : [NonNullable<R>] extends [object]
+    ? RecordShape<NonNullable<R>>
+    : ValueShape;
+
+const KEYS_StartupMigrationSafetyNotice = ['backupCount', 'directoryLabel'] as const;
+const KEYS_ChartProvenanceRecord = ['selection', 'label', 'customAccounts'] as const;
+const KEYS_DesktopLoginCallbackRecord = ['code', 'codeVerifier', 'redirectUri', 'tokenEndpoint', 'error'] as const;
+
+/** Each command's result keys; null for a command the back end does not serve yet. */
+export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends ResultOf<K> ? null : ShapeOf<ResultOf<K>>) } = {
+  activate_configured_local_fiscal_year: value(),
+  adopt_local_chart_template: value(),
+  append_local_final_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
+  apply_local_year_end_workpaper_action: null,
+  archive_local_creditor_document: null,
+  archive_local_supplier_contact: null,
+  assign_account_role: record<RoleAssignmentRow>()(["assignment_id", "tenant_id", "fiscal_year_id", "chart_version_id", "account_id", "role_id", "role_key", "source", "created_by", "created_at", "updated_by", "updated_at"]),
+  begin_desktop_login: value(),
+  begin_desktop_login_for_other_account: value(),
+  book_local_direct_expense_direct: null,
+  book_local_private_expense_direct: null,
+  book_local_supplier_invoice_direct: null,
+  book_local_wbs_payment_direct: null,
+  book_local_wbs_revenue_direct: null,
+  cancel_desktop_login: value(),
+  choose_local_portable_backup_for_restore: null,
+  compare_local_chart_template: record<ChartComparisonRecord>()(["unchanged", "additions", "conflicts", "retainedExisting"]),
+  complete_local_opening_booking_setup: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
+  confirm_local_creditor_duplicate_override: null,
+  confirm_local_fiscal_year_accounting_method: value(),
+  confirm_local_fiscal_year_chart_context: value(),
+  copy_local_fiscal_year_configuration: value(),
+  create_local_account: value(),
+  create_local_cash_book_expense_draft: null,
+  create_local_creditor_contact: null,
+  create_local_direct_expense_draft: null,
+  create_local_fiscal_year_draft: value(),
+  create_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
+  create_local_portable_backup: null,
+  create_local_private_expense_draft: null,
+  create_local_supplier_credit_draft: null,
+  create_local_year_end_archive: null,
+  delete_local_creditor_draft: null,
+  delete_or_replace_local_account: value(),
+  delete_unused_local_supplier_contact: null,
+  desktop_login_trace: value(),
+  end_local_desktop_session: value(),
+  export_local_creditor_attachment: null,
+  export_local_journal_attachment: value(),
+  finalize_local_cash_book_expense: null,
+  finalize_local_direct_expense: null,
+  finalize_local_private_expense: null,
+  finalize_local_supplier_credit: null,
+  finalize_local_supplier_invoice: null,
+  finalize_local_wbs_payment_draft: null,
+  finalize_local_wbs_revenue_draft: null,
+  get_desktop_authorization_status: record<AuthorizationStatusRecord>()(["valid", "userId", "tenantId", "role", "expiresAt", "message"]),
+  get_effective_desktop_access: record<EffectiveAccess>()(["tenantId", "role", "accountingPermissions"]),
+  get_local_account_configuration: list<AccountConfigurationRecord>()(["id", "number", "name", "kind", "isActive", "isDirectlyBookable", "assignedRoleKeys", "defaultKeys"]),
+  get_local_account_usage: record<AccountUsageRecord>()(["postedEntryCount", "draftEntryCount", "openDocumentCount", "defaultKeys", "assignedRoleKeys"]),
+  get_local_accounting_dashboard: null,
+  get_local_budget_comparison: null,
+  get_local_cash_book_movement_view_model: null,
+  get_local_cash_book_opening_balance_settings: null,
+  get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
+  get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
+  get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
+  get_local_creditor_document_detail: null,
+  get_local_creditor_drafts: null,
+  get_local_creditor_reversal_targets: null,
+  get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
+  get_local_dashboard_preferences: null,
+  get_local_direct_expense_worklist: null,
+  get_local_finalized_creditor_attachment_owners: null,
+  get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
+  get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),
+  get_local_income_expense_entry_view_model: null,
+  get_local_journal: list<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
+  get_local_portable_backup_export_summary: null,
+  get_local_private_expense_worklist: null,
+  get_local_reporting_snapshot: null,
+  get_local_supplier_contacts: null,
+  get_local_supplier_credits: null,
+  get_local_supplier_invoice_coding_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
+  get_local_supplier_invoice_drafts: null,
+  get_local_supplier_management: null,
+  get_local_supplier_open_items: null,
+  get_local_tenant_setup_settings: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
+  get_local_tenant_setup_status: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
+  get_local_wbs_accounting_worklist: null,
+  get_local_wbs_booking_state: null,
+  get_local_wbs_connection_status: null,
+  get_local_wbs_document_detail: null,
+  get_local_wbs_documents: null,
+  get_local_wbs_invoice_reversal_dependencies: record<ReversalDependencies>()(["paymentJournalEntryIds"]),
+  get_local_wbs_payment_sources: null,
+  get_local_wbs_receivable_account: null,
+  get_local_wbs_revenue_accounts: null,
+  get_local_workspace_status: record<WorkspaceStatusRecord>()(["tenantId", "displayName", "role", "accountingPermissions", "profileDisplayName", "profileEmail"]),
+  get_local_year_end_archive_report: null,
+  get_local_year_end_archives: null,
+  get_local_year_end_close_preview: null,
+  get_local_year_end_preflight: null,
+  get_local_year_end_reopen_eligibility: null,
+  get_local_year_end_workpaper: null,
+  import_local_creditor_attachment: null,
+  import_local_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
+  initialize_local_tenant_setup: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
+  list_local_creditor_attachments: null,
+  list_local_journal_attachments: list<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
+  list_local_workspace_choices: list<WorkspaceChoice>()(["tenantId", "displayName", "role", "isActive"]),
+  mark_local_wbs_invoices_before_active_fiscal_year_historical: null,
+  post_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
+  post_new_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
+  preview_local_chart_template: record<ResolvedChartRecord>()(["selection", "label", "accounts", "defaults", "notices", "activationBlockers", "sources"]),
+  read_local_creditor_attachment: null,
+  read_local_journal_attachment: value(),
+  record_local_cash_book_private_reimbursement: null,
+  record_local_cash_book_refund: null,
+  record_local_cash_book_supplier_payment: null,
+  record_local_private_expense_batch_reimbursement: null,
+  record_local_private_expense_reimbursement: null,
+  record_local_supplier_batch_payment: null,
+  record_local_supplier_payment: null,
+  record_local_supplier_refund: null,
+  remove_account_role: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
+  remove_local_creditor_draft_attachment: null,
+  remove_local_journal_draft_attachment: value(),
+  reopen_local_year_end: null,
+  restore_local_portable_backup: null,
+  reverse_local_cash_book_movement: null,
+  reverse_local_creditor_document: null,
+  reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
+  reverse_local_reimbursement_payment: null,
+  reverse_local_supplier_payment: null,
+  reverse_local_wbs_invoice_and_payments: null,
+  save_local_annual_budgets: null,
+  save_local_creditor_draft: null,
+  save_local_dashboard_preferences: null,
+  save_local_monthly_budgets: null,
+  save_local_wbs_connection: null,
+  save_local_wbs_payment_draft: null,
+  save_local_wbs_revenue_draft: null,
+  save_local_year_end_workpaper: null,
+  select_local_workspace: value(),
+  set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
+  set_local_cash_book_opening_balance: null,
+  set_local_creditor_review_status: null,
+  set_local_wbs_document_historical: null,
+  set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
+  start_local_year_end_close: null,
+  store_desktop_authorization: value(),
+  submit_local_income_expense_entry: null,
+  sync_local_wbs_documents: null,
+  take_desktop_login_callback: nullableRecord<DesktopLoginCallbackRecord>()(KEYS_DesktopLoginCallbackRecord),
+  take_local_startup_migration_safety_notice: nullableRecord<StartupMigrationSafetyNotice>()(KEYS_StartupMigrationSafetyNotice),
+  update_local_account: value(),
+  update_local_direct_expense_draft: null,
+  update_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
+  update_local_posted_journal_metadata: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
+  update_local_private_expense_draft: null,
+  update_local_supplier_contact: null,
+  update_local_supplier_invoice_draft: null,
+  update_local_tenant_accounting_setup: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
+  update_local_tenant_profile: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
+};
