@@ -1,7 +1,8 @@
-// Access guards of the command bodies. Each takes the locked store, reads
-// only, builds the signed-in user's AccessContext for the active tenant from
-// the stored authorization verified now, and answers the context or the
-// German text the body answers unchanged.
+// The access guards as functions: each opens a session under one of the
+// requirements of authorization/requirements.h on the locked store (reads
+// only) and answers the signed-in user's AccessContext for the active tenant
+// or the German text a command answers unchanged. Commands declare the
+// requirement itself (commands/store_command.h).
 #pragma once
 
 #include <expected>

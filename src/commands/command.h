@@ -31,7 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "authorization/session.h"
-#include "commands/app_handle.h"
+#include "shared/app_handle.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
 #include "shared/failure.h"

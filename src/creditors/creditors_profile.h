@@ -7,11 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/command.h"
 #include "shared/decode.h"
 
 namespace vt {
-
 
 struct LocalCreditorsProfile {
   std::string tenant_id;
@@ -27,9 +25,5 @@ struct LocalCreditorsProfile {
                              field("fiscalYearId", &P::fiscal_year_id), field("method", &P::method));
   }
 };
-
-// `get_local_creditors_profile`: needs the read permission and an active
-// fiscal year.
-void register_creditor_commands(CommandRegistry& registry);
 
 }  // namespace vt

@@ -12,7 +12,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "commands/app_handle.h"
+#include "shared/app_handle.h"
 #include "commands/command.h"
 
 namespace vt {

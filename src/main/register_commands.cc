@@ -2,7 +2,7 @@
 #include "main/register_commands.h"
 
 #include "accounts/chart_commands.h"
-#include "creditors/creditors_profile.h"
+#include "creditors/creditors_commands.h"
 #include "desktop_login/login_commands.h"
 #include "fiscal_years/fiscal_year_commands.h"
 #include "journal/journal_commands.h"
@@ -12,7 +12,7 @@
 #include "phase6_attachments/journal_attachment_commands.h"
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
-#include "wbs/wbs_invoice_reversal.h"
+#include "wbs/wbs_commands.h"
 
 namespace vt {
 

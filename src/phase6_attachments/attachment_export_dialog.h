@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/app_handle.h"
+#include "shared/app_handle.h"
 
 namespace vt::attachments {
 

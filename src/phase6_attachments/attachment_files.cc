@@ -12,22 +12,8 @@
 namespace vt::attachments {
 
 Result<void> create_new_file_with(const std::filesystem::path& path, ByteView bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(AccountingError::AttachmentStorageInvalid);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  if (vt::create_new_file_with(path, bytes, 0600) != NewFile::Written)
+    return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return {};
 }
 

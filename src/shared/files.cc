@@ -46,16 +46,9 @@ std::expected<void, WriteFileError> rename_no_replace(const std::filesystem::pat
   return {};
 }
 
-std::expected<void, WriteFileError> write_file_atomically(const std::filesystem::path& target,
-                                                          ByteView bytes, ReplaceMode mode,
-                                                          unsigned permissions) {
-  if (mode == ReplaceMode::NoReplace) {
-    struct stat st{};
-    if (::lstat(target.c_str(), &st) == 0) return std::unexpected(WriteFileError::TargetExists);
-  }
-  const auto tmp = temp_name_for(target);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, permissions);
-  if (fd < 0) return std::unexpected(WriteFileError::Io);
+NewFile create_new_file_with(const std::filesystem::path& path, ByteView bytes, unsigned permissions) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, permissions);
+  if (fd < 0) return NewFile::NotCreated;
   std::size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {
@@ -69,8 +62,19 @@ std::expected<void, WriteFileError> write_file_atomically(const std::filesystem:
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
+  return ok ? NewFile::Written : NewFile::WriteFailed;
+}
+
+std::expected<void, WriteFileError> write_file_atomically(const std::filesystem::path& target,
+                                                          ByteView bytes, ReplaceMode mode,
+                                                          unsigned permissions) {
+  if (mode == ReplaceMode::NoReplace) {
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) == 0) return std::unexpected(WriteFileError::TargetExists);
+  }
+  const auto tmp = temp_name_for(target);
+  if (const auto written = create_new_file_with(tmp, bytes, permissions); written != NewFile::Written) {
+    if (written == NewFile::WriteFailed) ::unlink(tmp.c_str());
     return std::unexpected(WriteFileError::Io);
   }
   if (mode == ReplaceMode::NoReplace) {

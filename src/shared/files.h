@@ -20,6 +20,13 @@ std::expected<void, WriteFileError> write_file_atomically(const std::filesystem:
                                                           ByteView bytes, ReplaceMode mode,
                                                           unsigned permissions = 0600);
 
+enum class NewFile { Written, NotCreated, WriteFailed };
+
+// Creates `path` exclusively (never following a link) with the mode, writes
+// all bytes and flushes them. NotCreated: nothing was created; WriteFailed:
+// the created file is left for the caller to remove.
+NewFile create_new_file_with(const std::filesystem::path& path, ByteView bytes, unsigned permissions = 0600);
+
 // Moves a finished temporary file onto target without overwriting
 // (renameat2 RENAME_NOREPLACE, else link + unlink).
 std::expected<void, WriteFileError> rename_no_replace(const std::filesystem::path& from,

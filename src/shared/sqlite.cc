@@ -214,4 +214,23 @@ void Transaction::rollback() {
   }
 }
 
+namespace {
+
+const char* storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_NULL: return "Null";
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    default: return "Blob";
+  }
+}
+
+}  // namespace
+
+Error column_type_error(const Statement& st, int col) {
+  return Error{SQLITE_MISMATCH, std::string("Invalid column type ") + storage_class_name(st.column_type(col)) +
+                                    " at index: " + std::to_string(col) + ", name: " + st.column_name(col)};
+}
+
 }  // namespace vt::sql

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -209,5 +211,140 @@ class Transaction {
   explicit Transaction(Connection& db) : db_(&db) {}
   Connection* db_ = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// Reading rows by their declared fields.
+//
+// A row type declares its columns once, in the order the query selects them:
+//
+//   struct AccountRow {
+//     std::string id;
+//     std::optional<std::string> name;
+//     std::int64_t sort_order = 0;
+//     static constexpr auto columns() {
+//       return sql::columns(&AccountRow::id, &AccountRow::name, &AccountRow::sort_order);
+//     }
+//   };
+//
+//   auto st = db.prepare("SELECT id, name, sort_order FROM ...");
+//   auto done = sql::for_each_row<AccountRow>(*st, [&](AccountRow row) { rows.push_back(std::move(row)); });
+//
+// Each column's storage class is checked against its field: std::string
+// needs TEXT, std::int64_t and bool INTEGER, double REAL, Bytes BLOB, and
+// std::optional<T> also takes NULL. A column of another class fails the read
+// with "Invalid column type <Class> at index: <i>, name: <column>"; rows
+// already handed to the callback stay handed.
+
+template <class Row, class... M>
+struct Columns {
+  std::tuple<M Row::*...> members;
+};
+
+template <class Row, class... M>
+constexpr Columns<Row, M...> columns(M Row::*... members) {
+  return {std::tuple<M Row::*...>(members...)};
+}
+
+// The failure of a column whose storage class does not fit its field.
+Error column_type_error(const Statement& st, int col);
+
+template <class T>
+struct ColumnReader;
+
+template <>
+struct ColumnReader<std::string> {
+  static Result<std::string> read(const Statement& st, int col) {
+    if (st.column_type(col) != SQLITE_TEXT) return std::unexpected(column_type_error(st, col));
+    return st.text(col);
+  }
+};
+template <>
+struct ColumnReader<std::int64_t> {
+  static Result<std::int64_t> read(const Statement& st, int col) {
+    if (st.column_type(col) != SQLITE_INTEGER) return std::unexpected(column_type_error(st, col));
+    return st.int64(col);
+  }
+};
+template <>
+struct ColumnReader<bool> {
+  static Result<bool> read(const Statement& st, int col) {
+    if (st.column_type(col) != SQLITE_INTEGER) return std::unexpected(column_type_error(st, col));
+    return st.int64(col) != 0;
+  }
+};
+template <>
+struct ColumnReader<double> {
+  static Result<double> read(const Statement& st, int col) {
+    if (st.column_type(col) != SQLITE_FLOAT) return std::unexpected(column_type_error(st, col));
+    return st.real(col);
+  }
+};
+template <>
+struct ColumnReader<std::vector<std::uint8_t>> {
+  static Result<std::vector<std::uint8_t>> read(const Statement& st, int col) {
+    if (st.column_type(col) != SQLITE_BLOB) return std::unexpected(column_type_error(st, col));
+    return st.blob(col);
+  }
+};
+template <class T>
+struct ColumnReader<std::optional<T>> {
+  static Result<std::optional<T>> read(const Statement& st, int col) {
+    if (st.column_type(col) == SQLITE_NULL) return std::optional<T>{};
+    auto v = ColumnReader<T>::read(st, col);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return std::optional<T>{std::move(*v)};
+  }
+};
+
+// The current row of `st` read into a Row by its declared columns.
+template <class Row>
+Result<Row> read_row(const Statement& st) {
+  Row row{};
+  std::optional<Error> failure;
+  int col = 0;
+  std::apply(
+      [&](auto... member) {
+        (
+            [&] {
+              if (failure) return;
+              using M = std::remove_cvref_t<decltype(row.*member)>;
+              auto v = ColumnReader<M>::read(st, col++);
+              if (v) row.*member = std::move(*v);
+              else failure = std::move(v.error());
+            }(),
+            ...);
+      },
+      Row::columns().members);
+  if (failure) return std::unexpected(std::move(*failure));
+  return row;
+}
+
+// Steps through every row of `st`, reads it and hands it to `f`; stops at
+// the first failed step or read. `f` may return void or Result<void> (a
+// failure it returns ends the walk with that failure).
+template <class Row, class F>
+Result<void> for_each_row(Statement& st, F&& f) {
+  while (true) {
+    auto has = st.step();
+    if (!has) return std::unexpected(std::move(has.error()));
+    if (!*has) return {};
+    auto row = read_row<Row>(st);
+    if (!row) return std::unexpected(std::move(row.error()));
+    if constexpr (std::is_void_v<std::invoke_result_t<F, Row>>) {
+      f(std::move(*row));
+    } else {
+      if (auto r = f(std::move(*row)); !r) return std::unexpected(std::move(r.error()));
+    }
+  }
+}
+
+// Every row of `st` in query order; no partial list on a failure.
+template <class Row>
+Result<std::vector<Row>> read_rows(Statement& st) {
+  std::vector<Row> rows;
+  auto done = for_each_row<Row>(st, [&](Row row) { rows.push_back(std::move(row)); });
+  if (!done) return std::unexpected(std::move(done.error()));
+  return rows;
+}
 
 }  // namespace vt::sql

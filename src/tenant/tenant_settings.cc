@@ -4,7 +4,9 @@
 
 #include "chart_catalog_data/text_rules.h"
 #include "shared/accounting_error.h"
-#include "commands/command.h"
+#include <nlohmann/json.hpp>
+
+#include "shared/encode.h"
 #include "authorization/guards.h"
 #include "authorization/accounting_method_guards.h"
 #include "chart_catalog_persistence/chart_adoption.h"
@@ -76,12 +78,12 @@ std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const
     out["displayName"] = st->text(0);
     const char* keys[] = {"organizationForm", "address",   "postalCode",      "locality",    "country",
                           "baseCurrency",     "vatStatus", "chartTemplateId", "openingRoute"};
-    for (int i = 0; i < 9; ++i) out[keys[i]] = value_or_null(st->opt_text(i + 1));
+    for (int i = 0; i < 9; ++i) out[keys[i]] = decode::Encoder<std::optional<std::string>>::write(st->opt_text(i + 1));
   }
   auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
   if (!status) return Refusal(std::move(status.error()));
   out["setupStatus"] = status->setup_status;
-  out["accountingMethod"] = value_or_null(status->accounting_method);
+  out["accountingMethod"] = decode::Encoder<std::optional<std::string>>::write(status->accounting_method);
   auto year = load_active_fiscal_year(db, access.tenant_id);
   if (!year) return Refusal(std::move(year.error()));
   if (*year) out["fiscalYearId"] = (*year)->fiscal_year_id;

@@ -2,20 +2,13 @@
 
 #include "shared/accounting_error.h"
 #include "journal/journal_arguments.h"
-#include "commands/store_command.h"
 
 namespace vt {
 namespace {
 
 constexpr const char* kMissingPermissionText = "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.";
-constexpr const char* kReversalNotAllowedText = "Die effektive Berechtigung erlaubt keine Stornierung.";
 
 }  // namespace
-
-void to_json(Json& j, const WbsInvoiceReversalDependencies& dependencies) {
-  j = Json::object();
-  j["paymentJournalEntryIds"] = dependencies.payment_journal_entry_ids;
-}
 
 std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_entries(sql::Connection& db,
                                                                                       std::string_view tenant_id,
@@ -46,25 +39,6 @@ std::expected<std::vector<std::string>, std::string> check_wbs_invoice_reversal_
     sql::Connection& db, const WorkspaceAccess& access, std::string_view entry_id) {
   if (!access.grants(kPermissionCodeBook)) return std::unexpected(std::string(kMissingPermissionText));
   return list_wbs_invoice_payment_entries(db, access.tenant_id, entry_id);
-}
-
-namespace {
-
-constexpr Requirement kReversal =
-    requirement::kTenantRead.permission(PermissionRule::Book, kReversalNotAllowedText).named("reversal");
-
-std::expected<WbsInvoiceReversalDependencies, std::string> get_local_wbs_invoice_reversal_dependencies(
-    Session& session, LocalJournalActionInput request) {
-  auto ids = check_wbs_invoice_reversal_dependencies(session.db(), session.workspace_access(), request.entry_id);
-  if (!ids) return std::unexpected(std::move(ids.error()));
-  return WbsInvoiceReversalDependencies{std::move(*ids)};
-}
-
-}  // namespace
-
-void register_wbs_commands(CommandRegistry& registry) {
-  registry.add("get_local_wbs_invoice_reversal_dependencies",
-               store_command<LocalJournalActionInput>(kReversal, get_local_wbs_invoice_reversal_dependencies));
 }
 
 }  // namespace vt

@@ -9,18 +9,25 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "commands/command.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/sqlite.h"
 
 namespace vt {
 
 struct LocalJournalActionInput;
 
+inline constexpr const char* kReversalNotAllowedText = "Die effektive Berechtigung erlaubt keine Stornierung.";
+
 struct WbsInvoiceReversalDependencies {
   std::vector<std::string> payment_journal_entry_ids;
-};
 
-void to_json(Json& j, const WbsInvoiceReversalDependencies& dependencies);
+  static constexpr auto decoding() {
+    return decode::record<WbsInvoiceReversalDependencies>(
+        "WbsInvoiceReversalDependencies", decode::UnknownKeys::Reject,
+        decode::field("paymentJournalEntryIds", &WbsInvoiceReversalDependencies::payment_journal_entry_ids));
+  }
+};
 
 // The posted, not reversed journal entries that carry a payment link to an
 // active (not reversed) local WBS payment of a sales document booked by the
@@ -34,9 +41,5 @@ std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_en
 // Needs the book permission code.
 std::expected<std::vector<std::string>, std::string> check_wbs_invoice_reversal_dependencies(
     sql::Connection& db, const WorkspaceAccess& access, std::string_view entry_id);
-
-// `get_local_wbs_invoice_reversal_dependencies`: the book code (refused with
-// kReversalNotAllowedText), then the dependencies above.
-void register_wbs_commands(CommandRegistry& registry);
 
 }  // namespace vt

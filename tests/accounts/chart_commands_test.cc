@@ -7,6 +7,7 @@
 
 #include "accounts/chart_commands.h"
 #include "commands/command.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -39,35 +40,20 @@ class ChartCommands : public ::testing::Test {
         "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, profile_version, "
         "approval_state, created_at, updated_at) VALUES ('tenant-1', 'y25', 'accrual', 1, 'approved', '1', '1');"));
     testing::sign_in(store, "tenant-1", "admin", permissions, "user-1");
-    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
     register_chart_commands(registry_);
+    app_.emplace(std::move(store), registry_);
   }
 
-  std::string run(const std::string& name, const std::string& args = "{}") {
-    Invocation c;
-    c.command = name;
-    auto parsed = json::parse(args);
-    EXPECT_TRUE(parsed && parsed->is_object()) << args;
-    if (parsed && parsed->is_object()) c.payload = *parsed->object();
-    c.state = state_.get();
-    auto a = dispatch_or_reject(registry_, c);
-    return a ? "ok " + a->dump() : "err " + a.error().dump();
-  }
-  std::int64_t count(const std::string& sql) {
-    auto store = state_->store.lock();
-    return sql::query_int64((*store)->db, sql).value_or(-1);
-  }
-  std::string text(const std::string& sql) {
-    auto store = state_->store.lock();
-    return sql::query_text((*store)->db, sql).value_or("<none>");
-  }
+  std::string run(const std::string& name, const std::string& args = "{}") { return app_->run(name, args); }
+  std::int64_t count(const std::string& sql) { return app_->count(sql); }
+  std::string text(const std::string& sql) { return app_->text(sql); }
   std::string account_id(const std::string& number) {
     return text("SELECT id FROM local_accounting_accounts WHERE number = '" + number + "'");
   }
 
   testing::TempHome home_;
-  std::unique_ptr<AppState> state_;
   CommandRegistry registry_;
+  std::optional<testing::CommandHarness> app_;
 };
 
 TEST_F(ChartCommands, SeventeenCommandsAreRegistered) {

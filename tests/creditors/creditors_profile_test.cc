@@ -3,11 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "creditors/creditors_profile.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "commands/app_state.h"
 
 namespace vt {
 namespace {
@@ -15,8 +14,7 @@ namespace {
 class CreditorsProfile : public ::testing::Test {
  protected:
   void start(const std::vector<std::string>& permissions, bool with_year, const char* method) {
-    state_.reset();
-    registry_ = CommandRegistry{};
+    app_.reset();
     home_ = std::make_unique<testing::TempHome>();
     LocalStore store = testing::open_fresh_store(*home_);
     ASSERT_TRUE(store.db.is_open());
@@ -38,24 +36,15 @@ class CreditorsProfile : public ::testing::Test {
                                  std::string(method)));
       }
     }
-    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
-    register_creditor_commands(registry_);
+    app_.emplace(std::move(store));
   }
 
-  void TearDown() override { state_.reset(); }
+  void TearDown() override { app_.reset(); }
 
-  std::string run() {
-    Invocation c;
-    c.command = "get_local_creditors_profile";
-    c.payload = json::Object{};
-    c.state = state_.get();
-    auto a = dispatch_or_reject(registry_, c);
-    return a ? "ok " + a->dump() : "err " + a.error().dump();
-  }
+  std::string run() { return app_->run("get_local_creditors_profile"); }
 
   std::unique_ptr<testing::TempHome> home_;
-  std::unique_ptr<AppState> state_;
-  CommandRegistry registry_;
+  std::optional<testing::CommandHarness> app_;
 };
 
 TEST_F(CreditorsProfile, AnswersTheActiveYearsMethodOrNull) {

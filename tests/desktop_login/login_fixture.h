@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/app_handle.h"
+#include "shared/app_handle.h"
 #include "desktop_login/login_settings.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands/command.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -29,28 +30,16 @@ class FiscalYearCommands : public ::testing::Test {
                              "status, created_at, updated_at) VALUES ('y25', 'tenant-1', '2025-01-01', "
                              "'2025-12-31', 'open', '1', '1')"));
     testing::sign_in(store, "tenant-1", "admin", permissions, "user-1");
-    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
     register_fiscal_year_commands(registry_);
+    app_.emplace(std::move(store), registry_);
   }
 
-  std::string run(const std::string& name, const std::string& args) {
-    Invocation c;
-    c.command = name;
-    auto parsed = json::parse(args);
-    EXPECT_TRUE(parsed && parsed->is_object()) << args;
-    if (parsed && parsed->is_object()) c.payload = *parsed->object();
-    c.state = state_.get();
-    auto a = dispatch_or_reject(registry_, c);
-    return a ? "ok " + a->dump() : "err " + a.error().dump();
-  }
-  std::int64_t count(const std::string& sql) {
-    auto store = state_->store.lock();
-    return sql::query_int64((*store)->db, sql).value_or(-1);
-  }
+  std::string run(const std::string& name, const std::string& args) { return app_->run(name, args); }
+  std::int64_t count(const std::string& sql) { return app_->count(sql); }
 
   testing::TempHome home_;
-  std::unique_ptr<AppState> state_;
   CommandRegistry registry_;
+  std::optional<testing::CommandHarness> app_;
 };
 
 TEST_F(FiscalYearCommands, RequestsAreReadStrictlyBeforeTheBodyRuns) {
@@ -135,7 +124,7 @@ TEST_F(FiscalYearCommands, TheViewNeedsRead) {
 TEST_F(FiscalYearCommands, TheViewHidesDatabaseTexts) {
   start({"read"});
   {
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     ASSERT_TRUE((*store)->db.exec("DROP TABLE local_year_end_archive_versions"));
   }
   EXPECT_EQ(run("get_local_fiscal_year_management", "{}"),

@@ -81,10 +81,6 @@ JournalDraftInput JournalBook::draft(const std::string& booked_on, std::int64_t 
   return JournalDraftInput{booked_on, "Barbezug", std::nullopt, std::nullopt, {{debit, amount, 0}, {credit, 0, amount}}};
 }
 
-std::unique_ptr<AppState> JournalBook::into_app_state() {
-  return std::make_unique<AppState>(std::move(store_), new_desktop_login_state(), std::nullopt);
-}
-
 std::int64_t JournalBook::count(const std::string& sql) {
   auto r = sql::query_int64(db(), sql);
   EXPECT_TRUE(r.has_value()) << sql;

@@ -47,8 +47,6 @@ class JournalBook {
 
   // Moves the store into an application state (the book's own handle is
   // closed afterwards).
-  std::unique_ptr<AppState> into_app_state();
-
   std::int64_t count(const std::string& sql);
   std::string text(const std::string& sql);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "journal/journal_commands.h"
 #include "journal_book.h"
@@ -20,21 +21,12 @@ class JournalCommands : public ::testing::Test {
   void start(const std::vector<std::string>& permissions = {"read", "book"}) {
     book_.standard_tenant();
     vt::testing::sign_in(book_.store(), "t1", "bookkeeper", permissions);
-    state_ = book_.into_app_state();
     register_journal_commands(registry_);
+    app_.emplace(std::move(book_.store()), registry_);
   }
 
   // "ok <json>" or "err <json>".
-  std::string run(const std::string& name, const std::string& args) {
-    Invocation call;
-    call.command = name;
-    auto parsed = json::parse(args);
-    EXPECT_TRUE(parsed && parsed->is_object()) << args;
-    if (parsed && parsed->is_object()) call.payload = *parsed->object();
-    call.state = state_.get();
-    auto answer = dispatch_or_reject(registry_, call);
-    return answer ? "ok " + answer->dump() : "err " + answer.error().dump();
-  }
+  std::string run(const std::string& name, const std::string& args) { return app_->run(name, args); }
 
   nlohmann::json ok(const std::string& name, const std::string& args) {
     auto answer = run(name, args);
@@ -42,14 +34,11 @@ class JournalCommands : public ::testing::Test {
     return answer.size() > 3 ? nlohmann::json::parse(answer.substr(3)) : nlohmann::json();
   }
 
-  std::int64_t count(const std::string& sql) {
-    auto store = state_->store.lock();
-    return *sql::query_int64((*store)->db, sql);
-  }
+  std::int64_t count(const std::string& sql) { return app_->count(sql); }
 
   JournalBook book_;
-  std::unique_ptr<AppState> state_;
   CommandRegistry registry_;
+  std::optional<testing::CommandHarness> app_;
 };
 
 constexpr const char* kDraft =
@@ -86,7 +75,7 @@ TEST_F(JournalCommands, DirectPostingWithReceiptsKeepsFilesOnlyWhenPosted) {
   const std::string receipt = R"([{"originalFileName":"Quittung.pdf","bytes":[37,80,68,70,45,49,46,55,10,0,255]}])";
   auto blob_files = [&] {
     std::size_t n = 0;
-    const auto blobs = attachments::configure_attachment_store(state_->store.lock().value()->data_dir).root / "blobs";
+    const auto blobs = attachments::configure_attachment_store(app_->state().store.lock().value()->data_dir).root / "blobs";
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(blobs, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); ++it)
@@ -121,7 +110,7 @@ TEST_F(JournalCommands, DirectPostingWithReceiptsKeepsFilesOnlyWhenPosted) {
 TEST_F(JournalCommands, ReadBackFailureAfterCommitKeepsTheReceiptFiles) {
   start();
   {
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     ASSERT_TRUE((*store)->db.exec(
         "PRAGMA foreign_keys = OFF; DROP TABLE local_wbs_sales_documents; PRAGMA foreign_keys = ON;"));
   }
@@ -131,7 +120,7 @@ TEST_F(JournalCommands, ReadBackFailureAfterCommitKeepsTheReceiptFiles) {
   EXPECT_TRUE(answer.starts_with("err ")) << answer;
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE status = 'posted'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status = 'ready'"), 1);
-  const auto blobs = attachments::configure_attachment_store(state_->store.lock().value()->data_dir).root / "blobs";
+  const auto blobs = attachments::configure_attachment_store(app_->state().store.lock().value()->data_dir).root / "blobs";
   std::size_t files = 0;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(blobs, ec);

@@ -5,6 +5,7 @@
 
 #include "authorization/access.h"
 #include "commands/command.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -34,43 +35,34 @@ class WorkspaceCommands : public ::testing::Test {
     LocalStore store = testing::open_fresh_store(home_);
     ASSERT_TRUE(store.db.is_open());
     if (claims) testing::sign_in(store, *claims);
-    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
     register_workspace_commands(registry_);
+    app_.emplace(std::move(store), registry_);
   }
 
-  std::string run(const std::string& name, const std::string& args = "{}") {
-    Invocation c;
-    c.command = name;
-    auto parsed = json::parse(args);
-    EXPECT_TRUE(parsed && parsed->is_object()) << args;
-    if (parsed && parsed->is_object()) c.payload = *parsed->object();
-    c.state = state_.get();
-    auto a = dispatch_or_reject(registry_, c);
-    return a ? "ok " + a->dump() : "err " + a.error().dump();
-  }
+  std::string run(const std::string& name, const std::string& args = "{}") { return app_->run(name, args); }
   void sql(const std::string& text) {
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     ASSERT_TRUE(store);
     auto done = sql::execute((*store)->db, text);
     ASSERT_TRUE(done) << done.error().message;
   }
   std::string workspace_rows() {
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     std::string out;
     auto st = (*store)->db.prepare("SELECT user_id || '/' || tenant_id FROM local_active_workspace ORDER BY user_id");
     while (st && st->step().value_or(false)) out += st->text(0) + ";";
     return out;
   }
   void choose_backup(const std::string& token) {
-    auto backups = state_->chosen_backups.lock();
+    auto backups = app_->state().chosen_backups.lock();
     ASSERT_TRUE(backups);
     (*backups)->emplace(token, ChosenPortableBackup{"t1", "/tmp/x.vtbackup", false, now() + kChosenBackupLifetime});
   }
-  std::size_t chosen_backups() { return (*state_->chosen_backups.lock())->size(); }
+  std::size_t chosen_backups() { return (*app_->state().chosen_backups.lock())->size(); }
 
   testing::TempHome home_;
-  std::unique_ptr<AppState> state_;
   CommandRegistry registry_;
+  std::optional<testing::CommandHarness> app_;
 };
 
 TEST_F(WorkspaceCommands, StatusAndChoicesOfTheVerifiedAuthorization) {
@@ -104,7 +96,7 @@ TEST_F(WorkspaceCommands, NameFallsBackToTheLocalProfileThenTheId) {
     payload["tenants"][0]["displayName"] = " ";
     payload["tenants"][1]["displayName"] = "";
     const auto token = testing::sign_token(testing::token_header(), payload);
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     ASSERT_TRUE(sql::execute((*store)->db, "UPDATE desktop_authorization SET entitlement = ?1", token));
     ASSERT_TRUE(sql::execute((*store)->db,
                              "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
@@ -184,7 +176,7 @@ TEST_F(WorkspaceCommands, AnExpiredAuthorizationIsNotSelected) {
   claims.expires_offset = -60;
   const auto expired = testing::mint_token(claims);
   {
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     ASSERT_TRUE(sql::execute((*store)->db, "UPDATE desktop_authorization SET entitlement = ?1 WHERE tenant_id = 't2'",
                              expired));
   }

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "commands/app_state.h"
 #include "wbs/wbs_invoice_reversal.h"
 
 namespace vt {
@@ -54,23 +54,16 @@ class WbsInvoiceReversalDependenciesTest : public ::testing::Test {
                                reversal ? std::optional<std::string>(reversal) : std::nullopt));
     }
     ASSERT_TRUE(db.exec("PRAGMA foreign_keys = ON"));
-    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
-    register_wbs_commands(registry_);
+    app_.emplace(std::move(store));
   }
-  void TearDown() override { state_.reset(); }
+  void TearDown() override { app_.reset(); }
 
   std::string run(const std::string& entry_id) {
-    Invocation c;
-    c.command = "get_local_wbs_invoice_reversal_dependencies";
-    c.payload = *json::parse(R"({"request":{"entryId":")" + entry_id + "\"}}")->object();
-    c.state = state_.get();
-    auto a = dispatch_or_reject(registry_, c);
-    return a ? "ok " + a->dump() : "err " + a.error().dump();
+    return app_->run("get_local_wbs_invoice_reversal_dependencies", R"({"request":{"entryId":")" + entry_id + "\"}}");
   }
 
   testing::TempHome home_;
-  std::unique_ptr<AppState> state_;
-  CommandRegistry registry_;
+  std::optional<testing::CommandHarness> app_;
 };
 
 TEST_F(WbsInvoiceReversalDependenciesTest, ListsTheActivePaymentEntriesInBookingOrder) {
@@ -83,7 +76,7 @@ TEST_F(WbsInvoiceReversalDependenciesTest, EntriesWithoutInvoiceLinkHaveNone) {
 
 TEST_F(WbsInvoiceReversalDependenciesTest, ReversedPaymentEntriesAreNotTakenAlong) {
   {
-    auto store = state_->store.lock();
+    auto store = app_->state().store.lock();
     ASSERT_TRUE(sql::execute((*store)->db, "UPDATE local_accounting_journal_entries SET status = 'reversed' WHERE id = 'pay-a'"));
   }
   EXPECT_EQ(run("inv"), R"(ok {"paymentJournalEntryIds":["pay-b"]})");
@@ -93,16 +86,9 @@ TEST(WbsInvoiceReversalDependencies, NeedsTheBookPermission) {
   testing::TempHome home;
   LocalStore store = testing::open_fresh_store(home);
   testing::sign_in(store, "t1", "reviewer", {"read", "review"});
-  auto state = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
-  CommandRegistry registry;
-  register_wbs_commands(registry);
-  Invocation c;
-  c.command = "get_local_wbs_invoice_reversal_dependencies";
-  c.payload = *json::parse(R"({"request":["inv"]})")->object();
-  c.state = state.get();
-  auto a = dispatch_or_reject(registry, c);
-  ASSERT_FALSE(a);
-  EXPECT_EQ(a.error(), "Die effektive Berechtigung erlaubt keine Stornierung.");
+  testing::CommandHarness app(std::move(store));
+  EXPECT_EQ(app.run("get_local_wbs_invoice_reversal_dependencies", R"({"request":["inv"]})"),
+            R"(err "Die effektive Berechtigung erlaubt keine Stornierung.")");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/app_handle.h"
+#include "shared/app_handle.h"
 #include "commands/command.h"
 #include "config/application_context.h"
 #include "shared/json_strict.h"

@@ -1,5 +1,6 @@
-#include "creditors/creditors_profile.h"
+#include "creditors/creditors_commands.h"
 
+#include "creditors/creditors_profile.h"
 #include "commands/store_command.h"
 #include "creditors/creditor_commands.h"
 #include "fiscal_years/fiscal_year.h"

@@ -1,0 +1,28 @@
+#include "wbs/wbs_commands.h"
+
+#include "commands/store_command.h"
+#include "journal/journal_arguments.h"
+#include "wbs/wbs_invoice_reversal.h"
+
+namespace vt {
+
+namespace {
+
+constexpr Requirement kReversal =
+    requirement::kTenantRead.permission(PermissionRule::Book, kReversalNotAllowedText).named("reversal");
+
+std::expected<WbsInvoiceReversalDependencies, std::string> get_local_wbs_invoice_reversal_dependencies(
+    Session& session, LocalJournalActionInput request) {
+  auto ids = check_wbs_invoice_reversal_dependencies(session.db(), session.workspace_access(), request.entry_id);
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  return WbsInvoiceReversalDependencies{std::move(*ids)};
+}
+
+}  // namespace
+
+void register_wbs_commands(CommandRegistry& registry) {
+  registry.add("get_local_wbs_invoice_reversal_dependencies",
+               store_command<LocalJournalActionInput>(kReversal, get_local_wbs_invoice_reversal_dependencies));
+}
+
+}  // namespace vt
