@@ -4,136 +4,101 @@
 
 #include "authorization/guards.h"
 #include "commands/app_state.h"
+#include "commands/store_command.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"
 
 namespace vt {
 namespace {
 
-// Runs `work(store, access)` under the store lock with the signed-in user's
-// context; a refusal kind becomes its German text.
-template <class Work>
-auto with_access(AppState& state, Work work)
-    -> std::expected<typename std::invoke_result_t<Work, LocalStore&, const AccessContext&>::value_type, std::string> {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto access = load_access_context(**store);
-  if (!access) return std::unexpected(std::move(access.error()));
-  auto result = work(**store, *access);
-  if (!result) return std::unexpected(accounting_error_text(result.error()));
-  return std::move(*result);
+// The changes test "book" (met by book or review) in their domain code,
+// after this read rule.
+constexpr Requirement kCreditorChange = requirement::kAccountingRead.named("creditor change");
+
+std::expected<std::monostate, Failure> done(std::expected<void, AccountingError> result) {
+  if (!result) return std::unexpected(Failure(result.error()));
+  return std::monostate{};
+}
+
+std::expected<std::vector<FinalizedAttachmentOwner>, Failure> get_local_finalized_creditor_attachment_owners(
+    Session& session) {
+  auto owners = list_finalized_creditor_attachment_owners(session.db(), session.tenant_id(),
+                                                          session.year().fiscal_year_id);
+  if (!owners) return std::unexpected(Failure(AccountingError::InvalidDoubleEntry));
+  return std::move(*owners);
+}
+
+std::expected<std::vector<SupplierContact>, Failure> get_local_supplier_contacts(Session& session) {
+  return list_active_supplier_contacts(session.db(), session.access);
+}
+
+std::expected<std::vector<SupplierManagementRow>, Failure> get_local_supplier_management(Session& session) {
+  return list_supplier_management(session.db(), session.access);
+}
+
+std::expected<SupplierManagementRow, Failure> update_local_supplier_contact(Session& session,
+                                                                            UpdateLocalSupplierContactCommand request) {
+  return rename_supplier_contact(session.db(), session.access, request.contact_id, request.display_name);
+}
+
+std::expected<SupplierManagementRow, Failure> archive_local_supplier_contact(Session& session,
+                                                                             SupplierContactIdCommand request) {
+  return archive_supplier_contact(session.db(), session.access, request.contact_id);
+}
+
+std::expected<std::monostate, Failure> delete_unused_local_supplier_contact(Session& session,
+                                                                            SupplierContactIdCommand request) {
+  return done(delete_unused_supplier_contact(session.db(), session.access, request.contact_id));
+}
+
+std::expected<std::vector<CreditorDraftSummary>, Failure> get_local_creditor_drafts(Session& session) {
+  return list_creditor_drafts(session.db(), session.tenant_id(), session.year().fiscal_year_id);
+}
+
+std::expected<std::monostate, Failure> delete_local_creditor_draft(Session& session,
+                                                                   LocalCreditorDocumentActionCommand request) {
+  if (auto ok = guarded_delete_creditor_draft(session.db(), session.access, request.document_id); !ok)
+    return std::unexpected(Failure(ok.error()));
+  // The draft is gone; its receipts' files and rows follow. What a failure
+  // here leaves queued the next start's sweep finishes.
+  const auto config = attachments::configure_attachment_store(session.store.data_dir);
+  return done(attachments::check_creditor_attachment_owner(config, session.db(), session.access, request.document_id));
+}
+
+std::expected<CreditorDocument, Failure> get_local_creditor_document(Session& session,
+                                                                     LocalCreditorDocumentActionCommand request) {
+  auto document = require_creditor_document_access(session.db(), session.access, request.document_id);
+  if (!document) return std::unexpected(Failure(document.error()));
+  if (!*document) return std::unexpected(Failure(AccountingError::CrossTenantReference));
+  return std::move(**document);
+}
+
+std::expected<CreatedContact, Failure> create_local_creditor_contact(Session& session,
+                                                                     CreateLocalCreditorContactCommand request) {
+  return create_creditor_contact(session.db(), session.access, request.request.display_name, request.request.roles);
 }
 
 }  // namespace
 
-std::expected<std::vector<FinalizedAttachmentOwner>, std::string> get_local_finalized_creditor_attachment_owners(
-    AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto access = require_receipts_read_access(**store);
-  if (!access) return std::unexpected(std::move(access.error()));
-  auto owners = list_finalized_creditor_attachment_owners((*store)->db, access->context.tenant_id,
-                                                          access->fiscal_year.fiscal_year_id);
-  if (!owners) return std::unexpected(accounting_error_text(AccountingError::InvalidDoubleEntry));
-  return std::move(*owners);
-}
-
-std::expected<std::vector<SupplierContact>, std::string> get_local_supplier_contacts(AppState& state) {
-  return with_access(state, [](LocalStore& store, const AccessContext& access) {
-    return list_active_supplier_contacts(store.db, access);
-  });
-}
-
-std::expected<std::vector<SupplierManagementRow>, std::string> get_local_supplier_management(AppState& state) {
-  return with_access(state, [](LocalStore& store, const AccessContext& access) {
-    return list_supplier_management(store.db, access);
-  });
-}
-
-std::expected<SupplierManagementRow, std::string> update_local_supplier_contact(AppState& state,
-                                                                                UpdateLocalSupplierContactCommand request) {
-  return with_access(state, [&](LocalStore& store, const AccessContext& access) {
-    return rename_supplier_contact(store.db, access, request.contact_id, request.display_name);
-  });
-}
-
-std::expected<SupplierManagementRow, std::string> archive_local_supplier_contact(AppState& state,
-                                                                                 SupplierContactIdCommand request) {
-  return with_access(state, [&](LocalStore& store, const AccessContext& access) {
-    return archive_supplier_contact(store.db, access, request.contact_id);
-  });
-}
-
-std::expected<std::monostate, std::string> delete_unused_local_supplier_contact(AppState& state,
-                                                                                SupplierContactIdCommand request) {
-  return with_access(state, [&](LocalStore& store,
-                                const AccessContext& access) -> std::expected<std::monostate, AccountingError> {
-    if (auto ok = delete_unused_supplier_contact(store.db, access, request.contact_id); !ok)
-      return std::unexpected(ok.error());
-    return std::monostate{};
-  });
-}
-
-std::expected<std::vector<CreditorDraftSummary>, std::string> get_local_creditor_drafts(AppState& state) {
-  auto store = state.store.lock();
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto access = require_receipts_read_access(**store);
-  if (!access) return std::unexpected(std::move(access.error()));
-  auto drafts = list_creditor_drafts((*store)->db, access->context.tenant_id, access->fiscal_year.fiscal_year_id);
-  if (!drafts) return std::unexpected(accounting_error_text(drafts.error()));
-  return std::move(*drafts);
-}
-
-std::expected<std::monostate, std::string> delete_local_creditor_draft(AppState& state,
-                                                                       LocalCreditorDocumentActionCommand request) {
-  return with_access(state, [&](LocalStore& store,
-                                const AccessContext& access) -> std::expected<std::monostate, AccountingError> {
-    if (auto ok = guarded_delete_creditor_draft(store.db, access, request.document_id); !ok)
-      return std::unexpected(ok.error());
-    // The draft is gone; its receipts' files and rows follow. What is left
-    // after a failure here the next start's sweep finishes.
-    const auto config = attachments::configure_attachment_store(store.data_dir);
-    if (auto ok = attachments::check_creditor_attachment_owner(config, store.db, access, request.document_id); !ok)
-      return std::unexpected(ok.error());
-    return std::monostate{};
-  });
-}
-
-std::expected<CreditorDocument, std::string> get_local_creditor_document(AppState& state,
-                                                                         LocalCreditorDocumentActionCommand request) {
-  return with_access(state, [&](LocalStore& store,
-                                const AccessContext& access) -> std::expected<CreditorDocument, AccountingError> {
-    auto document = require_creditor_document_access(store.db, access, request.document_id);
-    if (!document) return std::unexpected(document.error());
-    if (!*document) return std::unexpected(AccountingError::CrossTenantReference);
-    return std::move(**document);
-  });
-}
-
-std::expected<CreatedContact, std::string> create_local_creditor_contact(AppState& state,
-                                                                         CreateLocalCreditorContactCommand request) {
-  return with_access(state, [&](LocalStore& store, const AccessContext& access) {
-    return create_creditor_contact(store.db, access, request.request.display_name, request.request.roles);
-  });
-}
-
 void register_creditor_document_commands(CommandRegistry& registry) {
+  using requirement::kAccountingRead;
+  using requirement::kReceiptsRead;
   registry.add("get_local_finalized_creditor_attachment_owners",
-               state_command<>({}, get_local_finalized_creditor_attachment_owners));
-  registry.add("get_local_supplier_contacts", state_command<>({}, get_local_supplier_contacts));
-  registry.add("get_local_supplier_management", state_command<>({}, get_local_supplier_management));
+               store_command<>(kReceiptsRead, get_local_finalized_creditor_attachment_owners));
+  registry.add("get_local_supplier_contacts", store_command<>(kAccountingRead, get_local_supplier_contacts));
+  registry.add("get_local_supplier_management", store_command<>(kAccountingRead, get_local_supplier_management));
   registry.add("update_local_supplier_contact",
-               state_command<UpdateLocalSupplierContactCommand>({"request"}, update_local_supplier_contact));
+               store_command<UpdateLocalSupplierContactCommand>(kCreditorChange, update_local_supplier_contact));
   registry.add("archive_local_supplier_contact",
-               state_command<SupplierContactIdCommand>({"request"}, archive_local_supplier_contact));
+               store_command<SupplierContactIdCommand>(kCreditorChange, archive_local_supplier_contact));
   registry.add("delete_unused_local_supplier_contact",
-               state_command<SupplierContactIdCommand>({"request"}, delete_unused_local_supplier_contact));
-  registry.add("get_local_creditor_drafts", state_command<>({}, get_local_creditor_drafts));
+               store_command<SupplierContactIdCommand>(kCreditorChange, delete_unused_local_supplier_contact));
+  registry.add("get_local_creditor_drafts", store_command<>(kReceiptsRead, get_local_creditor_drafts));
   registry.add("delete_local_creditor_draft",
-               state_command<LocalCreditorDocumentActionCommand>({"request"}, delete_local_creditor_draft));
+               store_command<LocalCreditorDocumentActionCommand>(kCreditorChange, delete_local_creditor_draft));
   registry.add("get_local_creditor_document",
-               state_command<LocalCreditorDocumentActionCommand>({"request"}, get_local_creditor_document));
+               store_command<LocalCreditorDocumentActionCommand>(kAccountingRead, get_local_creditor_document));
   registry.add("create_local_creditor_contact",
-               state_command<CreateLocalCreditorContactCommand>({"request"}, create_local_creditor_contact));
+               store_command<CreateLocalCreditorContactCommand>(kCreditorChange, create_local_creditor_contact));
 }
 
 }  // namespace vt

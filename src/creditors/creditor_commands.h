@@ -1,12 +1,9 @@
 // The creditor commands of the supplier management, the drafts list, the
-// document read, the draft deletion and the receipt owners list. Each body
-// holds the store lock for its whole run and answers its record or the
-// German text of its refusal.
+// document read, the draft deletion and the receipt owners list, with their
+// argument records. Each runs as a guarded store command.
 #pragma once
 
-#include <expected>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "commands/command.h"
@@ -16,8 +13,6 @@
 #include "creditors/supplier_contacts.h"
 
 namespace vt {
-
-struct AppState;
 
 struct UpdateLocalSupplierContactCommand {
   std::string contact_id;
@@ -59,25 +54,7 @@ struct CreateLocalCreditorContactCommand {
   }
 };
 
-std::expected<std::vector<FinalizedAttachmentOwner>, std::string> get_local_finalized_creditor_attachment_owners(
-    AppState& state);
-std::expected<std::vector<SupplierContact>, std::string> get_local_supplier_contacts(AppState& state);
-std::expected<std::vector<SupplierManagementRow>, std::string> get_local_supplier_management(AppState& state);
-std::expected<SupplierManagementRow, std::string> update_local_supplier_contact(AppState& state,
-                                                                                UpdateLocalSupplierContactCommand request);
-std::expected<SupplierManagementRow, std::string> archive_local_supplier_contact(AppState& state,
-                                                                                 SupplierContactIdCommand request);
-std::expected<std::monostate, std::string> delete_unused_local_supplier_contact(AppState& state,
-                                                                                SupplierContactIdCommand request);
-std::expected<std::vector<CreditorDraftSummary>, std::string> get_local_creditor_drafts(AppState& state);
-std::expected<std::monostate, std::string> delete_local_creditor_draft(AppState& state,
-                                                                       LocalCreditorDocumentActionCommand request);
-std::expected<CreditorDocument, std::string> get_local_creditor_document(AppState& state,
-                                                                         LocalCreditorDocumentActionCommand request);
-std::expected<CreatedContact, std::string> create_local_creditor_contact(AppState& state,
-                                                                         CreateLocalCreditorContactCommand request);
-
-// Registers the commands above.
+// Registers the ten commands.
 void register_creditor_document_commands(CommandRegistry& registry);
 
 }  // namespace vt

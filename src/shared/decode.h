@@ -365,7 +365,9 @@ struct Decoder<T> {
 };
 
 // Tagged choices: an object whose tag key names the variant; the other keys
-// are the variant's fields, and every variant rejects unknown keys.
+// are the variant's fields, and every variant rejects unknown keys. Or an
+// array: the tag first, then the variant's fields in declaration order (as
+// the array form of its record).
 template <class... V>
   requires(!std::is_same_v<decltype(choice_of<std::variant<V...>>), const bool>)
 struct Decoder<std::variant<V...>> {
@@ -375,6 +377,7 @@ struct Decoder<std::variant<V...>> {
   static std::string expected() { return "internally tagged enum " + std::string(spec.name); }
 
   static Result<T> read(const json::Value& v) {
+    if (const auto* a = v.array()) return read_array(*a);
     const auto* o = v.object();
     if (!o) return std::unexpected(invalid_type(v, expected()));
     const auto members = sorted_members(*o);
@@ -384,8 +387,24 @@ struct Decoder<std::variant<V...>> {
       if (members[m]->key == spec.tag_key) tag = &members[m]->value;
     }
     if (!tag) return std::unexpected(missing_field(spec.tag_key));
-    const auto* tag_text = tag->string();
-    if (!tag_text) return std::unexpected(invalid_type(*tag, "variant identifier"));
+    return read_variant(*tag, [&]<class R>() { return Decoder<R>::read_object(*o, UnknownKeys::Reject, spec.tag_key); });
+  }
+
+  static Result<T> read_array(const json::Array& a) {
+    if (a.size() == 0) return std::unexpected(missing_field(spec.tag_key));
+    // A leading byte-sized integer is never a tag.
+    if (!a.leading.empty())
+      return std::unexpected(invalid_type(json::Value(static_cast<std::int64_t>(a.leading.front())), "variant identifier"));
+    json::Array values;
+    values.rest.assign(a.rest.begin() + 1, a.rest.end());
+    return read_variant(a.rest.front(), [&]<class R>() { return Decoder<R>::read_array(values); });
+  }
+
+  // The variant the tag names, its fields read by `read_fields<R>()`.
+  template <class ReadFields>
+  static Result<T> read_variant(const json::Value& tag, ReadFields read_fields) {
+    const auto* tag_text = tag.string();
+    if (!tag_text) return std::unexpected(invalid_type(tag, "variant identifier"));
     std::optional<Result<T>> result;
     std::vector<std::string_view> tags;
     std::apply(
@@ -395,7 +414,7 @@ struct Decoder<std::variant<V...>> {
                 using R = typename std::remove_cvref_t<decltype(variant)>::type;
                 tags.push_back(variant.tag);
                 if (!result && variant.tag == *tag_text) {
-                  auto r = Decoder<R>::read_object(*o, UnknownKeys::Reject, spec.tag_key);
+                  auto r = read_fields.template operator()<R>();
                   if (r) result = Result<T>(T(std::in_place_type<R>, std::move(*r)));
                   else result = Result<T>(std::unexpected(std::move(r.error())));
                 }

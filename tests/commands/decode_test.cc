@@ -234,6 +234,21 @@ TEST(ArgumentDecoding, EdgeCases) {
        "`display_name`"},
       {"choice variant missing field", supplier, R"({"kind": "new"})",
        "invalid args `request` for command `save_local_creditor_draft`: missing field `display_name`"},
+      {"choice array form", supplier, R"(["existing", "c1"])", "ok"},
+      {"choice empty array", supplier, R"([])",
+       "invalid args `request` for command `save_local_creditor_draft`: missing field `kind`"},
+      {"choice array without value", supplier, R"(["new"])",
+       "invalid args `request` for command `save_local_creditor_draft`: invalid length 0, expected struct NewSupplier "
+       "with 1 element"},
+      {"choice array with two values", supplier, R"(["new", "A", "B"])",
+       "invalid args `request` for command `save_local_creditor_draft`: invalid length 2, expected fewer elements in "
+       "array"},
+      {"choice array tag not a text", supplier, R"([5, "c1"])",
+       "invalid args `request` for command `save_local_creditor_draft`: invalid type: integer `5`, expected variant "
+       "identifier"},
+      {"choice array unknown tag", supplier, R"(["other", "c1"])",
+       "invalid args `request` for command `save_local_creditor_draft`: unknown variant `other`, expected `existing` "
+       "or `new`"},
       {"escaped text in refusal", journal_action, R"({"entryId": ["a\"b\n"]})",
        "invalid args `request` for command `post_local_journal_entry`: invalid type: sequence, expected a string"},
       {"escaped string found", marker, R"(5.25e1)",

@@ -3,7 +3,7 @@
 
 #include "journal/double_entry.h"
 #include "journal/journal_store.h"
-#include "journal_book.h"
+#include "fixtures/journal_book.h"
 
 namespace vt {
 namespace {

@@ -6,7 +6,7 @@
 #include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "journal/journal_commands.h"
-#include "journal_book.h"
+#include "fixtures/journal_book.h"
 #include "phase6_attachments/attachment_store_config.h"
 
 #include <filesystem>

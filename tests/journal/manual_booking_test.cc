@@ -7,7 +7,7 @@
 #include "journal/journal_posting.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
-#include "journal_book.h"
+#include "fixtures/journal_book.h"
 #include "shared/time.h"
 
 namespace vt {

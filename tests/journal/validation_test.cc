@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "journal/journal_validation.h"
-#include "journal_book.h"
+#include "fixtures/journal_book.h"
 
 namespace vt {
 namespace {

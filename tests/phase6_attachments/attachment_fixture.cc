@@ -6,20 +6,6 @@
 
 namespace vt::attachments::testing {
 
-Bytes pdf_bytes(std::size_t size, std::uint8_t fill) {
-  Bytes b(size, fill);
-  const char sig[] = "%PDF-";
-  for (std::size_t i = 0; i < 5 && i < size; ++i) b[i] = static_cast<std::uint8_t>(sig[i]);
-  return b;
-}
-
-Bytes png_bytes(std::size_t size) {
-  Bytes b(size, 0);
-  const std::uint8_t sig[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  for (std::size_t i = 0; i < 8 && i < size; ++i) b[i] = sig[i];
-  return b;
-}
-
 AttachmentAccess booker(std::string user, std::string tenant) {
   return {std::move(tenant), std::move(user), {"read", "book"}};
 }
@@ -101,39 +87,7 @@ void AttachmentStoreTest::add_source_reference(const std::string& entry_id, cons
 CreditorAttachmentRow AttachmentStoreTest::add_creditor_receipt(const std::string& document_id, const Bytes& plain,
                                                                 std::string_view status, bool file_in_blobs,
                                                                 const std::string& tenant) {
-  CreditorAttachmentRow row;
-  auto master = ensure_attachment_master_key(*config_.key_provider, db(), tenant, 1);
-  EXPECT_TRUE(master);
-  if (!master) return row;
-  auto key = derive_attachment_data_key(*master);
-  EXPECT_TRUE(ensure_attachment_store_directories(root()));
-  row.attachment_id = new_attachment_identifier();
-  row.tenant_id = tenant;
-  row.owner_id = document_id;
-  row.blob_id = new_attachment_identifier();
-  row.original_file_name = "rechnung.pdf";
-  row.media_type = "application/pdf";
-  row.plaintext_size = static_cast<std::int64_t>(plain.size());
-  row.crypto_version = 1;
-  row.key_version = 1;
-  row.storage_status = std::string(status);
-  auto sealed = seal_receipt(*key, plain,
-                             build_creditor_attachment_aad(tenant, document_id, row.attachment_id, row.blob_id, 1));
-  EXPECT_TRUE(sealed);
-  row.nonce = sealed->nonce;
-  row.plaintext_sha256.assign(sealed->sha256.begin(), sealed->sha256.end());
-  const auto path = file_in_blobs ? blob_of(row.blob_id) : staging_of(row.blob_id);
-  EXPECT_TRUE(create_new_file_with(path, sealed->sealed));
-  auto r = sql::execute(db(),
-                        "INSERT INTO local_creditor_attachments (attachment_id, tenant_id, document_id, blob_id, "
-                        "original_file_name, media_type, plaintext_size, crypto_version, key_version, nonce, "
-                        "plaintext_sha256, storage_status, created_by, created_at, updated_at) VALUES "
-                        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, 1, ?8, ?9, ?10, 'u', ?11, ?11)",
-                        row.attachment_id, tenant, document_id, row.blob_id, row.original_file_name, row.media_type,
-                        row.plaintext_size, sql::Blob{row.nonce}, sql::Blob{row.plaintext_sha256}, row.storage_status,
-                        rfc3339_utc_now());
-  EXPECT_TRUE(r) << (r ? "" : r.error().message);
-  return row;
+  return write_creditor_receipt(config_, db(), document_id, plain, status, file_in_blobs, tenant);
 }
 
 std::filesystem::path AttachmentStoreTest::staging_of(const std::string& blob_id) const {

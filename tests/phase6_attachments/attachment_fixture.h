@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "fixtures/creditor_receipts.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "phase6_attachments/attachment_access.h"
@@ -19,9 +20,6 @@ namespace vt::attachments::testing {
 
 inline constexpr const char* kTenant = "tenant-a";
 inline constexpr const char* kUser = "user-a";
-
-Bytes pdf_bytes(std::size_t size, std::uint8_t fill = 'x');
-Bytes png_bytes(std::size_t size);
 
 AttachmentAccess booker(std::string user = kUser, std::string tenant = kTenant);
 AttachmentAccess reader(std::string user = kUser, std::string tenant = kTenant);
