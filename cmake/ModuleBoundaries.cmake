@@ -37,8 +37,11 @@ vantorine_module(tenant                    DEPENDS shared database authorization
                                                    chart_catalog_persistence accounts fiscal_years journal)
 vantorine_module(journal                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years phase6_attachments)
-vantorine_module(phase6_attachments        DEPENDS shared platform database authorization journal)
-vantorine_module(creditors                 DEPENDS shared database authorization fiscal_years tenant)
+vantorine_module(phase6_attachments        DEPENDS shared platform database authorization journal creditors)
+vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant phase6_attachments posting AGAINST commands)
+vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal creditors)
 vantorine_module(wbs                       DEPENDS shared database authorization journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
@@ -46,7 +49,7 @@ vantorine_module(platform/gtk              DEPENDS shared platform config comman
 vantorine_module(main                      DEPENDS shared platform config database authorization desktop_login
                                                    portable_backup chart_catalog_data fiscal_years accounts
                                                    chart_catalog_persistence tenant journal phase6_attachments
-                                                   creditors wbs commands)
+                                                   creditors posting wbs commands)
 
 # The domain folders whose *_commands.* files may include src/commands.
 set(VANTORINE_COMMAND_LAYER_MODULES

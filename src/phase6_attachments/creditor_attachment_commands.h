@@ -1,15 +1,12 @@
 // The five creditor receipt commands of the web interface, their requests and
-// their bodies. Each body holds the store lock for its whole run; the export
+// their registration. Each holds the store lock for its whole run; the export
 // shows its save dialog before taking it.
 #pragma once
 
-#include <expected>
 #include <string>
-#include <variant>
 
 #include "commands/command.h"
 #include "shared/decode.h"
-#include "commands/app_state.h"
 #include "shared/bytes.h"
 
 namespace vt::attachments {
@@ -48,16 +45,6 @@ struct ExportLocalCreditorAttachmentCommand {
         decode::field("attachmentId", &ExportLocalCreditorAttachmentCommand::attachment_id));
   }
 };
-
-std::expected<Json, std::string> import_local_creditor_attachment(AppState& state,
-                                                                  ImportLocalCreditorAttachmentCommand request);
-std::expected<Json, std::string> list_local_creditor_attachments(AppState& state, std::string document_id);
-std::expected<Json, std::string> read_local_creditor_attachment(AppState& state,
-                                                                ReadLocalCreditorAttachmentCommand request);
-std::expected<std::monostate, std::string> remove_local_creditor_draft_attachment(
-    AppState& state, ReadLocalCreditorAttachmentCommand request);
-std::expected<bool, std::string> export_local_creditor_attachment(AppHandle& app, AppState& state,
-                                                                  ExportLocalCreditorAttachmentCommand request);
 
 void register_creditor_attachment_commands(CommandRegistry& registry);
 

@@ -192,31 +192,7 @@ Result<void> export_creditor_attachment(const AttachmentStoreConfig& config, sql
                                         std::string_view attachment_id, const std::filesystem::path& target) {
   auto plain = read_creditor_attachment(config, db, access, document_id, attachment_id);
   if (!plain) return fail(plain);
-  const std::string audit_id = new_attachment_identifier();
-  const std::string stamp = rfc3339_utc_now();
-  if (!export_target_is_free(target)) return std::unexpected(kInvalid);
-  if (!sql::execute(db,
-                    "INSERT INTO local_attachment_export_audit (audit_id, tenant_id, document_id, attachment_id, "
-                    "actor_id, event_type, export_status, occurred_at, completed_at) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, 'attachment.exported', 'prepared', ?6, NULL)",
-                    audit_id, access.tenant_id, document_id, attachment_id, access.user_id, stamp))
-    return std::unexpected(kInvalid);
-  if (!place_plain_export(target, *plain)) {
-    (void)sql::execute(db,
-                       "UPDATE local_attachment_export_audit SET export_status = 'failed' "
-                       "WHERE audit_id = ?1 AND export_status = 'prepared'",
-                       audit_id);
-    return std::unexpected(kInvalid);
-  }
-  auto completed = sql::execute(db,
-                                "UPDATE local_attachment_export_audit SET export_status = 'completed', "
-                                "completed_at = ?1 WHERE audit_id = ?2 AND export_status = 'prepared'",
-                                rfc3339_utc_now(), audit_id);
-  if (!completed || *completed != 1) {
-    (void)remove_file_ignoring_missing(target);
-    return std::unexpected(kInvalid);
-  }
-  return {};
+  return export_plain_receipt(db, access, kCreditorExportAudit, document_id, attachment_id, *plain, target);
 }
 
 }  // namespace vt::attachments

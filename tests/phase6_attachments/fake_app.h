@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/app_handle.h"
+#include "shared/app_handle.h"
 #include "commands/app_state.h"
 
 namespace vt::attachments::testing {

@@ -1,0 +1,107 @@
+#include "creditors/supplier_invoice_commands.h"
+
+#include "commands/store_command.h"
+#include "creditors/creditor_drafts.h"
+#include "creditors/supplier_invoices.h"
+#include "phase6_attachments/creditor_attachment_cleanup.h"
+#include "phase6_attachments/creditor_attachments.h"
+
+namespace vt {
+namespace {
+
+// The supplier invoice commands need the signed-in user alone; each
+// operation tests the permission it needs (review stands in for book).
+constexpr const Requirement& kSupplierInvoices = requirement::kSignedIn;
+
+Outcome<CreditorDocument> save_local_creditor_draft(Session& session, SaveLocalCreditorDraftCommand request) {
+  if (auto ok = supplier_invoice_draft_method(session.db(), session.access); !ok) return std::unexpected(ok.error());
+  auto draft = create_supplier_invoice_draft(session.db(), session.access, request.input, request.planned_payment_date,
+                                             std::nullopt);
+  if (!draft) return std::unexpected(draft.error());
+  return std::move(*draft);
+}
+
+Outcome<CreditorDocument> update_local_supplier_invoice_draft(Session& session,
+                                                              UpdateLocalSupplierInvoiceDraftCommand request) {
+  auto draft = update_supplier_invoice_draft(session.db(), session.access, request.document_id, request.input,
+                                             request.planned_payment_date);
+  if (!draft) return std::unexpected(draft.error());
+  return std::move(*draft);
+}
+
+Outcome<CreditorDocument> confirm_local_creditor_duplicate_override(Session& session,
+                                                                    ConfirmLocalCreditorDuplicateOverrideCommand request) {
+  if (auto ok = supplier_invoice_draft_method(session.db(), session.access); !ok) return std::unexpected(ok.error());
+  auto draft = create_supplier_invoice_draft(session.db(), session.access, request.input, request.planned_payment_date,
+                                             request.reason);
+  if (!draft) return std::unexpected(draft.error());
+  return std::move(*draft);
+}
+
+Outcome<CreditorFinalizeResult> finalize_local_supplier_invoice(Session& session,
+                                                                LocalCreditorDocumentActionCommand request) {
+  auto result = finalize_supplier_invoice(session.db(), session.access, request.document_id);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::move(*result);
+}
+
+Outcome<CreditorFinalizeResult> book_local_supplier_invoice_direct(Session& session,
+                                                                   BookLocalSupplierInvoiceDirectCommand request) {
+  sql::Connection& db = session.db();
+  const AccessContext& access = session.access;
+  if (auto method = supplier_invoice_method(db, access); !method) return std::unexpected(std::move(method.error()));
+  auto draft = create_supplier_invoice_draft(db, access, request.input, request.planned_payment_date, std::nullopt);
+  if (!draft) return std::unexpected(draft.error());
+  const std::string& document_id = draft->document_id;
+  const auto config = attachments::configure_attachment_store(session.store.data_dir);
+
+  std::optional<std::string> failure;
+  for (const auto& receipt : request.attachments) {
+    auto staged = attachments::store_creditor_attachment(config, db, access, document_id, receipt.original_file_name,
+                                                         receipt.bytes);
+    if (staged) {
+      auto ready = attachments::commit_creditor_attachment(config, db, access, staged->attachment_id);
+      if (ready) continue;
+      failure = accounting_error_text(ready.error());
+    } else {
+      failure = accounting_error_text(staged.error());
+    }
+    break;
+  }
+  if (!failure) {
+    auto finalized = finalize_supplier_invoice(db, access, document_id);
+    if (finalized) return std::move(*finalized);
+    failure = std::move(finalized.error());
+  }
+  // The case left the draft unchanged: undo it with its receipts.
+  auto undone = guarded_delete_creditor_draft(db, access, document_id);
+  if (undone) undone = attachments::check_creditor_attachment_owner(config, db, access, document_id);
+  if (!undone) return std::unexpected(direct_booking_undo_failed_text(*failure, accounting_error_text(undone.error())));
+  return std::unexpected(std::move(*failure));
+}
+
+Outcome<std::vector<SupplierInvoiceDraftRow>> get_local_supplier_invoice_drafts(Session& session) {
+  auto rows = list_supplier_invoice_drafts(session.db(), session.tenant_id(), session.year().fiscal_year_id);
+  if (!rows) return std::unexpected(rows.error());
+  return std::move(*rows);
+}
+
+}  // namespace
+
+void register_supplier_invoice_commands(CommandRegistry& r) {
+  r.add("save_local_creditor_draft",
+        store_command<SaveLocalCreditorDraftCommand>(kSupplierInvoices, save_local_creditor_draft));
+  r.add("update_local_supplier_invoice_draft",
+        store_command<UpdateLocalSupplierInvoiceDraftCommand>(kSupplierInvoices, update_local_supplier_invoice_draft));
+  r.add("confirm_local_creditor_duplicate_override",
+        store_command<ConfirmLocalCreditorDuplicateOverrideCommand>(kSupplierInvoices,
+                                                                    confirm_local_creditor_duplicate_override));
+  r.add("finalize_local_supplier_invoice",
+        store_command<LocalCreditorDocumentActionCommand>(kSupplierInvoices, finalize_local_supplier_invoice));
+  r.add("book_local_supplier_invoice_direct",
+        store_command<BookLocalSupplierInvoiceDirectCommand>(kSupplierInvoices, book_local_supplier_invoice_direct));
+  r.add("get_local_supplier_invoice_drafts",
+        store_command<>(requirement::kReceiptsRead, get_local_supplier_invoice_drafts));
+}
+
+}  // namespace vt
