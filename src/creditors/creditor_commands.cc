@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "commands/store_command.h"
 #include "authorization/guards.h"
 #include "commands/app_state.h"
+#include "commands/store_command.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"
 
 namespace vt {

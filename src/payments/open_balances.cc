@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "commands/row_steps.h"
+#include "payments/row_steps.h"
 #include "shared/money.h"
 
 namespace vt {

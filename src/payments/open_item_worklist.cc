@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "chart_catalog_data/text_rules.h"
-#include "commands/row_steps.h"
+#include "payments/row_steps.h"
 #include "fiscal_years/fiscal_year.h"
 #include "payments/open_balances.h"
 #include "payments/record_readers.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "commands/row_steps.h"
+#include "payments/row_steps.h"
 #include "shared/money.h"
 
 namespace vt {

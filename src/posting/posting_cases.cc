@@ -6,6 +6,7 @@
 #include "accounts/posting_account_tests.h"
 #include "creditors/creditor_documents.h"
 #include "payments/open_balances.h"
+#include "posting/batch_payment_posting.h"
 #include "posting/supplier_invoice_posting.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -47,11 +48,16 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_plan(sql::Connecti
                                                                    const PostingCaseEvent& event) {
   if (const auto* invoice = std::get_if<SupplierInvoiceCase>(&event))
     return build_accrual_supplier_invoice_posting(db, tenant_id, fiscal_year_id, invoice->document_id);
+  if (const auto* batch = std::get_if<BatchPaymentCase>(&event))
+    return build_accrual_batch_payment_posting(db, tenant_id, fiscal_year_id, batch->payment_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 
-std::expected<PostingCasePlan, AccountingError> build_cash_plan(sql::Connection&, std::string_view, std::string_view,
-                                                                const PostingCaseEvent&) {
+std::expected<PostingCasePlan, AccountingError> build_cash_plan(sql::Connection& db, std::string_view tenant_id,
+                                                                std::string_view fiscal_year_id,
+                                                                const PostingCaseEvent& event) {
+  if (const auto* batch = std::get_if<BatchPaymentCase>(&event))
+    return build_cash_batch_payment_posting(db, tenant_id, fiscal_year_id, batch->payment_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 

@@ -4,7 +4,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "chart_catalog_data/text_rules.h"
-#include "commands/row_steps.h"
+#include "payments/row_steps.h"
 #include "creditors/creditor_documents.h"
 #include "payments/open_balances.h"
 #include "payments/record_readers.h"

@@ -56,15 +56,15 @@ const std::map<std::string, std::string> kArguments = {
      R"("endsOn":"2026-12-31","openingRoute":"opening_balances_pending"},"accountingMethod":"accrual"}})"},
     {"update_local_tenant_profile", R"({"request":{"displayName":"x"}})"},
     {"update_local_tenant_accounting_setup", R"({"request":{"accountingMethod":"accrual"}})"},
+    {"get_local_supplier_open_items", R"({"request":{}})"},
+    {"record_local_supplier_payment",
+     R"({"request":{"openItemId":"o","paymentDate":"2026-01-05","amountMinor":1,"paymentAccountId":"a"}})"},
     {"update_local_supplier_contact", R"({"request":{"contactId":"c","displayName":"x"}})"},
     {"archive_local_supplier_contact", R"({"request":{"contactId":"c"}})"},
     {"delete_unused_local_supplier_contact", R"({"request":{"contactId":"c"}})"},
     {"delete_local_creditor_draft", R"({"request":{"documentId":"d"}})"},
     {"get_local_creditor_document", R"({"request":{"documentId":"d"}})"},
     {"create_local_creditor_contact", R"({"request":{"request":{"displayName":"x","roles":["supplier"]}}})"},
-    {"get_local_supplier_open_items", R"({"request":{}})"},
-    {"record_local_supplier_payment",
-     R"({"request":{"openItemId":"o","paymentDate":"2026-01-05","amountMinor":1,"paymentAccountId":"a"}})"},
 };
 
 const std::vector<std::string> kAllPermissions = {"read", "book", "review", "close"};
