@@ -39,7 +39,8 @@ vantorine_module(journal                   DEPENDS shared database authorization
                                                    fiscal_years phase6_attachments)
 vantorine_module(phase6_attachments        DEPENDS shared platform database authorization journal creditors)
 vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant phase6_attachments posting AGAINST commands)
+                                                   fiscal_years tenant journal phase6_attachments posting payments
+                                                   AGAINST commands)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors payments)
 vantorine_module(payments                  DEPENDS shared database authorization chart_catalog_data accounts

@@ -65,6 +65,10 @@ const std::map<std::string, std::string> kArguments = {
     {"delete_local_creditor_draft", R"({"request":{"documentId":"d"}})"},
     {"get_local_creditor_document", R"({"request":{"documentId":"d"}})"},
     {"create_local_creditor_contact", R"({"request":{"request":{"displayName":"x","roles":["supplier"]}}})"},
+    {"set_local_creditor_review_status", R"({"request":{"documentId":"d","reviewStatus":"reviewed"}})"},
+    {"archive_local_creditor_document", R"({"request":{"documentId":"d"}})"},
+    {"reverse_local_creditor_document", R"({"request":{"documentId":"d","reason":"x"}})"},
+    {"get_local_creditor_document_detail", R"({"request":{"documentId":"d"}})"},
 };
 
 const std::vector<std::string> kAllPermissions = {"read", "book", "review", "close"};
