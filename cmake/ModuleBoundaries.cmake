@@ -45,6 +45,7 @@ vantorine_module(posting                   DEPENDS shared database authorization
                                                    fiscal_years tenant journal creditors payments)
 vantorine_module(payments                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors posting AGAINST commands)
+vantorine_module(expenses                  DEPENDS shared database authorization payments posting creditors)
 vantorine_module(wbs                       DEPENDS shared database authorization journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
@@ -52,7 +53,7 @@ vantorine_module(platform/gtk              DEPENDS shared platform config comman
 vantorine_module(main                      DEPENDS shared platform config database authorization desktop_login
                                                    portable_backup chart_catalog_data fiscal_years accounts
                                                    chart_catalog_persistence tenant journal phase6_attachments
-                                                   creditors posting payments wbs commands)
+                                                   creditors posting payments expenses wbs commands)
 
 # The domain folders whose *_commands.* files may include src/commands.
 set(VANTORINE_COMMAND_LAYER_MODULES
