@@ -42,6 +42,8 @@ vantorine_module(creditors                 DEPENDS shared database authorization
                                                    fiscal_years tenant phase6_attachments posting AGAINST commands)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors)
+vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal phase6_attachments creditors posting)
 vantorine_module(wbs                       DEPENDS shared database authorization journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
@@ -49,8 +51,8 @@ vantorine_module(platform/gtk              DEPENDS shared platform config comman
 vantorine_module(main                      DEPENDS shared platform config database authorization desktop_login
                                                    portable_backup chart_catalog_data fiscal_years accounts
                                                    chart_catalog_persistence tenant journal phase6_attachments
-                                                   creditors posting wbs commands)
+                                                   creditors posting expenses wbs commands)
 
 # The domain folders whose *_commands.* files may include src/commands.
 set(VANTORINE_COMMAND_LAYER_MODULES
-  authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors wbs)
+  authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors expenses wbs)
