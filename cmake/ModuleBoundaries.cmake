@@ -41,7 +41,7 @@ vantorine_module(phase6_attachments        DEPENDS shared platform database auth
 vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant phase6_attachments posting AGAINST commands)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal creditors)
+                                                   fiscal_years tenant journal creditors expenses)
 vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments creditors posting)
 vantorine_module(wbs                       DEPENDS shared database authorization journal)

@@ -5,7 +5,11 @@
 // who paid it. The builders only read, inside the engine's transaction.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 #include "posting/posting_cases.h"
@@ -44,5 +48,32 @@ std::expected<PostingCasePlan, AccountingError> build_cash_private_expense_posti
                                                                                    std::string_view tenant_id,
                                                                                    std::string_view fiscal_year_id,
                                                                                    std::string_view document_id);
+
+inline constexpr std::string_view kAccrualReimbursementDescription = "AC-08 Rückzahlung privater Auslagen";
+inline constexpr std::string_view kCashReimbursementDescription = "CA-08 Rückzahlung privater Auslagen";
+
+// What a reimbursement booking posts: the payment's date and amount, the
+// clearing account all its allocations share, the year's default bank
+// account (the payment's own) and the allocations with their documents.
+struct ReimbursementPostingLines {
+  std::string payment_date;
+  std::string bank_account_id;
+  std::string clearing_account_id;
+  std::int64_t amount_minor = 0;
+  std::vector<std::pair<std::string, std::string>> allocations;  // (allocation id, document id)
+};
+
+// Every allocated private expense must be posted in the year by
+// `realization_code` ("AC-07" or "CA-07").
+std::expected<ReimbursementPostingLines, AccountingError> build_reimbursement_posting_lines(
+    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+    std::string_view reimbursement_payment_id, std::string_view realization_code);
+
+std::expected<PostingCasePlan, AccountingError> build_accrual_reimbursement_posting(
+    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+    std::string_view reimbursement_payment_id);
+std::expected<PostingCasePlan, AccountingError> build_cash_reimbursement_posting(
+    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+    std::string_view reimbursement_payment_id);
 
 }  // namespace vt::posting

@@ -52,6 +52,8 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_plan(sql::Connecti
                                                 direct->payment_id);
   if (const auto* expense = std::get_if<PrivateExpenseCase>(&event))
     return build_accrual_private_expense_posting(db, tenant_id, fiscal_year_id, expense->document_id);
+  if (const auto* reimbursement = std::get_if<ReimbursementCase>(&event))
+    return build_accrual_reimbursement_posting(db, tenant_id, fiscal_year_id, reimbursement->reimbursement_payment_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 
@@ -62,6 +64,8 @@ std::expected<PostingCasePlan, AccountingError> build_cash_plan(sql::Connection&
     return build_cash_direct_expense_posting(db, tenant_id, fiscal_year_id, direct->document_id, direct->payment_id);
   if (const auto* expense = std::get_if<PrivateExpenseCase>(&event))
     return build_cash_private_expense_posting(db, tenant_id, fiscal_year_id, expense->document_id);
+  if (const auto* reimbursement = std::get_if<ReimbursementCase>(&event))
+    return build_cash_reimbursement_posting(db, tenant_id, fiscal_year_id, reimbursement->reimbursement_payment_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 

@@ -247,5 +247,133 @@ TEST_F(ExpensePostings, PrivateExpensePostsAndOwesTheClearingAccount) {
   EXPECT_EQ(entries(), "1 entries, 1 posted");
 }
 
+// Reimbursements: the private expenses "pe" (100.00) and "pe2" (50.00) are
+// posted by AC-07 (or CA-07), "a1020" is the year's default bank account.
+class ReimbursementPostings : public ExpensePostings {
+ protected:
+  void SetUp() override {
+    ExpensePostings::SetUp();
+    vt::testing::seed_creditor_document(db(), {.document_id = "pe2", .total_minor = 5000, .lines = {{"a6000", 5000}},
+                                               .document_type = "private_expense", .due_date = std::nullopt,
+                                               .supplier_id = std::nullopt});
+    exec("UPDATE local_creditor_documents SET clearing_account_id = 'a2100' WHERE document_id = 'pe2'");
+    exec("INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, default_key, account_id, "
+         "created_by, created_at, updated_by, updated_at) VALUES ('t1', 'fy1', 'bank', 'a1020', 'u', '1', 'u', '1')");
+  }
+  void realize(const char* code) {
+    for (const char* id : {"pe", "pe2"}) {
+      if (std::string(code) == "AC-07") {
+        ASSERT_TRUE(run_accrual_posting_case(db(), booker(), context(AccountingMethod::Accrual), {PrivateExpenseCase{id}}));
+      } else {
+        ASSERT_TRUE(run_cash_posting_case(db(), booker(), context(AccountingMethod::Cash), {PrivateExpenseCase{id}}));
+      }
+    }
+  }
+  void payment(const std::string& id, std::int64_t amount, const std::string& account = "a1020",
+               const std::string& year = "fy1") {
+    exec("PRAGMA foreign_keys = OFF; INSERT INTO local_reimbursement_payments (reimbursement_payment_id, tenant_id, "
+         "fiscal_year_id, payment_date, currency, amount_minor, payment_account_id, source, posting_status, "
+         "created_by, created_at, updated_by, updated_at) VALUES ('" + id + "', 't1', '" + year +
+         "', '2025-06-01', 'CHF', " + std::to_string(amount) + ", '" + account +
+         "', 'manual', 'draft', 'u', '1', 'u', '1'); PRAGMA foreign_keys = ON");
+  }
+  void allocate(const std::string& id, const std::string& payment_id, const std::string& document,
+                std::int64_t amount, const std::string& clearing = "a2100") {
+    exec("INSERT INTO local_reimbursement_allocations (reimbursement_allocation_id, tenant_id, "
+         "reimbursement_payment_id, private_expense_document_id, clearing_account_id, amount_minor, created_by, "
+         "created_at) VALUES ('" + id + "', 't1', '" + payment_id + "', '" + document + "', '" + clearing + "', " +
+         std::to_string(amount) + ", 'u', '1')");
+  }
+  int accrual_kind(const std::string& payment_id) {
+    auto plan = build_accrual_reimbursement_posting(db(), "t1", "fy1", payment_id);
+    return plan ? -1 : static_cast<int>(plan.error());
+  }
+};
+
+TEST_F(ReimbursementPostings, AllocationsAgainstThePaymentAmount) {
+  realize("AC-07");
+  payment("p500", 500);
+  allocate("r1", "p500", "pe", 300);
+  allocate("r2", "p500", "pe2", 200);
+  payment("p600", 600);
+  allocate("r3", "p600", "pe", 300);
+  allocate("r4", "p600", "pe2", 200);
+  EXPECT_EQ(accrual_kind("p500"), kPosts);
+  EXPECT_EQ(accrual_kind("p600"), static_cast<int>(AccountingError::AllocationExceedsAvailableAmount));
+}
+
+TEST_F(ReimbursementPostings, OneEntryWithTheAllocationsInAscendingOrder) {
+  realize("AC-07");
+  payment("p", 900);
+  allocate("r-c", "p", "pe", 400);
+  allocate("r-a", "p", "pe2", 200);
+  allocate("r-b", "p", "pe", 300);
+  auto plan = build_accrual_reimbursement_posting(db(), "t1", "fy1", "p");
+  ASSERT_TRUE(plan) << static_cast<int>(plan.error());
+  EXPECT_EQ(plan->posting.description, "AC-08 Rückzahlung privater Auslagen");
+  EXPECT_EQ(plan->posting.description.size(), 36u);
+  ASSERT_EQ(plan->posting.lines.size(), 2u);
+  EXPECT_EQ(plan->posting.lines[0].account_id, "a2100");
+  EXPECT_EQ(plan->posting.lines[0].debit_minor, 900);
+  EXPECT_EQ(plan->posting.lines[1].account_id, "a1020");
+  EXPECT_EQ(plan->posting.lines[1].credit_minor, 900);
+  std::string refs;
+  for (const auto& r : plan->posting.source_references) refs += r.source_kind + ":" + r.source_reference + " ";
+  EXPECT_EQ(refs, "reimbursement_payment:p reimbursement_allocation:r-a reimbursement_allocation:r-b "
+                  "reimbursement_allocation:r-c ");
+
+  auto posted = run_accrual_posting_case(db(), booker(), context(AccountingMethod::Accrual), {ReimbursementCase{"p"}});
+  ASSERT_TRUE(posted) << static_cast<int>(posted.error());
+  EXPECT_EQ(text("SELECT posting_status FROM local_reimbursement_payments"), "posted");
+  EXPECT_EQ(accrual_kind("p"), static_cast<int>(kInvalid));
+}
+
+TEST_F(ReimbursementPostings, Refusals) {
+  realize("AC-07");
+  exec("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, "
+       "created_at, updated_at, chart_version_id, is_directly_bookable) "
+       "VALUES ('a2200', 't1', '2200', 'Verrechnung Inhaber', 'liability', 1, 0, '1', '1', 'cv1', 1)");
+  vt::testing::seed_role_assignment(db(), "a2200", "owner_clearing");
+  vt::testing::seed_role_assignment(db(), "a1500", "bank");
+  exec("UPDATE local_creditor_documents SET clearing_account_id = 'a2200' WHERE document_id = 'pe2'");
+  // Two clearing accounts in one batch, both with clearing roles.
+  payment("two-clearing", 300);
+  allocate("tc1", "two-clearing", "pe", 100);
+  allocate("tc2", "two-clearing", "pe2", 200, "a2200");
+  EXPECT_EQ(accrual_kind("two-clearing"), static_cast<int>(kRoles));
+  exec("UPDATE local_creditor_documents SET clearing_account_id = 'a2100' WHERE document_id = 'pe2'");
+  // A bank account that is not the year's default.
+  payment("other-bank", 100, "a1500");
+  allocate("ob", "other-bank", "pe", 100);
+  EXPECT_EQ(accrual_kind("other-bank"), static_cast<int>(kRoles));
+  // The only allocation voided.
+  payment("voided", 100);
+  allocate("v", "voided", "pe", 100);
+  exec("UPDATE local_reimbursement_allocations SET voided_at = '2' WHERE reimbursement_allocation_id = 'v'");
+  EXPECT_EQ(accrual_kind("voided"), static_cast<int>(kInvalid));
+  // A payment of another year.
+  exec("INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
+       "updated_at) VALUES ('fy0', 't1', '2024-01-01', '2024-12-31', 'closed', '1', '1')");
+  payment("last-year", 100, "a1020", "fy0");
+  allocate("ly", "last-year", "pe", 100);
+  EXPECT_EQ(accrual_kind("last-year"), static_cast<int>(AccountingError::FiscalYearAssignmentRequired));
+  // AC-07 realized the expenses: CA-08 does not take them.
+  payment("cash", 100);
+  allocate("c", "cash", "pe", 100);
+  auto cash = build_cash_reimbursement_posting(db(), "t1", "fy1", "cash");
+  EXPECT_EQ(cash ? -1 : static_cast<int>(cash.error()), static_cast<int>(kInvalid));
+  EXPECT_EQ(accrual_kind("cash"), kPosts);
+}
+
+TEST_F(ReimbursementPostings, CashReimbursementNeedsTheCashRealization) {
+  realize("CA-07");
+  payment("p", 100);
+  allocate("r", "p", "pe", 100);
+  EXPECT_EQ(accrual_kind("p"), static_cast<int>(kInvalid));
+  auto posted = run_cash_posting_case(db(), booker(), context(AccountingMethod::Cash), {ReimbursementCase{"p"}});
+  ASSERT_TRUE(posted) << static_cast<int>(posted.error());
+  EXPECT_EQ(text("SELECT reference FROM local_accounting_journal_entries ORDER BY rowid DESC LIMIT 1"), "CA-08");
+}
+
 }  // namespace
 }  // namespace vt::posting
