@@ -12,10 +12,17 @@
 #include <sstream>
 #include <string>
 
+#include <expected>
+
 #include <nlohmann/json.hpp>
 
 #include "authorization/base64url.h"
+#include "authorization/desktop_session.h"
+#include "commands/command.h"
+#include "database/store.h"
 #include "desktop_login/login_settings.h"
+#include "commands/app_state.h"
+#include "shared/json_strict.h"
 #include "shared/time.h"
 
 namespace vt::bench {
@@ -79,6 +86,32 @@ inline std::string signed_test_token(const std::string& user, const std::string&
   crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(input.data()), input.size(), sk);
   sodium_memzero(sk, sizeof sk);
   return input + "." + vt::base64url_encode(vt::ByteView(sig, sizeof sig));
+}
+
+// A migrated store in the scratch home with "user-1" signed in as
+// bookkeeper of "t1" for ten hours (long enough to fill and time the largest
+// book), or the failure text.
+inline std::expected<vt::LocalStore, std::string> open_signed_in_store(const ScratchHome& home) {
+  auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
+  if (!opened) return std::unexpected(opened.error());
+  const std::string token = signed_test_token("user-1", "t1", std::chrono::hours(10));
+  if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s)
+    return std::unexpected(s.error());
+  return std::move(*opened);
+}
+
+// One call through the dispatcher with the arguments as JSON text, answered
+// as written JSON ("err " and the rejection for a refused call).
+inline std::string dispatch_text(const vt::CommandRegistry& registry, vt::AppState& state, const std::string& command,
+                                 const std::string& args_json) {
+  auto args = vt::json::parse(args_json);
+  vt::Invocation call;
+  call.command = command;
+  call.payload = *args->object();
+  call.state = &state;
+  auto answer = vt::dispatch_or_reject(registry, call);
+  if (!answer) return "err " + answer.error().dump();
+  return answer->dump();
 }
 
 }  // namespace vt::bench

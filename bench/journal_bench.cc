@@ -110,15 +110,9 @@ struct Bench {
   std::string error;
 
   Bench() {
-    auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
+    auto opened = vt::bench::open_signed_in_store(home);
     if (!opened) {
       error = opened.error();
-      return;
-    }
-    // Long enough for the largest book's filling and timing.
-    const std::string token = vt::bench::signed_test_token("user-1", "t1", std::chrono::hours(10));
-    if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s) {
-      error = s.error();
       return;
     }
     if (!fill_book(opened->db)) {
@@ -130,14 +124,7 @@ struct Bench {
   }
 
   std::string list_through_dispatcher(const std::string& filter_json) {
-    auto args = vt::json::parse(R"({"filter":)" + filter_json + "}");
-    vt::Invocation call;
-    call.command = "get_local_journal";
-    call.payload = *args->object();
-    call.state = state.get();
-    auto answer = vt::dispatch_or_reject(registry, call);
-    if (!answer) return "err " + answer.error().dump();
-    return answer->dump();
+    return vt::bench::dispatch_text(registry, *state, "get_local_journal", R"({"filter":)" + filter_json + "}");
   }
 
   // Every entry loaded on its own, in the listing's order, then filtered.

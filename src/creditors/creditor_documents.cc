@@ -79,24 +79,6 @@ std::optional<CreditorDocumentType> creditor_document_type_from_text(std::string
   return std::nullopt;
 }
 
-void to_json(Json& j, const CreditorDocument& d) {
-  auto opt = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
-  j = Json::object();
-  j["documentId"] = d.document_id;
-  j["tenantId"] = d.tenant_id;
-  j["supplierId"] = opt(d.supplier_id);
-  j["invoiceNumber"] = d.invoice_number;
-  j["totalMinor"] = d.total_minor;
-  j["documentType"] = std::string(creditor_document_type_text(d.document_type));
-  j["documentStatus"] = d.document_status;
-  j["reviewStatus"] = d.review_status;
-  j["reviewedAt"] = opt(d.reviewed_at);
-  j["reviewedBy"] = opt(d.reviewed_by);
-  j["reviewComment"] = opt(d.review_comment);
-  j["archivedAt"] = opt(d.archived_at);
-  j["archivedBy"] = opt(d.archived_by);
-}
-
 std::expected<std::optional<CreditorDocument>, std::string> load_creditor_document(sql::Connection& db,
                                                                                   std::string_view tenant_id,
                                                                                   std::string_view document_id) {

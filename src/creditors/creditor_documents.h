@@ -22,12 +22,11 @@
 #include "commands/command.h"
 #include "creditors/creditor_inputs.h"
 #include "shared/decode.h"
+#include "shared/encode.h"
 #include "database/store.h"
 #include "shared/sqlite.h"
 
 namespace vt {
-
-using Json = nlohmann::ordered_json;
 
 // The kinds of creditor document. Exactly these stored texts load; any other
 // `document_type` is refused (the column carries no check).
@@ -43,6 +42,18 @@ enum class CreditorDocumentType : std::uint8_t {
 std::string_view creditor_document_type_text(CreditorDocumentType type);
 // Exact, case-sensitive; nothing for any other text.
 std::optional<CreditorDocumentType> creditor_document_type_from_text(std::string_view text);
+
+}  // namespace vt
+
+// A document type is written as its stored text.
+template <>
+struct vt::decode::Encoder<vt::CreditorDocumentType> {
+  static nlohmann::ordered_json write(vt::CreditorDocumentType type) {
+    return std::string(vt::creditor_document_type_text(type));
+  }
+};
+
+namespace vt {
 
 inline constexpr std::string_view kDocumentDraft = "draft";
 inline constexpr std::string_view kDocumentPosted = "posted";
@@ -65,12 +76,20 @@ struct CreditorDocument {
   std::optional<std::string> archived_by;
 
   bool operator==(const CreditorDocument&) const = default;
-};
 
-// {documentId, tenantId, supplierId, invoiceNumber, totalMinor, documentType,
-//  documentStatus, reviewStatus, reviewedAt, reviewedBy, reviewComment,
-//  archivedAt, archivedBy}; absent values null.
-void to_json(Json& j, const CreditorDocument& document);
+  static constexpr auto decoding() {
+    using decode::field;
+    using D = CreditorDocument;
+    return decode::record<D>(
+        "CreditorDocument", decode::UnknownKeys::Reject, field("documentId", &D::document_id),
+        field("tenantId", &D::tenant_id), field("supplierId", &D::supplier_id),
+        field("invoiceNumber", &D::invoice_number), field("totalMinor", &D::total_minor),
+        field("documentType", &D::document_type), field("documentStatus", &D::document_status),
+        field("reviewStatus", &D::review_status), field("reviewedAt", &D::reviewed_at),
+        field("reviewedBy", &D::reviewed_by), field("reviewComment", &D::review_comment),
+        field("archivedAt", &D::archived_at), field("archivedBy", &D::archived_by));
+  }
+};
 
 // The tenant's document, outside any transaction: the document, nothing when
 // the tenant has none of that id, or the database's text (an unknown stored

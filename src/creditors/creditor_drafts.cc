@@ -101,8 +101,6 @@ std::string label_of(std::string_view type) {
   return "Beleg";
 }
 
-Json opt_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
 }  // namespace
 
 std::expected<void, AccountingError> guarded_delete_creditor_draft(sql::Connection& db, const AccessContext& access,
@@ -153,24 +151,6 @@ std::expected<void, AccountingError> delete_creditor_draft(sql::Connection& db, 
   return {};
 }
 
-void to_json(Json& j, const CreditorDraftSummary& d) {
-  j = Json::object();
-  j["documentId"] = d.document_id;
-  j["documentType"] = d.document_type;
-  j["supplierId"] = opt_json(d.supplier_id);
-  j["supplierDisplayName"] = opt_json(d.supplier_display_name);
-  j["reference"] = d.reference;
-  j["description"] = opt_json(d.description);
-  j["note"] = opt_json(d.note);
-  j["documentDate"] = d.document_date;
-  j["totalMinor"] = d.total_minor;
-  j["clearingAccountId"] = opt_json(d.clearing_account_id);
-  j["paymentAccountId"] = opt_json(d.payment_account_id);
-  Json lines = Json::array();
-  for (const auto& l : d.lines) lines.push_back(Json{{"accountId", l.account_id}, {"amountMinor", l.amount_minor}});
-  j["lines"] = std::move(lines);
-}
-
 std::expected<std::vector<CreditorDraftSummary>, AccountingError> list_creditor_drafts(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
   auto st = db.prepare(
@@ -213,15 +193,6 @@ std::expected<std::vector<CreditorDraftSummary>, AccountingError> list_creditor_
     for (auto& l : *lines) d.lines.push_back({std::move(l.account_id), l.amount_minor});
   }
   return drafts;
-}
-
-void to_json(Json& j, const FinalizedAttachmentOwner& owner) {
-  j = Json::object();
-  j["documentId"] = owner.document_id;
-  j["title"] = owner.title;
-  j["documentDate"] = owner.document_date;
-  j["status"] = owner.status;
-  j["archivedAt"] = opt_json(owner.archived_at);
 }
 
 std::string creditor_document_title(std::string_view document_type, std::string_view invoice_number,

@@ -39,6 +39,12 @@ std::expected<void, AccountingError> delete_creditor_draft(sql::Connection& db, 
 struct CreditorDraftLine {
   std::string account_id;
   std::int64_t amount_minor = 0;
+  static constexpr auto decoding() {
+    using decode::field;
+    using L = CreditorDraftLine;
+    return decode::record<L>("CreditorDraftLine", decode::UnknownKeys::Reject, field("accountId", &L::account_id),
+                             field("amountMinor", &L::amount_minor));
+  }
 };
 
 // One draft of the drafts list.
@@ -55,8 +61,18 @@ struct CreditorDraftSummary {
   std::optional<std::string> clearing_account_id;
   std::optional<std::string> payment_account_id;  // a direct expense's draft payment
   std::vector<CreditorDraftLine> lines;
+  static constexpr auto decoding() {
+    using decode::field;
+    using D = CreditorDraftSummary;
+    return decode::record<D>(
+        "CreditorDraftSummary", decode::UnknownKeys::Reject, field("documentId", &D::document_id),
+        field("documentType", &D::document_type), field("supplierId", &D::supplier_id),
+        field("supplierDisplayName", &D::supplier_display_name), field("reference", &D::reference),
+        field("description", &D::description), field("note", &D::note), field("documentDate", &D::document_date),
+        field("totalMinor", &D::total_minor), field("clearingAccountId", &D::clearing_account_id),
+        field("paymentAccountId", &D::payment_account_id), field("lines", &D::lines));
+  }
 };
-void to_json(Json& j, const CreditorDraftSummary& draft);
 
 // The drafts of the fiscal year (drafts with an open item are finalized and
 // not listed), newest document date first, then by id descending.
@@ -70,8 +86,15 @@ struct FinalizedAttachmentOwner {
   std::string document_date;  // the invoice date
   std::string status;         // "posted" or "reversed"
   std::optional<std::string> archived_at;
+  static constexpr auto decoding() {
+    using decode::field;
+    using O = FinalizedAttachmentOwner;
+    return decode::record<O>("FinalizedAttachmentOwner", decode::UnknownKeys::Reject,
+                             field("documentId", &O::document_id), field("title", &O::title),
+                             field("documentDate", &O::document_date), field("status", &O::status),
+                             field("archivedAt", &O::archived_at));
+  }
 };
-void to_json(Json& j, const FinalizedAttachmentOwner& owner);
 
 // The label of the type, " – " and the invoice number, else the
 // description, else "Beleg".

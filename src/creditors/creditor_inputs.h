@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "shared/decode.h"
 #include "shared/bytes.h"
 
@@ -45,21 +43,22 @@ inline constexpr std::string_view kOutcomeJournalAndOpenItem = "journal_and_open
 inline constexpr std::string_view kOutcomeAdministrative = "administrative";
 inline constexpr std::string_view kOutcomeMethodRecord = "method_record";
 
+// {referenceCaseId, outcome, journalEntryId}; an absent entry id is null,
+// never left out.
 struct CreditorFinalizeResult {
   std::string reference_case_id;  // "AC-02", "CA-02", ...
   std::string outcome;
   std::optional<std::string> journal_entry_id;
 
   bool operator==(const CreditorFinalizeResult&) const = default;
+  static constexpr auto decoding() {
+    using R = CreditorFinalizeResult;
+    return decode::record<R>("CreditorFinalizeResult", decode::UnknownKeys::Reject,
+                             decode::field("referenceCaseId", &R::reference_case_id),
+                             decode::field("outcome", &R::outcome),
+                             decode::field("journalEntryId", &R::journal_entry_id));
+  }
 };
-
-// {referenceCaseId, outcome, journalEntryId}; an absent entry id is null.
-inline void to_json(nlohmann::ordered_json& j, const CreditorFinalizeResult& r) {
-  j = nlohmann::ordered_json::object();
-  j["referenceCaseId"] = r.reference_case_id;
-  j["outcome"] = r.outcome;
-  j["journalEntryId"] = r.journal_entry_id ? nlohmann::ordered_json(*r.journal_entry_id) : nlohmann::ordered_json();
-}
 
 // The text of a direct booking whose undo failed as well.
 inline constexpr std::string_view kDirectBookingUndoFailedText =

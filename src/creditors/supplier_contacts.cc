@@ -137,29 +137,6 @@ std::expected<std::string, AccountingError> fast_create_supplier_contact(sql::Co
   return contact_id;
 }
 
-void to_json(Json& j, const SupplierContact& contact) {
-  j = Json::object();
-  j["contactId"] = contact.contact_id;
-  j["displayName"] = contact.display_name;
-}
-
-void to_json(Json& j, const SupplierManagementRow& row) {
-  j = Json::object();
-  j["contactId"] = row.contact_id;
-  j["displayName"] = row.display_name;
-  j["archivedAt"] = row.archived_at ? Json(*row.archived_at) : Json(nullptr);
-  j["archivedBy"] = row.archived_by ? Json(*row.archived_by) : Json(nullptr);
-  j["inUse"] = row.in_use;
-}
-
-void to_json(Json& j, const CreatedContact& contact) {
-  j = Json::object();
-  j["contactId"] = contact.contact_id;
-  j["displayName"] = contact.display_name;
-  j["roles"] = contact.roles;
-  j["archivedAt"] = contact.archived_at ? Json(*contact.archived_at) : Json(nullptr);
-}
-
 std::expected<std::vector<SupplierContact>, AccountingError> list_active_supplier_contacts(
     sql::Connection& db, const AccessContext& access) {
   if (auto ok = require(access, kPermissionRead); !ok) return std::unexpected(ok.error());

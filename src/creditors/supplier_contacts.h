@@ -19,8 +19,6 @@
 
 namespace vt {
 
-using Json = nlohmann::ordered_json;
-
 inline constexpr std::string_view kSupplierRole = "supplier";
 inline constexpr std::string_view kCustomerRole = "customer";
 
@@ -76,8 +74,13 @@ std::expected<std::string, AccountingError> fast_create_supplier_contact(sql::Co
 struct SupplierContact {
   std::string contact_id;
   std::string display_name;
+  static constexpr auto decoding() {
+    using decode::field;
+    using C = SupplierContact;
+    return decode::record<C>("SupplierContact", decode::UnknownKeys::Reject, field("contactId", &C::contact_id),
+                             field("displayName", &C::display_name));
+  }
 };
-void to_json(Json& j, const SupplierContact& contact);
 
 // One row of the supplier management.
 struct SupplierManagementRow {
@@ -86,8 +89,14 @@ struct SupplierManagementRow {
   std::optional<std::string> archived_at;
   std::optional<std::string> archived_by;
   bool in_use = false;  // named by a document, payment, open item or supplier credit
+  static constexpr auto decoding() {
+    using decode::field;
+    using R = SupplierManagementRow;
+    return decode::record<R>("SupplierManagementRow", decode::UnknownKeys::Reject, field("contactId", &R::contact_id),
+                             field("displayName", &R::display_name), field("archivedAt", &R::archived_at),
+                             field("archivedBy", &R::archived_by), field("inUse", &R::in_use));
+  }
 };
-void to_json(Json& j, const SupplierManagementRow& row);
 
 // A contact created by the general creation.
 struct CreatedContact {
@@ -95,8 +104,14 @@ struct CreatedContact {
   std::string display_name;
   std::vector<std::string> roles;
   std::optional<std::string> archived_at;
+  static constexpr auto decoding() {
+    using decode::field;
+    using C = CreatedContact;
+    return decode::record<C>("CreatedContact", decode::UnknownKeys::Reject, field("contactId", &C::contact_id),
+                             field("displayName", &C::display_name), field("roles", &C::roles),
+                             field("archivedAt", &C::archived_at));
+  }
 };
-void to_json(Json& j, const CreatedContact& contact);
 
 // The tenant's active suppliers by name, then id. "read".
 std::expected<std::vector<SupplierContact>, AccountingError> list_active_supplier_contacts(

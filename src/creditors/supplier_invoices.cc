@@ -262,26 +262,6 @@ std::expected<CreditorFinalizeResult, std::string> finalize_supplier_invoice(sql
                                 std::string(kOutcomeAdministrative), std::nullopt};
 }
 
-void to_json(Json& j, const SupplierInvoiceDraftRow& r) {
-  auto opt = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
-  j = Json::object();
-  j["documentId"] = r.document_id;
-  j["supplierId"] = r.supplier_id;
-  j["supplierDisplayName"] = opt(r.supplier_display_name);
-  j["invoiceNumber"] = r.invoice_number;
-  j["invoiceDate"] = r.invoice_date;
-  j["dueDate"] = opt(r.due_date);
-  j["plannedPaymentDate"] = opt(r.planned_payment_date);
-  j["totalMinor"] = r.total_minor;
-  Json lines = Json::array();
-  for (const auto& l : r.lines) lines.push_back(Json{{"accountId", l.account_id}, {"amountMinor", l.amount_minor}});
-  j["lines"] = std::move(lines);
-  j["reviewStatus"] = r.review_status;
-  j["reviewComment"] = opt(r.review_comment);
-  j["duplicateOverrideReason"] = opt(r.duplicate_override_reason);
-  j["createdBy"] = r.created_by;
-}
-
 std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_supplier_invoice_drafts(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
   auto st = db.prepare(
@@ -318,7 +298,7 @@ std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_suppli
   for (auto& r : rows) {
     auto lines = load_creditor_document_lines(db, tenant_id, r.document_id);
     if (!lines) return std::unexpected(lines.error());
-    r.lines = std::move(*lines);
+    for (auto& l : *lines) r.lines.push_back({std::move(l.account_id), l.amount_minor});
   }
   return rows;
 }

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
@@ -125,13 +123,24 @@ struct SupplierInvoiceDraftRow {
   std::optional<std::string> due_date;
   std::optional<std::string> planned_payment_date;
   std::int64_t total_minor = 0;
-  std::vector<CreditorDocumentLine> lines;
+  std::vector<CreditorDocumentLineInput> lines;
   std::string review_status;
   std::optional<std::string> review_comment;
   std::optional<std::string> duplicate_override_reason;
   std::string created_by;
+  static constexpr auto decoding() {
+    using decode::field;
+    using R = SupplierInvoiceDraftRow;
+    return decode::record<R>(
+        "SupplierInvoiceDraftRow", decode::UnknownKeys::Reject, field("documentId", &R::document_id),
+        field("supplierId", &R::supplier_id), field("supplierDisplayName", &R::supplier_display_name),
+        field("invoiceNumber", &R::invoice_number), field("invoiceDate", &R::invoice_date),
+        field("dueDate", &R::due_date), field("plannedPaymentDate", &R::planned_payment_date),
+        field("totalMinor", &R::total_minor), field("lines", &R::lines), field("reviewStatus", &R::review_status),
+        field("reviewComment", &R::review_comment), field("duplicateOverrideReason", &R::duplicate_override_reason),
+        field("createdBy", &R::created_by));
+  }
 };
-void to_json(Json& j, const SupplierInvoiceDraftRow& row);
 
 // The year's supplier invoice drafts without an open item, newest first.
 std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_supplier_invoice_drafts(

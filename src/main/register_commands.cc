@@ -8,6 +8,7 @@
 #include "fiscal_years/fiscal_year_commands.h"
 #include "journal/journal_commands.h"
 #include "main/state_commands.h"
+#include "payments/payment_commands.h"
 #include "phase6_attachments/creditor_attachment_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
 #include "tenant/tenant_setup_commands.h"
@@ -28,6 +29,7 @@ void register_commands(CommandRegistry& registry) {
   register_workspace_commands(registry);
   register_creditor_commands(registry);
   register_expense_commands(registry);
+  register_payment_commands(registry);
   register_wbs_commands(registry);
 }
 

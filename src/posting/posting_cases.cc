@@ -6,6 +6,8 @@
 #include "accounts/posting_account_tests.h"
 #include "creditors/creditor_documents.h"
 #include "posting/expense_postings.h"
+#include "payments/open_balances.h"
+#include "posting/batch_payment_posting.h"
 #include "posting/supplier_invoice_posting.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -54,6 +56,8 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_plan(sql::Connecti
     return build_accrual_private_expense_posting(db, tenant_id, fiscal_year_id, expense->document_id);
   if (const auto* reimbursement = std::get_if<ReimbursementCase>(&event))
     return build_accrual_reimbursement_posting(db, tenant_id, fiscal_year_id, reimbursement->reimbursement_payment_id);
+  if (const auto* batch = std::get_if<BatchPaymentCase>(&event))
+    return build_accrual_batch_payment_posting(db, tenant_id, fiscal_year_id, batch->payment_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 
@@ -66,15 +70,16 @@ std::expected<PostingCasePlan, AccountingError> build_cash_plan(sql::Connection&
     return build_cash_private_expense_posting(db, tenant_id, fiscal_year_id, expense->document_id);
   if (const auto* reimbursement = std::get_if<ReimbursementCase>(&event))
     return build_cash_reimbursement_posting(db, tenant_id, fiscal_year_id, reimbursement->reimbursement_payment_id);
+  if (const auto* batch = std::get_if<BatchPaymentCase>(&event))
+    return build_cash_batch_payment_posting(db, tenant_id, fiscal_year_id, batch->payment_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 
-// The allocation status of a payment that was just posted. Its rule belongs
-// to the supplier payments; until it is wired in here, no payment case can
-// complete and each one is rolled back.
-std::expected<void, AccountingError> refresh_posted_payment_allocation_status(sql::Connection&, std::string_view,
-                                                                              std::string_view) {
-  return std::unexpected(Kind::InvalidDoubleEntry);
+// The allocation status of a payment that was just posted, by the rule of
+// the supplier payments.
+std::expected<void, AccountingError> refresh_posted_payment_allocation_status(sql::Connection& db, std::string_view,
+                                                                              std::string_view payment_id) {
+  return refresh_payment_allocation_status(db, payment_id, unix_seconds_text());
 }
 
 std::expected<void, AccountingError> mark_reimbursement_posted(sql::Connection& db, const AccessContext& access,
@@ -105,7 +110,8 @@ std::expected<void, AccountingError> run_follow_up(sql::Connection& db, const Ac
     }
     std::expected<void, AccountingError> operator()(const MarkDocumentAndPaymentPosted& f) const {
       if (auto ok = mark_creditor_document_posted(db, access, f.document_id, false); !ok) return ok;
-      return mark_supplier_payment_posted(db, access, f.payment_id, entry_id);
+      if (auto ok = mark_supplier_payment_posted(db, access, f.payment_id, entry_id); !ok) return ok;
+      return refresh_posted_payment_allocation_status(db, access.tenant_id, f.payment_id);
     }
     std::expected<void, AccountingError> operator()(const MarkReimbursementPosted& f) const {
       return mark_reimbursement_posted(db, access, f.reimbursement_payment_id);

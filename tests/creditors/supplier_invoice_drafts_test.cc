@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "commands/command.h"
 #include "shared/decode.h"
 #include "creditors/creditor_inputs.h"
 #include "creditors/supplier_invoices.h"
@@ -55,7 +56,7 @@ TEST(CreditorInputRecords, ReadersTestTheJsonFormOnly) {
 }
 
 TEST(CreditorFinalizeResults, JournalEntryIdIsNeverLeftOut) {
-  EXPECT_EQ(Json(CreditorFinalizeResult{"CA-02", "administrative", std::nullopt}).dump(),
+  EXPECT_EQ(result_json(CreditorFinalizeResult{"CA-02", "administrative", std::nullopt}).dump(),
             R"({"referenceCaseId":"CA-02","outcome":"administrative","journalEntryId":null})");
   EXPECT_EQ(direct_booking_undo_failed_text("Erst.", "Dann."),
             "Erst. Die Bereinigung des nicht gebuchten lokalen Vorgangs konnte nicht abgeschlossen werden: Dann.");
@@ -202,7 +203,7 @@ TEST_F(SupplierInvoiceDrafts, DraftsListLeavesOutOtherKindsAndOpenItems) {
   auto rows = list_supplier_invoice_drafts(db(), "t1", "fy1");
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ(Json((*rows)[0]).dump(),
+  EXPECT_EQ(result_json((*rows)[0]).dump(),
             R"({"documentId":")" + a->document_id +
                 R"(","supplierId":"s1","supplierDisplayName":"Lieferant AG","invoiceNumber":"R-1","invoiceDate":"2025-03-01","dueDate":"2025-03-31","plannedPaymentDate":"2025-03-15","totalMinor":10000,"lines":[{"accountId":"a6000","amountMinor":10000}],"reviewStatus":"not_reviewed","reviewComment":null,"duplicateOverrideReason":null,"createdBy":"user-1"})");
 }

@@ -1,0 +1,342 @@
+// The supplier open-item worklist on a large creditor book: one tenant with
+// 10,000 supplier invoices and their open items in the active year, two
+// thirds paid by single AC-03 payments (every sixth of them partly), every
+// tenth credited by an AC-05 credit, every seventh with a draft payment that
+// does not count. Timed: get_local_supplier_open_items with an empty request
+// through the dispatcher, the answer written as the shell writes it. Before
+// timing, the answer is compared byte for byte with a list built the slow
+// way: the items read one by one, each allocation tested by its own queries
+// against the realized rule, sorted in C++.
+//
+// Knobs: CREDITOR_BENCH_INVOICES (book size, default 10000),
+// CREDITOR_BENCH_SKIP_CHECK (skip the byte comparison).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "authorization/desktop_session.h"
+#include "commands/command.h"
+#include "database/store.h"
+#include "commands/app_state.h"
+#include "payments/open_item_worklist.h"
+#include "payments/payment_commands.h"
+#include "shared/json_strict.h"
+#include "shared/money.h"
+#include "shared/time.h"
+
+#include "bench_support.h"
+
+namespace {
+
+const int kInvoices =
+    std::getenv("CREDITOR_BENCH_INVOICES") ? std::atoi(std::getenv("CREDITOR_BENCH_INVOICES")) : 10'000;
+constexpr int kSuppliers = 200;
+
+using vt::bench::ScratchHome;
+
+std::string row_id(char kind, int n) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%c%07d-0000-4000-8000-000000000000", kind, n);
+  return buffer;
+}
+
+std::string date_of(int n) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "2026-%02d-%02d", 1 + (n / 28) % 12, 1 + n % 28);
+  return buffer;
+}
+
+bool run(vt::sql::Statement& st, auto&&... values) { return st.reset() && st.bind_all(values...).run(); }
+
+bool fill_book(vt::sql::Connection& db) {
+  if (!db.exec(R"sql(
+INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, updated_at) VALUES ('t1', 'Bench', 'CHF', '1', '1');
+INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, updated_at)
+  VALUES ('fy2026', 't1', '2026-01-01', '2026-12-31', 'open', '1', '1');
+INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('t1', 'fy2026', '1');
+INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, updated_at, is_directly_bookable)
+  VALUES ('a1020', 't1', '1020', 'Bank', 'asset', 1, 0, '1', '1', 1), ('a2000', 't1', '2000', 'Kreditoren', 'liability', 1, 0, '1', '1', 1);
+)sql"))
+    return false;
+  auto tx = vt::sql::Transaction::begin(db);
+  if (!tx) return false;
+  auto contact = db.prepare("INSERT INTO local_contacts (contact_id, tenant_id, display_name, created_by, created_at, "
+                            "updated_by, updated_at) VALUES (?1, 't1', ?2, 'u', '1', 'u', '1')");
+  auto document = db.prepare(
+      "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, invoice_number, "
+      "invoice_date, due_date, currency, total_minor, document_status, created_by, created_at, updated_by, updated_at, "
+      "document_type, planned_payment_date) VALUES (?1, 't1', 'fy2026', ?2, ?3, '2026-01-05', ?4, 'CHF', ?5, ?6, "
+      "'u', '1', 'u', '1', ?7, ?4)");
+  auto item = db.prepare(
+      "INSERT INTO local_supplier_open_items (open_item_id, tenant_id, fiscal_year_id, document_id, "
+      "supplier_contact_id, currency, original_amount_minor, invoice_date, due_date, created_by, created_at, "
+      "updated_by, updated_at) VALUES (?1, 't1', 'fy2026', ?2, ?3, 'CHF', ?4, '2026-01-05', ?5, 'u', '1', 'u', '1')");
+  auto payment = db.prepare(
+      "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
+      "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
+      "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) VALUES (?1, 't1', "
+      "'fy2026', 'supplier_payment', '2026-02-01', 'CHF', ?2, 'a1020', ?3, 'manual', ?4, ?5, ?6, ?7, 'u', '1', 'u', '1')");
+  auto allocation = db.prepare(
+      "INSERT INTO local_payment_allocations (payment_allocation_id, tenant_id, payment_id, open_item_id, "
+      "amount_minor, created_by, created_at) VALUES (?1, 't1', ?2, ?3, ?4, 'u', '1')");
+  auto entry = db.prepare(
+      "INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, description, reference, "
+      "status, created_at, posted_at) VALUES (?1, 't1', 'fy2026', '2026-02-01', ?2, ?3, 'posted', '1', '1')");
+  auto source = db.prepare(
+      "INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, source_kind, "
+      "source_reference, created_at) VALUES (?1, 't1', ?2, ?3, ?4, '1')");
+  auto credit = db.prepare(
+      "INSERT INTO local_supplier_credits (supplier_credit_id, tenant_id, document_id, supplier_id, "
+      "original_document_id, currency, total_minor, created_by, created_at, updated_by, updated_at) "
+      "VALUES (?1, 't1', ?2, ?3, ?4, 'CHF', ?5, 'u', '1', 'u', '1')");
+  auto credit_allocation = db.prepare(
+      "INSERT INTO local_credit_allocations (credit_allocation_id, tenant_id, supplier_credit_id, open_item_id, "
+      "amount_minor, created_by, created_at) VALUES (?1, 't1', ?2, ?3, ?4, 'u', '1')");
+  if (!contact || !document || !item || !payment || !allocation || !entry || !source || !credit || !credit_allocation)
+    return false;
+  for (int s = 0; s < kSuppliers; ++s)
+    if (!run(*contact, row_id('s', s), "Lieferant " + std::to_string(1000 + (s * 37) % kSuppliers))) return false;
+  int sources = 0;
+  for (int n = 0; n < kInvoices; ++n) {
+    const std::string doc = row_id('d', n), open = row_id('o', n), supplier = row_id('s', n % kSuppliers);
+    const std::int64_t total = 10'000 + (n % 97) * 1'000;
+    const std::optional<std::string> due = n % 50 == 0 ? std::nullopt : std::optional<std::string>(date_of(n));
+    const char* status = n % 400 == 0 ? "reversed" : "posted";
+    if (!run(*document, doc, supplier, "R-" + std::to_string(n), due, total, status, "supplier_invoice") ||
+        !run(*item, open, doc, supplier, total, due))
+      return false;
+    if (n % 3 != 0) {
+      const std::string pay = row_id('p', n), journal = row_id('e', n), alloc = row_id('a', n);
+      const std::int64_t amount = n % 6 == 1 ? total / 2 : total;
+      if (!run(*payment, pay, amount, supplier, doc, "posted", "fully_allocated", journal) ||
+          !run(*allocation, alloc, pay, open, amount) ||
+          !run(*entry, journal, "AC-03 Zahlung einer Lieferantenrechnung", "AC-03") ||
+          !run(*source, row_id('r', sources++), journal, "creditor_payment", pay) ||
+          !run(*source, row_id('r', sources++), journal, "payment_allocation", alloc))
+        return false;
+    }
+    if (n % 7 == 0) {
+      const std::string pay = row_id('q', n);
+      if (!run(*payment, pay, std::int64_t{500}, supplier, doc, "draft", "unallocated", std::optional<std::string>()) ||
+          !run(*allocation, row_id('b', n), pay, open, std::int64_t{500}))
+        return false;
+    }
+    if (n % 10 == 0) {
+      const std::string credit_id = row_id('c', n), credit_doc = row_id('g', n), journal = row_id('f', n);
+      if (!run(*document, credit_doc, supplier, "G-" + std::to_string(n), std::optional<std::string>(), total / 10,
+               "posted", "supplier_credit") ||
+          !run(*credit, credit_id, credit_doc, supplier, doc, total / 10) ||
+          !run(*credit_allocation, row_id('k', n), credit_id, open, total / 10) ||
+          !run(*entry, journal, "AC-05 Lieferantengutschrift mit Rechnungsbezug", "AC-05") ||
+          !run(*source, row_id('r', sources++), journal, "supplier_credit", credit_id))
+        return false;
+    }
+  }
+  return tx->commit().has_value();
+}
+
+struct Bench {
+  ScratchHome home{"vantorine-creditor-bench"};
+  std::unique_ptr<vt::AppState> state;
+  vt::CommandRegistry registry;
+  std::string error;
+
+  Bench() {
+    auto opened = vt::bench::open_signed_in_store(home);
+    if (!opened) {
+      error = opened.error();
+      return;
+    }
+    if (!fill_book(opened->db)) {
+      error = "filling the book failed: " + opened->db.last_error(0).message;
+      return;
+    }
+    state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
+    vt::register_payment_commands(registry);
+  }
+
+  std::string worklist_through_dispatcher() {
+    return vt::bench::dispatch_text(registry, *state, "get_local_supplier_open_items", R"({"request":{}})");
+  }
+
+  // The rule evaluated one allocation at a time.
+  std::int64_t one(vt::sql::Connection& db, const std::string& sql, const std::string& a, const std::string& b = {}) {
+    auto r = b.empty() ? vt::sql::query_int64(db, sql, a) : vt::sql::query_int64(db, sql, a, b);
+    return r ? *r : -1;
+  }
+
+  bool payment_realized(vt::sql::Connection& db, const std::string& payment_id) {
+    auto row = db.prepare("SELECT posting_status, COALESCE(journal_entry_id, ''), fiscal_year_id FROM local_payments "
+                          "WHERE tenant_id = 't1' AND payment_id = ?1");
+    row->bind_all(payment_id);
+    if (!*row->step() || row->text(0) != "posted") return false;
+    const std::string entry = row->text(1), year = row->text(2);
+    if (one(db,
+            "SELECT COUNT(*) FROM local_journal_source_references s JOIN local_accounting_journal_entries e "
+            "ON e.id = s.entry_id WHERE s.tenant_id = 't1' AND s.source_kind = 'creditor_payment' AND "
+            "s.source_reference = ?1 AND s.entry_id = ?2 AND e.status = 'posted' AND e.reference IN "
+            "('AC-03','AC-04','CA-03','CA-04')",
+            payment_id, entry) > 0)
+      return true;
+    if (one(db,
+            "SELECT COUNT(*) FROM local_income_expense_method_records WHERE tenant_id = 't1' AND payment_id = ?1 "
+            "AND reversal_of_record_id IS NULL AND ((reference_case_id = 'IE-03' AND record_kind = 'expense_flow') "
+            "OR (reference_case_id = 'IE-04' AND record_kind = 'batch_expense_flow'))",
+            payment_id) > 0)
+      return true;
+    return one(db,
+               "SELECT COUNT(*) FROM local_cash_book_method_records m WHERE tenant_id = 't1' AND fiscal_year_id = ?2 "
+               "AND reference_case_id = 'CB-05' AND direction = 'out' AND payment_id = ?1 AND "
+               "reversal_of_movement_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_cash_book_method_records u "
+               "WHERE u.tenant_id = 't1' AND u.fiscal_year_id = m.fiscal_year_id AND u.reversal_of_movement_id = "
+               "m.movement_id)",
+               payment_id, year) > 0;
+  }
+
+  bool credit_realized(vt::sql::Connection& db, const std::string& credit_id) {
+    auto row = db.prepare("SELECT c.document_id, d.document_status FROM local_supplier_credits c JOIN "
+                          "local_creditor_documents d ON d.document_id = c.document_id AND d.tenant_id = c.tenant_id "
+                          "WHERE c.tenant_id = 't1' AND c.supplier_credit_id = ?1");
+    row->bind_all(credit_id);
+    if (!*row->step() || row->text(1) != "posted") return false;
+    const std::string doc = row->text(0);
+    return one(db,
+               "SELECT COUNT(*) FROM local_journal_source_references s JOIN local_accounting_journal_entries e ON "
+               "e.id = s.entry_id WHERE s.tenant_id = 't1' AND s.source_kind = 'supplier_credit' AND "
+               "s.source_reference = ?1 AND e.status = 'posted' AND e.reference = 'AC-05'",
+               credit_id) > 0 ||
+           one(db,
+               "SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE tenant_id = 't1' AND document_id = "
+               "?1 AND event_type = 'creditor.cash_administrative_credit_recorded' AND details = 'CA-05'",
+               doc) > 0 ||
+           one(db,
+               "SELECT COUNT(*) FROM local_income_expense_method_records r WHERE tenant_id = 't1' AND "
+               "reference_case_id = 'IE-05' AND source_record_id = ?1 AND reversal_of_record_id IS NULL AND NOT "
+               "EXISTS (SELECT 1 FROM local_income_expense_method_records u WHERE u.tenant_id = 't1' AND "
+               "u.fiscal_year_id = r.fiscal_year_id AND u.reversal_of_record_id = r.record_id)",
+               credit_id) > 0;
+  }
+
+  std::string worklist_one_by_one() {
+    auto store = state->store.lock();
+    auto& db = (*store)->db;
+    const std::string today = vt::local_date_text();
+    auto items = db.prepare(
+        "SELECT i.open_item_id, i.document_id, i.supplier_contact_id, COALESCE(i.supplier_display_name, "
+        "d.supplier_display_name, c.display_name), d.invoice_number, d.document_status, d.archived_at, i.due_date, "
+        "d.planned_payment_date, i.original_amount_minor FROM local_supplier_open_items i JOIN "
+        "local_creditor_documents d ON d.document_id = i.document_id AND d.tenant_id = i.tenant_id JOIN "
+        "local_contacts c ON c.contact_id = i.supplier_contact_id AND c.tenant_id = i.tenant_id "
+        "WHERE i.tenant_id = 't1' AND i.fiscal_year_id = 'fy2026'");
+    std::vector<vt::SupplierOpenItemRow> rows;
+    while (*items->step()) {
+      vt::SupplierOpenItemRow row{items->text(0), items->text(1), items->text(2), items->text(3), std::nullopt,
+                                  items->text(4), items->opt_text(6), vt::SupplierOpenItemStatus::Open,
+                                  items->opt_text(7), items->opt_text(8), vt::OpenItemDueIndicator::None,
+                                  items->int64(9), 0, 0};
+      const bool reversed = items->text(5) == "reversed";
+      std::int64_t open = row.total_minor;
+      auto allocations = db.prepare("SELECT payment_id, amount_minor FROM local_payment_allocations WHERE "
+                                    "tenant_id = 't1' AND open_item_id = ?1 AND voided_at IS NULL");
+      allocations->bind_all(row.open_item_id);
+      while (*allocations->step())
+        if (payment_realized(db, allocations->text(0))) open = *vt::checked_sub(open, allocations->int64(1));
+      auto credits = db.prepare("SELECT supplier_credit_id, amount_minor FROM local_credit_allocations WHERE "
+                                "tenant_id = 't1' AND open_item_id = ?1 AND voided_at IS NULL");
+      credits->bind_all(row.open_item_id);
+      while (*credits->step())
+        if (credit_realized(db, credits->text(0))) open = *vt::checked_sub(open, credits->int64(1));
+      row.open_minor = reversed ? 0 : open;
+      row.status = vt::open_item_status(reversed, row.open_minor, row.total_minor);
+      if (row.status == vt::SupplierOpenItemStatus::Reversed) continue;
+      row.due_indicator = vt::open_item_due_indicator(row.status, row.due_date, today);
+      row.paid_minor = std::max<std::int64_t>(row.total_minor - row.open_minor, 0);
+      rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+      return std::tuple(!a.due_date.has_value(), a.due_date.value_or(""), a.supplier_name, a.open_item_id) <
+             std::tuple(!b.due_date.has_value(), b.due_date.value_or(""), b.supplier_name, b.open_item_id);
+    });
+    vt::SupplierOpenItemWorklist out;
+    for (auto& row : rows) {
+      if (row.status == vt::SupplierOpenItemStatus::Open || row.status == vt::SupplierOpenItemStatus::Partial) {
+        out.summary.open_minor += row.open_minor;
+        if (row.due_indicator == vt::OpenItemDueIndicator::Overdue) out.summary.overdue_minor += row.open_minor;
+        if (row.due_indicator == vt::OpenItemDueIndicator::Within7Days)
+          out.summary.due_within_7_days_minor += row.open_minor;
+        if (row.due_indicator == vt::OpenItemDueIndicator::Within30Days)
+          out.summary.due_within_30_days_minor += row.open_minor;
+      }
+      out.items.push_back(std::move(row));
+    }
+    return nlohmann::ordered_json(out).dump();
+  }
+};
+
+Bench& bench() {
+  static Bench b;
+  return b;
+}
+
+void BM_SupplierOpenItemWorklist(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  static const bool identical = [&] {
+    if (std::getenv("CREDITOR_BENCH_SKIP_CHECK")) return true;
+    const std::string fast = b.worklist_through_dispatcher();
+    const std::string reference = b.worklist_one_by_one();
+    if (fast != reference) {
+      std::size_t at = 0;
+      while (at < fast.size() && at < reference.size() && fast[at] == reference[at]) ++at;
+      const std::size_t from = at > 200 ? at - 200 : 0;
+      std::fprintf(stderr, "first difference at byte %zu of %zu/%zu:\n  list: %s\n  each: %s\n", at, fast.size(),
+                   reference.size(), fast.substr(from, 400).c_str(), reference.substr(from, 400).c_str());
+    }
+    return fast == reference;
+  }();
+  if (!identical) {
+    state.SkipWithError("worklist differs from the rule evaluated allocation by allocation");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string answer = b.worklist_through_dispatcher();
+    bytes = answer.size();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["identical_to_one_by_one"] = 1;
+}
+
+// The records only: the one statement and the rows, without the answer.
+void BM_SupplierOpenItemRecordsOnly(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  const std::string today = vt::local_date_text();
+  for (auto _ : state) {
+    auto store = b.state->store.lock();
+    auto list = vt::list_supplier_open_items((*store)->db, "t1", "fy2026", {}, today);
+    benchmark::DoNotOptimize(list);
+  }
+}
+
+BENCHMARK(BM_SupplierOpenItemRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SupplierOpenItemWorklist)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

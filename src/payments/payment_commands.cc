@@ -1,0 +1,98 @@
+#include "payments/payment_commands.h"
+
+#include "authorization/guards.h"
+#include "authorization/requirements.h"
+#include "commands/store_command.h"
+#include "chart_catalog_data/text_rules.h"
+#include "fiscal_years/fiscal_year.h"
+#include "payments/batch_payments.h"
+#include "payments/open_item_worklist.h"
+#include "payments/payment_store.h"
+#include "posting/supplier_payment_posting.h"
+#include "tenant/accounting_method.h"
+
+namespace vt {
+
+namespace {
+
+inline constexpr const char* kProfileMissingText =
+    "Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration.";
+inline constexpr const char* kPostingFailedReason = "Definitive Zahlung konnte nicht gebucht werden";
+
+std::unexpected<Failure> refuse(AccountingError kind) { return std::unexpected(Failure(kind)); }
+std::unexpected<Failure> refuse(std::string_view text) { return std::unexpected(Failure::refused(text)); }
+
+}  // namespace
+
+std::expected<void, AccountingError> post_recorded_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                                                    const AccountingMethodContext& method,
+                                                                    std::string_view payment_id) {
+  if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
+    return std::unexpected(allowed.error());
+  if (method.method == AccountingMethod::Accrual || method.method == AccountingMethod::Cash)
+    return posting::post_supplier_payment(db, access, method, payment_id);
+  return std::unexpected(AccountingError::UnsupportedAccountingOperation);
+}
+
+std::expected<SupplierPaymentResult, Failure> record_local_supplier_payment(Session& session,
+                                                                           RecordLocalSupplierPaymentCommand request) {
+  auto& db = session.db();
+  const AccessContext& access = session.access;
+  auto year = load_active_fiscal_year(db, access.tenant_id);
+  if (!year || !*year) return refuse(kNoValidFiscalYearText);
+  auto stored_method = load_fiscal_year_accounting_method(db, access.tenant_id, (*year)->fiscal_year_id);
+  if (!stored_method || !*stored_method) return refuse(kProfileMissingText);
+  auto method = accounting_method_from_text(**stored_method);
+  if (!method) return refuse(kProfileMissingText);
+  // The income/expense case of a single payment is not offered yet; like
+  // the cash book it is refused before anything is read or written.
+  if (*method == AccountingMethod::CashBook || *method == AccountingMethod::IncomeExpense)
+    return refuse(AccountingError::UnsupportedAccountingOperation);
+  auto context = load_accounting_method_context(db, access, *method);
+  if (!context) return refuse(context.error());
+
+  const std::string open_item_id(chart::trim_unicode_white_space(request.open_item_id));
+  auto item = load_open_item_balance(db, access.tenant_id, open_item_id);
+  if (!item) return refuse(invalid_booking_data_error(item.error()));
+  if (!*item) return refuse(AccountingError::CrossTenantReference);
+  if ((*item)->open_amount_minor < 1 || request.amount_minor > (*item)->open_amount_minor)
+    return refuse(AccountingError::AllocationExceedsAvailableAmount);
+
+  std::string source(chart::trim_unicode_white_space(request.reference.value_or("")));
+  if (source.empty()) source = "manual";
+  const SupplierPaymentDraftInput draft{request.payment_date,
+                                        "CHF",
+                                        request.payment_account_id,
+                                        (*item)->supplier_contact_id,
+                                        std::move(source),
+                                        (*item)->document_id,
+                                        request.amount_minor,
+                                        PaymentDirection::SupplierPayment};
+  auto payment = guarded_create_supplier_payment_draft(db, access, draft);
+  if (!payment) return refuse(payment.error());
+  auto allocation =
+      guarded_allocate_supplier_payment(db, access, payment->payment_id, open_item_id, payment->amount_minor);
+  if (!allocation) return refuse(allocation.error());
+  if (auto posted = post_recorded_supplier_payment(db, access, *context, payment->payment_id); !posted) {
+    // The compensation's own outcome is not reported: the posting's refusal is.
+    (void)guarded_void_supplier_payment_allocation(db, access, allocation->payment_allocation_id,
+                                                   kPostingFailedReason);
+    return refuse(posted.error());
+  }
+  auto result = load_supplier_payment_summary(db, access.tenant_id, payment->payment_id);
+  if (!result || !*result) return refuse(AccountingError::AccountingReferenceInvalid);
+  return std::move(**result);
+}
+
+void register_payment_commands(CommandRegistry& registry) {
+  // The payment reads the method of the year before it tests any permission.
+  registry.add("record_local_supplier_payment",
+               store_command<RecordLocalSupplierPaymentCommand>(requirement::kSignedIn, record_local_supplier_payment));
+  registry.add("record_local_supplier_batch_payment",
+               store_command<RecordLocalSupplierBatchPaymentCommand>(requirement::kSignedIn,
+                                                                     record_local_supplier_batch_payment));
+  registry.add("get_local_supplier_open_items",
+               store_command<SupplierOpenItemWorklistFilter>(requirement::kReceiptsRead, get_local_supplier_open_items));
+}
+
+}  // namespace vt
