@@ -9,6 +9,8 @@
 #include "expenses/expense_drafts.h"
 #include "expenses/expense_inputs.h"
 #include "expenses/expense_posting.h"
+#include "expenses/expense_worklists.h"
+#include "expenses/reimbursements.h"
 
 namespace vt {
 namespace {
@@ -90,6 +92,17 @@ Outcome<CreditorFinalizeResult> book_local_direct_expense_direct(Session& sessio
                                        [&] { return finalize_direct_expense_posting(db, access, document_id); }));
 }
 
+Outcome<ReimbursementPaymentResult> record_local_private_expense_batch_reimbursement(
+    Session& session, RecordLocalPrivateExpenseBatchReimbursementCommand request) {
+  auto method = load_active_accounting_method(session.db(), session.access);
+  if (!method) return std::unexpected(std::move(method.error()));
+  return outcome(run_private_expense_batch_reimbursement(session.db(), session.access, method->second, request));
+}
+
+Outcome<std::vector<DirectExpenseWorklistRow>> get_local_direct_expense_worklist(Session& session) {
+  return outcome(guarded_list_direct_expenses(session.db(), session.access, session.year().fiscal_year_id));
+}
+
 }  // namespace
 
 void register_expense_commands(CommandRegistry& r) {
@@ -109,6 +122,11 @@ void register_expense_commands(CommandRegistry& r) {
         store_command<LocalCreditorDocumentActionCommand>(kExpenses, finalize_local_direct_expense));
   r.add("book_local_direct_expense_direct",
         store_command<BookLocalDirectExpenseDirectCommand>(kExpenses, book_local_direct_expense_direct));
+  r.add("record_local_private_expense_batch_reimbursement",
+        store_command<RecordLocalPrivateExpenseBatchReimbursementCommand>(
+            kExpenses, record_local_private_expense_batch_reimbursement));
+  r.add("get_local_direct_expense_worklist",
+        store_command<>(requirement::kReceiptsRead, get_local_direct_expense_worklist));
 }
 
 }  // namespace vt

@@ -37,6 +37,11 @@ void prepare(const testing::TempHome& home, const std::string& method,
                      "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('a2100', "
                      "'t1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
   testing::seed_role_assignment(store->db, "a2100", "employee_clearing");
+  testing::seed_role_assignment(store->db, "a1500", "bank");
+  testing::seed_exec(store->db,
+                     "INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, default_key, "
+                     "account_id, created_by, created_at, updated_by, updated_at) "
+                     "VALUES ('t1', 'fy1', 'bank', 'a1020', 'u', '1', 'u', '1')");
   testing::sign_in(*store, "t1", "bookkeeper", permissions, user);
 }
 
@@ -217,7 +222,7 @@ TEST(ExpenseBlackBox, DirectExpenseDraftCarriesItsPaymentAndPostsWithIt) {
   prepare(home, "accrual");
   {
     Headless app(home);
-    EXPECT_EQ(error_of(app.call("create_local_direct_expense_draft", request(direct_input(2500, lines(2500), "a1500")))),
+    EXPECT_EQ(error_of(app.call("create_local_direct_expense_draft", request(direct_input(2500, lines(2500), "a3000")))),
               kRoles);
     const Json created = app.call("create_local_direct_expense_draft", request(direct_input()));
     ASSERT_TRUE(created.contains("ok")) << created.dump();
@@ -309,6 +314,122 @@ TEST(ExpenseBlackBox, OtherMethodsRefuseBeforeAnythingIsWritten) {
     EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_creditor_documents"), "1") << method;
     EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_payments"), "0") << method;
   }
+}
+
+std::string book_private(Headless& app, const std::string& reference, std::int64_t total) {
+  const Json booked = app.call("book_local_private_expense_direct",
+                               request({{"input", private_input(reference, total, lines(total))},
+                                        {"attachments", Json::array()}}));
+  EXPECT_TRUE(booked.contains("ok")) << booked.dump();
+  return booked["ok"]["journalEntryId"].is_string() ? reference : "";
+}
+
+TEST(ExpenseBlackBox, BatchReimbursementVoidsItsAllocationsWhenTheBookingFails) {
+  testing::TempHome home;
+  prepare(home, "accrual");
+  {
+    Headless app(home);
+    book_private(app, "A", 500);
+    book_private(app, "B", 400);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  std::string a, b;
+  {
+    auto store = written_store(home);
+    a = text(store, "SELECT document_id FROM local_creditor_documents WHERE invoice_number = 'A'");
+    b = text(store, "SELECT document_id FROM local_creditor_documents WHERE invoice_number = 'B'");
+  }
+  const auto batch = [](const std::string& account, Json allocations, Json reference = nullptr) {
+    return request({{"paymentDate", "2025-06-30"},
+                    {"paymentAccountId", account},
+                    {"reference", std::move(reference)},
+                    {"allocations", std::move(allocations)}});
+  };
+  {
+    Headless app(home);
+    const Json twice = Json::array({{{"targetId", a}, {"amountMinor", 100}}, {{"targetId", a}, {"amountMinor", 100}}});
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement", batch("a1020", twice))),
+              kFallback);
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement",
+                                batch("a1020", Json::array({{{"targetId", a}, {"amountMinor", 501}}})))),
+              "Die Zuordnung überschreitet den noch verfügbaren Betrag.");
+    // A bank account that is not the year's default passes the draft and
+    // fails the booking; the allocations are released again.
+    const Json both = Json::array({{{"targetId", a}, {"amountMinor", 300}}, {{"targetId", b}, {"amountMinor", 200}}});
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement", batch("a1500", both))), kRoles);
+    // The array form reads the same.
+    const Json booked = app.call(
+        "record_local_private_expense_batch_reimbursement",
+        Json{{"request", Json::array({"2025-06-30", "a1020", "  ", Json::array({Json::array({a, 500}), Json::array({b, 400})})})}});
+    ASSERT_TRUE(booked.contains("ok")) << booked.dump();
+    EXPECT_EQ(booked["ok"]["amountMinor"], 900);
+    EXPECT_EQ(booked["ok"]["paymentAccountId"], "a1020");
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement",
+                                batch("a1020", Json::array({{{"targetId", b}, {"amountMinor", 1}}})))),
+              "Die Zuordnung überschreitet den noch verfügbaren Betrag.");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  auto store = written_store(home);
+  EXPECT_EQ(text(store, "SELECT group_concat(source || ':' || posting_status || ':' || amount_minor, ',') FROM "
+                        "(SELECT * FROM local_reimbursement_payments ORDER BY posting_status)"),
+            "batch:draft:500,batch:posted:900");
+  EXPECT_EQ(text(store, "SELECT COUNT(*) || '|' || group_concat(DISTINCT void_reason) FROM "
+                        "local_reimbursement_allocations WHERE voided_at IS NOT NULL"),
+            "2|Sammelrückerstattung konnte nicht definitiv gebucht werden");
+  EXPECT_EQ(text(store, "SELECT reference || '|' || description FROM local_accounting_journal_entries "
+                        "ORDER BY rowid DESC LIMIT 1"),
+            "AC-08|AC-08 Rückzahlung privater Auslagen");
+}
+
+TEST(ExpenseBlackBox, BatchReimbursementRefusesTheCashBookAndBadRequests) {
+  testing::TempHome home;
+  prepare(home, "cash_book");
+  Headless app(home);
+  const Json request_object = request({{"paymentDate", "2025-06-30"},
+                                       {"paymentAccountId", "a1020"},
+                                       {"allocations", Json::array({{{"targetId", "x"}, {"amountMinor", 1}}})}});
+  EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement", request_object)), kUnsupported);
+  // Wrong forms are refused before the body runs, in both forms.
+  for (const Json& bad : {Json(request({{"paymentDate", "2025-06-30"},
+                                        {"paymentAccountId", "a1020"},
+                                        {"allocations", Json::array({{{"targetId", "x"}, {"amountMinor", 1}, {"x", 1}}})}})),
+                          Json(request(Json::array({"2025-06-30", "a1020", nullptr}))),
+                          Json(request(Json::array({"2025-06-30", "a1020", nullptr, Json::array({Json::array({"x", 12.5})})}))),
+                          Json(request(Json::array({"2025-06-30", "a1020", nullptr, Json::array({Json::array({"x", "123"})})})))}) {
+    const std::string answer = error_of(app.call("record_local_private_expense_batch_reimbursement", bad));
+    EXPECT_NE(answer, kUnsupported) << bad.dump();
+    EXPECT_NE(answer.find("request"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(app.finish(), 0);
+  auto store = written_store(home);
+  EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_reimbursement_payments"), "0");
+}
+
+TEST(ExpenseBlackBox, DirectExpenseWorklistOrderAndTitles) {
+  testing::TempHome home;
+  prepare(home, "accrual");
+  {
+    auto store = open_encrypted_store(data_dir(home));
+    ASSERT_TRUE(store);
+    for (const auto& [id, date, status] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"d-a", "2025-02-01", "posted"}, {"d-b", "2025-02-01", "reversed"}, {"d-c", "2025-03-01", "posted"},
+             {"d-draft", "2025-04-01", "draft"}})
+      testing::seed_creditor_document(store->db, {.document_id = id, .document_type = "direct_expense",
+                                                  .document_status = status, .invoice_date = date});
+    testing::seed_exec(store->db, "UPDATE local_creditor_documents SET description = 'Papier' WHERE document_id = 'd-a'");
+    testing::seed_exec(store->db, "UPDATE local_creditor_documents SET invoice_number = '', archived_at = '9' "
+                                  "WHERE document_id = 'd-c'");
+  }
+  Headless app(home);
+  const Json list = app.call("get_local_direct_expense_worklist");
+  ASSERT_TRUE(list.contains("ok")) << list.dump();
+  std::string rows;
+  for (const auto& row : list["ok"])
+    rows += row["documentId"].get<std::string>() + ":" + row["description"].get<std::string>() + ":" +
+            row["status"].get<std::string>() + ":" + (row["archivedAt"].is_null() ? "-" : "archived") + " ";
+  EXPECT_EQ(rows, "d-c:Direkt bezahlt:posted:archived d-b:R-d-b:reversed:- d-a:Papier:posted:- ");
+  EXPECT_EQ(list["ok"][0].dump().substr(0, 15), R"({"documentId":")");
+  EXPECT_EQ(app.finish(), 0);
 }
 
 }  // namespace
