@@ -8,7 +8,12 @@
 // way: the items read one by one, each allocation tested by its own queries
 // against the realized rule, sorted in C++.
 //
+// Also timed: get_local_supplier_credits through the dispatcher over the
+// book's credits and 2,000 further posted standalone credits (accrual, and
+// the cash method with its refund origins).
+//
 // Knobs: CREDITOR_BENCH_INVOICES (book size, default 10000),
+// CREDITOR_BENCH_CREDITS (standalone credits, default 2000),
 // CREDITOR_BENCH_SKIP_CHECK (skip the byte comparison).
 #include <benchmark/benchmark.h>
 
@@ -39,6 +44,8 @@ namespace {
 const int kInvoices =
     std::getenv("CREDITOR_BENCH_INVOICES") ? std::atoi(std::getenv("CREDITOR_BENCH_INVOICES")) : 10'000;
 constexpr int kSuppliers = 200;
+const int kStandaloneCredits =
+    std::getenv("CREDITOR_BENCH_CREDITS") ? std::atoi(std::getenv("CREDITOR_BENCH_CREDITS")) : 2'000;
 
 using vt::bench::ScratchHome;
 
@@ -62,6 +69,9 @@ INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, creat
 INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, updated_at)
   VALUES ('fy2026', 't1', '2026-01-01', '2026-12-31', 'open', '1', '1');
 INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('t1', 'fy2026', '1');
+INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, profile_version, approval_state, created_at, updated_at)
+  VALUES ('t1', 'fy2026', 'accrual', 1, 'approved', '1', '1')
+  ON CONFLICT(tenant_id, fiscal_year_id) DO UPDATE SET accounting_method = 'accrual';
 INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, updated_at, is_directly_bookable)
   VALUES ('a1020', 't1', '1020', 'Bank', 'asset', 1, 0, '1', '1', 1), ('a2000', 't1', '2000', 'Kreditoren', 'liability', 1, 0, '1', '1', 1);
 )sql"))
@@ -140,6 +150,23 @@ INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_act
         return false;
     }
   }
+  // The standalone credits of the credit list: posted by AC-05, every
+  // second one partly allocated to an open item of its supplier, every
+  // fifth fully.
+  for (int m = 0; m < kStandaloneCredits; ++m) {
+    const std::string credit_id = row_id('j', m), credit_doc = row_id('h', m), journal = row_id('m', m);
+    const int n = (m * 13) % kInvoices;
+    const std::string supplier = row_id('s', n % kSuppliers), open = row_id('o', n);
+    const std::int64_t total = 2'000 + (m % 31) * 100;
+    if (!run(*document, credit_doc, supplier, "GS-" + std::to_string(m), std::optional<std::string>(), total, "posted",
+             "supplier_credit") ||
+        !run(*credit, credit_id, credit_doc, supplier, std::optional<std::string>(), total) ||
+        !run(*entry, journal, "AC-05 Lieferantengutschrift", "AC-05") ||
+        !run(*source, row_id('r', sources++), journal, "supplier_credit", credit_id))
+      return false;
+    const std::int64_t used = m % 5 == 0 ? total : m % 2 == 0 ? total / 4 : 0;
+    if (used > 0 && !run(*credit_allocation, row_id('l', m), credit_id, open, used)) return false;
+  }
   return tx->commit().has_value();
 }
 
@@ -161,6 +188,15 @@ struct Bench {
     }
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_payment_commands(registry);
+  }
+
+  std::string credits_through_dispatcher() {
+    return vt::bench::dispatch_text(registry, *state, "get_local_supplier_credits", "{}");
+  }
+
+  void set_method(const char* method) {
+    auto store = state->store.lock();
+    (void)vt::sql::execute((*store)->db, "UPDATE local_accounting_profiles SET accounting_method = ?1", method);
   }
 
   std::string worklist_through_dispatcher() {
@@ -334,6 +370,36 @@ void BM_SupplierOpenItemRecordsOnly(benchmark::State& state) {
   }
 }
 
+// The credit list: every posted credit's remaining amount, the listed rows
+// with their refund eligibility, the answer as the shell writes it. Under
+// the cash method every standalone credit also lists its refund origins.
+void credit_list(benchmark::State& state, const char* method) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  b.set_method(method);
+  std::size_t bytes = 0;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    std::string answer = b.credits_through_dispatcher();
+    bytes = answer.size();
+    benchmark::DoNotOptimize(answer);
+  }
+  const std::string last = b.credits_through_dispatcher();
+  b.set_method("accrual");
+  auto parsed = nlohmann::json::parse(last, nullptr, false);
+  if (parsed.is_array()) rows = parsed.size();
+  else state.SkipWithError(last.substr(0, 200).c_str());
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["listed_credits"] = static_cast<double>(rows);
+}
+void BM_SupplierCreditList(benchmark::State& state) { credit_list(state, "accrual"); }
+void BM_SupplierCreditListCashMethod(benchmark::State& state) { credit_list(state, "cash"); }
+
+BENCHMARK(BM_SupplierCreditList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SupplierCreditListCashMethod)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SupplierOpenItemRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SupplierOpenItemWorklist)->Unit(benchmark::kMillisecond)->Iterations(5);
 
