@@ -99,6 +99,17 @@ Outcome<ReimbursementPaymentResult> record_local_private_expense_batch_reimburse
   return outcome(run_private_expense_batch_reimbursement(session.db(), session.access, method->second, request));
 }
 
+Outcome<ReimbursementPaymentResult> record_local_private_expense_reimbursement(
+    Session& session, RecordLocalPrivateExpenseReimbursementCommand request) {
+  auto method = load_active_accounting_method(session.db(), session.access);
+  if (!method) return std::unexpected(std::move(method.error()));
+  return outcome(record_private_expense_reimbursement(session.db(), session.access, method->second, request));
+}
+
+Outcome<std::vector<PrivateExpenseWorklistRow>> get_local_private_expense_worklist(Session& session) {
+  return outcome(guarded_list_private_expenses(session.db(), session.access, session.year().fiscal_year_id));
+}
+
 Outcome<std::vector<DirectExpenseWorklistRow>> get_local_direct_expense_worklist(Session& session) {
   return outcome(guarded_list_direct_expenses(session.db(), session.access, session.year().fiscal_year_id));
 }
@@ -122,9 +133,14 @@ void register_expense_commands(CommandRegistry& r) {
         store_command<LocalCreditorDocumentActionCommand>(kExpenses, finalize_local_direct_expense));
   r.add("book_local_direct_expense_direct",
         store_command<BookLocalDirectExpenseDirectCommand>(kExpenses, book_local_direct_expense_direct));
+  r.add("record_local_private_expense_reimbursement",
+        store_command<RecordLocalPrivateExpenseReimbursementCommand>(kExpenses,
+                                                                    record_local_private_expense_reimbursement));
   r.add("record_local_private_expense_batch_reimbursement",
         store_command<RecordLocalPrivateExpenseBatchReimbursementCommand>(
             kExpenses, record_local_private_expense_batch_reimbursement));
+  r.add("get_local_private_expense_worklist",
+        store_command<>(requirement::kReceiptsRead, get_local_private_expense_worklist));
   r.add("get_local_direct_expense_worklist",
         store_command<>(requirement::kReceiptsRead, get_local_direct_expense_worklist));
 }

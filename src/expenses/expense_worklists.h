@@ -16,6 +16,30 @@
 
 namespace vt {
 
+// One posted private expense with what is still owed on it.
+struct PrivateExpenseWorklistRow {
+  std::string document_id;
+  std::string reference;
+  std::string document_date;
+  std::int64_t total_minor = 0;
+  std::int64_t outstanding_minor = 0;
+  std::string clearing_account_id;
+  std::optional<std::string> archived_at;
+};
+// {documentId, reference, documentDate, totalMinor, outstandingMinor,
+//  clearingAccountId, archivedAt}
+void to_json(nlohmann::ordered_json& j, const PrivateExpenseWorklistRow& row);
+
+// The year's posted private expenses, newest date first, then by id
+// descending, each read again and given its outstanding amount in a short
+// transaction of its own. One expense without a clearing account, or any
+// failure, fails the whole list.
+std::expected<std::vector<PrivateExpenseWorklistRow>, AccountingError> list_private_expenses(
+    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id);
+// "read", then the list; a failed list is InvalidDoubleEntry.
+std::expected<std::vector<PrivateExpenseWorklistRow>, AccountingError> guarded_list_private_expenses(
+    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id);
+
 // One booked or reversed direct expense.
 struct DirectExpenseWorklistRow {
   std::string document_id;

@@ -6,6 +6,7 @@
 #include "accounts/posting_account_tests.h"
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/creditor_documents.h"
+#include "expenses/expense_worklists.h"
 #include "fiscal_years/fiscal_year.h"
 #include "journal/double_entry.h"
 #include "posting/posting_cases.h"
@@ -298,6 +299,44 @@ std::expected<void, AccountingError> void_batch_reimbursement_before_posting(sql
     return ok;
   if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
   return {};
+}
+
+std::expected<ReimbursementPaymentResult, std::string> record_private_expense_reimbursement(
+    sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
+    const RecordLocalPrivateExpenseReimbursementCommand& request) {
+  const auto refused = [](AccountingError kind) { return std::unexpected(accounting_error_text(kind)); };
+  // The income/expense method reimburses through its own cases, which this
+  // build does not carry: refused at the method step like the cash book.
+  if (method.method != AccountingMethod::Accrual && method.method != AccountingMethod::Cash)
+    return refused(Kind::UnsupportedAccountingOperation);
+  auto rows = guarded_list_private_expenses(db, access, method.fiscal_year_id);
+  if (!rows) return refused(rows.error());
+  const PrivateExpenseWorklistRow* row = nullptr;
+  for (const auto& candidate : *rows)
+    if (candidate.document_id == request.private_expense_document_id) row = &candidate;
+  if (!row) return refused(Kind::CrossTenantReference);
+  if (request.amount_minor < 1 || request.amount_minor > row->outstanding_minor)
+    return refused(Kind::AllocationExceedsAvailableAmount);
+  const std::string reference = trimmed(request.reference.value_or(""));
+  auto draft = guarded_create_reimbursement_payment_draft(
+      db, access,
+      {request.payment_date, request.payment_account_id, reference.empty() ? "manual" : reference,
+       request.amount_minor});
+  if (!draft) return refused(draft.error());
+  auto allocation = guarded_allocate_reimbursement_payment(db, access, draft->reimbursement_payment_id,
+                                                           request.private_expense_document_id,
+                                                           row->clearing_account_id, draft->amount_minor);
+  if (!allocation) return refused(allocation.error());
+  auto booked = book_reimbursement_payment(db, access, method, draft->reimbursement_payment_id);
+  if (!booked) {
+    // Whether the voiding succeeds or not, the booking's refusal is the answer.
+    (void)guarded_void_reimbursement_allocation(db, access, allocation->reimbursement_allocation_id,
+                                                kReimbursementVoidReason);
+    return refused(booked.error());
+  }
+  auto payment = load_reimbursement_payment(db, access.tenant_id, draft->reimbursement_payment_id);
+  if (!payment || !*payment) return refused(Kind::AccountingReferenceInvalid);
+  return std::move(**payment);
 }
 
 }  // namespace vt

@@ -66,6 +66,31 @@ std::expected<void, AccountingError> book_reimbursement_payment(sql::Connection&
                                                                 const AccountingMethodContext& method,
                                                                 std::string_view payment_id);
 
+struct RecordLocalPrivateExpenseReimbursementCommand {
+  std::string private_expense_document_id;
+  std::string payment_date;
+  std::int64_t amount_minor = 0;
+  std::string payment_account_id;
+  std::optional<std::string> reference;  // blank or absent: source "manual"
+  static constexpr auto decoding() {
+    using R = RecordLocalPrivateExpenseReimbursementCommand;
+    return decode::record<R>("RecordLocalPrivateExpenseReimbursementCommand", decode::UnknownKeys::Reject,
+                             decode::field("privateExpenseDocumentId", &R::private_expense_document_id),
+                             decode::field("paymentDate", &R::payment_date),
+                             decode::field("amountMinor", &R::amount_minor),
+                             decode::field("paymentAccountId", &R::payment_account_id),
+                             decode::field("reference", &R::reference));
+  }
+};
+
+// The single reimbursement after the method context: the expense must be on
+// the year's private worklist and the amount within its outstanding amount;
+// then draft, allocation and booking, and after a refused booking the
+// allocation is voided. A German text on failure.
+std::expected<ReimbursementPaymentResult, std::string> record_private_expense_reimbursement(
+    sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
+    const RecordLocalPrivateExpenseReimbursementCommand& request);
+
 struct RecordLocalPrivateExpenseBatchReimbursementCommand {
   std::string payment_date;
   std::string payment_account_id;

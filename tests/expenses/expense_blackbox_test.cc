@@ -432,5 +432,102 @@ TEST(ExpenseBlackBox, DirectExpenseWorklistOrderAndTitles) {
   EXPECT_EQ(app.finish(), 0);
 }
 
+TEST(ExpenseBlackBox, SingleReimbursementAndTheOutstandingAmounts) {
+  testing::TempHome home;
+  prepare(home, "accrual");
+  std::string id, draft_id;
+  const auto reimburse = [&](const std::string& document, std::int64_t amount, const std::string& account = "a1020",
+                             Json reference = nullptr) {
+    return request({{"privateExpenseDocumentId", document},
+                    {"paymentDate", "2025-06-30"},
+                    {"amountMinor", amount},
+                    {"paymentAccountId", account},
+                    {"reference", std::move(reference)}});
+  };
+  const auto outstanding = [](Headless& app) {
+    const Json list = app.call("get_local_private_expense_worklist");
+    std::string out;
+    for (const auto& row : list["ok"])
+      out += row["reference"].get<std::string>() + ":" + std::to_string(row["outstandingMinor"].get<std::int64_t>()) +
+             " ";
+    return list.contains("ok") ? out : list.dump();
+  };
+  {
+    Headless app(home);
+    book_private(app, "P", 10000);
+    const Json list = app.call("get_local_private_expense_worklist");
+    ASSERT_TRUE(list.contains("ok")) << list.dump();
+    id = list["ok"][0]["documentId"];
+    EXPECT_EQ(list["ok"][0].dump(), Json({{"documentId", id}, {"reference", "P"}, {"documentDate", "2025-04-02"},
+                                          {"totalMinor", 10000}, {"outstandingMinor", 10000},
+                                          {"clearingAccountId", "a2100"}, {"archivedAt", nullptr}})
+                                        .dump());
+    const Json created = app.call("create_local_private_expense_draft", request(private_input("Entwurf")));
+    draft_id = created["ok"]["documentId"];
+
+    const Json paid = app.call("record_local_private_expense_reimbursement", reimburse(id, 3000, "a1020", "  "));
+    ASSERT_TRUE(paid.contains("ok")) << paid.dump();
+    EXPECT_EQ(paid["ok"]["amountMinor"], 3000);
+    EXPECT_EQ(outstanding(app), "P:7000 ");
+    constexpr const char* kExceeds = "Die Zuordnung überschreitet den noch verfügbaren Betrag.";
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 7001))), kExceeds);
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 0))), kExceeds);
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(draft_id, 10))), kForeign);
+    // Not the year's default bank account: the draft stays, its allocation
+    // is voided and the outstanding amount is unchanged.
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 1000, "a1500"))), kRoles);
+    EXPECT_EQ(outstanding(app), "P:7000 ");
+    const Json rest = app.call("record_local_private_expense_reimbursement", reimburse(id, 7000, "a1020", " R-1 "));
+    ASSERT_TRUE(rest.contains("ok")) << rest.dump();
+    EXPECT_EQ(outstanding(app), "P:0 ");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  {
+    auto store = written_store(home);
+    EXPECT_EQ(text(store, "SELECT group_concat(source || ':' || posting_status, ',') FROM "
+                          "(SELECT * FROM local_reimbursement_payments ORDER BY amount_minor)"),
+              "manual:draft,manual:posted,R-1:posted");
+    EXPECT_EQ(text(store, "SELECT void_reason FROM local_reimbursement_allocations WHERE voided_at IS NOT NULL"),
+              "Private Auslagenrückzahlung konnte nicht gebucht werden");
+  }
+}
+
+TEST(ExpenseBlackBox, PrivateWorklistOrderAndTheMissingClearingAccount) {
+  testing::TempHome home;
+  prepare(home, "accrual");
+  {
+    auto store = open_encrypted_store(data_dir(home));
+    ASSERT_TRUE(store);
+    for (const auto& [id, date, status] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"p-a", "2025-02-01", "posted"}, {"p-b", "2025-02-01", "posted"}, {"p-c", "2025-03-01", "posted"},
+             {"p-r", "2025-04-01", "reversed"}, {"p-d", "2025-04-01", "draft"}})
+      testing::seed_creditor_document(store->db, {.document_id = id, .document_type = "private_expense",
+                                                  .document_status = status, .invoice_date = date,
+                                                  .supplier_id = std::nullopt});
+    testing::seed_exec(store->db, "UPDATE local_creditor_documents SET clearing_account_id = 'a2100'");
+  }
+  {
+    Headless app(home);
+    const Json list = app.call("get_local_private_expense_worklist");
+    ASSERT_TRUE(list.contains("ok")) << list.dump();
+    std::string ids;
+    for (const auto& row : list["ok"]) ids += row["documentId"].get<std::string>() + " ";
+    EXPECT_EQ(ids, "p-c p-b p-a ");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  {
+    auto store = open_encrypted_store(data_dir(home));
+    ASSERT_TRUE(store);
+    testing::seed_exec(store->db, "UPDATE local_creditor_documents SET clearing_account_id = NULL WHERE document_id = 'p-a'");
+  }
+  Headless app(home);
+  EXPECT_EQ(error_of(app.call("get_local_private_expense_worklist")), kFallback);
+  EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement",
+                              request({{"privateExpenseDocumentId", "p-c"}, {"paymentDate", "2025-06-30"},
+                                       {"amountMinor", 1}, {"paymentAccountId", "a1020"}}))),
+            kFallback);
+  EXPECT_EQ(app.finish(), 0);
+}
+
 }  // namespace
 }  // namespace vt
