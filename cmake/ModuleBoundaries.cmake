@@ -42,10 +42,12 @@ vantorine_module(creditors                 DEPENDS shared database authorization
                                                    fiscal_years tenant journal phase6_attachments posting payments
                                                    AGAINST commands)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal creditors payments)
+                                                   fiscal_years tenant journal creditors payments expenses)
 vantorine_module(payments                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors posting AGAINST commands)
-vantorine_module(expenses                  DEPENDS shared database authorization payments posting creditors)
+vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal phase6_attachments creditors posting
+                                                   payments)
 vantorine_module(wbs                       DEPENDS shared database authorization journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
@@ -57,4 +59,5 @@ vantorine_module(main                      DEPENDS shared platform config databa
 
 # The domain folders whose *_commands.* files may include src/commands.
 set(VANTORINE_COMMAND_LAYER_MODULES
-  authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors payments wbs)
+  authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors payments expenses
+  wbs)
