@@ -39,7 +39,7 @@ vantorine_module(journal                   DEPENDS shared database authorization
                                                    fiscal_years phase6_attachments)
 vantorine_module(phase6_attachments        DEPENDS shared platform database authorization journal creditors)
 vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal phase6_attachments posting payments
+                                                   fiscal_years tenant journal phase6_attachments posting payments expenses
                                                    AGAINST commands)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors payments expenses)

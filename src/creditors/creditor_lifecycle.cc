@@ -5,6 +5,7 @@
 #include "authorization/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/creditor_drafts.h"
+#include "expenses/settlement_state.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
 #include "payments/open_balances.h"
@@ -199,8 +200,7 @@ std::expected<CreditorDocument, AccountingError> set_creditor_review_status(
 std::expected<std::optional<AccountingError>, AccountingError> creditor_archive_block(sql::Connection& db,
                                                                                       std::string_view tenant_id,
                                                                                       std::string_view document_id,
-                                                                                      std::string_view status,
-                                                                                      CreditorDocumentType type) {
+                                                                                      std::string_view status) {
   constexpr auto kBlocked = std::optional<AccountingError>{Kind::DocumentArchiveNotAllowed};
   // A reversed document's open item keeps its original amount for good: the
   // money tests would refuse it forever.
@@ -215,9 +215,9 @@ std::expected<std::optional<AccountingError>, AccountingError> creditor_archive_
   auto open = compute_document_open_balance(db, tenant_id, document_id);
   if (!open) return std::unexpected(open.error());
   if (*open) return kBlocked;
-  // Whether a credit's remaining amount or a private expense's outstanding
-  // amount is settled is not known here yet: such documents stay unarchived.
-  if (type == CreditorDocumentType::SupplierCredit || type == CreditorDocumentType::PrivateExpense) return kBlocked;
+  auto settling = load_document_settlement_state(db, tenant_id, document_id);
+  if (!settling) return std::unexpected(settling.error());
+  if (*settling) return kBlocked;
   return std::optional<AccountingError>{};
 }
 
@@ -231,8 +231,7 @@ std::expected<CreditorDocument, AccountingError> archive_creditor_document(sql::
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     auto document = load_creditor_document_tx(db, access.tenant_id, document_id);
     if (!document) return std::unexpected(document.error());
-    auto block = creditor_archive_block(db, access.tenant_id, document_id, document->document_status,
-                                        document->document_type);
+    auto block = creditor_archive_block(db, access.tenant_id, document_id, document->document_status);
     if (!block) return std::unexpected(block.error());
     if (*block) return std::unexpected(**block);
     auto changed = sql::execute(db,
@@ -426,8 +425,7 @@ std::expected<CreditorDocumentDetail, Failure> get_creditor_document_detail(sql:
     auto done = sql::for_each_row<Row>(*st, [&](Row r) { f.journal_entry_ids.push_back(std::move(r.id)); });
     if (!done) return std::unexpected(Kind::InvalidDoubleEntry);
   }
-  auto block = creditor_archive_block(db, access.tenant_id, document_id, detail.document.document_status,
-                                      detail.document.document_type);
+  auto block = creditor_archive_block(db, access.tenant_id, document_id, detail.document.document_status);
   if (!block) return std::unexpected(block.error());
   f.can_archive = !*block && !detail.document.archived_at;
   if (*block) f.archive_block_reason = accounting_error_text(**block);

@@ -63,8 +63,7 @@ std::expected<CreditorDocument, AccountingError> set_creditor_review_status(
 std::expected<std::optional<AccountingError>, AccountingError> creditor_archive_block(sql::Connection& db,
                                                                                       std::string_view tenant_id,
                                                                                       std::string_view document_id,
-                                                                                      std::string_view status,
-                                                                                      CreditorDocumentType type);
+                                                                                      std::string_view status);
 
 // "book"; the archive test above (DocumentArchiveNotAllowed); archive time
 // and actor set once; audit "creditor.document_archived".
