@@ -49,23 +49,26 @@ std::expected<bool, Kind> has_open_item(sql::Connection& db, std::string_view te
 enum class ReversalMethod : std::uint8_t { Accrual, Cash };
 
 // What a reversal of the document does, once its checks passed: the status
-// it leaves, and the entry it counter-books when there is one.
+// it leaves, the entry it counter-books, a direct expense's payment it takes
+// back and a credit whose allocations it voids.
 struct ReversalPlan {
   std::string expected_status;
   std::optional<std::string> entry_id;
+  std::optional<std::string> payment_id;
+  std::optional<std::string> credit_id;
 };
 
-// The posted entry that booked the document under `reference`.
-std::expected<std::optional<std::string>, Kind> posted_document_entry(sql::Connection& db, std::string_view tenant_id,
-                                                                      std::string_view document_id,
-                                                                      std::string_view reference) {
+// The posted entry of `reference` that links `source` as `source_kind`.
+std::expected<std::optional<std::string>, Kind> posted_linked_entry(sql::Connection& db, std::string_view tenant_id,
+                                                                    std::string_view source_kind,
+                                                                    std::string_view source, std::string_view reference) {
   auto st = db.prepare(
       "SELECT e.id FROM local_journal_source_references s JOIN local_accounting_journal_entries e "
       "ON e.id = s.entry_id AND e.tenant_id = s.tenant_id WHERE s.tenant_id = ?1 "
-      "AND s.source_kind = 'creditor_document' AND s.source_reference = ?2 AND e.status = 'posted' "
-      "AND e.reference = ?3 ORDER BY e.id LIMIT 1");
+      "AND s.source_kind = ?2 AND s.source_reference = ?3 AND e.status = 'posted' "
+      "AND e.reference = ?4 ORDER BY e.id LIMIT 1");
   if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
-  st->bind_all(tenant_id, document_id, reference);
+  st->bind_all(tenant_id, source_kind, source, reference);
   auto has = st->step();
   if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
   if (!*has) return std::optional<std::string>{};
@@ -87,37 +90,123 @@ std::expected<bool, Kind> open_item_has_live_allocation(sql::Connection& db, std
                 tenant_id, document_id);
 }
 
+// The optional text of a one-column query of the tenant (?1) and document (?2).
+std::expected<std::optional<std::string>, Kind> optional_text(sql::Connection& db, const std::string& sql,
+                                                              std::string_view tenant_id, std::string_view document_id) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
+  st->bind_all(tenant_id, document_id);
+  auto has = st->step();
+  if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (!*has) return std::optional<std::string>{};
+  if (st->column_type(0) != SQLITE_TEXT) return std::unexpected(Kind::InvalidDoubleEntry);
+  return std::optional<std::string>{st->text(0)};
+}
+
 // The checks of a reversal, without writing: DocumentNotReversible when the
 // document cannot be reversed under the method.
 std::expected<ReversalPlan, Kind> plan_reversal(sql::Connection& db, std::string_view tenant_id,
                                                 std::string_view document_id, const CreditorPostingHeader& header,
                                                 ReversalMethod method) {
   constexpr auto kNot = Kind::DocumentNotReversible;
-  if (header.document_type != creditor_document_type_text(CreditorDocumentType::SupplierInvoice))
-    return std::unexpected(kNot);
+  const bool accrual = method == ReversalMethod::Accrual;
+  auto type = creditor_document_type_from_text(header.document_type);
+  if (!type) return std::unexpected(kNot);
   ReversalPlan plan;
-  if (method == ReversalMethod::Accrual) {
-    if (header.document_status != kDocumentPosted) return std::unexpected(kNot);
-    auto entry = posted_document_entry(db, tenant_id, document_id, "AC-02");
+  plan.expected_status = header.document_status;
+  // The posted entry of the document under the method's case.
+  auto require_entry = [&](std::string_view source_kind, std::string_view source,
+                           std::string_view reference) -> std::expected<void, Kind> {
+    auto entry = posted_linked_entry(db, tenant_id, source_kind, source, reference);
     if (!entry) return std::unexpected(entry.error());
     if (!*entry) return std::unexpected(kNot);
     plan.entry_id = std::move(*entry);
-  } else {
-    if (header.document_status != kDocumentDraft) return std::unexpected(kNot);
-    auto item = has_open_item(db, tenant_id, document_id);
-    if (!item) return std::unexpected(item.error());
-    auto marker = exists(db,
-                         "SELECT 1 FROM local_creditor_document_audit_events WHERE tenant_id = ?1 AND document_id = ?2 "
-                         "AND event_type = '" + std::string(posting::kCashInvoiceRecordedEvent) + "' AND details = 'CA-02'",
-                         tenant_id, document_id);
-    if (!marker) return std::unexpected(marker.error());
-    if (!*item || !*marker) return std::unexpected(kNot);
+    return {};
+  };
+  auto require_none = [&](const std::string& sql) -> std::expected<void, Kind> {
+    auto found = exists(db, sql, tenant_id, document_id);
+    if (!found) return std::unexpected(found.error());
+    if (*found) return std::unexpected(kNot);
+    return {};
+  };
+
+  switch (*type) {
+    case CreditorDocumentType::SupplierInvoice: {
+      if (accrual) {
+        if (header.document_status != kDocumentPosted) return std::unexpected(kNot);
+        if (auto ok = require_entry("creditor_document", document_id, "AC-02"); !ok) return std::unexpected(ok.error());
+      } else {
+        // A cash-method invoice stays a draft once its open item and marker exist.
+        if (header.document_status != kDocumentDraft) return std::unexpected(kNot);
+        auto item = has_open_item(db, tenant_id, document_id);
+        if (!item) return std::unexpected(item.error());
+        auto marker = exists(db,
+                             "SELECT 1 FROM local_creditor_document_audit_events WHERE tenant_id = ?1 AND "
+                             "document_id = ?2 AND event_type = '" +
+                                 std::string(posting::kCashInvoiceRecordedEvent) + "' AND details = 'CA-02'",
+                             tenant_id, document_id);
+        if (!marker) return std::unexpected(marker.error());
+        if (!*item || !*marker) return std::unexpected(kNot);
+      }
+      auto allocated = open_item_has_live_allocation(db, tenant_id, document_id);
+      if (!allocated) return std::unexpected(allocated.error());
+      if (*allocated) return std::unexpected(kNot);
+      return plan;
+    }
+    case CreditorDocumentType::DirectExpense: {
+      if (header.document_status != kDocumentPosted) return std::unexpected(kNot);
+      if (auto ok = require_entry("creditor_document", document_id, accrual ? "AC-01" : "CA-01"); !ok)
+        return std::unexpected(ok.error());
+      auto payment = optional_text(db,
+                                   "SELECT payment_id FROM local_payments WHERE tenant_id = ?1 AND source = "
+                                   "'direct_expense' AND external_source_id = ?2 AND posting_status = 'posted' "
+                                   "ORDER BY payment_id LIMIT 1",
+                                   tenant_id, document_id);
+      if (!payment) return std::unexpected(payment.error());
+      plan.payment_id = std::move(*payment);
+      return plan;
+    }
+    case CreditorDocumentType::PrivateExpense: {
+      if (header.document_status != kDocumentPosted) return std::unexpected(kNot);
+      if (auto ok = require_none("SELECT 1 FROM local_reimbursement_allocations WHERE tenant_id = ?1 "
+                                 "AND private_expense_document_id = ?2 AND voided_at IS NULL");
+          !ok)
+        return std::unexpected(ok.error());
+      if (auto ok = require_entry("creditor_document", document_id, accrual ? "AC-07" : "CA-07"); !ok)
+        return std::unexpected(ok.error());
+      return plan;
+    }
+    case CreditorDocumentType::SupplierCredit: {
+      if (header.document_status != kDocumentPosted) return std::unexpected(kNot);
+      auto credit = optional_text(db,
+                                  "SELECT supplier_credit_id FROM local_supplier_credits WHERE tenant_id = ?1 "
+                                  "AND document_id = ?2",
+                                  tenant_id, document_id);
+      if (!credit) return std::unexpected(credit.error());
+      if (!*credit) return std::unexpected(kNot);
+      plan.credit_id = std::move(*credit);
+      if (auto ok = require_none("SELECT 1 FROM local_credit_refund_allocations r JOIN local_supplier_credits c "
+                                 "ON c.supplier_credit_id = r.supplier_credit_id WHERE r.tenant_id = ?1 "
+                                 "AND c.document_id = ?2 AND r.voided_at IS NULL");
+          !ok)
+        return std::unexpected(ok.error());
+      if (accrual) {
+        if (auto ok = require_entry("supplier_credit", *plan.credit_id, "AC-05"); !ok) return std::unexpected(ok.error());
+      } else {
+        auto marker = exists(db,
+                             "SELECT 1 FROM local_creditor_document_audit_events WHERE tenant_id = ?1 AND "
+                             "document_id = ?2 AND event_type = 'creditor.cash_administrative_credit_recorded' "
+                             "AND details = 'CA-05'",
+                             tenant_id, document_id);
+        if (!marker) return std::unexpected(marker.error());
+        if (!*marker) return std::unexpected(kNot);
+      }
+      return plan;
+    }
+    case CreditorDocumentType::Reimbursement:
+      break;
   }
-  auto allocated = open_item_has_live_allocation(db, tenant_id, document_id);
-  if (!allocated) return std::unexpected(allocated.error());
-  if (*allocated) return std::unexpected(kNot);
-  plan.expected_status = header.document_status;
-  return plan;
+  return std::unexpected(kNot);
 }
 
 // The method of the fiscal year `year_id`; failures as the reversal answers
@@ -288,8 +377,26 @@ std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, cons
                               reason, now, access.user_id, access.tenant_id, request.document_id,
                               plan->expected_status);
   if (!changed || *changed != 1) return std::unexpected(Kind::DocumentNotReversible);
+  // A direct expense's payment is taken back with it; a credit's live
+  // allocations are voided by the counter-entry (none under the cash method).
+  if (plan->payment_id) {
+    auto taken = sql::execute(db,
+                              "UPDATE local_payments SET posting_status = 'reversed', updated_by = ?1, updated_at = ?2 "
+                              "WHERE tenant_id = ?3 AND payment_id = ?4 AND posting_status = 'posted'",
+                              access.user_id, now, access.tenant_id, *plan->payment_id);
+    if (!taken || *taken != 1) return std::unexpected(Kind::DocumentNotReversible);
+  }
+  if (plan->credit_id) {
+    auto voided = sql::execute(db,
+                               "UPDATE local_credit_allocations SET voided_at = ?1, voided_by = ?2, void_reason = ?3, "
+                               "voided_by_journal_entry_id = ?4 WHERE tenant_id = ?5 AND supplier_credit_id = ?6 "
+                               "AND voided_at IS NULL",
+                               now, access.user_id, reason, counter_entry, access.tenant_id, *plan->credit_id);
+    if (!voided) return std::unexpected(Kind::InvalidDoubleEntry);
+  }
   auto payments = payments_on_document(db, access.tenant_id, request.document_id);
   if (!payments) return std::unexpected(payments.error());
+  if (plan->payment_id) payments->push_back(*plan->payment_id);
   for (const auto& payment_id : *payments) {
     if (auto ok = refresh_payment_allocation_status(db, payment_id, now); !ok) return std::unexpected(ok.error());
   }

@@ -71,11 +71,15 @@ std::expected<CreditorDocument, AccountingError> archive_creditor_document(sql::
                                                                            const AccessContext& access,
                                                                            std::string_view document_id);
 
-// The reversal routed by the method of the fiscal year containing today.
-// Accrual and cash reverse a supplier invoice (the AC-02 counter-entry, or
-// the CA-02 invoice without an entry); the income/expense method and the
-// other documents answer UnsupportedAccountingOperation until their reversal
-// exists. Errors are the texts the user sees.
+// The reversal routed by the method of the fiscal year containing today,
+// dated today, in one transaction. Accrual and cash: a supplier invoice (the
+// AC-02 counter-entry, or the CA-02 invoice without an entry) while no live
+// payment or credit rests on its open item; a direct expense with its
+// counter-entry and its payment; a private expense without live
+// reimbursements; a supplier credit without live refunds, whose live
+// allocations are voided. The income/expense method answers
+// UnsupportedAccountingOperation until its own reversal exists. Errors are
+// the texts the user sees.
 std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
                                                        const WorkspaceAccess& actor,
                                                        const ReverseLocalCreditorDocumentCommand& request);

@@ -10,6 +10,7 @@
 #include "database/store.h"
 #include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
+#include "fixtures/payment_book.h"
 #include "fixtures/posting_store.h"
 #include "fixtures/temp_home.h"
 #include "main/app.h"
@@ -65,6 +66,8 @@ Json reverse(const std::string& document_id, const std::string& reason) {
   return {{"request", {{"documentId", document_id}, {"reason", reason}}}};
 }
 std::string error_of(const Json& answer) { return answer.contains("err") ? answer["err"].get<std::string>() : answer.dump(); }
+// The answer's value as text, or the whole answer when it failed.
+std::string value_of(const Json& answer) { return answer.contains("ok") ? answer["ok"].dump() : answer.dump(); }
 
 // A supplier invoice draft of s1 to 6000, as the dialog captures it.
 std::string saved_draft(Headless& app, const std::string& number, std::int64_t total) {
@@ -151,7 +154,7 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
               "Dieser Kreditorenvorgang muss über seinen fachlichen Stornopfad korrigiert werden.");
     EXPECT_EQ(target_ids(app), std::vector<std::string>{unpaid});
     EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse(unpaid, "   "))), kNotReversible);
-    EXPECT_EQ(app.call("reverse_local_creditor_document", reverse(unpaid, "  Falsch erfasst "))["ok"].dump(), "null");
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(unpaid, "  Falsch erfasst "))), "null");
     EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse(unpaid, "nochmals"))), kNotReversible);
     EXPECT_TRUE(target_ids(app).empty());
 
@@ -229,7 +232,7 @@ TEST(CreditorLifecycleBlackBox, APaidInvoiceIsArchivedAndReversedOnlyOnceItsPaym
   {
     Headless app(home);
     EXPECT_EQ(target_ids(app), std::vector<std::string>{invoice});
-    EXPECT_EQ(app.call("reverse_local_creditor_document", reverse(invoice, "Doppelt"))["ok"].dump(), "null");
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(invoice, "Doppelt"))), "null");
     EXPECT_EQ(app.finish(), 0);
   }
   auto store = open_store(home);
@@ -253,7 +256,7 @@ TEST(CreditorLifecycleBlackBox, CashInvoicesStayDraftsYetArchiveWhenPaidAndRever
     EXPECT_EQ(error_of(app.call("archive_local_creditor_document", action(unpaid))), kNotArchivable);
 
     EXPECT_EQ(target_ids(app), std::vector<std::string>{unpaid});
-    EXPECT_EQ(app.call("reverse_local_creditor_document", reverse(unpaid, "storniert"))["ok"].dump(), "null");
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(unpaid, "storniert"))), "null");
     EXPECT_TRUE(target_ids(app).empty());
     EXPECT_EQ(app.finish(), 0);
   }
@@ -306,6 +309,113 @@ TEST(CreditorLifecycleBlackBox, ReviewStatusNeedsTheReviewPermissionAndAKnownSta
                            "'creditor.review_status_set'"),
               2);
   }
+}
+
+// The clearing account of private expenses and the expense inputs as the
+// expense dialogs send them.
+void add_clearing_account(const testing::TempHome& home) {
+  auto store = open_store(home);
+  testing::seed_exec(store.db,
+                     "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
+                     "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('a2100', "
+                     "'t1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
+  testing::seed_role_assignment(store.db, "a2100", "employee_clearing");
+}
+
+Json expense_lines(std::int64_t amount) { return Json::array({{{"accountId", "a6000"}, {"amountMinor", amount}}}); }
+
+TEST(CreditorLifecycleBlackBox, DirectAndPrivateExpensesAreReversedWithTheirPaymentAndEntry) {
+  for (const std::string method : {"accrual", "cash"}) {
+    testing::TempHome home;
+    prepare(home, method);
+    add_clearing_account(home);
+    std::string direct;
+    std::string personal;
+    {
+      Headless app(home);
+      const Json booked = app.call(
+          "book_local_direct_expense_direct",
+          {{"request",
+            {{"input",
+              {{"supplier", {{"kind", "existing"}, {"contact_id", "s1"}}},
+               {"documentDate", "2025-05-06"},
+               {"description", "Druckerpapier"},
+               {"reference", nullptr},
+               {"note", nullptr},
+               {"totalMinor", 2500},
+               {"paymentAccountId", "a1020"},
+               {"lines", expense_lines(2500)}}},
+             {"attachments", Json::array()}}}});
+      ASSERT_TRUE(booked.contains("ok")) << booked.dump();
+      const Json paid_privately = app.call("book_local_private_expense_direct",
+                                           {{"request",
+                                             {{"input",
+                                               {{"reference", "Q-1"},
+                                                {"documentDate", "2025-04-02"},
+                                                {"totalMinor", 4500},
+                                                {"clearingAccountId", "a2100"},
+                                                {"lines", expense_lines(4500)}}},
+                                              {"attachments", Json::array()}}}});
+      ASSERT_TRUE(paid_privately.contains("ok")) << paid_privately.dump();
+      auto targets = target_ids(app);
+      ASSERT_EQ(targets.size(), 2u) << method;
+      for (const auto& id : targets) {
+        const Json detail = app.call("get_local_creditor_document_detail", action(id));
+        (detail["ok"]["documentType"] == "direct_expense" ? direct : personal) = id;
+      }
+      EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(direct, "falsch"))), "null") << method;
+      EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(personal, "privat"))), "null") << method;
+      EXPECT_TRUE(target_ids(app).empty());
+      EXPECT_EQ(app.finish(), 0);
+    }
+    auto store = open_store(home);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'reversed'"), 2)
+        << method;
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_payments WHERE external_source_id = '" + direct +
+                               "' AND posting_status = 'reversed'"),
+              1)
+        << method;
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE status = 'reversed'"), 2)
+        << method;
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reversal_of_id IS NOT NULL "
+                           "AND status = 'posted'"),
+              2)
+        << method;
+  }
+}
+
+TEST(CreditorLifecycleBlackBox, ACashMethodCreditIsReversedWithItsAllocationsVoidedUnlessRefunded) {
+  testing::PaymentBook book("cash");
+  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '" + local_date_text().substr(0, 4) + "-12-31'");
+  book.add_invoice({.document_id = "d1", .total_minor = 10000, .status = "draft"});
+  book.exec("INSERT INTO local_creditor_document_audit_events (audit_id, tenant_id, document_id, actor_id, event_type, "
+            "details, occurred_at) VALUES ('au-d1', 't1', 'd1', 'user-1', "
+            "'creditor.cash_administrative_invoice_recorded', 'CA-02', '1')");
+  book.credit("c1", 3000);
+  book.credit_marker_ca05("c1");
+  book.credit_allocation("ca1", "c1", "oi-d1", 3000);
+  book.credit("c2", 2000);
+  book.credit_marker_ca05("c2");
+  book.payment({.payment_id = "p-r", .amount_minor = 500, .status = "posted", .direction = "supplier_refund"});
+  book.exec("INSERT INTO local_credit_refund_allocations (credit_refund_allocation_id, tenant_id, supplier_credit_id, "
+            "refund_payment_id, amount_minor, created_by, created_at) VALUES ('rf1', 't1', 'c2', 'p-r', 500, 'user-1', "
+            "'1')");
+  book.sign_in();
+  book.close();
+  {
+    Headless app(book.home());
+    // The invoice carries the credit: it is not reversed before the credit.
+    EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("d1", "x"))), kNotReversible);
+    EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("c2-doc", "x"))), kNotReversible);
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse("c1-doc", "Gutschrift falsch"))), "null");
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse("d1", "x"))), "null");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  book.reopen();
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_credit_allocations WHERE credit_allocation_id = 'ca1' AND voided_at "
+                       "IS NOT NULL AND void_reason = 'Gutschrift falsch' AND voided_by_journal_entry_id IS NULL"),
+            1);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'reversed'"), 2);
 }
 
 TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesNothingYet) {
