@@ -1,8 +1,10 @@
 import { useState } from 'react';
-import { AccountPicker, Modal, StatusBadge, formatFileSize } from '../kit';
+import { Modal, StatusBadge } from '../kit';
 import { errorText } from '../errorText';
-import { accountLabel, bookableAccounts } from '../payments/paymentForms';
+import { AccountChoice } from '../payments/AccountChoice';
+import { bookableAccounts } from '../payments/paymentForms';
 import type { OpenItemRow } from '../payments/paymentForms';
+import { ReceiptFileChooser } from './ReceiptFileChooser';
 import { SupplierChooser } from './SupplierChooser';
 import { emptyInvoiceFields, fieldsFromDraft, invoiceForm, isDuplicateRefusal } from './supplierInvoiceForm';
 import type { InvoiceFields, SupplierInvoiceDraftRow } from './supplierInvoiceForm';
@@ -266,39 +268,8 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
             <span>Betrag (CHF)</span>
             <input placeholder="0.00" inputMode="decimal" value={fields.amount} onChange={(e) => set({ amount: e.target.value })} />
           </label>
-          <div className="field">
-            <span>Aufwandskonto</span>
-            <AccountPicker
-              compact
-              label="Aufwandskonto"
-              selectedLabel={account ? accountLabel(account) : undefined}
-              accounts={bookable.map((a) => ({
-                number: a.number,
-                name: a.name,
-                label: accountLabel(a),
-                onSelect: () => set({ accountId: a.id }),
-              }))}
-            />
-          </div>
-          <label className="field">
-            <span>Beleg / Anhänge</span>
-            <small>PDF, JPG oder PNG werden lokal verschlüsselt gespeichert.</small>
-            <input
-              type="file"
-              multiple
-              accept="application/pdf,image/jpeg,image/png"
-              onChange={(e) => setFiles(Array.from(e.target.files ?? []))}
-            />
-          </label>
-          {files.length > 0 ? (
-            <ul className="chosen-files">
-              {files.map((file) => (
-                <li key={file.name}>
-                  {file.name} · {formatFileSize(file.size)}
-                </li>
-              ))}
-            </ul>
-          ) : null}
+          <AccountChoice label="Aufwandskonto" accounts={bookable} selected={account} onSelect={(accountId) => set({ accountId })} />
+          <ReceiptFileChooser files={files} onChoose={setFiles} />
         </fieldset>
       </form>
     </Modal>

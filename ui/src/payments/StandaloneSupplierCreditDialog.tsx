@@ -1,8 +1,10 @@
 import { useState } from 'react';
-import { AccountPicker, BookingImpactPreview, Modal, bookingImpactLine, formatFileSize, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, bookingImpactLine, parseMoneyInput } from '../kit';
 import { errorText } from '../errorText';
+import { ReceiptFileChooser } from '../creditors/ReceiptFileChooser';
 import { SupplierChooser } from '../creditors/SupplierChooser';
-import { accountLabel, bookableAccounts, trimmedOrAbsent } from './paymentForms';
+import { AccountChoice } from './AccountChoice';
+import { bookableAccounts, trimmedOrAbsent } from './paymentForms';
 
 export interface SupplierCreditInput {
   supplierId: string;
@@ -206,44 +208,13 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
             <span>Betrag (CHF) *</span>
             <input placeholder="0.00" inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
           </label>
-          <div className="field">
-            <span>Kontierung *</span>
-            <AccountPicker
-              compact
-              label="Kontierung *"
-              selectedLabel={account ? accountLabel(account) : undefined}
-              accounts={bookable.map((a) => ({
-                number: a.number,
-                name: a.name,
-                label: accountLabel(a),
-                onSelect: () => setAccountId(a.id),
-              }))}
-            />
-          </div>
+          <AccountChoice label="Kontierung *" accounts={bookable} selected={account} onSelect={setAccountId} />
           <BookingImpactPreview impacts={impact ? [impact] : []} incompleteReason={CODING_NOTE} />
           <label className="field">
             <span>Notiz</span>
             <textarea value={note} onChange={(e) => setNote(e.target.value)} />
           </label>
-          <label className="field">
-            <span>Beleg / Anhänge</span>
-            <small>PDF, JPG oder PNG werden lokal verschlüsselt gespeichert.</small>
-            <input
-              type="file"
-              multiple
-              accept="application/pdf,image/jpeg,image/png"
-              onChange={(e) => setFiles(Array.from(e.target.files ?? []))}
-            />
-          </label>
-          {files.length > 0 ? (
-            <ul className="chosen-files">
-              {files.map((file) => (
-                <li key={file.name}>
-                  {file.name} · {formatFileSize(file.size)}
-                </li>
-              ))}
-            </ul>
-          ) : null}
+          <ReceiptFileChooser files={files} onChoose={setFiles} />
         </fieldset>
       </form>
     </Modal>

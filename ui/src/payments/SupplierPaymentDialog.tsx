@@ -1,8 +1,9 @@
 import { useState } from 'react';
-import { AccountPicker, BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
 import { errorText } from '../errorText';
-import { accountLabel, bookableAccounts, invoiceAmount, paidAmount, paymentPrefill, trimmedOrAbsent } from './paymentForms';
+import { bookableAccounts, invoiceAmount, paidAmount, paymentPrefill, trimmedOrAbsent } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
+import { AccountChoice } from './AccountChoice';
 
 export interface SupplierPaymentValues {
   openItemId: string;
@@ -106,20 +107,7 @@ export function SupplierPaymentDialog({ item, accounts, onRecord, onCompleted, o
           <span>Zahlungsbetrag (CHF)</span>
           <input required inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
         </label>
-        <div className="field">
-          <span>Bezahlt über</span>
-          <AccountPicker
-            compact
-            label="Bezahlt über"
-            selectedLabel={account ? accountLabel(account) : undefined}
-            accounts={bookable.map((a) => ({
-              number: a.number,
-              name: a.name,
-              label: accountLabel(a),
-              onSelect: () => setAccountId(a.id),
-            }))}
-          />
-        </div>
+        <AccountChoice label="Bezahlt über" accounts={bookable} selected={account} onSelect={setAccountId} />
         <BookingImpactPreview impacts={impact ? [impact] : []} incompleteReason={PAYABLE_NOTE} />
         <label className="field">
           <span>Referenz</span>
