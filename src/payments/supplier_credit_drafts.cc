@@ -84,6 +84,36 @@ std::expected<SupplierCreditResult, AccountingError> insert_credit_draft(sql::Co
   return std::move(**stored);
 }
 
+// The steps both drafts begin with: the input tests (`malformed` adds the
+// caller's own), the open year of the date, the transaction and the
+// supplier resolved inside it.
+struct OpenCreditDraft {
+  std::string fiscal_year_id;
+  std::string credit_number;  // trimmed
+  std::string now;
+  sql::Transaction tx;
+  std::string supplier_id;
+};
+
+std::expected<OpenCreditDraft, AccountingError> open_credit_draft(sql::Connection& db, const AccessContext& access,
+                                                                  std::string_view credit_number,
+                                                                  std::string_view credit_date,
+                                                                  std::int64_t amount_minor, bool malformed,
+                                                                  const SupplierReference& supplier) {
+  std::string number = trimmed(credit_number);
+  if (number.empty() || !parse_calendar_date(credit_date) || amount_minor < 1 || malformed)
+    return fail(Kind::InvalidDoubleEntry);
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, credit_date);
+  if (!year) return std::unexpected(year.error());
+  std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return fail(Kind::InvalidDoubleEntry);
+  auto supplier_id = fast_create_supplier_contact(db, access, supplier, now);
+  if (!supplier_id) return std::unexpected(supplier_id.error());
+  return OpenCreditDraft{year->fiscal_year_id, std::move(number), std::move(now), std::move(*tx),
+                         std::move(*supplier_id)};
+}
+
 }  // namespace
 
 std::expected<std::optional<SupplierCreditResult>, std::string> load_supplier_credit_with_type(
@@ -116,49 +146,35 @@ std::expected<std::optional<SupplierCreditResult>, std::string> load_supplier_cr
 
 std::expected<SupplierCreditResult, AccountingError> create_supplier_credit_draft(
     sql::Connection& db, const AccessContext& access, const SupplierCreditDraftInput& input) {
-  const std::string number = trimmed(input.credit_number);
-  if (number.empty() || !parse_calendar_date(input.credit_date) || input.amount_minor < 1)
-    return fail(Kind::InvalidDoubleEntry);
-  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.credit_date);
-  if (!year) return std::unexpected(year.error());
-  const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return fail(Kind::InvalidDoubleEntry);
-  auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
-  if (!supplier) return std::unexpected(supplier.error());
+  auto draft = open_credit_draft(db, access, input.credit_number, input.credit_date, input.amount_minor, false,
+                                 input.supplier);
+  if (!draft) return std::unexpected(draft.error());
   if (input.original_document_id) {
     auto original = load_creditor_document_tx(db, access.tenant_id, *input.original_document_id);
     if (!original) return std::unexpected(original.error());
-    if (original->supplier_id != *supplier || original->document_status == kDocumentReversed)
+    if (original->supplier_id != draft->supplier_id || original->document_status == kDocumentReversed)
       return fail(Kind::CrossTenantReference);
   }
-  return insert_credit_draft(db, *tx, access, year->fiscal_year_id,
-                             {*supplier, number, input.credit_date, input.amount_minor, input.original_document_id,
-                              std::nullopt, std::nullopt},
-                             "creditor.supplier_credit_draft_created", now);
+  return insert_credit_draft(db, draft->tx, access, draft->fiscal_year_id,
+                             {draft->supplier_id, draft->credit_number, input.credit_date, input.amount_minor,
+                              input.original_document_id, std::nullopt, std::nullopt},
+                             "creditor.supplier_credit_draft_created", draft->now);
 }
 
 std::expected<SupplierCreditResult, AccountingError> create_standalone_supplier_credit_draft(
     sql::Connection& db, const AccessContext& access, const StandaloneSupplierCreditDraftInput& input) {
-  const std::string number = trimmed(input.credit_number);
   const std::string account = trimmed(input.coding_account_id);
-  if (number.empty() || !parse_calendar_date(input.credit_date) || input.amount_minor < 1 || account.empty())
-    return fail(Kind::InvalidDoubleEntry);
-  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.credit_date);
-  if (!year) return std::unexpected(year.error());
-  const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return fail(Kind::InvalidDoubleEntry);
-  auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
-  if (!supplier) return std::unexpected(supplier.error());
+  auto draft = open_credit_draft(db, access, input.credit_number, input.credit_date, input.amount_minor,
+                                 account.empty(), input.supplier);
+  if (!draft) return std::unexpected(draft.error());
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
     return std::unexpected(bookable.error());
   std::optional<std::string> note;
   if (input.note) note = given(input.note);
-  return insert_credit_draft(db, *tx, access, year->fiscal_year_id,
-                             {*supplier, number, input.credit_date, input.amount_minor, std::nullopt, std::move(note),
-                              account},
-                             "creditor.standalone_supplier_credit_draft_created", now);
+  return insert_credit_draft(db, draft->tx, access, draft->fiscal_year_id,
+                             {draft->supplier_id, draft->credit_number, input.credit_date, input.amount_minor,
+                              std::nullopt, std::move(note), account},
+                             "creditor.standalone_supplier_credit_draft_created", draft->now);
 }
 
 std::expected<SupplierCreditResult, AccountingError> guarded_create_supplier_credit_draft(
