@@ -19,7 +19,6 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "commands/command.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
 #include "database/store.h"
@@ -135,6 +134,9 @@ struct CreditorDocumentLine {
   std::int64_t amount_minor = 0;
 
   bool operator==(const CreditorDocumentLine&) const = default;
+  static constexpr auto columns() {
+    return sql::columns(&CreditorDocumentLine::account_id, &CreditorDocumentLine::amount_minor);
+  }
 };
 
 // The document's lines in `line_index` order (empty when it has none); any
@@ -185,10 +187,5 @@ struct LocalCreditorDocumentActionCommand {
         decode::field("documentId", &LocalCreditorDocumentActionCommand::document_id));
   }
 };
-
-// The argument `request` of a call read as LocalCreditorDocumentActionCommand,
-// or the command layer's invalid-arguments text.
-std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
-    const Invocation& call);
 
 }  // namespace vt
