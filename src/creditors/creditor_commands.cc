@@ -79,6 +79,11 @@ std::expected<CreatedContact, Failure> create_local_creditor_contact(Session& se
 
 }  // namespace
 
+std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
+    const Invocation& call) {
+  return read_argument<LocalCreditorDocumentActionCommand>(call, "request");
+}
+
 void register_creditor_document_commands(CommandRegistry& registry) {
   using requirement::kAccountingRead;
   using requirement::kReceiptsRead;

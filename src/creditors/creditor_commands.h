@@ -3,6 +3,7 @@
 // argument records. Each runs as a guarded store command.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct CreateLocalCreditorContactCommand {
         decode::field("request", &CreateLocalCreditorContactCommand::request));
   }
 };
+
+// The argument `request` of a call read as LocalCreditorDocumentActionCommand,
+// or the command layer's invalid-arguments text.
+std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
+    const Invocation& call);
 
 // Registers the ten commands.
 void register_creditor_document_commands(CommandRegistry& registry);

@@ -136,16 +136,9 @@ std::expected<std::vector<CreditorDocumentLine>, AccountingError> load_creditor_
       "WHERE tenant_id = ?1 AND document_id = ?2 ORDER BY line_index");
   if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
   st->bind_all(tenant_id, document_id);
-  std::vector<CreditorDocumentLine> lines;
-  while (true) {
-    auto has = st->step();
-    if (!has) return std::unexpected(AccountingError::InvalidDoubleEntry);
-    if (!*has) break;
-    if (st->column_type(0) != SQLITE_TEXT || st->column_type(1) != SQLITE_INTEGER)
-      return std::unexpected(AccountingError::InvalidDoubleEntry);
-    lines.push_back({st->text(0), st->int64(1)});
-  }
-  return lines;
+  auto lines = sql::read_rows<CreditorDocumentLine>(*st);
+  if (!lines) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return std::move(*lines);
 }
 
 std::optional<CashCreditOriginRow> check_cash_credit_origin_row(sql::Statement& statement, std::string_view tenant_id,
@@ -186,11 +179,6 @@ std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection
                         new_uuid_v4(), tenant_id, document_id, actor_id, event_type, details, occurred_at);
   if (!r) return std::unexpected(AccountingError::InvalidDoubleEntry);
   return {};
-}
-
-std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
-    const Invocation& call) {
-  return read_argument<LocalCreditorDocumentActionCommand>(call, "request");
 }
 
 std::expected<void, AccountingError> insert_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,

@@ -19,7 +19,6 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "commands/command.h"
 #include "creditors/creditor_inputs.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
@@ -136,6 +135,9 @@ struct CreditorDocumentLine {
   std::int64_t amount_minor = 0;
 
   bool operator==(const CreditorDocumentLine&) const = default;
+  static constexpr auto columns() {
+    return sql::columns(&CreditorDocumentLine::account_id, &CreditorDocumentLine::amount_minor);
+  }
 };
 
 // The document's lines in `line_index` order (empty when it has none); any
@@ -193,10 +195,5 @@ struct LocalCreditorDocumentActionCommand {
         decode::field("documentId", &LocalCreditorDocumentActionCommand::document_id));
   }
 };
-
-// The argument `request` of a call read as LocalCreditorDocumentActionCommand,
-// or the command layer's invalid-arguments text.
-std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
-    const Invocation& call);
 
 }  // namespace vt

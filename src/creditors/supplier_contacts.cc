@@ -65,14 +65,9 @@ std::expected<std::vector<SupplierManagementRow>, AccountingError> query_managem
   if (!st) return std::unexpected(kInvalid);
   st->bind(1, tenant_id);
   if (contact_id) st->bind(2, *contact_id);
-  std::vector<SupplierManagementRow> rows;
-  while (true) {
-    auto has = st->step();
-    if (!has) return std::unexpected(kInvalid);
-    if (!*has) break;
-    rows.push_back({st->text(0), st->text(1), st->opt_text(2), st->opt_text(3), st->int64(4) != 0});
-  }
-  return rows;
+  auto rows = sql::read_rows<SupplierManagementRow>(*st);
+  if (!rows) return std::unexpected(kInvalid);
+  return std::move(*rows);
 }
 
 // The tenant's supplier `contact_id` as a management row; CrossTenantReference
@@ -146,14 +141,9 @@ std::expected<std::vector<SupplierContact>, AccountingError> list_active_supplie
       "AND r.contact_id = c.contact_id AND r.role_key = 'supplier') ORDER BY c.display_name, c.contact_id");
   if (!st) return std::unexpected(kInvalid);
   st->bind(1, access.tenant_id);
-  std::vector<SupplierContact> out;
-  while (true) {
-    auto has = st->step();
-    if (!has) return std::unexpected(kInvalid);
-    if (!*has) break;
-    out.push_back({st->text(0), st->text(1)});
-  }
-  return out;
+  auto contacts = sql::read_rows<SupplierContact>(*st);
+  if (!contacts) return std::unexpected(kInvalid);
+  return std::move(*contacts);
 }
 
 std::expected<std::vector<SupplierManagementRow>, AccountingError> list_supplier_management(

@@ -79,7 +79,7 @@ struct SupplierContact {
     using C = SupplierContact;
     return decode::record<C>("SupplierContact", decode::UnknownKeys::Reject, field("contactId", &C::contact_id),
                              field("displayName", &C::display_name));
-  }
+  }  static constexpr auto columns() { return sql::columns(&SupplierContact::contact_id, &SupplierContact::display_name); }
 };
 
 // One row of the supplier management.
@@ -95,6 +95,9 @@ struct SupplierManagementRow {
     return decode::record<R>("SupplierManagementRow", decode::UnknownKeys::Reject, field("contactId", &R::contact_id),
                              field("displayName", &R::display_name), field("archivedAt", &R::archived_at),
                              field("archivedBy", &R::archived_by), field("inUse", &R::in_use));
+  }  static constexpr auto columns() {
+    using R = SupplierManagementRow;
+    return sql::columns(&R::contact_id, &R::display_name, &R::archived_at, &R::archived_by, &R::in_use);
   }
 };
 

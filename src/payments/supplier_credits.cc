@@ -1,5 +1,6 @@
 #include "payments/supplier_credits.h"
 
+#include <map>
 #include <utility>
 
 #include "authorization/guards.h"
@@ -86,6 +87,21 @@ struct CandidateRow {
     return sql::columns(&CandidateRow::document_id, &CandidateRow::invoice_number, &CandidateRow::invoice_date);
   }
 };
+
+// The supplier of the tenant's credit: unreadable AccountingReferenceInvalid,
+// absent CrossTenantReference.
+std::expected<std::string, AccountingError> credit_supplier(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view supplier_credit_id) {
+  auto supplier = sql::query_optional_text(
+      db,
+      "SELECT credit.supplier_id FROM local_supplier_credits AS credit JOIN local_creditor_documents AS document "
+      "ON document.document_id = credit.document_id WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 "
+      "AND document.tenant_id = credit.tenant_id AND document.document_type = 'supplier_credit'",
+      tenant_id, supplier_credit_id);
+  if (!supplier) return std::unexpected(Kind::AccountingReferenceInvalid);
+  if (!*supplier) return std::unexpected(Kind::CrossTenantReference);
+  return std::move(**supplier);
+}
 
 RefundOrigin origin_of(CandidateRow row) {
   return RefundOrigin{std::move(row.document_id), row.invoice_number + " \u00b7 " + row.invoice_date};
@@ -177,14 +193,16 @@ std::expected<std::vector<SupplierCreditRow>, std::string> list_supplier_credits
 std::expected<std::vector<RefundOrigin>, AccountingError> list_supplier_credit_refund_origins(
     sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id,
     std::string_view supplier_credit_id, AccountingMethod method) {
-  auto supplier = sql::query_optional_text(
-      db,
-      "SELECT credit.supplier_id FROM local_supplier_credits AS credit JOIN local_creditor_documents AS document "
-      "ON document.document_id = credit.document_id WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 "
-      "AND document.tenant_id = credit.tenant_id AND document.document_type = 'supplier_credit'",
-      access.tenant_id, supplier_credit_id);
-  if (!supplier) return std::unexpected(Kind::AccountingReferenceInvalid);
-  if (!*supplier) return std::unexpected(Kind::CrossTenantReference);
+  auto supplier = credit_supplier(db, access.tenant_id, supplier_credit_id);
+  if (!supplier) return std::unexpected(supplier.error());
+  return refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, *supplier, method);
+}
+
+std::expected<std::vector<RefundOrigin>, AccountingError> refund_origins_of_supplier(sql::Connection& db,
+                                                                                    std::string_view tenant_id,
+                                                                                    std::string_view fiscal_year_id,
+                                                                                    std::string_view supplier_id,
+                                                                                    AccountingMethod method) {
   if (method != AccountingMethod::Cash && method != AccountingMethod::IncomeExpense) return std::vector<RefundOrigin>{};
 
   std::string sql =
@@ -200,16 +218,16 @@ std::expected<std::vector<RefundOrigin>, AccountingError> list_supplier_credit_r
   sql += "ORDER BY document.invoice_date, document.invoice_number, document.document_id";
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(Kind::AccountingReferenceInvalid);
-  st->bind_all(access.tenant_id, fiscal_year_id, **supplier);
+  st->bind_all(tenant_id, fiscal_year_id, supplier_id);
   auto candidates = sql::read_rows<CandidateRow>(*st);
   if (!candidates) return std::unexpected(Kind::AccountingReferenceInvalid);
   std::vector<RefundOrigin> origins;
   for (auto& candidate : *candidates) {
     if (method == AccountingMethod::Cash) {
-      auto realized = posting::sum_realized_cash_expense(db, access.tenant_id, fiscal_year_id, candidate.document_id);
+      auto realized = posting::sum_realized_cash_expense(db, tenant_id, fiscal_year_id, candidate.document_id);
       if (!realized) return std::unexpected(realized.error());
       if (*realized < 1) continue;  // no realizing entry, or nothing paid by it
-      auto refunded = sum_credit_refunds_for_origin(db, access.tenant_id, fiscal_year_id, candidate.document_id);
+      auto refunded = sum_credit_refunds_for_origin(db, tenant_id, fiscal_year_id, candidate.document_id);
       if (!refunded) return std::unexpected(refunded.error());
       if (*refunded >= *realized) continue;
     }
@@ -224,16 +242,29 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
     return std::unexpected(allowed.error());
   auto rows = list_supplier_credits(db, access, fiscal_year_id);
   if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
+  // The origins depend on the credit's supplier only: listed once per supplier.
+  std::map<std::string, std::expected<std::vector<RefundOrigin>, AccountingError>> by_supplier;
   for (auto& row : *rows) {
     std::optional<AccountingError> blocked;
     if (auto book = check_accounting_permission(access, kPermissionBook); !book) blocked = book.error();
     else if (method == AccountingMethod::CashBook) blocked = Kind::UnsupportedAccountingOperation;
     if (!blocked && (method == AccountingMethod::Cash || method == AccountingMethod::IncomeExpense) &&
         row.is_standalone) {
-      auto origins = list_supplier_credit_refund_origins(db, access, fiscal_year_id, row.supplier_credit_id, method);
-      if (!origins) blocked = origins.error();
-      else if (origins->empty()) blocked = Kind::RefundOriginRequired;
-      else row.refund_origins = std::move(*origins);
+      auto supplier = credit_supplier(db, access.tenant_id, row.supplier_credit_id);
+      if (!supplier) {
+        blocked = supplier.error();
+      } else {
+        auto known = by_supplier.find(*supplier);
+        if (known == by_supplier.end())
+          known = by_supplier
+                      .emplace(*supplier,
+                               refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, *supplier, method))
+                      .first;
+        const auto& origins = known->second;
+        if (!origins) blocked = origins.error();
+        else if (origins->empty()) blocked = Kind::RefundOriginRequired;
+        else row.refund_origins = *origins;
+      }
     }
     row.can_refund = !blocked;
     if (blocked) row.refund_block_reason = std::string(accounting_error_name(*blocked));

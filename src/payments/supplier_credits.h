@@ -96,6 +96,13 @@ std::expected<std::vector<RefundOrigin>, AccountingError> list_supplier_credit_r
     sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id,
     std::string_view supplier_credit_id, AccountingMethod method);
 
+// The same for the credits of one supplier (what the origins depend on).
+std::expected<std::vector<RefundOrigin>, AccountingError> refund_origins_of_supplier(sql::Connection& db,
+                                                                                    std::string_view tenant_id,
+                                                                                    std::string_view fiscal_year_id,
+                                                                                    std::string_view supplier_id,
+                                                                                    AccountingMethod method);
+
 // The list with each row's refund eligibility. A row whose refund is not
 // possible (no book permission, the cash book, no origin left, origins
 // that cannot be listed) is blocked with the kind's name; it never fails

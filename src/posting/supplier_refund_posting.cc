@@ -12,13 +12,13 @@ constexpr const char* kRealizedEntriesSql =
     "SELECT source.entry_id FROM local_journal_source_references AS source "
     "WHERE source.tenant_id = ?1 AND source.source_reference = ?3 "
     "AND source.source_kind IN ('creditor_document', 'payment_origin_document') "
-    "UNION SELECT source.entry_id FROM local_journal_source_references AS source "
-    "JOIN local_payment_allocations AS allocation ON allocation.tenant_id = source.tenant_id "
-    "AND allocation.payment_allocation_id = source.source_reference AND allocation.voided_at IS NULL "
-    "JOIN local_supplier_open_items AS item ON item.tenant_id = allocation.tenant_id "
-    "AND item.open_item_id = allocation.open_item_id "
+    "UNION SELECT source.entry_id FROM local_supplier_open_items AS item "
+    "JOIN local_payment_allocations AS allocation ON allocation.tenant_id = item.tenant_id "
+    "AND allocation.open_item_id = item.open_item_id AND allocation.voided_at IS NULL "
+    "JOIN local_journal_source_references AS source ON source.tenant_id = allocation.tenant_id "
+    "AND source.source_kind = 'payment_allocation' AND source.source_reference = allocation.payment_allocation_id "
     "JOIN local_accounting_journal_entries AS single ON single.id = source.entry_id AND single.reference = 'CA-03' "
-    "WHERE source.tenant_id = ?1 AND source.source_kind = 'payment_allocation' AND item.document_id = ?3)";
+    "WHERE item.tenant_id = ?1 AND item.document_id = ?3)";
 
 }  // namespace
 
