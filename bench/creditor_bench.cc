@@ -12,8 +12,15 @@
 // book's credits and 2,000 further posted standalone credits (accrual, and
 // the cash method with its refund origins).
 //
+// Also timed: get_local_private_expense_worklist through the dispatcher
+// over 5,000 posted private expenses on an employee clearing account, every
+// second one partly reimbursed by a posted AC-08 payment, every tenth with a
+// further draft reimbursement that does not count. Before timing, the sum of
+// the outstanding amounts is compared with the one the book was built with.
+//
 // Knobs: CREDITOR_BENCH_INVOICES (book size, default 10000),
 // CREDITOR_BENCH_CREDITS (standalone credits, default 2000),
+// CREDITOR_BENCH_PRIVATE_EXPENSES (private expenses, default 5000),
 // CREDITOR_BENCH_SKIP_CHECK (skip the byte comparison).
 #include <benchmark/benchmark.h>
 
@@ -32,6 +39,7 @@
 #include "database/store.h"
 #include "commands/app_state.h"
 #include "payments/open_item_worklist.h"
+#include "expenses/expense_commands.h"
 #include "payments/payment_commands.h"
 #include "shared/json_strict.h"
 #include "shared/money.h"
@@ -46,6 +54,10 @@ const int kInvoices =
 constexpr int kSuppliers = 200;
 const int kStandaloneCredits =
     std::getenv("CREDITOR_BENCH_CREDITS") ? std::atoi(std::getenv("CREDITOR_BENCH_CREDITS")) : 2'000;
+
+const int kPrivateExpenses = std::getenv("CREDITOR_BENCH_PRIVATE_EXPENSES")
+                                ? std::atoi(std::getenv("CREDITOR_BENCH_PRIVATE_EXPENSES"))
+                                : 5'000;
 
 using vt::bench::ScratchHome;
 
@@ -170,11 +182,71 @@ INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_act
   return tx->commit().has_value();
 }
 
+// The private expenses; returns the sum of their outstanding amounts, or -1.
+std::int64_t fill_private_expenses(vt::sql::Connection& db) {
+  if (!db.exec(R"sql(
+INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, updated_at, is_directly_bookable)
+  VALUES ('a2100', 't1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 1),
+         ('a6000', 't1', '6000', 'Aufwand', 'expense', 1, 0, '1', '1', 1);
+)sql"))
+    return -1;
+  auto tx = vt::sql::Transaction::begin(db);
+  if (!tx) return -1;
+  auto document = db.prepare(
+      "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, invoice_number, invoice_date, "
+      "currency, total_minor, document_status, created_by, created_at, updated_by, updated_at, document_type, "
+      "clearing_account_id) VALUES (?1, 't1', 'fy2026', ?2, ?3, 'CHF', ?4, 'posted', 'u', '1', 'u', '1', "
+      "'private_expense', 'a2100')");
+  auto line = db.prepare(
+      "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, tenant_id, line_index, "
+      "account_id, amount_minor, created_at, updated_at) VALUES (?1, ?2, 't1', 0, 'a6000', ?3, '1', '1')");
+  auto payment = db.prepare(
+      "INSERT INTO local_reimbursement_payments (reimbursement_payment_id, tenant_id, fiscal_year_id, payment_date, "
+      "currency, amount_minor, payment_account_id, source, posting_status, created_by, created_at, updated_by, "
+      "updated_at) VALUES (?1, 't1', 'fy2026', '2026-06-30', 'CHF', ?2, 'a1020', 'manual', ?3, 'u', '1', 'u', '1')");
+  auto allocation = db.prepare(
+      "INSERT INTO local_reimbursement_allocations (reimbursement_allocation_id, tenant_id, reimbursement_payment_id, "
+      "private_expense_document_id, clearing_account_id, amount_minor, created_by, created_at) "
+      "VALUES (?1, 't1', ?2, ?3, 'a2100', ?4, 'u', '1')");
+  auto entry = db.prepare(
+      "INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, description, reference, "
+      "status, created_at, posted_at) VALUES (?1, 't1', 'fy2026', '2026-06-30', ?2, ?3, 'posted', '1', '1')");
+  auto source = db.prepare(
+      "INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, source_kind, "
+      "source_reference, created_at) VALUES (?1, 't1', ?2, ?3, ?4, '1')");
+  if (!document || !line || !payment || !allocation || !entry || !source) return -1;
+  std::int64_t outstanding = 0;
+  for (int n = 0; n < kPrivateExpenses; ++n) {
+    const std::string doc = row_id('x', n);
+    const std::int64_t total = 5'000 + (n % 53) * 100;
+    if (!run(*document, doc, "P-" + std::to_string(n), date_of(n), total) || !run(*line, row_id('y', n), doc, total))
+      return -1;
+    std::int64_t realized = 0;
+    if (n % 2 == 0) {
+      const std::string pay = row_id('z', n), journal = row_id('w', n);
+      realized = total / 3;
+      if (!run(*payment, pay, realized, "posted") || !run(*allocation, row_id('v', n), pay, doc, realized) ||
+          !run(*entry, journal, "AC-08 Rückzahlung privater Auslagen", "AC-08") ||
+          !run(*source, row_id('u', n), journal, "reimbursement_payment", pay))
+        return -1;
+    }
+    if (n % 10 == 0) {
+      const std::string pay = row_id('t', n);
+      if (!run(*payment, pay, std::int64_t{100}, "draft") || !run(*allocation, row_id('i', n), pay, doc, std::int64_t{100}))
+        return -1;
+    }
+    outstanding += total - realized;
+  }
+  if (!tx->commit()) return -1;
+  return outstanding;
+}
+
 struct Bench {
   ScratchHome home{"vantorine-creditor-bench"};
   std::unique_ptr<vt::AppState> state;
   vt::CommandRegistry registry;
   std::string error;
+  std::int64_t private_outstanding = 0;
 
   Bench() {
     auto opened = vt::bench::open_signed_in_store(home);
@@ -186,8 +258,18 @@ struct Bench {
       error = "filling the book failed: " + opened->db.last_error(0).message;
       return;
     }
+    private_outstanding = fill_private_expenses(opened->db);
+    if (private_outstanding < 0) {
+      error = "filling the private expenses failed: " + opened->db.last_error(0).message;
+      return;
+    }
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_payment_commands(registry);
+    vt::register_expense_commands(registry);
+  }
+
+  std::string private_expenses_through_dispatcher() {
+    return vt::bench::dispatch_text(registry, *state, "get_local_private_expense_worklist", "{}");
   }
 
   std::string credits_through_dispatcher() {
@@ -398,6 +480,32 @@ void credit_list(benchmark::State& state, const char* method) {
 void BM_SupplierCreditList(benchmark::State& state) { credit_list(state, "accrual"); }
 void BM_SupplierCreditListCashMethod(benchmark::State& state) { credit_list(state, "cash"); }
 
+void BM_PrivateExpenseWorklist(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  b.set_method("accrual");
+  const auto answer = nlohmann::json::parse(b.private_expenses_through_dispatcher(), nullptr, false);
+  std::int64_t sum = 0;
+  if (answer.is_array())
+    for (const auto& row : answer) sum += row["outstandingMinor"].get<std::int64_t>();
+  if (!answer.is_array() || static_cast<int>(answer.size()) != kPrivateExpenses || sum != b.private_outstanding) {
+    state.SkipWithError("the private expense worklist differs from the book");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = b.private_expenses_through_dispatcher();
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["rows"] = static_cast<double>(answer.size());
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+
+BENCHMARK(BM_PrivateExpenseWorklist)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SupplierCreditList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SupplierCreditListCashMethod)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SupplierOpenItemRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
