@@ -9,6 +9,7 @@
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
 #include "payments/open_balances.h"
+#include "payments/payment_reversals.h"
 #include "posting/supplier_invoice_posting.h"
 #include "shared/time.h"
 #include "tenant/accounting_method.h"
@@ -338,7 +339,6 @@ std::expected<CreditorDocument, AccountingError> archive_creditor_document(sql::
 }
 
 std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
-                                                       const WorkspaceAccess& actor,
                                                        const ReverseLocalCreditorDocumentCommand& request) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   if (auto ok = require_open_active_fiscal_year(db, access.tenant_id); !ok) return std::unexpected(ok.error());
@@ -366,7 +366,7 @@ std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, cons
     auto entry = load_journal_entry(db, access.tenant_id, *plan->entry_id);
     if (!entry) return std::unexpected(Kind::InvalidDoubleEntry);
     if (!*entry) return std::unexpected(Kind::DocumentNotReversible);
-    auto created = create_reversal_entry(db, actor, **entry, reason, today, year->fiscal_year_id);
+    auto created = create_reversal_entry(db, make_reversal_actor(access), **entry, reason, today, year->fiscal_year_id);
     if (!created) return std::unexpected(std::move(created.error()));
     counter_entry = std::move(*created);
   }

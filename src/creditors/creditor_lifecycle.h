@@ -81,7 +81,6 @@ std::expected<CreditorDocument, AccountingError> archive_creditor_document(sql::
 // UnsupportedAccountingOperation until its own reversal exists. Errors are
 // the texts the user sees.
 std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
-                                                       const WorkspaceAccess& actor,
                                                        const ReverseLocalCreditorDocumentCommand& request);
 
 struct CreditorReversalTarget {

@@ -31,7 +31,7 @@ std::expected<CreditorDocument, Failure> archive_local_creditor_document(Session
 
 std::expected<std::monostate, Failure> reverse_local_creditor_document(Session& session,
                                                                        ReverseLocalCreditorDocumentCommand request) {
-  auto done = reverse_creditor_document(session.db(), session.access, session.workspace_access(), request);
+  auto done = reverse_creditor_document(session.db(), session.access, request);
   if (!done) return std::unexpected(std::move(done.error()));
   return std::monostate{};
 }
