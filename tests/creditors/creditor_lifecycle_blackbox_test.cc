@@ -220,17 +220,12 @@ TEST(CreditorLifecycleBlackBox, APaidInvoiceIsArchivedAndReversedOnlyOnceItsPaym
     const Json archived = app.call("archive_local_creditor_document", action(invoice));
     ASSERT_TRUE(archived.contains("ok")) << archived.dump();
     EXPECT_TRUE(archived["ok"]["archivedAt"].is_string());
-    EXPECT_EQ(app.finish(), 0);
-  }
-  {
-    // The payments are taken back as their own reversal leaves them.
-    auto store = open_store(home);
-    testing::seed_exec(store.db, "UPDATE local_payments SET posting_status = 'reversed'");
-    testing::seed_exec(store.db, "UPDATE local_payment_allocations SET voided_at = '1', voided_by = 'user-1', "
-                                 "void_reason = 'zurück'");
-  }
-  {
-    Headless app(home);
+    // Once both payments are taken back, the invoice is reversed.
+    for (const Json* payment : {&part, &rest}) {
+      const Json back = app.call("reverse_local_supplier_payment",
+                                 {{"request", {{"paymentId", (*payment)["ok"]["paymentId"]}, {"reason", "zurück"}}}});
+      ASSERT_TRUE(back.contains("ok")) << back.dump();
+    }
     EXPECT_EQ(target_ids(app), std::vector<std::string>{invoice});
     EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(invoice, "Doppelt"))), "null");
     EXPECT_EQ(app.finish(), 0);
