@@ -8,7 +8,19 @@
 // way: the items read one by one, each allocation tested by its own queries
 // against the realized rule, sorted in C++.
 //
+// Also timed: get_local_supplier_credits through the dispatcher over the
+// book's credits and 2,000 further posted standalone credits (accrual, and
+// the cash method with its refund origins).
+//
+// Also timed: get_local_private_expense_worklist through the dispatcher
+// over 5,000 posted private expenses on an employee clearing account, every
+// second one partly reimbursed by a posted AC-08 payment, every tenth with a
+// further draft reimbursement that does not count. Before timing, the sum of
+// the outstanding amounts is compared with the one the book was built with.
+//
 // Knobs: CREDITOR_BENCH_INVOICES (book size, default 10000),
+// CREDITOR_BENCH_CREDITS (standalone credits, default 2000),
+// CREDITOR_BENCH_PRIVATE_EXPENSES (private expenses, default 5000),
 // CREDITOR_BENCH_SKIP_CHECK (skip the byte comparison).
 #include <benchmark/benchmark.h>
 
@@ -27,6 +39,7 @@
 #include "database/store.h"
 #include "commands/app_state.h"
 #include "payments/open_item_worklist.h"
+#include "expenses/expense_commands.h"
 #include "payments/payment_commands.h"
 #include "shared/json_strict.h"
 #include "shared/money.h"
@@ -39,6 +52,12 @@ namespace {
 const int kInvoices =
     std::getenv("CREDITOR_BENCH_INVOICES") ? std::atoi(std::getenv("CREDITOR_BENCH_INVOICES")) : 10'000;
 constexpr int kSuppliers = 200;
+const int kStandaloneCredits =
+    std::getenv("CREDITOR_BENCH_CREDITS") ? std::atoi(std::getenv("CREDITOR_BENCH_CREDITS")) : 2'000;
+
+const int kPrivateExpenses = std::getenv("CREDITOR_BENCH_PRIVATE_EXPENSES")
+                                ? std::atoi(std::getenv("CREDITOR_BENCH_PRIVATE_EXPENSES"))
+                                : 5'000;
 
 using vt::bench::ScratchHome;
 
@@ -62,6 +81,9 @@ INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, creat
 INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, updated_at)
   VALUES ('fy2026', 't1', '2026-01-01', '2026-12-31', 'open', '1', '1');
 INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('t1', 'fy2026', '1');
+INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, profile_version, approval_state, created_at, updated_at)
+  VALUES ('t1', 'fy2026', 'accrual', 1, 'approved', '1', '1')
+  ON CONFLICT(tenant_id, fiscal_year_id) DO UPDATE SET accounting_method = 'accrual';
 INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, updated_at, is_directly_bookable)
   VALUES ('a1020', 't1', '1020', 'Bank', 'asset', 1, 0, '1', '1', 1), ('a2000', 't1', '2000', 'Kreditoren', 'liability', 1, 0, '1', '1', 1);
 )sql"))
@@ -140,7 +162,83 @@ INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_act
         return false;
     }
   }
+  // The standalone credits of the credit list: posted by AC-05, every
+  // second one partly allocated to an open item of its supplier, every
+  // fifth fully.
+  for (int m = 0; m < kStandaloneCredits; ++m) {
+    const std::string credit_id = row_id('j', m), credit_doc = row_id('h', m), journal = row_id('m', m);
+    const int n = (m * 13) % kInvoices;
+    const std::string supplier = row_id('s', n % kSuppliers), open = row_id('o', n);
+    const std::int64_t total = 2'000 + (m % 31) * 100;
+    if (!run(*document, credit_doc, supplier, "GS-" + std::to_string(m), std::optional<std::string>(), total, "posted",
+             "supplier_credit") ||
+        !run(*credit, credit_id, credit_doc, supplier, std::optional<std::string>(), total) ||
+        !run(*entry, journal, "AC-05 Lieferantengutschrift", "AC-05") ||
+        !run(*source, row_id('r', sources++), journal, "supplier_credit", credit_id))
+      return false;
+    const std::int64_t used = m % 5 == 0 ? total : m % 2 == 0 ? total / 4 : 0;
+    if (used > 0 && !run(*credit_allocation, row_id('l', m), credit_id, open, used)) return false;
+  }
   return tx->commit().has_value();
+}
+
+// The private expenses; returns the sum of their outstanding amounts, or -1.
+std::int64_t fill_private_expenses(vt::sql::Connection& db) {
+  if (!db.exec(R"sql(
+INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, updated_at, is_directly_bookable)
+  VALUES ('a2100', 't1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 1),
+         ('a6000', 't1', '6000', 'Aufwand', 'expense', 1, 0, '1', '1', 1);
+)sql"))
+    return -1;
+  auto tx = vt::sql::Transaction::begin(db);
+  if (!tx) return -1;
+  auto document = db.prepare(
+      "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, invoice_number, invoice_date, "
+      "currency, total_minor, document_status, created_by, created_at, updated_by, updated_at, document_type, "
+      "clearing_account_id) VALUES (?1, 't1', 'fy2026', ?2, ?3, 'CHF', ?4, 'posted', 'u', '1', 'u', '1', "
+      "'private_expense', 'a2100')");
+  auto line = db.prepare(
+      "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, tenant_id, line_index, "
+      "account_id, amount_minor, created_at, updated_at) VALUES (?1, ?2, 't1', 0, 'a6000', ?3, '1', '1')");
+  auto payment = db.prepare(
+      "INSERT INTO local_reimbursement_payments (reimbursement_payment_id, tenant_id, fiscal_year_id, payment_date, "
+      "currency, amount_minor, payment_account_id, source, posting_status, created_by, created_at, updated_by, "
+      "updated_at) VALUES (?1, 't1', 'fy2026', '2026-06-30', 'CHF', ?2, 'a1020', 'manual', ?3, 'u', '1', 'u', '1')");
+  auto allocation = db.prepare(
+      "INSERT INTO local_reimbursement_allocations (reimbursement_allocation_id, tenant_id, reimbursement_payment_id, "
+      "private_expense_document_id, clearing_account_id, amount_minor, created_by, created_at) "
+      "VALUES (?1, 't1', ?2, ?3, 'a2100', ?4, 'u', '1')");
+  auto entry = db.prepare(
+      "INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, description, reference, "
+      "status, created_at, posted_at) VALUES (?1, 't1', 'fy2026', '2026-06-30', ?2, ?3, 'posted', '1', '1')");
+  auto source = db.prepare(
+      "INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, source_kind, "
+      "source_reference, created_at) VALUES (?1, 't1', ?2, ?3, ?4, '1')");
+  if (!document || !line || !payment || !allocation || !entry || !source) return -1;
+  std::int64_t outstanding = 0;
+  for (int n = 0; n < kPrivateExpenses; ++n) {
+    const std::string doc = row_id('x', n);
+    const std::int64_t total = 5'000 + (n % 53) * 100;
+    if (!run(*document, doc, "P-" + std::to_string(n), date_of(n), total) || !run(*line, row_id('y', n), doc, total))
+      return -1;
+    std::int64_t realized = 0;
+    if (n % 2 == 0) {
+      const std::string pay = row_id('z', n), journal = row_id('w', n);
+      realized = total / 3;
+      if (!run(*payment, pay, realized, "posted") || !run(*allocation, row_id('v', n), pay, doc, realized) ||
+          !run(*entry, journal, "AC-08 Rückzahlung privater Auslagen", "AC-08") ||
+          !run(*source, row_id('u', n), journal, "reimbursement_payment", pay))
+        return -1;
+    }
+    if (n % 10 == 0) {
+      const std::string pay = row_id('t', n);
+      if (!run(*payment, pay, std::int64_t{100}, "draft") || !run(*allocation, row_id('i', n), pay, doc, std::int64_t{100}))
+        return -1;
+    }
+    outstanding += total - realized;
+  }
+  if (!tx->commit()) return -1;
+  return outstanding;
 }
 
 struct Bench {
@@ -148,6 +246,7 @@ struct Bench {
   std::unique_ptr<vt::AppState> state;
   vt::CommandRegistry registry;
   std::string error;
+  std::int64_t private_outstanding = 0;
 
   Bench() {
     auto opened = vt::bench::open_signed_in_store(home);
@@ -159,8 +258,27 @@ struct Bench {
       error = "filling the book failed: " + opened->db.last_error(0).message;
       return;
     }
+    private_outstanding = fill_private_expenses(opened->db);
+    if (private_outstanding < 0) {
+      error = "filling the private expenses failed: " + opened->db.last_error(0).message;
+      return;
+    }
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_payment_commands(registry);
+    vt::register_expense_commands(registry);
+  }
+
+  std::string private_expenses_through_dispatcher() {
+    return vt::bench::dispatch_text(registry, *state, "get_local_private_expense_worklist", "{}");
+  }
+
+  std::string credits_through_dispatcher() {
+    return vt::bench::dispatch_text(registry, *state, "get_local_supplier_credits", "{}");
+  }
+
+  void set_method(const char* method) {
+    auto store = state->store.lock();
+    (void)vt::sql::execute((*store)->db, "UPDATE local_accounting_profiles SET accounting_method = ?1", method);
   }
 
   std::string worklist_through_dispatcher() {
@@ -334,6 +452,62 @@ void BM_SupplierOpenItemRecordsOnly(benchmark::State& state) {
   }
 }
 
+// The credit list: every posted credit's remaining amount, the listed rows
+// with their refund eligibility, the answer as the shell writes it. Under
+// the cash method every standalone credit also lists its refund origins.
+void credit_list(benchmark::State& state, const char* method) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  b.set_method(method);
+  std::size_t bytes = 0;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    std::string answer = b.credits_through_dispatcher();
+    bytes = answer.size();
+    benchmark::DoNotOptimize(answer);
+  }
+  const std::string last = b.credits_through_dispatcher();
+  b.set_method("accrual");
+  auto parsed = nlohmann::json::parse(last, nullptr, false);
+  if (parsed.is_array()) rows = parsed.size();
+  else state.SkipWithError(last.substr(0, 200).c_str());
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["listed_credits"] = static_cast<double>(rows);
+}
+void BM_SupplierCreditList(benchmark::State& state) { credit_list(state, "accrual"); }
+void BM_SupplierCreditListCashMethod(benchmark::State& state) { credit_list(state, "cash"); }
+
+void BM_PrivateExpenseWorklist(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  b.set_method("accrual");
+  const auto answer = nlohmann::json::parse(b.private_expenses_through_dispatcher(), nullptr, false);
+  std::int64_t sum = 0;
+  if (answer.is_array())
+    for (const auto& row : answer) sum += row["outstandingMinor"].get<std::int64_t>();
+  if (!answer.is_array() || static_cast<int>(answer.size()) != kPrivateExpenses || sum != b.private_outstanding) {
+    state.SkipWithError("the private expense worklist differs from the book");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = b.private_expenses_through_dispatcher();
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["rows"] = static_cast<double>(answer.size());
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+
+BENCHMARK(BM_PrivateExpenseWorklist)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SupplierCreditList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SupplierCreditListCashMethod)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SupplierOpenItemRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SupplierOpenItemWorklist)->Unit(benchmark::kMillisecond)->Iterations(5);
 

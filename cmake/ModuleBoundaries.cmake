@@ -41,11 +41,15 @@ vantorine_module(phase6_attachments        DEPENDS shared platform database auth
 vantorine_module(portable_backup           DEPENDS shared platform database authorization chart_catalog_data
                                                    phase6_attachments)
 vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant phase6_attachments posting)
+                                                   fiscal_years tenant journal phase6_attachments posting payments expenses
+                                                   AGAINST commands)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal creditors payments)
+                                                   fiscal_years tenant journal creditors payments expenses)
 vantorine_module(payments                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors posting AGAINST commands)
+vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal phase6_attachments creditors posting
+                                                   payments)
 vantorine_module(wbs                       DEPENDS shared database authorization journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
@@ -53,8 +57,9 @@ vantorine_module(platform/gtk              DEPENDS shared platform config comman
 vantorine_module(main                      DEPENDS shared platform config database authorization desktop_login
                                                    portable_backup chart_catalog_data fiscal_years accounts
                                                    chart_catalog_persistence tenant journal phase6_attachments
-                                                   creditors posting payments wbs commands)
+                                                   creditors posting payments expenses wbs commands)
 
 # The domain folders whose *_commands.* files may include src/commands.
 set(VANTORINE_COMMAND_LAYER_MODULES
-  authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors payments portable_backup wbs)
+  authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors payments expenses
+  portable_backup wbs)

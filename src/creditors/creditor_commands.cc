@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "authorization/guards.h"
+#include "commands/app_state.h"
 #include "commands/store_command.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"
 

@@ -181,4 +181,20 @@ std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection
   return {};
 }
 
+std::expected<void, AccountingError> insert_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                                                    std::string_view document_id,
+                                                                    const std::vector<CreditorDocumentLineInput>& lines,
+                                                                    std::string_view now) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto r = sql::execute(db,
+                          "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, "
+                          "tenant_id, line_index, account_id, amount_minor, created_at, updated_at) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
+                          new_uuid_v4(), document_id, tenant_id, static_cast<std::int64_t>(i), lines[i].account_id,
+                          lines[i].amount_minor, now);
+    if (!r) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  }
+  return {};
+}
+
 }  // namespace vt

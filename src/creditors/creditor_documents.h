@@ -19,6 +19,7 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
+#include "creditors/creditor_inputs.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
 #include "database/store.h"
@@ -176,6 +177,13 @@ std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection
                                                                  std::string_view event_type,
                                                                  std::optional<std::string_view> details,
                                                                  std::string_view occurred_at);
+
+// The document's lines in list order, `line_index` from 0, each with a new
+// id, inside the caller's transaction. A failed insert: InvalidDoubleEntry.
+std::expected<void, AccountingError> insert_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                                                    std::string_view document_id,
+                                                                    const std::vector<CreditorDocumentLineInput>& lines,
+                                                                    std::string_view now);
 
 // The one-document request of the creditor commands: {"documentId": …} or a
 // one-element array; any other key refused.

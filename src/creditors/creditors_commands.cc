@@ -3,6 +3,7 @@
 #include "creditors/creditors_profile.h"
 #include "commands/store_command.h"
 #include "creditors/creditor_commands.h"
+#include "creditors/creditor_lifecycle_commands.h"
 #include "creditors/supplier_invoice_commands.h"
 #include "fiscal_years/fiscal_year.h"
 #include "tenant/accounting_method.h"
@@ -26,6 +27,7 @@ void register_creditor_commands(CommandRegistry& registry) {
   registry.add("get_local_creditors_profile", store_command<>(requirement::kAccountingRead, get_local_creditors_profile));
   register_creditor_document_commands(registry);
   register_supplier_invoice_commands(registry);
+  register_creditor_lifecycle_commands(registry);
 }
 
 }  // namespace vt

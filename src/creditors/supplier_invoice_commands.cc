@@ -1,10 +1,8 @@
 #include "creditors/supplier_invoice_commands.h"
 
 #include "commands/store_command.h"
-#include "creditors/creditor_drafts.h"
+#include "creditors/direct_booking.h"
 #include "creditors/supplier_invoices.h"
-#include "phase6_attachments/creditor_attachment_cleanup.h"
-#include "phase6_attachments/creditor_attachments.h"
 
 namespace vt {
 namespace {
@@ -52,32 +50,11 @@ Outcome<CreditorFinalizeResult> book_local_supplier_invoice_direct(Session& sess
   if (auto method = supplier_invoice_method(db, access); !method) return std::unexpected(std::move(method.error()));
   auto draft = create_supplier_invoice_draft(db, access, request.input, request.planned_payment_date, std::nullopt);
   if (!draft) return std::unexpected(draft.error());
-  const std::string& document_id = draft->document_id;
-  const auto config = attachments::configure_attachment_store(session.store.data_dir);
-
-  std::optional<std::string> failure;
-  for (const auto& receipt : request.attachments) {
-    auto staged = attachments::store_creditor_attachment(config, db, access, document_id, receipt.original_file_name,
-                                                         receipt.bytes);
-    if (staged) {
-      auto ready = attachments::commit_creditor_attachment(config, db, access, staged->attachment_id);
-      if (ready) continue;
-      failure = accounting_error_text(ready.error());
-    } else {
-      failure = accounting_error_text(staged.error());
-    }
-    break;
-  }
-  if (!failure) {
-    auto finalized = finalize_supplier_invoice(db, access, document_id);
-    if (finalized) return std::move(*finalized);
-    failure = std::move(finalized.error());
-  }
-  // The case left the draft unchanged: undo it with its receipts.
-  auto undone = guarded_delete_creditor_draft(db, access, document_id);
-  if (undone) undone = attachments::check_creditor_attachment_owner(config, db, access, document_id);
-  if (!undone) return std::unexpected(direct_booking_undo_failed_text(*failure, accounting_error_text(undone.error())));
-  return std::unexpected(std::move(*failure));
+  const std::string document_id = draft->document_id;
+  auto booked = finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
+                                      [&] { return finalize_supplier_invoice(db, access, document_id); });
+  if (!booked) return std::unexpected(std::move(booked.error()));
+  return std::move(*booked);
 }
 
 Outcome<std::vector<SupplierInvoiceDraftRow>> get_local_supplier_invoice_drafts(Session& session) {

@@ -82,22 +82,6 @@ std::expected<void, AccountingError> check_not_duplicate(sql::Connection& db, st
   return {};
 }
 
-std::expected<void, AccountingError> insert_lines(sql::Connection& db, std::string_view tenant_id,
-                                                  std::string_view document_id,
-                                                  const std::vector<CreditorDocumentLineInput>& lines,
-                                                  std::string_view now) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    auto r = sql::execute(db,
-                          "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, "
-                          "tenant_id, line_index, account_id, amount_minor, created_at, updated_at) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
-                          new_uuid_v4(), document_id, tenant_id, static_cast<std::int64_t>(i), lines[i].account_id,
-                          lines[i].amount_minor, now);
-    if (!r) return std::unexpected(Kind::InvalidDoubleEntry);
-  }
-  return {};
-}
-
 std::expected<CreditorDocument, AccountingError> read_back(sql::Connection& db, std::string_view tenant_id,
                                                            std::string_view document_id) {
   auto document = load_creditor_document(db, tenant_id, document_id);
@@ -161,7 +145,7 @@ std::expected<CreditorDocument, AccountingError> create_supplier_invoice_draft(
         reason ? std::optional<std::string>(access.user_id) : std::nullopt,
         reason ? std::optional<std::string>(now) : std::nullopt, access.user_id, now);
     if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = insert_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
       return std::unexpected(ok.error());
     if (auto ok = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id,
                                               "creditor.supplier_invoice_draft_created", std::nullopt, now);
@@ -239,7 +223,7 @@ std::expected<CreditorDocument, AccountingError> update_supplier_invoice_draft(
     if (!sql::execute(db, "DELETE FROM local_creditor_document_lines WHERE tenant_id = ?1 AND document_id = ?2",
                       access.tenant_id, document_id))
       return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = insert_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
       return std::unexpected(ok.error());
     if (auto ok = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id,
                                               "creditor.supplier_invoice_draft_updated", std::nullopt, now);

@@ -4,6 +4,7 @@
 #include "accounts/chart_commands.h"
 #include "creditors/creditors_commands.h"
 #include "desktop_login/login_commands.h"
+#include "expenses/expense_commands.h"
 #include "fiscal_years/fiscal_year_commands.h"
 #include "journal/journal_commands.h"
 #include "main/state_commands.h"
@@ -30,6 +31,7 @@ void register_commands(CommandRegistry& registry) {
   register_tenant_setup_commands(registry);
   register_workspace_commands(registry);
   register_creditor_commands(registry);
+  register_expense_commands(registry);
   register_payment_commands(registry);
   register_wbs_commands(registry);
   backup::register_portable_restore_commands(registry);

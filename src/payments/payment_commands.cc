@@ -5,8 +5,12 @@
 #include "commands/store_command.h"
 #include "chart_catalog_data/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
+#include "payments/batch_payments.h"
 #include "payments/open_item_worklist.h"
+#include "payments/payment_reversals.h"
 #include "payments/payment_store.h"
+#include "payments/supplier_credit_drafts.h"
+#include "payments/supplier_credits.h"
 #include "posting/supplier_payment_posting.h"
 #include "tenant/accounting_method.h"
 
@@ -87,6 +91,16 @@ void register_payment_commands(CommandRegistry& registry) {
   // The payment reads the method of the year before it tests any permission.
   registry.add("record_local_supplier_payment",
                store_command<RecordLocalSupplierPaymentCommand>(requirement::kSignedIn, record_local_supplier_payment));
+  registry.add("record_local_supplier_batch_payment",
+               store_command<RecordLocalSupplierBatchPaymentCommand>(requirement::kSignedIn,
+                                                                     record_local_supplier_batch_payment));
+  registry.add("reverse_local_supplier_payment",
+               store_command<ReverseLocalSupplierPaymentCommand>(requirement::kSignedIn,
+                                                                 reverse_local_supplier_payment));
+  registry.add("create_local_supplier_credit_draft",
+               store_command<CreateLocalSupplierCreditDraftCommand>(requirement::kSignedIn,
+                                                                    create_local_supplier_credit_draft));
+  registry.add("get_local_supplier_credits", store_command<>(requirement::kReceiptsRead, get_local_supplier_credits));
   registry.add("get_local_supplier_open_items",
                store_command<SupplierOpenItemWorklistFilter>(requirement::kReceiptsRead, get_local_supplier_open_items));
 }

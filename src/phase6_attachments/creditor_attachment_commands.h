@@ -7,6 +7,7 @@
 
 #include "commands/command.h"
 #include "shared/decode.h"
+#include "commands/app_state.h"
 #include "shared/bytes.h"
 
 namespace vt::attachments {

@@ -66,6 +66,10 @@ const std::map<std::string, std::string> kArguments = {
     {"record_local_supplier_payment",
      R"({"request":{"openItemId":"o","paymentDate":"2026-01-05","amountMinor":1,"paymentAccountId":"a"}})"},
     {"restore_local_portable_backup", R"({"request":{"restoreToken":"t","replaceExisting":true}})"},
+    {"set_local_creditor_review_status", R"({"request":{"documentId":"d","reviewStatus":"reviewed"}})"},
+    {"archive_local_creditor_document", R"({"request":{"documentId":"d"}})"},
+    {"reverse_local_creditor_document", R"({"request":{"documentId":"d","reason":"x"}})"},
+    {"get_local_creditor_document_detail", R"({"request":{"documentId":"d"}})"},
 };
 
 // For the commands that show a dialog or send events: no dialog is ever

@@ -1,0 +1,63 @@
+#include "creditors/creditor_lifecycle_commands.h"
+
+#include <utility>
+
+#include "commands/store_command.h"
+#include "creditors/creditor_lifecycle.h"
+
+namespace vt {
+namespace {
+
+// Each change tests its own permission (review, or book met by book or
+// review) after this read rule.
+constexpr Requirement kLifecycleChange = requirement::kAccountingRead.named("creditor lifecycle change");
+// The targets are the open active year's documents.
+constexpr Requirement kReversalTargets =
+    requirement::kAccountingRead.open_year(kNoValidFiscalYearText).named("creditor reversal targets");
+
+std::expected<CreditorDocument, Failure> set_local_creditor_review_status(Session& session,
+                                                                          SetLocalCreditorReviewStatusCommand request) {
+  auto document = set_creditor_review_status(session.db(), session.access, request);
+  if (!document) return std::unexpected(Failure(document.error()));
+  return std::move(*document);
+}
+
+std::expected<CreditorDocument, Failure> archive_local_creditor_document(Session& session,
+                                                                         LocalCreditorDocumentActionCommand request) {
+  auto document = archive_creditor_document(session.db(), session.access, request.document_id);
+  if (!document) return std::unexpected(Failure(document.error()));
+  return std::move(*document);
+}
+
+std::expected<std::monostate, Failure> reverse_local_creditor_document(Session& session,
+                                                                       ReverseLocalCreditorDocumentCommand request) {
+  auto done = reverse_creditor_document(session.db(), session.access, request);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return std::monostate{};
+}
+
+std::expected<std::vector<CreditorReversalTarget>, Failure> get_local_creditor_reversal_targets(Session& session) {
+  return list_creditor_reversal_targets(session.db(), session.access, session.year().fiscal_year_id);
+}
+
+std::expected<CreditorDocumentDetail, Failure> get_local_creditor_document_detail(
+    Session& session, LocalCreditorDocumentActionCommand request) {
+  return get_creditor_document_detail(session.db(), session.access, request.document_id);
+}
+
+}  // namespace
+
+void register_creditor_lifecycle_commands(CommandRegistry& r) {
+  using requirement::kAccountingRead;
+  r.add("set_local_creditor_review_status",
+        store_command<SetLocalCreditorReviewStatusCommand>(kLifecycleChange, set_local_creditor_review_status));
+  r.add("archive_local_creditor_document",
+        store_command<LocalCreditorDocumentActionCommand>(kLifecycleChange, archive_local_creditor_document));
+  r.add("reverse_local_creditor_document",
+        store_command<ReverseLocalCreditorDocumentCommand>(kLifecycleChange, reverse_local_creditor_document));
+  r.add("get_local_creditor_reversal_targets", store_command<>(kReversalTargets, get_local_creditor_reversal_targets));
+  r.add("get_local_creditor_document_detail",
+        store_command<LocalCreditorDocumentActionCommand>(kAccountingRead, get_local_creditor_document_detail));
+}
+
+}  // namespace vt

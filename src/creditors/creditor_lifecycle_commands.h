@@ -1,0 +1,11 @@
+// The commands of a creditor document's life after its capture: review,
+// archive, reversal, the reversal targets and the detail.
+#pragma once
+
+#include "commands/command.h"
+
+namespace vt {
+
+void register_creditor_lifecycle_commands(CommandRegistry& registry);
+
+}  // namespace vt

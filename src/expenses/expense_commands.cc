@@ -1,0 +1,148 @@
+#include "expenses/expense_commands.h"
+
+#include <utility>
+
+#include "commands/store_command.h"
+#include "creditors/creditor_documents.h"
+#include "creditors/direct_booking.h"
+#include "creditors/supplier_invoices.h"
+#include "expenses/expense_drafts.h"
+#include "expenses/expense_inputs.h"
+#include "expenses/expense_posting.h"
+#include "expenses/expense_worklists.h"
+#include "expenses/reimbursements.h"
+
+namespace vt {
+namespace {
+
+// The expense commands need the signed-in user alone; each operation tests
+// the permission it needs (review stands in for book).
+constexpr const Requirement& kExpenses = requirement::kSignedIn;
+
+template <class T>
+Outcome<T> outcome(std::expected<T, AccountingError> result) {
+  if (!result) return std::unexpected(result.error());
+  return std::move(*result);
+}
+
+template <class T>
+Outcome<T> outcome(std::expected<T, std::string> result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::move(*result);
+}
+
+Outcome<CreditorDocument> create_local_private_expense_draft(Session& session,
+                                                             CreateLocalPrivateExpenseDraftCommand request) {
+  return outcome(guarded_create_private_expense_draft(session.db(), session.access,
+                                                      private_expense_draft_input(std::move(request))));
+}
+
+Outcome<CreditorDocument> update_local_private_expense_draft(Session& session,
+                                                             UpdateLocalPrivateExpenseDraftCommand request) {
+  return outcome(
+      guarded_update_private_expense_draft(session.db(), session.access, request.document_id, request.input));
+}
+
+Outcome<CreditorDocument> create_local_direct_expense_draft(Session& session,
+                                                            CreateLocalDirectExpenseDraftCommand request) {
+  if (auto ok = supplier_invoice_draft_method(session.db(), session.access); !ok)
+    return std::unexpected(std::move(ok.error()));
+  return outcome(guarded_create_direct_expense_draft(session.db(), session.access, request));
+}
+
+Outcome<CreditorDocument> update_local_direct_expense_draft(Session& session,
+                                                            UpdateLocalDirectExpenseDraftCommand request) {
+  return outcome(
+      guarded_update_direct_expense_draft(session.db(), session.access, request.document_id, request.input));
+}
+
+Outcome<CreditorFinalizeResult> finalize_local_private_expense(Session& session,
+                                                               LocalCreditorDocumentActionCommand request) {
+  return outcome(finalize_private_expense_posting(session.db(), session.access, request.document_id));
+}
+
+Outcome<CreditorFinalizeResult> finalize_local_direct_expense(Session& session,
+                                                              LocalCreditorDocumentActionCommand request) {
+  return outcome(finalize_direct_expense_posting(session.db(), session.access, request.document_id));
+}
+
+// Both direct bookings: the method first (accrual and cash book here), then
+// the draft in its own transaction, then receipts and booking.
+Outcome<CreditorFinalizeResult> book_local_private_expense_direct(Session& session,
+                                                                  BookLocalPrivateExpenseDirectCommand request) {
+  sql::Connection& db = session.db();
+  const AccessContext& access = session.access;
+  if (auto method = supplier_invoice_method(db, access); !method) return std::unexpected(std::move(method.error()));
+  auto draft = guarded_create_private_expense_draft(db, access, private_expense_draft_input(std::move(request.input)));
+  if (!draft) return std::unexpected(draft.error());
+  const std::string document_id = draft->document_id;
+  return outcome(finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
+                                       [&] { return finalize_private_expense_posting(db, access, document_id); }));
+}
+
+Outcome<CreditorFinalizeResult> book_local_direct_expense_direct(Session& session,
+                                                                 BookLocalDirectExpenseDirectCommand request) {
+  sql::Connection& db = session.db();
+  const AccessContext& access = session.access;
+  if (auto method = supplier_invoice_method(db, access); !method) return std::unexpected(std::move(method.error()));
+  auto draft = guarded_create_direct_expense_draft(db, access, request.input);
+  if (!draft) return std::unexpected(draft.error());
+  const std::string document_id = draft->document_id;
+  return outcome(finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
+                                       [&] { return finalize_direct_expense_posting(db, access, document_id); }));
+}
+
+Outcome<ReimbursementPaymentResult> record_local_private_expense_batch_reimbursement(
+    Session& session, RecordLocalPrivateExpenseBatchReimbursementCommand request) {
+  auto method = load_active_accounting_method(session.db(), session.access);
+  if (!method) return std::unexpected(std::move(method.error()));
+  return outcome(run_private_expense_batch_reimbursement(session.db(), session.access, method->second, request));
+}
+
+Outcome<ReimbursementPaymentResult> record_local_private_expense_reimbursement(
+    Session& session, RecordLocalPrivateExpenseReimbursementCommand request) {
+  auto method = load_active_accounting_method(session.db(), session.access);
+  if (!method) return std::unexpected(std::move(method.error()));
+  return outcome(record_private_expense_reimbursement(session.db(), session.access, method->second, request));
+}
+
+Outcome<std::vector<PrivateExpenseWorklistRow>> get_local_private_expense_worklist(Session& session) {
+  return outcome(guarded_list_private_expenses(session.db(), session.access, session.year().fiscal_year_id));
+}
+
+Outcome<std::vector<DirectExpenseWorklistRow>> get_local_direct_expense_worklist(Session& session) {
+  return outcome(guarded_list_direct_expenses(session.db(), session.access, session.year().fiscal_year_id));
+}
+
+}  // namespace
+
+void register_expense_commands(CommandRegistry& r) {
+  r.add("create_local_private_expense_draft",
+        store_command<CreateLocalPrivateExpenseDraftCommand>(kExpenses, create_local_private_expense_draft));
+  r.add("update_local_private_expense_draft",
+        store_command<UpdateLocalPrivateExpenseDraftCommand>(kExpenses, update_local_private_expense_draft));
+  r.add("create_local_direct_expense_draft",
+        store_command<CreateLocalDirectExpenseDraftCommand>(kExpenses, create_local_direct_expense_draft));
+  r.add("update_local_direct_expense_draft",
+        store_command<UpdateLocalDirectExpenseDraftCommand>(kExpenses, update_local_direct_expense_draft));
+  r.add("finalize_local_private_expense",
+        store_command<LocalCreditorDocumentActionCommand>(kExpenses, finalize_local_private_expense));
+  r.add("book_local_private_expense_direct",
+        store_command<BookLocalPrivateExpenseDirectCommand>(kExpenses, book_local_private_expense_direct));
+  r.add("finalize_local_direct_expense",
+        store_command<LocalCreditorDocumentActionCommand>(kExpenses, finalize_local_direct_expense));
+  r.add("book_local_direct_expense_direct",
+        store_command<BookLocalDirectExpenseDirectCommand>(kExpenses, book_local_direct_expense_direct));
+  r.add("record_local_private_expense_reimbursement",
+        store_command<RecordLocalPrivateExpenseReimbursementCommand>(kExpenses,
+                                                                    record_local_private_expense_reimbursement));
+  r.add("record_local_private_expense_batch_reimbursement",
+        store_command<RecordLocalPrivateExpenseBatchReimbursementCommand>(
+            kExpenses, record_local_private_expense_batch_reimbursement));
+  r.add("get_local_private_expense_worklist",
+        store_command<>(requirement::kReceiptsRead, get_local_private_expense_worklist));
+  r.add("get_local_direct_expense_worklist",
+        store_command<>(requirement::kReceiptsRead, get_local_direct_expense_worklist));
+}
+
+}  // namespace vt

@@ -1,0 +1,316 @@
+#include "expenses/expense_drafts.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "accounts/posting_account_tests.h"
+#include "authorization/accounting_method_guards.h"
+#include "chart_catalog_data/text_rules.h"
+#include "fiscal_years/fiscal_year.h"
+#include "shared/money.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+
+namespace vt {
+namespace {
+
+using Kind = AccountingError;
+
+std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+bool blank(std::string_view text) { return chart::trim_unicode_white_space(text).empty(); }
+
+// At least one line, each on a named account with at least 1, the sum
+// without overflow and equal to the total.
+bool lines_add_up(const std::vector<CreditorDocumentLineInput>& lines, std::int64_t total_minor) {
+  if (lines.empty()) return false;
+  std::int64_t sum = 0;
+  for (const auto& line : lines) {
+    if (blank(line.account_id) || line.amount_minor < 1) return false;
+    auto next = checked_add(sum, line.amount_minor);
+    if (!next) return false;
+    sum = *next;
+  }
+  return sum == total_minor;
+}
+
+std::expected<TenantFiscalYear, AccountingError> check_private_input(sql::Connection& db, const AccessContext& access,
+                                                                     const CreatePrivateExpenseDraftRequest& input) {
+  if (blank(input.reference) || !parse_calendar_date(input.document_date) || input.total_minor < 1 ||
+      input.lines.empty() || blank(input.clearing_account_id) || !lines_add_up(input.lines, input.total_minor))
+    return std::unexpected(Kind::InvalidDoubleEntry);
+  return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+}
+
+std::expected<TenantFiscalYear, AccountingError> check_direct_input(sql::Connection& db, const AccessContext& access,
+                                                                    const CreateDirectExpenseDraftRequest& input) {
+  if (!parse_calendar_date(input.document_date) || input.total_minor < 1 || blank(input.description) ||
+      blank(input.payment_account_id) || !lines_add_up(input.lines, input.total_minor))
+    return std::unexpected(Kind::InvalidDoubleEntry);
+  return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+}
+
+// Inside the update's transaction: the tenant's draft of `type`, of an open
+// year that is the active one, changed by its creator or a reviewer.
+std::expected<void, AccountingError> check_draft_changeable(sql::Connection& db, const AccessContext& access,
+                                                            std::string_view document_id, CreditorDocumentType type,
+                                                            std::string_view active_year_id) {
+  auto document = load_creditor_document_tx(db, access.tenant_id, document_id);
+  if (!document) return std::unexpected(document.error());
+  if (document->document_type != type) return std::unexpected(Kind::CrossTenantReference);
+  if (document->document_status != kDocumentDraft) return std::unexpected(Kind::PostedDocumentNotDeletable);
+  if (auto ok = load_creditor_document_fiscal_year_status(db, access.tenant_id, document_id); !ok) return ok;
+  auto st = db.prepare(
+      "SELECT fiscal_year_id, created_by FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2");
+  if (!st) return std::unexpected(Kind::CrossTenantReference);
+  st->bind_all(access.tenant_id, document_id);
+  auto has = st->step();
+  if (!has || !*has) return std::unexpected(Kind::CrossTenantReference);
+  if (st->text(0) != active_year_id) return std::unexpected(Kind::FiscalYearAssignmentRequired);
+  if (st->text(1) != access.user_id && !has_accounting_permission(access, kPermissionReview))
+    return std::unexpected(Kind::PermissionReviewRequired);
+  return {};
+}
+
+std::expected<void, AccountingError> check_clearing_account(sql::Connection& db, const AccessContext& access,
+                                                            std::string_view year_id, std::string_view account_id) {
+  if (auto ok = check_account_bookable(db, access.tenant_id, account_id); !ok) return ok;
+  if (!is_clearing_role_account(db, access.tenant_id, year_id, account_id))
+    return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
+  return {};
+}
+
+std::expected<void, AccountingError> audit(sql::Connection& db, const AccessContext& access,
+                                           std::string_view document_id, std::string_view event,
+                                           std::string_view now) {
+  return insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id, event, std::nullopt, now);
+}
+
+// The draft after its commit: a failed read InvalidDoubleEntry, no row
+// `missing`.
+std::expected<CreditorDocument, AccountingError> read_back(sql::Connection& db, const AccessContext& access,
+                                                           std::string_view document_id, AccountingError missing) {
+  auto document = load_creditor_document(db, access.tenant_id, document_id);
+  if (!document) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (!*document) return std::unexpected(missing);
+  return std::move(**document);
+}
+
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
+  if (!text || blank(*text)) return std::nullopt;
+  return trimmed(*text);
+}
+
+}  // namespace
+
+CreatePrivateExpenseDraftRequest private_expense_draft_input(CreateLocalPrivateExpenseDraftCommand command) {
+  return {std::nullopt,
+          std::move(command.reference),
+          std::move(command.document_date),
+          command.total_minor,
+          std::move(command.clearing_account_id),
+          std::move(command.lines)};
+}
+
+std::expected<CreditorDocument, AccountingError> guarded_create_private_expense_draft(
+    sql::Connection& db, const AccessContext& access, const CreatePrivateExpenseDraftRequest& input) {
+  if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
+  return create_private_expense_draft(db, access, input);
+}
+
+std::expected<CreditorDocument, AccountingError> guarded_update_private_expense_draft(
+    sql::Connection& db, const AccessContext& access, std::string_view document_id,
+    const CreatePrivateExpenseDraftRequest& input) {
+  if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
+  return update_private_expense_draft(db, access, document_id, input);
+}
+
+std::expected<CreditorDocument, AccountingError> create_private_expense_draft(
+    sql::Connection& db, const AccessContext& access, const CreatePrivateExpenseDraftRequest& input) {
+  auto year = check_private_input(db, access, input);
+  if (!year) return std::unexpected(year.error());
+  const std::string now = unix_seconds_text();
+  const std::string document_id = new_uuid_v4();
+  {
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
+    std::optional<std::string> supplier;
+    if (input.supplier) {
+      auto resolved = fast_create_supplier_contact(db, access, *input.supplier, now);
+      if (!resolved) return std::unexpected(resolved.error());
+      supplier = std::move(*resolved);
+    }
+    if (auto ok = check_clearing_account(db, access, year->fiscal_year_id, input.clearing_account_id); !ok)
+      return std::unexpected(ok.error());
+    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
+      return std::unexpected(ok.error());
+    auto inserted = sql::execute(
+        db,
+        "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, invoice_number, "
+        "invoice_date, currency, total_minor, document_status, legal_hold, created_by, created_at, updated_by, "
+        "updated_at, document_type, clearing_account_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'CHF', ?7, 'draft', 0, ?8, "
+        "?9, ?8, ?9, 'private_expense', ?10)",
+        document_id, access.tenant_id, year->fiscal_year_id, supplier, trimmed(input.reference), input.document_date,
+        input.total_minor, access.user_id, now, input.clearing_account_id);
+    if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+      return std::unexpected(ok.error());
+    if (auto ok = audit(db, access, document_id, "creditor.private_expense_draft_created", now); !ok)
+      return std::unexpected(ok.error());
+    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
+  }
+  return read_back(db, access, document_id, Kind::InvalidDoubleEntry);
+}
+
+std::expected<CreditorDocument, AccountingError> update_private_expense_draft(
+    sql::Connection& db, const AccessContext& access, std::string_view document_id,
+    const CreatePrivateExpenseDraftRequest& input) {
+  auto year = check_private_input(db, access, input);
+  if (!year) return std::unexpected(year.error());
+  const std::string now = unix_seconds_text();
+  {
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (auto ok = check_draft_changeable(db, access, document_id, CreditorDocumentType::PrivateExpense,
+                                         year->fiscal_year_id);
+        !ok)
+      return std::unexpected(ok.error());
+    std::optional<std::string> supplier;
+    if (input.supplier) {
+      auto resolved = fast_create_supplier_contact(db, access, *input.supplier, now);
+      if (!resolved) return std::unexpected(resolved.error());
+      supplier = std::move(*resolved);
+    }
+    if (auto ok = check_clearing_account(db, access, year->fiscal_year_id, input.clearing_account_id); !ok)
+      return std::unexpected(ok.error());
+    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
+      return std::unexpected(ok.error());
+    auto updated = sql::execute(db,
+                                "UPDATE local_creditor_documents SET supplier_id = ?1, invoice_number = ?2, "
+                                "invoice_date = ?3, total_minor = ?4, clearing_account_id = ?5, updated_by = ?6, "
+                                "updated_at = ?7 WHERE tenant_id = ?8 AND document_id = ?9 "
+                                "AND document_status = 'draft'",
+                                supplier, trimmed(input.reference), input.document_date, input.total_minor,
+                                input.clearing_account_id, access.user_id, now, access.tenant_id, document_id);
+    if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
+    if (!sql::execute(db, "DELETE FROM local_creditor_document_lines WHERE tenant_id = ?1 AND document_id = ?2",
+                      access.tenant_id, document_id))
+      return std::unexpected(Kind::InvalidDoubleEntry);
+    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+      return std::unexpected(ok.error());
+    if (auto ok = audit(db, access, document_id, "creditor.private_expense_draft_updated", now); !ok)
+      return std::unexpected(ok.error());
+    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
+  }
+  return read_back(db, access, document_id, Kind::CrossTenantReference);
+}
+
+std::expected<CreditorDocument, AccountingError> guarded_create_direct_expense_draft(
+    sql::Connection& db, const AccessContext& access, const CreateDirectExpenseDraftRequest& input) {
+  if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
+  return create_direct_expense_draft(db, access, input);
+}
+
+std::expected<CreditorDocument, AccountingError> guarded_update_direct_expense_draft(
+    sql::Connection& db, const AccessContext& access, std::string_view document_id,
+    const CreateDirectExpenseDraftRequest& input) {
+  if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
+  return update_direct_expense_draft(db, access, document_id, input);
+}
+
+std::expected<CreditorDocument, AccountingError> create_direct_expense_draft(
+    sql::Connection& db, const AccessContext& access, const CreateDirectExpenseDraftRequest& input) {
+  auto year = check_direct_input(db, access, input);
+  if (!year) return std::unexpected(year.error());
+  const std::string now = unix_seconds_text();
+  const std::string document_id = new_uuid_v4();
+  const std::string payment_id = new_uuid_v4();
+  {
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
+    auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
+    if (!supplier) return std::unexpected(supplier.error());
+    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
+      return std::unexpected(ok.error());
+    if (!is_bank_role_account(db, access.tenant_id, year->fiscal_year_id, input.payment_account_id))
+      return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
+    auto inserted = sql::execute(
+        db,
+        "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, invoice_number, "
+        "invoice_date, currency, total_minor, document_status, legal_hold, created_by, created_at, updated_by, "
+        "updated_at, document_type, description, note) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'CHF', ?7, 'draft', 0, ?8, "
+        "?9, ?8, ?9, 'direct_expense', ?10, ?11)",
+        document_id, access.tenant_id, year->fiscal_year_id, *supplier, trimmed(input.reference.value_or("")),
+        input.document_date, input.total_minor, access.user_id, now, trimmed(input.description),
+        trimmed_or_none(input.note));
+    if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+      return std::unexpected(ok.error());
+    auto payment = sql::execute(
+        db,
+        "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
+        "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
+        "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) VALUES (?1, ?2, ?3, "
+        "'supplier_payment', ?4, 'CHF', ?5, ?6, ?7, 'direct_expense', ?8, 'draft', 'unallocated', NULL, ?9, ?10, "
+        "?9, ?10)",
+        payment_id, access.tenant_id, year->fiscal_year_id, input.document_date, input.total_minor,
+        input.payment_account_id, *supplier, document_id, access.user_id, now);
+    if (!payment) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (auto ok = audit(db, access, document_id, "creditor.direct_expense_draft_created", now); !ok)
+      return std::unexpected(ok.error());
+    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
+  }
+  return read_back(db, access, document_id, Kind::InvalidDoubleEntry);
+}
+
+std::expected<CreditorDocument, AccountingError> update_direct_expense_draft(
+    sql::Connection& db, const AccessContext& access, std::string_view document_id,
+    const CreateDirectExpenseDraftRequest& input) {
+  auto year = check_direct_input(db, access, input);
+  if (!year) return std::unexpected(year.error());
+  const std::string now = unix_seconds_text();
+  {
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (auto ok = check_draft_changeable(db, access, document_id, CreditorDocumentType::DirectExpense,
+                                         year->fiscal_year_id);
+        !ok)
+      return std::unexpected(ok.error());
+    auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
+    if (!supplier) return std::unexpected(supplier.error());
+    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
+      return std::unexpected(ok.error());
+    if (!is_bank_role_account(db, access.tenant_id, year->fiscal_year_id, input.payment_account_id))
+      return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
+    auto updated = sql::execute(db,
+                                "UPDATE local_creditor_documents SET supplier_id = ?1, invoice_number = ?2, "
+                                "invoice_date = ?3, total_minor = ?4, description = ?5, note = ?6, updated_by = ?7, "
+                                "updated_at = ?8 WHERE tenant_id = ?9 AND document_id = ?10 "
+                                "AND document_status = 'draft'",
+                                *supplier, trimmed(input.reference.value_or("")), input.document_date,
+                                input.total_minor, trimmed(input.description), trimmed_or_none(input.note),
+                                access.user_id, now, access.tenant_id, document_id);
+    if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
+    if (!sql::execute(db, "DELETE FROM local_creditor_document_lines WHERE tenant_id = ?1 AND document_id = ?2",
+                      access.tenant_id, document_id))
+      return std::unexpected(Kind::InvalidDoubleEntry);
+    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+      return std::unexpected(ok.error());
+    auto payment = sql::execute(db,
+                                "UPDATE local_payments SET payment_date = ?1, amount_minor = ?2, "
+                                "payment_account_id = ?3, supplier_contact_id = ?4, updated_by = ?5, updated_at = ?6 "
+                                "WHERE tenant_id = ?7 AND external_source_id = ?8 AND source = 'direct_expense' "
+                                "AND direction = 'supplier_payment' AND posting_status = 'draft'",
+                                input.document_date, input.total_minor, input.payment_account_id, *supplier,
+                                access.user_id, now, access.tenant_id, document_id);
+    if (!payment || *payment != 1) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (auto ok = audit(db, access, document_id, "creditor.direct_expense_draft_updated", now); !ok)
+      return std::unexpected(ok.error());
+    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
+  }
+  return read_back(db, access, document_id, Kind::CrossTenantReference);
+}
+
+}  // namespace vt

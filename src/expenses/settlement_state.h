@@ -1,0 +1,33 @@
+// Whether money is still open on a creditor document's settlement: a
+// supplier credit not used up, or a private expense not fully reimbursed.
+// Archiving a creditor document is refused while it is. Reads only, on the
+// caller's connection and inside its transaction where it has one.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "shared/accounting_error.h"
+#include "shared/sqlite.h"
+
+namespace vt {
+
+// A private expense's total minus its realized reimbursements (live
+// allocations of posted reimbursement payments booked by a posted AC-08 or
+// CA-08 entry, an unreversed IE-08 owner-clearing record or a CB-07
+// cash-book movement that is no reversal and that no movement reverses).
+// By document id alone; no private expense, a failed read or an overflow:
+// InvalidDoubleEntry. Not clamped at 0.
+std::expected<std::int64_t, AccountingError> compute_private_expense_outstanding(sql::Connection& db,
+                                                                                 std::string_view document_id);
+
+// True while the tenant's supplier credit with this document has a
+// remaining amount above 0, or while the tenant's private expense with this
+// id has an outstanding amount above 0; every other document (and an
+// unknown id) answers false without computing an amount. A failed read
+// InvalidDoubleEntry, or the kind of the amount computation.
+std::expected<bool, AccountingError> load_document_settlement_state(sql::Connection& db, std::string_view tenant_id,
+                                                                    std::string_view document_id);
+
+}  // namespace vt

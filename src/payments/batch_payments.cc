@@ -1,0 +1,201 @@
+#include "payments/batch_payments.h"
+
+#include <set>
+#include <utility>
+
+#include "accounts/posting_account_tests.h"
+#include "authorization/guards.h"
+#include "chart_catalog_data/text_rules.h"
+#include "creditors/creditor_documents.h"
+#include "creditors/supplier_contacts.h"
+#include "fiscal_years/fiscal_year.h"
+#include "payments/payment_store.h"
+#include "posting/posting_cases.h"
+#include "shared/money.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+#include "tenant/accounting_method.h"
+
+namespace vt {
+
+namespace {
+
+using Kind = AccountingError;
+
+constexpr const char* kProfileMissingText =
+    "Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration.";
+constexpr const char* kBatchVoidReason = "Sammelzahlung konnte nicht definitiv gebucht werden";
+
+std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
+
+std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+
+// The posting of the draft by method; a cash outcome without entry counts
+// as unsupported.
+std::expected<void, AccountingError> post_batch_payment(sql::Connection& db, const AccessContext& access,
+                                                        const AccountingMethodContext& method,
+                                                        const std::string& payment_id) {
+  if (method.method == AccountingMethod::Accrual) {
+    auto posted = posting::run_accrual_posting_case(db, access, method, {posting::BatchPaymentCase{payment_id}});
+    if (!posted) return std::unexpected(posted.error());
+    return {};
+  }
+  if (method.method == AccountingMethod::Cash) {
+    auto posted = posting::run_cash_posting_case(db, access, method, {posting::BatchPaymentCase{payment_id}});
+    if (!posted) return std::unexpected(posted.error());
+    if (!std::holds_alternative<posting::JournalEntryPosted>(*posted)) return fail(Kind::UnsupportedAccountingOperation);
+    return {};
+  }
+  return fail(Kind::UnsupportedAccountingOperation);
+}
+
+}  // namespace
+
+std::expected<SupplierPaymentResult, AccountingError> create_supplier_batch_payment_draft(
+    sql::Connection& db, const AccessContext& access, const RecordLocalSupplierBatchPaymentCommand& request) {
+  const std::string account = trimmed(request.payment_account_id);
+  if (!parse_calendar_date(request.payment_date) || account.empty() || request.allocations.empty())
+    return fail(Kind::InvalidDoubleEntry);
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, request.payment_date);
+  if (!year) return std::unexpected(year.error());
+  const std::string now = unix_seconds_text();
+
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return fail(Kind::InvalidDoubleEntry);
+  if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
+    return std::unexpected(bookable.error());
+
+  std::set<std::string> targets;
+  for (const auto& entry : request.allocations) targets.insert(entry.target_id);
+  std::optional<std::string> supplier;
+  std::int64_t total = 0;
+  std::vector<std::string> documents;
+  for (const auto& entry : request.allocations) {
+    if (chart::trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1)
+      return fail(Kind::InvalidDoubleEntry);
+    if (targets.size() != request.allocations.size()) {
+      // Exact comparison, untrimmed: this entry's id occurs more than once.
+      std::size_t seen = 0;
+      for (const auto& other : request.allocations) seen += other.target_id == entry.target_id ? 1 : 0;
+      if (seen != 1) return fail(Kind::InvalidDoubleEntry);
+    }
+    auto item = load_open_item_for_allocation(db, access.tenant_id, entry.target_id);
+    if (!item) return std::unexpected(item.error());
+    if (item->fiscal_year_id != year->fiscal_year_id || item->currency != "CHF" ||
+        item->document_status == PostingStatus::Reversed || (supplier && *supplier != item->supplier_contact_id))
+      return fail(Kind::CrossTenantReference);
+    if (!supplier) supplier = item->supplier_contact_id;
+    auto remainder = open_item_allocation_remainder(db, access.tenant_id, entry.target_id);
+    if (!remainder) return std::unexpected(remainder.error());
+    if (*remainder < entry.amount_minor) return fail(Kind::AllocationExceedsAvailableAmount);
+    auto next = checked_add(total, entry.amount_minor);
+    if (!next) return fail(Kind::InvalidDoubleEntry);
+    total = *next;
+    documents.push_back(item->document_id);
+  }
+  if (auto active = is_active_supplier_contact(db, access.tenant_id, *supplier); !active)
+    return std::unexpected(active.error());
+
+  std::string source = trimmed(request.reference.value_or(""));
+  if (source.empty()) source = "batch";
+  const std::string payment_id = new_uuid_v4();
+  auto inserted = sql::execute(
+      db,
+      "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
+      "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
+      "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) "
+      "VALUES (?1, ?2, ?3, 'supplier_payment', ?4, 'CHF', ?5, ?6, ?7, ?8, NULL, 'draft', 'unallocated', NULL, "
+      "?9, ?10, ?9, ?10)",
+      payment_id, access.tenant_id, year->fiscal_year_id, request.payment_date, total, account, *supplier, source,
+      access.user_id, now);
+  if (!inserted) return fail(Kind::InvalidDoubleEntry);
+  for (const auto& entry : request.allocations) {
+    auto allocated = sql::execute(
+        db,
+        "INSERT INTO local_payment_allocations (payment_allocation_id, tenant_id, payment_id, open_item_id, "
+        "amount_minor, created_by, created_at, voided_at, voided_by, void_reason, voided_by_journal_entry_id) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL, NULL, NULL, NULL)",
+        new_uuid_v4(), access.tenant_id, payment_id, entry.target_id, entry.amount_minor, access.user_id, now);
+    if (!allocated) return fail(Kind::InvalidDoubleEntry);
+  }
+  if (auto refreshed = refresh_payment_allocation_status(db, payment_id, now); !refreshed)
+    return std::unexpected(refreshed.error());
+  if (auto audit = insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
+                                               "creditor.batch_payment_draft_created", payment_id, now);
+      !audit)
+    return std::unexpected(audit.error());
+  if (!tx->commit()) return fail(Kind::InvalidDoubleEntry);
+  auto stored = load_supplier_payment_summary(db, access.tenant_id, payment_id);
+  if (!stored || !*stored) return fail(Kind::InvalidDoubleEntry);
+  return std::move(**stored);
+}
+
+std::expected<void, AccountingError> void_batch_payment_before_posting(sql::Connection& db,
+                                                                       const AccessContext& access,
+                                                                       std::string_view payment_id) {
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return fail(Kind::InvalidDoubleEntry);
+  auto payment = load_payment_for_allocation(db, access.tenant_id, payment_id);
+  if (!payment) return std::unexpected(payment.error());
+  if (payment->posting_status != PostingStatus::Draft) return fail(Kind::DocumentAlreadyPosted);
+  auto voided = sql::execute(db,
+                             "UPDATE local_payment_allocations SET voided_at = ?1, voided_by = ?2, void_reason = ?3 "
+                             "WHERE tenant_id = ?4 AND payment_id = ?5 AND voided_at IS NULL",
+                             now, access.user_id, kBatchVoidReason, access.tenant_id, payment_id);
+  if (!voided) return fail(Kind::InvalidDoubleEntry);
+  if (auto refreshed = refresh_payment_allocation_status(db, payment_id, now); !refreshed)
+    return std::unexpected(refreshed.error());
+  if (auto audit = insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
+                                               "creditor.batch_payment_voided_before_posting", payment_id, now);
+      !audit)
+    return std::unexpected(audit.error());
+  if (!tx->commit()) return fail(Kind::InvalidDoubleEntry);
+  return {};
+}
+
+std::expected<SupplierPaymentResult, AccountingError> run_supplier_batch_payment(
+    sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
+    const RecordLocalSupplierBatchPaymentCommand& request) {
+  if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
+    return std::unexpected(allowed.error());
+  // The income/expense batch case is not offered yet: refused like the cash
+  // book, before anything is written.
+  if (method.method != AccountingMethod::Accrual && method.method != AccountingMethod::Cash)
+    return fail(Kind::UnsupportedAccountingOperation);
+  auto draft = create_supplier_batch_payment_draft(db, access, request);
+  if (!draft) return std::unexpected(draft.error());
+  if (auto posted = post_batch_payment(db, access, method, draft->payment_id); !posted) {
+    if (auto voided = void_batch_payment_before_posting(db, access, draft->payment_id); !voided)
+      return std::unexpected(voided.error());
+    return std::unexpected(posted.error());
+  }
+  auto result = load_supplier_payment_summary(db, access.tenant_id, draft->payment_id);
+  if (!result || !*result) return fail(Kind::InvalidDoubleEntry);
+  return std::move(**result);
+}
+
+std::expected<AccountingMethodContext, Failure> load_active_payment_method(Session& session) {
+  auto& db = session.db();
+  const AccessContext& access = session.access;
+  auto year = load_active_fiscal_year(db, access.tenant_id);
+  if (!year || !*year) return std::unexpected(Failure::refused(kNoValidFiscalYearText));
+  auto stored = load_fiscal_year_accounting_method(db, access.tenant_id, (*year)->fiscal_year_id);
+  if (!stored || !*stored) return std::unexpected(Failure::refused(kProfileMissingText));
+  auto method = accounting_method_from_text(**stored);
+  if (!method) return std::unexpected(Failure::refused(kProfileMissingText));
+  auto context = load_accounting_method_context(db, access, *method);
+  if (!context) return std::unexpected(Failure(context.error()));
+  return std::move(*context);
+}
+
+std::expected<SupplierPaymentResult, Failure> record_local_supplier_batch_payment(
+    Session& session, RecordLocalSupplierBatchPaymentCommand request) {
+  auto method = load_active_payment_method(session);
+  if (!method) return std::unexpected(std::move(method.error()));
+  auto result = run_supplier_batch_payment(session.db(), session.access, *method, request);
+  if (!result) return std::unexpected(Failure(result.error()));
+  return std::move(*result);
+}
+
+}  // namespace vt

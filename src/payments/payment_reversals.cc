@@ -1,0 +1,175 @@
+#include "payments/payment_reversals.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "authorization/accounting_method_guards.h"
+#include "chart_catalog_data/text_rules.h"
+#include "creditors/creditor_documents.h"
+#include "journal/journal_reversal.h"
+#include "journal/journal_store.h"
+#include "payments/open_balances.h"
+#include "payments/record_readers.h"
+#include "shared/time.h"
+#include "tenant/accounting_method.h"
+
+namespace vt {
+
+namespace {
+
+using Kind = AccountingError;
+
+std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
+
+// The posted entry linking the payment as `creditor_payment`, with its reference.
+struct PaymentEntry {
+  std::string entry_id;
+  std::string reference;
+  static constexpr auto columns() { return sql::columns(&PaymentEntry::entry_id, &PaymentEntry::reference); }
+};
+
+std::expected<std::optional<PaymentEntry>, AccountingError> posted_payment_entry(sql::Connection& db,
+                                                                                 std::string_view tenant_id,
+                                                                                 std::string_view payment_id) {
+  auto st = db.prepare(
+      "SELECT entry.id, COALESCE(entry.reference, '') FROM local_journal_source_references AS source "
+      "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
+      "AND entry.tenant_id = source.tenant_id WHERE source.tenant_id = ?1 AND source.source_kind = 'creditor_payment' "
+      "AND source.source_reference = ?2 AND entry.status = 'posted'");
+  if (!st) return fail(Kind::InvalidDoubleEntry);
+  st->bind_all(tenant_id, payment_id);
+  auto rows = sql::read_rows<PaymentEntry>(*st);
+  if (!rows) return fail(Kind::InvalidDoubleEntry);
+  if (rows->empty()) return std::optional<PaymentEntry>{};
+  return std::optional<PaymentEntry>{std::move(rows->front())};
+}
+
+struct LiveAllocation {
+  std::string payment_allocation_id;
+  static constexpr auto columns() { return sql::columns(&LiveAllocation::payment_allocation_id); }
+};
+
+}  // namespace
+
+WorkspaceAccess make_reversal_actor(const AccessContext& access) {
+  return WorkspaceAccess{access.user_id, access.tenant_id, {kPermissionCodeBook}};
+}
+
+std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                                                     std::string_view payment_id,
+                                                                     std::string_view reason,
+                                                                     const std::vector<std::string>& accepted) {
+  const std::string why(chart::trim_unicode_white_space(reason));
+  if (why.empty()) return fail(Kind::DocumentNotReversible);
+  if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open) return std::unexpected(open.error());
+  const std::string today = local_date_text();
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, today);
+  if (!year) return fail(Kind::FiscalYearAssignmentRequired);
+  auto entry = posted_payment_entry(db, access.tenant_id, payment_id);
+  if (!entry) return std::unexpected(entry.error());
+  if (!*entry || std::find(accepted.begin(), accepted.end(), (*entry)->reference) == accepted.end())
+    return fail(Kind::DocumentNotReversible);
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return fail(Kind::InvalidDoubleEntry);
+  auto st = db.prepare(
+      "SELECT created_by, posting_status FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2 "
+      "AND direction = 'supplier_payment'");
+  if (!st) return fail(Kind::InvalidDoubleEntry);
+  st->bind_all(access.tenant_id, payment_id);
+  auto has = st->step();
+  if (!has) return fail(Kind::InvalidDoubleEntry);
+  if (!*has) return fail(Kind::CrossTenantReference);
+  if (st->column_type(0) != SQLITE_TEXT || st->column_type(1) != SQLITE_TEXT) return fail(Kind::InvalidDoubleEntry);
+  const std::string created_by = st->text(0);
+  if (st->text(1) != "posted") return fail(Kind::DocumentNotReversible);
+  auto live_st = db.prepare(
+      "SELECT payment_allocation_id FROM local_payment_allocations WHERE tenant_id = ?1 AND payment_id = ?2 "
+      "AND voided_at IS NULL ORDER BY payment_allocation_id");
+  if (!live_st) return fail(Kind::InvalidDoubleEntry);
+  live_st->bind_all(access.tenant_id, payment_id);
+  auto live = sql::read_rows<LiveAllocation>(*live_st);
+  if (!live) return fail(Kind::InvalidDoubleEntry);
+  if (live->empty()) return fail(Kind::DocumentNotReversible);
+  const bool own_single = created_by == access.user_id && live->size() == 1;
+  if (!own_single) {
+    if (auto reviewer = check_accounting_permission(access, kPermissionReview); !reviewer)
+      return std::unexpected(reviewer.error());
+  }
+  auto blocked = sql::query_int64(
+      db,
+      "SELECT EXISTS(SELECT 1 FROM local_payment_allocations AS allocation "
+      "JOIN local_supplier_open_items AS item ON item.tenant_id = allocation.tenant_id "
+      "AND item.open_item_id = allocation.open_item_id "
+      "JOIN local_supplier_open_items AS credited ON credited.tenant_id = item.tenant_id "
+      "AND credited.document_id = item.document_id "
+      "JOIN local_credit_allocations AS credit ON credit.tenant_id = credited.tenant_id "
+      "AND credit.open_item_id = credited.open_item_id AND credit.voided_at IS NULL "
+      "WHERE allocation.tenant_id = ?1 AND allocation.payment_id = ?2 AND allocation.voided_at IS NULL)",
+      access.tenant_id, payment_id);
+  if (!blocked) return fail(Kind::InvalidDoubleEntry);
+  if (*blocked != 0) return fail(Kind::DocumentNotReversible);
+
+  auto reversed = load_journal_entry(db, access.tenant_id, (*entry)->entry_id);
+  if (!reversed || !*reversed) return fail(Kind::InvalidDoubleEntry);
+  auto counter = create_reversal_entry(db, make_reversal_actor(access), **reversed, why, today, year->fiscal_year_id);
+  if (!counter) return fail(Kind::InvalidDoubleEntry);
+  for (const auto& allocation : *live) {
+    auto voided = sql::execute(db,
+                               "UPDATE local_payment_allocations SET voided_at = ?1, voided_by = ?2, void_reason = ?3, "
+                               "voided_by_journal_entry_id = ?4 WHERE tenant_id = ?5 AND payment_allocation_id = ?6 "
+                               "AND voided_at IS NULL",
+                               now, access.user_id, why, *counter, access.tenant_id, allocation.payment_allocation_id);
+    if (!voided) return fail(Kind::InvalidDoubleEntry);
+    if (*voided != 1) return fail(Kind::DocumentNotReversible);
+  }
+  if (auto refreshed = refresh_payment_allocation_status(db, payment_id, now); !refreshed)
+    return std::unexpected(refreshed.error());
+  auto changed = sql::execute(db,
+                              "UPDATE local_payments SET posting_status = 'reversed', updated_by = ?1, updated_at = ?2 "
+                              "WHERE tenant_id = ?3 AND payment_id = ?4 AND posting_status = 'posted'",
+                              access.user_id, now, access.tenant_id, payment_id);
+  if (!changed) return fail(Kind::InvalidDoubleEntry);
+  if (*changed != 1) return fail(Kind::DocumentNotReversible);
+  const std::string details = std::string(payment_id) + ":" + *counter + ":" + why;
+  if (auto audit = insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
+                                               "creditor.supplier_payment_reversed", details, now);
+      !audit)
+    return std::unexpected(audit.error());
+  if (!tx->commit()) return fail(Kind::InvalidDoubleEntry);
+  return {};
+}
+
+std::expected<void, AccountingError> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
+                                                                     std::string_view payment_id,
+                                                                     std::string_view reason) {
+  if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
+    return std::unexpected(allowed.error());
+  if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open) return std::unexpected(open.error());
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, local_date_text());
+  if (!year) return fail(Kind::FiscalYearAssignmentRequired);
+  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, year->fiscal_year_id);
+  if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
+  if (!*method) return fail(Kind::UnsupportedAccountingOperation);
+  std::vector<std::string> accepted;
+  if (**method == "accrual") accepted = {"AC-03", "AC-04"};
+  else if (**method == "cash") accepted = {"CA-03", "CA-04"};
+  else return fail(Kind::UnsupportedAccountingOperation);  // income/expense reversals are not offered yet
+  auto payment = load_supplier_payment_summary(db, access.tenant_id, payment_id);
+  if (!payment) return fail(Kind::InvalidDoubleEntry);
+  if (!*payment) return fail(Kind::CrossTenantReference);
+  // Refunds are not posted by this build, so none can be reversed.
+  if ((*payment)->direction != PaymentDirection::SupplierPayment) return fail(Kind::DocumentNotReversible);
+  return reverse_posted_supplier_payment(db, access, payment_id, reason, accepted);
+}
+
+std::expected<std::monostate, Failure> reverse_local_supplier_payment(Session& session,
+                                                                      ReverseLocalSupplierPaymentCommand request) {
+  const std::string payment_id(chart::trim_unicode_white_space(request.payment_id));
+  if (auto done = route_supplier_payment_reversal(session.db(), session.access, payment_id, request.reason); !done)
+    return std::unexpected(Failure(done.error()));
+  return std::monostate{};
+}
+
+}  // namespace vt

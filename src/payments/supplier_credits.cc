@@ -1,0 +1,284 @@
+#include "payments/supplier_credits.h"
+
+#include <map>
+#include <utility>
+
+#include "authorization/guards.h"
+#include "payments/batch_payments.h"
+#include "payments/open_balances.h"
+#include "posting/supplier_refund_posting.h"
+#include "shared/money.h"
+
+namespace vt {
+
+namespace {
+
+using Kind = AccountingError;
+
+constexpr const char* kInvalidCreditText = "Ungültige Lieferantengutschrift.";
+
+// An IE record `record` of the tenant that is no reversal and that no record
+// of its year reverses.
+constexpr const char* kUnreversedRecord =
+    "record.reversal_of_record_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records AS undo "
+    "WHERE undo.tenant_id = record.tenant_id AND undo.fiscal_year_id = record.fiscal_year_id "
+    "AND undo.reversal_of_record_id = record.record_id)";
+
+const std::string kRealizedAllocationsSql = std::string(
+    "SELECT COALESCE(SUM(allocation.amount_minor), 0) FROM local_credit_allocations AS allocation "
+    "JOIN local_supplier_credits AS native_credit ON native_credit.supplier_credit_id = allocation.supplier_credit_id "
+    "JOIN local_creditor_documents AS document ON document.document_id = native_credit.document_id "
+    "WHERE allocation.supplier_credit_id = ?1 AND allocation.voided_at IS NULL AND document.document_status = 'posted' "
+    "AND (EXISTS (SELECT 1 FROM local_journal_source_references AS source "
+    "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
+    "WHERE source.tenant_id = allocation.tenant_id AND source.source_kind = 'supplier_credit' "
+    "AND source.source_reference = allocation.supplier_credit_id AND entry.status = 'posted' "
+    "AND entry.reference = 'AC-05') "
+    "OR EXISTS (SELECT 1 FROM local_creditor_document_audit_events AS event "
+    "WHERE event.tenant_id = allocation.tenant_id AND event.document_id = native_credit.document_id "
+    "AND event.event_type = 'creditor.cash_administrative_credit_recorded' AND event.details = 'CA-05') "
+    "OR EXISTS (SELECT 1 FROM local_income_expense_method_records AS record "
+    "WHERE record.tenant_id = allocation.tenant_id AND record.reference_case_id = 'IE-05' "
+    "AND record.source_record_id = allocation.supplier_credit_id AND ") + kUnreversedRecord + "))";
+
+const std::string kRealizedRefundsSql = std::string(
+    "SELECT COALESCE(SUM(allocation.amount_minor), 0) FROM local_credit_refund_allocations AS allocation "
+    "JOIN local_payments AS payment ON payment.payment_id = allocation.refund_payment_id "
+    "WHERE allocation.supplier_credit_id = ?1 AND allocation.voided_at IS NULL AND payment.posting_status = 'posted' "
+    "AND (EXISTS (SELECT 1 FROM local_journal_source_references AS source "
+    "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
+    "WHERE source.tenant_id = allocation.tenant_id AND source.entry_id = payment.journal_entry_id "
+    "AND source.source_kind = 'creditor_payment' AND source.source_reference = payment.payment_id "
+    "AND entry.status = 'posted' AND entry.reference IN ('AC-06', 'CA-06')) "
+    "OR EXISTS (SELECT 1 FROM local_income_expense_method_records AS record "
+    "WHERE record.tenant_id = allocation.tenant_id AND record.reference_case_id = 'IE-06' "
+    "AND record.payment_id = payment.payment_id AND ") + kUnreversedRecord + "))";
+
+constexpr const char* kListSql =
+    "SELECT credit.supplier_credit_id, credit.document_id, "
+    "COALESCE(credit.supplier_display_name, document.supplier_display_name, supplier.display_name), "
+    "document.invoice_number, document.invoice_date, credit.total_minor, credit.original_document_id IS NULL, "
+    "document.archived_at FROM local_supplier_credits AS credit "
+    "JOIN local_creditor_documents AS document ON document.document_id = credit.document_id "
+    "AND document.tenant_id = credit.tenant_id "
+    "JOIN local_contacts AS supplier ON supplier.contact_id = credit.supplier_id AND supplier.tenant_id = credit.tenant_id "
+    "WHERE credit.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND document.document_type = 'supplier_credit' "
+    "AND document.document_status = 'posted' "
+    "ORDER BY document.invoice_date, document.invoice_number, credit.supplier_credit_id";
+
+// The credit of the tenant with a document of type 'supplier_credit'.
+std::expected<bool, std::string> credit_of_tenant_exists(sql::Connection& db, std::string_view tenant_id,
+                                                         std::string_view supplier_credit_id) {
+  auto found = sql::query_int64(db,
+                                "SELECT EXISTS(SELECT 1 FROM local_supplier_credits AS credit "
+                                "JOIN local_creditor_documents AS document ON document.document_id = credit.document_id "
+                                "AND document.tenant_id = credit.tenant_id WHERE credit.tenant_id = ?1 "
+                                "AND credit.supplier_credit_id = ?2 AND document.document_type = 'supplier_credit')",
+                                tenant_id, supplier_credit_id);
+  if (!found) return std::unexpected(found.error().message);
+  return *found != 0;
+}
+
+struct CandidateRow {
+  std::string document_id;
+  std::string invoice_number;
+  std::string invoice_date;
+  static constexpr auto columns() {
+    return sql::columns(&CandidateRow::document_id, &CandidateRow::invoice_number, &CandidateRow::invoice_date);
+  }
+};
+
+// The supplier of the tenant's credit: unreadable AccountingReferenceInvalid,
+// absent CrossTenantReference.
+std::expected<std::string, AccountingError> credit_supplier(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view supplier_credit_id) {
+  auto supplier = sql::query_optional_text(
+      db,
+      "SELECT credit.supplier_id FROM local_supplier_credits AS credit JOIN local_creditor_documents AS document "
+      "ON document.document_id = credit.document_id WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 "
+      "AND document.tenant_id = credit.tenant_id AND document.document_type = 'supplier_credit'",
+      tenant_id, supplier_credit_id);
+  if (!supplier) return std::unexpected(Kind::AccountingReferenceInvalid);
+  if (!*supplier) return std::unexpected(Kind::CrossTenantReference);
+  return std::move(**supplier);
+}
+
+RefundOrigin origin_of(CandidateRow row) {
+  return RefundOrigin{std::move(row.document_id), row.invoice_number + " \u00b7 " + row.invoice_date};
+}
+
+}  // namespace
+
+std::expected<std::int64_t, AccountingError> compute_supplier_credit_remaining(sql::Connection& db,
+                                                                               std::string_view supplier_credit_id) {
+  auto total = sql::query_optional_int64(
+      db,
+      "SELECT credit.total_minor FROM local_supplier_credits AS credit "
+      "JOIN local_creditor_documents AS document ON document.document_id = credit.document_id "
+      "WHERE credit.supplier_credit_id = ?1 AND document.tenant_id = credit.tenant_id "
+      "AND document.document_type = 'supplier_credit'",
+      supplier_credit_id);
+  if (!total || !*total) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto allocated = sql::query_int64(db, kRealizedAllocationsSql, supplier_credit_id);
+  auto refunded = sql::query_int64(db, kRealizedRefundsSql, supplier_credit_id);
+  if (!allocated || !refunded) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto after_allocations = checked_sub(**total, *allocated);
+  if (!after_allocations) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto remaining = checked_sub(*after_allocations, *refunded);
+  if (!remaining) return std::unexpected(Kind::InvalidDoubleEntry);
+  return *remaining;
+}
+
+sql::Result<SupplierCreditRow> read_supplier_credit_list_row(const sql::Statement& st) {
+  struct ListRow {
+    std::string supplier_credit_id, document_id, supplier_name, credit_number, credit_date;
+    std::int64_t total_minor = 0;
+    bool is_standalone = false;
+    std::optional<std::string> archived_at;
+    static constexpr auto columns() {
+      return sql::columns(&ListRow::supplier_credit_id, &ListRow::document_id, &ListRow::supplier_name,
+                          &ListRow::credit_number, &ListRow::credit_date, &ListRow::total_minor,
+                          &ListRow::is_standalone, &ListRow::archived_at);
+    }
+  };
+  auto row = sql::read_row<ListRow>(st);
+  if (!row) return std::unexpected(std::move(row.error()));
+  SupplierCreditRow out;
+  out.supplier_credit_id = std::move(row->supplier_credit_id);
+  out.document_id = std::move(row->document_id);
+  out.supplier_name = std::move(row->supplier_name);
+  out.credit_number = std::move(row->credit_number);
+  out.credit_date = std::move(row->credit_date);
+  out.total_minor = row->total_minor;
+  out.is_standalone = row->is_standalone;
+  out.archived_at = std::move(row->archived_at);
+  return out;
+}
+
+std::expected<std::vector<SupplierCreditRow>, std::string> list_supplier_credits(sql::Connection& db,
+                                                                                 const AccessContext& access,
+                                                                                 std::string_view fiscal_year_id) {
+  std::vector<SupplierCreditRow> rows;
+  {
+    auto st = db.prepare(kListSql);
+    if (!st) return std::unexpected(st.error().message);
+    st->bind_all(access.tenant_id, fiscal_year_id);
+    while (true) {
+      auto has = st->step();
+      if (!has) return std::unexpected(has.error().message);
+      if (!*has) break;
+      auto row = read_supplier_credit_list_row(*st);
+      if (!row) return std::unexpected(row.error().message);
+      rows.push_back(std::move(*row));
+    }
+  }
+  std::vector<SupplierCreditRow> kept;
+  kept.reserve(rows.size());
+  for (auto& row : rows) {
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    if (!tx) return std::unexpected(tx.error().message);
+    auto exists = credit_of_tenant_exists(db, access.tenant_id, row.supplier_credit_id);
+    if (!exists) return std::unexpected(exists.error());
+    if (!*exists) return std::unexpected(std::string(kInvalidCreditText));
+    auto remaining = compute_supplier_credit_remaining(db, row.supplier_credit_id);
+    if (!remaining) return std::unexpected(std::string(kInvalidCreditText));
+    if (auto done = tx->commit(); !done) return std::unexpected(done.error().message);
+    if (*remaining < 1) continue;
+    row.remaining_supplier_credit_minor = *remaining;
+    kept.push_back(std::move(row));
+  }
+  return kept;
+}
+
+std::expected<std::vector<RefundOrigin>, AccountingError> list_supplier_credit_refund_origins(
+    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id,
+    std::string_view supplier_credit_id, AccountingMethod method) {
+  auto supplier = credit_supplier(db, access.tenant_id, supplier_credit_id);
+  if (!supplier) return std::unexpected(supplier.error());
+  return refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, *supplier, method);
+}
+
+std::expected<std::vector<RefundOrigin>, AccountingError> refund_origins_of_supplier(sql::Connection& db,
+                                                                                    std::string_view tenant_id,
+                                                                                    std::string_view fiscal_year_id,
+                                                                                    std::string_view supplier_id,
+                                                                                    AccountingMethod method) {
+  if (method != AccountingMethod::Cash && method != AccountingMethod::IncomeExpense) return std::vector<RefundOrigin>{};
+
+  std::string sql =
+      "SELECT document.document_id, document.invoice_number, document.invoice_date FROM local_creditor_documents AS "
+      "document WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND document.supplier_id = ?3 "
+      "AND document.document_type IN ('supplier_invoice', 'direct_expense') ";
+  if (method == AccountingMethod::IncomeExpense)
+    sql += std::string("AND EXISTS (SELECT 1 FROM local_income_expense_method_records AS record "
+                       "WHERE record.tenant_id = document.tenant_id AND record.fiscal_year_id = document.fiscal_year_id "
+                       "AND record.reference_case_id IN ('IE-01', 'IE-03') AND record.source_record_id = "
+                       "document.document_id AND ") +
+           kUnreversedRecord + ") ";
+  sql += "ORDER BY document.invoice_date, document.invoice_number, document.document_id";
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(Kind::AccountingReferenceInvalid);
+  st->bind_all(tenant_id, fiscal_year_id, supplier_id);
+  auto candidates = sql::read_rows<CandidateRow>(*st);
+  if (!candidates) return std::unexpected(Kind::AccountingReferenceInvalid);
+  std::vector<RefundOrigin> origins;
+  for (auto& candidate : *candidates) {
+    if (method == AccountingMethod::Cash) {
+      auto realized = posting::sum_realized_cash_expense(db, tenant_id, fiscal_year_id, candidate.document_id);
+      if (!realized) return std::unexpected(realized.error());
+      if (*realized < 1) continue;  // no realizing entry, or nothing paid by it
+      auto refunded = sum_credit_refunds_for_origin(db, tenant_id, fiscal_year_id, candidate.document_id);
+      if (!refunded) return std::unexpected(refunded.error());
+      if (*refunded >= *realized) continue;
+    }
+    origins.push_back(origin_of(std::move(candidate)));
+  }
+  return origins;
+}
+
+std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_credits_with_refund_origins(
+    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id, AccountingMethod method) {
+  if (auto allowed = check_accounting_permission(access, kPermissionRead); !allowed)
+    return std::unexpected(allowed.error());
+  auto rows = list_supplier_credits(db, access, fiscal_year_id);
+  if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
+  // The origins depend on the credit's supplier only: listed once per supplier.
+  std::map<std::string, std::expected<std::vector<RefundOrigin>, AccountingError>> by_supplier;
+  for (auto& row : *rows) {
+    std::optional<AccountingError> blocked;
+    if (auto book = check_accounting_permission(access, kPermissionBook); !book) blocked = book.error();
+    else if (method == AccountingMethod::CashBook) blocked = Kind::UnsupportedAccountingOperation;
+    if (!blocked && (method == AccountingMethod::Cash || method == AccountingMethod::IncomeExpense) &&
+        row.is_standalone) {
+      auto supplier = credit_supplier(db, access.tenant_id, row.supplier_credit_id);
+      if (!supplier) {
+        blocked = supplier.error();
+      } else {
+        auto known = by_supplier.find(*supplier);
+        if (known == by_supplier.end())
+          known = by_supplier
+                      .emplace(*supplier,
+                               refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, *supplier, method))
+                      .first;
+        const auto& origins = known->second;
+        if (!origins) blocked = origins.error();
+        else if (origins->empty()) blocked = Kind::RefundOriginRequired;
+        else row.refund_origins = *origins;
+      }
+    }
+    row.can_refund = !blocked;
+    if (blocked) row.refund_block_reason = std::string(accounting_error_name(*blocked));
+  }
+  return std::move(*rows);
+}
+
+std::expected<std::vector<SupplierCreditRow>, Failure> get_local_supplier_credits(Session& session) {
+  auto method = load_active_payment_method(session);
+  if (!method) return std::unexpected(std::move(method.error()));
+  auto rows = list_supplier_credits_with_refund_origins(session.db(), session.access, method->fiscal_year_id,
+                                                        method->method);
+  if (!rows) return std::unexpected(Failure(rows.error()));
+  return std::move(*rows);
+}
+
+}  // namespace vt

@@ -1,0 +1,431 @@
+// The life of a supplier invoice after its capture, through vantorine-headless:
+// archiving, the review status, the reversal under the accrual and the cash
+// method (dated today), the reversal targets and the detail record. The store
+// is prepared before the start and read after the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "database/store.h"
+#include "fixtures/headless_app.h"
+#include "fixtures/login_tokens.h"
+#include "fixtures/payment_book.h"
+#include "fixtures/posting_store.h"
+#include "fixtures/temp_home.h"
+#include "main/app.h"
+#include "shared/sqlite.h"
+#include "shared/time.h"
+
+namespace vt {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing::Headless;
+
+constexpr const char* kNotArchivable = "Nur gebuchte oder stornierte Belege können archiviert werden.";
+constexpr const char* kNotReversible = "Dieser Beleg kann nicht storniert werden.";
+constexpr const char* kFallback = "Die Kreditorenaktion konnte nicht ausgeführt werden.";
+constexpr const char* kUnsupported = "Dieser Buchungsvorgang wird für die konfigurierte Buchhaltungsart nicht unterstützt.";
+
+std::filesystem::path data_dir(const testing::TempHome& home) {
+  return home.data_home() / std::string(kConfiguredAppIdentifier);
+}
+
+LocalStore open_store(const testing::TempHome& home) {
+  auto store = open_encrypted_store(data_dir(home));
+  EXPECT_TRUE(store) << (store ? "" : store.error());
+  return std::move(*store);
+}
+
+// The seeded tenant's year runs through the end of this year, so that a
+// reversal dated today lies in it.
+void prepare(const testing::TempHome& home, const std::string& method,
+             const std::vector<std::string>& permissions = {"read", "book"}) {
+  auto store = open_and_migrate_store(data_dir(home));
+  ASSERT_TRUE(store) << store.error();
+  testing::seed_posting_tenant(store->db, method);
+  testing::seed_exec(store->db, "UPDATE local_tenant_fiscal_years SET ends_on = '" + local_date_text().substr(0, 4) +
+                                    "-12-31' WHERE fiscal_year_id = 'fy1'");
+  // Payments go out of the year's default bank account.
+  testing::seed_exec(store->db,
+                     "INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, default_key, "
+                     "account_id, created_by, created_at, updated_by, updated_at) "
+                     "VALUES ('t1', 'fy1', 'bank', 'a1020', 'u', '1', 'u', '1')");
+  testing::sign_in(*store, "t1", "bookkeeper", permissions, "user-1");
+}
+
+std::int64_t count(LocalStore& store, const std::string& sql) {
+  auto n = sql::query_int64(store.db, sql);
+  EXPECT_TRUE(n) << sql;
+  return n.value_or(-1);
+}
+
+Json action(const std::string& document_id) { return {{"request", {{"documentId", document_id}}}}; }
+Json reverse(const std::string& document_id, const std::string& reason) {
+  return {{"request", {{"documentId", document_id}, {"reason", reason}}}};
+}
+std::string error_of(const Json& answer) { return answer.contains("err") ? answer["err"].get<std::string>() : answer.dump(); }
+// The answer's value as text, or the whole answer when it failed.
+std::string value_of(const Json& answer) { return answer.contains("ok") ? answer["ok"].dump() : answer.dump(); }
+
+// A supplier invoice draft of s1 to 6000, as the dialog captures it.
+std::string saved_draft(Headless& app, const std::string& number, std::int64_t total) {
+  Json input = {{"supplier", {{"kind", "existing"}, {"contact_id", "s1"}}},
+                {"invoiceNumber", number},
+                {"invoiceDate", "2025-03-01"},
+                {"dueDate", "2025-03-31"},
+                {"totalMinor", total},
+                {"lines", Json::array({{{"accountId", "a6000"}, {"amountMinor", total}}})}};
+  Json request = {{"input", std::move(input)}, {"plannedPaymentDate", nullptr}};
+  const Json draft = app.call("save_local_creditor_draft", Json{{"request", std::move(request)}});
+  EXPECT_TRUE(draft.contains("ok")) << draft.dump();
+  return draft.contains("ok") ? draft["ok"]["documentId"].get<std::string>() : "";
+}
+
+// The same draft of 100.00, finalized.
+std::string finalized_invoice(Headless& app, const std::string& number) {
+  const std::string id = saved_draft(app, number, 10000);
+  const Json finalized = app.call("finalize_local_supplier_invoice", action(id));
+  EXPECT_TRUE(finalized.contains("ok")) << finalized.dump();
+  return id;
+}
+
+std::string open_item_of(Headless& app, const std::string& document_id) {
+  const Json detail = app.call("get_local_creditor_document_detail", action(document_id));
+  EXPECT_TRUE(detail.contains("ok")) << detail.dump();
+  return detail["ok"]["openItemId"].is_string() ? detail["ok"]["openItemId"].get<std::string>() : "";
+}
+
+Json pay(const std::string& item, std::int64_t amount) {
+  return {{"request",
+           {{"openItemId", item}, {"paymentDate", "2025-05-10"}, {"amountMinor", amount}, {"paymentAccountId", "a1020"}}}};
+}
+
+std::vector<std::string> target_ids(Headless& app) {
+  const Json targets = app.call("get_local_creditor_reversal_targets");
+  EXPECT_TRUE(targets.contains("ok")) << targets.dump();
+  std::vector<std::string> ids;
+  for (const auto& t : targets["ok"]) ids.push_back(t["documentId"]);
+  return ids;
+}
+
+TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndReversedByItsOwnRoad) {
+  testing::TempHome home;
+  prepare(home, "accrual");
+  std::string unpaid;
+  std::string entry_id;
+  {
+    Headless app(home);
+    const std::string draft = saved_draft(app, "R-1", 500);
+    EXPECT_EQ(error_of(app.call("archive_local_creditor_document", action(draft))), kNotArchivable);
+
+    unpaid = finalized_invoice(app, "R-100");
+    EXPECT_EQ(error_of(app.call("archive_local_creditor_document", action(unpaid))), kNotArchivable);
+
+    const Json detail = app.call("get_local_creditor_document_detail", Json{{"request", Json::array({unpaid})}});
+    ASSERT_TRUE(detail.contains("ok")) << detail.dump();
+    const Json& d = detail["ok"];
+    std::vector<std::string> keys;
+    for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType",
+                        "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt",
+                        "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note",
+                        "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor",
+                        "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive",
+                        "archiveBlockReason", "canReverse"}));
+    EXPECT_EQ(d["documentStatus"], "posted");
+    EXPECT_EQ(d["supplierDisplayName"], "Lieferant AG");
+    EXPECT_EQ(d["lines"].dump(),
+              R"([{"accountId":"a6000","accountNumber":"6000","accountName":"Konto 6000","amountMinor":10000}])");
+    EXPECT_EQ(d["openMinor"], 10000);
+    ASSERT_EQ(d["journalEntryIds"].size(), 1u);
+    entry_id = d["journalEntryIds"][0];
+    EXPECT_EQ(d["canArchive"], false);
+    EXPECT_EQ(d["archiveBlockReason"], kNotArchivable);
+    EXPECT_EQ(d["canReverse"], true);
+    EXPECT_EQ(error_of(app.call("get_local_creditor_document_detail", action("missing"))),
+              "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
+
+    // The journal's own reversal leaves creditor entries to this road.
+    EXPECT_EQ(error_of(app.call("reverse_local_journal_entry",
+                                {{"request", {{"entryId", entry_id}, {"reason", "falsch"}}}})),
+              "Dieser Kreditorenvorgang muss über seinen fachlichen Stornopfad korrigiert werden.");
+    EXPECT_EQ(target_ids(app), std::vector<std::string>{unpaid});
+    EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse(unpaid, "   "))), kNotReversible);
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(unpaid, "  Falsch erfasst "))), "null");
+    EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse(unpaid, "nochmals"))), kNotReversible);
+    EXPECT_TRUE(target_ids(app).empty());
+
+    // A reversed invoice's open item keeps its amount; it is archived all the same.
+    const Json reversed = app.call("get_local_creditor_document_detail", action(unpaid));
+    EXPECT_EQ(reversed["ok"]["documentStatus"], "reversed");
+    EXPECT_EQ(reversed["ok"]["reversalReason"], "Falsch erfasst");
+    EXPECT_EQ(reversed["ok"]["canArchive"], true);
+    EXPECT_EQ(reversed["ok"]["canReverse"], false);
+    const Json archived = app.call("archive_local_creditor_document", action(unpaid));
+    ASSERT_TRUE(archived.contains("ok")) << archived.dump();
+    EXPECT_TRUE(archived["ok"]["archivedAt"].is_string());
+    EXPECT_EQ(archived["ok"]["archivedBy"], "user-1");
+    EXPECT_EQ(app.call("archive_local_creditor_document", action(unpaid))["ok"]["archivedAt"],
+              archived["ok"]["archivedAt"]);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  auto store = open_store(home);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE id = '" + entry_id +
+                             "' AND status = 'reversed'"),
+            1);
+  const std::string counter = "(SELECT id FROM local_accounting_journal_entries WHERE reversal_of_id = '" + entry_id + "')";
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reversal_of_id = '" + entry_id +
+                             "' AND status = 'posted' AND description = 'Storno: Falsch erfasst' AND booked_on = '" +
+                             local_date_text() + "'"),
+            1);
+  // Each line of the counter-entry mirrors one of the original.
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_lines c JOIN local_accounting_journal_lines o "
+                         "ON o.entry_id = '" + entry_id + "' AND o.account_id = c.account_id "
+                         "AND o.debit_minor = c.credit_minor AND o.credit_minor = c.debit_minor "
+                         "WHERE c.entry_id = " + counter),
+            2);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_lines WHERE entry_id = " + counter), 2);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                         "'creditor.document_reversed' AND details = '" + unpaid + ":' || " + counter +
+                             " || ':Falsch erfasst'"),
+            1);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                         "'creditor.document_archived'"),
+            2);
+}
+
+TEST(CreditorLifecycleBlackBox, APaidInvoiceIsArchivedAndReversedOnlyOnceItsPaymentIsTakenBack) {
+  testing::TempHome home;
+  prepare(home, "accrual");
+  std::string invoice;
+  {
+    Headless app(home);
+    invoice = finalized_invoice(app, "R-200");
+    const std::string item = open_item_of(app, invoice);
+    const Json part = app.call("record_local_supplier_payment", pay(item, 4000));
+    ASSERT_TRUE(part.contains("ok")) << part.dump();
+    EXPECT_EQ(error_of(app.call("archive_local_creditor_document", action(invoice))), kNotArchivable);
+    const Json rest = app.call("record_local_supplier_payment", pay(item, 6000));
+    ASSERT_TRUE(rest.contains("ok")) << rest.dump();
+    EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse(invoice, "Doppelt"))), kNotReversible);
+    EXPECT_TRUE(target_ids(app).empty());
+    const Json detail = app.call("get_local_creditor_document_detail", action(invoice));
+    EXPECT_EQ(detail["ok"]["openMinor"], 0);
+    EXPECT_EQ(detail["ok"]["canArchive"], true);
+    EXPECT_EQ(detail["ok"]["archiveBlockReason"], nullptr);
+    EXPECT_EQ(detail["ok"]["canReverse"], false);
+    const Json archived = app.call("archive_local_creditor_document", action(invoice));
+    ASSERT_TRUE(archived.contains("ok")) << archived.dump();
+    EXPECT_TRUE(archived["ok"]["archivedAt"].is_string());
+    // Once both payments are taken back, the invoice is reversed.
+    for (const Json* payment : {&part, &rest}) {
+      const Json back = app.call("reverse_local_supplier_payment",
+                                 {{"request", {{"paymentId", (*payment)["ok"]["paymentId"]}, {"reason", "zurück"}}}});
+      ASSERT_TRUE(back.contains("ok")) << back.dump();
+    }
+    EXPECT_EQ(target_ids(app), std::vector<std::string>{invoice});
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(invoice, "Doppelt"))), "null");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  auto store = open_store(home);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'reversed'"), 1);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_payments WHERE allocation_status = 'unallocated'"), 2);
+}
+
+TEST(CreditorLifecycleBlackBox, CashInvoicesStayDraftsYetArchiveWhenPaidAndReverseWithoutAnEntry) {
+  testing::TempHome home;
+  prepare(home, "cash");
+  std::string paid;
+  std::string unpaid;
+  {
+    Headless app(home);
+    paid = finalized_invoice(app, "R-300");
+    unpaid = finalized_invoice(app, "R-301");
+    ASSERT_TRUE(app.call("record_local_supplier_payment", pay(open_item_of(app, paid), 10000)).contains("ok"));
+    const Json archived = app.call("archive_local_creditor_document", action(paid));
+    ASSERT_TRUE(archived.contains("ok")) << archived.dump();
+    EXPECT_EQ(archived["ok"]["documentStatus"], "draft");
+    EXPECT_EQ(error_of(app.call("archive_local_creditor_document", action(unpaid))), kNotArchivable);
+
+    EXPECT_EQ(target_ids(app), std::vector<std::string>{unpaid});
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(unpaid, "storniert"))), "null");
+    EXPECT_TRUE(target_ids(app).empty());
+    EXPECT_EQ(app.finish(), 0);
+  }
+  auto store = open_store(home);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_id = '" + unpaid +
+                             "' AND document_status = 'reversed' AND reversal_reason = 'storniert' "
+                             "AND reversal_requested_by = 'user-1'"),
+            1);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                         "'creditor.document_reversed' AND details = '" + unpaid + ":-:storniert'"),
+            1);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reversal_of_id IS NOT NULL"), 0);
+}
+
+TEST(CreditorLifecycleBlackBox, ReviewStatusNeedsTheReviewPermissionAndAKnownStatus) {
+  for (const bool review : {false, true}) {
+    testing::TempHome home;
+    prepare(home, "accrual", review ? std::vector<std::string>{"read", "book", "review"}
+                                    : std::vector<std::string>{"read", "book"});
+    {
+      auto store = open_store(home);
+      testing::seed_creditor_document(store.db, {.document_id = "d1"});
+    }
+    Headless app(home);
+    const Json reviewed = app.call("set_local_creditor_review_status",
+                                   {{"request", {{"documentId", "d1"}, {"reviewStatus", "reviewed"},
+                                                 {"reviewComment", nullptr}}}});
+    if (!review) {
+      EXPECT_EQ(error_of(reviewed), "Für diese Aktion fehlt die Prüfberechtigung.");
+      EXPECT_EQ(app.finish(), 0);
+      continue;
+    }
+    ASSERT_TRUE(reviewed.contains("ok")) << reviewed.dump();
+    EXPECT_EQ(reviewed["ok"]["reviewStatus"], "reviewed");
+    EXPECT_EQ(reviewed["ok"]["reviewedBy"], "user-1");
+    EXPECT_EQ(reviewed["ok"]["reviewComment"], nullptr);
+    const Json returned = app.call("set_local_creditor_review_status",
+                                   {{"request", {{"documentId", "d1"}, {"reviewStatus", "returned_for_correction"},
+                                                 {"reviewComment", "  Betrag prüfen "}}}});
+    EXPECT_EQ(returned["ok"]["reviewComment"], "Betrag prüfen");
+    EXPECT_EQ(error_of(app.call("set_local_creditor_review_status",
+                                {{"request", {{"documentId", "d1"}, {"reviewStatus", "done"}}}})),
+              kFallback);
+    EXPECT_EQ(error_of(app.call("set_local_creditor_review_status",
+                                {{"request", {{"documentId", "x"}, {"reviewStatus", "reviewed"}}}})),
+              "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
+    EXPECT_EQ(app.finish(), 0);
+    auto store = open_store(home);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                           "'creditor.review_status_set'"),
+              2);
+  }
+}
+
+// The clearing account of private expenses and the expense inputs as the
+// expense dialogs send them.
+void add_clearing_account(const testing::TempHome& home) {
+  auto store = open_store(home);
+  testing::seed_exec(store.db,
+                     "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
+                     "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('a2100', "
+                     "'t1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
+  testing::seed_role_assignment(store.db, "a2100", "employee_clearing");
+}
+
+Json expense_lines(std::int64_t amount) { return Json::array({{{"accountId", "a6000"}, {"amountMinor", amount}}}); }
+
+TEST(CreditorLifecycleBlackBox, DirectAndPrivateExpensesAreReversedWithTheirPaymentAndEntry) {
+  for (const std::string method : {"accrual", "cash"}) {
+    testing::TempHome home;
+    prepare(home, method);
+    add_clearing_account(home);
+    std::string direct;
+    std::string personal;
+    {
+      Headless app(home);
+      const Json booked = app.call(
+          "book_local_direct_expense_direct",
+          {{"request",
+            {{"input",
+              {{"supplier", {{"kind", "existing"}, {"contact_id", "s1"}}},
+               {"documentDate", "2025-05-06"},
+               {"description", "Druckerpapier"},
+               {"reference", nullptr},
+               {"note", nullptr},
+               {"totalMinor", 2500},
+               {"paymentAccountId", "a1020"},
+               {"lines", expense_lines(2500)}}},
+             {"attachments", Json::array()}}}});
+      ASSERT_TRUE(booked.contains("ok")) << booked.dump();
+      const Json paid_privately = app.call("book_local_private_expense_direct",
+                                           {{"request",
+                                             {{"input",
+                                               {{"reference", "Q-1"},
+                                                {"documentDate", "2025-04-02"},
+                                                {"totalMinor", 4500},
+                                                {"clearingAccountId", "a2100"},
+                                                {"lines", expense_lines(4500)}}},
+                                              {"attachments", Json::array()}}}});
+      ASSERT_TRUE(paid_privately.contains("ok")) << paid_privately.dump();
+      auto targets = target_ids(app);
+      ASSERT_EQ(targets.size(), 2u) << method;
+      for (const auto& id : targets) {
+        const Json detail = app.call("get_local_creditor_document_detail", action(id));
+        (detail["ok"]["documentType"] == "direct_expense" ? direct : personal) = id;
+      }
+      EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(direct, "falsch"))), "null") << method;
+      EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(personal, "privat"))), "null") << method;
+      EXPECT_TRUE(target_ids(app).empty());
+      EXPECT_EQ(app.finish(), 0);
+    }
+    auto store = open_store(home);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'reversed'"), 2)
+        << method;
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_payments WHERE external_source_id = '" + direct +
+                               "' AND posting_status = 'reversed'"),
+              1)
+        << method;
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE status = 'reversed'"), 2)
+        << method;
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reversal_of_id IS NOT NULL "
+                           "AND status = 'posted'"),
+              2)
+        << method;
+  }
+}
+
+TEST(CreditorLifecycleBlackBox, ACashMethodCreditIsReversedWithItsAllocationsVoidedUnlessRefunded) {
+  testing::PaymentBook book("cash");
+  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '" + local_date_text().substr(0, 4) + "-12-31'");
+  book.add_invoice({.document_id = "d1", .total_minor = 10000, .status = "draft"});
+  book.exec("INSERT INTO local_creditor_document_audit_events (audit_id, tenant_id, document_id, actor_id, event_type, "
+            "details, occurred_at) VALUES ('au-d1', 't1', 'd1', 'user-1', "
+            "'creditor.cash_administrative_invoice_recorded', 'CA-02', '1')");
+  book.credit("c1", 3000);
+  book.credit_marker_ca05("c1");
+  book.credit_allocation("ca1", "c1", "oi-d1", 3000);
+  book.credit("c2", 2000);
+  book.credit_marker_ca05("c2");
+  book.payment({.payment_id = "p-r", .amount_minor = 500, .status = "posted", .direction = "supplier_refund"});
+  book.exec("INSERT INTO local_credit_refund_allocations (credit_refund_allocation_id, tenant_id, supplier_credit_id, "
+            "refund_payment_id, amount_minor, created_by, created_at) VALUES ('rf1', 't1', 'c2', 'p-r', 500, 'user-1', "
+            "'1')");
+  book.sign_in();
+  book.close();
+  {
+    Headless app(book.home());
+    // The invoice carries the credit: it is not reversed before the credit.
+    EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("d1", "x"))), kNotReversible);
+    EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("c2-doc", "x"))), kNotReversible);
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse("c1-doc", "Gutschrift falsch"))), "null");
+    EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse("d1", "x"))), "null");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  book.reopen();
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_credit_allocations WHERE credit_allocation_id = 'ca1' AND voided_at "
+                       "IS NOT NULL AND void_reason = 'Gutschrift falsch' AND voided_by_journal_entry_id IS NULL"),
+            1);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'reversed'"), 2);
+}
+
+TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesNothingYet) {
+  testing::TempHome home;
+  prepare(home, "income_expense");
+  {
+    auto store = open_store(home);
+    testing::seed_creditor_document(store.db, {.document_id = "d1"});
+  }
+  Headless app(home);
+  EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("d1", "weg"))), kUnsupported);
+  EXPECT_TRUE(target_ids(app).empty());
+  EXPECT_EQ(app.call("get_local_creditor_document_detail", action("d1"))["ok"]["canReverse"], false);
+  EXPECT_EQ(app.finish(), 0);
+}
+
+}  // namespace
+}  // namespace vt

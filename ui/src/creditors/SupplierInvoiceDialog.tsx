@@ -1,0 +1,277 @@
+import { useState } from 'react';
+import { Modal, StatusBadge } from '../kit';
+import { errorText } from '../errorText';
+import { AccountChoice } from '../payments/AccountChoice';
+import { bookableAccounts } from '../payments/paymentForms';
+import type { OpenItemRow } from '../payments/paymentForms';
+import { ReceiptFileChooser } from './ReceiptFileChooser';
+import { SupplierChooser } from './SupplierChooser';
+import { emptyInvoiceFields, fieldsFromDraft, invoiceForm, isDuplicateRefusal } from './supplierInvoiceForm';
+import type { InvoiceFields, SupplierInvoiceDraftRow } from './supplierInvoiceForm';
+
+type Form = Record<string, unknown>;
+
+export interface SupplierInvoiceDialogProps {
+  /** The draft to continue, or none for a new invoice. */
+  draft?: SupplierInvoiceDraftRow | null;
+  suppliers: unknown;
+  accounts: unknown;
+  /** The invoice's open item once it has one (from the page's worklist). */
+  openItem?: OpenItemRow | null;
+  onCreateSupplier?: (displayName: string) => Promise<unknown>;
+  onCreateDraft: (form: Form) => Promise<unknown>;
+  onUpdateDraft: (documentId: string, form: Form) => Promise<unknown>;
+  onConfirmDuplicateOverride: (form: Form, reason: string) => Promise<unknown>;
+  onBookDirect: (form: Form, files: File[]) => Promise<unknown>;
+  onFinalize: (documentId: string) => Promise<unknown>;
+  onDeleteDraft: (documentId: string) => Promise<unknown>;
+  onImportAttachment: (documentId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
+  onPay?: (item: OpenItemRow) => void;
+  onCompleted?: () => Promise<void> | void;
+  onClose: () => void;
+}
+
+/** The supplier invoice dialog: capture, save, book, delete and pay one supplier invoice. */
+export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
+  const [fields, setFields] = useState<InvoiceFields>(() => (props.draft ? fieldsFromDraft(props.draft) : emptyInvoiceFields()));
+  const [documentId, setDocumentId] = useState<string | null>(props.draft?.documentId ?? null);
+  const [booked, setBooked] = useState(false);
+  const [files, setFiles] = useState<File[]>([]);
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState('');
+  const [notice, setNotice] = useState('');
+  // Set after a duplicate refusal: what the override continues.
+  const [override, setOverride] = useState<'save' | 'book' | null>(null);
+  const [reason, setReason] = useState('');
+
+  const bookable = bookableAccounts(props.accounts);
+  const account = bookable.find((a) => a.id === fields.accountId);
+  const set = (patch: Partial<InvoiceFields>) => setFields((f) => ({ ...f, ...patch }));
+  const ready = fields.supplierId !== '' && fields.accountId !== '';
+
+  const run = async (work: () => Promise<void>) => {
+    setRunning(true);
+    setError('');
+    setNotice('');
+    try {
+      await work();
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const form = (): Form | null => {
+    const built = invoiceForm(fields);
+    if (typeof built === 'string') {
+      setError(built);
+      return null;
+    }
+    return built;
+  };
+
+  // Receipts go into the saved draft one by one; a failed import leaves it.
+  const importFiles = async (id: string) => {
+    for (const file of files) await props.onImportAttachment(id, file.name, await file.arrayBuffer());
+    setFiles([]);
+  };
+
+  const refused = (failure: unknown, fallback: string, next: 'save' | 'book') => {
+    const text = errorText(failure, fallback);
+    setError(text);
+    if (isDuplicateRefusal(text) && documentId === null) setOverride(next);
+  };
+
+  const save = () =>
+    run(async () => {
+      const values = form();
+      if (!values) return;
+      let id = documentId;
+      try {
+        if (id === null) {
+          const saved = (await props.onCreateDraft(values)) as { documentId: string };
+          id = saved.documentId;
+          setDocumentId(id);
+        } else {
+          await props.onUpdateDraft(id, values);
+        }
+      } catch (failure) {
+        refused(failure, 'Entwurf konnte nicht gespeichert werden.', 'save');
+        return;
+      }
+      try {
+        await importFiles(id);
+      } catch (failure) {
+        setError(errorText(failure, 'Anhang konnte nicht lokal verschlüsselt gespeichert werden.'));
+        await props.onCompleted?.();
+        return;
+      }
+      await props.onCompleted?.();
+      setNotice('Entwurf wurde gespeichert.');
+    });
+
+  const finalized = async () => {
+    setBooked(true);
+    await props.onCompleted?.();
+    setNotice('Lieferantenrechnung wurde definitiv gebucht.');
+  };
+
+  const book = () =>
+    run(async () => {
+      const values = form();
+      if (!values) return;
+      try {
+        if (documentId === null) {
+          await props.onBookDirect(values, files);
+          setFiles([]);
+        } else {
+          await props.onUpdateDraft(documentId, values);
+          await importFiles(documentId);
+          await props.onFinalize(documentId);
+        }
+      } catch (failure) {
+        refused(failure, 'Lieferantenrechnung konnte nicht gebucht werden.', 'book');
+        return;
+      }
+      await finalized();
+    });
+
+  // A new draft despite a possible duplicate, with the given reason; a
+  // refused direct booking continues with the receipts and the finalizing.
+  const confirmOverride = () =>
+    run(async () => {
+      const values = form();
+      if (!values) return;
+      let id: string;
+      try {
+        const saved = (await props.onConfirmDuplicateOverride(values, reason)) as { documentId: string };
+        id = saved.documentId;
+        setDocumentId(id);
+        setOverride(null);
+        setReason('');
+        await importFiles(id);
+        if (override === 'book') await props.onFinalize(id);
+      } catch (failure) {
+        setError(errorText(failure, 'Entwurf konnte nicht gespeichert werden.'));
+        await props.onCompleted?.();
+        return;
+      }
+      if (override === 'book') await finalized();
+      else {
+        await props.onCompleted?.();
+        setNotice('Entwurf wurde gespeichert.');
+      }
+    });
+
+  const remove = () =>
+    run(async () => {
+      if (documentId === null) return;
+      try {
+        await props.onDeleteDraft(documentId);
+      } catch (failure) {
+        setError(errorText(failure, 'Entwurf konnte nicht gelöscht werden.'));
+        return;
+      }
+      await props.onCompleted?.();
+      props.onClose();
+    });
+
+  const payable = props.openItem && props.openItem.openMinor > 0 && props.onPay ? props.openItem : null;
+  const locked = running || booked;
+  return (
+    <Modal
+      title={documentId ? 'Lieferantenrechnung bearbeiten' : 'Neue Lieferantenrechnung'}
+      onClose={running ? undefined : props.onClose}
+      error={error}
+      footer={
+        <>
+          <button type="button" onClick={props.onClose} disabled={running}>
+            {booked ? 'Schliessen' : 'Abbrechen'}
+          </button>
+          {documentId && !booked ? (
+            <button type="button" onClick={() => void remove()} disabled={running}>
+              Entwurf löschen
+            </button>
+          ) : null}
+          {payable ? (
+            <button type="button" onClick={() => props.onPay?.(payable)} disabled={running}>
+              Zahlung erfassen
+            </button>
+          ) : null}
+          {!booked ? (
+            <>
+              <button type="button" onClick={() => void save()} disabled={running || !ready}>
+                Als Entwurf speichern
+              </button>
+              <button type="submit" form="supplier-invoice-form" className="primary" disabled={running || !ready}>
+                {running ? 'Wird gebucht …' : 'Definitiv buchen'}
+              </button>
+            </>
+          ) : null}
+        </>
+      }
+    >
+      <StatusBadge label={booked ? 'Gebucht' : 'Entwurf'} tone={booked ? 'success' : 'neutral'} />
+      {notice ? (
+        <p className="desktop-notice" role="status">
+          {notice}
+        </p>
+      ) : null}
+      {override ? (
+        <section className="duplicate-override" aria-label="Möglicher Doppelbeleg">
+          <label className="field">
+            <span>Begründung</span>
+            <input value={reason} onChange={(e) => setReason(e.target.value)} />
+          </label>
+          <button type="button" onClick={() => void confirmOverride()} disabled={running || reason.trim() === ''}>
+            Trotzdem speichern
+          </button>
+        </section>
+      ) : null}
+      <form
+        id="supplier-invoice-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void book();
+        }}
+      >
+        <SupplierChooser
+          suppliers={props.suppliers}
+          value={fields.supplierId}
+          onChange={(supplierId) => set({ supplierId })}
+          onCreate={props.onCreateSupplier}
+          disabled={locked}
+          onNotice={setNotice}
+          onError={setError}
+        />
+        <fieldset disabled={locked}>
+          <label className="field">
+            <span>Rechnungsnummer</span>
+            <input required value={fields.invoiceNumber} onChange={(e) => set({ invoiceNumber: e.target.value })} />
+          </label>
+          <label className="field">
+            <span>Rechnungsdatum</span>
+            <input type="date" required value={fields.invoiceDate} onChange={(e) => set({ invoiceDate: e.target.value })} />
+          </label>
+          <label className="field">
+            <span>Fällig am</span>
+            <input type="date" value={fields.dueDate} onChange={(e) => set({ dueDate: e.target.value })} />
+          </label>
+          <label className="field">
+            <span>Geplantes Zahldatum</span>
+            <input
+              type="date"
+              value={fields.plannedPaymentDate || fields.dueDate}
+              onChange={(e) => set({ plannedPaymentDate: e.target.value })}
+            />
+          </label>
+          <label className="field">
+            <span>Betrag (CHF)</span>
+            <input placeholder="0.00" inputMode="decimal" value={fields.amount} onChange={(e) => set({ amount: e.target.value })} />
+          </label>
+          <AccountChoice label="Aufwandskonto" accounts={bookable} selected={account} onSelect={(accountId) => set({ accountId })} />
+          <ReceiptFileChooser files={files} onChoose={setFiles} />
+        </fieldset>
+      </form>
+    </Modal>
+  );
+}
