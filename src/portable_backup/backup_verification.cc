@@ -45,11 +45,12 @@ std::filesystem::path temporary_folder() {
 
 }  // namespace
 
-std::expected<BackupArchive, std::string> BackupArchive::open(const std::filesystem::path& path) {
+std::expected<BackupArchive, std::string> BackupArchive::open(const std::filesystem::path& path,
+                                                              Consistency consistency) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return U("Die Sicherungsdatei konnte nicht geöffnet werden.");
   int error = 0;
-  zip_t* archive = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+  zip_t* archive = zip_fdopen(fd, consistency == Consistency::Checked ? ZIP_CHECKCONS : 0, &error);
   if (!archive) {
     ::close(fd);  // zip_fdopen closes the descriptor only on success
     return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
@@ -120,11 +121,20 @@ std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, 
   HashedBackupEntry out;
   crypto_hash_sha256_state hash;
   crypto_hash_sha256_init(&hash);
-  std::vector<std::uint8_t> piece(kPieceBytes);
+  // Kept bytes are read in place, in pieces of at most 64 KiB, into room made
+  // for the declared size (within the entry bound); others through one piece.
+  std::vector<std::uint8_t> piece(keep ? 0 : kPieceBytes);
+  if (keep) out.bytes.reserve(static_cast<std::size_t>(st.size) + kPieceBytes);
   std::uint64_t read = 0;
   for (;;) {
-    zip_int64_t n = zip_fread(file, piece.data(), piece.size());
+    std::uint8_t* into = piece.data();
+    if (keep) {
+      out.bytes.resize(static_cast<std::size_t>(read) + kPieceBytes);
+      into = out.bytes.data() + read;
+    }
+    zip_int64_t n = zip_fread(file, into, kPieceBytes);
     if (n < 0) return U("Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.");
+    if (keep) out.bytes.resize(static_cast<std::size_t>(read) + static_cast<std::size_t>(n));
     if (n == 0) break;
     const auto got = static_cast<std::uint64_t>(n);
     const bool overflow = got > std::numeric_limits<std::uint64_t>::max() - running_total;
@@ -132,13 +142,12 @@ std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, 
     running_total += overflow ? 0 : got;
     if (overflow || read > kMaxEntryBytes || running_total > kMaxTotalBytes)
       return U("Sicherungsdatei überschreitet die Grössengrenze.");
-    crypto_hash_sha256_update(&hash, piece.data(), got);
-    if (keep) out.bytes.insert(out.bytes.end(), piece.begin(), piece.begin() + n);
+    crypto_hash_sha256_update(&hash, into, got);
   }
   if (read != st.size) return U("Sicherungsdatei beschädigt – ein Eintrag hat eine ungültige Grösse.");
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&hash, digest);
-  out.sha256 = to_lower_hex(ByteView(digest, sizeof digest));
+  static_assert(sizeof out.sha256_raw == crypto_hash_sha256_BYTES);
+  crypto_hash_sha256_final(&hash, out.sha256_raw.data());
+  out.sha256 = to_lower_hex(ByteView(out.sha256_raw.data(), out.sha256_raw.size()));
   out.size = read;
   return out;
 }
