@@ -1,5 +1,7 @@
 #include "phase6_attachments/attachment_restore.h"
 
+#include <cstdio>
+
 #include "chart_catalog_data/text_rules.h"
 #include "phase6_attachments/attachment_blob.h"
 #include "phase6_attachments/attachment_files.h"
@@ -56,7 +58,11 @@ std::expected<void, std::string> finish_restored_attachment(const PortableAttach
   }
   if (!verified) return std::unexpected(kNotCheckedText);
 
-  if (!move_file_replacing(file.staging, file.blob) || !sync_file_to_disk(file.blob) ||
+  // The ciphertext reached the disk when the staging file was written. The
+  // blob folder and the renamed files' metadata are flushed once, with the
+  // whole staging folder, before the pending marker names it; here the
+  // rename needs no folder flush and the blob only its data flushed.
+  if (::rename(file.staging.c_str(), file.blob.c_str()) != 0 || !sync_file_data_to_disk(file.blob) ||
       !is_existing_directory(file.blob.parent_path()))
     return std::unexpected(kNotFinishedText);
 
