@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,6 +37,74 @@ bool unsupported_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st)
   return false;
 }
 
+// The archive file as libzip reads it: positioned reads of exactly what it
+// asks for, and the size taken once when the file is opened. (Through a
+// stdio stream every entry opened costs a status call and a buffer refill,
+// and the restore opens every entry once per receipt.)
+struct ArchiveFile {
+  int fd = -1;
+  zip_uint64_t size = 0;
+  zip_uint64_t offset = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t archive_file_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto& f = *static_cast<ArchiveFile*>(userdata);
+  switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    case ZIP_SOURCE_OPEN:
+      f.offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      auto* into = static_cast<std::uint8_t*>(data);
+      zip_uint64_t done = 0;
+      while (done < len) {
+        const ssize_t n = ::pread(f.fd, into + done, static_cast<std::size_t>(len - done),
+                                  static_cast<off_t>(f.offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          zip_error_set(&f.error, ZIP_ER_READ, errno);
+          return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<zip_uint64_t>(n);
+      }
+      f.offset += done;
+      return static_cast<zip_int64_t>(done);
+    }
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t at = zip_source_seek_compute_offset(f.offset, f.size, data, len, &f.error);
+      if (at < 0) return -1;
+      f.offset = static_cast<zip_uint64_t>(at);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(f.offset);
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE;
+      st->size = f.size;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&f.error, data, len);
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_FREE:
+      ::close(f.fd);
+      zip_error_fini(&f.error);
+      delete &f;
+      return 0;
+    default:
+      zip_error_set(&f.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
 // The temporary folder of this user's session.
 std::filesystem::path temporary_folder() {
   std::error_code ec;
@@ -49,10 +119,29 @@ std::expected<BackupArchive, std::string> BackupArchive::open(const std::filesys
                                                               Consistency consistency) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return U("Die Sicherungsdatei konnte nicht geöffnet werden.");
-  int error = 0;
-  zip_t* archive = zip_fdopen(fd, consistency == Consistency::Checked ? ZIP_CHECKCONS : 0, &error);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+  }
+  auto* file = new ArchiveFile{fd, static_cast<zip_uint64_t>(st.st_size), 0, {}};
+  zip_error_init(&file->error);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(archive_file_callback, file, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    zip_error_fini(&file->error);
+    ::close(fd);
+    delete file;
+    return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+  }
+  // From here on the source owns the file: freeing it closes the descriptor.
+  const int flags = ZIP_RDONLY | (consistency == Consistency::Checked ? ZIP_CHECKCONS : 0);
+  zip_t* archive = zip_open_from_source(source, flags, &error);
+  zip_error_fini(&error);
   if (!archive) {
-    ::close(fd);  // zip_fdopen closes the descriptor only on success
+    zip_source_free(source);
     return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
   }
   return BackupArchive(archive);
