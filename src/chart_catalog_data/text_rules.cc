@@ -68,6 +68,14 @@ std::size_t unicode_length(std::string_view text) {
 
 bool contains_unicode_white_space(std::string_view text) { return any_character(text, is_white); }
 
-bool contains_control_character(std::string_view text) { return any_character(text, is_control); }
+bool contains_control_character(std::string_view text) {
+  // ASCII text (the usual case, e.g. every entry name of a backup's listing)
+  // is answered byte by byte; anything else is decoded.
+  for (unsigned char c : text) {
+    if (c >= 0x80) return any_character(text, is_control);
+    if (c <= 0x1F || c == 0x7F) return true;
+  }
+  return false;
+}
 
 }  // namespace vt::chart

@@ -70,9 +70,14 @@ Result<void> verify_journal_attachment_file(const AttachmentKeyProvider& provide
 }
 
 Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad) {
+  return seal_receipt(data_key, plain, aad, sha256(plain));
+}
+
+Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad,
+                                   const std::array<std::uint8_t, 32>& plain_sha256) {
   SealedReceipt out;
   out.nonce = new_attachment_nonce();
-  out.sha256 = sha256(plain);
+  out.sha256 = plain_sha256;
   auto sealed = seal_xchacha20poly1305(data_key.view(), out.nonce, plain, aad);
   if (!sealed) return std::unexpected(AccountingError::AttachmentIntegrityFailed);
   out.sealed = std::move(*sealed);

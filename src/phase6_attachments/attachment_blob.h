@@ -29,5 +29,8 @@ struct SealedReceipt {
   std::array<std::uint8_t, 32> sha256{};
 };
 Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad);
+// The same with the plain bytes' SHA-256 already computed by the caller.
+Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad,
+                                   const std::array<std::uint8_t, 32>& plain_sha256);
 
 }  // namespace vt::attachments

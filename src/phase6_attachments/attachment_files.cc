@@ -22,14 +22,22 @@ Result<void> remove_file_ignoring_missing(const std::filesystem::path& path) {
   return std::unexpected(AccountingError::AttachmentStorageInvalid);
 }
 
-Result<void> sync_file_to_disk(const std::filesystem::path& path) {
+namespace {
+
+Result<void> flush_existing_file(const std::filesystem::path& path, bool data_only) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(AccountingError::AttachmentStorageInvalid);
-  const bool ok = ::fsync(fd) == 0;
+  const bool ok = (data_only ? ::fdatasync(fd) : ::fsync(fd)) == 0;
   const bool closed = ::close(fd) == 0;
   if (!ok || !closed) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return {};
 }
+
+}  // namespace
+
+Result<void> sync_file_to_disk(const std::filesystem::path& path) { return flush_existing_file(path, false); }
+
+Result<void> sync_file_data_to_disk(const std::filesystem::path& path) { return flush_existing_file(path, true); }
 
 Result<void> move_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0)

@@ -15,6 +15,10 @@ Result<void> create_new_file_with(const std::filesystem::path& path, ByteView by
 Result<void> remove_file_ignoring_missing(const std::filesystem::path& path);
 // Opens the existing file for writing (no create, no truncate) and flushes it.
 Result<void> sync_file_to_disk(const std::filesystem::path& path);
+// The same, flushing the file's data and the metadata needed to read it back
+// (fdatasync), not its time stamps: for a file whose content was flushed when
+// it was written and which a rename has since touched.
+Result<void> sync_file_data_to_disk(const std::filesystem::path& path);
 // rename(2): replaces an existing target.
 Result<void> move_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 

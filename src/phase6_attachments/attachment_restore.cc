@@ -1,5 +1,7 @@
 #include "phase6_attachments/attachment_restore.h"
 
+#include <cstdio>
+
 #include "chart_catalog_data/text_rules.h"
 #include "phase6_attachments/attachment_blob.h"
 #include "phase6_attachments/attachment_files.h"
@@ -56,7 +58,11 @@ std::expected<void, std::string> finish_restored_attachment(const PortableAttach
   }
   if (!verified) return std::unexpected(kNotCheckedText);
 
-  if (!move_file_replacing(file.staging, file.blob) || !sync_file_to_disk(file.blob) ||
+  // The ciphertext reached the disk when the staging file was written. The
+  // blob folder and the renamed files' metadata are flushed once, with the
+  // whole staging folder, before the pending marker names it; here the
+  // rename needs no folder flush and the blob only its data flushed.
+  if (::rename(file.staging.c_str(), file.blob.c_str()) != 0 || !sync_file_data_to_disk(file.blob) ||
       !is_existing_directory(file.blob.parent_path()))
     return std::unexpected(kNotFinishedText);
 
@@ -119,10 +125,11 @@ sql::Result<bool> attachment_id_exists(sql::Connection& db, std::string_view ten
   return *found != 0;
 }
 
-std::expected<void, std::string> restore_attachments_from_backup(const AttachmentStoreConfig& config,
-                                                                 sql::Connection& db, std::string_view tenant_id_in,
-                                                                 const PortableAttachmentRecord& record,
-                                                                 ByteView bytes) {
+namespace {
+
+std::expected<void, std::string> restore_one(const AttachmentStoreConfig& config, sql::Connection& db,
+                                             std::string_view tenant_id_in, const PortableAttachmentRecord& record,
+                                             ByteView bytes, const std::array<std::uint8_t, 32>* known_sha256) {
   const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_in));
   if (tenant_id.empty()) return std::unexpected(kTenantMissingText);
   if (!validate_attachment_store_config(config)) return std::unexpected(kConfigInvalidText);
@@ -134,7 +141,11 @@ std::expected<void, std::string> restore_attachments_from_backup(const Attachmen
   auto name = sanitize_attachment_file_name(record.original_file_name);
   if (!name) return std::unexpected(kInvalidNameText);
   if (*name != record.original_file_name || *media_type != record.media_type ||
-      bytes.size() != record.plaintext_size || sha256_hex(bytes) != record.sha256)
+      bytes.size() != record.plaintext_size)
+    return std::unexpected(kInvalidReceiptText);
+  // One digest of the bytes: compared here as text, stored with the row raw.
+  const auto digest = known_sha256 ? *known_sha256 : sha256(bytes);
+  if (to_lower_hex(ByteView(digest.data(), digest.size())) != record.sha256)
     return std::unexpected(kInvalidReceiptText);
 
   const bool creditor = is_creditor(record);
@@ -159,7 +170,7 @@ std::expected<void, std::string> restore_attachments_from_backup(const Attachmen
                                                              file.blob_id, kCurrentKeyVersion)
                              : build_journal_attachment_aad(tenant_id, record.owner_id, record.attachment_id,
                                                             file.blob_id, kCurrentKeyVersion);
-  auto sealed = seal_receipt(*data_key, bytes, aad);
+  auto sealed = seal_receipt(*data_key, bytes, aad, digest);
   if (!sealed) return std::unexpected(kSealText);
   auto staging = attachment_staging_path(config.root, file.blob_id);
   auto blob_path = attachment_blob_path(config.root, file.blob_id);
@@ -205,6 +216,23 @@ std::expected<void, std::string> restore_attachments_from_backup(const Attachmen
     return finished;
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> restore_attachments_from_backup(const AttachmentStoreConfig& config,
+                                                                 sql::Connection& db, std::string_view tenant_id,
+                                                                 const PortableAttachmentRecord& record,
+                                                                 ByteView bytes) {
+  return restore_one(config, db, tenant_id, record, bytes, nullptr);
+}
+
+std::expected<void, std::string> restore_attachments_from_backup(const AttachmentStoreConfig& config,
+                                                                 sql::Connection& db, std::string_view tenant_id,
+                                                                 const PortableAttachmentRecord& record,
+                                                                 ByteView bytes,
+                                                                 const std::array<std::uint8_t, 32>& bytes_sha256) {
+  return restore_one(config, db, tenant_id, record, bytes, &bytes_sha256);
 }
 
 }  // namespace vt::attachments

@@ -3,6 +3,8 @@
 // for the tenant, stored as a blob and recorded with one audit event.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,13 @@ std::expected<void, std::string> restore_attachments_from_backup(const Attachmen
                                                                  sql::Connection& db, std::string_view tenant_id,
                                                                  const backup::PortableAttachmentRecord& record,
                                                                  ByteView bytes);
+// The same for bytes whose SHA-256 the caller computed while reading them:
+// that digest is compared with the record and stored, with no second pass.
+std::expected<void, std::string> restore_attachments_from_backup(const AttachmentStoreConfig& config,
+                                                                 sql::Connection& db, std::string_view tenant_id,
+                                                                 const backup::PortableAttachmentRecord& record,
+                                                                 ByteView bytes,
+                                                                 const std::array<std::uint8_t, 32>& bytes_sha256);
 
 // One SELECT EXISTS each.
 sql::Result<bool> creditor_document_exists(sql::Connection& db, std::string_view tenant_id,

@@ -34,7 +34,8 @@ template <class Row, class Decrypt>
 std::expected<void, std::string> export_one(const AttachmentStoreConfig& config, sql::Connection& db,
                                             std::string_view tenant_id, const Row& row,
                                             backup::PortableAttachmentOwnerKind kind, std::string_view owner_query,
-                                            Decrypt decrypt, std::unordered_set<std::string>& paths, Files& out) {
+                                            Decrypt decrypt, ReceiptBytes keep, std::unordered_set<std::string>& paths,
+                                            Files& out) {
   using U = std::unexpected<std::string>;
   if (row.storage_status != kReady) return U("Ein lokaler Beleg ist noch nicht vollständig gespeichert.");
   auto owner = sql::query_int64(db, owner_query, tenant_id, row.owner_id);
@@ -54,7 +55,7 @@ std::expected<void, std::string> export_one(const AttachmentStoreConfig& config,
   backup::PortableAttachmentFile file;
   file.record = {row.attachment_id, kind,          row.owner_id,  row.original_file_name,
                  row.media_type,    *path,         plain->size(), to_lower_hex(row.plaintext_sha256)};
-  file.bytes = std::move(*plain);
+  if (keep == ReceiptBytes::Keep) file.bytes = std::move(*plain);
   out.push_back(std::move(file));
   return {};
 }
@@ -77,7 +78,8 @@ std::expected<std::vector<JournalAttachmentRow>, std::string> load_export_journa
 
 std::expected<std::vector<backup::PortableAttachmentFile>, std::string> decrypt_attachments_for_export(
     const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
-    std::vector<CreditorAttachmentRow> creditor_rows, std::vector<JournalAttachmentRow> journal_rows) {
+    std::vector<CreditorAttachmentRow> creditor_rows, std::vector<JournalAttachmentRow> journal_rows,
+    ReceiptBytes bytes) {
   if (!validate_attachment_store_config(config) || !config.key_provider)
     return std::unexpected(std::string("Die lokale Belegsicherheit ist nicht verfügbar."));
   std::unordered_set<std::string> paths;
@@ -86,27 +88,27 @@ std::expected<std::vector<backup::PortableAttachmentFile>, std::string> decrypt_
   for (const auto& row : creditor_rows) {
     auto ok = export_one(config, db, tenant_id, row, backup::PortableAttachmentOwnerKind::CreditorDocument,
                          "SELECT EXISTS(SELECT 1 FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2)",
-                         decrypt_creditor_attachment_blob, paths, out);
+                         decrypt_creditor_attachment_blob, bytes, paths, out);
     if (!ok) return std::unexpected(ok.error());
   }
   for (const auto& row : journal_rows) {
     auto ok = export_one(config, db, tenant_id, row, backup::PortableAttachmentOwnerKind::JournalEntry,
                          "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND id = ?2)",
-                         decrypt_journal_attachment_blob, paths, out);
+                         decrypt_journal_attachment_blob, bytes, paths, out);
     if (!ok) return std::unexpected(ok.error());
   }
   return out;
 }
 
 std::expected<std::vector<backup::PortableAttachmentFile>, std::string> collect_backup_attachments(
-    const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id) {
+    const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id, ReceiptBytes bytes) {
   std::string tenant(chart::trim_unicode_white_space(tenant_id));
   if (tenant.empty()) return std::unexpected(std::string("Der Mandant für den Belegexport fehlt."));
   auto creditor = load_export_creditor_attachment_rows(db, tenant);
   if (!creditor) return std::unexpected(creditor.error());
   auto journal = load_export_journal_attachment_rows(db, tenant);
   if (!journal) return std::unexpected(journal.error());
-  return decrypt_attachments_for_export(config, db, tenant, std::move(*creditor), std::move(*journal));
+  return decrypt_attachments_for_export(config, db, tenant, std::move(*creditor), std::move(*journal), bytes);
 }
 
 }  // namespace vt::attachments

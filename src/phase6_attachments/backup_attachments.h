@@ -19,8 +19,12 @@ namespace vt::attachments {
 // Every receipt row of the tenant (creditor rows first, then journal rows,
 // each by attachment_id), whatever its owner's or its own state; a row not
 // 'ready' fails the whole call.
+// With Drop, every receipt is still decrypted and checked, but its plain
+// bytes are dropped at once and the files carry their records only.
+enum class ReceiptBytes { Keep, Drop };
 std::expected<std::vector<backup::PortableAttachmentFile>, std::string> collect_backup_attachments(
-    const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id);
+    const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
+    ReceiptBytes bytes = ReceiptBytes::Keep);
 
 std::expected<std::vector<CreditorAttachmentRow>, std::string> load_export_creditor_attachment_rows(
     sql::Connection& db, std::string_view tenant_id);
@@ -29,6 +33,7 @@ std::expected<std::vector<JournalAttachmentRow>, std::string> load_export_journa
 
 std::expected<std::vector<backup::PortableAttachmentFile>, std::string> decrypt_attachments_for_export(
     const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
-    std::vector<CreditorAttachmentRow> creditor_rows, std::vector<JournalAttachmentRow> journal_rows);
+    std::vector<CreditorAttachmentRow> creditor_rows, std::vector<JournalAttachmentRow> journal_rows,
+    ReceiptBytes bytes = ReceiptBytes::Keep);
 
 }  // namespace vt::attachments

@@ -116,20 +116,21 @@ std::expected<void, std::string> validate_archive_entry_path(std::string_view pa
   if (path.empty() || path.size() > 512 || path.front() == '/' || path.front() == '\\') return unsafe();
   if (path.find('\\') != std::string_view::npos || path.find(':') != std::string_view::npos) return unsafe();
   if (chart::contains_control_character(path)) return unsafe();
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t slash = path.find('/', start);
-    components.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+  // Every component is checked before the shape is looked at; the listing of
+  // every receipt's reopen runs this for each entry, so nothing is allocated.
+  std::size_t components = 0;
+  std::string_view first;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = path.find('/', start);
+    const std::string_view c =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (!is_safe_path_component(c)) return unsafe();
+    if (components++ == 0) first = c;
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
-  for (std::string_view c : components)
-    if (!is_safe_path_component(c)) return unsafe();
-  if (components.size() == 1 &&
-      (path == kAttachmentsEntry || path == kSnapshotEntry || path == kManifestEntry))
-    return {};
-  if (components.size() == 3 && components[0] == "attachments") return {};
+  if (components == 1 && (path == kAttachmentsEntry || path == kSnapshotEntry || path == kManifestEntry)) return {};
+  if (components == 3 && first == "attachments") return {};
   return std::unexpected(std::string(kUnsupportedPathText));
 }
 

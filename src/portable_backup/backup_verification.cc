@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,6 +37,74 @@ bool unsupported_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st)
   return false;
 }
 
+// The archive file as libzip reads it: positioned reads of exactly what it
+// asks for, and the size taken once when the file is opened. (Through a
+// stdio stream every entry opened costs a status call and a buffer refill,
+// and the restore opens every entry once per receipt.)
+struct ArchiveFile {
+  int fd = -1;
+  zip_uint64_t size = 0;
+  zip_uint64_t offset = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t archive_file_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto& f = *static_cast<ArchiveFile*>(userdata);
+  switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    case ZIP_SOURCE_OPEN:
+      f.offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      auto* into = static_cast<std::uint8_t*>(data);
+      zip_uint64_t done = 0;
+      while (done < len) {
+        const ssize_t n = ::pread(f.fd, into + done, static_cast<std::size_t>(len - done),
+                                  static_cast<off_t>(f.offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          zip_error_set(&f.error, ZIP_ER_READ, errno);
+          return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<zip_uint64_t>(n);
+      }
+      f.offset += done;
+      return static_cast<zip_int64_t>(done);
+    }
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t at = zip_source_seek_compute_offset(f.offset, f.size, data, len, &f.error);
+      if (at < 0) return -1;
+      f.offset = static_cast<zip_uint64_t>(at);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(f.offset);
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE;
+      st->size = f.size;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&f.error, data, len);
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_FREE:
+      ::close(f.fd);
+      zip_error_fini(&f.error);
+      delete &f;
+      return 0;
+    default:
+      zip_error_set(&f.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
 // The temporary folder of this user's session.
 std::filesystem::path temporary_folder() {
   std::error_code ec;
@@ -45,13 +115,33 @@ std::filesystem::path temporary_folder() {
 
 }  // namespace
 
-std::expected<BackupArchive, std::string> BackupArchive::open(const std::filesystem::path& path) {
+std::expected<BackupArchive, std::string> BackupArchive::open(const std::filesystem::path& path,
+                                                              Consistency consistency) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return U("Die Sicherungsdatei konnte nicht geöffnet werden.");
-  int error = 0;
-  zip_t* archive = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+  }
+  auto* file = new ArchiveFile{fd, static_cast<zip_uint64_t>(st.st_size), 0, {}};
+  zip_error_init(&file->error);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(archive_file_callback, file, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    zip_error_fini(&file->error);
+    ::close(fd);
+    delete file;
+    return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+  }
+  // From here on the source owns the file: freeing it closes the descriptor.
+  const int flags = ZIP_RDONLY | (consistency == Consistency::Checked ? ZIP_CHECKCONS : 0);
+  zip_t* archive = zip_open_from_source(source, flags, &error);
+  zip_error_fini(&error);
   if (!archive) {
-    ::close(fd);  // zip_fdopen closes the descriptor only on success
+    zip_source_free(source);
     return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
   }
   return BackupArchive(archive);
@@ -120,11 +210,20 @@ std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, 
   HashedBackupEntry out;
   crypto_hash_sha256_state hash;
   crypto_hash_sha256_init(&hash);
-  std::vector<std::uint8_t> piece(kPieceBytes);
+  // Kept bytes are read in place, in pieces of at most 64 KiB, into room made
+  // for the declared size (within the entry bound); others through one piece.
+  std::vector<std::uint8_t> piece(keep ? 0 : kPieceBytes);
+  if (keep) out.bytes.reserve(static_cast<std::size_t>(st.size) + kPieceBytes);
   std::uint64_t read = 0;
   for (;;) {
-    zip_int64_t n = zip_fread(file, piece.data(), piece.size());
+    std::uint8_t* into = piece.data();
+    if (keep) {
+      out.bytes.resize(static_cast<std::size_t>(read) + kPieceBytes);
+      into = out.bytes.data() + read;
+    }
+    zip_int64_t n = zip_fread(file, into, kPieceBytes);
     if (n < 0) return U("Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.");
+    if (keep) out.bytes.resize(static_cast<std::size_t>(read) + static_cast<std::size_t>(n));
     if (n == 0) break;
     const auto got = static_cast<std::uint64_t>(n);
     const bool overflow = got > std::numeric_limits<std::uint64_t>::max() - running_total;
@@ -132,13 +231,12 @@ std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, 
     running_total += overflow ? 0 : got;
     if (overflow || read > kMaxEntryBytes || running_total > kMaxTotalBytes)
       return U("Sicherungsdatei überschreitet die Grössengrenze.");
-    crypto_hash_sha256_update(&hash, piece.data(), got);
-    if (keep) out.bytes.insert(out.bytes.end(), piece.begin(), piece.begin() + n);
+    crypto_hash_sha256_update(&hash, into, got);
   }
   if (read != st.size) return U("Sicherungsdatei beschädigt – ein Eintrag hat eine ungültige Grösse.");
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&hash, digest);
-  out.sha256 = to_lower_hex(ByteView(digest, sizeof digest));
+  static_assert(sizeof out.sha256_raw == crypto_hash_sha256_BYTES);
+  crypto_hash_sha256_final(&hash, out.sha256_raw.data());
+  out.sha256 = to_lower_hex(ByteView(out.sha256_raw.data(), out.sha256_raw.size()));
   out.size = read;
   return out;
 }

@@ -7,6 +7,7 @@
 // which it removes again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -30,6 +31,7 @@ struct HashedBackupEntry {
   Bytes bytes;  // only when asked to keep them
   std::string sha256;
   std::uint64_t size = 0;
+  std::array<std::uint8_t, 32> sha256_raw{};  // the same digest as 32 bytes
 };
 
 std::expected<PortableBackupExportSummary, std::string> verify_portable_backup_file(const std::filesystem::path& path,
@@ -51,10 +53,16 @@ struct BackupCreationInfo {
 };
 std::expected<BackupCreationInfo, std::string> read_portable_backup_creation_info(const std::filesystem::path& path);
 
-// An open archive read with consistency checks; closed when dropped.
+// An open archive; closed when dropped.
 class BackupArchive {
  public:
-  static std::expected<BackupArchive, std::string> open(const std::filesystem::path& path);
+  // Checked: every entry's local header is compared with the central
+  // directory as the archive opens (the full checks). Plain: only the central
+  // directory is read; the reopen for one receipt, which then reads that
+  // entry's own header and data and compares them with the manifest.
+  enum class Consistency { Checked, Plain };
+  static std::expected<BackupArchive, std::string> open(const std::filesystem::path& path,
+                                                        Consistency consistency = Consistency::Checked);
   BackupArchive(BackupArchive&& o) noexcept : archive_(std::exchange(o.archive_, nullptr)) {}
   BackupArchive& operator=(BackupArchive&&) = delete;
   BackupArchive(const BackupArchive&) = delete;

@@ -51,11 +51,14 @@ void sort_by_id(std::vector<PortableAttachmentRecord>& records) {
 }
 
 // The file opened anew for one receipt: what is sealed is what the file
-// holds at this moment, checked against the manifest once more. The file is
-// closed again on return.
+// holds at this moment, checked against the manifest once more. The local
+// headers of the other entries were compared with the central directory by
+// the full checks before; this entry's own header and data are read here, so
+// the archive is opened on its central directory alone. The file is closed
+// again on return.
 std::expected<HashedBackupEntry, std::string> read_receipt_again(const fs::path& backup_path,
                                                                  const PortableBackupFileDigest& entry) {
-  auto archive = BackupArchive::open(backup_path);
+  auto archive = BackupArchive::open(backup_path, BackupArchive::Consistency::Plain);
   if (!archive) return std::unexpected(archive.error());
   if (auto listing = read_backup_listing(archive->get(), kBackupEntryLimits); !listing)
     return std::unexpected(listing.error());
@@ -94,7 +97,7 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
     auto hashed = read_receipt_again(in.backup_path, *entry);
     if (!hashed) return std::unexpected(hashed.error());
     if (auto restored = attachments::restore_attachments_from_backup(*in.staged_config, staged->db, in.tenant_id,
-                                                                     record, hashed->bytes);
+                                                                     record, hashed->bytes, hashed->sha256_raw);
         !restored)
       return std::unexpected(restored.error());
     if (__builtin_add_overflow(bytes_done, record.plaintext_size, &bytes_done)) return std::unexpected(kTooLargeText);
@@ -104,7 +107,8 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
     crash_point("restore-staging-receipt");
   }
 
-  auto back = attachments::collect_backup_attachments(*in.staged_config, staged->db, in.tenant_id);
+  auto back = attachments::collect_backup_attachments(*in.staged_config, staged->db, in.tenant_id,
+                                                      attachments::ReceiptBytes::Drop);
   if (!back) return std::unexpected(back.error());
   std::vector<PortableAttachmentRecord> read_back;
   read_back.reserve(back->size());

@@ -140,6 +140,30 @@ TEST_F(AttachmentRestore, RefusalsLeaveNoFileAndNoRow) {
   EXPECT_EQ(files_under("staging"), 0u);
 }
 
+// The digest the reader computed stands for the bytes' own: it is compared
+// with the record and stored with the row, which the read-back checks.
+TEST_F(AttachmentRestore, DigestComputedWhileReadingIsComparedAndStored) {
+  const Bytes pdf = testing::receipt_bytes(500);
+  const auto record =
+      record_for("000000000000000000000000000000b1", PortableAttachmentOwnerKind::JournalEntry, "e1", "b.pdf", "application/pdf", pdf);
+  auto wrong = sha256(pdf);
+  wrong[0] ^= 1;
+  auto refused = restore_attachments_from_backup(staged.config(), staged.db(), "t1", record, pdf, wrong);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), kInvalidReceipt);
+  EXPECT_EQ(files_under("staging"), 0u);
+  ASSERT_TRUE(restore_attachments_from_backup(staged.config(), staged.db(), "t1", record, pdf, sha256(pdf)));
+
+  auto kept = collect_backup_attachments(staged.config(), staged.db(), "t1");
+  auto dropped = collect_backup_attachments(staged.config(), staged.db(), "t1", ReceiptBytes::Drop);
+  ASSERT_TRUE(kept && dropped);
+  ASSERT_EQ(kept->size(), 1u);
+  ASSERT_EQ(dropped->size(), 1u);
+  EXPECT_EQ((*kept)[0].bytes, pdf);
+  EXPECT_EQ((*dropped)[0].record, record);
+  EXPECT_TRUE((*dropped)[0].bytes.empty());
+}
+
 TEST_F(AttachmentRestore, DuplicateIdIsRefusedWhicheverOwnerKind) {
   const Bytes pdf = testing::receipt_bytes(100);
   ASSERT_TRUE(restore(record_for("000000000000000000000000000000a1", PortableAttachmentOwnerKind::JournalEntry, "e1", "a.pdf", "application/pdf", pdf), pdf));
