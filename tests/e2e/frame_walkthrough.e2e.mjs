@@ -101,9 +101,12 @@ export const tests = [
           await close.click();
         }
 
-        // A module whose commands the back end does not serve yet shows an error state.
+        // A module this version cannot show yet says so in its place, never a blank page.
         await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();
-        const unavailable = page.getByRole('alert').filter({ hasText: 'Ausgaben nicht verfügbar' });
+        const unavailable = page
+          .locator('[role="alert"], .module-placeholder')
+          .filter({ hasText: 'Ausgaben nicht verfügbar' })
+          .filter({ hasText: 'Diese Funktion ist in dieser Version noch nicht verfügbar.' });
         await unavailable.waitFor({ timeout: 20_000 });
         assert.equal(await page.getByText('werden nativ geladen', { exact: false }).count(), 0);
         await shot(page, artifacts, '07b-expenses-not-served');

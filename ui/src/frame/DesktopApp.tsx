@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { errorText, loadErrorText } from '../errorText';
+import { NOT_SERVED_TEXT, errorText, loadErrorText } from '../errorText';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
 import { createAccountingRepository } from '../repositories/accountingRepository';
 import { createCreditorsRepository } from '../repositories/creditorsRepository';
@@ -20,7 +20,7 @@ import type { BrowserLoginSession, DeliveredAuthorization, SignInIntegration, Si
 import { DesktopShell } from './DesktopShell';
 import { createSessionGenerations } from './generations';
 import type { GenerationToken } from './generations';
-import { availableModules, buildAlerts, canBook as canBookFor, createActionsFor, effectiveModule } from './modules';
+import { availableModules, buildAlerts, canBook as canBookFor, createActionsFor, effectiveModule, moduleCatalogue } from './modules';
 import type { CreateActionId, ModuleId } from './modules';
 import type { ModuleScreens } from './moduleSlots';
 import { UserProfilePanel } from './profileView';
@@ -825,7 +825,17 @@ export function DesktopApp({
 
   function renderContent(): ReactNode {
     if (!workspace) return null;
-    const slot = (id: string) => <div className="module-placeholder" data-module-slot={id} />;
+    // A module whose screen this version does not have says so where its
+    // screen would be, instead of leaving the page blank.
+    const slot = (id: string) => {
+      const title = moduleCatalogue.find((entry) => entry.id === id)?.label;
+      return (
+        <section className="desktop-empty-state module-placeholder" data-module-slot={id}>
+          {title ? <h2>{title} nicht verfügbar</h2> : null}
+          <p className="desktop-notice">{NOT_SERVED_TEXT}</p>
+        </section>
+      );
+    };
     const setup = setupStatus?.setupStatus;
     if (setup === 'opening_booking_required') {
       const Screen = screens.OpeningBookingScreen;

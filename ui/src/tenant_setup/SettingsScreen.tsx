@@ -6,7 +6,7 @@ import { FiscalYearSettings, fiscalYearSettingsSection } from '../fiscal_years/F
 import type { SettingsScreenProps } from '../frame/moduleSlots';
 import type { ModuleId } from '../frame/modules';
 import { PortableBackupSettings, portableBackupSection } from '../portable_backup/PortableBackupSettings';
-import type { PortableBackupSettingsRepository } from '../portable_backup/PortableBackupSettings';
+import { NOT_SERVED_TEXT } from '../errorText';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
 
@@ -144,7 +144,7 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
         case 'data-backup':
           return (
             <PortableBackupSettings
-              repository={props.portableBackupRepository as unknown as PortableBackupSettingsRepository}
+              repository={props.portableBackupRepository}
               canManage={props.accountingPermissions.includes('review')}
               sessionGeneration={props.sessionGeneration}
               tenantId={props.tenantId}
@@ -153,7 +153,11 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
         case 'user-profile':
           return props.userProfilePanel;
         default:
-          return <div className="module-placeholder" data-settings-section={id} />;
+          return (
+            <p className="desktop-notice module-placeholder" data-settings-section={id}>
+              {NOT_SERVED_TEXT}
+            </p>
+          );
       }
     }
 
