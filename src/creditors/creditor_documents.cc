@@ -197,4 +197,14 @@ std::expected<void, AccountingError> insert_creditor_document_lines(sql::Connect
   return {};
 }
 
+std::expected<void, AccountingError> replace_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                                                     std::string_view document_id,
+                                                                     const std::vector<CreditorDocumentLineInput>& lines,
+                                                                     std::string_view now) {
+  if (!sql::execute(db, "DELETE FROM local_creditor_document_lines WHERE tenant_id = ?1 AND document_id = ?2",
+                    tenant_id, document_id))
+    return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return insert_creditor_document_lines(db, tenant_id, document_id, lines, now);
+}
+
 }  // namespace vt

@@ -185,6 +185,12 @@ std::expected<void, AccountingError> insert_creditor_document_lines(sql::Connect
                                                                     const std::vector<CreditorDocumentLineInput>& lines,
                                                                     std::string_view now);
 
+// Every line of the document deleted, then the new ones inserted as above.
+std::expected<void, AccountingError> replace_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                                                     std::string_view document_id,
+                                                                     const std::vector<CreditorDocumentLineInput>& lines,
+                                                                     std::string_view now);
+
 // The one-document request of the creditor commands: {"documentId": …} or a
 // one-element array; any other key refused.
 struct LocalCreditorDocumentActionCommand {

@@ -220,10 +220,7 @@ std::expected<CreditorDocument, AccountingError> update_supplier_invoice_draft(
                                 access.tenant_id, document_id);
     if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
     if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
-    if (!sql::execute(db, "DELETE FROM local_creditor_document_lines WHERE tenant_id = ?1 AND document_id = ?2",
-                      access.tenant_id, document_id))
-      return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+    if (auto ok = replace_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
       return std::unexpected(ok.error());
     if (auto ok = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id,
                                               "creditor.supplier_invoice_draft_updated", std::nullopt, now);

@@ -194,10 +194,7 @@ std::expected<CreditorDocument, AccountingError> update_private_expense_draft(
                                 input.clearing_account_id, access.user_id, now, access.tenant_id, document_id);
     if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
     if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
-    if (!sql::execute(db, "DELETE FROM local_creditor_document_lines WHERE tenant_id = ?1 AND document_id = ?2",
-                      access.tenant_id, document_id))
-      return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+    if (auto ok = replace_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
       return std::unexpected(ok.error());
     if (auto ok = audit(db, access, document_id, "creditor.private_expense_draft_updated", now); !ok)
       return std::unexpected(ok.error());
@@ -293,10 +290,7 @@ std::expected<CreditorDocument, AccountingError> update_direct_expense_draft(
                                 access.user_id, now, access.tenant_id, document_id);
     if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
     if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
-    if (!sql::execute(db, "DELETE FROM local_creditor_document_lines WHERE tenant_id = ?1 AND document_id = ?2",
-                      access.tenant_id, document_id))
-      return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+    if (auto ok = replace_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
       return std::unexpected(ok.error());
     auto payment = sql::execute(db,
                                 "UPDATE local_payments SET payment_date = ?1, amount_minor = ?2, "

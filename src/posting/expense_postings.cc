@@ -21,7 +21,7 @@ struct DirectExpensePaymentRow {
   std::string payment_account_id;
   std::string supplier_contact_id;
   std::string posting_status;
-  std::optional<std::string> external_source_id;
+  std::string external_source_id;  // empty when NULL
   static constexpr auto columns() {
     return sql::columns(&DirectExpensePaymentRow::fiscal_year_id, &DirectExpensePaymentRow::payment_date,
                         &DirectExpensePaymentRow::amount_minor, &DirectExpensePaymentRow::payment_account_id,
@@ -35,7 +35,7 @@ std::expected<DirectExpensePaymentRow, AccountingError> load_direct_expense_paym
                                                                                     std::string_view payment_id) {
   auto st = db.prepare(
       "SELECT fiscal_year_id, payment_date, amount_minor, payment_account_id, supplier_contact_id, posting_status, "
-      "external_source_id FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2 "
+      "COALESCE(external_source_id, '') FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2 "
       "AND direction = 'supplier_payment' AND currency = 'CHF' AND TRIM(source) != ''");
   if (!st) return std::unexpected(Kind::CrossTenantReference);
   st->bind_all(tenant_id, payment_id);
@@ -71,7 +71,7 @@ std::expected<PostingCasePlan, AccountingError> build_direct_expense_posting(
                        payment->payment_date == header->invoice_date &&
                        payment->amount_minor == header->total_minor && payment->posting_status == "draft" &&
                        payment->supplier_contact_id == header->supplier_id &&
-                       payment->external_source_id && *payment->external_source_id == document_id;
+                       !payment->external_source_id.empty() && payment->external_source_id == document_id;
   if (!belongs) return std::unexpected(Kind::AccountingReferenceInvalid);
   if (!live) {
     auto n = count_live_payment_allocations(db, payment_id);
