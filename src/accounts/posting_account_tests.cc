@@ -132,22 +132,38 @@ std::expected<std::string, AccountingError> find_receivable_account(sql::Connect
 
 namespace {
 
-std::expected<void, AccountingError> check_with(sql::Statement& st, std::string_view tenant_id,
-                                                std::string_view account_id) {
+std::expected<void, Failure> test_with(sql::Statement& st, std::string_view tenant_id, std::string_view account_id) {
   constexpr auto kFailure = AccountingError::AccountNotDirectlyBookable;
-  if (!st.reset()) return std::unexpected(kFailure);
+  if (auto reset = st.reset(); !reset) return std::unexpected(std::move(reset.error()));
   st.bind_all(account_id);
   auto has = st.step();
-  if (!has || !*has) return std::unexpected(kFailure);
+  if (!has) return std::unexpected(std::move(has.error()));
+  if (!*has) return std::unexpected(kFailure);
   if (st.text(0) != tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
   if (st.is_null(1) || st.is_null(2) || st.int64(1) != 1 || st.int64(2) != 1) return std::unexpected(kFailure);
   return {};
+}
+
+// The chart's own answer folds a store that cannot answer into "not bookable".
+std::expected<void, AccountingError> check_with(sql::Statement& st, std::string_view tenant_id,
+                                                std::string_view account_id) {
+  auto tested = test_with(st, tenant_id, account_id);
+  if (tested) return {};
+  if (tested.error().accounting) return std::unexpected(*tested.error().accounting);
+  return std::unexpected(AccountingError::AccountNotDirectlyBookable);
 }
 
 constexpr const char* kBookableRow =
     "SELECT tenant_id, is_active, is_directly_bookable FROM local_accounting_accounts WHERE id = ?1";
 
 }  // namespace
+
+std::expected<void, Failure> test_account_bookable(sql::Connection& db, std::string_view tenant_id,
+                                                   std::string_view account_id) {
+  auto st = db.prepare(kBookableRow);
+  if (!st) return std::unexpected(std::move(st.error()));
+  return test_with(*st, tenant_id, account_id);
+}
 
 std::expected<void, AccountingError> check_account_bookable(sql::Connection& db, std::string_view tenant_id,
                                                             std::string_view account_id) {

@@ -15,6 +15,7 @@
 
 #include "accounts/local_account.h"
 #include "shared/accounting_error.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -59,6 +60,11 @@ std::expected<std::string, AccountingError> find_receivable_account(sql::Connect
 // CrossTenantReference; not bookable: AccountNotDirectlyBookable.
 std::expected<void, AccountingError> check_account_bookable(sql::Connection& db, std::string_view tenant_id,
                                                             std::string_view account_id);
+
+// The same test telling a store that cannot answer (kind Store, the engine's
+// text) from a refused account (kind Accounting).
+std::expected<void, Failure> test_account_bookable(sql::Connection& db, std::string_view tenant_id,
+                                                   std::string_view account_id);
 
 // check_account_bookable for each id in order; the first failure ends it.
 std::expected<void, AccountingError> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,

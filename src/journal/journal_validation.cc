@@ -47,17 +47,10 @@ std::expected<void, std::string> validate_journal_draft_input(const JournalDraft
 std::expected<void, std::string> check_journal_accounts_bookable(sql::Connection& db, const std::string& tenant_id,
                                                                  const std::vector<JournalLineInput>& lines) {
   for (const auto& line : lines) {
-    auto bookable = check_account_bookable(db, tenant_id, line.account_id);
+    auto bookable = test_account_bookable(db, tenant_id, line.account_id);
     if (bookable) continue;
-    // The chart's test folds a failed read into "not bookable". A store that
-    // cannot answer must not be shown as a refused account, so the same row is
-    // read once more and its failure, if any, is what the user sees.
-    if (bookable.error() == AccountingError::AccountNotDirectlyBookable) {
-      auto probe = sql::query_optional_int64(
-          db, "SELECT tenant_id, is_active, is_directly_bookable FROM local_accounting_accounts WHERE id = ?1",
-          line.account_id);
-      if (!probe) return std::unexpected(sqlite_error_text(probe.error()));
-    }
+    // A store that cannot answer is not shown as a refused account.
+    if (bookable.error().kind == FailureKind::Store) return std::unexpected(std::move(bookable.error().text));
     // Unknown, inactive, group and foreign accounts all get the one sentence.
     return std::unexpected(std::string(journal_text::kAccountNotBookable));
   }

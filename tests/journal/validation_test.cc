@@ -84,6 +84,16 @@ TEST(JournalValidation, AccountsMustBeTheTenantsActiveDirectlyBookableOnes) {
   }
 }
 
+// A store that cannot answer is shown as its failure, never as a refused account.
+TEST(JournalValidation, AStoreFailureIsNotARefusedAccount) {
+  JournalBook book;
+  book.standard_tenant();
+  ASSERT_TRUE(book.db().exec("PRAGMA foreign_keys = OFF; ALTER TABLE local_accounting_accounts RENAME TO gone;"));
+  auto r = check_journal_accounts_bookable(book.db(), "t1", {debit(1), credit(1)});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "no such table: local_accounting_accounts");
+}
+
 TEST(JournalValidation, FiscalYearMustBeActiveOpenAndContainTheDate) {
   JournalBook book;
   book.standard_tenant();
