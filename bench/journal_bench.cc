@@ -7,7 +7,8 @@
 //
 // Knobs: JOURNAL_BENCH_ENTRIES (book size, default 100000),
 // JOURNAL_BENCH_SKIP_CHECK (skip the byte comparison, for profiling),
-// JOURNAL_BENCH_ITERATIONS (iterations of the records-only part).
+// JOURNAL_BENCH_ITERATIONS (iterations of the records-only part),
+// JOURNAL_BENCH_CACHE_KIB (page cache of the store's connection in KiB).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,6 +61,9 @@ struct Bench {
       error = "filling the book failed";
       return;
     }
+    // Another page cache than the store's own, to compare sizes.
+    if (const char* kib = std::getenv("JOURNAL_BENCH_CACHE_KIB"))
+      (void)opened->db.exec("PRAGMA main.cache_size = -" + std::to_string(std::atoi(kib)));
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_journal_commands(registry);
   }
