@@ -3,10 +3,16 @@
 #pragma once
 
 #include <cstdio>
+#include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "authorization/desktop_session.h"
+#include "database/store.h"
 #include "shared/sqlite.h"
+
+#include "bench_support.h"
 
 namespace vt::bench {
 
@@ -79,6 +85,19 @@ inline bool fill_book(vt::sql::Connection& db, int entries) {
         return false;
   }
   return tx->commit().has_value();
+}
+
+// A migrated store in `home` with user-1 signed in as bookkeeper of t1 and
+// the book of `entries` entries written into it.
+inline std::expected<vt::LocalStore, std::string> open_filled_book(const std::filesystem::path& home, int entries) {
+  auto opened = vt::open_and_migrate_store(home / "data/vantorine-bench");
+  if (!opened) return std::unexpected(opened.error());
+  // Long enough for the largest book's filling and timing.
+  const std::string token = signed_test_token("user-1", "t1", std::chrono::hours(10));
+  if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s)
+    return std::unexpected(s.error());
+  if (!fill_book(opened->db, entries)) return std::unexpected(std::string("filling the book failed"));
+  return std::move(*opened);
 }
 
 }  // namespace vt::bench

@@ -36,7 +36,6 @@
 namespace {
 
 const int kEntries = std::getenv("JOURNAL_BENCH_ENTRIES") ? std::atoi(std::getenv("JOURNAL_BENCH_ENTRIES")) : 100'000;
-using vt::bench::fill_book;
 using vt::bench::ScratchHome;
 using vt::bench::kSpreadAccounts;
 struct Bench {
@@ -46,19 +45,9 @@ struct Bench {
   std::string error;
 
   Bench() {
-    auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
+    auto opened = vt::bench::open_filled_book(home.root(), kEntries);
     if (!opened) {
       error = opened.error();
-      return;
-    }
-    // Long enough for the largest book's filling and timing.
-    const std::string token = vt::bench::signed_test_token("user-1", "t1", std::chrono::hours(10));
-    if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s) {
-      error = s.error();
-      return;
-    }
-    if (!fill_book(opened->db, kEntries)) {
-      error = "filling the book failed";
       return;
     }
     // Another page cache than the store's own, to compare sizes.

@@ -39,18 +39,9 @@ struct Bench {
   int posted = 0;
 
   Bench() {
-    auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
+    auto opened = vt::bench::open_filled_book(home.root(), kEntries);
     if (!opened) {
       error = opened.error();
-      return;
-    }
-    const std::string token = vt::bench::signed_test_token("user-1", "t1", std::chrono::hours(10));
-    if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s) {
-      error = s.error();
-      return;
-    }
-    if (!vt::bench::fill_book(opened->db, kEntries)) {
-      error = "filling the book failed";
       return;
     }
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
@@ -74,7 +65,8 @@ struct Bench {
     call.state = state.get();
     auto answer = vt::dispatch_or_reject(registry, call);
     if (!answer) return "err " + answer.error().dump();
-    return answer->dump();
+    auto text = vt::write_json(*answer);  // as the shell writes it
+    return text ? std::move(*text) : "unwritable " + text.error();
   }
 };
 
