@@ -160,13 +160,13 @@ TEST_F(JournalAttachmentCommands, ExportAsksFirstAndNeverOverwrites) {
 TEST_F(JournalAttachmentCommands, StorageFailuresNameTheirCause) {
   const std::string import = R"({"request":{"journalEntryId":"draft","originalFileName":"a.pdf","bytes":)" +
                              bytes_json(pdf_) + "}}";
-  auto db = [&]() -> sql::Connection& { return (*state_->store.lock())->db; };
+  auto db = [&]() -> sql::Connection& { return (*harness_->state().store.lock())->db; };
   // The store may not be written.
   ASSERT_TRUE(db().exec("PRAGMA query_only = ON"));
   EXPECT_EQ(run("import_local_journal_attachment", import), "err \"Der Datenordner ist schreibgeschützt.\"");
   ASSERT_TRUE(db().exec("PRAGMA query_only = OFF"));
   // Another connection holds the store longer than the busy timeout.
-  auto other = open_and_migrate_store((*state_->store.lock())->data_dir);
+  auto other = open_and_migrate_store((*harness_->state().store.lock())->data_dir);
   ASSERT_TRUE(other) << other.error();
   ASSERT_TRUE(other->db.exec("BEGIN IMMEDIATE"));
   EXPECT_EQ(run("import_local_journal_attachment", import),
@@ -190,7 +190,7 @@ std::size_t receipt_files(const std::filesystem::path& data_dir) {
 }
 
 TEST_F(JournalAttachmentCommands, FailedPromotionAnswersAnErrorAndNoReceiptAppearsAfterARestart) {
-  const auto data_dir = (*state_->store.lock())->data_dir;
+  const auto data_dir = (*harness_->state().store.lock())->data_dir;
   for (const char* failing : {
            // the status update of the promotion (the file already lies under "blobs")
            "CREATE TRIGGER fail_now BEFORE UPDATE OF storage_status ON local_journal_entry_attachments "
@@ -200,7 +200,7 @@ TEST_F(JournalAttachmentCommands, FailedPromotionAnswersAnErrorAndNoReceiptAppea
            "WHEN NEW.event_type LIKE 'journal_attachment.%' AND NEW.event_type NOT LIKE '%staged' "
            "BEGIN SELECT RAISE(ABORT, 'disk gone'); END",
        }) {
-    ASSERT_TRUE((*state_->store.lock())->db.exec(failing));
+    ASSERT_TRUE((*harness_->state().store.lock())->db.exec(failing));
     for (const char* command : {"import_local_journal_attachment", "append_local_final_journal_attachment"}) {
       const std::string entry = std::string(command).starts_with("import") ? "draft" : "posted";
       EXPECT_EQ(run(command, R"({"request":{"journalEntryId":")" + entry +
@@ -209,30 +209,30 @@ TEST_F(JournalAttachmentCommands, FailedPromotionAnswersAnErrorAndNoReceiptAppea
       EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0) << failing;
       EXPECT_EQ(receipt_files(data_dir), 0u) << failing;
     }
-    ASSERT_TRUE((*state_->store.lock())->db.exec("DROP TRIGGER fail_now"));
+    ASSERT_TRUE((*harness_->state().store.lock())->db.exec("DROP TRIGGER fail_now"));
   }
   // The next start finds nothing to complete: a retry cannot make a duplicate.
-  ASSERT_TRUE(run_attachment_startup_recovery(data_dir, (*state_->store.lock())->db));
+  ASSERT_TRUE(run_attachment_startup_recovery(data_dir, (*harness_->state().store.lock())->db));
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
   EXPECT_EQ(run("list_local_journal_attachments", R"({"request":["draft"]})"), "ok []");
 }
 
 TEST_F(JournalAttachmentCommands, CommittedRemovalAnswersSuccessAndItsFileGoesAtTheNextStart) {
-  const auto data_dir = (*state_->store.lock())->data_dir;
+  const auto data_dir = (*harness_->state().store.lock())->data_dir;
   const std::string id = imported_id(run(
       "import_local_journal_attachment",
       R"({"request":{"journalEntryId":"draft","originalFileName":"a.pdf","bytes":)" + bytes_json(pdf_) + "}}"));
   ASSERT_EQ(receipt_files(data_dir), 1u);
   // The finishing transaction fails after the removal request was committed.
-  ASSERT_TRUE((*state_->store.lock())->db.exec(
+  ASSERT_TRUE((*harness_->state().store.lock())->db.exec(
       "CREATE TRIGGER fail_now BEFORE DELETE ON local_journal_entry_attachments "
       "BEGIN SELECT RAISE(ABORT, 'disk gone'); END"));
   EXPECT_EQ(run("remove_local_journal_draft_attachment",
                 R"({"request":{"journalEntryId":"draft","attachmentId":")" + id + "\"}}"),
             "ok null");
   EXPECT_EQ(run("list_local_journal_attachments", R"({"request":["draft"]})"), "ok []");
-  ASSERT_TRUE((*state_->store.lock())->db.exec("DROP TRIGGER fail_now"));
-  ASSERT_TRUE(run_attachment_startup_recovery(data_dir, (*state_->store.lock())->db));
+  ASSERT_TRUE((*harness_->state().store.lock())->db.exec("DROP TRIGGER fail_now"));
+  ASSERT_TRUE(run_attachment_startup_recovery(data_dir, (*harness_->state().store.lock())->db));
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_attachment_cleanup_pending"), 0);
   EXPECT_EQ(receipt_files(data_dir), 0u);
