@@ -11,42 +11,7 @@ namespace {
 constexpr const char* kUnversionedTables[] = {"bookings", "receipts", "desktop_authorization",
                                               "local_chart_template_selections"};
 
-// Tables whose rows make a tenant's data worth a backup.
-constexpr const char* kTenantDataTables[] = {"local_accounting_journal_entries", "local_creditor_documents",
-                                             "local_wbs_document_revisions", "local_creditor_attachments",
-                                             "local_journal_entry_attachments"};
-
-std::expected<bool, std::string> tenant_has_data(LocalStore& store, const std::string& tenant_id) {
-  const std::string failure = "Der Zustand der lokalen Sicherung konnte nicht geprüft werden.";
-  std::string query;
-  for (const char* table : kTenantDataTables) {
-    auto exists = table_exists(store, table);
-    if (!exists) return std::unexpected(failure);
-    if (!*exists) continue;
-    // Table names come from the fixed list above, never from input.
-    query += query.empty() ? "SELECT " : " OR ";
-    query += "EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE tenant_id = ?1)";
-  }
-  if (query.empty()) return false;
-  auto r = sql::query_int64(store.db, query, tenant_id);
-  if (!r) return std::unexpected(failure);
-  return *r != 0;
-}
-
 }  // namespace
-
-MigrationSafetyBackups migration_safety_backups_unavailable() {
-  MigrationSafetyBackups b;
-  b.tenant_has_local_accounting_data = tenant_has_data;
-  // No folder is made for a backup that cannot be written.
-  b.prepare_migration_backup_folder = [](const std::filesystem::path& data_dir)
-      -> std::expected<std::filesystem::path, std::string> { return data_dir / "automatic-migration-backups"; };
-  b.write_migration_safety_backup = [](LocalStore&, const std::string&,
-                                       const std::filesystem::path&) -> std::expected<void, std::string> {
-    return std::unexpected(std::string("Die Sicherungsdatei konnte nicht geschrieben werden."));
-  };
-  return b;
-}
 
 std::expected<bool, std::string> table_exists(LocalStore& store, const std::string& name) {
   auto r = sql::query_int64(store.db, "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1)",
@@ -127,11 +92,6 @@ run_startup_migrations_with_safety_backup(LocalStore& store, const MigrationSafe
   if (count == 0) return std::optional<StartupMigrationSafetyNotice>{};
   return std::optional<StartupMigrationSafetyNotice>{
       StartupMigrationSafetyNotice{count, kMigrationSafetyDirectoryLabel}};
-}
-
-std::expected<std::optional<StartupMigrationSafetyNotice>, std::string>
-run_startup_migrations_with_safety_backup(LocalStore& store) {
-  return run_startup_migrations_with_safety_backup(store, migration_safety_backups_unavailable());
 }
 
 std::expected<bool, std::string> is_legacy_workspace_normalized(LocalStore& store) {

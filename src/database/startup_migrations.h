@@ -22,8 +22,9 @@ struct StartupMigrationSafetyNotice {
   std::string directory_label;     // JSON "directoryLabel", always kMigrationSafetyDirectoryLabel
 };
 
-// What the portable-backup subsystem provides to the start. Each function
-// returns its German error text unchanged to the start.
+// What the portable-backup subsystem provides to the start (see
+// portable_backup/migration_safety.h). Each function returns its German error
+// text unchanged to the start.
 struct MigrationSafetyBackups {
   std::function<std::expected<bool, std::string>(LocalStore&, const std::string& tenant_id)>
       tenant_has_local_accounting_data;
@@ -36,11 +37,6 @@ struct MigrationSafetyBackups {
       write_migration_safety_backup;
 };
 
-// Until a backup writer exists: tells tenants with data apart (by their journal,
-// creditor, WBS and attachment rows) and refuses to write a backup, so that a
-// store holding data is never migrated without one.
-MigrationSafetyBackups migration_safety_backups_unavailable();
-
 // True when a table of that name exists.
 std::expected<bool, std::string> table_exists(LocalStore& store, const std::string& name);
 // Ascending missing versions; 1 stands for the unversioned tables.
@@ -49,9 +45,6 @@ std::expected<std::vector<std::string>, std::string> list_tenant_ids(LocalStore&
 
 std::expected<std::optional<StartupMigrationSafetyNotice>, std::string>
 run_startup_migrations_with_safety_backup(LocalStore& store, const MigrationSafetyBackups& backups);
-// The same with migration_safety_backups_unavailable().
-std::expected<std::optional<StartupMigrationSafetyNotice>, std::string>
-run_startup_migrations_with_safety_backup(LocalStore& store);
 
 // One-time upgrade marker of the start-up workspace normalisation.
 std::expected<bool, std::string> is_legacy_workspace_normalized(LocalStore& store);

@@ -61,9 +61,13 @@ std::expected<void, std::string> create_private_file_if_absent(const std::filesy
   return {};
 }
 
+}  // namespace
+
 std::string key_pragma(const SecretBytes& key) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string sql = "PRAGMA key = \"x'";
+  std::string sql;
+  sql.reserve(64 + 2 * key.size());  // no reallocation leaves key digits behind
+  sql = "PRAGMA key = \"x'";
   for (std::uint8_t b : key.view()) {
     sql.push_back(kHex[b >> 4]);
     sql.push_back(kHex[b & 0x0f]);
@@ -71,8 +75,6 @@ std::string key_pragma(const SecretBytes& key) {
   sql += "'\"; PRAGMA foreign_keys = ON;";
   return sql;
 }
-
-}  // namespace
 
 std::expected<SecretBytes, std::string> load_or_create_database_key(const std::filesystem::path& key_path) {
   std::error_code ec;

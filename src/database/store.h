@@ -25,6 +25,10 @@ struct LocalStore {
 // protected, written without replacing anything) when it is absent.
 std::expected<SecretBytes, std::string> load_or_create_database_key(const std::filesystem::path& key_path);
 
+// "PRAGMA key = \"x'<64 hex digits>'\"; PRAGMA foreign_keys = ON;" for the raw
+// key. The caller wipes the text (wipe) as soon as it has been executed.
+std::string key_pragma(const SecretBytes& key);
+
 // Creates the directory and the key file when needed and opens the encrypted
 // connection with foreign keys on. Does not migrate. A wrong key is only
 // noticed by the first statement that reads the file.

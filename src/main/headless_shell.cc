@@ -197,7 +197,7 @@ void HeadlessShell::emit(std::string_view event, const nlohmann::ordered_json& p
   write_line(out);
 }
 
-std::optional<std::filesystem::path> HeadlessShell::file_dialog(const FileDialogRequest& request) {
+FileDialogResult HeadlessShell::file_dialog(const FileDialogRequest& request) {
   const std::int64_t dialog_id = next_dialog_id_++;
   Json dialog = Json::object();
   dialog["id"] = dialog_id;
@@ -218,7 +218,7 @@ std::optional<std::filesystem::path> HeadlessShell::file_dialog(const FileDialog
 
   // Wait for the answer; requests that arrive meanwhile are served afterwards.
   std::deque<std::string> held;
-  std::optional<std::filesystem::path> chosen;
+  FileDialogResult chosen = FileDialogResult::cancelled();
   std::string line;
   bool answered = false;
   for (LineRead read; !answered && (read = read_line(line)) != LineRead::End;) {
@@ -238,7 +238,11 @@ std::optional<std::filesystem::path> HeadlessShell::file_dialog(const FileDialog
     const auto* id_value = id ? std::get_if<std::int64_t>(&id->v) : nullptr;
     if (id_value == nullptr || *id_value != dialog_id) continue;  // a stale answer
     const json::Value* path = fields->find("path");
-    if (path != nullptr && path->string() != nullptr && !path->string()->empty()) chosen = *path->string();
+    const json::Value* failed = fields->find("failed");
+    if (failed != nullptr && std::get_if<bool>(&failed->v) != nullptr && std::get<bool>(failed->v))
+      chosen = FileDialogResult::failed();
+    else if (path != nullptr && path->string() != nullptr && !path->string()->empty())
+      chosen = FileDialogResult::chosen(*path->string());
     answered = true;
   }
   for (auto& h : held) pending_.push_back(std::move(h));

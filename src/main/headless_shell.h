@@ -47,7 +47,7 @@ class HeadlessShell final : public AppHandle {
   void handle_line(const std::string& line);
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
-  std::optional<std::filesystem::path> file_dialog(const FileDialogRequest& request) override;
+  FileDialogResult file_dialog(const FileDialogRequest& request) override;
   bool open_url(std::string_view url) override;
 
  private:

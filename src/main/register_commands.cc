@@ -8,6 +8,8 @@
 #include "journal/journal_commands.h"
 #include "main/state_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "portable_backup/backup_commands.h"
+#include "portable_backup/restore_commands.h"
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_commands.h"
@@ -16,6 +18,7 @@ namespace vt {
 
 void register_commands(CommandRegistry& registry) {
   register_state_commands(registry);
+  backup::register_backup_commands(registry);
   register_desktop_login_commands(registry);
   register_fiscal_year_commands(registry);
   register_chart_commands(registry);
@@ -25,6 +28,7 @@ void register_commands(CommandRegistry& registry) {
   register_workspace_commands(registry);
   register_creditor_commands(registry);
   register_wbs_commands(registry);
+  backup::register_portable_restore_commands(registry);
 }
 
 }  // namespace vt

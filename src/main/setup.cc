@@ -5,10 +5,13 @@
 #include "database/store_lock.h"
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
+#include "main/restore_outcome.h"
 #include "shared/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/attachment_error_text.h"
 #include "platform/app_data.h"
+#include "portable_backup/migration_safety.h"
+#include "portable_backup/restore_activation.h"
 #include "tenant/workspace.h"
 
 namespace vt {
@@ -22,14 +25,17 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   if (!app_data) return std::unexpected(app_data.error());
   const std::filesystem::path data_dir = *app_data / config.app_identifier;
 
-  // A restore staged before the last exit is activated here, before anything
-  // opens the store: activate_pending_portable_restore (portable backup),
-  // then write_restore_outcome_line with its outcome; outcomes 2 and 3 do not
-  // stop the start.
-
   // One process per store: a second one would post under the first one's
-  // session into whichever tenant signed in last.
+  // session into whichever tenant signed in last. Taken before a staged
+  // restore is activated, so that no second start moves store entries too.
   if (auto locked = lock_store_for_this_process(data_dir); !locked) return std::unexpected(locked.error());
+
+  // A restore staged before the last exit is activated, found in force,
+  // rolled back or rejected here, before anything opens the store. Only an
+  // error stops the start; the marker then stays for the next start.
+  auto restored = backup::activate_pending_portable_restore(data_dir);
+  if (!restored) return std::unexpected(restored.error());
+  write_restore_outcome_line(static_cast<int>(*restored));
 
   std::optional<LocalStore> store;
   std::optional<StartupMigrationSafetyNotice> notice;
@@ -37,9 +43,10 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
     auto opened = open_encrypted_store(data_dir);
     if (!opened) return std::unexpected(opened.error());
     store.emplace(std::move(*opened));
-    // The attachment store configuration for this store joins the safety
-    // backups here once backups can carry receipts.
-    auto migrated = run_startup_migrations_with_safety_backup(*store);
+    // Every tenant with data gets a verified safety backup, receipts
+    // included, before the chain changes anything.
+    const auto attachment_config = attachments::configure_attachment_store(store->data_dir);
+    auto migrated = backup::run_startup_migrations_with_safety_backup(*store, attachment_config);
     if (!migrated) return std::unexpected(migrated.error());
     notice = std::move(*migrated);
     if (auto logged = use_write_ahead_log(*store); !logged) return std::unexpected(logged.error());

@@ -9,8 +9,10 @@ std::expected<std::optional<std::filesystem::path>, std::string> choose_attachme
   request.default_file_name = "Vantorine-Beleg";
   request.filters = {{"Belegdateien (*.pdf;*.jpg;*.jpeg;*.png)", {"pdf", "jpg", "jpeg", "png"}},
                      {"Alle Dateien (*.*)", {"*"}}};
-  auto chosen = app.file_dialog(request);
-  if (!chosen) return std::optional<std::filesystem::path>{};
+  const FileDialogResult result = app.file_dialog(request);
+  if (result.is_failed()) return std::unexpected(std::string(kExportDialogFailedText));
+  if (!result.is_chosen()) return std::optional<std::filesystem::path>{};
+  const std::filesystem::path* chosen = &result.path;
   const std::string& text = chosen->native();
   if (text.empty() || text.find('\0') != std::string::npos || !chosen->is_absolute() ||
       !chosen->has_filename())

@@ -36,7 +36,12 @@ Result<Json> import_or_append(Session& session, const ImportLocalJournalAttachme
                                          request.original_file_name, request.bytes, after_posting);
   if (!stored) return std::unexpected(stored.error());
   auto committed = commit_journal_attachment(config, session.db(), session.access, stored->attachment_id, after_posting);
-  if (!committed) return std::unexpected(committed.error());
+  if (!committed) {
+    // An answered error leaves no receipt behind to reappear at the next start.
+    (void)take_back_journal_attachment(config.root, session.db(), session.access.tenant_id, stored->attachment_id,
+                                       stored->blob_id);
+    return std::unexpected(committed.error());
+  }
   return Json(attachment_summary_json(summarize_journal_attachment(*committed)));
 }
 

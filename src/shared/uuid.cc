@@ -52,7 +52,7 @@ std::string new_uuid_v4_simple() {
   return out;
 }
 
-bool is_uuid_v4_hyphenated(std::string_view t) {
+bool is_canonical_uuid(std::string_view t) {
   if (t.size() != 36) return false;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const char c = t[i];
@@ -62,6 +62,11 @@ bool is_uuid_v4_hyphenated(std::string_view t) {
       return false;
     }
   }
+  return true;
+}
+
+bool is_uuid_v4_hyphenated(std::string_view t) {
+  if (!is_canonical_uuid(t)) return false;
   if (t[14] != '4') return false;
   const char v = t[19];
   return v == '8' || v == '9' || v == 'a' || v == 'b';

@@ -11,6 +11,9 @@ std::string new_uuid_v4();
 // The same 128 bits as 32 lower-case hexadecimal digits without hyphens.
 std::string new_uuid_v4_simple();
 
+// True for the canonical 36-character form of any UUID (lower-case
+// hexadecimal digits in groups of 8-4-4-4-12, any version and variant).
+bool is_canonical_uuid(std::string_view text);
 // True for the 36-character hyphenated lower-case form of any UUID version 4.
 bool is_uuid_v4_hyphenated(std::string_view text);
 

@@ -4,6 +4,8 @@
 
 #include "database/store.h"
 #include "fixtures/store_fixture.h"
+#include "portable_backup/migration_safety.h"
+#include "portable_backup/tenant_facts.h"
 #include "shared/time.h"
 
 namespace vt {
@@ -29,12 +31,21 @@ void add_tenant(LocalStore& store, const std::string& id, bool with_entry) {
          "VALUES ('entry-" + id + "', '" + id + "', '2024-01-01', 'x', 'draft', '1')");
 }
 
+// The real start-up step (receipts of the data directory's attachment store).
+std::expected<std::optional<StartupMigrationSafetyNotice>, std::string> run_with_real_backups(LocalStore& store) {
+  const auto config = attachments::configure_attachment_store(store.data_dir);
+  return backup::run_startup_migrations_with_safety_backup(store, config);
+}
+
 // A backup writer that records which tenants it was asked for.
 struct RecordingBackups {
   std::vector<std::string> written;
   std::optional<std::size_t> fail_at;  // index of the call that fails
   MigrationSafetyBackups seam() {
-    MigrationSafetyBackups b = migration_safety_backups_unavailable();
+    MigrationSafetyBackups b;
+    b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant) {
+      return backup::tenant_has_local_accounting_data(store.db, tenant);
+    };
     b.prepare_migration_backup_folder = [](const std::filesystem::path& dir)
         -> std::expected<std::filesystem::path, std::string> { return dir / "automatic-migration-backups" / "x"; };
     b.write_migration_safety_backup = [this](LocalStore&, const std::string& tenant,
@@ -53,7 +64,7 @@ TEST(StartupMigrations, FreshStoreMigratesWithoutBackupOrNotice) {
   ASSERT_TRUE(store) << store.error();
   EXPECT_EQ(inspect_schema_state(*store).value(), range(2, 47));
   EXPECT_TRUE(list_tenant_ids(*store).value().empty());
-  auto notice = run_startup_migrations_with_safety_backup(*store);
+  auto notice = run_with_real_backups(*store);
   ASSERT_TRUE(notice) << notice.error();
   EXPECT_FALSE(notice->has_value());
   EXPECT_TRUE(inspect_schema_state(*store).value().empty());
@@ -65,7 +76,7 @@ TEST(StartupMigrations, CurrentStoreDoesNotRunTheChain) {
   add_tenant(store, "t1", true);
   ::setenv("VANTORINE_STARTUP_TRACE", "", 1);
   ::testing::internal::CaptureStderr();
-  auto notice = run_startup_migrations_with_safety_backup(store);
+  auto notice = run_with_real_backups(store);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ::unsetenv("VANTORINE_STARTUP_TRACE");
   ASSERT_TRUE(notice) << notice.error();
@@ -105,7 +116,7 @@ TEST(StartupMigrations, TenantsWithoutDataNeedNoBackup) {
   auto store = testing::open_fresh_store(home);
   add_tenant(store, "t1", false);
   exec(store, "DELETE FROM local_schema_migrations WHERE version = 47; DROP TABLE local_year_end_workpapers;");
-  auto notice = run_startup_migrations_with_safety_backup(store);
+  auto notice = run_with_real_backups(store);
   ASSERT_TRUE(notice) << notice.error();
   EXPECT_FALSE(notice->has_value());
   EXPECT_TRUE(inspect_schema_state(store).value().empty());
@@ -126,20 +137,6 @@ TEST(StartupMigrations, FailingBackupStopsBeforeAnyMigration) {
   EXPECT_EQ(inspect_schema_state(store).value(), std::vector<std::int64_t>{47});
 }
 
-// Until a backup writer exists, a store holding data is never migrated: the
-// start stops with the writer's failure text.
-TEST(StartupMigrations, WithoutABackupWriterAStoreWithDataIsNotMigrated) {
-  testing::TempHome home;
-  auto store = testing::open_fresh_store(home);
-  add_tenant(store, "t1", true);
-  exec(store, "DROP TABLE local_chart_template_selections");
-  auto notice = run_startup_migrations_with_safety_backup(store);
-  ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error(), "Die Sicherungsdatei konnte nicht geschrieben werden.");
-  EXPECT_EQ(inspect_schema_state(store).value(), std::vector<std::int64_t>{1});
-  EXPECT_FALSE(std::filesystem::exists(store.data_dir / "automatic-migration-backups"));
-}
-
 TEST(StartupMigrations, WrongKeyFailsAtTheStructureCheck) {
   testing::TempHome home;
   const auto dir = testing::test_data_dir(home);
@@ -147,7 +144,7 @@ TEST(StartupMigrations, WrongKeyFailsAtTheStructureCheck) {
   std::filesystem::remove(dir / "vantorine.db.key.dpapi");
   auto store = open_encrypted_store(dir);
   ASSERT_TRUE(store) << store.error();
-  auto notice = run_startup_migrations_with_safety_backup(*store);
+  auto notice = run_with_real_backups(*store);
   ASSERT_FALSE(notice);
   EXPECT_EQ(notice.error(), "Lokale Datenbankstruktur konnte nicht geprüft werden: file is not a database");
 }

@@ -59,7 +59,7 @@ class AuthorizationCommandsTest : public ::testing::Test {
   }
   void choose_backup() {
     auto backups = state->chosen_backups.lock();
-    (**backups)["token-1"] = ChosenPortableBackup{"t1", "/tmp/x.vtbackup", false, kNow + std::chrono::seconds(300)};
+    (**backups)["token-1"] = ChosenPortableBackup{"/tmp/x.vtbackup", "t1", steady_now() + kChosenBackupLifetime};
   }
   std::size_t chosen() { return (*state->chosen_backups.lock())->size(); }
 

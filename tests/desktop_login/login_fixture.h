@@ -23,7 +23,7 @@ namespace vt::testing {
 class RecordingShell final : public AppHandle {
  public:
   void emit(std::string_view, const nlohmann::ordered_json&) override {}
-  std::optional<std::filesystem::path> file_dialog(const FileDialogRequest&) override { return std::nullopt; }
+  FileDialogResult file_dialog(const FileDialogRequest&) override { return FileDialogResult::cancelled(); }
   bool open_url(std::string_view url) override {
     urls.emplace_back(url);
     return opens;

@@ -72,7 +72,8 @@ async function serveScreen(page, bridge, { section, entry, title }) {
 
 // Runs `body(bridge, env)` (env: the prepared HOME and XDG folders) against a private back end whose store `suite`'s
 // DISABLED_Prepare in tests/`testBinary` has prepared, with the screen of
-// `entry` at `${bridge.url}/${section}/` (no screen without `entry`). The back end's standard error goes
+// `entry` at `${bridge.url}/${section}/` (without `entry`, the real frame at
+// `${bridge.url}/`). The back end's standard error goes
 // to `${section}-headless.stderr.log` among the artifacts; after the body it
 // must end cleanly (exit code 0), which is what catches leaks under ASan.
 export async function withPrivateBackend({ page, artifacts, testBinary, suite, section, entry, title }, body) {
@@ -87,6 +88,7 @@ export async function withPrivateBackend({ page, artifacts, testBinary, suite, s
       env,
       backendStderr: openSync(path.join(artifacts, log), 'w'),
     });
+    // Without an entry the page is the real frame the bridge serves.
     if (entry) await serveScreen(page, bridge, { section, entry, title });
     await body(bridge, env);
     const exit = await bridge.close();

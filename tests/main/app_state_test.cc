@@ -152,12 +152,12 @@ TEST(MigrationNotice, HandedOutOnce) {
 TEST(ChosenBackups, ExpiredEntriesAreDroppedAndClearingEmpties) {
   testing::TempHome home;
   auto state = make_state(home);
-  const auto t0 = SystemTime{} + std::chrono::hours(1000);
+  const auto t0 = SteadyTime{} + std::chrono::hours(1000);
   {
     auto backups = state->chosen_backups.lock();
     ASSERT_TRUE(backups);
-    (*backups)->emplace("a", ChosenPortableBackup{"t1", "/x/a.vtbackup", true, t0 + kChosenBackupLifetime});
-    (*backups)->emplace("b", ChosenPortableBackup{"t1", "/x/b.vtbackup", false, t0 + std::chrono::seconds(10)});
+    (*backups)->emplace("a", ChosenPortableBackup{"/x/a.vtbackup", "t1", t0 + kChosenBackupLifetime});
+    (*backups)->emplace("b", ChosenPortableBackup{"/x/b.vtbackup", "t1", t0 + std::chrono::seconds(10)});
     drop_expired_chosen_backups(**backups, t0 + std::chrono::seconds(10));
     EXPECT_EQ((*backups)->size(), 1u);
     EXPECT_EQ((*backups)->count("a"), 1u);

@@ -28,8 +28,8 @@ CommandRegistry shell_registry() {
   r.add("test_choose_a_file_path", app_state_command<PathRequest>({"request"}, [](AppHandle& app, AppState&, PathRequest req) -> std::expected<std::optional<std::string>, std::string> {
           app.emit("test-progress", Json::object({{"step", 1}}));
           auto path = app.file_dialog({FileDialogRequest::Kind::Save, req.title, "Sicherung.vtbackup", {{"Sicherung", {"vtbackup"}}}});
-          if (!path) return std::optional<std::string>{};
-          return std::optional<std::string>{path->string()};
+          if (!path.is_chosen()) return std::optional<std::string>{};
+          return std::optional<std::string>{path.path.string()};
         }));
   r.add("test_open_the_help_page", state_command<>({}, [](AppState&) -> std::expected<bool, std::string> {
           return true;

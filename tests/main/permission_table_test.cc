@@ -56,6 +56,16 @@ const std::map<std::string, std::string> kArguments = {
      R"("endsOn":"2026-12-31","openingRoute":"opening_balances_pending"},"accountingMethod":"accrual"}})"},
     {"update_local_tenant_profile", R"({"request":{"displayName":"x"}})"},
     {"update_local_tenant_accounting_setup", R"({"request":{"accountingMethod":"accrual"}})"},
+    {"restore_local_portable_backup", R"({"request":{"restoreToken":"t","replaceExisting":true}})"},
+};
+
+// For the commands that show a dialog or send events: no dialog is ever
+// reached, the refusal comes first.
+class NoDialogApp : public AppHandle {
+ public:
+  void emit(std::string_view, const nlohmann::ordered_json&) override {}
+  FileDialogResult file_dialog(const FileDialogRequest&) override { return FileDialogResult::failed(); }
+  bool open_url(std::string_view) override { return false; }
 };
 
 const std::vector<std::string> kAllPermissions = {"read", "book", "review", "close"};
@@ -77,6 +87,8 @@ std::pair<std::string, std::vector<std::string>> without(const Requirement& requ
 TEST(PermissionTable, EachCommandRefusesWithItsOwnTextWithoutEachPermission) {
   testing::TempHome home;
   testing::CommandHarness app(testing::open_fresh_store(home));
+  NoDialogApp handle;
+  app.set_app(&handle);
   std::size_t refusals = 0;
   for (const auto& command : command_registry().listing()) {
     if (!command.requirement) continue;

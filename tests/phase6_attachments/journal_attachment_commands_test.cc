@@ -20,11 +20,11 @@ class FakeApp final : public AppHandle {
  public:
   explicit FakeApp(AppState* state) : state_(state) {}
   void emit(std::string_view, const nlohmann::ordered_json&) override {}
-  std::optional<std::filesystem::path> file_dialog(const FileDialogRequest& request) override {
+  FileDialogResult file_dialog(const FileDialogRequest& request) override {
     ++dialogs;
     last = request;
     lock_was_free = state_->store.lock().has_value();
-    return answer;
+    return answer ? FileDialogResult::chosen(*answer) : FileDialogResult::cancelled();
   }
   bool open_url(std::string_view) override { return false; }
 

@@ -56,7 +56,7 @@ class WorkspaceCommands : public ::testing::Test {
   void choose_backup(const std::string& token) {
     auto backups = app_->state().chosen_backups.lock();
     ASSERT_TRUE(backups);
-    (*backups)->emplace(token, ChosenPortableBackup{"t1", "/tmp/x.vtbackup", false, now() + kChosenBackupLifetime});
+    (*backups)->emplace(token, ChosenPortableBackup{"/tmp/x.vtbackup", "t1", steady_now() + kChosenBackupLifetime});
   }
   std::size_t chosen_backups() { return (*app_->state().chosen_backups.lock())->size(); }
 

@@ -87,7 +87,7 @@ class DesktopWindow final : public AppHandle {
   RunResult run();
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
-  std::optional<std::filesystem::path> file_dialog(const FileDialogRequest& request) override;
+  FileDialogResult file_dialog(const FileDialogRequest& request) override;
   bool open_url(std::string_view url) override;
 
  private:
@@ -450,10 +450,11 @@ bool DesktopWindow::open_url(std::string_view url) {
   return opened;
 }
 
-std::optional<std::filesystem::path> DesktopWindow::file_dialog(const FileDialogRequest& request) {
-  std::optional<std::filesystem::path> chosen;
+FileDialogResult DesktopWindow::file_dialog(const FileDialogRequest& request) {
+  FileDialogResult chosen = FileDialogResult::failed();
   run_on_main_and_wait([&] {
     if (closing_) return;
+    chosen = FileDialogResult::cancelled();
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     GtkFileChooserNative* dialog =
         gtk_file_chooser_native_new(request.title.c_str(), GTK_WINDOW(window_),
@@ -461,7 +462,7 @@ std::optional<std::filesystem::path> DesktopWindow::file_dialog(const FileDialog
                                     save ? "_Speichern" : "_Öffnen", "_Abbrechen");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     if (save) {
-      gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+      gtk_file_chooser_set_do_overwrite_confirmation(chooser, request.confirm_overwrite ? TRUE : FALSE);
       if (request.default_file_name) gtk_file_chooser_set_current_name(chooser, request.default_file_name->c_str());
     }
     for (const FileDialogFilter& f : request.filters) {
@@ -472,7 +473,7 @@ std::optional<std::filesystem::path> DesktopWindow::file_dialog(const FileDialog
     }
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
       if (char* name = gtk_file_chooser_get_filename(chooser)) {
-        chosen = std::filesystem::path(name);
+        chosen = FileDialogResult::chosen(std::filesystem::path(name));
         g_free(name);
       }
     }

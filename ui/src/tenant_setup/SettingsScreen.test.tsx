@@ -50,7 +50,10 @@ function props(overrides: Partial<SettingsScreenProps> = {}): SettingsScreenProp
     workspace: { tenantId: 't1', displayName: 'Muster GmbH', role: 'admin', accountingPermissions: ['read', 'review'] },
     setupStatus: { setupStatus: 'ready' },
     accountingRepository: accountingRepository(),
-    portableBackupRepository: stub({}),
+    portableBackupRepository: stub({
+      getExportSummary: vi.fn(() => new Promise(() => undefined)),
+      onProgress: vi.fn(async () => () => undefined),
+    }),
     yearEndRepository: stub({}),
     wbsRepository: stub({}),
     accountingPermissions: ['read', 'review'],

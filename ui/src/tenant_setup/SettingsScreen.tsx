@@ -5,6 +5,8 @@ import { ChartSettings, chartSettingsSection } from '../chart/ChartSettings';
 import { FiscalYearSettings, fiscalYearSettingsSection } from '../fiscal_years/FiscalYearSettings';
 import type { SettingsScreenProps } from '../frame/moduleSlots';
 import type { ModuleId } from '../frame/modules';
+import { PortableBackupSettings, portableBackupSection } from '../portable_backup/PortableBackupSettings';
+import type { PortableBackupSettingsRepository } from '../portable_backup/PortableBackupSettings';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
 
@@ -50,7 +52,7 @@ function categoryDescription(category: SettingsCategoryId, method: string | null
 function sectionsFor(method: string | null): SectionSpec[] {
   const sections: SectionSpec[] = [
     { ...tenantProfileSection },
-    { id: 'data-backup', category: 'company', title: 'Datensicherung', description: 'Portable Sicherung und Wiederherstellung' },
+    { ...portableBackupSection },
     { ...chartSettingsSection },
     { ...fiscalYearSettingsSection },
   ];
@@ -137,6 +139,15 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               onYearEndCompleted={props.onYearEndCompleted}
               onFiscalYearActivated={props.onFiscalYearsChanged}
               onNavigateToModule={navigate}
+            />
+          );
+        case 'data-backup':
+          return (
+            <PortableBackupSettings
+              repository={props.portableBackupRepository as unknown as PortableBackupSettingsRepository}
+              canManage={props.accountingPermissions.includes('review')}
+              sessionGeneration={props.sessionGeneration}
+              tenantId={props.tenantId}
             />
           );
         case 'user-profile':

@@ -1,0 +1,243 @@
+#include "portable_backup/backup_verification.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "chart_catalog_data/text_rules.h"
+#include "portable_backup/attachment_records.h"
+#include "portable_backup/backup_files.h"
+#include "portable_backup/snapshot_check.h"
+#include "shared/uuid.h"
+
+namespace vt::backup {
+namespace {
+
+using U = std::unexpected<std::string>;
+
+constexpr const char* kUnsupportedEntryText = "Sicherungsdatei enthält einen nicht unterstützten Archiv-Eintrag.";
+
+bool unsupported_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st) {
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return true;
+  std::string_view name = st.name ? st.name : "";
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) return true;
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+    const zip_uint32_t mode = attributes >> 16;
+    if ((mode & 0120000) == 0120000) return true;
+  }
+  return false;
+}
+
+// The temporary folder of this user's session.
+std::filesystem::path temporary_folder() {
+  std::error_code ec;
+  auto dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return "/tmp";
+  return dir;
+}
+
+}  // namespace
+
+std::expected<BackupArchive, std::string> BackupArchive::open(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return U("Die Sicherungsdatei konnte nicht geöffnet werden.");
+  int error = 0;
+  zip_t* archive = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+  if (!archive) {
+    ::close(fd);  // zip_fdopen closes the descriptor only on success
+    return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+  }
+  return BackupArchive(archive);
+}
+
+BackupArchive::~BackupArchive() {
+  if (archive_) zip_discard(archive_);
+}
+
+std::expected<BackupListing, std::string> read_backup_listing(zip_t* archive, const EntryLimits& limits) {
+  zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+  if (static_cast<std::uint64_t>(count) > limits.most_entries) return U("Sicherungsdatei enthält zu viele Einträge.");
+  BackupListing listing;
+  listing.reserve(static_cast<std::size_t>(count));
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+      return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    zip_file_t* file = zip_fopen_index(archive, i, 0);
+    if (!file) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    zip_fclose(file);
+    if (unsupported_entry(archive, i, st)) return U(kUnsupportedEntryText);
+    listing.emplace_back(st.name, st.size);
+  }
+  if (auto ok = check_manifest_entries(listing, limits); !ok) return U(ok.error());
+  return listing;
+}
+
+std::expected<void, std::string> match_backup_listing(const std::vector<PortableBackupFileDigest>& entries,
+                                                      const std::set<std::string, std::less<>>& listing_names) {
+  for (const auto& e : entries)
+    if (e.relative_path == kManifestEntry)
+      return U("Sicherungsdatei beschädigt – manifest.json darf nicht sich selbst enthalten.");
+  std::set<std::string, std::less<>> paths;
+  bool repeated = false;
+  for (const auto& e : entries)
+    if (!paths.insert(e.relative_path).second) repeated = true;
+  if (entries.empty() || repeated || !paths.contains(kSnapshotEntry) || !paths.contains(kAttachmentsEntry))
+    return U("Sicherungsdatei beschädigt – die Dateiliste ist unvollständig.");
+  std::set<std::string, std::less<>> names = listing_names;
+  names.erase(std::string(kManifestEntry));
+  if (names != paths) return U("Sicherungsdatei beschädigt – die Dateiliste stimmt nicht mit dem Archiv überein.");
+  return {};
+}
+
+std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, std::string_view name, bool keep,
+                                                                std::uint64_t& running_total) {
+  const std::string missing = "Sicherungsdatei beschädigt – " + std::string(name) + " fehlt.";
+  const std::string name_text(name);
+  zip_int64_t index = zip_name_locate(archive, name_text.c_str(), 0);
+  if (index < 0) return U(missing);
+  const auto i = static_cast<zip_uint64_t>(index);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return U(missing);
+  zip_file_t* file = zip_fopen_index(archive, i, 0);
+  if (!file) return U(missing);
+  struct Closer {
+    zip_file_t* f;
+    ~Closer() { zip_fclose(f); }
+  } closer{file};
+  if (unsupported_entry(archive, i, st)) return U(kUnsupportedEntryText);
+  if (st.size > kMaxEntryBytes) return U(kEntryTooLargePrefix + name_text);
+  HashedBackupEntry out;
+  crypto_hash_sha256_state hash;
+  crypto_hash_sha256_init(&hash);
+  std::vector<std::uint8_t> piece(kPieceBytes);
+  std::uint64_t read = 0;
+  for (;;) {
+    zip_int64_t n = zip_fread(file, piece.data(), piece.size());
+    if (n < 0) return U("Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.");
+    if (n == 0) break;
+    const auto got = static_cast<std::uint64_t>(n);
+    const bool overflow = got > std::numeric_limits<std::uint64_t>::max() - running_total;
+    read += got;
+    running_total += overflow ? 0 : got;
+    if (overflow || read > kMaxEntryBytes || running_total > kMaxTotalBytes)
+      return U("Sicherungsdatei überschreitet die Grössengrenze.");
+    crypto_hash_sha256_update(&hash, piece.data(), got);
+    if (keep) out.bytes.insert(out.bytes.end(), piece.begin(), piece.begin() + n);
+  }
+  if (read != st.size) return U("Sicherungsdatei beschädigt – ein Eintrag hat eine ungültige Grösse.");
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(&hash, digest);
+  out.sha256 = to_lower_hex(ByteView(digest, sizeof digest));
+  out.size = read;
+  return out;
+}
+
+std::expected<PortableBackupExportSummary, std::string> verify_snapshot_entry(ByteView bytes,
+                                                                              const std::string& tenant_id) {
+  if (!has_sqlite_header(bytes)) return U("Sicherungsdatei beschädigt – snapshot.sqlite ist nicht lesbar.");
+  const auto path = temporary_folder() / ("vantorine-vtbackup-preflight-" + new_uuid_v4() + ".sqlite");
+  const std::string unwritable = "Die Sicherungsdatei konnte nicht geprüft werden.";
+  auto file = create_exclusive_file(path);
+  if (!file) return U(unwritable);
+  // Removed whatever happens from here on.
+  struct Remove {
+    std::filesystem::path p;
+    ~Remove() { remove_file_quietly(p); }
+  } remove{path};
+  if (!write_all(file->get(), bytes) || ::fsync(file->get()) != 0 || !file->reset()) return U(unwritable);
+  if (auto ok = verify_portable_snapshot_file(path, tenant_id); !ok) return U(ok.error());
+  return read_backup_tenant_facts(path, tenant_id);
+}
+
+std::expected<PortableBackupExportSummary, std::string> verify_portable_backup_file(const std::filesystem::path& path,
+                                                                                    std::string_view tenant_id_text) {
+  const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_text));
+  if (tenant_id.empty()) return U("Der Mandant für die Sicherungsprüfung fehlt.");
+  auto archive = BackupArchive::open(path);
+  if (!archive) return U(archive.error());
+  zip_t* za = archive->get();
+  auto listing = read_backup_listing(za, kBackupEntryLimits);
+  if (!listing) return U(listing.error());
+  std::set<std::string, std::less<>> names;
+  for (const auto& [name, size] : *listing) names.insert(name);
+  if (!names.contains(kManifestEntry)) return U("Sicherungsdatei beschädigt – manifest.json fehlt.");
+  std::uint64_t total = 0;
+  auto manifest_entry = hash_backup_entry(za, kManifestEntry, true, total);
+  if (!manifest_entry) return U(manifest_entry.error());
+  if (manifest_entry->size > kMaxJsonEntryBytes) return U("Sicherungsdatei beschädigt – das Manifest ist zu gross.");
+  auto manifest = read_portable_backup_manifest(as_chars(manifest_entry->bytes));
+  if (!manifest) return U(manifest.error());
+  if (auto ok = match_backup_listing(manifest->entries, names); !ok) return U(ok.error());
+  auto list_entry = hash_backup_entry(za, kAttachmentsEntry, true, total);
+  if (!list_entry) return U(list_entry.error());
+  if (list_entry->size > kMaxJsonEntryBytes) return U("Sicherungsdatei beschädigt – die Belegliste ist zu gross.");
+  auto records = read_portable_attachment_records(as_chars(list_entry->bytes));
+  if (!records) return U(records.error());
+  const auto lookup = manifest_entry_lookup(manifest->entries);
+  if (auto ok = validate_portable_attachment_records(*records, &lookup); !ok) return U(ok.error());
+  {
+    std::set<std::string_view> record_paths;
+    for (const auto& r : *records) record_paths.insert(r.relative_path);
+    std::set<std::string_view> attachment_names;
+    for (const auto& name : names)
+      if (name.starts_with(kAttachmentsPrefix)) attachment_names.insert(name);
+    if (record_paths != attachment_names)
+      return U("Sicherungsdatei beschädigt – ein Beleg fehlt oder ist nicht verknüpft.");
+  }
+  std::unordered_map<std::string, HashedBackupEntry> read_entries;
+  list_entry->bytes.clear();
+  read_entries.emplace(std::string(kAttachmentsEntry), std::move(*list_entry));
+  Bytes snapshot;
+  for (const auto& [name, size] : *listing) {
+    if (name == kManifestEntry || name == kAttachmentsEntry) continue;
+    const bool is_snapshot = name == kSnapshotEntry;
+    auto entry = hash_backup_entry(za, name, is_snapshot, total);
+    if (!entry) return U(entry.error());
+    if (is_snapshot) snapshot = std::move(entry->bytes);
+    entry->bytes.clear();
+    read_entries.emplace(name, std::move(*entry));
+  }
+  for (const auto& e : manifest->entries) {
+    auto found = read_entries.find(e.relative_path);
+    if (found == read_entries.end() || found->second.size != e.plaintext_size || found->second.sha256 != e.sha256)
+      return U("Sicherungsdatei beschädigt – Prüfsumme für " + e.relative_path + " stimmt nicht");
+  }
+  auto facts = verify_snapshot_entry(snapshot, tenant_id);
+  if (!facts) return U(facts.error());
+  if (manifest->tenant_id != tenant_id || manifest->tenant_display_name != facts->tenant_display_name ||
+      !same_portable_fiscal_years(manifest->fiscal_years, facts->fiscal_years))
+    return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+  facts->attachment_count = records->size();
+  facts->estimated_plaintext_bytes = total;
+  return facts;
+}
+
+std::expected<BackupCreationInfo, std::string> read_portable_backup_creation_info(const std::filesystem::path& path) {
+  auto archive = BackupArchive::open(path);
+  if (!archive) return U(archive.error());
+  auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
+  if (!listing) return U(listing.error());
+  bool has_manifest = false;
+  for (const auto& [name, size] : *listing)
+    if (name == kManifestEntry) has_manifest = true;
+  if (!has_manifest) return U("Sicherungsdatei beschädigt – manifest.json fehlt.");
+  std::uint64_t total = 0;
+  auto entry = hash_backup_entry(archive->get(), kManifestEntry, true, total);
+  if (!entry) return U(entry.error());
+  auto manifest = read_portable_backup_manifest(as_chars(entry->bytes));
+  if (!manifest) return U(manifest.error());
+  return BackupCreationInfo{manifest->created_at, manifest->application_version};
+}
+
+}  // namespace vt::backup

@@ -1,0 +1,342 @@
+#include "portable_backup/backup_zip.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace vt::backup {
+
+namespace {
+
+constexpr zip_uint16_t kDosDate = 0x0021;  // 1980-01-01
+constexpr zip_uint16_t kDosTime = 0x0000;  // 00:00:00
+constexpr zip_uint32_t kUnixRegularFileMode = 0100644;
+
+bool is_ascii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c > 0x7F) return false;
+  return true;
+}
+
+}  // namespace
+
+// One queued entry: its content comes either from a file, from bytes or from
+// the manifest builder.
+struct EntrySource {
+  enum class Kind { File, Bytes, Manifest };
+  BackupZipWriter::State* owner = nullptr;
+  Kind kind = Kind::Bytes;
+  std::string name;
+  int fd = -1;
+  std::uint64_t file_size = 0;
+  ByteView bytes;
+  std::string manifest;
+  bool manifest_built = false;
+  BackupZipWriter::EntryDone done;
+  std::uint64_t offset = 0;
+  std::uint64_t count = 0;
+  crypto_hash_sha256_state hash{};
+  zip_error_t error{};
+  bool finished = false;
+  ~EntrySource() {
+    if (fd >= 0) ::close(fd);
+    zip_error_fini(&error);
+  }
+};
+
+struct BackupZipWriter::State {
+  int fd = -1;
+  zip_t* archive = nullptr;
+  zip_error_t target_error{};
+  std::vector<std::unique_ptr<EntrySource>> entries;
+  std::vector<PortableBackupFileDigest> digests;  // streamed entries, in order
+  BackupZipWriter::ManifestBuilder build_manifest;
+  std::optional<std::string> first_error;
+
+  void fail(std::string text) {
+    if (!first_error) first_error = std::move(text);
+  }
+  ~State() {
+    if (archive) zip_discard(archive);
+    zip_error_fini(&target_error);
+  }
+};
+
+namespace {
+
+using State = BackupZipWriter::State;
+
+zip_int64_t source_error(EntrySource& s, std::string text) {
+  s.owner->fail(std::move(text));
+  zip_error_set(&s.error, ZIP_ER_INTERNAL, 0);
+  return -1;
+}
+
+// Builds the manifest once every earlier entry has been streamed.
+zip_int64_t ensure_manifest(EntrySource& s) {
+  if (s.manifest_built) return 0;
+  State& state = *s.owner;
+  if (state.digests.size() + 1 != state.entries.size()) return source_error(s, kWriteFailedText);
+  auto bytes = state.build_manifest(state.digests);
+  if (!bytes) return source_error(s, bytes.error());
+  s.manifest = std::move(*bytes);
+  s.bytes = as_bytes(s.manifest);
+  s.manifest_built = true;
+  return 0;
+}
+
+std::uint64_t content_size(const EntrySource& s) {
+  return s.kind == EntrySource::Kind::File ? s.file_size : s.bytes.size();
+}
+
+zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto& s = *static_cast<EntrySource*>(userdata);
+  switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    case ZIP_SOURCE_STAT: {
+      if (s.kind == EntrySource::Kind::Manifest && ensure_manifest(s) < 0) return -1;
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE;
+      st->size = content_size(s);
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+      if (s.kind == EntrySource::Kind::Manifest && ensure_manifest(s) < 0) return -1;
+      if (s.kind == EntrySource::Kind::File && ::lseek(s.fd, 0, SEEK_SET) != 0)
+        return source_error(s, "Die lokalen Sicherungsdaten konnten nicht gelesen werden.");
+      s.offset = 0;
+      s.count = 0;
+      s.finished = false;
+      crypto_hash_sha256_init(&s.hash);
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t want = static_cast<std::size_t>(std::min<zip_uint64_t>(len, kPieceBytes));
+      std::size_t got = 0;
+      if (s.kind == EntrySource::Kind::File) {
+        for (;;) {
+          ssize_t n = ::read(s.fd, data, want);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return source_error(s, "Die lokalen Sicherungsdaten konnten nicht gelesen werden.");
+          got = static_cast<std::size_t>(n);
+          break;
+        }
+      } else {
+        got = static_cast<std::size_t>(std::min<std::uint64_t>(want, s.bytes.size() - s.offset));
+        if (got > 0) std::memcpy(data, s.bytes.data() + s.offset, got);
+      }
+      s.offset += got;
+      if (got > 0) {
+        // The count never exceeds the entry bound, so the sum cannot overflow.
+        if (s.count + got > kMaxEntryBytes) return source_error(s, kBackupEntryTooLargePrefix + s.name);
+        s.count += got;
+        crypto_hash_sha256_update(&s.hash, static_cast<const unsigned char*>(data), got);
+        return static_cast<zip_int64_t>(got);
+      }
+      if (!s.finished) {
+        s.finished = true;
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256_final(&s.hash, digest);
+        PortableBackupFileDigest d{s.name, s.count, to_lower_hex(ByteView(digest, sizeof digest))};
+        if (s.kind != EntrySource::Kind::Manifest) {
+          s.owner->digests.push_back(d);
+          if (s.done) {
+            if (auto ok = s.done(d); !ok) return source_error(s, ok.error());
+          }
+        }
+      }
+      return 0;
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_FREE:
+      return 0;
+    default:
+      zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+zip_int64_t target_fail(State& state, const char* text) {
+  state.fail(text);
+  zip_error_set(&state.target_error, ZIP_ER_WRITE, errno);
+  return -1;
+}
+
+// The archive file: empty at the start, written once by zip_close.
+zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto& state = *static_cast<State*>(userdata);
+  switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE;
+      st->size = 0;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+    case ZIP_SOURCE_REMOVE:
+      return 0;
+    case ZIP_SOURCE_READ:
+      return 0;  // the archive starts empty
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+      return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+      if (::lseek(state.fd, 0, SEEK_SET) != 0 || ::ftruncate(state.fd, 0) != 0)
+        return target_fail(state, kWriteFailedText);
+      return 0;
+    case ZIP_SOURCE_WRITE: {
+      const auto* p = static_cast<const std::uint8_t*>(data);
+      zip_uint64_t left = len;
+      while (left > 0) {
+        ssize_t n = ::write(state.fd, p, static_cast<std::size_t>(std::min<zip_uint64_t>(left, 1u << 20)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return target_fail(state, kWriteFailedText);
+        p += n;
+        left -= static_cast<zip_uint64_t>(n);
+      }
+      return static_cast<zip_int64_t>(len);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &state.target_error);
+      if (!args) return -1;
+      if (::lseek(state.fd, args->offset, args->whence) < 0) return target_fail(state, kWriteFailedText);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+      off_t at = ::lseek(state.fd, 0, SEEK_CUR);
+      if (at < 0) return target_fail(state, kWriteFailedText);
+      return static_cast<zip_int64_t>(at);
+    }
+    case ZIP_SOURCE_COMMIT_WRITE:
+      // The finished archive reaches the disk before anyone renames it.
+      if (::fsync(state.fd) != 0) return target_fail(state, kFinishFailedText);
+      return 0;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&state.target_error, data, len);
+    default:
+      zip_error_set(&state.target_error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+std::expected<void, std::string> queue(State& state, std::unique_ptr<EntrySource> entry) {
+  if (!state.archive) return std::unexpected(std::string(kWriteFailedText));
+  if (auto ok = validate_archive_entry_path(entry->name); !ok) return ok;
+  entry->owner = &state;
+  zip_error_init(&entry->error);
+  zip_source_t* source = zip_source_function(state.archive, entry_callback, entry.get());
+  if (!source) return std::unexpected(std::string(kWriteFailedText));
+  const zip_flags_t encoding = is_ascii(entry->name) ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
+  zip_int64_t index = zip_file_add(state.archive, entry->name.c_str(), source, encoding);
+  if (index < 0) {
+    zip_source_free(source);
+    return std::unexpected(std::string(kWriteFailedText));
+  }
+  const auto i = static_cast<zip_uint64_t>(index);
+  if (zip_set_file_compression(state.archive, i, ZIP_CM_DEFLATE, 6) != 0 ||
+      zip_file_set_dostime(state.archive, i, kDosTime, kDosDate, 0) != 0 ||
+      zip_file_set_external_attributes(state.archive, i, 0, ZIP_OPSYS_UNIX, kUnixRegularFileMode << 16) != 0)
+    return std::unexpected(std::string(kWriteFailedText));
+  state.entries.push_back(std::move(entry));
+  return {};
+}
+
+}  // namespace
+
+BackupZipWriter::BackupZipWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+BackupZipWriter::BackupZipWriter(BackupZipWriter&&) noexcept = default;
+BackupZipWriter& BackupZipWriter::operator=(BackupZipWriter&&) noexcept = default;
+BackupZipWriter::~BackupZipWriter() = default;
+
+std::expected<BackupZipWriter, std::string> BackupZipWriter::start(int fd) {
+  auto state = std::make_unique<State>();
+  state->fd = fd;
+  zip_error_init(&state->target_error);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* target = zip_source_function_create(target_callback, state.get(), &error);
+  if (!target) {
+    zip_error_fini(&error);
+    return std::unexpected(std::string(kWriteFailedText));
+  }
+  state->archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_error_fini(&error);
+  if (!state->archive) {
+    zip_source_free(target);
+    return std::unexpected(std::string(kWriteFailedText));
+  }
+  return BackupZipWriter(std::move(state));
+}
+
+std::expected<void, std::string> BackupZipWriter::add_snapshot_entry(const std::filesystem::path& snapshot) {
+  auto entry = std::make_unique<EntrySource>();
+  entry->kind = EntrySource::Kind::File;
+  entry->name = std::string(kSnapshotEntry);
+  if (auto ok = validate_archive_entry_path(entry->name); !ok) return ok;
+  entry->fd = ::open(snapshot.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st{};
+  if (entry->fd < 0 || ::fstat(entry->fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return std::unexpected(std::string("Die lokale Sicherungsdatenbank konnte nicht gelesen werden."));
+  entry->file_size = static_cast<std::uint64_t>(st.st_size);
+  return queue(*state_, std::move(entry));
+}
+
+std::expected<void, std::string> BackupZipWriter::add_bytes_entry(std::string name, ByteView bytes, EntryDone done) {
+  auto entry = std::make_unique<EntrySource>();
+  entry->kind = EntrySource::Kind::Bytes;
+  entry->name = std::move(name);
+  entry->bytes = bytes;
+  entry->done = std::move(done);
+  return queue(*state_, std::move(entry));
+}
+
+std::expected<void, std::string> BackupZipWriter::add_manifest_entry(ManifestBuilder build) {
+  auto entry = std::make_unique<EntrySource>();
+  entry->kind = EntrySource::Kind::Manifest;
+  entry->name = std::string(kManifestEntry);
+  state_->build_manifest = std::move(build);
+  return queue(*state_, std::move(entry));
+}
+
+std::expected<std::vector<PortableBackupFileDigest>, std::string> BackupZipWriter::finish() {
+  State& state = *state_;
+  if (!state.archive) return std::unexpected(std::string(kFinishFailedText));
+  if (zip_close(state.archive) != 0) {
+    zip_discard(state.archive);
+    state.archive = nullptr;
+    return std::unexpected(state.first_error.value_or(kFinishFailedText));
+  }
+  state.archive = nullptr;
+  if (state.first_error) return std::unexpected(*state.first_error);
+  return state.digests;
+}
+
+void BackupZipWriter::discard() {
+  if (state_ && state_->archive) {
+    zip_discard(state_->archive);
+    state_->archive = nullptr;
+  }
+}
+
+}  // namespace vt::backup

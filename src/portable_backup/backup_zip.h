@@ -1,0 +1,66 @@
+// Writing a backup's ZIP archive with libzip onto an already created file.
+// Entries are queued first and streamed when the archive is finished: each
+// entry's content passes through a source function in pieces of 64 KiB,
+// SHA-256 runs over the same pieces, and the entry is written with the fixed
+// options of every backup entry (Deflate level 6, 1980-01-01 00:00:00, Unix
+// mode 0o100644, UTF-8 flag only for non-ASCII names). The last entry, the
+// manifest, is built once every earlier entry has been streamed, from their
+// digests. The archive itself goes through a write source on the given file
+// descriptor, so libzip never creates, renames or replaces a file of its own.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "portable_backup/backup_format.h"
+#include "shared/bytes.h"
+
+namespace vt::backup {
+
+// Texts of the writer.
+inline constexpr const char* kWriteFailedText = "Die Sicherungsdatei konnte nicht geschrieben werden.";
+inline constexpr const char* kFinishFailedText = "Die Sicherungsdatei konnte nicht abgeschlossen werden.";
+inline constexpr const char* kBackupTooLargeText = "Die Sicherung überschreitet die Grössengrenze.";
+inline constexpr const char* kBackupEntryTooLargePrefix = "Die Sicherung enthält einen zu grossen Eintrag ";
+
+class BackupZipWriter {
+ public:
+  // Called after an entry has been streamed completely, with its digest.
+  using EntryDone = std::function<std::expected<void, std::string>(const PortableBackupFileDigest&)>;
+  // Builds the manifest's bytes from the digests of all earlier entries.
+  using ManifestBuilder =
+      std::function<std::expected<std::string, std::string>(const std::vector<PortableBackupFileDigest>&)>;
+
+  // A writer on the open, empty file; the descriptor stays the caller's.
+  static std::expected<BackupZipWriter, std::string> start(int fd);
+  BackupZipWriter(BackupZipWriter&&) noexcept;
+  BackupZipWriter& operator=(BackupZipWriter&&) noexcept;
+  ~BackupZipWriter();
+
+  // The snapshot file, opened now and read while the archive is written.
+  std::expected<void, std::string> add_snapshot_entry(const std::filesystem::path& snapshot);
+  // Bytes that must stay alive until finish() returns.
+  std::expected<void, std::string> add_bytes_entry(std::string name, ByteView bytes, EntryDone done = {});
+  std::expected<void, std::string> add_manifest_entry(ManifestBuilder build);
+
+  // Writes every entry, the central directory and end records, and flushes
+  // the file to the disk. Answers the digests of every entry but the
+  // manifest, in the order added.
+  std::expected<std::vector<PortableBackupFileDigest>, std::string> finish();
+
+  // Ends the archive without writing it (after a failure while queueing).
+  void discard();
+
+  struct State;
+
+ private:
+  explicit BackupZipWriter(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vt::backup

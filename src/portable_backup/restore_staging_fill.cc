@@ -1,0 +1,197 @@
+#include "portable_backup/restore_staging_fill.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "chart_catalog_data/text_rules.h"
+#include "phase6_attachments/attachment_files.h"
+#include "phase6_attachments/attachment_restore.h"
+#include "phase6_attachments/backup_attachments.h"
+#include "portable_backup/backup_files.h"
+#include "portable_backup/backup_verification.h"
+#include "portable_backup/snapshot_check.h"
+#include "portable_backup/snapshot_import.h"
+#include "shared/crash_point.h"
+#include "shared/uuid.h"
+
+namespace vt::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTenantMissingText = "Der Mandant für die Wiederherstellung fehlt.";
+constexpr const char* kStagingUnavailableText = "Das Wiederherstellungs-Staging ist nicht verfügbar.";
+constexpr const char* kStagedStoreInvalidText = "Die lokale Belegablage für die Wiederherstellung ist ungültig.";
+constexpr const char* kOtherTenantText = "Sicherungsdatei gehört nicht zum aktiven Mandanten.";
+constexpr const char* kUnlinkedReceiptText = "Sicherungsdatei beschädigt – ein Beleg fehlt oder ist nicht verknüpft.";
+constexpr const char* kSnapshotMissingText = "Sicherungsdatei beschädigt – snapshot.sqlite fehlt in der Dateiliste.";
+constexpr const char* kSnapshotDigestText = "Sicherungsdatei beschädigt – Prüfsumme für snapshot.sqlite stimmt nicht.";
+constexpr const char* kInconsistentText = "Die Sicherungsdatei konnte nicht konsistent geprüft werden.";
+constexpr const char* kSnapshotNotPreparedText = "Die Sicherungsdatenbank konnte nicht vorbereitet werden.";
+constexpr const char* kReceiptNotListedText = "Sicherungsdatei beschädigt – ein Beleg fehlt in der Dateiliste.";
+constexpr const char* kTooLargeText = "Die Wiederherstellung überschreitet die Grössengrenze.";
+constexpr const char* kReadBackText = "Die wiederhergestellten Belege konnten nicht vollständig geprüft werden.";
+
+std::string_view text_of(const Bytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::expected<void, std::string> write_temporary_snapshot(const fs::path& path, const Bytes& bytes) {
+  auto fd = create_exclusive_file(path);
+  if (!fd) return std::unexpected(kSnapshotNotPreparedText);
+  if (!write_all(fd->get(), bytes) || ::fsync(fd->get()) != 0 || !fd->reset())
+    return std::unexpected(kSnapshotNotPreparedText);
+  return {};
+}
+
+void sort_by_id(std::vector<PortableAttachmentRecord>& records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a.attachment_id < b.attachment_id; });
+}
+
+// The file opened anew for one receipt: what is sealed is what the file
+// holds at this moment, checked against the manifest once more. The file is
+// closed again on return.
+std::expected<HashedBackupEntry, std::string> read_receipt_again(const fs::path& backup_path,
+                                                                 const PortableBackupFileDigest& entry) {
+  auto archive = BackupArchive::open(backup_path);
+  if (!archive) return std::unexpected(archive.error());
+  if (auto listing = read_backup_listing(archive->get(), kBackupEntryLimits); !listing)
+    return std::unexpected(listing.error());
+  std::uint64_t own_total = 0;
+  auto hashed = hash_backup_entry(archive->get(), entry.relative_path, true, own_total);
+  if (!hashed) return std::unexpected(hashed.error());
+  if (hashed->size != entry.plaintext_size || hashed->sha256 != entry.sha256)
+    return std::unexpected("Sicherungsdatei beschädigt – Prüfsumme für " + entry.relative_path + " stimmt nicht.");
+  return hashed;
+}
+
+}  // namespace
+
+std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
+  if (auto written = write_temporary_snapshot(in.temporary_snapshot, in.snapshot_bytes); !written)
+    return std::unexpected(written.error());
+  in.snapshot_bytes.clear();
+  in.snapshot_bytes.shrink_to_fit();
+  const std::uint64_t n = in.attachment_records.size();
+  emit_portable_backup_progress(*in.progress, "database",
+                                "Die lokale Buchhaltung wird im geschützten Staging wiederhergestellt.", 0, n, 0,
+                                in.total_bytes);
+  auto staged = import_snapshot_into_staging(in.temporary_snapshot, in.staging, in.tenant_id);
+  if (!staged) return std::unexpected(staged.error());
+  crash_point("restore-staging-imported");
+  // Nothing refers to the staging folder before the pending marker, and the
+  // marker is written only after every file of the folder has been flushed
+  // (stage_portable_restore): a commit per receipt need not wait for the disk.
+  if (!sql::execute(staged->db, "PRAGMA synchronous = OFF")) return std::unexpected(kSnapshotNotPreparedText);
+
+  std::uint64_t done = 0, bytes_done = 0;
+  for (const auto& record : in.attachment_records) {
+    const auto entry = std::find_if(in.manifest_entries.begin(), in.manifest_entries.end(),
+                                    [&](const auto& e) { return e.relative_path == record.relative_path; });
+    if (entry == in.manifest_entries.end()) return std::unexpected(kReceiptNotListedText);
+    auto hashed = read_receipt_again(in.backup_path, *entry);
+    if (!hashed) return std::unexpected(hashed.error());
+    if (auto restored = attachments::restore_attachments_from_backup(*in.staged_config, staged->db, in.tenant_id,
+                                                                     record, hashed->bytes);
+        !restored)
+      return std::unexpected(restored.error());
+    if (__builtin_add_overflow(bytes_done, record.plaintext_size, &bytes_done)) return std::unexpected(kTooLargeText);
+    ++done;
+    emit_portable_backup_progress(*in.progress, "attachments", "Originalbelege werden auf diesem PC neu verschlüsselt.",
+                                  done, n, bytes_done, in.total_bytes);
+    crash_point("restore-staging-receipt");
+  }
+
+  auto back = attachments::collect_backup_attachments(*in.staged_config, staged->db, in.tenant_id);
+  if (!back) return std::unexpected(back.error());
+  std::vector<PortableAttachmentRecord> read_back;
+  read_back.reserve(back->size());
+  for (auto& file : *back) read_back.push_back(std::move(file.record));
+  back->clear();
+  auto expected = in.attachment_records;
+  sort_by_id(expected);
+  sort_by_id(read_back);
+  if (expected != read_back) return std::unexpected(kReadBackText);
+
+  if (auto checked = verify_staged_store(*staged, in.tenant_id); !checked) return std::unexpected(checked.error());
+  emit_portable_backup_progress(*in.progress, "complete", "Das Wiederherstellungs-Staging wurde vollständig geprüft.", n,
+                                n, bytes_done, in.total_bytes);
+  return std::move(*staged);
+}
+
+std::expected<LocalStore, std::string> verify_and_stage_portable_backup(
+    const fs::path& backup_path, std::string_view tenant_id_in, const fs::path& staging,
+    const attachments::AttachmentStoreConfig& staged_config, const BackupProgressTarget& progress) {
+  const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_in));
+  if (tenant_id.empty()) return std::unexpected(kTenantMissingText);
+  if (!staging.is_absolute() || !staging.has_relative_path() ||
+      !attachments::is_existing_directory(staging.parent_path()) || path_entry_exists(staging))
+    return std::unexpected(kStagingUnavailableText);
+  if (staged_config.root != staging / attachments::kAttachmentFolderName) return std::unexpected(kStagedStoreInvalidText);
+
+  emit_portable_backup_progress(progress, "preflight", "Die Sicherungsdatei wird vollständig geprüft.", 0, 0, 0, 0);
+  auto summary = verify_portable_backup_file(backup_path, tenant_id);
+  if (!summary) return std::unexpected(summary.error());
+
+  auto archive = BackupArchive::open(backup_path);
+  if (!archive) return std::unexpected(archive.error());
+  auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
+  if (!listing) return std::unexpected(listing.error());
+  std::set<std::string, std::less<>> names;
+  for (const auto& [name, size] : *listing) names.insert(name);
+
+  std::uint64_t total = 0;
+  auto manifest_bytes = hash_backup_entry(archive->get(), kManifestEntry, true, total);
+  if (!manifest_bytes) return std::unexpected(manifest_bytes.error());
+  auto manifest = read_portable_backup_manifest(text_of(manifest_bytes->bytes));
+  if (!manifest) return std::unexpected(manifest.error());
+  if (manifest->tenant_id != tenant_id) return std::unexpected(kOtherTenantText);
+  if (auto matched = match_backup_listing(manifest->entries, names); !matched) return std::unexpected(matched.error());
+
+  auto records_bytes = hash_backup_entry(archive->get(), kAttachmentsEntry, true, total);
+  if (!records_bytes) return std::unexpected(records_bytes.error());
+  auto records = read_portable_attachment_records(text_of(records_bytes->bytes));
+  if (!records) return std::unexpected(records.error());
+  const auto lookup = manifest_entry_lookup(manifest->entries);
+  if (auto valid = validate_portable_attachment_records(*records, &lookup); !valid)
+    return std::unexpected(valid.error());
+  std::set<std::string, std::less<>> record_paths, receipt_names;
+  for (const auto& r : *records) record_paths.insert(r.relative_path);
+  for (const auto& name : names)
+    if (name.starts_with(kAttachmentsPrefix)) receipt_names.insert(name);
+  if (record_paths != receipt_names) return std::unexpected(kUnlinkedReceiptText);
+
+  const auto snapshot_entry = lookup.find(kSnapshotEntry);
+  if (snapshot_entry == lookup.end()) return std::unexpected(kSnapshotMissingText);
+  auto snapshot = hash_backup_entry(archive->get(), kSnapshotEntry, true, total);
+  if (!snapshot) return std::unexpected(snapshot.error());
+  if (snapshot->size != snapshot_entry->second.plaintext_size || snapshot->sha256 != snapshot_entry->second.sha256)
+    return std::unexpected(kSnapshotDigestText);
+  if (manifest->tenant_id != tenant_id || records->size() != summary->attachment_count)
+    return std::unexpected(kInconsistentText);
+
+  StagingInput input{
+      .temporary_snapshot = staging.parent_path() / (".vantorine-restore-" + new_uuid_v4() + ".snapshot.sqlite"),
+      .manifest_entries = manifest->entries,
+      .attachment_records = std::move(*records),
+      .snapshot_bytes = std::move(snapshot->bytes),
+      .progress = &progress,
+      .total_bytes = summary->estimated_plaintext_bytes,
+      .staging = staging,
+      .tenant_id = tenant_id,
+      .backup_path = backup_path,
+      .staged_config = &staged_config,
+  };
+  auto staged = restore_into_staging(input);
+  remove_file_quietly(input.temporary_snapshot);
+  if (!staged) {
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    return std::unexpected(staged.error());
+  }
+  return staged;
+}
+
+}  // namespace vt::backup

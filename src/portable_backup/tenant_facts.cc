@@ -1,0 +1,138 @@
+#include "portable_backup/tenant_facts.h"
+
+#include <limits>
+
+#include "phase6_attachments/backup_attachments.h"
+
+namespace vt::backup {
+
+nlohmann::ordered_json export_summary_json(const PortableBackupExportSummary& s) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["tenantDisplayName"] = s.tenant_display_name;
+  j["fiscalYears"] = nlohmann::ordered_json::array();
+  for (const auto& y : s.fiscal_years) j["fiscalYears"].push_back(portable_fiscal_year_json(y));
+  j["journalEntryCount"] = s.journal_entry_count;
+  j["draftCount"] = s.draft_count;
+  j["creditorDocumentCount"] = s.creditor_document_count;
+  j["wbsDocumentCount"] = s.wbs_document_count;
+  j["attachmentCount"] = s.attachment_count;
+  j["estimatedPlaintextBytes"] = s.estimated_plaintext_bytes;
+  return j;
+}
+
+std::expected<bool, std::string> tenant_has_local_accounting_data(sql::Connection& db, const std::string& tenant_id) {
+  // Table names come from this fixed list, never from input.
+  static constexpr const char* kTables[] = {"local_accounting_journal_entries", "local_creditor_documents",
+                                            "local_wbs_document_revisions", "local_creditor_attachments",
+                                            "local_journal_entry_attachments"};
+  const std::string failure = "Der Zustand der lokalen Sicherung konnte nicht geprüft werden.";
+  std::string query;
+  for (const char* table : kTables) {
+    auto exists = sql::query_int64(db, "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1)",
+                                   table);
+    if (!exists) return std::unexpected(failure);
+    if (*exists == 0) continue;
+    query += query.empty() ? "SELECT " : " OR ";
+    query += "EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE tenant_id = ?1)";
+  }
+  if (query.empty()) return false;
+  auto r = sql::query_int64(db, query, tenant_id);
+  if (!r) return std::unexpected(failure);
+  return *r != 0;
+}
+
+sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& db, const std::string& tenant_id) {
+  auto st = db.prepare(
+      "SELECT (SELECT COUNT(*) FROM local_accounting_journal_entries WHERE tenant_id = ?1), "
+      "(SELECT COUNT(*) FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND status = 'draft') + "
+      "(SELECT COUNT(*) FROM local_creditor_documents WHERE tenant_id = ?1 AND document_status = 'draft') + "
+      "(SELECT COUNT(*) FROM local_wbs_revenue_drafts WHERE tenant_id = ?1 AND draft_status = 'draft') + "
+      "(SELECT COUNT(*) FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND draft_status = 'draft'), "
+      "(SELECT COUNT(*) FROM local_creditor_documents WHERE tenant_id = ?1), "
+      "(SELECT COUNT(*) FROM local_wbs_document_revisions WHERE tenant_id = ?1)");
+  if (!st) return std::unexpected(st.error());
+  st->bind(1, tenant_id);
+  auto has = st->step();
+  if (!has) return std::unexpected(has.error());
+  if (!*has) return std::unexpected(sql::no_rows_error());
+  return ExportCounts{st->int64(0), st->int64(1), st->int64(2), st->int64(3)};
+}
+
+std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profile(sql::Connection& db,
+                                                                                   const std::string& tenant_id) {
+  using U = std::unexpected<std::string>;
+  PortableBackupExportSummary s;
+  {
+    auto st = db.prepare("SELECT display_name FROM local_tenant_profiles WHERE tenant_id = ?1");
+    if (!st) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+    st->bind(1, tenant_id);
+    auto has = st->step();
+    if (!has || !*has || st->column_type(0) != SQLITE_TEXT) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+    s.tenant_display_name = st->text(0);
+  }
+  struct Row {
+    std::string id, starts, ends, status;
+  };
+  std::vector<Row> rows;
+  {
+    const std::string failure = "Die Geschäftsjahre der Sicherung konnten nicht gelesen werden.";
+    auto st = db.prepare(
+        "SELECT fiscal_year_id, starts_on, ends_on, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 "
+        "ORDER BY starts_on ASC, fiscal_year_id ASC");
+    if (!st) return U(failure);
+    st->bind(1, tenant_id);
+    for (;;) {
+      auto has = st->step();
+      if (!has) return U(failure);
+      if (!*has) break;
+      for (int c = 0; c < 4; ++c)
+        if (st->column_type(c) != SQLITE_TEXT) return U(failure);
+      rows.push_back({st->text(0), st->text(1), st->text(2), st->text(3)});
+    }
+  }
+  for (auto& row : rows) {
+    FiscalYearStatus status;
+    if (row.status == "open") status = FiscalYearStatus::Open;
+    else if (row.status == "closed") status = FiscalYearStatus::Closed;
+    else return U("Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
+    s.fiscal_years.push_back({std::move(row.id), std::move(row.starts), std::move(row.ends), status});
+  }
+  if (s.fiscal_years.empty()) return U("Sicherungsdatei enthält keine Geschäftsjahre.");
+  auto counts = query_portable_backup_export_counts(db, tenant_id);
+  if (!counts) return U("Die Inhaltsübersicht der Sicherung konnte nicht gelesen werden.");
+  if (counts->journal_entries < 0 || counts->drafts < 0 || counts->creditor_documents < 0 || counts->wbs_documents < 0)
+    return U("Die Inhaltsübersicht der Sicherung ist ungültig.");
+  s.journal_entry_count = static_cast<std::uint64_t>(counts->journal_entries);
+  s.draft_count = static_cast<std::uint64_t>(counts->drafts);
+  s.creditor_document_count = static_cast<std::uint64_t>(counts->creditor_documents);
+  s.wbs_document_count = static_cast<std::uint64_t>(counts->wbs_documents);
+  return s;
+}
+
+std::expected<PortableBackupExportSummary, std::string> read_backup_tenant_facts(const std::filesystem::path& snapshot,
+                                                                                 const std::string& tenant_id) {
+  auto db = sql::Connection::open(snapshot);
+  if (!db) return std::unexpected(std::string("Die Sicherungsdatei konnte nicht geprüft werden."));
+  auto facts = load_backup_tenant_profile(*db, tenant_id);
+  db->close();
+  return facts;
+}
+
+std::expected<PortableBackupExportSummary, std::string> load_portable_backup_export_summary(
+    LocalStore& store, const attachments::AttachmentStoreConfig& config, const std::string& tenant_id) {
+  auto summary = load_backup_tenant_profile(store.db, tenant_id);
+  if (!summary) return summary;
+  auto files = attachments::collect_backup_attachments(config, store.db, tenant_id);
+  if (!files) return std::unexpected(files.error());
+  std::uint64_t total = 0;
+  for (const auto& f : *files) {
+    if (f.bytes.size() > std::numeric_limits<std::uint64_t>::max() - total)
+      return std::unexpected(std::string("Die Sicherung überschreitet die Grössengrenze."));
+    total += f.bytes.size();
+  }
+  summary->attachment_count = files->size();
+  summary->estimated_plaintext_bytes = total;
+  return summary;
+}
+
+}  // namespace vt::backup

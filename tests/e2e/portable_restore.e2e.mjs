@@ -1,0 +1,73 @@
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { withPrivateBackend } from './private_backend.mjs';
+
+// A reviewer opens "Daten & Sicherung" through the frame's navigation,
+// chooses a backup of the tenant in the open dialog, sees what it holds,
+// confirms that the local data is replaced and prepares the restore up to its
+// success line. The store (one tenant with data, a signed-in admin with
+// review) and the backup are prepared by the restore tests' store preparation.
+
+export const tests = [
+  {
+    name: 'a reviewer prepares the restore of a verified backup from the data-and-backup page',
+    async run({ page, artifacts }) {
+      const out = mkdtempSync(path.join(os.tmpdir(), 'vantorine-e2e-restore-'));
+      const backup = path.join(out, 'Sicherung Muster.vtbackup');
+      process.env.VANTORINE_E2E_BACKUP = backup;
+      try {
+        await withPrivateBackend({
+          page,
+          artifacts,
+          testBinary: 'test_portable_backup',
+          suite: 'PortableRestoreBrowserTestStore',
+          section: 'portable-restore',
+        }, async (bridge) => {
+          assert.ok(existsSync(backup), 'the preparation wrote no backup');
+          await page.goto(bridge.url);
+          await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
+          await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();
+          await page.getByRole('tab', { name: 'Unternehmen' }).click();
+          const entry = page.getByRole('region', { name: 'Daten & Sicherung', exact: true });
+          const section = entry.getByRole('region', { name: 'Daten und Sicherung' });
+          await section.locator('.portable-backup-summary').first().getByText('Muster Treuhand AG').waitFor({ timeout: 20_000 });
+
+          const answered = await fetch(new URL('/__test/dialog-answers', bridge.url), {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify({ paths: [backup] }),
+          });
+          assert.equal(answered.status, 200);
+          await section.getByRole('button', { name: 'Sicherung auswählen' }).click();
+          const preview = section.locator('.portable-backup-restore-preview');
+          await preview.waitFor({ timeout: 60_000 });
+          await preview.getByText('Geprüfte Sicherung · erstellt am').waitFor();
+          const row = (label) => preview.locator('div', { has: page.locator('dt', { hasText: label }) }).locator('dd');
+          assert.equal(await row('Mandant').innerText(), 'Muster Treuhand AG');
+          assert.equal(await row('Journalbuchungen').innerText(), '1');
+          assert.equal(await row('Belegdateien').innerText(), '1');
+
+          const prepare = preview.getByRole('button', { name: 'Wiederherstellung vorbereiten' });
+          assert.equal(await prepare.isDisabled(), true, 'replacing local data needs the confirmation first');
+          await preview.getByLabel(/Ich bestätige, dass die vorhandenen lokalen Buchhaltungsdaten/).check();
+          await page.screenshot({ path: path.join(artifacts, 'portable-restore-chosen.png'), fullPage: true });
+          await prepare.click();
+          await section
+            .getByRole('status')
+            .filter({
+              hasText:
+                'Die Wiederherstellung wurde vorbereitet. Zuvor wurde eine lokale Rettungskopie erstellt. Bitte starte Vantorine jetzt neu.',
+            })
+            .waitFor({ timeout: 60_000 });
+          assert.equal(await section.getByRole('alert').count(), 0, 'the page shows an error');
+          await page.screenshot({ path: path.join(artifacts, 'portable-restore-prepared.png'), fullPage: true });
+        });
+      } finally {
+        delete process.env.VANTORINE_E2E_BACKUP;
+        rmSync(out, { recursive: true, force: true });
+      }
+    },
+  },
+];

@@ -1,0 +1,155 @@
+// The verification of a written backup against tampering: changed receipts
+// with an updated and with a stale CRC, an extra entry, a directory entry,
+// too many entries, another tenant's file; and no check file left behind.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fstream>
+
+#include "fixtures/backup_store.h"
+#include "fixtures/store_fixture.h"
+#include "fixtures/temp_home.h"
+#include "portable_backup/backup_verification.h"
+#include "portable_backup/backup_writer.h"
+
+namespace vt::backup {
+namespace {
+
+using vt::testing::BackupStore;
+
+Bytes read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_all_bytes(const std::filesystem::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Edits a copy of the archive with libzip (which writes correct CRCs).
+std::filesystem::path edited(const std::filesystem::path& from, const std::filesystem::path& to,
+                             const std::function<void(zip_t*)>& edit) {
+  std::filesystem::copy_file(from, to);
+  int error = 0;
+  zip_t* za = zip_open(to.c_str(), 0, &error);
+  EXPECT_NE(za, nullptr);
+  edit(za);
+  EXPECT_EQ(zip_close(za), 0);
+  return to;
+}
+
+void replace_entry(zip_t* za, const std::string& name, const std::string& content) {
+  static std::vector<std::string> keep;  // libzip reads the buffer at zip_close
+  keep.push_back(content);
+  zip_source_t* src = zip_source_buffer(za, keep.back().data(), keep.back().size(), 0);
+  ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8), 0);
+}
+
+std::vector<std::string> preflight_files() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    if (e.path().filename().string().starts_with("vantorine-vtbackup-preflight-"))
+      names.push_back(e.path().filename().string());
+  return names;
+}
+
+class BackupVerificationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_.emplace(vt::testing::open_fresh_store(home_));
+    auto& s = *store_;
+    for (const char* t : {"tenant-a", "tenant-b"}) {
+      s.add_tenant(t, std::string("Mandant ") + t);
+      s.add_fiscal_year(t, std::string("fy-") + t, "2026-01-01", "2026-12-31");
+      s.add_entry(t, std::string("entry-") + t, std::string("fy-") + t);
+    }
+    receipt_a_ = s.add_journal_receipt("tenant-a", "entry-tenant-a", "a.pdf", vt::testing::receipt_bytes(5'000, 'a'));
+    s.add_journal_receipt("tenant-a", "entry-tenant-a", "b.pdf", vt::testing::receipt_bytes(5'000, 'b'));
+    good_ = dir_.path() / "good.vtbackup";
+    auto written = write_migration_safety_backup(s.store(), s.config(), "tenant-a", good_);
+    ASSERT_TRUE(written) << written.error();
+    other_ = dir_.path() / "other.vtbackup";
+    ASSERT_TRUE(write_migration_safety_backup(s.store(), s.config(), "tenant-b", other_));
+  }
+  std::string receipt_path(const std::string& id, const std::string& name) const {
+    return "attachments/" + id + "/" + name;
+  }
+
+  vt::testing::TempHome home_;
+  vt::testing::TempDir dir_;
+  std::optional<BackupStore> store_;
+  std::string receipt_a_;
+  std::filesystem::path good_, other_;
+};
+
+TEST_F(BackupVerificationTest, TamperedFilesAreRefused) {
+  const std::string a = receipt_path(receipt_a_, "a.pdf");
+  const auto before = preflight_files();
+  // The stored bytes of receipt a changed without updating the CRC.
+  auto stale = dir_.path() / "stale.vtbackup";
+  {
+    Bytes bytes = read_all(good_);
+    const std::string needle = a;
+    auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
+    ASSERT_NE(at, bytes.end());
+    const std::size_t header = static_cast<std::size_t>(at - bytes.begin()) - 30;
+    const std::size_t data = header + 30 + needle.size() + (bytes[header + 28] | (bytes[header + 29] << 8));
+    bytes[data + 10] ^= 0x55;
+    write_all_bytes(stale, bytes);
+  }
+  const struct {
+    std::string name;
+    std::filesystem::path file;
+    std::string tenant;
+    std::string text;
+  } cases[] = {
+      {"receipt changed, CRC updated",
+       edited(good_, dir_.path() / "crc.vtbackup", [&](zip_t* za) { replace_entry(za, a, std::string(5'000, 'x')); }),
+       "tenant-a", "Sicherungsdatei beschädigt – Prüfsumme für " + a + " stimmt nicht"},
+      {"receipt changed, CRC stale", stale, "tenant-a",
+       "Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden."},
+      {"extra entry",
+       edited(good_, dir_.path() / "extra.vtbackup",
+              [&](zip_t* za) { replace_entry(za, receipt_path(receipt_a_, "extra.pdf"), "x"); }),
+       "tenant-a", "Sicherungsdatei beschädigt – die Dateiliste stimmt nicht mit dem Archiv überein."},
+      {"directory entry",
+       edited(good_, dir_.path() / "dir.vtbackup", [&](zip_t* za) { zip_dir_add(za, "attachments", 0); }),
+       "tenant-a", "Sicherungsdatei enthält einen nicht unterstützten Archiv-Eintrag."},
+      {"no manifest",
+       edited(good_, dir_.path() / "nomanifest.vtbackup",
+              [&](zip_t* za) { zip_delete(za, static_cast<zip_uint64_t>(zip_name_locate(za, "manifest.json", 0))); }),
+       "tenant-a", "Sicherungsdatei beschädigt – manifest.json fehlt."},
+      {"another tenant's file", other_, "tenant-a", "Die Sicherung enthält Daten eines anderen Mandanten."},
+      {"blank tenant", good_, " ", "Der Mandant für die Sicherungsprüfung fehlt."},
+      {"missing file", dir_.path() / "missing.vtbackup", "tenant-a", "Die Sicherungsdatei konnte nicht geöffnet werden."},
+  };
+  for (const auto& c : cases) {
+    auto r = verify_portable_backup_file(c.file, c.tenant);
+    EXPECT_EQ(r ? std::string("verified") : r.error(), c.text) << c.name;
+  }
+  EXPECT_TRUE(verify_portable_backup_file(good_, " tenant-a "));
+  EXPECT_EQ(preflight_files(), before);
+  auto info = read_portable_backup_creation_info(stale);
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info->application_version, "0.1.0");
+}
+
+TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
+  vt::testing::TempDir dir;
+  const auto path = dir.path() / "many.vtbackup";
+  int error = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE, &error);
+  ASSERT_NE(za, nullptr);
+  for (int i = 0; i < 25'001; ++i) {
+    zip_source_t* src = zip_source_buffer(za, nullptr, 0, 0);
+    const std::string name = "attachments/x/" + std::to_string(i);
+    ASSERT_GE(zip_file_add(za, name.c_str(), src, 0), 0);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+  }
+  ASSERT_EQ(zip_close(za), 0);
+  EXPECT_EQ(verify_portable_backup_file(path, "t").error(), "Sicherungsdatei enthält zu viele Einträge.");
+}
+
+}  // namespace
+}  // namespace vt::backup

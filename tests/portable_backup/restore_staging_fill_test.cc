@@ -1,0 +1,137 @@
+#include "portable_backup/restore_staging_fill.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <functional>
+
+#include "fixtures/backup_store.h"
+#include "fixtures/temp_home.h"
+#include "portable_backup/backup_writer.h"
+
+namespace vt::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the events; may act on one of them (to change the file meanwhile).
+class RecordingApp : public AppHandle {
+ public:
+  void emit(std::string_view, const nlohmann::ordered_json& payload) override {
+    events.push_back(payload);
+    if (on_event) on_event(payload);
+  }
+  FileDialogResult file_dialog(const FileDialogRequest&) override { return FileDialogResult::cancelled(); }
+  bool open_url(std::string_view) override { return false; }
+  std::vector<nlohmann::ordered_json> events;
+  std::function<void(const nlohmann::ordered_json&)> on_event;
+  std::string phases() const {
+    std::string out;
+    for (const auto& e : events) {
+      out += e["phase"].get<std::string>() + " " + std::to_string(e["completedItems"].get<std::uint64_t>()) + "/" +
+             std::to_string(e["totalItems"].get<std::uint64_t>()) + ";";
+    }
+    return out;
+  }
+};
+
+// Replaces the bytes of one entry of a ZIP file with others of the same size.
+void replace_entry(const fs::path& file, const std::string& name, const Bytes& bytes) {
+  int error = 0;
+  zip_t* za = zip_open(file.c_str(), 0, &error);
+  ASSERT_NE(za, nullptr);
+  const zip_int64_t index = zip_name_locate(za, name.c_str(), 0);
+  ASSERT_GE(index, 0) << name;
+  zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+  ASSERT_EQ(zip_file_replace(za, static_cast<zip_uint64_t>(index), src, 0), 0);
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+class StagingFill : public ::testing::Test {
+ protected:
+  StagingFill() : parent(home.root() / "parent"), staging(parent / ".vantorine-portable-restore-stage-6f1d2c3b-4a59-4e87-a6b5-c4d3e2f1a0b9") {
+    fs::create_directories(parent);
+  }
+  void make_backup(bool receipts) {
+    auto opened = open_and_migrate_store(home.root() / "live");
+    ASSERT_TRUE(opened) << opened.error();
+    testing::BackupStore s(std::move(*opened));
+    s.add_tenant("t1", "Muster AG");
+    s.add_fiscal_year("t1", "fy1", "2026-01-01", "2026-12-31");
+    s.add_entry("t1", "e1", "fy1");
+    if (receipts) {
+      receipt_id = s.add_journal_receipt("t1", "e1", "beleg.pdf", testing::receipt_bytes(2000, 'a'));
+      s.add_journal_receipt("t1", "e1", "zweiter.pdf", testing::receipt_bytes(500, 'z'));
+    }
+    auto written = write_migration_safety_backup(s.store(), s.config(), "t1", backup);
+    ASSERT_TRUE(written) << written.error();
+  }
+  std::expected<LocalStore, std::string> stage() {
+    const auto config = attachments::configure_attachment_store(staging);
+    return verify_and_stage_portable_backup(backup, " t1 ", staging, config, BackupProgressTarget{&app, "op-1"});
+  }
+  std::size_t leftovers() const {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(parent)) {
+      (void)e;
+      ++n;
+    }
+    return n;
+  }
+
+  testing::TempHome home;
+  fs::path parent, staging, backup = home.root() / "b.vtbackup";
+  std::string receipt_id;
+  RecordingApp app;
+};
+
+TEST_F(StagingFill, BackupWithoutReceipts) {
+  make_backup(false);
+  auto staged = stage();
+  ASSERT_TRUE(staged) << staged.error();
+  EXPECT_EQ(app.phases(), "preflight 0/0;database 0/0;complete 0/0;");
+  EXPECT_EQ(staged->data_dir, staging);
+  EXPECT_TRUE(fs::exists(staging / "vantorine.db"));
+  EXPECT_TRUE(fs::exists(staging / "vantorine.db.key.dpapi"));
+  EXPECT_EQ(leftovers(), 1u) << "no temporary snapshot beside the staging folder";
+}
+
+TEST_F(StagingFill, ReceiptsAreReportedOneByOne) {
+  make_backup(true);
+  auto staged = stage();
+  ASSERT_TRUE(staged) << staged.error();
+  EXPECT_EQ(app.phases(), "preflight 0/0;database 0/2;attachments 1/2;attachments 2/2;complete 2/2;");
+  const auto& last = app.events.back();
+  EXPECT_EQ(last["completedBytes"], 2500);
+  EXPECT_LT(last["completedBytes"].get<std::uint64_t>(), last["totalBytes"].get<std::uint64_t>());
+  for (const auto& e : app.events) EXPECT_EQ(e["operationId"], "op-1");
+}
+
+TEST_F(StagingFill, AReceiptChangedAfterTheFirstVerificationStopsTheStaging) {
+  make_backup(true);
+  const std::string entry = "attachments/" + receipt_id + "/beleg.pdf";
+  app.on_event = [&](const nlohmann::ordered_json& e) {
+    if (e["phase"] == "database") replace_entry(backup, entry, testing::receipt_bytes(2000, 'x'));
+  };
+  auto staged = stage();
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.error(), "Sicherungsdatei beschädigt – Prüfsumme für " + entry + " stimmt nicht.");
+  EXPECT_FALSE(fs::exists(staging));
+  EXPECT_EQ(leftovers(), 0u);
+}
+
+TEST_F(StagingFill, StagingFolderAndConfigurationAreCheckedFirst) {
+  make_backup(false);
+  fs::create_directory(staging);
+  EXPECT_EQ(stage().error(), "Das Wiederherstellungs-Staging ist nicht verfügbar.");
+  fs::remove(staging);
+  const auto elsewhere = attachments::configure_attachment_store(parent);
+  EXPECT_EQ(verify_and_stage_portable_backup(backup, "t1", staging, elsewhere, BackupProgressTarget{&app, "op"}).error(),
+            "Die lokale Belegablage für die Wiederherstellung ist ungültig.");
+  EXPECT_EQ(verify_and_stage_portable_backup(backup, "  ", staging, elsewhere, BackupProgressTarget{&app, "op"}).error(),
+            "Der Mandant für die Wiederherstellung fehlt.");
+  EXPECT_TRUE(app.events.empty());
+}
+
+}  // namespace
+}  // namespace vt::backup

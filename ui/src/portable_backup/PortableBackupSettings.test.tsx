@@ -1,0 +1,123 @@
+import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { PortableBackupSettings, formatBackupSize, progressLine } from './PortableBackupSettings';
+import type { PortableBackupProgress, PortableBackupSettingsRepository } from './PortableBackupSettings';
+
+afterEach(cleanup);
+configure({ asyncUtilTimeout: 5000 });
+
+const SUMMARY = {
+  tenantDisplayName: 'Muster AG',
+  fiscalYears: [{ fiscalYearId: 'y1', startsOn: '2026-01-01', endsOn: '2026-12-31', status: 'open' }],
+  journalEntryCount: 4,
+  draftCount: 1,
+  creditorDocumentCount: 2,
+  wbsDocumentCount: 0,
+  attachmentCount: 3,
+  estimatedPlaintextBytes: 1024,
+};
+
+function repository(overrides: Partial<PortableBackupSettingsRepository> = {}) {
+  const handlers: Array<(p: PortableBackupProgress) => void> = [];
+  const stop = vi.fn();
+  const repo = {
+    getExportSummary: vi.fn(async () => SUMMARY),
+    createBackup: vi.fn(async () => ({ ...SUMMARY, estimatedPlaintextBytes: 2_500_000 })),
+    chooseBackupForRestore: vi.fn(async () => undefined),
+    restoreChosenBackup: vi.fn(async () => ({ recoveryBackupCreated: true })),
+    onProgress: vi.fn(async (handler: (p: PortableBackupProgress) => void) => {
+      handlers.push(handler);
+      return stop;
+    }),
+    ...overrides,
+  };
+  return { repo, handlers, stop };
+}
+
+describe('PortableBackupSettings', () => {
+  it('shows only the permission notice without review', () => {
+    const { repo } = repository();
+    render(<PortableBackupSettings repository={repo} canManage={false} sessionGeneration={1} tenantId="t1" />);
+    screen.getByText('Für lokale Sicherungen und Wiederherstellungen ist die Berechtigung «Prüfen» erforderlich.');
+    expect(repo.getExportSummary).not.toHaveBeenCalled();
+  });
+
+  it('creates a backup once acknowledged, with progress and the written summary', async () => {
+    let finish: (v: unknown) => void = () => undefined;
+    const { repo, handlers, stop } = repository({
+      createBackup: vi.fn(() => new Promise((resolve) => (finish = resolve))),
+    });
+    const view = render(<PortableBackupSettings repository={repo} canManage sessionGeneration={1} tenantId="t1" />);
+    await screen.findByText('Muster AG');
+    screen.getByText('1.0 KB');
+    const button = screen.getByRole('button', { name: 'Sicherung erstellen' });
+    expect(button).toHaveProperty('disabled', true);
+    fireEvent.click(screen.getByLabelText('Ich verstehe, dass die Sicherungsdatei unverschlüsselt gespeichert wird.'));
+    fireEvent.click(button);
+    await screen.findByRole('button', { name: 'Sicherung wird erstellt …' });
+    expect(screen.getByRole('button', { name: 'Sicherung auswählen' })).toHaveProperty('disabled', true);
+    handlers[0]({ message: 'Originalbelege werden in die Sicherung aufgenommen.', completedItems: 2, totalItems: 3 });
+    await screen.findByText('Originalbelege werden in die Sicherung aufgenommen. (2/3)');
+    finish({ ...SUMMARY, estimatedPlaintextBytes: 2_500_000 });
+    await screen.findByText('Die Sicherung wurde erstellt und vor dem Abschluss vollständig geprüft.');
+    screen.getByText('2.4 MB');
+    expect(repo.createBackup).toHaveBeenCalledWith(true);
+    view.unmount();
+    expect(stop).toHaveBeenCalled();
+  });
+
+  it('shows the error text of a failed backup and nothing after a cancel', async () => {
+    const { repo } = repository({
+      createBackup: vi
+        .fn()
+        .mockResolvedValueOnce(undefined)
+        .mockRejectedValueOnce('Bitte einen neuen Sicherungsnamen wählen.')
+        .mockRejectedValueOnce({}),
+    });
+    render(<PortableBackupSettings repository={repo} canManage sessionGeneration={1} tenantId="t1" />);
+    await screen.findByText('Muster AG');
+    fireEvent.click(screen.getByRole('checkbox'));
+    const button = screen.getByRole('button', { name: 'Sicherung erstellen' });
+    fireEvent.click(button);
+    await waitFor(() => expect(button).toHaveProperty('disabled', false));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.queryByRole('status')).toBeNull();
+    fireEvent.click(button);
+    await screen.findByText('Bitte einen neuen Sicherungsnamen wählen.');
+    await waitFor(() => expect(button).toHaveProperty('disabled', false));
+    fireEvent.click(button);
+    await screen.findByText('Die Sicherung konnte nicht erstellt werden.');
+  });
+
+  it('prepares a restore after confirming the replacement', async () => {
+    const { repo } = repository({
+      chooseBackupForRestore: vi.fn(async () => ({
+        ...SUMMARY,
+        restoreToken: 'tok',
+        createdAt: '2026-03-05T14:07:09.120+00:00',
+        applicationVersion: '0.1.0',
+        targetHasLocalData: true,
+      })),
+    });
+    render(<PortableBackupSettings repository={repo} canManage sessionGeneration={1} tenantId="t1" />);
+    fireEvent.click(screen.getByRole('button', { name: 'Sicherung auswählen' }));
+    await screen.findByText('Geprüfte Sicherung · erstellt am 05.03.26, 15:07 · Vantorine 0.1.0');
+    const restore = screen.getByRole('button', { name: 'Wiederherstellung vorbereiten' });
+    expect(restore).toHaveProperty('disabled', true);
+    fireEvent.click(screen.getByLabelText(/vorhandenen lokalen Buchhaltungsdaten/));
+    fireEvent.click(restore);
+    await screen.findByText(
+      'Die Wiederherstellung wurde vorbereitet. Zuvor wurde eine lokale Rettungskopie erstellt. Bitte starte Vantorine jetzt neu.',
+    );
+    expect(repo.restoreChosenBackup).toHaveBeenCalledWith('tok', true);
+  });
+
+  it('formats sizes and progress lines', () => {
+    expect([0, -1, Number.NaN, 1, 1023, 1024, 1_048_575, 1_048_576].map(formatBackupSize)).toEqual([
+      '0 B', '0 B', '0 B', '1 B', '1023 B', '1.0 KB', '1024.0 KB', '1.0 MB',
+    ]);
+    expect(progressLine({ message: 'Die Sicherungsdatei wird geprüft.', completedItems: 0, totalItems: 0 })).toBe(
+      'Die Sicherungsdatei wird geprüft.',
+    );
+  });
+});

@@ -1,0 +1,305 @@
+import './portableBackup.css';
+import { useEffect, useRef, useState } from 'react';
+import { errorText } from '../errorText';
+import { PortableRestorePart } from './PortableRestorePart';
+
+// The section "Daten und Sicherung" of the settings entry "Daten & Sicherung":
+// what a backup of the active tenant holds, the creation of a verified
+// unencrypted backup with its progress, and the choice and preparation of a
+// restore. Without the review permission only a notice is shown.
+
+export const portableBackupSection = {
+  id: 'data-backup',
+  category: 'company' as const,
+  title: 'Daten & Sicherung',
+  description: 'Lokale Sicherung und Wiederherstellung dieses Mandanten',
+};
+
+export interface PortableBackupFiscalYear {
+  fiscalYearId: string;
+  startsOn: string;
+  endsOn: string;
+  status: string;
+}
+
+export interface PortableBackupSummary {
+  tenantDisplayName: string;
+  fiscalYears: PortableBackupFiscalYear[];
+  journalEntryCount: number;
+  draftCount: number;
+  creditorDocumentCount: number;
+  wbsDocumentCount: number;
+  attachmentCount: number;
+  estimatedPlaintextBytes: number;
+}
+
+export interface PortableRestoreChoice extends PortableBackupSummary {
+  restoreToken: string;
+  createdAt: string;
+  applicationVersion: string;
+  targetHasLocalData: boolean;
+}
+
+export interface PortableBackupProgress {
+  operationId?: string;
+  phase?: string;
+  completedItems?: number;
+  totalItems?: number;
+  message?: string;
+}
+
+export interface PortableBackupSettingsRepository {
+  getExportSummary: () => Promise<unknown>;
+  createBackup: (confirmed?: unknown) => Promise<unknown>;
+  chooseBackupForRestore: () => Promise<unknown>;
+  restoreChosenBackup: (restoreToken: string, replaceExisting: boolean) => Promise<unknown>;
+  onProgress: (handler: (payload: PortableBackupProgress) => void) => Promise<() => void> | (() => void);
+}
+
+export const PORTABLE_BACKUP_TEXTS = {
+  permission: 'Für lokale Sicherungen und Wiederherstellungen ist die Berechtigung «Prüfen» erforderlich.',
+  summaryFailed: 'Die lokale Sicherungsübersicht konnte nicht geladen werden.',
+  summaryLoading: 'Sicherungsumfang wird geladen …',
+  createIntro:
+    'Die Sicherung enthält die lokale Buchhaltung dieses Mandanten inklusive Belegdateien und kann auf einem anderen PC wiederhergestellt werden.',
+  warning:
+    ' Die Datei ist absichtlich unverschlüsselt, damit sie unabhängig von diesem PC wiederherstellbar ist. Bewahre sie geschützt auf.',
+  acknowledge: 'Ich verstehe, dass die Sicherungsdatei unverschlüsselt gespeichert wird.',
+  create: 'Sicherung erstellen',
+  creating: 'Sicherung wird erstellt …',
+  created: 'Die Sicherung wurde erstellt und vor dem Abschluss vollständig geprüft.',
+  createFailed: 'Die Sicherung konnte nicht erstellt werden.',
+  restoreIntro:
+    'Eine Sicherung wird vor dem Ersetzen vollständig geprüft. Die aktivierte Wiederherstellung erfolgt sicher erst nach einem Neustart.',
+  restoreHint:
+    'Die Wiederherstellung ersetzt ausschliesslich die lokalen Desktopdaten dieses Mandanten. Melde dich nach dem Neustart am Desktop erneut an und verbinde WBS bei Bedarf bewusst neu. Die Sicherung ist kein revisionsfähiges Jahresabschlussarchiv.',
+  choose: 'Sicherung auswählen',
+  choosing: 'Sicherung wird geprüft …',
+  chooseFailed: 'Die Sicherungsdatei konnte nicht geprüft werden.',
+  replaceConfirm:
+    'Ich bestätige, dass die vorhandenen lokalen Buchhaltungsdaten dieses Mandanten ersetzt werden. Zuvor wird automatisch eine Rettungskopie erstellt.',
+  restore: 'Wiederherstellung vorbereiten',
+  restoring: 'Wiederherstellung wird vorbereitet …',
+  restoredWithRescue:
+    'Die Wiederherstellung wurde vorbereitet. Zuvor wurde eine lokale Rettungskopie erstellt. Bitte starte Vantorine jetzt neu.',
+  restored: 'Die Wiederherstellung wurde vorbereitet. Bitte starte Vantorine jetzt neu.',
+  restoreFailed: 'Die Wiederherstellung konnte nicht vorbereitet werden.',
+};
+
+/** Plain byte counts as the page shows them. */
+export function formatBackupSize(bytes: unknown): string {
+  const n = typeof bytes === 'number' ? bytes : Number.NaN;
+  if (!Number.isFinite(n) || n <= 0) return '0 B';
+  if (n < 1024) return `${Math.round(n)} B`;
+  if (n < 1_048_576) return `${(n / 1024).toFixed(1)} KB`;
+  return `${(n / 1_048_576).toFixed(1)} MB`;
+}
+
+/** A creation time in Swiss German form in Zurich time, or as received. */
+export function formatBackupTime(text: string): string {
+  const time = new Date(text);
+  if (Number.isNaN(time.getTime())) return text;
+  return new Intl.DateTimeFormat('de-CH', {
+    timeZone: 'Europe/Zurich',
+    day: '2-digit',
+    month: '2-digit',
+    year: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+  }).format(time);
+}
+
+/** The progress line: the message, and "(done/total)" when there are items. */
+export function progressLine(progress: PortableBackupProgress): string {
+  const message = progress.message ?? '';
+  const total = progress.totalItems ?? 0;
+  return total > 0 ? `${message} (${progress.completedItems ?? 0}/${total})` : message;
+}
+
+export function SummaryList({ summary }: { summary: PortableBackupSummary }) {
+  const rows: Array<[string, string]> = [
+    ['Mandant', summary.tenantDisplayName],
+    ['Geschäftsjahre', String(summary.fiscalYears?.length ?? 0)],
+    ['Journalbuchungen', String(summary.journalEntryCount)],
+    ['Entwürfe', String(summary.draftCount)],
+    ['Lieferantenbelege', String(summary.creditorDocumentCount)],
+    ['WBS-Dokumente', String(summary.wbsDocumentCount)],
+    ['Belegdateien', String(summary.attachmentCount)],
+    ['Geschätzte Dateigrösse', formatBackupSize(summary.estimatedPlaintextBytes)],
+  ];
+  return (
+    <dl className="portable-backup-summary">
+      {rows.map(([label, value]) => (
+        <div key={label}>
+          <dt>{label}</dt>
+          <dd>{value}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
+export type Action = 'create' | 'choose' | 'restore' | null;
+
+export interface PortableBackupSettingsProps {
+  repository: PortableBackupSettingsRepository;
+  canManage: boolean;
+  sessionGeneration: number;
+  tenantId: string;
+}
+
+function BackupSection({ repository }: { repository: PortableBackupSettingsRepository }) {
+  const [summary, setSummary] = useState<PortableBackupSummary | null>(null);
+  const [acknowledged, setAcknowledged] = useState(false);
+  const [action, setAction] = useState<Action>(null);
+  const [progress, setProgress] = useState<PortableBackupProgress | null>(null);
+  const [success, setSuccess] = useState('');
+  const [error, setError] = useState('');
+  const [choice, setChoice] = useState<PortableRestoreChoice | null>(null);
+  const [replace, setReplace] = useState(false);
+  const mounted = useRef(true);
+  const busy = useRef(false);
+
+  useEffect(() => {
+    mounted.current = true;
+    // A repository call that throws becomes a failed answer like any other.
+    Promise.resolve()
+      .then(() => repository.getExportSummary())
+      .then(
+      (result) => {
+        if (mounted.current) setSummary(result as PortableBackupSummary);
+      },
+      (failure: unknown) => {
+        if (mounted.current) setError(errorText(failure, PORTABLE_BACKUP_TEXTS.summaryFailed));
+      },
+    );
+    let unsubscribe: (() => void) | undefined;
+    let ended = false;
+    Promise.resolve()
+      .then(() =>
+        repository.onProgress((payload) => {
+          if (mounted.current) setProgress(payload);
+        }),
+      )
+      .then(
+      (stop) => {
+        if (ended) stop();
+        else unsubscribe = stop;
+      },
+      () => undefined,
+    );
+    return () => {
+      mounted.current = false;
+      ended = true;
+      unsubscribe?.();
+    };
+  }, [repository]);
+
+  // One action at a time; each starts with empty success, error and progress lines.
+  async function run(kind: Exclude<Action, null>, work: () => Promise<void>, fallback: string) {
+    if (busy.current) return;
+    busy.current = true;
+    setAction(kind);
+    setSuccess('');
+    setError('');
+    setProgress(null);
+    try {
+      await work();
+    } catch (failure) {
+      if (mounted.current) setError(errorText(failure, fallback));
+    } finally {
+      busy.current = false;
+      if (mounted.current) setAction(null);
+    }
+  }
+
+  const create = () =>
+    run(
+      'create',
+      async () => {
+        const result = await repository.createBackup(acknowledged);
+        if (!mounted.current || result === undefined || result === null) return;
+        setSummary(result as PortableBackupSummary);
+        setSuccess(PORTABLE_BACKUP_TEXTS.created);
+      },
+      PORTABLE_BACKUP_TEXTS.createFailed,
+    );
+
+  const choose = () =>
+    run(
+      'choose',
+      async () => {
+        const result = await repository.chooseBackupForRestore();
+        if (!mounted.current) return;
+        setChoice(result === undefined || result === null ? null : (result as PortableRestoreChoice));
+        setReplace(false);
+      },
+      PORTABLE_BACKUP_TEXTS.chooseFailed,
+    );
+
+  const restore = () =>
+    run(
+      'restore',
+      async () => {
+        if (!choice) return;
+        const result = (await repository.restoreChosenBackup(choice.restoreToken, replace)) as
+          | { recoveryBackupCreated?: boolean }
+          | undefined;
+        if (!mounted.current) return;
+        setChoice(null);
+        setSuccess(result?.recoveryBackupCreated ? PORTABLE_BACKUP_TEXTS.restoredWithRescue : PORTABLE_BACKUP_TEXTS.restored);
+      },
+      PORTABLE_BACKUP_TEXTS.restoreFailed,
+    );
+
+  const running = action !== null;
+  return (
+    <section className="portable-backup-settings" aria-label="Daten und Sicherung">
+      <div className="portable-backup-action">
+        <h3>Sicherung erstellen</h3>
+        <p>{PORTABLE_BACKUP_TEXTS.createIntro}</p>
+        {summary ? <SummaryList summary={summary} /> : <p>{PORTABLE_BACKUP_TEXTS.summaryLoading}</p>}
+        <p className="portable-backup-warning">
+          <strong>Wichtig:</strong>
+          {PORTABLE_BACKUP_TEXTS.warning}
+        </p>
+        <label className="portable-backup-confirmation">
+          <input type="checkbox" checked={acknowledged} onChange={(e) => setAcknowledged(e.target.checked)} />
+          {PORTABLE_BACKUP_TEXTS.acknowledge}
+        </label>
+        <button type="button" disabled={!acknowledged || running} onClick={create}>
+          {action === 'create' ? PORTABLE_BACKUP_TEXTS.creating : PORTABLE_BACKUP_TEXTS.create}
+        </button>
+      </div>
+      <PortableRestorePart
+        choice={choice}
+        replace={replace}
+        onReplaceChange={setReplace}
+        action={action}
+        onChoose={choose}
+        onRestore={restore}
+      />
+      {progress && (
+        <p className="desktop-notice" role="status" aria-live="polite">
+          {progressLine(progress)}
+        </p>
+      )}
+      {success && (
+        <p className="desktop-notice" role="status">
+          {success}
+        </p>
+      )}
+      {error && (
+        <p className="desktop-notice is-error" role="alert">
+          {error}
+        </p>
+      )}
+    </section>
+  );
+}
+
+/** The section, recreated whenever the tenant, the session or the permission changes. */
+export function PortableBackupSettings({ repository, canManage, sessionGeneration, tenantId }: PortableBackupSettingsProps) {
+  if (!canManage) return <p className="desktop-notice">{PORTABLE_BACKUP_TEXTS.permission}</p>;
+  return <BackupSection key={`${tenantId}:${sessionGeneration}:${canManage}`} repository={repository} />;
+}
