@@ -25,7 +25,6 @@ vantorine_module(database                  DEPENDS shared platform AGAINST accou
 # Who acts.
 vantorine_module(authorization             DEPENDS shared platform database desktop_login AGAINST fiscal_years tenant)
 vantorine_module(desktop_login             DEPENDS shared platform database authorization)
-vantorine_module(portable_backup           DEPENDS shared)
 # Domain subsystems.
 vantorine_module(chart_catalog_data        DEPENDS shared)
 vantorine_module(fiscal_years              DEPENDS shared database authorization chart_catalog_data
@@ -37,7 +36,10 @@ vantorine_module(tenant                    DEPENDS shared database authorization
                                                    chart_catalog_persistence accounts fiscal_years journal)
 vantorine_module(journal                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years phase6_attachments)
-vantorine_module(phase6_attachments        DEPENDS shared platform database authorization journal)
+vantorine_module(phase6_attachments        DEPENDS shared platform database authorization journal
+                                                   chart_catalog_data portable_backup)
+vantorine_module(portable_backup           DEPENDS shared database authorization chart_catalog_data
+                                                   phase6_attachments)
 vantorine_module(creditors                 DEPENDS shared database authorization fiscal_years tenant)
 vantorine_module(wbs                       DEPENDS shared database authorization journal)
 # Commands and the binaries.
@@ -50,4 +52,5 @@ vantorine_module(main                      DEPENDS shared platform config databa
 
 # The domain folders whose *_commands.* files may include src/commands.
 set(VANTORINE_COMMAND_LAYER_MODULES
-  authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors wbs)
+  authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors wbs
+  portable_backup)

@@ -9,7 +9,7 @@
 
 #include "authorization/requirements.h"
 #include "authorization/session.h"
-#include "commands/app_handle.h"
+#include "shared/app_handle.h"
 #include "commands/app_state.h"
 #include "commands/command.h"
 #include "portable_backup/tenant_facts.h"

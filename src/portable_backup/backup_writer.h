@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/app_handle.h"
+#include "shared/app_handle.h"
 #include "database/store.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/tenant_facts.h"
