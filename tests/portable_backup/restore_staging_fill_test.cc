@@ -63,6 +63,8 @@ class StagingFill : public ::testing::Test {
       receipt_id = s.add_journal_receipt("t1", "e1", "beleg.pdf", testing::receipt_bytes(2000, 'a'));
       s.add_journal_receipt("t1", "e1", "zweiter.pdf", testing::receipt_bytes(500, 'z'));
     }
+    // The backup is taken while the live store's log holds these commits.
+    EXPECT_GT(fs::file_size(home.root() / "live/vantorine.db-wal"), 0u);
     auto written = write_migration_safety_backup(s.store(), s.config(), "t1", backup);
     ASSERT_TRUE(written) << written.error();
   }
@@ -99,18 +101,7 @@ TEST_F(StagingFill, BackupWithoutReceipts) {
 // The live store holds its commits in the log when the backup is taken; the
 // backup carries them, and the staged database file holds them on its own.
 TEST_F(StagingFill, CommitsStillInTheLogReachTheBackupAndTheStagedFile) {
-  {
-    auto opened = open_and_migrate_store(home.root() / "live");
-    ASSERT_TRUE(opened) << opened.error();
-    testing::BackupStore s(std::move(*opened));
-    s.add_tenant("t1", "Muster AG");
-    s.add_fiscal_year("t1", "fy1", "2026-01-01", "2026-12-31");
-    s.add_entry("t1", "e1", "fy1");
-    s.add_journal_receipt("t1", "e1", "beleg.pdf", testing::receipt_bytes(700, 'w'));
-    ASSERT_GT(fs::file_size(home.root() / "live/vantorine.db-wal"), 0u);
-    auto written = write_migration_safety_backup(s.store(), s.config(), "t1", backup);
-    ASSERT_TRUE(written) << written.error();
-  }
+  make_backup(true);
   auto staged = stage();
   ASSERT_TRUE(staged) << staged.error();
   EXPECT_EQ(fs::file_size(staging / "vantorine.db-wal"), 0u);
@@ -122,11 +113,11 @@ TEST_F(StagingFill, CommitsStillInTheLogReachTheBackupAndTheStagedFile) {
   EXPECT_EQ(sql::query_int64(copied->db, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE id = 'e1'")
                 .value_or(-1),
             1);
-  // The receipt's row is written by the staging itself.
+  // The receipts' rows are written by the staging itself.
   EXPECT_EQ(sql::query_int64(copied->db,
                              "SELECT COUNT(*) FROM local_journal_entry_attachments WHERE journal_entry_id = 'e1'")
                 .value_or(-1),
-            1);
+            2);
 }
 
 TEST_F(StagingFill, ReceiptsAreReportedOneByOne) {
