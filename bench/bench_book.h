@@ -25,7 +25,7 @@ inline std::string row_id(char kind, int n) {
 }
 
 inline std::string date_of(int year, int n) {
-  char buffer[16];
+  char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, 1 + (n / 28) % 12, 1 + n % 28);
   return buffer;
 }

@@ -141,7 +141,7 @@ TEST(SetupApplication, OtherIdentifierMigratesIntoItsOwnDirectory) {
 }
 
 TEST(SetupApplication, BothStartsLeaveTheStoreInItsLogWithAFullSyncPerCommit) {
-  for (const std::string identifier : {std::string(kProductionAppIdentifier), std::string("ch.vantorine.desktop.wal")}) {
+  for (const std::string& identifier : {std::string(kProductionAppIdentifier), std::string("ch.vantorine.desktop.wal")}) {
     testing::TempHome home;
     auto state = setup_application({"test", identifier});
     ASSERT_TRUE(state) << state.error();
