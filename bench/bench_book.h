@@ -19,7 +19,7 @@ namespace vt::bench {
 inline constexpr int kSpreadAccounts = 10;  // the third line of an entry uses one of these
 
 inline std::string row_id(char kind, int n) {
-  char buffer[40];
+  char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%c%07d-0000-4000-8000-000000000000", kind, n);
   return buffer;
 }
