@@ -2,7 +2,8 @@
 // largest legitimate line (a 25 MiB receipt as a JSON byte array) and hostile
 // lines of the same or greater size. Each line goes to a fresh process; the
 // counter peak_rss_MB is its high-water mark (VmHWM) after the answer.
-// Target: under 400 MB for every line.
+// Target: under 400 MB for every line. A second benchmark compares an idle
+// shell's resident size before and after a receipt line.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -17,13 +18,16 @@ namespace {
 using vt::bench::ScratchHome;
 using vt::testing::HeadlessProcess;
 
-long peak_rss_kib(pid_t pid) {
+long status_kib(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   return -1;
 }
+
+long peak_rss_kib(pid_t pid) { return status_kib(pid, "VmHWM:"); }
+long resident_kib(pid_t pid) { return status_kib(pid, "VmRSS:"); }
 
 std::string repeated(std::string head, std::string_view element, std::size_t n, std::string_view tail) {
   head.reserve(head.size() + n * (element.size() + 1) + tail.size());
@@ -80,8 +84,34 @@ void BM_ShellPeakMemory(benchmark::State& state) {
   state.SetLabel(answer.substr(0, 90));
 }
 
+// The resident size of an idle shell before and after one receipt line.
+// Target: idle_growth_MB within 30.
+void BM_ShellIdleAfterReceipt(benchmark::State& state) {
+  ScratchHome home("vantorine-bench-shell-idle");
+  const std::string line = hostile_line(0);
+  const std::string small = R"({"id":2,"cmd":"get_local_journal","args":{"filter":{}}})";
+  long before = 0, after = 0;
+  for (auto _ : state) {
+    HeadlessProcess p(vt::testing::headless_env(home.root()));
+    (void)p.request(small);
+    before = resident_kib(p.pid());
+    (void)p.request(line);
+    (void)p.request(small);
+    after = resident_kib(p.pid());
+    p.finish();
+    if (before < 0 || after < 0) {
+      state.SkipWithError(("the shell ended without answering: " + p.stderr_text()).c_str());
+      return;
+    }
+  }
+  state.counters["idle_before_MB"] = static_cast<double>(before) / 1024.0;
+  state.counters["idle_after_MB"] = static_cast<double>(after) / 1024.0;
+  state.counters["idle_growth_MB"] = static_cast<double>(after - before) / 1024.0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ShellIdleAfterReceipt)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellPeakMemory)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

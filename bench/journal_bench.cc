@@ -1,12 +1,14 @@
 // The journal list on a large book: 100,000 posted entries with 300,000 lines
 // over two fiscal years, listed through the dispatcher as the web interface
 // asks for it (unfiltered, and filtered by one account), the answer written
-// as the shell writes it. Before timing, the answer is compared byte for byte
+// as the shell writes it, beside a bare SELECT of the same rows from an
+// unencrypted copy. Before timing, the answer is compared byte for byte
 // with the list built by loading every entry on its own in the listing order.
 //
 // Knobs: JOURNAL_BENCH_ENTRIES (book size, default 100000),
 // JOURNAL_BENCH_SKIP_CHECK (skip the byte comparison, for profiling),
-// JOURNAL_BENCH_ITERATIONS (iterations of the records-only part).
+// JOURNAL_BENCH_ITERATIONS (iterations of the records-only part),
+// JOURNAL_BENCH_CACHE_KIB (page cache of the store's connection in KiB).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,81 +30,14 @@
 #include "commands/app_state.h"
 #include "shared/json_strict.h"
 
+#include "bench_book.h"
 #include "bench_support.h"
 
 namespace {
 
 const int kEntries = std::getenv("JOURNAL_BENCH_ENTRIES") ? std::atoi(std::getenv("JOURNAL_BENCH_ENTRIES")) : 100'000;
-constexpr int kSpreadAccounts = 10;  // the third line of an entry uses one of these
-
 using vt::bench::ScratchHome;
-
-std::string row_id(char kind, int n) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%c%07d-0000-4000-8000-000000000000", kind, n);
-  return buffer;
-}
-
-std::string date_of(int year, int n) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, 1 + (n / 28) % 12, 1 + n % 28);
-  return buffer;
-}
-
-bool fill_book(vt::sql::Connection& db) {
-  if (!db.exec("INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, updated_at) "
-               "VALUES ('t1', 'Bench', 'CHF', '1', '1');"
-               "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, "
-               "created_at, updated_at) VALUES ('fy2024', 't1', '2024-01-01', '2024-12-31', 'closed', '1', '1'), "
-               "('fy2025', 't1', '2025-01-01', '2025-12-31', 'open', '1', '1');"
-               "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-               "VALUES ('t1', 'fy2025', '1');"))
-    return false;
-  auto tx = vt::sql::Transaction::begin(db);
-  if (!tx) return false;
-  {
-    auto account = db.prepare("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
-                              "is_standard, created_at, updated_at, is_directly_bookable) "
-                              "VALUES (?1, 't1', ?2, ?3, ?4, 1, 0, '1', '1', 1)");
-    if (!account) return false;
-    auto add = [&](const std::string& id, const std::string& number, const std::string& name, const char* kind) {
-      return account->reset() && account->bind_all(id, number, name, kind).run();
-    };
-    if (!add("a1000", "1000", "Kasse", "asset") || !add("a1020", "1020", "Bank", "asset")) return false;
-    for (int i = 0; i < kSpreadAccounts; ++i)
-      if (!add("a6" + std::to_string(i), "6" + std::to_string(100 + i), "Aufwand " + std::to_string(i), "expense"))
-        return false;
-  }
-  auto entry = db.prepare("INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, "
-                          "description, reference, note, status, created_at, posted_at) "
-                          "VALUES (?1, 't1', ?2, ?3, ?4, ?5, NULL, 'posted', ?6, ?6)");
-  auto line = db.prepare("INSERT INTO local_accounting_journal_lines (id, entry_id, line_index, account_id, "
-                         "debit_minor, credit_minor) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  if (!entry || !line) return false;
-  for (int n = 0; n < kEntries; ++n) {
-    const bool current = n % 2 == 0;
-    const std::string id = row_id('e', n);
-    const std::int64_t amount = 100 + n % 9000;
-    if (!entry->reset() ||
-        !entry->bind_all(id, current ? "fy2025" : "fy2024", date_of(current ? 2025 : 2024, n / 2),
-                         "Buchung " + std::to_string(n), n % 3 == 0 ? std::optional<std::string>("R-" + std::to_string(n))
-                                                                    : std::nullopt,
-                         std::to_string(1'700'000'000 + n))
-             .run())
-      return false;
-    const std::string spread = "a6" + std::to_string(n % kSpreadAccounts);
-    const struct {
-      const char* account;
-      std::int64_t debit, credit;
-    } lines[3] = {{spread.c_str(), 2 * amount, 0}, {"a1000", 0, amount}, {"a1020", 0, amount}};
-    for (int i = 0; i < 3; ++i)
-      if (!line->reset() ||
-          !line->bind_all(row_id('l', n * 3 + i), id, i, lines[i].account, lines[i].debit, lines[i].credit).run())
-        return false;
-  }
-  return tx->commit().has_value();
-}
-
+using vt::bench::kSpreadAccounts;
 struct Bench {
   ScratchHome home{"vantorine-journal-bench"};
   std::unique_ptr<vt::AppState> state;
@@ -110,21 +45,76 @@ struct Bench {
   std::string error;
 
   Bench() {
-    auto opened = vt::bench::open_signed_in_store(home);
+    auto opened = vt::bench::open_filled_book(home.root(), kEntries);
     if (!opened) {
       error = opened.error();
       return;
     }
-    if (!fill_book(opened->db)) {
-      error = "filling the book failed";
-      return;
-    }
+    // Another page cache than the store's own, to compare sizes.
+    if (const char* kib = std::getenv("JOURNAL_BENCH_CACHE_KIB"))
+      (void)opened->db.exec("PRAGMA main.cache_size = -" + std::to_string(std::atoi(kib)));
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_journal_commands(registry);
   }
 
   std::string list_through_dispatcher(const std::string& filter_json) {
-    return vt::bench::dispatch_text(registry, *state, "get_local_journal", R"({"filter":)" + filter_json + "}");
+    auto args = vt::json::parse(R"({"filter":)" + filter_json + "}");
+    vt::Invocation call;
+    call.command = "get_local_journal";
+    call.payload = *args->object();
+    call.state = state.get();
+    auto answer = vt::dispatch_or_reject(registry, call);
+    if (!answer) return "err " + answer.error().dump();
+    // Written as the shell writes an answer.
+    auto text = vt::write_json(*answer);
+    return text ? std::move(*text) : "unwritable " + text.error();
+  }
+
+  // An unencrypted copy of the store, for the bare SELECT the list is
+  // compared with.
+  vt::sql::Connection plain;
+  bool make_plain_copy() {
+    if (plain.is_open()) return true;
+    const auto path = home.root() / "plain-copy.db";
+    {
+      auto store = state->store.lock();
+      auto& db = (*store)->db;
+      auto attached = vt::sql::execute(db, "ATTACH DATABASE ?1 AS plain_copy KEY ''", path.string());
+      if (!attached) return false;
+      auto exported = vt::sql::query_optional_text(db, "SELECT sqlcipher_export('plain_copy')");
+      (void)db.exec("DETACH DATABASE plain_copy");
+      if (!exported) return false;
+    }
+    auto opened = vt::sql::Connection::open(path);
+    if (!opened) return false;
+    plain = std::move(*opened);
+    return true;
+  }
+
+  // Every column of the active year's entries and their lines in the list's
+  // order, read as the list reads them; answers the bytes read.
+  std::size_t bare_select(bool by_account) {
+    std::string sql =
+        "SELECT e.id, e.fiscal_year_id, e.fiscal_year_assignment_required, e.document_number, e.booked_on, "
+        "e.description, e.reference, e.note, e.status, e.reversal_of_id, e.created_at, e.posted_at, "
+        "l.line_index, l.account_id, a.number, a.name, l.debit_minor, l.credit_minor "
+        "FROM local_accounting_journal_entries e JOIN local_accounting_journal_lines l ON l.entry_id = e.id "
+        "JOIN local_accounting_accounts a ON a.id = l.account_id "
+        "WHERE e.tenant_id = 't1' AND e.fiscal_year_id = 'fy2025' ";
+    if (by_account) sql += "AND e.id IN (SELECT entry_id FROM local_accounting_journal_lines WHERE account_id = 'a64') ";
+    sql += "ORDER BY e.booked_on DESC, e.created_at DESC, e.id DESC, l.line_index";
+    auto st = plain.prepare(sql);
+    if (!st) return 0;
+    std::size_t bytes = 0;
+    for (;;) {
+      auto has = st->step();
+      if (!has || !*has) break;
+      for (int c = 0; c < 18; ++c) {
+        if (c == 2 || c == 12 || c == 16 || c == 17) bytes += static_cast<std::size_t>(st->int64(c) != 0);
+        else bytes += st->text(c).size();
+      }
+    }
+    return bytes;
   }
 
   // Every entry loaded on its own, in the listing's order, then filtered.
@@ -227,16 +217,37 @@ void BM_JournalListWriteOnly(benchmark::State& state) {
   }
   nlohmann::ordered_json value = entries;
   for (auto _ : state) {
-    std::string text = value.dump();
+    auto text = vt::write_json(value);
     benchmark::DoNotOptimize(text);
   }
 }
+
+// The baseline of the two lists: the same rows selected from an unencrypted
+// copy, each value read once.
+void run_bare_select(benchmark::State& state, bool by_account) {
+  if (!check_identical(state, "{}", {})) return;
+  if (!bench().make_plain_copy()) {
+    state.SkipWithError("plain copy failed");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = bench().bare_select(by_account);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["value_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_BareSelectPlainCopyUnfiltered(benchmark::State& state) { run_bare_select(state, false); }
+void BM_BareSelectPlainCopyByAccount(benchmark::State& state) { run_bare_select(state, true); }
 
 BENCHMARK(BM_JournalListRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(std::getenv("JOURNAL_BENCH_ITERATIONS") ? std::atoi(std::getenv("JOURNAL_BENCH_ITERATIONS")) : 5);
 BENCHMARK(BM_JournalListAnswerValueOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JournalListWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JournalListUnfiltered)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JournalListByAccount)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareSelectPlainCopyUnfiltered)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareSelectPlainCopyByAccount)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

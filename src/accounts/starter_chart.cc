@@ -79,6 +79,23 @@ constexpr StarterChartAccount kStarterChart[] = {
 
 std::unexpected<std::string> db_error(const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); }
 
+// 1 when nothing is left to add: the tenant adopted a template, or it has a
+// chart version and every starter number. Built once from the fixed table.
+const std::string& starter_chart_complete_query() {
+  static const std::string query = [] {
+    std::string numbers;
+    for (const StarterChartAccount& row : kStarterChart) {
+      if (!numbers.empty()) numbers += ", ";
+      numbers += "'" + std::string(row.number) + "'";
+    }
+    return "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1) OR "
+           "(EXISTS(SELECT 1 FROM local_chart_versions WHERE tenant_id = ?1) AND "
+           "(SELECT COUNT(DISTINCT number) FROM local_accounting_accounts WHERE tenant_id = ?1 AND number IN (" +
+           numbers + ")) = " + std::to_string(std::size(kStarterChart)) + ")";
+  }();
+  return query;
+}
+
 }  // namespace
 
 std::span<const StarterChartAccount> starter_chart_accounts() { return kStarterChart; }
@@ -102,11 +119,11 @@ std::expected<void, std::string> insert_starter_chart_accounts(sql::Connection& 
 std::expected<void, std::string> ensure_starter_chart(LocalStore& store, const std::string& tenant_id) {
   if (chart::trim_unicode_white_space(tenant_id).empty()) return std::unexpected(std::string("Lokaler Mandant fehlt."));
   sql::Connection& db = store.db;
-  auto adopted = sql::query_int64(
-      db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id=?1)", tenant_id);
-  if (!adopted) return db_error(adopted.error());
-  // A tenant that has adopted a template keeps exactly its stored accounts.
-  if (*adopted != 0) return {};
+  // A tenant that has adopted a template keeps exactly its stored accounts;
+  // one that has the whole starter chart needs none of the guarded inserts.
+  auto complete = sql::query_int64(db, starter_chart_complete_query(), tenant_id);
+  if (!complete) return db_error(complete.error());
+  if (*complete != 0) return {};
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return db_error(tx.error());
   const std::string now = unix_seconds_text();

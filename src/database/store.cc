@@ -141,10 +141,36 @@ std::expected<LocalStore, std::string> open_encrypted_store(const std::filesyste
   return LocalStore{data_dir, std::move(*db)};
 }
 
+std::expected<void, std::string> use_write_ahead_log(LocalStore& store) {
+  // One fsync of the log per commit; a commit on the disk survives a crash.
+  // The page cache holds a large year's pages decrypted.
+  auto mode = sql::query_text(store.db, "PRAGMA main.journal_mode = WAL");
+  if (!mode) return std::unexpected(kStoreSetupFailedText + sqlite_error_text(mode.error()));
+  if (*mode != "wal") return std::unexpected(kStoreSetupFailedText + ("journal_mode " + *mode));
+  if (auto r = store.db.exec("PRAGMA main.synchronous = FULL; PRAGMA main.cache_size = " +
+                             std::to_string(-kStorePageCacheKibibytes) + ";");
+      !r)
+    return std::unexpected(kStoreSetupFailedText + sqlite_error_text(r.error()));
+  return {};
+}
+
+std::expected<void, std::string> checkpoint_store(sql::Connection& db) {
+  // TRUNCATE waits for readers and writers, copies every committed page into
+  // the database file and empties the log.
+  auto st = db.prepare("PRAGMA main.wal_checkpoint(TRUNCATE)");
+  if (!st) return std::unexpected(kStoreCheckpointFailedText + sqlite_error_text(st.error()));
+  auto has = st->step();
+  if (!has) return std::unexpected(kStoreCheckpointFailedText + sqlite_error_text(has.error()));
+  // busy, log pages, pages checkpointed: a busy checkpoint left pages behind.
+  if (*has && st->int64(0) != 0) return std::unexpected(std::string(kStoreCheckpointFailedText) + "database is locked");
+  return {};
+}
+
 std::expected<LocalStore, std::string> open_and_migrate_store(const std::filesystem::path& data_dir) {
   auto store = open_encrypted_store(data_dir);
   if (!store) return std::unexpected(store.error());
   if (auto migrated = run_schema_migrations(*store); !migrated) return std::unexpected(migrated.error());
+  if (auto logged = use_write_ahead_log(*store); !logged) return std::unexpected(logged.error());
   return store;
 }
 

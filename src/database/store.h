@@ -34,6 +34,23 @@ std::string key_pragma(const SecretBytes& key);
 // noticed by the first statement that reads the file.
 std::expected<LocalStore, std::string> open_encrypted_store(const std::filesystem::path& data_dir);
 
+// The page cache of the store's connection, in KiB.
+inline constexpr int kStorePageCacheKibibytes = 64 * 1024;
+inline constexpr const char* kStoreSetupFailedText = "Die lokale Datenbank konnte nicht eingerichtet werden: ";
+inline constexpr const char* kStoreCheckpointFailedText =
+    "Die lokale Datenbank konnte nicht vollständig geschrieben werden: ";
+
+// Switches the store to its write-ahead log ("vantorine.db-wal" and
+// "vantorine.db-shm" beside the file while it is open) with a full sync of
+// the log at each commit, and sizes the page cache. Run once the file has
+// been read with the key (after the migrations).
+std::expected<void, std::string> use_write_ahead_log(LocalStore& store);
+
+// Writes every committed page of the log into the database file and empties
+// the log: run before the store's files are copied, moved or checked as
+// files. Fails when another connection keeps the log from being emptied.
+std::expected<void, std::string> checkpoint_store(sql::Connection& db);
+
 // open_encrypted_store followed by the whole migration chain (no safety
 // backups): non-production starts and staged restores.
 std::expected<LocalStore, std::string> open_and_migrate_store(const std::filesystem::path& data_dir);

@@ -27,9 +27,10 @@ std::expected<std::vector<LocalJournalEntry>, std::string> list_journal_entries(
   std::optional<std::string> active_id;
   if (*year) active_id = (*year)->fiscal_year_id;
 
-  // The loading itself leaves out what the year, the dates and the status
-  // exclude (it still fails the list on an entry that cannot be loaded).
-  const journal::EntrySelection selection{active_id, filter.from, filter.to, filter.status};
+  // The loading itself leaves out what the year, the dates, the status and
+  // the account exclude (it still fails the list on an entry that cannot be
+  // loaded).
+  const journal::EntrySelection selection{active_id, filter.from, filter.to, filter.status, filter.account_id};
   auto all = journal::load_all_tenant_entries(store.db, tenant_id, selection);
   if (!all) return std::unexpected(std::move(all.error()));
   std::vector<LocalJournalEntry> kept;

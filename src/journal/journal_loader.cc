@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "shared/accounting_error.h"
@@ -37,6 +38,9 @@ constexpr const char* kAllLines =
     "SELECT entry_id, line_index, account_id, debit_minor, credit_minor "
     "FROM local_accounting_journal_lines NOT INDEXED";
 constexpr const char* kAccountNames = "SELECT id, number, name FROM local_accounting_accounts";
+constexpr const char* kEntriesOnAccount =
+    "SELECT DISTINCT entry_id FROM local_accounting_journal_lines NOT INDEXED WHERE account_id = ?1 "
+    "AND EXISTS(SELECT 1 FROM local_accounting_accounts WHERE id = ?1)";
 
 constexpr const char* kOneEntry = VT_ENTRY_COLUMNS "WHERE id = ?1 AND tenant_id = ?2";
 
@@ -377,12 +381,21 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
 
     // Entries the selection leaves out are still summed: a total beyond the
     // 64-bit range fails the whole list, as loading that entry would.
+    std::unordered_set<std::string, TextHash, std::equal_to<>> on_account;
+    if (selection.account_id) {
+      auto st = db.prepare(kEntriesOnAccount);
+      if (!st) return db_failure(st.error());
+      st->bind(1, *selection.account_id);
+      auto r = each_row(*st, [&](const sql::Statement& row) { on_account.emplace(row.text(0)); });
+      if (!r) return std::unexpected(std::move(r.error()));
+    }
     std::vector<std::string> others;
     auto entries = db.prepare(kEntriesOfTenant);
     if (!entries) return db_failure(entries.error());
     entries->bind(1, tenant_id);
     auto read = each_row(*entries, [&](const sql::Statement& row) {
-      if (selection.keeps(column_view(row, 1), !row.is_null(1), column_view(row, 4), column_view(row, 8)))
+      if (selection.keeps(column_view(row, 1), !row.is_null(1), column_view(row, 4), column_view(row, 8)) &&
+          (!selection.account_id || on_account.contains(column_view(row, 0))))
         out.push_back(read_entry_row(row));
       else
         others.push_back(row.text(0));

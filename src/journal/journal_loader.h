@@ -22,6 +22,8 @@ struct EntrySelection {
   std::optional<std::string> from;
   std::optional<std::string> to;
   std::optional<std::string> status;
+  // Only entries with a line on this account (of the tenant's chart).
+  std::optional<std::string> account_id;
 
   bool keeps(std::string_view fiscal_year, bool has_fiscal_year, std::string_view booked_on,
              std::string_view status) const;

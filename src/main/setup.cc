@@ -49,6 +49,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
     auto migrated = backup::run_startup_migrations_with_safety_backup(*store, attachment_config);
     if (!migrated) return std::unexpected(migrated.error());
     notice = std::move(*migrated);
+    if (auto logged = use_write_ahead_log(*store); !logged) return std::unexpected(logged.error());
   } else {
     auto opened = open_and_migrate_store(data_dir);
     if (!opened) return std::unexpected(opened.error());

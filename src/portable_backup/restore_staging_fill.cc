@@ -120,6 +120,10 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
   if (expected != read_back) return std::unexpected(kReadBackText);
 
   if (auto checked = verify_staged_store(*staged, in.tenant_id); !checked) return std::unexpected(checked.error());
+  // Everything committed moves from the log into the database file before
+  // the folder's files are flushed and the marker names them.
+  if (!checkpoint_store(staged->db))
+    return std::unexpected(std::string("Das Wiederherstellungs-Staging konnte nicht gesichert werden."));
   emit_portable_backup_progress(*in.progress, "complete", "Das Wiederherstellungs-Staging wurde vollständig geprüft.", n,
                                 n, bytes_done, in.total_bytes);
   return std::move(*staged);

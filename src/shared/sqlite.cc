@@ -1,8 +1,50 @@
 #include "shared/sqlite.h"
 
+#include <cstring>
+#include <unordered_map>
+
 #include "shared/storage_cause.h"
 
 namespace vt::sql {
+
+// Idle compiled statements of one connection by their SQL text.
+struct StatementCache {
+  // More distinct texts than any book's commands use; beyond it a finished
+  // statement is finalized.
+  static constexpr std::size_t kMaxIdle = 512;
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle;
+
+  StatementCache() = default;
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() {
+    for (auto& [text, stmt] : idle) sqlite3_finalize(stmt);
+  }
+
+  sqlite3_stmt* take(std::string_view text) {
+    auto it = idle.find(text);
+    if (it == idle.end()) return nullptr;
+    sqlite3_stmt* stmt = it->second;
+    idle.erase(it);
+    return stmt;
+  }
+
+  void give_back(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const char* text = sqlite3_sql(stmt);
+    if (text == nullptr || idle.size() >= kMaxIdle) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    idle.emplace(std::string(text), stmt);
+  }
+};
 
 Error no_rows_error() { return Error{Error::kNoRows, "Query returned no rows"}; }
 
@@ -12,6 +54,7 @@ Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {
     close();
     db_ = std::exchange(o.db_, nullptr);
+    cache_ = std::move(o.cache_);
   }
   return *this;
 }
@@ -19,6 +62,9 @@ Connection& Connection::operator=(Connection&& o) noexcept {
 Connection::~Connection() { close(); }
 
 void Connection::close() {
+  // Statements still out are finalized by their holders (sqlite3_close_v2
+  // waits for them).
+  cache_.reset();
   if (db_ != nullptr) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -70,15 +116,24 @@ Result<void> Connection::exec(std::string_view sql) {
 
 Result<Statement> Connection::prepare(std::string_view sql) {
   if (db_ == nullptr) return std::unexpected(Error{Error::kMisuse, "Database connection is closed"});
+  if (!cache_) cache_ = std::make_shared<StatementCache>();
+  if (sqlite3_stmt* reused = cache_->take(sql)) return Statement(db_, reused, cache_);
   sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                    &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return std::unexpected(last_error(rc));
   }
   if (stmt == nullptr) return std::unexpected(Error{Error::kMisuse, "Empty SQL statement"});
-  return Statement(db_, stmt);
+  // Only a text that is exactly one statement is found again by its text.
+  const bool whole = tail == sql.data() + sql.size() && std::strlen(sqlite3_sql(stmt)) == sql.size();
+  if (!whole) return Statement(db_, stmt);
+  return Statement(db_, stmt, cache_);
 }
+
+std::size_t Connection::cached_statement_count() const { return cache_ ? cache_->idle.size() : 0; }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int Connection::changes() const { return sqlite3_changes(db_); }
@@ -88,15 +143,27 @@ bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_a
 
 Statement& Statement::operator=(Statement&& o) noexcept {
   if (this != &o) {
-    sqlite3_finalize(stmt_);
+    release();
     db_ = std::exchange(o.db_, nullptr);
     stmt_ = std::exchange(o.stmt_, nullptr);
+    home_ = std::move(o.home_);
     bind_error_ = o.bind_error_;
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (stmt_ == nullptr) return;
+  sqlite3_stmt* stmt = std::exchange(stmt_, nullptr);
+  if (auto home = home_.lock()) {
+    home_.reset();
+    home->give_back(stmt);
+    return;
+  }
+  sqlite3_finalize(stmt);
+}
 
 Error Statement::error(int code) const {
   note_storage_cause_from_sqlite(code);

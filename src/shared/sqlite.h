@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,7 @@ struct Blob {
 };
 
 class Statement;
+struct StatementCache;
 
 // How long every connection waits for another connection's lock.
 inline constexpr int kBusyTimeoutMilliseconds = 5000;
@@ -49,7 +51,7 @@ class Connection {
   explicit Connection(sqlite3* db) : db_(db) {}
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+  Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)) {}
   Connection& operator=(Connection&& o) noexcept;
   ~Connection();
 
@@ -65,7 +67,13 @@ class Connection {
 
   // Runs one or more statements without parameters (schema text, pragmas).
   Result<void> exec(std::string_view sql);
+  // A statement of one SQL text is compiled once per connection: a finished
+  // Statement goes back (reset, bindings cleared) to the connection's cache,
+  // and the next prepare of the same text takes it from there. Text holding
+  // more than one statement is compiled afresh each time.
   Result<Statement> prepare(std::string_view sql);
+  // Compiled statements kept for reuse (tests, benchmarks).
+  std::size_t cached_statement_count() const;
 
   std::int64_t last_insert_rowid() const;
   int changes() const;
@@ -76,16 +84,22 @@ class Connection {
 
  private:
   sqlite3* db_ = nullptr;
+  std::shared_ptr<StatementCache> cache_;
 };
 
 class Statement {
  public:
   Statement() = default;
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, std::weak_ptr<StatementCache> home)
+      : db_(db), stmt_(stmt), home_(std::move(home)) {}
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   Statement(Statement&& o) noexcept
-      : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr)) {}
+      : db_(std::exchange(o.db_, nullptr)),
+        stmt_(std::exchange(o.stmt_, nullptr)),
+        home_(std::move(o.home_)),
+        bind_error_(o.bind_error_) {}
   Statement& operator=(Statement&& o) noexcept;
   ~Statement();
 
@@ -135,8 +149,11 @@ class Statement {
 
  private:
   Error error(int code) const;
+  // Finalizes the statement, or hands it back to its connection's cache.
+  void release();
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  std::weak_ptr<StatementCache> home_;  // empty: finalized when done
   int bind_error_ = SQLITE_OK;
 };
 

@@ -88,6 +88,7 @@ export async function withPrivateBackend({ page, artifacts, testBinary, suite, s
       env,
       backendStderr: openSync(path.join(artifacts, log), 'w'),
     });
+    // Without an entry the page is the real frame the bridge serves.
     if (entry) await serveScreen(page, bridge, { section, entry, title });
     await body(bridge, env);
     const exit = await bridge.close();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/temp_home.h"
+#include "database/store.h"
 #include "main/app.h"
 #include "main/restore_outcome.h"
 #include "shared/startup_trace.h"
@@ -137,6 +138,21 @@ TEST(SetupApplication, OtherIdentifierMigratesIntoItsOwnDirectory) {
   ASSERT_TRUE(state) << state.error();
   EXPECT_EQ(**(*state)->migration_notice.lock(), std::nullopt);
   EXPECT_TRUE(std::filesystem::exists(home.data_home() / "ch.vantorine.desktop.test-build" / "vantorine.db"));
+}
+
+TEST(SetupApplication, BothStartsLeaveTheStoreInItsLogWithAFullSyncPerCommit) {
+  for (const std::string& identifier : {std::string(kProductionAppIdentifier), std::string("ch.vantorine.desktop.wal")}) {
+    testing::TempHome home;
+    auto state = setup_application({"test", identifier});
+    ASSERT_TRUE(state) << state.error();
+    auto store = (*state)->store.lock();
+    auto& db = (*store)->db;
+    EXPECT_EQ(sql::query_text(db, "PRAGMA main.journal_mode").value_or("?"), "wal") << identifier;
+    EXPECT_EQ(sql::query_int64(db, "PRAGMA main.synchronous").value_or(-1), 2) << identifier;  // FULL
+    EXPECT_EQ(sql::query_int64(db, "PRAGMA main.cache_size").value_or(0), -kStorePageCacheKibibytes) << identifier;
+    EXPECT_TRUE(std::filesystem::exists(home.data_home() / identifier / "vantorine.db-wal")) << identifier;
+    EXPECT_TRUE(std::filesystem::exists(home.data_home() / identifier / "vantorine.db-shm")) << identifier;
+  }
 }
 
 TEST(SetupApplication, NoTraceWithoutTheSwitch) {

@@ -63,6 +63,8 @@ class StagingFill : public ::testing::Test {
       receipt_id = s.add_journal_receipt("t1", "e1", "beleg.pdf", testing::receipt_bytes(2000, 'a'));
       s.add_journal_receipt("t1", "e1", "zweiter.pdf", testing::receipt_bytes(500, 'z'));
     }
+    // The backup is taken while the live store's log holds these commits.
+    EXPECT_GT(fs::file_size(home.root() / "live/vantorine.db-wal"), 0u);
     auto written = write_migration_safety_backup(s.store(), s.config(), "t1", backup);
     ASSERT_TRUE(written) << written.error();
   }
@@ -94,6 +96,28 @@ TEST_F(StagingFill, BackupWithoutReceipts) {
   EXPECT_TRUE(fs::exists(staging / "vantorine.db"));
   EXPECT_TRUE(fs::exists(staging / "vantorine.db.key.dpapi"));
   EXPECT_EQ(leftovers(), 1u) << "no temporary snapshot beside the staging folder";
+}
+
+// The live store holds its commits in the log when the backup is taken; the
+// backup carries them, and the staged database file holds them on its own.
+TEST_F(StagingFill, CommitsStillInTheLogReachTheBackupAndTheStagedFile) {
+  make_backup(true);
+  auto staged = stage();
+  ASSERT_TRUE(staged) << staged.error();
+  EXPECT_EQ(fs::file_size(staging / "vantorine.db-wal"), 0u);
+  const auto copy = home.root() / "copy";
+  fs::create_directories(copy);
+  for (const char* name : {"vantorine.db", "vantorine.db.key.dpapi"}) fs::copy_file(staging / name, copy / name);
+  auto copied = open_encrypted_store(copy);
+  ASSERT_TRUE(copied) << copied.error();
+  EXPECT_EQ(sql::query_int64(copied->db, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE id = 'e1'")
+                .value_or(-1),
+            1);
+  // The receipts' rows are written by the staging itself.
+  EXPECT_EQ(sql::query_int64(copied->db,
+                             "SELECT COUNT(*) FROM local_journal_entry_attachments WHERE journal_entry_id = 'e1'")
+                .value_or(-1),
+            2);
 }
 
 TEST_F(StagingFill, ReceiptsAreReportedOneByOne) {

@@ -51,6 +51,53 @@ TEST(Sqlite, EngineErrorsCarryTheEngineMessage) {
   EXPECT_EQ(sqlite_error_text(r.error()), "no such table: missing_table");
 }
 
+TEST(StatementCache, ATextIsCompiledOnceAndComesBackResetWithoutItsBindings) {
+  auto db = Connection::open_memory();
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->exec("CREATE TABLE t (i INTEGER)"));
+  sqlite3_stmt* first = nullptr;
+  for (std::int64_t i = 0; i < 3; ++i) {
+    auto st = db->prepare("INSERT INTO t VALUES (?1)");
+    ASSERT_TRUE(st);
+    if (first == nullptr) first = st->raw();
+    EXPECT_EQ(st->raw(), first);
+    if (i != 1) st->bind(1, i);  // the second insert leaves the parameter unbound: NULL, not 0
+    ASSERT_TRUE(st->run());
+  }
+  EXPECT_EQ(db->cached_statement_count(), 1u);
+  EXPECT_EQ(query_int64(*db, "SELECT COUNT(*) FROM t WHERE i IS NULL").value(), 1);
+
+  // A statement left in the middle of its rows holds no read lock once done,
+  // and two of one text at once are two statements.
+  {
+    auto a = db->prepare("SELECT i FROM t ORDER BY i");
+    auto b = db->prepare("SELECT i FROM t ORDER BY i");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->raw(), b->raw());
+    ASSERT_TRUE(a->step().value());
+    ASSERT_TRUE(b->step().value());
+  }
+  EXPECT_TRUE(execute(*db, "DROP TABLE t"));
+  // The cached statements on the dropped table fail when they run again.
+  auto again = db->prepare("SELECT i FROM t ORDER BY i");
+  ASSERT_TRUE(again);
+  auto stepped = again->step();
+  ASSERT_FALSE(stepped);
+  EXPECT_EQ(stepped.error().message, "no such table: t");
+}
+
+TEST(StatementCache, SeveralStatementsInOneTextAreNotKeptAndTheCacheEndsWithTheConnection) {
+  auto db = Connection::open_memory();
+  ASSERT_TRUE(db);
+  { ASSERT_TRUE(db->prepare("SELECT 1; SELECT 2")); }
+  EXPECT_EQ(db->cached_statement_count(), 0u);
+  auto outliving = db->prepare("SELECT 3");
+  ASSERT_TRUE(outliving);
+  db->close();
+  EXPECT_EQ(db->cached_statement_count(), 0u);
+  // Finalized by its holder after the connection closed.
+}
+
 TEST(Transaction, RollsBackUnlessCommitted) {
   auto db = Connection::open_memory();
   ASSERT_TRUE(db);

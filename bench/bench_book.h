@@ -1,0 +1,103 @@
+// The large book the benchmarks list and post into, written straight into a
+// migrated store.
+#pragma once
+
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "authorization/desktop_session.h"
+#include "database/store.h"
+#include "shared/sqlite.h"
+
+#include "bench_support.h"
+
+namespace vt::bench {
+
+inline constexpr int kSpreadAccounts = 10;  // the third line of an entry uses one of these
+
+inline std::string row_id(char kind, int n) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%c%07d-0000-4000-8000-000000000000", kind, n);
+  return buffer;
+}
+
+inline std::string date_of(int year, int n) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, 1 + (n / 28) % 12, 1 + n % 28);
+  return buffer;
+}
+
+// Two fiscal years (2024 closed, 2025 open and active) of tenant t1, twelve
+// accounts and `entries` posted entries of three lines each, alternating
+// between the years.
+inline bool fill_book(vt::sql::Connection& db, int entries) {
+  if (!db.exec("INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, updated_at) "
+               "VALUES ('t1', 'Bench', 'CHF', '1', '1');"
+               "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, "
+               "created_at, updated_at) VALUES ('fy2024', 't1', '2024-01-01', '2024-12-31', 'closed', '1', '1'), "
+               "('fy2025', 't1', '2025-01-01', '2025-12-31', 'open', '1', '1');"
+               "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
+               "VALUES ('t1', 'fy2025', '1');"))
+    return false;
+  auto tx = vt::sql::Transaction::begin(db);
+  if (!tx) return false;
+  {
+    auto account = db.prepare("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
+                              "is_standard, created_at, updated_at, is_directly_bookable) "
+                              "VALUES (?1, 't1', ?2, ?3, ?4, 1, 0, '1', '1', 1)");
+    if (!account) return false;
+    auto add = [&](const std::string& id, const std::string& number, const std::string& name, const char* kind) {
+      return account->reset() && account->bind_all(id, number, name, kind).run();
+    };
+    if (!add("a1000", "1000", "Kasse", "asset") || !add("a1020", "1020", "Bank", "asset")) return false;
+    for (int i = 0; i < kSpreadAccounts; ++i)
+      if (!add("a6" + std::to_string(i), "6" + std::to_string(100 + i), "Aufwand " + std::to_string(i), "expense"))
+        return false;
+  }
+  auto entry = db.prepare("INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, "
+                          "description, reference, note, status, created_at, posted_at) "
+                          "VALUES (?1, 't1', ?2, ?3, ?4, ?5, NULL, 'posted', ?6, ?6)");
+  auto line = db.prepare("INSERT INTO local_accounting_journal_lines (id, entry_id, line_index, account_id, "
+                         "debit_minor, credit_minor) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  if (!entry || !line) return false;
+  for (int n = 0; n < entries; ++n) {
+    const bool current = n % 2 == 0;
+    const std::string id = row_id('e', n);
+    const std::int64_t amount = 100 + n % 9000;
+    if (!entry->reset() ||
+        !entry->bind_all(id, current ? "fy2025" : "fy2024", date_of(current ? 2025 : 2024, n / 2),
+                         "Buchung " + std::to_string(n), n % 3 == 0 ? std::optional<std::string>("R-" + std::to_string(n))
+                                                                    : std::nullopt,
+                         std::to_string(1'700'000'000 + n))
+             .run())
+      return false;
+    const std::string spread = "a6" + std::to_string(n % kSpreadAccounts);
+    const struct {
+      const char* account;
+      std::int64_t debit, credit;
+    } lines[3] = {{spread.c_str(), 2 * amount, 0}, {"a1000", 0, amount}, {"a1020", 0, amount}};
+    for (int i = 0; i < 3; ++i)
+      if (!line->reset() ||
+          !line->bind_all(row_id('l', n * 3 + i), id, i, lines[i].account, lines[i].debit, lines[i].credit).run())
+        return false;
+  }
+  return tx->commit().has_value();
+}
+
+// A migrated store in `home` with user-1 signed in as bookkeeper of t1 and
+// the book of `entries` entries written into it.
+inline std::expected<vt::LocalStore, std::string> open_filled_book(const std::filesystem::path& home, int entries) {
+  auto opened = vt::open_and_migrate_store(home / "data/vantorine-bench");
+  if (!opened) return std::unexpected(opened.error());
+  // Long enough for the largest book's filling and timing.
+  const std::string token = signed_test_token("user-1", "t1", std::chrono::hours(10));
+  if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s)
+    return std::unexpected(s.error());
+  if (!fill_book(opened->db, entries)) return std::unexpected(std::string("filling the book failed"));
+  return std::move(*opened);
+}
+
+}  // namespace vt::bench
