@@ -66,8 +66,11 @@ TEST(SupplierPaymentReversal, RightsReasonsAndWhatTheReversalLeaves) {
     EXPECT_EQ(err(app.call("reverse_local_supplier_payment", reverse(single, "Nochmals"))), kNotReversible);
     const Json list = app.call("get_local_supplier_open_items", {{"request", Json::object()}});
     ASSERT_TRUE(list.contains("ok")) << list.dump();
-    for (const auto& item : list["ok"]["items"])
-      if (item["documentId"] == "d1") EXPECT_EQ(item["openMinor"], 10000);
+    for (const auto& item : list["ok"]["items"]) {
+      if (item["documentId"] == "d1") {
+        EXPECT_EQ(item["openMinor"], 10000);
+      }
+    }
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
