@@ -131,13 +131,6 @@ std::expected<LocalStore, std::string> open_encrypted_store(const std::filesyste
   startup_trace("START SQLCipher availability check");
   if (auto available = check_cipher_available(*db); !available) return std::unexpected(available.error());
   startup_trace("END SQLCipher availability check");
-  // Every command runs on this one connection. A 16 MiB page cache keeps the
-  // decrypted pages of a year's lists in memory; with the engine's default
-  // of 2 MiB a list over a few thousand documents decrypts the same pages
-  // again and again (ten times slower). The setting reads the schema, so on
-  // a file that cannot be read it fails here and the first real statement
-  // reports that; its own outcome changes nothing else.
-  (void)db->exec("PRAGMA cache_size = -16384");
   return LocalStore{data_dir, std::move(*db)};
 }
 

@@ -10,6 +10,7 @@
 #include "payments/payment_reversals.h"
 #include "payments/payment_store.h"
 #include "payments/supplier_credit_drafts.h"
+#include "payments/supplier_credit_finalize.h"
 #include "payments/supplier_credits.h"
 #include "posting/supplier_payment_posting.h"
 #include "tenant/accounting_method.h"
@@ -100,6 +101,8 @@ void register_payment_commands(CommandRegistry& registry) {
   registry.add("create_local_supplier_credit_draft",
                store_command<CreateLocalSupplierCreditDraftCommand>(requirement::kSignedIn,
                                                                     create_local_supplier_credit_draft));
+  registry.add("finalize_local_supplier_credit",
+               store_command<FinalizeLocalSupplierCreditCommand>(requirement::kSignedIn, finalize_local_supplier_credit));
   registry.add("get_local_supplier_credits", store_command<>(requirement::kReceiptsRead, get_local_supplier_credits));
   registry.add("get_local_supplier_open_items",
                store_command<SupplierOpenItemWorklistFilter>(requirement::kReceiptsRead, get_local_supplier_open_items));

@@ -98,8 +98,8 @@ struct CreateLocalSupplierCreditDraftCommand {
     return decode::record<C>("CreateLocalSupplierCreditDraftCommand", decode::UnknownKeys::Reject,
                              field("openItemId", &C::open_item_id), field("supplierId", &C::supplier_id),
                              field("creditNumber", &C::credit_number), field("creditDate", &C::credit_date),
-                             field("amountMinor", &C::amount_minor), field("codingAccountId", &C::coding_account_id),
-                             field("note", &C::note));
+                             field("amountMinor", &C::amount_minor), decode::optional_field("codingAccountId", &C::coding_account_id),
+                             decode::optional_field("note", &C::note));
   }
 };
 

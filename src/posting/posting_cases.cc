@@ -8,6 +8,7 @@
 #include "posting/expense_postings.h"
 #include "payments/open_balances.h"
 #include "posting/batch_payment_posting.h"
+#include "posting/supplier_credit_posting.h"
 #include "posting/supplier_invoice_posting.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -58,6 +59,8 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_plan(sql::Connecti
     return build_accrual_reimbursement_posting(db, tenant_id, fiscal_year_id, reimbursement->reimbursement_payment_id);
   if (const auto* batch = std::get_if<BatchPaymentCase>(&event))
     return build_accrual_batch_payment_posting(db, tenant_id, fiscal_year_id, batch->payment_id);
+  if (const auto* credit = std::get_if<SupplierCreditCase>(&event))
+    return build_accrual_supplier_credit_posting(db, tenant_id, fiscal_year_id, credit->supplier_credit_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 
