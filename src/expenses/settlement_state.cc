@@ -17,7 +17,11 @@ std::expected<std::int64_t, AccountingError> compute_private_expense_outstanding
       "SELECT COALESCE(SUM(allocation.amount_minor), 0) FROM local_reimbursement_allocations AS allocation "
       "JOIN local_reimbursement_payments AS payment ON payment.reimbursement_payment_id = "
       "allocation.reimbursement_payment_id "
-      "WHERE allocation.private_expense_document_id = ?1 AND allocation.voided_at IS NULL "
+      // The document's own tenant, so that the allocations are found through
+      // their (tenant, document) index rather than by a scan.
+      "WHERE allocation.tenant_id = (SELECT document.tenant_id FROM local_creditor_documents AS document "
+      "WHERE document.document_id = ?1) "
+      "AND allocation.private_expense_document_id = ?1 AND allocation.voided_at IS NULL "
       "AND payment.posting_status = 'posted' AND ("
       "EXISTS (SELECT 1 FROM local_journal_source_references AS source "
       "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
