@@ -2,8 +2,9 @@
 // login service, sets up a GmbH with the GmbH chart template after the frame
 // has loaded, books the opening balances, works in the journal (a booking
 // the back end refuses while the entry dialog is open, the row menu of the
-// last row), opens Settings › Buchhaltung with each section, and creates,
-// configures and activates a second fiscal year from the screens.
+// last row), opens the expenses page, opens Settings › Buchhaltung with each
+// section, and creates, configures and activates a second fiscal year from
+// the screens.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { invoke, signIn, startDevLoginService } from './dev_login.mjs';
@@ -101,15 +102,15 @@ export const tests = [
           await close.click();
         }
 
-        // A module this version cannot show yet says so in its place, never a blank page.
+        // The expenses page loads its lists when it is shown: the empty worklist and its tools.
         await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();
-        const unavailable = page
-          .locator('[role="alert"], .module-placeholder')
-          .filter({ hasText: 'Ausgaben nicht verfügbar' })
-          .filter({ hasText: 'Diese Funktion ist in dieser Version noch nicht verfügbar.' });
-        await unavailable.waitFor({ timeout: 20_000 });
+        const expenses = page.getByRole('region', { name: 'Ausgaben', exact: true });
+        await expenses.getByText('Keine Ausgaben für diese Auswahl vorhanden.').waitFor({ timeout: 20_000 });
+        await page.getByRole('complementary', { name: 'Werkzeuge' }).getByRole('button', { name: 'Neue Lieferantenrechnung' }).waitFor();
         assert.equal(await page.getByText('werden nativ geladen', { exact: false }).count(), 0);
-        await shot(page, artifacts, '07b-expenses-not-served');
+        assert.equal(await page.getByText('nicht verfügbar', { exact: false }).count(), 0);
+        await noAlert(page, 'the expenses page');
+        await shot(page, artifacts, '07b-expenses');
 
         // Settings › Buchhaltung with each section.
         await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();

@@ -1,6 +1,7 @@
 import { useMemo } from 'react';
 import './styles/app.css';
 import { bridge, invoke, listen } from './bridge';
+import { ExpensesScreen } from './creditors';
 import { DesktopApp } from './frame/DesktopApp';
 import type { ModuleScreens } from './frame/moduleSlots';
 import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
@@ -13,6 +14,7 @@ import { createTenantSetupScreens } from './tenant_setup';
 const screens: ModuleScreens = {
   ...createTenantSetupScreens(invoke),
   AccountingJournalScreen,
+  ExpensesScreen,
 };
 
 export default function App() {

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, formatMoney } from '../kit';
+import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, formatFullDate, formatMoney } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
 
@@ -154,15 +154,15 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
               <dt>Art</dt>
               <dd>{title}</dd>
               <dt>Status</dt>
-              <dd>{STATUS_LABELS[detail.documentStatus] ?? detail.documentStatus}</dd>
+              <dd>{STATUS_LABELS[detail.documentStatus] ?? '—'}</dd>
               <dt>Lieferant</dt>
               <dd>{detail.supplierDisplayName ?? '—'}</dd>
               <dt>Referenz</dt>
               <dd>{detail.invoiceNumber || detail.description || '—'}</dd>
               <dt>Datum</dt>
-              <dd>{detail.documentDate}</dd>
+              <dd>{formatFullDate(detail.documentDate)}</dd>
               <dt>Fällig am</dt>
-              <dd>{detail.dueDate ?? '—'}</dd>
+              <dd>{formatFullDate(detail.dueDate)}</dd>
               <dt>Betrag</dt>
               <dd>{formatMoney(detail.totalMinor)}</dd>
               {detail.openMinor !== null ? (

@@ -1,5 +1,6 @@
-// The creditor documents' screens on the expenses page, composed there with
-// the payment dialogs of ../payments.
+// The expenses page and the creditor documents' screens composed into it
+// with the payment dialogs of ../payments and the expense parts of ../expenses.
+export { ExpensesScreen } from './ExpensesScreen';
 export { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
 export type { SupplierInvoiceDialogProps } from './SupplierInvoiceDialog';
 export type { SupplierInvoiceDraftRow } from './supplierInvoiceForm';

@@ -353,7 +353,8 @@ export function DesktopApp({
         },
       );
     },
-    [openItemFilter],
+    // Loaded afresh whenever the expenses page is shown.
+    [openItemFilter, expensesShown],
   );
 
   usePreload(

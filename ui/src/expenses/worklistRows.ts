@@ -1,0 +1,340 @@
+// The combined worklist "Ausgaben" of the expenses page: one row per creditor
+// draft, open item, direct expense, private expense and supplier credit,
+// with the page's own filters and sort orders. Everything here works on the
+// lists as the back end answers them; no amount is computed but compared.
+import { formatFullDate, parseMoneyInput } from '../kit';
+import type { Tone } from '../kit';
+
+export interface CreditorDraftItem {
+  documentId: string;
+  documentType: string;
+  supplierId?: string | null;
+  supplierDisplayName?: string | null;
+  reference?: string | null;
+  description?: string | null;
+  note?: string | null;
+  documentDate?: string | null;
+  totalMinor: number;
+  clearingAccountId?: string | null;
+  paymentAccountId?: string | null;
+  lines?: { accountId: string; amountMinor: number }[];
+}
+
+export interface OpenItem {
+  openItemId: string;
+  documentId: string;
+  supplierName?: string | null;
+  invoiceNumber?: string | null;
+  dueDate?: string | null;
+  plannedPaymentDate?: string | null;
+  totalMinor?: number | null;
+  paidMinor?: number | null;
+  openMinor: number;
+  status: string;
+  archivedAt?: string | null;
+}
+
+export interface DirectExpenseItem {
+  documentId: string;
+  documentDate?: string | null;
+  description?: string | null;
+  totalMinor: number;
+  status: string;
+  archivedAt?: string | null;
+}
+
+export interface PrivateExpenseItem {
+  documentId: string;
+  documentDate?: string | null;
+  reference?: string | null;
+  totalMinor: number;
+  outstandingMinor: number;
+  clearingAccountId?: string | null;
+  archivedAt?: string | null;
+}
+
+export interface SupplierCreditItem {
+  supplierCreditId: string;
+  documentId: string;
+  supplierName?: string | null;
+  creditNumber?: string | null;
+  creditDate?: string | null;
+  totalMinor: number;
+  remainingSupplierCreditMinor: number;
+}
+
+export type RowSource =
+  | { type: 'draft'; draft: CreditorDraftItem }
+  | { type: 'open-item'; item: OpenItem }
+  | { type: 'direct'; expense: DirectExpenseItem }
+  | { type: 'private'; expense: PrivateExpenseItem }
+  | { type: 'credit'; credit: SupplierCreditItem };
+
+export interface ExpenseRow {
+  key: string;
+  documentId: string | null;
+  kind: string;
+  supplier: string;
+  reference: string;
+  date: string;
+  amountMinor: number;
+  status: string;
+  source: RowSource;
+}
+
+export interface ExpenseLists {
+  creditorDrafts: CreditorDraftItem[];
+  openItems: OpenItem[];
+  directExpenses: DirectExpenseItem[];
+  privateExpenses: PrivateExpenseItem[];
+  supplierCredits: SupplierCreditItem[];
+}
+
+/** A list out of an answer that is either the list itself or a record holding it under `items`. */
+export function listFrom<T>(value: unknown): T[] {
+  if (Array.isArray(value)) return value as T[];
+  if (value && typeof value === 'object' && Array.isArray((value as { items?: unknown }).items)) {
+    return (value as { items: T[] }).items;
+  }
+  return [];
+}
+
+const DASH = '—';
+const DRAFT_KINDS: Record<string, string> = {
+  supplier_invoice: 'Lieferantenrechnung',
+  direct_expense: 'Direkt bezahlt',
+  supplier_credit: 'Lieferantengutschrift',
+  private_expense: 'Privat bezahlt',
+};
+const OPEN_ITEM_STATUSES: Record<string, string> = {
+  open: 'Offen',
+  partial: 'Teilbezahlt',
+  settled: 'Bezahlt',
+  reversed: 'Storniert',
+};
+
+const text = (value: string | null | undefined) => (value === null || value === undefined || value === '' ? DASH : value);
+
+/** The status of a private expense by what is still owed. */
+export function privateExpenseStatus(expense: Pick<PrivateExpenseItem, 'totalMinor' | 'outstandingMinor'>): {
+  label: string;
+  tone: Tone;
+} {
+  if (expense.outstandingMinor === 0) return { label: 'Bezahlt', tone: 'success' };
+  if (expense.outstandingMinor < expense.totalMinor) return { label: 'Teilbezahlt', tone: 'warning' };
+  return { label: 'Offen', tone: 'warning' };
+}
+
+/** The worklist's badge tone of a status label. */
+export function statusTone(status: string): Tone {
+  if (status === 'Storniert') return 'danger';
+  if (status === 'Bezahlt') return 'success';
+  if (status === 'Teilbezahlt' || status === 'Entwurf') return 'warning';
+  return 'info';
+}
+
+export function buildRows(lists: ExpenseLists): ExpenseRow[] {
+  const rows: ExpenseRow[] = [];
+  for (const draft of lists.creditorDrafts) {
+    rows.push({
+      key: `draft:${draft.documentId}`,
+      documentId: draft.documentId,
+      kind: DRAFT_KINDS[draft.documentType] ?? 'Beleg',
+      supplier: text(draft.supplierDisplayName),
+      reference: text(draft.reference),
+      date: text(draft.documentDate),
+      amountMinor: draft.totalMinor,
+      status: 'Entwurf',
+      source: { type: 'draft', draft },
+    });
+  }
+  for (const item of lists.openItems) {
+    rows.push({
+      key: `open-item:${item.openItemId}`,
+      documentId: item.documentId || null,
+      kind: 'Lieferantenrechnung',
+      supplier: text(item.supplierName),
+      reference: text(item.invoiceNumber),
+      date: text(item.dueDate),
+      amountMinor: item.openMinor,
+      status: OPEN_ITEM_STATUSES[item.status] ?? DASH,
+      source: { type: 'open-item', item },
+    });
+  }
+  for (const expense of lists.directExpenses) {
+    rows.push({
+      key: `direct:${expense.documentId}`,
+      documentId: expense.documentId,
+      kind: 'Direkt bezahlt',
+      supplier: DASH,
+      reference: text(expense.description),
+      date: text(expense.documentDate),
+      amountMinor: expense.totalMinor,
+      status: expense.status === 'reversed' ? 'Storniert' : 'Bezahlt',
+      source: { type: 'direct', expense },
+    });
+  }
+  for (const expense of lists.privateExpenses) {
+    rows.push({
+      key: `private:${expense.documentId}`,
+      documentId: expense.documentId,
+      kind: 'Privat bezahlt',
+      supplier: DASH,
+      reference: text(expense.reference),
+      date: text(expense.documentDate),
+      amountMinor: expense.totalMinor,
+      status: privateExpenseStatus(expense).label,
+      source: { type: 'private', expense },
+    });
+  }
+  for (const credit of lists.supplierCredits) {
+    rows.push({
+      key: `credit:${credit.supplierCreditId}`,
+      documentId: credit.documentId || null,
+      kind: 'Lieferantengutschrift',
+      supplier: text(credit.supplierName),
+      reference: text(credit.creditNumber),
+      date: text(credit.creditDate),
+      amountMinor: credit.totalMinor,
+      status: credit.remainingSupplierCreditMinor > 0 ? 'Offen' : 'Bezahlt',
+      source: { type: 'credit', credit },
+    });
+  }
+  return sortRows(rows, 'date-desc');
+}
+
+export type ExpenseSort = 'date-desc' | 'date-asc' | 'amount-desc' | 'amount-asc' | 'supplier-asc' | 'supplier-desc';
+
+export const SORT_OPTIONS: [ExpenseSort, string][] = [
+  ['date-desc', 'Datum absteigend'],
+  ['date-asc', 'Datum aufsteigend'],
+  ['amount-desc', 'Betrag absteigend'],
+  ['amount-asc', 'Betrag aufsteigend'],
+  ['supplier-asc', 'Lieferant A–Z'],
+  ['supplier-desc', 'Lieferant Z–A'],
+];
+
+const collate = (a: string, b: string) => a.localeCompare(b, 'de-CH');
+
+/** Sorted by the chosen order; ties always by reference ascending. */
+export function sortRows(rows: readonly ExpenseRow[], sort: ExpenseSort): ExpenseRow[] {
+  const first = (a: ExpenseRow, b: ExpenseRow): number => {
+    switch (sort) {
+      case 'date-desc':
+        return collate(b.date, a.date);
+      case 'date-asc':
+        return collate(a.date, b.date);
+      case 'amount-desc':
+        return b.amountMinor - a.amountMinor;
+      case 'amount-asc':
+        return a.amountMinor - b.amountMinor;
+      case 'supplier-asc':
+        return collate(a.supplier, b.supplier);
+      case 'supplier-desc':
+        return collate(b.supplier, a.supplier);
+    }
+  };
+  return [...rows].sort((a, b) => first(a, b) || collate(a.reference, b.reference));
+}
+
+export interface ExpenseFilter {
+  search: string;
+  kind: string;
+  status: string;
+  supplier: string;
+  from: string;
+  to: string;
+  amountFrom: string;
+  amountTo: string;
+}
+
+export const NO_FILTER: ExpenseFilter = { search: '', kind: '', status: '', supplier: '', from: '', to: '', amountFrom: '', amountTo: '' };
+
+const lower = (value: string) => value.toLocaleLowerCase('de-CH');
+const readAmount = (typed: string): number | null => {
+  if (typed.trim() === '') return null;
+  const parsed = parseMoneyInput(typed);
+  return parsed.ok ? parsed.value : null;
+};
+
+export function filterRows(rows: readonly ExpenseRow[], filter: ExpenseFilter): ExpenseRow[] {
+  const needle = lower(filter.search.trim());
+  const amountFrom = readAmount(filter.amountFrom);
+  const amountTo = readAmount(filter.amountTo);
+  return rows.filter((row) => {
+    if (needle !== '' && ![row.kind, row.supplier, row.reference, row.status].some((field) => lower(field).includes(needle))) {
+      return false;
+    }
+    if (filter.kind !== '' && row.kind !== filter.kind) return false;
+    if (filter.status !== '' && row.status !== filter.status) return false;
+    if (filter.supplier !== '' && row.supplier !== filter.supplier) return false;
+    if (filter.from !== '' && row.date < filter.from) return false;
+    if (filter.to !== '' && row.date > filter.to) return false;
+    if (amountFrom !== null && row.amountMinor < amountFrom) return false;
+    if (amountTo !== null && row.amountMinor > amountTo) return false;
+    return true;
+  });
+}
+
+/** The distinct values of one column present in the rows, in de-CH order. */
+export function optionsOf(rows: readonly ExpenseRow[], field: 'kind' | 'status' | 'supplier'): string[] {
+  const values = new Set(rows.map((row) => row[field]).filter((value) => field !== 'supplier' || value !== DASH));
+  return [...values].sort(collate);
+}
+
+/** The chips of the active filters (the search text is not one). */
+export function activeFilterChips(filter: ExpenseFilter): string[] {
+  const chips: string[] = [];
+  if (filter.kind) chips.push(`Art: ${filter.kind}`);
+  if (filter.status) chips.push(`Status: ${filter.status}`);
+  if (filter.supplier) chips.push(`Lieferant: ${filter.supplier}`);
+  if (filter.from) chips.push(`Ab: ${formatFullDate(filter.from)}`);
+  if (filter.to) chips.push(`Bis: ${formatFullDate(filter.to)}`);
+  if (filter.amountFrom.trim()) chips.push(`Ab CHF ${filter.amountFrom}`);
+  if (filter.amountTo.trim()) chips.push(`Bis CHF ${filter.amountTo}`);
+  return chips;
+}
+
+export type RowAction = 'open' | 'finalize' | 'pay' | 'reimburse';
+
+/** What a row offers; under the cash-book method only opening. */
+export function rowActions(row: ExpenseRow, method: string | null | undefined): RowAction[] {
+  const actions: RowAction[] = [];
+  if (row.documentId) actions.push('open');
+  if (method === 'cash_book') return actions;
+  const source = row.source;
+  if (source.type === 'draft' && source.draft.documentType !== 'supplier_credit') actions.push('finalize');
+  if (source.type === 'open-item' && source.item.openMinor > 0) actions.push('pay');
+  if (source.type === 'private' && source.expense.outstandingMinor > 0) actions.push('reimburse');
+  return actions;
+}
+
+export type OpenTarget =
+  | { dialog: 'supplier-invoice'; documentId: string }
+  | { dialog: 'direct-expense'; draft: CreditorDraftItem }
+  | { dialog: 'private-expense'; draft: CreditorDraftItem }
+  | { dialog: 'payment'; item: OpenItem }
+  | { dialog: 'reimbursement'; expense: PrivateExpenseItem }
+  | { dialog: 'details'; documentId: string };
+
+/**
+ * Where "Öffnen" (or a focus request) takes a document, first match wins:
+ * drafts into their dialogs, an open amount into the payment, an owed
+ * private expense into its reimbursement, anything else into the details.
+ */
+export function openTarget(
+  documentId: string,
+  lists: ExpenseLists & { supplierInvoiceDraftIds: readonly string[] },
+  method: string | null | undefined,
+): OpenTarget {
+  if (method === 'cash_book') return { dialog: 'details', documentId };
+  if (lists.supplierInvoiceDraftIds.includes(documentId)) return { dialog: 'supplier-invoice', documentId };
+  const draft = lists.creditorDrafts.find((d) => d.documentId === documentId);
+  if (draft?.documentType === 'direct_expense') return { dialog: 'direct-expense', draft };
+  if (draft?.documentType === 'private_expense') return { dialog: 'private-expense', draft };
+  const item = lists.openItems.find((i) => i.documentId === documentId && i.openMinor > 0);
+  if (item) return { dialog: 'payment', item };
+  const expense = lists.privateExpenses.find((e) => e.documentId === documentId && e.outstandingMinor > 0);
+  if (expense) return { dialog: 'reimbursement', expense };
+  return { dialog: 'details', documentId };
+}
