@@ -1,0 +1,153 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { ExpensesScreenProps } from '../frame/moduleSlots';
+import { ExpensesScreen } from './ExpensesScreen';
+
+afterEach(cleanup);
+
+const accounts = [
+  { id: 'a6000', number: '6000', name: 'Büromaterial', kind: 'expense', isActive: true, isDirectlyBookable: true },
+  { id: 'a1020', number: '1020', name: 'Bank', kind: 'asset', isActive: true, isDirectlyBookable: true },
+];
+
+const drafts = [
+  { documentId: 'd-inv', documentType: 'supplier_invoice', supplierDisplayName: 'Alpha AG', reference: 'R-1', documentDate: '2025-03-01', totalMinor: 10_000, lines: [] },
+  { documentId: 'd-dir', documentType: 'direct_expense', supplierDisplayName: 'Alpha AG', reference: 'Porto', documentDate: '2025-03-02', totalMinor: 800, lines: [] },
+  { documentId: 'd-priv', documentType: 'private_expense', supplierDisplayName: null, reference: 'Taxi', documentDate: '2025-03-03', totalMinor: 4_500, lines: [] },
+];
+const openItem = {
+  openItemId: 'oi-1', documentId: 'inv-1', supplierName: 'Beta GmbH', invoiceNumber: 'B-7', dueDate: '2025-04-30',
+  plannedPaymentDate: null, totalMinor: 5_000, paidMinor: 2_000, openMinor: 3_000, status: 'partial',
+};
+
+function actionsWith(names: string[]) {
+  return Object.fromEntries(names.map((name) => [name, vi.fn().mockResolvedValue({})]));
+}
+
+const ALL = [
+  'updateSupplier', 'archiveSupplier', 'deleteUnusedSupplier', 'createSupplier', 'createDraft', 'updateSupplierInvoiceDraft',
+  'confirmDuplicateOverride', 'bookSupplierInvoiceDirect', 'finalizeSupplierInvoice', 'deleteDraft', 'importDraftAttachment',
+  'createDirectExpenseDraft', 'updateDirectExpenseDraft', 'bookDirectExpenseDirect', 'finalizeDirectExpense',
+  'createPrivateExpenseDraft', 'updatePrivateExpenseDraft', 'bookPrivateExpenseDirect', 'finalizePrivateExpense',
+  'recordPrivateExpenseReimbursement', 'createSupplierCreditDraft', 'finalizeSupplierCredit', 'recordSupplierPayment',
+  'listDocumentAttachments', 'getDocumentDetail', 'readDocumentAttachment', 'exportDocumentAttachment',
+];
+
+function props(overrides: Partial<ExpensesScreenProps> = {}): ExpensesScreenProps {
+  const reload = vi.fn().mockResolvedValue(undefined);
+  return {
+    moduleId: 'expenses-receipts',
+    profile: { method: 'accrual' },
+    worklist: { items: [openItem], summary: {} },
+    supplierCredits: [],
+    privateExpenses: [],
+    directExpenses: [],
+    finalizedAttachmentOwners: [],
+    reversalTargets: [],
+    incomeExpense: null,
+    cashBook: null,
+    incomeExpenseLoadError: '',
+    cashBookLoadError: '',
+    suppliers: [],
+    supplierManagement: [],
+    supplierInvoiceDrafts: [],
+    creditorDrafts: drafts,
+    accounts,
+    supplierInvoiceAccounts: accounts,
+    focusExpenseDocumentId: null,
+    globalCreateRequest: null,
+    actions: actionsWith(ALL),
+    onSupplierManagementChanged: reload,
+    onSupplierInvoiceCompleted: reload,
+    onDocumentChanged: reload,
+    onOpenItemFilterChange: vi.fn(),
+    onReloadIncomeExpense: vi.fn(),
+    onReloadCashBook: vi.fn(),
+    onSubmitIncomeExpense: vi.fn(),
+    onFocusConsumed: vi.fn(),
+    onCreateRequestConsumed: vi.fn(),
+    ...overrides,
+  };
+}
+
+const row = (text: string) => screen.getByText(text).closest('tr')!;
+const railLabels = () =>
+  within(screen.getByRole('complementary', { name: 'Werkzeuge' }))
+    .getAllByRole('button')
+    .map((b) => b.getAttribute('aria-label'))
+    .filter((label) => label !== 'Werkzeugleiste minimieren');
+
+describe('ExpensesScreen', () => {
+  it('shows a failed "Definitiv buchen" in the page alert: the command text, else the fallback of the draft type', async () => {
+    const p = props();
+    const actions = p.actions as Record<string, ReturnType<typeof vi.fn>>;
+    actions.finalizeDirectExpense.mockRejectedValueOnce('Das gewählte Konto ist nicht direkt buchbar.');
+    actions.finalizePrivateExpense.mockRejectedValueOnce(new Error(' '));
+    actions.finalizeSupplierInvoice.mockRejectedValueOnce({});
+    render(<ExpensesScreen {...p} />);
+
+    fireEvent.click(within(row('Porto')).getByRole('button', { name: 'Definitiv buchen' }));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Das gewählte Konto ist nicht direkt buchbar.'));
+    expect(actions.finalizeDirectExpense).toHaveBeenCalledWith('d-dir');
+    fireEvent.click(within(row('Taxi')).getByRole('button', { name: 'Definitiv buchen' }));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Private Auslage konnte nicht definitiv erfasst werden.'));
+    fireEvent.click(within(row('R-1')).getByRole('button', { name: 'Definitiv buchen' }));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Der Ausgabenentwurf konnte nicht definitiv gebucht werden.'));
+    expect(p.onDocumentChanged).not.toHaveBeenCalled();
+
+    // A booking that goes through reloads the lists and clears the notice.
+    fireEvent.click(within(row('R-1')).getByRole('button', { name: 'Definitiv buchen' }));
+    await waitFor(() => expect(p.onDocumentChanged).toHaveBeenCalledTimes(1));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('offers each tool only with its handlers, and under the cash-book method nothing that books', () => {
+    const { rerender } = render(<ExpensesScreen {...props()} />);
+    expect(railLabels()).toEqual([
+      'Lieferanten verwalten', 'Neue Lieferantenrechnung', 'Neue Ausgabe', 'Direkt bezahlt', 'Privat bezahlt', 'Gutschrift',
+    ]);
+    const fewer = ALL.filter((name) => name !== 'recordPrivateExpenseReimbursement' && name !== 'archiveSupplier');
+    rerender(<ExpensesScreen {...props({ actions: actionsWith(fewer) })} />);
+    expect(railLabels()).toEqual(['Neue Lieferantenrechnung', 'Neue Ausgabe', 'Direkt bezahlt', 'Gutschrift']);
+
+    rerender(<ExpensesScreen {...props({ profile: { method: 'cash_book' } })} />);
+    expect(railLabels()).toEqual(['Lieferanten verwalten']);
+    for (const label of ['Definitiv buchen', 'Zahlung erfassen', 'Rückerstattung erfassen']) {
+      expect(screen.queryByRole('button', { name: label })).toBeNull();
+    }
+    expect(screen.getAllByRole('button', { name: 'Öffnen' })).toHaveLength(4);
+    expect(screen.getByText('Nur tatsächliche Bargeldbewegungen gehören in das Kassenbuch; offene Posten bleiben davon getrennt.')).toBeTruthy();
+  });
+
+  it('pays an open item through the frame and reloads the lists after the payment', async () => {
+    const p = props();
+    render(<ExpensesScreen {...p} />);
+    fireEvent.click(within(row('B-7')).getByRole('button', { name: 'Zahlung erfassen' }));
+    const dialog = screen.getByRole('dialog', { name: 'Zahlung erfassen' });
+    expect((within(dialog).getByLabelText('Zahlungsbetrag (CHF)') as HTMLInputElement).value).toBe('30.00');
+    fireEvent.change(within(dialog).getByLabelText('Zahlungsdatum'), { target: { value: '2025-05-01' } });
+    fireEvent.click(dialog.querySelector('.ui-account-picker-trigger')!);
+    fireEvent.click(within(dialog).getByRole('option', { name: '1020 – Bank' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Zahlung buchen' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect((p.actions as Record<string, ReturnType<typeof vi.fn>>).recordSupplierPayment).toHaveBeenCalledWith({
+      openItemId: 'oi-1',
+      paymentDate: '2025-05-01',
+      amountMinor: 3_000,
+      paymentAccountId: 'a1020',
+      reference: undefined,
+    });
+    expect(p.onDocumentChanged).toHaveBeenCalled();
+  });
+
+  it('opens the dialog of a create request from the frame once, and a focused draft in its dialog', () => {
+    const p = props({ globalCreateRequest: { action: 'private-expense', requestId: 1 } });
+    const { rerender } = render(<ExpensesScreen {...p} />);
+    expect(screen.getByRole('dialog', { name: 'Private Auslage erfassen' })).toBeTruthy();
+    expect(p.onCreateRequestConsumed).toHaveBeenCalledTimes(1);
+    rerender(<ExpensesScreen {...p} globalCreateRequest={null} focusExpenseDocumentId="d-dir" />);
+    expect(screen.getByRole('dialog', { name: 'Direkt bezahlte Ausgabe' })).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Private Auslage erfassen' })).toBeNull();
+    expect(p.onFocusConsumed).toHaveBeenCalledTimes(1);
+  });
+});
