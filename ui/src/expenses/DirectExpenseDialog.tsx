@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { BookingImpactPreview, parseMoneyInput } from '../kit';
 import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
 import { useRunAction } from '../frame/runAction';
@@ -16,6 +16,7 @@ import {
   previewAmount,
   saveDraftWithAttachments,
   storedFrom,
+  useStoredAttachments,
 } from './expenseForms';
 import type { Importer, StoredAttachment } from './expenseForms';
 import { ReceiptsPanel } from './ReceiptsPanel';
@@ -130,19 +131,7 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
   const error = otherError || runner.error;
   const running = runner.working;
 
-  const { onListAttachments } = props;
-  const draftId = props.draft?.documentId;
-  useEffect(() => {
-    if (!draftId || !onListAttachments) return;
-    let live = true;
-    onListAttachments(draftId).then(
-      (listed) => live && Array.isArray(listed) && setStored(listed as StoredAttachment[]),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [draftId, onListAttachments]);
+  useStoredAttachments(props.draft?.documentId, props.onListAttachments, setStored);
 
   const bookable = bookableAccounts(props.accounts);
   const expenseAccount = bookable.find((a) => a.id === fields.expenseAccountId);

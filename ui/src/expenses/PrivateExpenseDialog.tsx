@@ -15,6 +15,7 @@ import {
   previewAmount,
   saveDraftWithAttachments,
   storedFrom,
+  useStoredAttachments,
 } from './expenseForms';
 import type { Importer, StoredAttachment } from './expenseForms';
 import { ReceiptsPanel } from './ReceiptsPanel';
@@ -137,19 +138,7 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
     if (props.notice?.text) setNotice(props.notice.text);
   }, [props.notice]);
 
-  const { onListAttachments } = props;
-  const draftId = props.draft?.documentId;
-  useEffect(() => {
-    if (!draftId || !onListAttachments) return;
-    let live = true;
-    onListAttachments(draftId).then(
-      (listed) => live && Array.isArray(listed) && setStored(listed as StoredAttachment[]),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [draftId, onListAttachments]);
+  useStoredAttachments(props.draft?.documentId, props.onListAttachments, setStored);
 
   const bookable = bookableAccounts(props.accounts);
   const expenseAccount = bookable.find((a) => a.id === fields.expenseAccountId);

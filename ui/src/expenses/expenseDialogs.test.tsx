@@ -150,6 +150,20 @@ describe('PrivateExpenseDialog', () => {
     expect(screen.getByText('Zurückerstattet').nextElementSibling?.textContent).toMatch(/^CHF\s150\.00$/);
   });
 
+  it('lists the receipts of an opened draft once, however often the page renders it', async () => {
+    const h = privateHandlers();
+    const draft = { documentId: 'p1', documentType: 'private_expense', reference: 'Hotel', documentDate: '2025-05-02', totalMinor: 100, clearingAccountId: 'a2100', lines: [] };
+    const listed = [{ attachmentId: 'att-1', originalFileName: 'Hotel.pdf', mediaType: 'application/pdf', plaintextSize: 40_000 }];
+    const first = vi.fn().mockResolvedValue(listed);
+    const { rerender } = render(<PrivateExpenseDialog draft={draft} accounts={accounts} privateExpenses={[]} onListAttachments={first} {...h} />);
+    const second = vi.fn().mockResolvedValue(listed);
+    rerender(<PrivateExpenseDialog draft={draft} accounts={accounts} privateExpenses={[]} onListAttachments={second} {...h} />);
+    tab('Belege');
+    await screen.findByText('Hotel.pdf · 39 KB');
+    expect(first).toHaveBeenCalledTimes(1);
+    expect(second).not.toHaveBeenCalled();
+  });
+
   it('refuses to close while a saved draft is being changed', () => {
     const h = privateHandlers();
     const draft = { documentId: 'p1', documentType: 'private_expense', reference: 'Hotel', documentDate: '2025-05-02', totalMinor: 100, clearingAccountId: 'a2100', lines: [] };

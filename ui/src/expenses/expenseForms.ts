@@ -1,6 +1,7 @@
 // What the expense dialogs share: the draft-and-attachments step, the
 // account-impact lines, the amount prefill of a saved draft and the sizes of
 // chosen and stored receipts.
+import { useEffect, useRef } from 'react';
 import { bookingImpactLine, minorToDecimalText, parseMoneyInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
@@ -109,4 +110,33 @@ export function impactLines(
   push(debit, 'debit');
   push(credit, 'credit');
   return lines;
+}
+
+/**
+ * The receipts already stored with a saved draft, listed once when its dialog
+ * opens (the listing function may change with every render of the page).
+ */
+export function useStoredAttachments(
+  documentId: string | undefined,
+  list: ((documentId: string) => Promise<unknown>) | undefined,
+  onListed: (attachments: StoredAttachment[]) => void,
+) {
+  const listRef = useRef(list);
+  listRef.current = list;
+  const listedRef = useRef(onListed);
+  listedRef.current = onListed;
+  useEffect(() => {
+    const current = listRef.current;
+    if (!documentId || !current) return undefined;
+    let live = true;
+    current(documentId).then(
+      (listed) => {
+        if (live && Array.isArray(listed)) listedRef.current(listed as StoredAttachment[]);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [documentId]);
 }
