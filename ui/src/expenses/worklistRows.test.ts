@@ -17,6 +17,7 @@ const lists = (): ExpenseLists => ({
     { documentId: 'd-inv', documentType: 'supplier_invoice', supplierDisplayName: 'Alpha AG', reference: 'R-1', documentDate: '2025-03-01', totalMinor: 10_000 },
     { documentId: 'd-priv', documentType: 'private_expense', supplierDisplayName: null, reference: 'Taxi', documentDate: '2025-03-02', totalMinor: 4_500 },
     { documentId: 'd-cred', documentType: 'supplier_credit', supplierDisplayName: 'Alpha AG', reference: '', documentDate: '2025-03-03', totalMinor: 900 },
+    { documentId: 'd-dir', documentType: 'direct_expense', supplierDisplayName: 'Alpha AG', reference: '', description: 'Toner', documentDate: '2025-03-04', totalMinor: 300 },
   ],
   openItems: [
     { openItemId: 'oi-1', documentId: 'inv-1', supplierName: 'Beta GmbH', invoiceNumber: 'B-7', dueDate: '2025-04-30', openMinor: 3_000, status: 'partial' },
@@ -49,6 +50,7 @@ describe('worklist rows', () => {
         ['R-1', 'Lieferantenrechnung', 'Alpha AG', '2025-03-01', 10_000, 'Entwurf', 'warning'],
         ['Taxi', 'Privat bezahlt', '—', '2025-03-02', 4_500, 'Entwurf', 'warning'],
         ['—', 'Lieferantengutschrift', 'Alpha AG', '2025-03-03', 900, 'Entwurf', 'warning'],
+        ['Toner', 'Direkt bezahlt', 'Alpha AG', '2025-03-04', 300, 'Entwurf', 'warning'],
         ['B-7', 'Lieferantenrechnung', 'Beta GmbH', '2025-04-30', 3_000, 'Teilbezahlt', 'warning'],
         ['B-8', 'Lieferantenrechnung', 'Beta GmbH', '—', 0, 'Bezahlt', 'success'],
         ['G-1', 'Lieferantenrechnung', 'Gamma SA', '2025-02-01', 5_000, 'Storniert', 'danger'],
@@ -62,7 +64,7 @@ describe('worklist rows', () => {
         ['GS-2', 'Lieferantengutschrift', 'Alpha AG', '2025-06-02', 700, 'Bezahlt', 'success'],
       ]),
     );
-    expect(table).toHaveLength(14);
+    expect(table).toHaveLength(15);
   });
 
   it('sorts by date descending at first, an item without due date by its dash, ties by reference', () => {

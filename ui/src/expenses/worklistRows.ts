@@ -141,7 +141,8 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       documentId: draft.documentId,
       kind: DRAFT_KINDS[draft.documentType] ?? 'Beleg',
       supplier: text(draft.supplierDisplayName),
-      reference: text(draft.reference),
+      // A direct expense draft without a reference is known by its description.
+      reference: text(draft.reference || draft.description),
       date: text(draft.documentDate),
       amountMinor: draft.totalMinor,
       status: 'Entwurf',
