@@ -1,25 +1,15 @@
 import { useState } from 'react';
 import { BookingImpactPreview, parseMoneyInput } from '../kit';
 import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
-import { useRunAction } from '../frame/runAction';
 import { SupplierChooser } from '../creditors/SupplierChooser';
 import { AccountChoice } from '../payments/AccountChoice';
 import { accountLabel, bookableAccounts, trimmedOrAbsent } from '../payments/paymentForms';
 import { DialogNotices } from './DialogNotices';
-import {
-  DELETE_DRAFT_FALLBACK,
-  DraftAttachmentError,
-  IMPORT_INTO_DRAFT_FALLBACK,
-  documentIdOf,
-  draftAmountText,
-  impactLines,
-  previewAmount,
-  saveDraftWithAttachments,
-  storedFrom,
-  useStoredAttachments,
-} from './expenseForms';
-import type { Importer, StoredAttachment } from './expenseForms';
+import { draftAmountText, impactLines, previewAmount } from './expenseForms';
+import { DeleteDraftButton, DraftFooter } from './DraftControls';
 import { ReceiptsPanel } from './ReceiptsPanel';
+import { useExpenseDraft } from './useExpenseDraft';
+import type { ExpenseDraftHandlers } from './useExpenseDraft';
 import type { CreditorDraftItem } from './worklistRows';
 
 type Form = Record<string, unknown>;
@@ -90,154 +80,38 @@ export function directExpenseForm(fields: DirectFields): Form | string {
   };
 }
 
-export interface DirectExpenseDialogProps {
+export interface DirectExpenseDialogProps extends ExpenseDraftHandlers {
   /** A saved direct expense draft to continue, or none for a new one. */
   draft?: CreditorDraftItem | null;
   suppliers: unknown;
   accounts: unknown;
   onCreateSupplier: (displayName: string) => Promise<unknown>;
-  onCreateDraft: (form: Form) => Promise<unknown>;
-  onUpdateDraft: (documentId: string, form: Form) => Promise<unknown>;
-  onBookDirect: (form: Form, files: File[]) => Promise<unknown>;
-  onFinalize: (documentId: string) => Promise<unknown>;
-  onDeleteDraft: (documentId: string) => Promise<unknown>;
-  onImportAttachment: Importer;
-  onListAttachments?: (documentId: string) => Promise<unknown>;
-  onCompleted: () => Promise<void>;
   onClose: () => void;
 }
-
-type Pending = 'book' | 'save' | 'finalize' | 'delete' | 'import' | null;
 
 /** "Direkt bezahlte Ausgabe": an expense already paid, captured with its receipts and booked. */
 export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
   const [fields, setFields] = useState<DirectFields>(() => (props.draft ? directFieldsFromDraft(props.draft) : emptyDirectFields()));
-  const [files, setFiles] = useState<File[]>([]);
-  const [documentId, setDocumentId] = useState<string | null>(props.draft?.documentId ?? null);
-  const [editing, setEditing] = useState(false);
-  const [stored, setStored] = useState<StoredAttachment[]>([]);
-  const [pending, setPending] = useState<Pending>(null);
-  const [notice, setNotice] = useState('');
-  const [otherError, setOtherError] = useState('');
-  const runner = useRunAction({
-    onStart: () => {
-      setNotice('');
-      setOtherError('');
-    },
-    onWorking: (working) => {
-      if (!working) setPending(null);
-    },
+  const draft = useExpenseDraft({
+    draftId: props.draft?.documentId,
+    handlers: props,
+    texts: DIRECT_TEXTS,
+    build: () => directExpenseForm(fields),
+    onCleared: () => setFields(emptyDirectFields()),
+    importTogether: true,
   });
-  const error = otherError || runner.error;
-  const running = runner.working;
-
-  useStoredAttachments(props.draft?.documentId, props.onListAttachments, setStored);
+  const { saved, editing, running } = draft;
 
   const bookable = bookableAccounts(props.accounts);
   const expenseAccount = bookable.find((a) => a.id === fields.expenseAccountId);
   const paymentAccount = bookable.find((a) => a.id === fields.paymentAccountId);
   const impacts = impactLines(expenseAccount, paymentAccount, previewAmount(fields.amount));
-  const saved = documentId !== null;
   const locked = running || (saved && !editing);
   const set = (patch: Partial<DirectFields>) => setFields((f) => ({ ...f, ...patch }));
 
-  const clear = () => {
-    setFields(emptyDirectFields());
-    setFiles([]);
-    setDocumentId(null);
-    setEditing(false);
-    setStored([]);
-  };
   const closeAndClear = () => {
-    clear();
+    draft.clear();
     props.onClose();
-  };
-
-  const form = (): Form => {
-    const built = directExpenseForm(fields);
-    if (typeof built === 'string') throw new Error(built);
-    return built;
-  };
-
-  const bookDirect = () => {
-    setPending('book');
-    return runner.runAction(DIRECT_TEXTS.bookFailed, async () => {
-      await props.onBookDirect(form(), files);
-      await props.onCompleted();
-      closeAndClear();
-    });
-  };
-
-  const save = () => {
-    setPending('save');
-    return runner.runAction(DIRECT_TEXTS.saveFailed, async () => {
-      const values = form();
-      const wasNew = documentId === null;
-      const keep = (id: string, imported: StoredAttachment[]) => {
-        setDocumentId(id);
-        setStored((list) => [...list, ...imported]);
-        setFiles([]);
-        setEditing(false);
-      };
-      try {
-        const result = await saveDraftWithAttachments(
-          async () => {
-            if (documentId === null) return documentIdOf(await props.onCreateDraft(values));
-            await props.onUpdateDraft(documentId, values);
-            return documentId;
-          },
-          files,
-          props.onImportAttachment,
-        );
-        keep(result.documentId, result.imported);
-      } catch (failure) {
-        if (!(failure instanceof DraftAttachmentError)) throw failure;
-        keep(failure.documentId, failure.imported);
-        await props.onCompleted();
-        throw failure;
-      }
-      await props.onCompleted();
-      setNotice(wasNew ? DIRECT_TEXTS.savedNew : DIRECT_TEXTS.updated);
-    });
-  };
-
-  const finalize = () => {
-    if (documentId === null) return undefined;
-    setPending('finalize');
-    return runner.runAction(DIRECT_TEXTS.bookFailed, async () => {
-      await props.onFinalize(documentId);
-      await props.onCompleted();
-      closeAndClear();
-    });
-  };
-
-  const remove = () => {
-    if (documentId === null) return undefined;
-    setPending('delete');
-    return runner.runAction(DELETE_DRAFT_FALLBACK, async () => {
-      await props.onDeleteDraft(documentId);
-      clear();
-      await props.onCompleted();
-      setNotice(DIRECT_TEXTS.deleted);
-    });
-  };
-
-  // Once saved, new receipts go into the draft at once, all together.
-  const choose = (chosen: File[]) => {
-    if (documentId === null) {
-      setFiles((list) => [...list, ...chosen]);
-      return;
-    }
-    setPending('import');
-    void runner.runAction(IMPORT_INTO_DRAFT_FALLBACK, async () => {
-      const settled = await Promise.allSettled(
-        chosen.map(async (file) => storedFrom(await props.onImportAttachment(documentId, file.name, await file.arrayBuffer()), file)),
-      );
-      const added = settled.flatMap((result) => (result.status === 'fulfilled' ? [result.value] : []));
-      setStored((list) => [...list, ...added]);
-      const failed = settled.find((result) => result.status === 'rejected');
-      if (failed) throw (failed as PromiseRejectedResult).reason;
-    });
   };
 
   // A saved draft that is being changed stays open until it is saved, booked
@@ -245,25 +119,19 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
   const close = () => {
     if (running) return;
     if (saved && editing) {
-      setOtherError(DIRECT_TEXTS.closeRefused);
+      draft.setError(DIRECT_TEXTS.closeRefused);
       return;
     }
     closeAndClear();
   };
 
   const submit = () => {
-    if (!saved) void bookDirect();
-    else if (editing) void save();
-    else void finalize();
+    if (!saved) void draft.bookDirect(props.onClose);
+    else if (editing) void draft.save();
+    else void draft.finalize(closeAndClear);
   };
 
-  const submitLabel = (() => {
-    if (!saved) return pending === 'book' ? 'Wird gebucht …' : pending === 'save' ? 'Wird gespeichert …' : 'Definitiv buchen';
-    if (editing) return pending === 'save' ? 'Wird gespeichert …' : 'Entwurf speichern';
-    return pending === 'finalize' ? 'Wird gebucht …' : 'Definitiv buchen';
-  })();
-
-  const notices = <DialogNotices error={error} notice={notice} />;
+  const notices = <DialogNotices error={draft.error} notice={draft.notice} />;
   const general = (
     <>
       {notices}
@@ -281,8 +149,8 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
           onChange={(supplierId) => set({ supplierId })}
           onCreate={props.onCreateSupplier}
           disabled={locked}
-          onNotice={setNotice}
-          onError={setOtherError}
+          onNotice={draft.setNotice}
+          onError={draft.setError}
         />
         <fieldset disabled={locked}>
           <label className="field">
@@ -339,11 +207,11 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
       {notices}
       <ReceiptsPanel
         hint="PDF, JPG oder PNG werden lokal verschlüsselt gespeichert."
-        chosen={files}
-        stored={stored}
+        chosen={draft.files}
+        stored={draft.stored}
         disabled={running}
-        onChoose={choose}
-        onRemove={(index) => setFiles((list) => list.filter((_, i) => i !== index))}
+        onChoose={draft.choose}
+        onRemove={draft.removeChosen}
       />
     </>
   );
@@ -356,33 +224,7 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
         Die definitive Buchung erfasst die bereits bezahlte Ausgabe. Definitive Buchungen werden nur über Storno korrigiert; ihr
         Status bleibt in der Ausgabenübersicht sichtbar.
       </p>
-      {saved ? (
-        <button type="button" data-tone="danger" onClick={() => void remove()} disabled={running}>
-          {pending === 'delete' ? 'Wird gelöscht …' : 'Entwurf löschen'}
-        </button>
-      ) : null}
-    </>
-  );
-
-  const footer = (
-    <>
-      {!saved ? (
-        <>
-          <button type="button" onClick={close} disabled={running}>
-            Abbrechen
-          </button>
-          <button type="button" onClick={() => void save()} disabled={running}>
-            Als Entwurf speichern
-          </button>
-        </>
-      ) : !editing ? (
-        <button type="button" onClick={() => setEditing(true)} disabled={running}>
-          Entwurf aktualisieren
-        </button>
-      ) : null}
-      <button type="button" data-tone="primary" onClick={submit} disabled={running}>
-        {submitLabel}
-      </button>
+      {saved ? <DeleteDraftButton draft={draft} /> : null}
     </>
   );
 
@@ -391,7 +233,7 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
       title="Direkt bezahlte Ausgabe"
       status={{ label: 'Entwurf', tone: 'neutral' }}
       onClose={close}
-      footer={footer}
+      footer={<DraftFooter draft={draft} onCancel={close} onSubmit={submit} finalizing="Wird gebucht …" />}
       tabs={[
         { id: 'direct-general', label: 'Allgemein', content: general },
         { id: 'direct-payment', label: 'Zahlung', content: payment },

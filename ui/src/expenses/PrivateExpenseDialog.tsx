@@ -1,24 +1,14 @@
 import { useEffect, useState } from 'react';
 import { BookingImpactPreview, formatMoney, parseMoneyInput } from '../kit';
 import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
-import { useRunAction } from '../frame/runAction';
 import { AccountChoice } from '../payments/AccountChoice';
 import { bookableAccounts } from '../payments/paymentForms';
 import { DialogNotices } from './DialogNotices';
-import {
-  DELETE_DRAFT_FALLBACK,
-  DraftAttachmentError,
-  IMPORT_INTO_DRAFT_FALLBACK,
-  documentIdOf,
-  draftAmountText,
-  impactLines,
-  previewAmount,
-  saveDraftWithAttachments,
-  storedFrom,
-  useStoredAttachments,
-} from './expenseForms';
-import type { Importer, StoredAttachment } from './expenseForms';
+import { draftAmountText, impactLines, previewAmount } from './expenseForms';
+import { DeleteDraftButton, DraftFooter } from './DraftControls';
 import { ReceiptsPanel } from './ReceiptsPanel';
+import { useExpenseDraft } from './useExpenseDraft';
+import type { ExpenseDraftHandlers } from './useExpenseDraft';
 import { privateExpenseStatus } from './worklistRows';
 import type { CreditorDraftItem, PrivateExpenseItem } from './worklistRows';
 
@@ -84,7 +74,7 @@ export function privateExpenseForm(fields: PrivateFields): Form | string {
   };
 }
 
-export interface PrivateExpenseDialogProps {
+export interface PrivateExpenseDialogProps extends ExpenseDraftHandlers {
   /** A saved private expense draft to continue, or none for a new one. */
   draft?: CreditorDraftItem | null;
   /** The values of the last new dialog that was closed. */
@@ -94,57 +84,40 @@ export interface PrivateExpenseDialogProps {
   privateExpenses: PrivateExpenseItem[];
   /** A text from outside the dialog (the reimbursement), shown as its status. */
   notice?: { text: string; id: number } | null;
-  onCreateDraft: (form: Form) => Promise<unknown>;
-  onUpdateDraft: (documentId: string, form: Form) => Promise<unknown>;
-  onBookDirect: (form: Form, files: File[]) => Promise<unknown>;
-  onFinalize: (documentId: string) => Promise<unknown>;
-  onDeleteDraft: (documentId: string) => Promise<unknown>;
-  onImportAttachment: Importer;
-  onListAttachments?: (documentId: string) => Promise<unknown>;
   onReimburse: (expense: PrivateExpenseItem) => void;
-  onCompleted: () => Promise<void>;
   /** Closed; a new dialog hands over what it keeps for the next one. */
   onClose: (memory: PrivateMemory | null) => void;
 }
-
-type Pending = 'book' | 'save' | 'finalize' | 'delete' | 'import' | null;
 
 /** "Private Auslage erfassen": a private expense from capture through booking to its reimbursement. */
 export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
   const [fields, setFields] = useState<PrivateFields>(() =>
     props.draft ? privateFieldsFromDraft(props.draft) : props.memory?.fields ?? emptyPrivateFields(),
   );
-  const [files, setFiles] = useState<File[]>(() => (props.draft ? [] : props.memory?.files ?? []));
-  const [documentId, setDocumentId] = useState<string | null>(props.draft?.documentId ?? null);
-  const [editing, setEditing] = useState(false);
   const [final, setFinal] = useState(false);
-  const [stored, setStored] = useState<StoredAttachment[]>([]);
-  const [pending, setPending] = useState<Pending>(null);
-  const [notice, setNotice] = useState('');
-  const [closeError, setCloseError] = useState('');
-  const runner = useRunAction({
-    onStart: () => {
-      setNotice('');
-      setCloseError('');
-    },
-    onWorking: (working) => {
-      if (!working) setPending(null);
+  const draft = useExpenseDraft({
+    draftId: props.draft?.documentId,
+    initialFiles: props.draft ? [] : props.memory?.files,
+    handlers: props,
+    texts: PRIVATE_TEXTS,
+    build: () => privateExpenseForm(fields),
+    onCleared: () => {
+      setFields(emptyPrivateFields());
+      setFinal(false);
     },
   });
-  const error = closeError || runner.error;
-  const running = runner.working;
+  const { documentId, saved, editing, running, files } = draft;
 
   useEffect(() => {
-    if (props.notice?.text) setNotice(props.notice.text);
+    if (props.notice?.text) draft.setNotice(props.notice.text);
+    // Only a new text from outside.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.notice]);
-
-  useStoredAttachments(props.draft?.documentId, props.onListAttachments, setStored);
 
   const bookable = bookableAccounts(props.accounts);
   const expenseAccount = bookable.find((a) => a.id === fields.expenseAccountId);
   const clearingAccount = bookable.find((a) => a.id === fields.clearingAccountId);
   const impacts = impactLines(expenseAccount, clearingAccount, previewAmount(fields.amount));
-  const saved = documentId !== null;
   const locked = running || final || (saved && !editing);
   const set = (patch: Partial<PrivateFields>) => setFields((f) => ({ ...f, ...patch }));
   const row = final && documentId ? props.privateExpenses.find((e) => e.documentId === documentId) : undefined;
@@ -152,127 +125,31 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
   const outstandingMinor = row?.outstandingMinor ?? totalMinor;
   const status = final ? privateExpenseStatus({ totalMinor, outstandingMinor }) : { label: 'Entwurf', tone: 'neutral' as const };
 
-  const start = (what: Pending) => setPending(what);
-  const clear = () => {
-    setFields(emptyPrivateFields());
-    setFiles([]);
-    setDocumentId(null);
-    setEditing(false);
-    setFinal(false);
-    setStored([]);
-  };
-
-  const form = (): Form => {
-    const built = privateExpenseForm(fields);
-    if (typeof built === 'string') throw new Error(built);
-    return built;
-  };
-
-  const bookDirect = () => {
-    start('book');
-    return runner.runAction(PRIVATE_TEXTS.bookFailed, async () => {
-      await props.onBookDirect(form(), files);
-      clear();
-      await props.onCompleted();
-      props.onClose(null);
-    });
-  };
-
-  const save = () => {
-    start('save');
-    return runner.runAction(PRIVATE_TEXTS.saveFailed, async () => {
-      const values = form();
-      const wasNew = documentId === null;
-      const keep = (id: string, imported: StoredAttachment[]) => {
-        setDocumentId(id);
-        setStored((list) => [...list, ...imported]);
-        setFiles([]);
-        setEditing(false);
-      };
-      try {
-        const result = await saveDraftWithAttachments(
-          async () => {
-            if (documentId === null) return documentIdOf(await props.onCreateDraft(values));
-            await props.onUpdateDraft(documentId, values);
-            return documentId;
-          },
-          files,
-          props.onImportAttachment,
-        );
-        keep(result.documentId, result.imported);
-      } catch (failure) {
-        if (!(failure instanceof DraftAttachmentError)) throw failure;
-        keep(failure.documentId, failure.imported);
-        await props.onCompleted();
-        throw new Error(failure.message + PRIVATE_TEXTS.draftKept);
-      }
-      await props.onCompleted();
-      setNotice(wasNew ? PRIVATE_TEXTS.savedNew : PRIVATE_TEXTS.updated);
-    });
-  };
-
-  const finalize = () => {
-    if (documentId === null) return undefined;
-    start('finalize');
-    return runner.runAction(PRIVATE_TEXTS.bookFailed, async () => {
-      const answer = (await props.onFinalize(documentId)) as { outcome?: string } | null;
+  const finalize = () =>
+    draft.finalize((answer) => {
       setFinal(true);
-      await props.onCompleted();
-      setNotice(answer?.outcome === 'journal' ? PRIVATE_TEXTS.finalJournal : PRIVATE_TEXTS.finalOther);
+      const outcome = answer && typeof answer === 'object' ? (answer as { outcome?: unknown }).outcome : undefined;
+      draft.setNotice(outcome === 'journal' ? PRIVATE_TEXTS.finalJournal : PRIVATE_TEXTS.finalOther);
     });
-  };
-
-  const remove = () => {
-    if (documentId === null) return undefined;
-    start('delete');
-    return runner.runAction(DELETE_DRAFT_FALLBACK, async () => {
-      await props.onDeleteDraft(documentId);
-      clear();
-      await props.onCompleted();
-      setNotice(PRIVATE_TEXTS.deleted);
-    });
-  };
-
-  // Once saved, new receipts go into the draft at once, one after another.
-  const choose = (chosen: File[]) => {
-    if (documentId === null) {
-      setFiles((list) => [...list, ...chosen]);
-      return;
-    }
-    start('import');
-    void runner.runAction(IMPORT_INTO_DRAFT_FALLBACK, async () => {
-      for (const file of chosen) {
-        const answer = await props.onImportAttachment(documentId, file.name, await file.arrayBuffer());
-        setStored((list) => [...list, storedFrom(answer, file)]);
-      }
-      setNotice(PRIVATE_TEXTS.attachmentAdded);
-    });
-  };
 
   // A saved draft that is being changed stays open until it is saved, booked
   // or deleted; everything else closes (a new dialog keeps its values).
   const close = () => {
     if (running) return;
     if (saved && !final && editing) {
-      setCloseError(PRIVATE_TEXTS.closeRefused);
+      draft.setError(PRIVATE_TEXTS.closeRefused);
       return;
     }
     props.onClose(saved || final ? null : { fields, files });
   };
 
   const submit = () => {
-    if (!saved) void bookDirect();
-    else if (editing) void save();
+    if (!saved) void draft.bookDirect(() => props.onClose(null));
+    else if (editing) void draft.save();
     else void finalize();
   };
 
-  const submitLabel = (() => {
-    if (!saved) return pending === 'book' ? 'Wird gebucht …' : pending === 'save' ? 'Wird gespeichert …' : 'Definitiv buchen';
-    if (editing) return pending === 'save' ? 'Wird gespeichert …' : 'Entwurf speichern';
-    return pending === 'finalize' ? 'Wird erfasst …' : 'Definitiv buchen';
-  })();
-
-  const notices = <DialogNotices error={error} notice={notice} />;
+  const notices = <DialogNotices error={draft.error} notice={draft.notice} />;
   const general = (
     <>
       {notices}
@@ -343,10 +220,10 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
       <ReceiptsPanel
         hint="PDF, JPG oder PNG. Anhänge werden nur dem lokalen Entwurf zugeordnet und verschlüsselt gespeichert."
         chosen={files}
-        stored={stored}
+        stored={draft.stored}
         disabled={running || final}
-        onChoose={choose}
-        onRemove={(index) => setFiles((list) => list.filter((_, i) => i !== index))}
+        onChoose={draft.choose}
+        onRemove={draft.removeChosen}
       />
     </>
   );
@@ -365,11 +242,7 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
         Rückerstattungen und Stornos bleiben in der bestehenden Ausgabenübersicht nachvollziehbar. Definitive Buchungen werden
         nur über Storno korrigiert.
       </p>
-      {saved && !final ? (
-        <button type="button" data-tone="danger" onClick={() => void remove()} disabled={running}>
-          {pending === 'delete' ? 'Wird gelöscht …' : 'Entwurf löschen'}
-        </button>
-      ) : null}
+      {saved && !final ? <DeleteDraftButton draft={draft} /> : null}
     </>
   );
 
@@ -386,25 +259,7 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
       </button>
     </>
   ) : (
-    <>
-      {!saved ? (
-        <>
-          <button type="button" onClick={close} disabled={running}>
-            Abbrechen
-          </button>
-          <button type="button" onClick={() => void save()} disabled={running}>
-            Als Entwurf speichern
-          </button>
-        </>
-      ) : !editing ? (
-        <button type="button" onClick={() => setEditing(true)} disabled={running}>
-          Entwurf aktualisieren
-        </button>
-      ) : null}
-      <button type="button" data-tone="primary" onClick={submit} disabled={running}>
-        {submitLabel}
-      </button>
-    </>
+    <DraftFooter draft={draft} onCancel={close} onSubmit={submit} finalizing="Wird erfasst …" />
   );
 
   return (

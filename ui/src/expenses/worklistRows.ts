@@ -4,6 +4,7 @@
 // lists as the back end answers them; no amount is computed but compared.
 import { formatFullDate, parseMoneyInput } from '../kit';
 import type { Tone } from '../kit';
+import type { OpenItemRow } from '../payments/paymentForms';
 
 export interface CreditorDraftItem {
   documentId: string;
@@ -20,16 +21,9 @@ export interface CreditorDraftItem {
   lines?: { accountId: string; amountMinor: number }[];
 }
 
-export interface OpenItem {
-  openItemId: string;
+/** An open item of the supplier worklist: the payment dialog's row with its document and status. */
+export interface OpenItem extends OpenItemRow {
   documentId: string;
-  supplierName?: string | null;
-  invoiceNumber?: string | null;
-  dueDate?: string | null;
-  plannedPaymentDate?: string | null;
-  totalMinor?: number | null;
-  paidMinor?: number | null;
-  openMinor: number;
   status: string;
   archivedAt?: string | null;
 }
