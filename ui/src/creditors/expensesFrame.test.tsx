@@ -1,0 +1,77 @@
+import { act, cleanup, configure, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { DesktopApp } from '../frame/DesktopApp';
+import type { Invoke, Subscribe } from '../repositories/types';
+import { ExpensesScreen } from './ExpensesScreen';
+
+configure({ asyncUtilTimeout: 5000 });
+
+function backEnd() {
+  const calls: string[] = [];
+  let privateExpenses = [{ documentId: 'p1', reference: 'Zug', documentDate: '2025-04-02', totalMinor: 12_000, outstandingMinor: 12_000, clearingAccountId: 'a2100' }];
+  const handlers: Record<string, () => unknown> = {
+    get_desktop_authorization_status: () => ({ valid: true, role: 'admin' }),
+    get_local_workspace_status: () => ({ tenantId: 't1', displayName: 'Muster GmbH', role: 'admin', accountingPermissions: ['read', 'book'] }),
+    list_local_workspace_choices: () => [],
+    get_local_tenant_setup_status: () => ({ setupStatus: 'ready' }),
+    get_local_creditors_profile: () => ({ method: 'accrual' }),
+    get_local_fiscal_year_management: () => [],
+    take_local_startup_migration_safety_notice: () => null,
+    get_local_supplier_open_items: () => ({ items: [], summary: {} }),
+    get_local_supplier_contacts: () => [],
+    get_local_supplier_management: () => [],
+    get_local_chart_accounts: () => [],
+    get_local_supplier_invoice_coding_accounts: () => [],
+    get_local_supplier_credits: () => [],
+    get_local_private_expense_worklist: () => privateExpenses,
+    get_local_direct_expense_worklist: () => [],
+    get_local_finalized_creditor_attachment_owners: () => [],
+    get_local_creditor_reversal_targets: () => [],
+    get_local_supplier_invoice_drafts: () => [],
+    get_local_creditor_drafts: () => [],
+    get_local_journal: () => [],
+    get_local_wbs_documents: () => [],
+  };
+  const invoke: Invoke = async <T,>(cmd: string) => {
+    calls.push(cmd);
+    const handler = handlers[cmd];
+    if (!handler) throw `Command ${cmd} not found`;
+    return handler() as T;
+  };
+  const subscribe: Subscribe = async () => () => undefined;
+  return {
+    invoke,
+    subscribe,
+    count: (cmd: string) => calls.filter((c) => c === cmd).length,
+    reimburse: () => {
+      privateExpenses = [{ ...privateExpenses[0], outstandingMinor: 7_000 }];
+    },
+  };
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(cleanup);
+
+describe('the expenses page in the frame', () => {
+  it('loads its lists afresh each time it is shown and shows them in the worklist', async () => {
+    const api = backEnd();
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={{ ExpensesScreen }} />);
+    // Role queries over the whole frame are slow in the DOM emulation; the navigation is found by its text.
+    const nav = (await screen.findByText('Ausgaben', { selector: '.desktop-nav-item-label' })).closest('button')!;
+    await act(async () => undefined);
+    const before = api.count('get_local_private_expense_worklist');
+
+    fireEvent.click(nav);
+    const row = (await screen.findByText('Zug', { selector: '.expense-worklist td' })).closest('tr')!;
+    expect(within(row).getByText('Offen')).toBeTruthy();
+    expect(api.count('get_local_private_expense_worklist')).toBe(before + 1);
+
+    // Away and back: what changed meanwhile is shown.
+    api.reimburse();
+    fireEvent.click(screen.getByText('Übersicht', { selector: '.desktop-nav-item-label' }));
+    fireEvent.click(screen.getByText('Ausgaben', { selector: '.desktop-nav-item-label' }));
+    expect(await screen.findByText('Teilbezahlt', { selector: '.expense-worklist .ui-status-badge' })).toBeTruthy();
+    expect(api.count('get_local_private_expense_worklist')).toBeGreaterThan(before + 1);
+    expect(document.querySelector('[role="alert"]')).toBeNull();
+  });
+});
