@@ -1,12 +1,13 @@
 import { act, cleanup, configure, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { NOT_SERVED_TEXT } from '../errorText';
 import { DesktopApp } from '../frame/DesktopApp';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { ExpensesScreen } from './ExpensesScreen';
 
 configure({ asyncUtilTimeout: 5000 });
 
-function backEnd() {
+function backEnd(method = 'accrual') {
   const calls: string[] = [];
   let privateExpenses = [{ documentId: 'p1', reference: 'Zug', documentDate: '2025-04-02', totalMinor: 12_000, outstandingMinor: 12_000, clearingAccountId: 'a2100' }];
   const handlers: Record<string, () => unknown> = {
@@ -14,7 +15,7 @@ function backEnd() {
     get_local_workspace_status: () => ({ tenantId: 't1', displayName: 'Muster GmbH', role: 'admin', accountingPermissions: ['read', 'book'] }),
     list_local_workspace_choices: () => [],
     get_local_tenant_setup_status: () => ({ setupStatus: 'ready' }),
-    get_local_creditors_profile: () => ({ method: 'accrual' }),
+    get_local_creditors_profile: () => ({ method }),
     get_local_fiscal_year_management: () => [],
     take_local_startup_migration_safety_notice: () => null,
     get_local_supplier_open_items: () => ({ items: [], summary: {} }),
@@ -73,5 +74,22 @@ describe('the expenses page in the frame', () => {
     expect(await screen.findByText('Teilbezahlt', { selector: '.expense-worklist .ui-status-badge' })).toBeTruthy();
     expect(api.count('get_local_private_expense_worklist')).toBeGreaterThan(before + 1);
     expect(document.querySelector('[role="alert"]')).toBeNull();
+  });
+
+  it('names a view the back end does not serve yet in German, with the way to load it again', async () => {
+    for (const [method, panel, button] of [
+      ['cash_book', 'Kassenbuch prüfen', 'Kassenbuch erneut laden'],
+      ['income_expense', 'Konfiguration oder Nachweise prüfen', 'Ansicht erneut laden'],
+    ]) {
+      const api = backEnd(method);
+      render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={{ ExpensesScreen }} />);
+      fireEvent.click((await screen.findByText('Ausgaben', { selector: '.desktop-nav-item-label' })).closest('button')!);
+      const heading = await screen.findByText(panel, { selector: 'h2' });
+      const section = heading.closest('section')!;
+      expect(section.querySelector('[role="alert"]')?.textContent).toBe(NOT_SERVED_TEXT);
+      expect(within(section).getByText(button, { selector: 'button' })).toBeTruthy();
+      expect(document.body.textContent).not.toContain('not found');
+      cleanup();
+    }
   });
 });

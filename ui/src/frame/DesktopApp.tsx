@@ -400,7 +400,7 @@ export function DesktopApp({
         },
         (error) => {
           if (!current()) return;
-          setIncomeExpense((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+          setIncomeExpense((s) => ({ ...s, error: loadErrorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
           setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: true }));
         },
       );
@@ -423,7 +423,7 @@ export function DesktopApp({
         },
         (error) => {
           if (!current()) return;
-          setCashBook((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
+          setCashBook((s) => ({ ...s, error: loadErrorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
           setExpenseOnlyAnswered((s) => ({ ...s, cashBook: true }));
         },
       );
@@ -513,7 +513,7 @@ export function DesktopApp({
       if (generations.isCurrent(token, current.tenantId)) setIncomeExpense({ model, error: '' });
     } catch (error) {
       if (generations.isCurrent(token, current.tenantId)) {
-        setIncomeExpense((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+        setIncomeExpense((s) => ({ ...s, error: loadErrorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
       }
     }
   }, [generations, repositories]);
@@ -527,7 +527,7 @@ export function DesktopApp({
       if (generations.isCurrent(token, current.tenantId)) setCashBook({ model, error: '' });
     } catch (error) {
       if (generations.isCurrent(token, current.tenantId)) {
-        setCashBook((s) => ({ ...s, error: errorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
+        setCashBook((s) => ({ ...s, error: loadErrorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
       }
     }
   }, [generations, repositories]);
