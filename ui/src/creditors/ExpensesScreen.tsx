@@ -320,16 +320,14 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onClose={close}
           />
         );
-      case 'supplier-invoice': {
-        const documentId = dialog.draft?.documentId;
-        const openItem = documentId ? lists.openItems.find((item) => item.documentId === documentId) ?? null : null;
+      case 'supplier-invoice':
         return (
           <SupplierInvoiceDialog
             key={dialogKey}
             draft={dialog.draft}
             suppliers={props.suppliers}
             accounts={props.supplierInvoiceAccounts ?? props.accounts}
-            openItem={openItem}
+            findOpenItem={(id) => lists.openItems.find((item) => item.documentId === id) ?? null}
             onCreateSupplier={actions.createSupplier ? act('createSupplier') : undefined}
             onCreateDraft={act('createDraft')}
             onUpdateDraft={act('updateSupplierInvoiceDraft')}
@@ -349,7 +347,6 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onClose={close}
           />
         );
-      }
       case 'direct-expense':
         return (
           <DirectExpenseDialog

@@ -18,6 +18,8 @@ export interface SupplierInvoiceDialogProps {
   accounts: unknown;
   /** The invoice's open item once it has one (from the page's worklist). */
   openItem?: OpenItemRow | null;
+  /** The open item of a document saved in this dialog, looked up in the page's worklist. */
+  findOpenItem?: (documentId: string) => OpenItemRow | null;
   onCreateSupplier?: (displayName: string) => Promise<unknown>;
   onCreateDraft: (form: Form) => Promise<unknown>;
   onUpdateDraft: (documentId: string, form: Form) => Promise<unknown>;
@@ -175,7 +177,8 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
       props.onClose();
     });
 
-  const payable = props.openItem && props.openItem.openMinor > 0 && props.onPay ? props.openItem : null;
+  const openItem = props.openItem ?? (documentId !== null ? props.findOpenItem?.(documentId) ?? null : null);
+  const payable = openItem && openItem.openMinor > 0 && props.onPay ? openItem : null;
   const locked = running || booked;
   return (
     <Modal

@@ -77,6 +77,24 @@ describe('SupplierInvoiceDialog', () => {
     expect(h.onBookDirect).not.toHaveBeenCalled();
   });
 
+  it('offers the payment of an invoice it saved and booked once the page lists its open item', async () => {
+    const h = handlers();
+    const item = { openItemId: 'oi-d1', documentId: 'd1', openMinor: 10_000 };
+    let listed = false;
+    const findOpenItem = (documentId: string) => (listed && documentId === 'd1' ? item : null);
+    const { rerender } = render(<SupplierInvoiceDialog suppliers={suppliers} accounts={accounts} findOpenItem={findOpenItem} {...h} />);
+    fill();
+    fireEvent.click(screen.getByRole('button', { name: 'Als Entwurf speichern' }));
+    await screen.findByText('Entwurf wurde gespeichert.');
+    fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
+    await screen.findByText('Lieferantenrechnung wurde definitiv gebucht.');
+    expect(screen.queryByRole('button', { name: 'Zahlung erfassen' })).toBeNull();
+    listed = true;
+    rerender(<SupplierInvoiceDialog suppliers={suppliers} accounts={accounts} findOpenItem={findOpenItem} {...h} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Zahlung erfassen' }));
+    expect(h.onPay).toHaveBeenCalledWith(item);
+  });
+
   it('offers the override with a reason on the duplicate text only, and books the overriding draft', async () => {
     const h = handlers();
     h.onBookDirect.mockRejectedValueOnce('Das gewählte Konto ist nicht direkt buchbar.').mockRejectedValueOnce(DUPLICATE);
