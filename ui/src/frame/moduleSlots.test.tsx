@@ -169,6 +169,35 @@ describe('module slots', () => {
     expect(api.calls.length).toBe(count);
   });
 
+  it('loads the journal worklist\'s expense lists when the accounting module is shown and after a finalized draft', async () => {
+    let drafts = [{ documentId: 'd1', documentType: 'supplier_invoice' }];
+    const api = backEnd({
+      finalize_local_supplier_invoice: () => {
+        drafts = [];
+        return { referenceCaseId: 'AC-02', outcome: 'posted', journalEntryId: 'j1' };
+      },
+      get_local_creditor_drafts: () => drafts,
+      get_local_private_expense_worklist: () => [{ documentId: 'p1' }],
+    });
+    let props: AccountingJournalScreenProps | undefined;
+    const screens: ModuleScreens = {
+      AccountingJournalScreen: (p) => {
+        props = p;
+        return <p>Journal</p>;
+      },
+    };
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={screens} />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Buchhaltung' }));
+    await screen.findByText('Journal');
+    await waitFor(() => expect(props?.expenseDrafts).toEqual([{ documentId: 'd1', documentType: 'supplier_invoice' }]));
+    expect(props!.worklistItems).toHaveLength(1);
+    expect(props!.privateExpenses).toEqual([{ documentId: 'p1' }]);
+    await act(async () => {
+      await props!.onFinalizeExpenseDraft({ documentId: 'd1', documentType: 'supplier_invoice' });
+    });
+    expect(props!.expenseDrafts).toEqual([]);
+  });
+
   it('keeps the entry saved when only the income/expense reload fails', async () => {
     let viewModelCalls = 0;
     const api = backEnd({

@@ -1,0 +1,81 @@
+import type { AccountingRepository } from '../repositories/accountingRepository';
+import type { CreditorsRepository } from '../repositories/creditorsRepository';
+import type { WbsRepository } from '../repositories/smallRepositories';
+import { listOf } from './listOf';
+import { buildAlerts } from './modules';
+import type { Alert } from './modules';
+import { buildSearchRecords } from './search';
+import type { SearchRecord } from './search';
+import { useDataOnUse } from './useModuleData';
+
+export interface FrameLookupSources {
+  creditors: Pick<CreditorsRepository, 'getOpenItems' | 'getCreditorDrafts' | 'getDirectExpenses' | 'getPrivateExpenses'>;
+  accounting: Pick<AccountingRepository, 'getJournal'>;
+  wbs: Pick<WbsRepository, 'listDocuments'>;
+}
+
+export interface FrameLookups {
+  searchRecords: SearchRecord[];
+  alerts: Alert[];
+  /** The search field was used: its records load (once per keys). */
+  onSearchUsed: () => void;
+  /** The task hints were opened: they load (once per keys). */
+  onHintsUsed: () => void;
+}
+
+// A list that cannot be loaded (not served, refused for the accounting
+// method) is empty here, without a notice: the module's own screen says why.
+const NO_RECORDS: SearchRecord[] = [];
+const NO_ALERTS: Alert[] = [];
+
+const orEmpty = (answer: Promise<unknown>): Promise<unknown> => answer.catch(() => []);
+
+/**
+ * The frame's search records and task hints. They load what they need when
+ * the search field or the hint panel is used, never for a module that is
+ * not shown; `keys` (generation, tenant, refresh counter) drop them, so the
+ * next use loads afresh. Nothing loads while `ready` is false (before set-up).
+ */
+export function useFrameLookups(sources: FrameLookupSources, ready: boolean, keys: readonly unknown[]): FrameLookups {
+  const { creditors, accounting, wbs } = sources;
+  const hints = useDataOnUse(
+    ready
+      ? async () => {
+          const [worklist, drafts] = await Promise.all([orEmpty(creditors.getOpenItems()), orEmpty(creditors.getCreditorDrafts())]);
+          return buildAlerts(listOf(worklist, 'items'), listOf(drafts, 'items', 'drafts').length);
+        }
+      : null,
+    '',
+    keys,
+  );
+  const search = useDataOnUse(
+    ready
+      ? async () => {
+          const [documents, drafts, worklist, direct, privateExpenses, journal] = await Promise.all([
+            orEmpty(wbs.listDocuments()),
+            orEmpty(creditors.getCreditorDrafts()),
+            orEmpty(creditors.getOpenItems()),
+            orEmpty(creditors.getDirectExpenses()),
+            orEmpty(creditors.getPrivateExpenses()),
+            orEmpty(accounting.getJournal({})),
+          ]);
+          return buildSearchRecords({
+            wbsDocuments: listOf(documents, 'documents', 'items') as never,
+            creditorDrafts: listOf(drafts, 'items', 'drafts') as never,
+            openItems: listOf(worklist, 'items') as never,
+            directExpenses: listOf(direct, 'items', 'expenses') as never,
+            privateExpenses: listOf(privateExpenses, 'items', 'expenses') as never,
+            journalEntries: listOf(journal, 'entries', 'items') as never,
+          });
+        }
+      : null,
+    '',
+    keys,
+  );
+  return {
+    searchRecords: search.data ?? NO_RECORDS,
+    alerts: hints.data ?? NO_ALERTS,
+    onSearchUsed: search.use,
+    onHintsUsed: hints.use,
+  };
+}
