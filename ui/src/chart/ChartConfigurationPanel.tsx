@@ -1,3 +1,4 @@
+import { useRunAction } from '../frame/runAction';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
@@ -64,6 +65,8 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   const [moveDefaults, setMoveDefaults] = useState<string[]>([]);
   const [dropRoles, setDropRoles] = useState<string[]>([]);
   const alive = useRef(true);
+  // The dialogs' saves: their failures stay inside the open dialog.
+  const dialogAction = useRunAction({ onStart: () => setDialogError(null), onFailure: setDialogError, onWorking: setBusy });
 
   const load = useCallback(() => {
     if (!mayReview) return;
@@ -167,8 +170,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       setDialogError('Diese Kontonummer ist bereits vorhanden.');
       return;
     }
-    setBusy(true);
-    try {
+    await dialogAction.runAction('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.', async () => {
       const ok = await change(() => repository.createAccount({ number, name, kind: form.kind }));
       if (!alive.current) return;
       if (ok) {
@@ -179,17 +181,12 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       } else {
         setDialogError('Das Konto konnte nicht gespeichert werden. Bitte den Hinweis in den Einstellungen beachten.');
       }
-    } catch {
-      setDialogError('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.');
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    });
   };
 
   const submitEdit = async (event: FormEvent, account: AccountConfigurationItem) => {
     event.preventDefault();
-    setBusy(true);
-    try {
+    await dialogAction.runAction('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.', async () => {
       const ok = await change(() =>
         repository.updateAccount(account.id, {
           number: form.number.trim(),
@@ -201,11 +198,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       if (!alive.current) return;
       if (ok) setDialog(null);
       else setDialogError('Das Konto konnte nicht gespeichert werden.');
-    } catch {
-      setDialogError('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.');
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    });
   };
 
   const submitDelete = async (event: FormEvent, account: AccountConfigurationItem) => {
@@ -216,19 +209,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       setDialogError('Für ein verwendetes Konto musst du ein Ersatzkonto auswählen.');
       return;
     }
-    setBusy(true);
-    try {
+    await dialogAction.runAction('Das Konto konnte nicht geändert werden. Bitte erneut versuchen.', async () => {
       const choice: Record<string, unknown> = { defaultKeysToReplace: moveDefaults, roleKeysToRemove: dropRoles };
       if (replacement !== '') choice.replacementAccountId = replacement;
       const ok = await change(() => repository.deleteOrReplaceAccount(account.id, choice));
       if (!alive.current) return;
       if (ok) setDialog(null);
       else setDialogError('Das Konto konnte nicht geändert werden.');
-    } catch {
-      setDialogError('Das Konto konnte nicht geändert werden. Bitte erneut versuchen.');
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    });
   };
 
   const saveRoles = async (account: AccountConfigurationItem) => {

@@ -1,3 +1,4 @@
+import { useRunAction } from '../frame/runAction';
 import { useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
@@ -65,8 +66,8 @@ export function TenantProfileSettings({
   const [loadError, setLoadError] = useState('');
   const [form, setForm] = useState({ displayName: '', address: '', postalCode: '', locality: '', country: '' });
   const [method, setMethod] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const saving = useRunAction({ onStart: () => setNotice('') });
+  const { working: busy, error } = saving;
   const [notice, setNotice] = useState('');
 
   function take(next: TenantSettings) {
@@ -102,18 +103,11 @@ export function TenantProfileSettings({
   }, [repository, generation, tenantId]);
 
   async function run(work: () => Promise<unknown>) {
-    setBusy(true);
-    setError('');
-    setNotice('');
-    try {
+    await saving.runAction(TEXT.saveFailed, async () => {
       const next = settingsOf(await work());
       if (next) take(next);
       setNotice(TEXT.saved);
-    } catch (failure) {
-      setError(errorText(failure, TEXT.saveFailed));
-    } finally {
-      setBusy(false);
-    }
+    });
   }
 
   if (loadError) return <p role="alert">{loadError}</p>;
