@@ -59,6 +59,8 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   const [dialog, setDialog] = useState<Dialog>(null);
   const [busy, setBusy] = useState(false);
   const [dialogError, setDialogError] = useState<string | null>(null);
+  // The back end's own refusal of a dialog's change, shown inside the dialog.
+  const [dialogReason, setDialogReason] = useState<string | null>(null);
   const [usage, setUsage] = useState<AccountUsage | null>(null);
   const [form, setForm] = useState({ number: '', name: '', kind: '', bookable: true });
   const [replacement, setReplacement] = useState('');
@@ -66,7 +68,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   const [dropRoles, setDropRoles] = useState<string[]>([]);
   const alive = useRef(true);
   // The dialogs' saves: their failures stay inside the open dialog.
-  const dialogAction = useRunAction({ onStart: () => setDialogError(null), onFailure: setDialogError, onWorking: setBusy });
+  const dialogAction = useRunAction({
+    onStart: () => {
+      setDialogError(null);
+      setDialogReason(null);
+    },
+    onFailure: setDialogError,
+    onWorking: setBusy,
+  });
 
   const load = useCallback(() => {
     if (!mayReview) return;
@@ -88,8 +97,11 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
     };
   }, [load, generation, tenantId]);
 
-  /** Sends one change; true when it counts as a success. */
-  const change = async (send: () => Promise<unknown>): Promise<boolean> => {
+  /**
+   * Sends one change; true when it counts as a success. A refusal goes to
+   * `showFailure` (a dialog's own place), else to the panel's notice.
+   */
+  const change = async (send: () => Promise<unknown>, showFailure?: (text: string) => void): Promise<boolean> => {
     setError(null);
     setSuccess(null);
     try {
@@ -107,7 +119,10 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       load();
       return true;
     } catch (e) {
-      if (alive.current) setError(errorText(e, 'Kontenplan-Konfiguration konnte nicht gespeichert werden.'));
+      if (!alive.current) return false;
+      const text = errorText(e, 'Kontenplan-Konfiguration konnte nicht gespeichert werden.');
+      if (showFailure) showFailure(text);
+      else setError(text);
       return false;
     }
   };
@@ -139,6 +154,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
 
   const openDialog = (next: Dialog) => {
     setDialogError(null);
+    setDialogReason(null);
     setDialog(next);
     if (next?.kind === 'edit') {
       setForm({
@@ -171,7 +187,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       return;
     }
     await dialogAction.runAction('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.', async () => {
-      const ok = await change(() => repository.createAccount({ number, name, kind: form.kind }));
+      const ok = await change(() => repository.createAccount({ number, name, kind: form.kind }), setDialogReason);
       if (!alive.current) return;
       if (ok) {
         setDialog(null);
@@ -187,13 +203,15 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   const submitEdit = async (event: FormEvent, account: AccountConfigurationItem) => {
     event.preventDefault();
     await dialogAction.runAction('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.', async () => {
-      const ok = await change(() =>
-        repository.updateAccount(account.id, {
-          number: form.number.trim(),
-          name: form.name.trim(),
-          kind: form.kind,
-          isDirectlyBookable: form.bookable,
-        }),
+      const ok = await change(
+        () =>
+          repository.updateAccount(account.id, {
+            number: form.number.trim(),
+            name: form.name.trim(),
+            kind: form.kind,
+            isDirectlyBookable: form.bookable,
+          }),
+        setDialogReason,
       );
       if (!alive.current) return;
       if (ok) setDialog(null);
@@ -212,7 +230,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
     await dialogAction.runAction('Das Konto konnte nicht geändert werden. Bitte erneut versuchen.', async () => {
       const choice: Record<string, unknown> = { defaultKeysToReplace: moveDefaults, roleKeysToRemove: dropRoles };
       if (replacement !== '') choice.replacementAccountId = replacement;
-      const ok = await change(() => repository.deleteOrReplaceAccount(account.id, choice));
+      const ok = await change(() => repository.deleteOrReplaceAccount(account.id, choice), setDialogReason);
       if (!alive.current) return;
       if (ok) setDialog(null);
       else setDialogError('Das Konto konnte nicht geändert werden.');
@@ -425,7 +443,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
                 ))}
               </select>
             </label>
-            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <DialogRefusal text={dialogError} reason={dialogReason} />
             <button type="button" disabled={busy} onClick={() => setDialog(null)}>
               Abbrechen
             </button>
@@ -483,7 +501,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
             {isUsed(usage) ? (
               <p>Kontonummer und Kontenart bleiben gesperrt, weil das Konto bereits verwendet wurde.</p>
             ) : null}
-            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <DialogRefusal text={dialogError} reason={dialogReason} />
             <button type="button" disabled={busy} onClick={() => setDialog(null)}>
               Abbrechen
             </button>
@@ -557,7 +575,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
                 ) : null}
               </>
             )}
-            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <DialogRefusal text={dialogError} reason={dialogReason} />
             <button type="button" disabled={busy} onClick={() => setDialog(null)}>
               Abbrechen
             </button>
@@ -594,5 +612,16 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         </Modal>
       ) : null}
     </section>
+  );
+}
+
+/** A dialog's refusal: what could not be done, and the back end's reason when it gave one. */
+function DialogRefusal({ text, reason }: { text: string | null; reason: string | null }) {
+  if (text === null) return null;
+  return (
+    <div role="alert" className="desktop-notice is-error">
+      <p>{text}</p>
+      {reason !== null && reason !== text ? <p>{reason}</p> : null}
+    </div>
   );
 }
