@@ -245,8 +245,12 @@ describe('DesktopApp', () => {
     await act(async () => first.resolve([{ id: 'j1', description: 'Alte Miete', status: 'posted', totalMinor: 100 }]));
     fireEvent.change(search, { target: { value: 'miete' } });
     await screen.findByRole('listbox', { name: 'Suchergebnisse' });
-    const results = [...document.querySelectorAll('.desktop-global-search-result')];
-    expect(results.map((o) => o.querySelector('b')?.textContent)).toEqual(['Neue Miete']);
+    // The records load afresh for the new generation when the search is used again.
+    await waitFor(() => expect(journalCalls).toBe(2));
+    await waitFor(() => {
+      const results = [...document.querySelectorAll('.desktop-global-search-result')];
+      expect(results.map((o) => o.querySelector('b')?.textContent)).toEqual(['Neue Miete']);
+    });
   });
 
   it('loads the task hints and the search records only when they are used', async () => {
