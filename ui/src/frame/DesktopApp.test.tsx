@@ -253,7 +253,7 @@ describe('DesktopApp', () => {
     });
   });
 
-  it('loads the task hints and the search records only when they are used', async () => {
+  it('shows the task hints count at once and loads the search records only when they are used', async () => {
     const api = backEnd({
       get_local_supplier_open_items: () => ({
         items: [{ documentId: 'o1', invoiceNumber: 'R-9', supplierName: 'Muster AG', status: 'open', dueIndicator: 'overdue', openMinor: 500 }],
@@ -267,7 +267,8 @@ describe('DesktopApp', () => {
     // The overview has no screen here: nothing of the journal or the documents is loaded for it.
     expect(api.count('get_local_journal')).toBe(0);
     expect(api.count('get_local_wbs_documents')).toBe(0);
-    expect(container.querySelector('.desktop-notification-count')).toBeNull();
+    // The bell shows its count without being opened.
+    await waitFor(() => expect(container.querySelector('.desktop-notification-count')?.textContent).toBe('1'));
 
     const hints = container.querySelector('.desktop-topbar-notifications') as HTMLDetailsElement;
     hints.open = true;

@@ -6,7 +6,7 @@ import { buildAlerts } from './modules';
 import type { Alert } from './modules';
 import { buildSearchRecords } from './search';
 import type { SearchRecord } from './search';
-import { useDataOnUse } from './useModuleData';
+import { useDataOnUse, useModuleData } from './useModuleData';
 
 export interface FrameLookupSources {
   creditors: Pick<CreditorsRepository, 'getOpenItems' | 'getCreditorDrafts' | 'getDirectExpenses' | 'getPrivateExpenses'>;
@@ -19,7 +19,7 @@ export interface FrameLookups {
   alerts: Alert[];
   /** The search field was used: its records load (once per keys). */
   onSearchUsed: () => void;
-  /** The task hints were opened: they load (once per keys). */
+  /** The task hints were opened. They load with the frame (their count is always shown); kept for the panel. */
   onHintsUsed: () => void;
 }
 
@@ -28,17 +28,21 @@ export interface FrameLookups {
 const NO_RECORDS: SearchRecord[] = [];
 const NO_ALERTS: Alert[] = [];
 
+const NOTHING = () => undefined;
+
 const orEmpty = (answer: Promise<unknown>): Promise<unknown> => answer.catch(() => []);
 
 /**
- * The frame's search records and task hints. They load what they need when
- * the search field or the hint panel is used, never for a module that is
- * not shown; `keys` (generation, tenant, refresh counter) drop them, so the
- * next use loads afresh. Nothing loads while `ready` is false (before set-up).
+ * The frame's search records and task hints. The hints (open items and
+ * drafts, two short lists) load with the frame, because the bell shows their
+ * count at all times; the search records load when the search field is used.
+ * `keys` (generation, tenant, refresh counter) reload the hints and drop the
+ * search records until the next use. Nothing loads while `ready` is false
+ * (before set-up).
  */
 export function useFrameLookups(sources: FrameLookupSources, ready: boolean, keys: readonly unknown[]): FrameLookups {
   const { creditors, accounting, wbs } = sources;
-  const hints = useDataOnUse(
+  const hints = useModuleData(
     ready
       ? async () => {
           const [worklist, drafts] = await Promise.all([orEmpty(creditors.getOpenItems()), orEmpty(creditors.getCreditorDrafts())]);
@@ -76,6 +80,6 @@ export function useFrameLookups(sources: FrameLookupSources, ready: boolean, key
     searchRecords: search.data ?? NO_RECORDS,
     alerts: hints.data ?? NO_ALERTS,
     onSearchUsed: search.use,
-    onHintsUsed: hints.use,
+    onHintsUsed: NOTHING,
   };
 }

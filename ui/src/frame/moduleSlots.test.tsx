@@ -146,7 +146,8 @@ describe('module slots', () => {
       answer = await props!.actions.bookSupplierInvoiceDirect({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
     });
     expect(answer).toEqual({ documentId: 'n1' });
-    expect(api.count('get_local_supplier_open_items')).toBe(before + 1);
+    // The expense lists reload, and with them the bell's task hints.
+    expect(api.count('get_local_supplier_open_items')).toBe(before + 2);
     await act(async () => {
       await props!.actions.createSupplier('Neu AG');
     });
