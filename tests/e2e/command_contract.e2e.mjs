@@ -3,7 +3,8 @@
 // book that the calls themselves set up (a GmbH with the starter chart, its
 // chart adopted from the GmbH template, the opening booking, journal work,
 // suppliers and supplier invoices with their receipts, an open item paid, a
-// second fiscal year, a backup written and chosen for a restore), and the keys of each answer compared with the keys the
+// batch payment reversed, a supplier credit, private and direct expenses with
+// their reimbursements, reversal and archive, a second fiscal year, a backup written and chosen for a restore), and the keys of each answer compared with the keys the
 // contract declares for the command's result. A command the back end does
 // not serve yet answers the shell's "Command … not found" and is skipped by
 // name; a served command the book does not call yet is named too (its call
@@ -84,6 +85,25 @@ const invoiceInput = (c, invoiceNumber, minor) => ({
   lines: [{ accountId: c.coding, amountMinor: minor }],
 });
 
+const privateExpenseInput = (c, reference, minor) => ({
+  reference,
+  documentDate: '2026-03-21',
+  totalMinor: minor,
+  clearingAccountId: c.clearing,
+  lines: [{ accountId: c.coding, amountMinor: minor }],
+});
+
+const directExpenseInput = (c, reference, minor) => ({
+  supplier: { kind: 'existing', contact_id: c.supplier },
+  documentDate: '2026-03-23',
+  description: `Vertragsausgabe ${reference}`,
+  reference,
+  note: '',
+  totalMinor: minor,
+  paymentAccountId: c.account('1020'),
+  lines: [{ accountId: c.coding, amountMinor: minor }],
+});
+
 const entryInput = (c, description, minor = 12_500) => ({
   bookedOn: '2026-03-14',
   description,
@@ -136,7 +156,10 @@ const STEPS = [
     c.accounts = a;
   }],
   ['complete_local_opening_booking_setup', (c) => ({ request: { lines: lines(c.account('1020'), c.account('2800'), 1_000_000) } })],
-  ['get_local_account_configuration', {}],
+  ['get_local_account_configuration', {}, (a, c) => {
+    // A liability account without a role becomes the private expenses' clearing account below.
+    c.clearing = a.find((account) => account.kind === 'liability' && account.isDirectlyBookable && account.assignedRoleKeys.length === 0)?.id;
+  }],
   ['get_local_supplier_invoice_coding_accounts', {}, (a, c) => {
     c.coding = (a.find((account) => account.kind === 'expense') ?? a[0])?.id;
   }],
@@ -214,10 +237,78 @@ const STEPS = [
   })],
   ['get_local_supplier_open_items', { request: {} }, (a, c) => {
     c.openItem = a.items.find((item) => item.documentId === c.invoice)?.openItemId;
+    c.directOpenItem = a.items.find((item) => item.invoiceNumber === 'VR-2')?.openItemId;
   }],
   ['record_local_supplier_payment', (c) => ({
     request: { openItemId: c.openItem, paymentDate: '2026-04-15', amountMinor: 10_000, paymentAccountId: c.account('1020'), reference: 'Vertragszahlung' },
   })],
+  // A batch payment and its reversal, a supplier credit set against the open item.
+  ['record_local_supplier_batch_payment', (c) => ({
+    request: {
+      paymentDate: '2026-04-16',
+      paymentAccountId: c.account('1020'),
+      reference: 'Vertragssammelzahlung',
+      allocations: [{ targetId: c.directOpenItem, amountMinor: 1_000 }],
+    },
+  }), (a, c) => {
+    c.batchPayment = a.paymentId;
+  }],
+  ['reverse_local_supplier_payment', (c) => ({ request: { paymentId: c.batchPayment, reason: 'Vertragstest' } })],
+  ['create_local_supplier_credit_draft', (c) => ({
+    request: { openItemId: c.openItem, creditNumber: 'VG-1', creditDate: '2026-04-17', amountMinor: 3_000 },
+  }), (a, c) => {
+    c.credit = a.supplierCreditId;
+  }],
+  ['finalize_local_supplier_credit', (c) => ({
+    request: { supplierCreditId: c.credit, allocations: [{ targetId: c.openItem, amountMinor: 2_000 }] },
+  })],
+  // Part of the credit stays open, so the credit list shows it.
+  ['get_local_supplier_credits', {}],
+  // Private expenses on a clearing account: a draft finalized and reimbursed,
+  // one booked directly, a batch reimbursement.
+  ['assign_account_role', (c) => ({ request: { accountId: c.clearing, roleKey: 'shareholder_clearing' } })],
+  ['create_local_private_expense_draft', (c) => ({ request: privateExpenseInput(c, 'PA-1', 4_000) }), (a, c) => {
+    c.privateExpense = a.documentId;
+  }],
+  ['update_local_private_expense_draft', (c) => ({ request: { documentId: c.privateExpense, input: privateExpenseInput(c, 'PA-1', 4_500) } })],
+  ['finalize_local_private_expense', (c) => ({ request: { documentId: c.privateExpense } })],
+  ['record_local_private_expense_reimbursement', (c) => ({
+    request: {
+      privateExpenseDocumentId: c.privateExpense,
+      paymentDate: '2026-04-18',
+      amountMinor: 1_500,
+      paymentAccountId: c.account('1020'),
+      reference: 'Vertragsrückzahlung',
+    },
+  })],
+  ['book_local_private_expense_direct', (c) => ({
+    request: { input: privateExpenseInput(c, 'PA-2', 3_000), attachments: [{ originalFileName: 'Privat.pdf', bytes: PDF }] },
+  })],
+  ['record_local_private_expense_batch_reimbursement', (c) => ({
+    request: {
+      paymentDate: '2026-04-19',
+      paymentAccountId: c.account('1020'),
+      reference: 'Vertragssammelrückzahlung',
+      allocations: [{ targetId: c.privateExpense, amountMinor: 1_000 }],
+    },
+  })],
+  ['get_local_private_expense_worklist', {}],
+  // Direct expenses: a draft finalized, one booked directly; the draft's
+  // document reviewed, its detail read, reversed and archived.
+  ['create_local_direct_expense_draft', (c) => ({ request: directExpenseInput(c, 'DA-1', 2_500) }), (a, c) => {
+    c.directExpense = a.documentId;
+  }],
+  ['update_local_direct_expense_draft', (c) => ({ request: { documentId: c.directExpense, input: directExpenseInput(c, 'DA-1', 2_600) } })],
+  ['finalize_local_direct_expense', (c) => ({ request: { documentId: c.directExpense } })],
+  ['book_local_direct_expense_direct', (c) => ({
+    request: { input: directExpenseInput(c, 'DA-2', 1_200), attachments: [{ originalFileName: 'Direkt.pdf', bytes: PDF }] },
+  })],
+  ['get_local_direct_expense_worklist', {}],
+  ['set_local_creditor_review_status', (c) => ({ request: { documentId: c.directExpense, reviewStatus: 'reviewed', reviewComment: 'Geprüft' } })],
+  ['get_local_creditor_document_detail', (c) => ({ request: { documentId: c.directExpense } })],
+  ['get_local_creditor_reversal_targets', {}],
+  ['reverse_local_creditor_document', (c) => ({ request: { documentId: c.directExpense, reason: 'Vertragstest' } })],
+  ['archive_local_creditor_document', (c) => ({ request: { documentId: c.directExpense } })],
   ['create_local_creditor_contact', { request: { request: { displayName: 'Vertrag Unbenutzt GmbH', roles: ['supplier'] } } }, (a, c) => {
     c.unused = a.contactId;
   }],

@@ -48,7 +48,15 @@ export const tests = [
         await page.getByLabel('Konto 1', { exact: true }).selectOption({ label: '1020 Bankguthaben' });
         await page.getByLabel('Soll 1', { exact: true }).fill('20000');
         await page.getByLabel('Konto 2', { exact: true }).selectOption({ label: '2800 Stammkapital' });
-        await page.getByLabel('Haben 2', { exact: true }).fill('20000');
+        // An amount that does not parse is named under its own field.
+        const credit = page.getByLabel('Haben 2', { exact: true });
+        await credit.fill('20000x');
+        assert.equal(await credit.getAttribute('aria-invalid'), 'true');
+        const hint = page.locator(`#${await credit.getAttribute('aria-describedby')}`);
+        assert.match(await hint.innerText(), /Betrag muss als positiver CHF-Betrag/);
+        await shot(page, artifacts, '02a-opening-booking-amount-error');
+        await credit.fill('20000');
+        await page.getByRole('button', { name: 'Eröffnungsbuchung erfassen' }).and(page.locator(':enabled')).waitFor();
         await shot(page, artifacts, '02-opening-booking');
         await page.getByRole('button', { name: 'Eröffnungsbuchung erfassen' }).click();
         await opening.waitFor({ state: 'detached', timeout: 20_000 });
@@ -83,6 +91,13 @@ export const tests = [
         await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
         await dialog.waitFor({ state: 'detached', timeout: 20_000 });
 
+        // The search finds the booking once it is used (its records load then).
+        await page.getByRole('searchbox', { name: 'Global suchen' }).fill('Büromaterial');
+        const found = page.getByRole('listbox', { name: 'Suchergebnisse' });
+        await found.getByText('Büromaterial').first().waitFor({ timeout: 20_000 });
+        await shot(page, artifacts, '05b-search');
+        await page.keyboard.press('Escape');
+
         // The row menu of the last row opens beyond the table and its last item is clickable.
         const rows = journal.locator('tbody tr');
         await rows.nth(1).waitFor({ timeout: 20_000 });
@@ -115,6 +130,8 @@ export const tests = [
         // Settings › Buchhaltung with each section.
         await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();
         await page.getByRole('tab', { name: 'Buchhaltung' }).click();
+        // The page frame names the page once; the categories are its tabs.
+        assert.equal(await page.getByRole('heading', { name: 'Einstellungen', exact: true }).count(), 1);
         const chart = page.getByRole('region', { name: 'Kontenplan & Kontorollen' });
         await chart.waitFor({ timeout: 20_000 });
         await chart.getByText('GmbH', { exact: false }).first().waitFor({ timeout: 20_000 });

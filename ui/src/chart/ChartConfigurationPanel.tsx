@@ -1,3 +1,4 @@
+import { useRunAction } from '../frame/runAction';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
@@ -58,12 +59,23 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   const [dialog, setDialog] = useState<Dialog>(null);
   const [busy, setBusy] = useState(false);
   const [dialogError, setDialogError] = useState<string | null>(null);
+  // The back end's own refusal of a dialog's change, shown inside the dialog.
+  const [dialogReason, setDialogReason] = useState<string | null>(null);
   const [usage, setUsage] = useState<AccountUsage | null>(null);
   const [form, setForm] = useState({ number: '', name: '', kind: '', bookable: true });
   const [replacement, setReplacement] = useState('');
   const [moveDefaults, setMoveDefaults] = useState<string[]>([]);
   const [dropRoles, setDropRoles] = useState<string[]>([]);
   const alive = useRef(true);
+  // The dialogs' saves: their failures stay inside the open dialog.
+  const dialogAction = useRunAction({
+    onStart: () => {
+      setDialogError(null);
+      setDialogReason(null);
+    },
+    onFailure: setDialogError,
+    onWorking: setBusy,
+  });
 
   const load = useCallback(() => {
     if (!mayReview) return;
@@ -85,8 +97,11 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
     };
   }, [load, generation, tenantId]);
 
-  /** Sends one change; true when it counts as a success. */
-  const change = async (send: () => Promise<unknown>): Promise<boolean> => {
+  /**
+   * Sends one change; true when it counts as a success. A refusal goes to
+   * `showFailure` (a dialog's own place), else to the panel's notice.
+   */
+  const change = async (send: () => Promise<unknown>, showFailure?: (text: string) => void): Promise<boolean> => {
     setError(null);
     setSuccess(null);
     try {
@@ -104,7 +119,10 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       load();
       return true;
     } catch (e) {
-      if (alive.current) setError(errorText(e, 'Kontenplan-Konfiguration konnte nicht gespeichert werden.'));
+      if (!alive.current) return false;
+      const text = errorText(e, 'Kontenplan-Konfiguration konnte nicht gespeichert werden.');
+      if (showFailure) showFailure(text);
+      else setError(text);
       return false;
     }
   };
@@ -136,6 +154,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
 
   const openDialog = (next: Dialog) => {
     setDialogError(null);
+    setDialogReason(null);
     setDialog(next);
     if (next?.kind === 'edit') {
       setForm({
@@ -167,9 +186,8 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       setDialogError('Diese Kontonummer ist bereits vorhanden.');
       return;
     }
-    setBusy(true);
-    try {
-      const ok = await change(() => repository.createAccount({ number, name, kind: form.kind }));
+    await dialogAction.runAction('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.', async () => {
+      const ok = await change(() => repository.createAccount({ number, name, kind: form.kind }), setDialogReason);
       if (!alive.current) return;
       if (ok) {
         setDialog(null);
@@ -179,33 +197,26 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       } else {
         setDialogError('Das Konto konnte nicht gespeichert werden. Bitte den Hinweis in den Einstellungen beachten.');
       }
-    } catch {
-      setDialogError('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.');
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    });
   };
 
   const submitEdit = async (event: FormEvent, account: AccountConfigurationItem) => {
     event.preventDefault();
-    setBusy(true);
-    try {
-      const ok = await change(() =>
-        repository.updateAccount(account.id, {
-          number: form.number.trim(),
-          name: form.name.trim(),
-          kind: form.kind,
-          isDirectlyBookable: form.bookable,
-        }),
+    await dialogAction.runAction('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.', async () => {
+      const ok = await change(
+        () =>
+          repository.updateAccount(account.id, {
+            number: form.number.trim(),
+            name: form.name.trim(),
+            kind: form.kind,
+            isDirectlyBookable: form.bookable,
+          }),
+        setDialogReason,
       );
       if (!alive.current) return;
       if (ok) setDialog(null);
       else setDialogError('Das Konto konnte nicht gespeichert werden.');
-    } catch {
-      setDialogError('Das Konto konnte nicht gespeichert werden. Bitte erneut versuchen.');
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    });
   };
 
   const submitDelete = async (event: FormEvent, account: AccountConfigurationItem) => {
@@ -216,19 +227,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       setDialogError('Für ein verwendetes Konto musst du ein Ersatzkonto auswählen.');
       return;
     }
-    setBusy(true);
-    try {
+    await dialogAction.runAction('Das Konto konnte nicht geändert werden. Bitte erneut versuchen.', async () => {
       const choice: Record<string, unknown> = { defaultKeysToReplace: moveDefaults, roleKeysToRemove: dropRoles };
       if (replacement !== '') choice.replacementAccountId = replacement;
-      const ok = await change(() => repository.deleteOrReplaceAccount(account.id, choice));
+      const ok = await change(() => repository.deleteOrReplaceAccount(account.id, choice), setDialogReason);
       if (!alive.current) return;
       if (ok) setDialog(null);
       else setDialogError('Das Konto konnte nicht geändert werden.');
-    } catch {
-      setDialogError('Das Konto konnte nicht geändert werden. Bitte erneut versuchen.');
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    });
   };
 
   const saveRoles = async (account: AccountConfigurationItem) => {
@@ -437,7 +443,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
                 ))}
               </select>
             </label>
-            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <DialogRefusal text={dialogError} reason={dialogReason} />
             <button type="button" disabled={busy} onClick={() => setDialog(null)}>
               Abbrechen
             </button>
@@ -495,7 +501,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
             {isUsed(usage) ? (
               <p>Kontonummer und Kontenart bleiben gesperrt, weil das Konto bereits verwendet wurde.</p>
             ) : null}
-            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <DialogRefusal text={dialogError} reason={dialogReason} />
             <button type="button" disabled={busy} onClick={() => setDialog(null)}>
               Abbrechen
             </button>
@@ -569,7 +575,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
                 ) : null}
               </>
             )}
-            {dialogError !== null ? <p role="alert">{dialogError}</p> : null}
+            <DialogRefusal text={dialogError} reason={dialogReason} />
             <button type="button" disabled={busy} onClick={() => setDialog(null)}>
               Abbrechen
             </button>
@@ -606,5 +612,16 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         </Modal>
       ) : null}
     </section>
+  );
+}
+
+/** A dialog's refusal: what could not be done, and the back end's reason when it gave one. */
+function DialogRefusal({ text, reason }: { text: string | null; reason: string | null }) {
+  if (text === null) return null;
+  return (
+    <div role="alert" className="desktop-notice is-error">
+      <p>{text}</p>
+      {reason !== null && reason !== text ? <p>{reason}</p> : null}
+    </div>
   );
 }

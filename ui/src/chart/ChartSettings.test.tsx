@@ -283,5 +283,7 @@ describe('edit dialog', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Konto speichern' }));
     await within(dialog).findByText('Das Konto konnte nicht gespeichert werden.');
     expect(screen.getByText('Ein Standardkonto muss aktiv und direkt buchbar bleiben.')).toBeTruthy();
+    // Both stand inside the open dialog, not behind its backdrop.
+    expect(within(dialog).getByRole('alert').textContent).toContain('Ein Standardkonto muss aktiv und direkt buchbar bleiben.');
   });
 });

@@ -1,3 +1,4 @@
+import { useRunAction } from '../frame/runAction';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../errorText';
 import type { ChartRepository } from './chartRepository';
@@ -77,9 +78,9 @@ export function ChartTemplatePanel({ repository }: { repository: ChartRepository
   const [chosen, setChosen] = useState('');
   const [preview, setPreview] = useState<Loaded<ResolvedChart> | 'loading' | null>(null);
   const [comparison, setComparison] = useState<Loaded<ChartComparison> | null>(null);
-  const [adoptError, setAdoptError] = useState<string | null>(null);
   const [adoptStatus, setAdoptStatus] = useState<string | null>(null);
-  const [adopting, setAdopting] = useState(false);
+  const adoption = useRunAction({ onStart: () => setAdoptStatus(null) });
+  const { working: adopting, error: adoptError } = adoption;
   const mounted = useRef(true);
   const current = useRef<ChartSelection | null>(null);
 
@@ -139,10 +140,7 @@ export function ChartTemplatePanel({ repository }: { repository: ChartRepository
 
   const adopt = async () => {
     if (selection === null || adopting) return;
-    setAdoptError(null);
-    setAdoptStatus(null);
-    setAdopting(true);
-    try {
+    await adoption.runAction('Die Vorlage konnte nicht übernommen werden.', async () => {
       await repository.adoptChartTemplate(selection);
       const next = (await repository.getChartProvenance()) as ChartProvenance | null;
       if (!mounted.current) return;
@@ -150,11 +148,7 @@ export function ChartTemplatePanel({ repository }: { repository: ChartRepository
       setAdoptStatus(
         'Die fehlenden Konten der Vorlage wurden ergänzt. Bestehende Konten und Buchungen blieben unverändert.',
       );
-    } catch (error) {
-      if (mounted.current) setAdoptError(errorText(error, 'Die Vorlage konnte nicht übernommen werden.'));
-    } finally {
-      if (mounted.current) setAdopting(false);
-    }
+    });
   };
 
   if (loading) return <p role="status">Kontenplanherkunft wird geladen …</p>;
@@ -261,7 +255,7 @@ export function ChartTemplatePanel({ repository }: { repository: ChartRepository
           ) : null}
         </section>
       ) : null}
-      {adoptError !== null ? <p role="alert">{adoptError}</p> : null}
+      {adoptError !== '' ? <p role="alert">{adoptError}</p> : null}
       {adoptStatus !== null ? <p role="status">{adoptStatus}</p> : null}
     </div>
   );

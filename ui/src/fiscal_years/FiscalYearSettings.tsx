@@ -2,7 +2,6 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ComponentType, FormEvent, ReactNode } from 'react';
 import type { ChartSelection } from '../chart/chartTexts';
 import { defaultKeyLabel, roleLabel } from '../chart/chartTexts';
-import { errorText } from '../errorText';
 import { useNoticeFocus } from '../kit/useNoticeFocus';
 import { useRunAction } from '../frame/runAction';
 import { useModuleData } from '../frame/useModuleData';
@@ -305,14 +304,14 @@ function NewFiscalYearForm({
   const [startsOn, setStartsOn] = useState('');
   const [endsOn, setEndsOn] = useState('');
   const [status, setStatus] = useState('');
-  const [error, setError] = useState('');
-  const [running, setRunning] = useState(false);
+  const creation = useRunAction();
+  const { error, working: running } = creation;
 
   async function submit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
     if (!mayManage || running) return;
     setStatus('');
-    setError('');
+    creation.clearError();
     const existing = items.find((item) => item.startsOn === startsOn && item.endsOn === endsOn);
     if (existing) {
       setStatus(
@@ -320,17 +319,12 @@ function NewFiscalYearForm({
       );
       return;
     }
-    setRunning(true);
-    try {
+    await creation.runAction(TEXT.createFailed, async () => {
       await repository.createFiscalYearDraft(startsOn, endsOn);
       setStartsOn('');
       setEndsOn('');
       await onCreated();
-    } catch (failure) {
-      setError(errorText(failure, TEXT.createFailed));
-    } finally {
-      setRunning(false);
-    }
+    });
   }
 
   return (
@@ -401,6 +395,8 @@ function DraftConfiguration({
   const [copyChecked, setCopyChecked] = useState(true);
   const [running, setRunning] = useState<'method' | 'chart' | 'copy' | null>(null);
   const [error, setError] = useState('');
+  // A refusal names the missing roles and defaults of the chart section.
+  const step = useRunAction({ onStart: () => setError(''), onFailure: (text) => setError(refusalText(text, missing)) });
 
   // A reload that brings other stored values puts the selects back to them.
   useEffect(() => setMethod(item.accountingMethod ?? ''), [item.accountingMethod]);
@@ -411,16 +407,12 @@ function DraftConfiguration({
 
   async function perform(kind: 'method' | 'chart' | 'copy', call: () => Promise<unknown>) {
     if (locked) return;
-    setError('');
     setRunning(kind);
-    try {
+    await step.runAction(TEXT.configureFailed, async () => {
       await call();
       await onChanged();
-    } catch (failure) {
-      setError(refusalText(errorText(failure, TEXT.configureFailed), missing));
-    } finally {
-      setRunning(null);
-    }
+    });
+    setRunning(null);
   }
 
   const steps: ReactNode[] = [

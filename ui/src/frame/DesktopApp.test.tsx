@@ -235,14 +235,56 @@ describe('DesktopApp', () => {
     });
     render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
     const select = await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' });
+    // The search loads its records when it is used; the first load is still
+    // outstanding when the year changes.
+    const search = screen.getByRole('searchbox', { name: 'Global suchen' });
+    fireEvent.focus(search);
+    await waitFor(() => expect(journalCalls).toBe(1));
     fireEvent.change(select, { target: { value: '0' } });
     await screen.findByText(FRAME_TEXTS.fiscalYearChanged);
     await act(async () => first.resolve([{ id: 'j1', description: 'Alte Miete', status: 'posted', totalMinor: 100 }]));
-    const search = screen.getByRole('searchbox', { name: 'Global suchen' });
     fireEvent.change(search, { target: { value: 'miete' } });
     await screen.findByRole('listbox', { name: 'Suchergebnisse' });
-    const results = [...document.querySelectorAll('.desktop-global-search-result')];
-    expect(results.map((o) => o.querySelector('b')?.textContent)).toEqual(['Neue Miete']);
+    // The records load afresh for the new generation when the search is used again.
+    await waitFor(() => expect(journalCalls).toBe(2));
+    await waitFor(() => {
+      const results = [...document.querySelectorAll('.desktop-global-search-result')];
+      expect(results.map((o) => o.querySelector('b')?.textContent)).toEqual(['Neue Miete']);
+    });
+  });
+
+  it('shows the task hints count at once and loads the search records only when they are used', async () => {
+    const api = backEnd({
+      get_local_supplier_open_items: () => ({
+        items: [{ documentId: 'o1', invoiceNumber: 'R-9', supplierName: 'Muster AG', status: 'open', dueIndicator: 'overdue', openMinor: 500 }],
+      }),
+      get_local_creditor_drafts: () => [],
+      get_local_journal: () => [{ id: 'j1', description: 'Miete März', status: 'posted', totalMinor: 100 }],
+    });
+    const { container } = render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    await screen.findByRole('navigation');
+    await act(async () => undefined);
+    // The overview has no screen here: nothing of the journal or the documents is loaded for it.
+    expect(api.count('get_local_journal')).toBe(0);
+    expect(api.count('get_local_wbs_documents')).toBe(0);
+    // The bell shows its count without being opened.
+    await waitFor(() => expect(container.querySelector('.desktop-notification-count')?.textContent).toBe('1'));
+
+    const hints = container.querySelector('.desktop-topbar-notifications') as HTMLDetailsElement;
+    hints.open = true;
+    fireEvent(hints, new Event('toggle'));
+    expect((await screen.findByRole('button', { name: /1 überfällige Rechnung/ })).className).toContain('is-danger');
+    expect(container.querySelector('.desktop-notification-count')?.textContent).toBe('1');
+    expect(api.count('get_local_journal')).toBe(0);
+
+    const search = screen.getByRole('searchbox', { name: 'Global suchen' });
+    fireEvent.focus(search);
+    fireEvent.change(search, { target: { value: 'miete' } });
+    await waitFor(() => expect(document.querySelector('.desktop-global-search-result b')?.textContent).toBe('Miete März'));
+    fireEvent.focus(search);
+    await act(async () => undefined);
+    expect(api.count('get_local_journal')).toBe(1);
+    expect(api.count('get_local_wbs_documents')).toBe(1);
   });
 
   it('signs out through the queue and shows the failure text', async () => {

@@ -15,16 +15,18 @@ import { createCall } from '../repositories/commandContract';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { createYearEndRepository } from '../repositories/yearEndRepository';
 import { createActionQueue } from './actionQueue';
+import { listOf } from './listOf';
 import { startSignInPoller } from './browserSignIn';
 import type { BrowserLoginSession, DeliveredAuthorization, SignInIntegration, SignInPoller } from './browserSignIn';
 import { DesktopShell } from './DesktopShell';
 import { createSessionGenerations } from './generations';
 import type { GenerationToken } from './generations';
-import { availableModules, buildAlerts, canBook as canBookFor, createActionsFor, effectiveModule, moduleCatalogue } from './modules';
+import { availableModules, canBook as canBookFor, createActionsFor, effectiveModule, moduleCatalogue } from './modules';
 import type { CreateActionId, ModuleId } from './modules';
 import type { ModuleScreens } from './moduleSlots';
 import { UserProfilePanel } from './profileView';
-import { buildSearchRecords } from './search';
+import { useFrameLookups } from './frameLookups';
+import { AccountingSlot, DashboardSlot } from './moduleSlotData';
 import type { SearchTarget } from './search';
 import { runGuardedTenantAction } from './tenantAction';
 import type { AuthorizationStatus, CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
@@ -89,17 +91,7 @@ const NO_EXPENSE_DATA: ExpenseData = {
 
 const NO_SUPPLIER_DATA: SupplierData = { suppliers: null, supplierManagement: null, accounts: null, supplierInvoiceAccounts: null };
 
-/** A list out of an answer that is either the list itself or a record holding it. */
-export function listOf<T = Loose>(value: unknown, ...keys: string[]): T[] {
-  if (Array.isArray(value)) return value as T[];
-  if (value && typeof value === 'object') {
-    for (const key of keys) {
-      const inner = (value as Loose)[key];
-      if (Array.isArray(inner)) return inner as T[];
-    }
-  }
-  return [];
-}
+export { listOf };
 
 export interface DesktopAppProps {
   invoke: Invoke;
@@ -164,8 +156,6 @@ export function DesktopApp({
   const [supplierData, setSupplierData] = useState<SupplierData>(NO_SUPPLIER_DATA);
   const [incomeExpense, setIncomeExpense] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
   const [cashBook, setCashBook] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
-  const [wbsDocuments, setWbsDocuments] = useState<unknown>([]);
-  const [journalEntries, setJournalEntries] = useState<unknown>([]);
   const [openItemFilter, setOpenItemFilter] = useState<OpenItemFilterState>(DEFAULT_OPEN_ITEM_FILTER);
   const [focusDocumentId, setFocusDocumentId] = useState<string | null>(null);
   const [focusJournalEntryId, setFocusJournalEntryId] = useState<string | null>(null);
@@ -210,8 +200,6 @@ export function DesktopApp({
     setSupplierData(NO_SUPPLIER_DATA);
     setIncomeExpense({ model: null, error: '' });
     setCashBook({ model: null, error: '' });
-    setWbsDocuments([]);
-    setJournalEntries([]);
     setOpenItemFilter(DEFAULT_OPEN_ITEM_FILTER);
     setFocusDocumentId(null);
     setFocusJournalEntryId(null);
@@ -281,8 +269,7 @@ export function DesktopApp({
   // Nothing of a module loads before the tenant is set up: a chart listing
   // before set-up would give the tenant the starter accounts.
   const setupReady = setupStatus?.setupStatus === 'ready';
-  // The lists only the expenses area shows load while it is shown; the frame
-  // keeps preloading only what its own search and task hints need.
+  // The lists only the expenses area shows load while it is shown.
   const expensesShown = activeModule === 'expenses-receipts';
 
   // Start-up migration notice: fetched once per page life.
@@ -431,38 +418,8 @@ export function DesktopApp({
     [accountsRevision, profile, expensesShown],
   );
 
-  usePreload((current) => {
-    if (!tenantId || !setupReady) {
-      setWbsDocuments([]);
-      return;
-    }
-    repositories.wbs.listDocuments().then(
-      (documents) => {
-        if (current()) setWbsDocuments(documents ?? []);
-      },
-      () => {
-        if (current()) setWbsDocuments([]);
-      },
-    );
-  }, []);
-
-  usePreload(
-    (current) => {
-      if (!tenantId || !setupReady) {
-        setJournalEntries([]);
-        return;
-      }
-      repositories.accounting.getJournal({}).then(
-        (entries) => {
-          if (current()) setJournalEntries(entries ?? []);
-        },
-        () => {
-          if (current()) setJournalEntries([]);
-        },
-      );
-    },
-    [refreshKey],
-  );
+  // The search and the task hints load what they need when they are used.
+  const lookups = useFrameLookups(repositories, Boolean(tenantId) && setupReady, [sessionGeneration, tenantId, refreshKey]);
 
   // Guarded actions on behalf of the screens of this generation.
   const runTenantAction = useCallback(
@@ -743,21 +700,6 @@ export function DesktopApp({
   const shownModule = effectiveModule(activeModule, modules);
   const bookingAllowed = canBookFor(authorizationStatus);
   const createActions = useMemo(() => createActionsFor(bookingAllowed, method), [bookingAllowed, method]);
-  const worklistItems = useMemo(() => listOf(expenseData.worklist, 'items'), [expenseData.worklist]);
-  const creditorDraftList = useMemo(() => listOf(expenseData.creditorDrafts, 'items', 'drafts'), [expenseData.creditorDrafts]);
-  const alerts = useMemo(() => buildAlerts(worklistItems, creditorDraftList.length), [worklistItems, creditorDraftList]);
-  const searchRecords = useMemo(
-    () =>
-      buildSearchRecords({
-        wbsDocuments: listOf(wbsDocuments, 'documents', 'items') as never,
-        creditorDrafts: creditorDraftList as never,
-        openItems: worklistItems as never,
-        directExpenses: listOf(expenseData.directExpenses, 'items', 'expenses') as never,
-        privateExpenses: listOf(expenseData.privateExpenses, 'items', 'expenses') as never,
-        journalEntries: listOf(journalEntries, 'entries', 'items') as never,
-      }),
-    [wbsDocuments, creditorDraftList, worklistItems, expenseData.directExpenses, expenseData.privateExpenses, journalEntries],
-  );
 
   useWindowTitle(signedIn ? workspace?.displayName : undefined, windowTitleService);
 
@@ -804,9 +746,11 @@ export function DesktopApp({
       workspaces={workspaces}
       fiscalYears={fiscalYears}
       fiscalYearChanging={fiscalYearChanging}
-      searchRecords={searchRecords}
+      searchRecords={lookups.searchRecords}
       createActions={createActions}
-      alerts={alerts}
+      alerts={lookups.alerts}
+      onSearchUsed={lookups.onSearchUsed}
+      onHintsUsed={lookups.onHintsUsed}
       onLogin={() => void startBrowserSignIn(false)}
       onActivateFiscalYear={(id) => void changeActiveFiscalYear(id)}
       onLogout={() => void signOut()}
@@ -860,16 +804,16 @@ export function DesktopApp({
       case 'overview': {
         const Screen = screens.DashboardScreen;
         return Screen ? (
-          <Screen
+          <DashboardSlot
             key={key('dashboard')}
+            Screen={Screen}
+            creditors={repositories.creditors}
             repository={repositories.dashboard}
             authorizationStatus={authorizationStatus}
             refreshKey={refreshKey}
             sessionGeneration={sessionGeneration}
             tenantId={workspace.tenantId}
             displayName={workspace.profileDisplayName || workspace.displayName}
-            openSupplierItems={worklistItems}
-            creditorDraftCount={creditorDraftList.length}
             createActions={createActions}
             onCreate={requestCreate}
             onNavigate={setActiveModule}
@@ -896,19 +840,19 @@ export function DesktopApp({
           );
         }
         const Screen = screens.AccountingJournalScreen;
-        const finalizers: Record<string, string> = {
-          supplier_invoice: 'finalizeSupplierInvoice',
-          direct_expense: 'finalizeDirectExpense',
-          private_expense: 'finalizePrivateExpense',
+        const c = repositories.creditors;
+        const finalizers: Record<string, (documentId: string) => Promise<unknown>> = {
+          supplier_invoice: c.finalizeSupplierInvoice,
+          direct_expense: c.finalizeDirectExpense,
+          private_expense: c.finalizePrivateExpense,
         };
         return Screen ? (
-          <Screen
+          <AccountingSlot
             key={key('accounting')}
+            Screen={Screen}
+            creditors={c}
             accountingRepository={repositories.accounting}
             wbsRepository={repositories.wbs}
-            expenseDrafts={expenseData.creditorDrafts}
-            worklistItems={worklistItems}
-            privateExpenses={expenseData.privateExpenses}
             canBook={bookingAllowed}
             sessionGeneration={sessionGeneration}
             tenantId={workspace.tenantId}
@@ -924,10 +868,9 @@ export function DesktopApp({
               setActiveModule('expenses-receipts');
             }}
             onFinalizeExpenseDraft={async ({ documentId, documentType }) => {
-              const operation = finalizers[documentType];
-              if (!operation) return undefined;
-              const c = repositories.creditors as unknown as Record<string, (id: string) => Promise<unknown>>;
-              const answer = await runTenantAction(() => c[operation](documentId));
+              const finalize = Object.hasOwn(finalizers, documentType) ? finalizers[documentType] : undefined;
+              if (!finalize) return undefined;
+              const answer = await runTenantAction(() => finalize(documentId));
               await reloadExpenseWorklists();
               return answer;
             }}

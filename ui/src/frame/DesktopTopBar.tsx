@@ -22,6 +22,10 @@ export interface DesktopTopBarProps {
   searchRecords: readonly SearchRecord[];
   createActions: readonly CreateAction[];
   alerts: readonly Alert[];
+  /** The search field is used (focused or typed in): its records are wanted. */
+  onSearchUsed?: () => void;
+  /** The task and hint panel is opened: its hints are wanted. */
+  onHintsUsed?: () => void;
   onLogin: () => void;
   onActivateFiscalYear: (fiscalYearId: string) => void;
   onLogout: () => void;
@@ -159,12 +163,16 @@ export function DesktopTopBar(props: DesktopTopBarProps) {
           placeholder="Suche (z.B. Rechnung, Kontakt, Beleg …)"
           value={query}
           onChange={(event) => {
+            props.onSearchUsed?.();
             const next = event.target.value;
             setQuery(next);
             setActiveIndex(0);
             setResultsOpen(next.trim() !== '');
           }}
-          onFocus={() => setResultsOpen(query.trim() !== '')}
+          onFocus={() => {
+            props.onSearchUsed?.();
+            setResultsOpen(query.trim() !== '');
+          }}
           onKeyDown={onSearchKey}
         />
         <kbd>Ctrl K</kbd>
@@ -209,7 +217,7 @@ export function DesktopTopBar(props: DesktopTopBarProps) {
         ) : null}
         {workspace ? (
           <>
-            <NotificationsPanel alerts={alerts} onNavigateModule={props.onNavigateModule} />
+            <NotificationsPanel alerts={alerts} onNavigateModule={props.onNavigateModule} onOpen={props.onHintsUsed} />
             <div className="desktop-topbar-organization" aria-label={`Mandant ${workspace.displayName}`}>
               <BuildingIcon />
               <strong>{workspace.displayName}</strong>
@@ -235,11 +243,25 @@ export function DesktopTopBar(props: DesktopTopBarProps) {
   );
 }
 
-function NotificationsPanel({ alerts, onNavigateModule }: { alerts: readonly Alert[]; onNavigateModule: (module: ModuleId) => void }) {
+function NotificationsPanel({
+  alerts,
+  onNavigateModule,
+  onOpen,
+}: {
+  alerts: readonly Alert[];
+  onNavigateModule: (module: ModuleId) => void;
+  onOpen?: () => void;
+}) {
   const details = useRef<HTMLDetailsElement>(null);
   const count = alerts.length;
   return (
-    <details className="desktop-topbar-notifications" ref={details}>
+    <details
+      className="desktop-topbar-notifications"
+      ref={details}
+      onToggle={(event) => {
+        if ((event.currentTarget as HTMLDetailsElement).open) onOpen?.();
+      }}
+    >
       <summary aria-label={count > 0 ? `Hinweise, ${count} offen` : 'Hinweise'} title="Aufgaben und Hinweise">
         <BellIcon />
         {count > 0 ? <span className="desktop-notification-count">{count > 9 ? '9+' : count}</span> : null}

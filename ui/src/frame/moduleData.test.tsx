@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
 import { deferred } from '../testStub';
 import { useRunAction } from './runAction';
-import { useModuleData } from './useModuleData';
+import { useDataOnUse, useModuleData } from './useModuleData';
 
 afterEach(cleanup);
 
@@ -55,6 +55,37 @@ describe('useModuleData', () => {
     expect(mounted.result.current.data).toBeNull();
     expect(spy).not.toHaveBeenCalled();
     spy.mockRestore();
+  });
+});
+
+describe('useDataOnUse', () => {
+  it('loads nothing before it is used, once per keys when used, and drops the data when the keys change', async () => {
+    const load = vi.fn().mockResolvedValueOnce('erste').mockResolvedValueOnce('zweite');
+    const { result, rerender } = renderHook(({ key }) => useDataOnUse(load, 'Fehler.', [key]), { initialProps: { key: 1 } });
+    await act(async () => undefined);
+    expect(load).not.toHaveBeenCalled();
+    expect(result.current.loading).toBe(false);
+    act(() => result.current.use());
+    await waitFor(() => expect(result.current.data).toBe('erste'));
+    act(() => result.current.use());
+    await act(async () => undefined);
+    expect(load).toHaveBeenCalledTimes(1);
+    rerender({ key: 2 });
+    expect(result.current.data).toBeNull();
+    await act(async () => undefined);
+    expect(load).toHaveBeenCalledTimes(1);
+    act(() => result.current.use());
+    await waitFor(() => expect(result.current.data).toBe('zweite'));
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('drops an answer that arrives after the keys changed', async () => {
+    const late = deferred<string>();
+    const { result, rerender } = renderHook(({ key }) => useDataOnUse(() => late.promise, 'Fehler.', [key]), { initialProps: { key: 'a' } });
+    act(() => result.current.use());
+    rerender({ key: 'b' });
+    await act(async () => late.resolve('alt'));
+    expect(result.current.data).toBeNull();
   });
 });
 

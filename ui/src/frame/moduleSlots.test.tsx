@@ -61,6 +61,21 @@ function backEnd(overrides: Record<string, Handler> = {}) {
   return { invoke, subscribe, calls, handlers, count: (cmd: string) => calls.filter((c) => c.cmd === cmd).length };
 }
 
+/** Shows the accounting module with a stand-in journal; answers the props it last received. */
+async function showJournal(api: ReturnType<typeof backEnd>) {
+  let props: AccountingJournalScreenProps | undefined;
+  const screens: ModuleScreens = {
+    AccountingJournalScreen: (p) => {
+      props = p;
+      return <p>Journal</p>;
+    },
+  };
+  render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={screens} />);
+  fireEvent.click(await screen.findByRole('button', { name: 'Buchhaltung' }));
+  await screen.findByText('Journal');
+  return () => props;
+}
+
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
 
@@ -131,7 +146,8 @@ describe('module slots', () => {
       answer = await props!.actions.bookSupplierInvoiceDirect({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
     });
     expect(answer).toEqual({ documentId: 'n1' });
-    expect(api.count('get_local_supplier_open_items')).toBe(before + 1);
+    // The expense lists reload, and with them the bell's task hints.
+    expect(api.count('get_local_supplier_open_items')).toBe(before + 2);
     await act(async () => {
       await props!.actions.createSupplier('Neu AG');
     });
@@ -140,17 +156,8 @@ describe('module slots', () => {
 
   it('refuses an action of a passed generation without sending it', async () => {
     const api = backEnd({ finalize_local_supplier_invoice: () => null });
-    let props: AccountingJournalScreenProps | undefined;
-    const screens: ModuleScreens = {
-      AccountingJournalScreen: (p) => {
-        props = p;
-        return <p>Journal</p>;
-      },
-    };
-    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={screens} />);
-    fireEvent.click(await screen.findByRole('button', { name: 'Buchhaltung' }));
-    await screen.findByText('Journal');
-    const stale = props!;
+    const shown = await showJournal(api);
+    const stale = shown()!;
     fireEvent.change(screen.getByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '0' } });
     await screen.findByText(FRAME_TEXTS.fiscalYearChanged);
     await expect(stale.onFinalizeExpenseDraft({ documentId: 'd1', documentType: 'supplier_invoice' })).rejects.toThrow(
@@ -158,15 +165,35 @@ describe('module slots', () => {
     );
     expect(api.count('finalize_local_supplier_invoice')).toBe(0);
     await act(async () => {
-      await props!.onFinalizeExpenseDraft({ documentId: 'd1', documentType: 'supplier_invoice' });
+      await shown()!.onFinalizeExpenseDraft({ documentId: 'd1', documentType: 'supplier_invoice' });
     });
     expect(api.calls.find((c) => c.cmd === 'finalize_local_supplier_invoice')?.args).toEqual({ request: { documentId: 'd1' } });
     // Other document types do nothing.
     const count = api.calls.length;
     await act(async () => {
-      await props!.onFinalizeExpenseDraft({ documentId: 'd2', documentType: 'supplier_credit' });
+      await shown()!.onFinalizeExpenseDraft({ documentId: 'd2', documentType: 'supplier_credit' });
     });
     expect(api.calls.length).toBe(count);
+  });
+
+  it('loads the journal worklist\'s expense lists when the accounting module is shown and after a finalized draft', async () => {
+    let drafts = [{ documentId: 'd1', documentType: 'supplier_invoice' }];
+    const api = backEnd({
+      finalize_local_supplier_invoice: () => {
+        drafts = [];
+        return { referenceCaseId: 'AC-02', outcome: 'posted', journalEntryId: 'j1' };
+      },
+      get_local_creditor_drafts: () => drafts,
+      get_local_private_expense_worklist: () => [{ documentId: 'p1' }],
+    });
+    const shown = await showJournal(api);
+    await waitFor(() => expect(shown()?.expenseDrafts).toEqual([{ documentId: 'd1', documentType: 'supplier_invoice' }]));
+    expect(shown()!.worklistItems).toHaveLength(1);
+    expect(shown()!.privateExpenses).toEqual([{ documentId: 'p1' }]);
+    await act(async () => {
+      await shown()!.onFinalizeExpenseDraft({ documentId: 'd1', documentType: 'supplier_invoice' });
+    });
+    expect(shown()!.expenseDrafts).toEqual([]);
   });
 
   it('keeps the entry saved when only the income/expense reload fails', async () => {

@@ -66,8 +66,8 @@ export interface WbsDocumentsScreenProps {
 
 /**
  * The expenses area (expenses, creditors, payments, cash book). Its lists are
- * still preloaded by the frame (they also feed the frame's search and task
- * hints) and handed in below; `actions` are the creditor repository's calls
+ * still preloaded by the frame and handed in below (the frame's search and
+ * task hints load their own when they are used); `actions` are the creditor repository's calls
  * behind the frame's guarded tenant action (runTenantAction on the action
  * queue) with their follow-up reloads (reloadExpenseWorklists), and stay the
  * way the screen changes data. A screen that loads its own lists does so with

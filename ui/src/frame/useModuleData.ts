@@ -64,3 +64,27 @@ export function useModuleData<T>(
 
   return { data, error, loading, reload: run };
 }
+
+export interface DataOnUse<T> extends ModuleData<T> {
+  /** The control was used: loads for the current keys unless that load already ran. */
+  use: () => void;
+}
+
+const sameKeys = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((key, i) => Object.is(key, b[i]));
+
+/**
+ * Data that a control of the frame needs only when it is used (the search,
+ * the task hints): nothing loads before `use`; then it loads once for the
+ * current keys, and a change of the keys drops it until the next use.
+ */
+export function useDataOnUse<T>(load: (() => Promise<T>) | null, failText: string, keys: readonly unknown[]): DataOnUse<T> {
+  const [usedFor, setUsedFor] = useState<readonly unknown[] | null>(null);
+  const keysRef = useRef(keys);
+  keysRef.current = keys;
+  const used = usedFor !== null && sameKeys(usedFor, keys);
+  const data = useModuleData(used ? load : null, failText, keys);
+  const use = useCallback(() => {
+    setUsedFor((previous) => (previous !== null && sameKeys(previous, keysRef.current) ? previous : [...keysRef.current]));
+  }, []);
+  return { ...data, use };
+}

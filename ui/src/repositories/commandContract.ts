@@ -393,6 +393,104 @@ export type SupplierPaymentRecord = {
   unallocatedAmountMinor: number;
 };
 
+// Payments, supplier credits, expenses and a creditor document's life.
+
+/** One part of a payment or a credit set against an open item (or a private expense). */
+export type AllocationInput = { targetId: unknown; amountMinor: unknown };
+
+export type SupplierCreditRecord = {
+  supplierCreditId: string;
+  tenantId: string;
+  documentId: string;
+  supplierId: string;
+  totalMinor: number;
+  documentType: string;
+};
+
+export type RefundOriginRecord = {
+  documentId: string;
+  label: string;
+};
+
+export type SupplierCreditListRecord = {
+  supplierCreditId: string;
+  documentId: string;
+  supplierName: string;
+  creditNumber: string;
+  creditDate: string;
+  totalMinor: number;
+  remainingSupplierCreditMinor: number;
+  isStandalone: boolean;
+  canRefund: boolean;
+  refundBlockReason: string | null;
+  refundOrigins: RefundOriginRecord[];
+  archivedAt: string | null;
+};
+
+export type ReimbursementPaymentRecord = {
+  reimbursementPaymentId: string;
+  tenantId: string;
+  paymentDate: string;
+  amountMinor: number;
+  paymentAccountId: string;
+};
+
+export type PrivateExpenseWorklistRecord = {
+  documentId: string;
+  reference: string;
+  documentDate: string;
+  totalMinor: number;
+  outstandingMinor: number;
+  clearingAccountId: string;
+  archivedAt: string | null;
+};
+
+export type DirectExpenseWorklistRecord = {
+  documentId: string;
+  description: string;
+  documentDate: string;
+  totalMinor: number;
+  status: 'posted' | 'reversed' | string;
+  archivedAt: string | null;
+};
+
+export type CreditorReversalTargetRecord = {
+  documentId: string;
+  documentType: string;
+  documentStatus: string;
+  title: string;
+  documentDate: string;
+  totalMinor: number;
+  supplierDisplayName: string | null;
+};
+
+export type CreditorDetailLineRecord = {
+  accountId: string;
+  accountNumber: string | null;
+  accountName: string | null;
+  amountMinor: number;
+};
+
+/** The document record's keys, then what the details dialog shows and offers. */
+export type CreditorDocumentDetailRecord = CreditorDocumentRecord & {
+  documentDate: string;
+  dueDate: string | null;
+  plannedPaymentDate: string | null;
+  description: string | null;
+  note: string | null;
+  supplierDisplayName: string | null;
+  clearingAccountId: string | null;
+  lines: CreditorDetailLineRecord[];
+  openItemId: string | null;
+  openMinor: number | null;
+  journalEntryIds: string[];
+  duplicateOverrideReason: string | null;
+  reversalReason: string | null;
+  canArchive: boolean;
+  archiveBlockReason: string | null;
+  canReverse: boolean;
+};
+
 /** A creditor document's receipt: the journal form with the document as its owner. */
 export type CreditorAttachmentRecord = Omit<JournalAttachmentRecord, 'journalEntryId'> & { documentId: string };
 
@@ -523,37 +621,46 @@ export interface CommandContract {
   save_local_creditor_draft: { args: { request: SupplierInvoiceRequest }; result: CreditorDocumentRecord };
   update_local_supplier_contact: { args: { request: { contactId: string; displayName: string } }; result: SupplierManagementRecord };
   update_local_supplier_invoice_draft: { args: { request: SupplierInvoiceRequest & { documentId: string } }; result: CreditorDocumentRecord };
+  // Payments, supplier credits, expenses and a creditor document's life.
+  archive_local_creditor_document: { args: { request: { documentId: string } }; result: CreditorDocumentRecord };
+  book_local_direct_expense_direct: { args: { request: { input: Form; attachments: Upload[] } }; result: CreditorFinalizeRecord };
+  book_local_private_expense_direct: { args: { request: { input: Form; attachments: Upload[] } }; result: CreditorFinalizeRecord };
+  create_local_direct_expense_draft: { args: { request: Form }; result: CreditorDocumentRecord };
+  create_local_private_expense_draft: { args: { request: Form }; result: CreditorDocumentRecord };
+  create_local_supplier_credit_draft: { args: { request: Form }; result: SupplierCreditRecord };
+  finalize_local_direct_expense: { args: { request: { documentId: string } }; result: CreditorFinalizeRecord };
+  finalize_local_private_expense: { args: { request: { documentId: string } }; result: CreditorFinalizeRecord };
+  finalize_local_supplier_credit: { args: { request: { supplierCreditId: unknown; allocations: AllocationInput[] | unknown } }; result: CreditorFinalizeRecord };
+  get_local_creditor_document_detail: { args: { request: { documentId: string } }; result: CreditorDocumentDetailRecord };
+  get_local_creditor_reversal_targets: { args: NoArgs; result: CreditorReversalTargetRecord[] };
+  get_local_direct_expense_worklist: { args: NoArgs; result: DirectExpenseWorklistRecord[] };
+  get_local_private_expense_worklist: { args: NoArgs; result: PrivateExpenseWorklistRecord[] };
+  get_local_supplier_credits: { args: NoArgs; result: SupplierCreditListRecord[] };
+  record_local_private_expense_batch_reimbursement: { args: { request: Form }; result: ReimbursementPaymentRecord };
+  record_local_private_expense_reimbursement: { args: { request: Form }; result: ReimbursementPaymentRecord };
+  record_local_supplier_batch_payment: { args: { request: Form }; result: SupplierPaymentRecord };
+  reverse_local_creditor_document: { args: { request: { documentId: string; reason: string } }; result: null };
+  reverse_local_supplier_payment: { args: { request: { paymentId: string; reason: string } }; result: null };
+  set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
+  update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
+  update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
   apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
-  archive_local_creditor_document: { args: Form | NoArgs; result: unknown };
-  book_local_direct_expense_direct: { args: Form | NoArgs; result: unknown };
-  book_local_private_expense_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
   create_local_cash_book_expense_draft: { args: Form | NoArgs; result: unknown };
-  create_local_direct_expense_draft: { args: Form | NoArgs; result: unknown };
-  create_local_private_expense_draft: { args: Form | NoArgs; result: unknown };
-  create_local_supplier_credit_draft: { args: Form | NoArgs; result: unknown };
   create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
   finalize_local_cash_book_expense: { args: Form | NoArgs; result: unknown };
-  finalize_local_direct_expense: { args: Form | NoArgs; result: unknown };
-  finalize_local_private_expense: { args: Form | NoArgs; result: unknown };
-  finalize_local_supplier_credit: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
   get_local_budget_comparison: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
-  get_local_creditor_document_detail: { args: Form | NoArgs; result: unknown };
-  get_local_creditor_reversal_targets: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
-  get_local_direct_expense_worklist: { args: Form | NoArgs; result: unknown };
   get_local_income_expense_entry_view_model: { args: Form | NoArgs; result: unknown };
-  get_local_private_expense_worklist: { args: Form | NoArgs; result: unknown };
   get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
-  get_local_supplier_credits: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
   get_local_wbs_connection_status: { args: Form | NoArgs; result: unknown };
@@ -572,15 +679,10 @@ export interface CommandContract {
   record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
-  record_local_private_expense_batch_reimbursement: { args: Form | NoArgs; result: unknown };
-  record_local_private_expense_reimbursement: { args: Form | NoArgs; result: unknown };
-  record_local_supplier_batch_payment: { args: Form | NoArgs; result: unknown };
   record_local_supplier_refund: { args: Form | NoArgs; result: unknown };
   reopen_local_year_end: { args: Form | NoArgs; result: unknown };
   reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
-  reverse_local_creditor_document: { args: Form | NoArgs; result: unknown };
   reverse_local_reimbursement_payment: { args: Form | NoArgs; result: unknown };
-  reverse_local_supplier_payment: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_annual_budgets: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
@@ -590,13 +692,10 @@ export interface CommandContract {
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   save_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
   set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
-  set_local_creditor_review_status: { args: Form | NoArgs; result: unknown };
   set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
   start_local_year_end_close: { args: Form | NoArgs; result: unknown };
   submit_local_income_expense_entry: { args: Form | NoArgs; result: unknown };
   sync_local_wbs_documents: { args: Form | NoArgs; result: unknown };
-  update_local_direct_expense_draft: { args: Form | NoArgs; result: unknown };
-  update_local_private_expense_draft: { args: Form | NoArgs; result: unknown };
 }
 
 export type CommandName = keyof CommandContract;
@@ -690,13 +789,13 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   adopt_local_chart_template: value(),
   append_local_final_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   apply_local_year_end_workpaper_action: null,
-  archive_local_creditor_document: null,
+  archive_local_creditor_document: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   archive_local_supplier_contact: record<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
   assign_account_role: record<RoleAssignmentRow>()(["assignment_id", "tenant_id", "fiscal_year_id", "chart_version_id", "account_id", "role_id", "role_key", "source", "created_by", "created_at", "updated_by", "updated_at"]),
   begin_desktop_login: value(),
   begin_desktop_login_for_other_account: value(),
-  book_local_direct_expense_direct: null,
-  book_local_private_expense_direct: null,
+  book_local_direct_expense_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
+  book_local_private_expense_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   book_local_supplier_invoice_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   book_local_wbs_payment_direct: null,
   book_local_wbs_revenue_direct: null,
@@ -711,12 +810,12 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   create_local_account: value(),
   create_local_cash_book_expense_draft: null,
   create_local_creditor_contact: record<CreatedContactRecord>()(["contactId", "displayName", "roles", "archivedAt"]),
-  create_local_direct_expense_draft: null,
+  create_local_direct_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_fiscal_year_draft: value(),
   create_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   create_local_portable_backup: nullableRecord<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
-  create_local_private_expense_draft: null,
-  create_local_supplier_credit_draft: null,
+  create_local_private_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
+  create_local_supplier_credit_draft: record<SupplierCreditRecord>()(["supplierCreditId", "tenantId", "documentId", "supplierId", "totalMinor", "documentType"]),
   create_local_year_end_archive: null,
   delete_local_creditor_draft: value(),
   delete_or_replace_local_account: value(),
@@ -726,9 +825,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   export_local_creditor_attachment: value(),
   export_local_journal_attachment: value(),
   finalize_local_cash_book_expense: null,
-  finalize_local_direct_expense: null,
-  finalize_local_private_expense: null,
-  finalize_local_supplier_credit: null,
+  finalize_local_direct_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
+  finalize_local_private_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
+  finalize_local_supplier_credit: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_supplier_invoice: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_wbs_payment_draft: null,
   finalize_local_wbs_revenue_draft: null,
@@ -743,22 +842,22 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
-  get_local_creditor_document_detail: null,
+  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
-  get_local_creditor_reversal_targets: null,
+  get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
   get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
   get_local_dashboard_preferences: null,
-  get_local_direct_expense_worklist: null,
+  get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt"]),
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),
   get_local_income_expense_entry_view_model: null,
   get_local_journal: list<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   get_local_portable_backup_export_summary: record<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
-  get_local_private_expense_worklist: null,
+  get_local_private_expense_worklist: list<PrivateExpenseWorklistRecord>()(["documentId", "reference", "documentDate", "totalMinor", "outstandingMinor", "clearingAccountId", "archivedAt"]),
   get_local_reporting_snapshot: null,
   get_local_supplier_contacts: list<SupplierContactRecord>()(["contactId", "displayName"]),
-  get_local_supplier_credits: null,
+  get_local_supplier_credits: list<SupplierCreditListRecord>()(["supplierCreditId", "documentId", "supplierName", "creditNumber", "creditDate", "totalMinor", "remainingSupplierCreditMinor", "isStandalone", "canRefund", "refundBlockReason", "refundOrigins", "archivedAt"]),
   get_local_supplier_invoice_coding_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_supplier_invoice_drafts: list<SupplierInvoiceDraftRecord>()(["documentId", "supplierId", "supplierDisplayName", "invoiceNumber", "invoiceDate", "dueDate", "plannedPaymentDate", "totalMinor", "lines", "reviewStatus", "reviewComment", "duplicateOverrideReason", "createdBy"]),
   get_local_supplier_management: list<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
@@ -796,9 +895,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   record_local_cash_book_private_reimbursement: null,
   record_local_cash_book_refund: null,
   record_local_cash_book_supplier_payment: null,
-  record_local_private_expense_batch_reimbursement: null,
-  record_local_private_expense_reimbursement: null,
-  record_local_supplier_batch_payment: null,
+  record_local_private_expense_batch_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
+  record_local_private_expense_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
+  record_local_supplier_batch_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
   record_local_supplier_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
   record_local_supplier_refund: null,
   remove_account_role: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
@@ -807,10 +906,10 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   reopen_local_year_end: null,
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
   reverse_local_cash_book_movement: null,
-  reverse_local_creditor_document: null,
+  reverse_local_creditor_document: value(),
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   reverse_local_reimbursement_payment: null,
-  reverse_local_supplier_payment: null,
+  reverse_local_supplier_payment: value(),
   reverse_local_wbs_invoice_and_payments: null,
   save_local_annual_budgets: null,
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
@@ -823,7 +922,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   select_local_workspace: value(),
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
   set_local_cash_book_opening_balance: null,
-  set_local_creditor_review_status: null,
+  set_local_creditor_review_status: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   set_local_wbs_document_historical: null,
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
   start_local_year_end_close: null,
@@ -833,10 +932,10 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   take_desktop_login_callback: nullableRecord<DesktopLoginCallbackRecord>()(KEYS_DesktopLoginCallbackRecord),
   take_local_startup_migration_safety_notice: nullableRecord<StartupMigrationSafetyNotice>()(KEYS_StartupMigrationSafetyNotice),
   update_local_account: value(),
-  update_local_direct_expense_draft: null,
+  update_local_direct_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   update_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   update_local_posted_journal_metadata: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
-  update_local_private_expense_draft: null,
+  update_local_private_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   update_local_supplier_contact: record<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
   update_local_supplier_invoice_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   update_local_tenant_accounting_setup: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),

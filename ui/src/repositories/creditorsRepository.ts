@@ -16,7 +16,7 @@ export function createCreditorsRepository(invoke: Invoke) {
     input: build.toSupplierInvoiceInput(form),
     plannedPaymentDate: build.plannedPaymentDate(form),
   });
-  const archive = (documentId: string) => req('archive_local_creditor_document', { documentId });
+  const archive = (documentId: string) => call('archive_local_creditor_document', { request: { documentId } });
 
   return {
     // Lists and views.
@@ -41,7 +41,7 @@ export function createCreditorsRepository(invoke: Invoke) {
     getSupplierInvoiceDrafts: () => call('get_local_supplier_invoice_drafts'),
     getReversalTargets: () => call('get_local_creditor_reversal_targets'),
     getDocumentDetail: (documentId: string) =>
-      req('get_local_creditor_document_detail', { documentId }),
+      call('get_local_creditor_document_detail', { request: { documentId } }),
 
     // Income/expense entries and cash book.
     submitIncomeExpense: (entry: Form) => {
@@ -77,52 +77,47 @@ export function createCreditorsRepository(invoke: Invoke) {
     recordSupplierPayment: (form: Form) =>
       call('record_local_supplier_payment', { request: build.toSupplierPaymentRequest(form) }),
     recordSupplierBatchPayment: (form: Form) =>
-      req('record_local_supplier_batch_payment', build.toBatchPaymentRequest(form)),
+      call('record_local_supplier_batch_payment', { request: build.toBatchPaymentRequest(form) }),
     createSupplierCreditDraft: (form: Form) =>
-      req('create_local_supplier_credit_draft', build.toSupplierCreditDraftRequest(form)),
+      call('create_local_supplier_credit_draft', { request: build.toSupplierCreditDraftRequest(form) }),
     finalizeSupplierCredit: (form: Form) => {
       const allocations = Array.isArray(form.allocations)
         ? form.allocations.map((a: Form) => ({ targetId: a.openItemId, amountMinor: a.amountMinor }))
         : form.allocations;
-      return req('finalize_local_supplier_credit', {
-        supplierCreditId: form.supplierCreditId,
-        allocations,
+      return call('finalize_local_supplier_credit', {
+        request: { supplierCreditId: form.supplierCreditId, allocations },
       });
     },
     recordSupplierRefund: (form: Form) =>
       req('record_local_supplier_refund', build.toSupplierRefundRequest(form)),
     createPrivateExpenseDraft: (form: Form) =>
-      req('create_local_private_expense_draft', build.toPrivateExpenseInput(form)),
+      call('create_local_private_expense_draft', { request: build.toPrivateExpenseInput(form) }),
     updatePrivateExpenseDraft: (documentId: string, form: Form) =>
-      req('update_local_private_expense_draft', {
-        documentId,
-        input: build.toPrivateExpenseInput(form),
+      call('update_local_private_expense_draft', {
+        request: { documentId, input: build.toPrivateExpenseInput(form) },
       }),
     bookPrivateExpenseDirect: async (form: Form, files: readonly UploadSource[] = []) =>
-      req('book_local_private_expense_direct', {
-        input: build.toPrivateExpenseInput(form),
-        attachments: await toUploads(files),
+      call('book_local_private_expense_direct', {
+        request: { input: build.toPrivateExpenseInput(form), attachments: await toUploads(files) },
       }),
     finalizePrivateExpense: (documentId: string) =>
-      req('finalize_local_private_expense', { documentId }),
+      call('finalize_local_private_expense', { request: { documentId } }),
     createDirectExpenseDraft: (form: Form) =>
-      req('create_local_direct_expense_draft', build.toDirectExpenseInput(form)),
+      call('create_local_direct_expense_draft', { request: build.toDirectExpenseInput(form) }),
     updateDirectExpenseDraft: (documentId: string, form: Form) =>
-      req('update_local_direct_expense_draft', {
-        documentId,
-        input: build.toDirectExpenseInput(form),
+      call('update_local_direct_expense_draft', {
+        request: { documentId, input: build.toDirectExpenseInput(form) },
       }),
     bookDirectExpenseDirect: async (form: Form, files: readonly UploadSource[] = []) =>
-      req('book_local_direct_expense_direct', {
-        input: build.toDirectExpenseInput(form),
-        attachments: await toUploads(files),
+      call('book_local_direct_expense_direct', {
+        request: { input: build.toDirectExpenseInput(form), attachments: await toUploads(files) },
       }),
     finalizeDirectExpense: (documentId: string) =>
-      req('finalize_local_direct_expense', { documentId }),
+      call('finalize_local_direct_expense', { request: { documentId } }),
     recordPrivateExpenseReimbursement: (form: Form) =>
-      req('record_local_private_expense_reimbursement', build.toReimbursementRequest(form)),
+      call('record_local_private_expense_reimbursement', { request: build.toReimbursementRequest(form) }),
     recordPrivateExpenseBatchReimbursement: (form: Form) =>
-      req('record_local_private_expense_batch_reimbursement', build.toBatchPaymentRequest(form)),
+      call('record_local_private_expense_batch_reimbursement', { request: build.toBatchPaymentRequest(form) }),
 
     // Suppliers, supplier invoices, receipts and reversals.
     createSupplier: (displayName: string) =>
@@ -147,7 +142,7 @@ export function createCreditorsRepository(invoke: Invoke) {
     archiveMetadata: archive,
     archiveDocument: archive,
     setDocumentReviewStatus: (documentId: string, reviewStatus: string, reviewComment: unknown) =>
-      req('set_local_creditor_review_status', { documentId, reviewStatus, reviewComment }),
+      call('set_local_creditor_review_status', { request: { documentId, reviewStatus, reviewComment } }),
     importDraftAttachment: (documentId: string, originalFileName: string, bytes: ByteInput) =>
       call('import_local_creditor_attachment', {
         request: { documentId, originalFileName, bytes: toByteList(bytes) },
@@ -161,9 +156,9 @@ export function createCreditorsRepository(invoke: Invoke) {
     exportDocumentAttachment: (documentId: string, attachmentId: string) =>
       call('export_local_creditor_attachment', { request: { documentId, attachmentId } }),
     reverseDocument: (documentId: string, reason: string) =>
-      req('reverse_local_creditor_document', { documentId, reason }),
+      call('reverse_local_creditor_document', { request: { documentId, reason } }),
     reverseSupplierPayment: (paymentId: string, reason: string) =>
-      req('reverse_local_supplier_payment', { paymentId, reason }),
+      call('reverse_local_supplier_payment', { request: { paymentId, reason } }),
     reverseReimbursementPayment: (reimbursementPaymentId: string, reason: string) =>
       req('reverse_local_reimbursement_payment', { reimbursementPaymentId, reason }),
   };

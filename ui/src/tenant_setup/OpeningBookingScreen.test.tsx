@@ -71,6 +71,20 @@ describe('OpeningBookingScreen', () => {
     expect(submit).toHaveProperty('disabled', true);
   });
 
+  it('names an unreadable amount under its own field', async () => {
+    render(<OpeningBookingScreen repository={stub(repository())} onComplete={vi.fn()} />);
+    await screen.findAllByRole('option', { name: '1000 Kasse' });
+    fill('Haben 2', '12x');
+    const field = screen.getByLabelText('Haben 2');
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    const hint = document.getElementById(field.getAttribute('aria-describedby') ?? '');
+    expect(hint?.textContent).toContain('Betrag muss als positiver CHF-Betrag');
+    expect(field.closest('td')?.contains(hint ?? null)).toBe(true);
+    fill('Haben 2', '12');
+    expect(screen.getByLabelText('Haben 2').getAttribute('aria-invalid')).toBeNull();
+    expect(screen.queryByText(/Betrag muss als positiver CHF-Betrag/)).toBeNull();
+  });
+
   it('shows the refusal of the back end and does not complete', async () => {
     const repo = repository(async () => {
       throw 'Für diesen Mandanten ist keine Eröffnungsbuchung offen.';
@@ -83,7 +97,9 @@ describe('OpeningBookingScreen', () => {
     fill('Konto 2', 'a-2800');
     fill('Haben 2', '10');
     fireEvent.click(screen.getByRole('button', { name: 'Eröffnungsbuchung erfassen' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('Für diesen Mandanten ist keine Eröffnungsbuchung offen.');
+    const refusal = await screen.findByRole('alert');
+    expect(refusal.textContent).toBe('Für diesen Mandanten ist keine Eröffnungsbuchung offen.');
+    expect(refusal.className).toBe('desktop-notice is-error');
     expect(onComplete).not.toHaveBeenCalled();
   });
 });

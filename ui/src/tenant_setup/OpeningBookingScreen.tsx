@@ -2,8 +2,11 @@ import './tenantSetup.css';
 import { useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
+import { useRunAction } from '../frame/runAction';
 import type { OpeningBookingScreenProps } from '../frame/moduleSlots';
+import { PageHeader } from '../kit/PageHeader';
 import { formatMoney, parseMoneyInput } from '../kit/money';
+import { useNoticeFocus } from '../kit/useNoticeFocus';
 
 // The opening balances of a newly set-up tenant, booked as one entry on the
 // first day of the fiscal year. Submitting is possible only once debit and
@@ -75,8 +78,11 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
   const repo = repositoryOf(repository);
   const [accounts, setAccounts] = useState<Account[]>([]);
   const [lines, setLines] = useState<LineForm[]>(() => [emptyLine(), emptyLine()]);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const [loadError, setLoadError] = useState('');
+  const booking = useRunAction();
+  const { working: busy } = booking;
+  const error = loadError || booking.error;
+  const errorNotice = useNoticeFocus<HTMLDivElement>(error);
 
   useEffect(() => {
     let live = true;
@@ -87,7 +93,7 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
         setAccounts(list.filter((a) => a.isActive !== false && a.isDirectlyBookable !== false));
       },
       (failure: unknown) => {
-        if (live) setError(errorText(failure, TEXT.accountsFailed));
+        if (live) setLoadError(errorText(failure, TEXT.accountsFailed));
       },
     );
     return () => {
@@ -125,109 +131,134 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (!balanced || busy) return;
-    setBusy(true);
-    setError('');
     const payload = usedLines.map((l) => {
       const p = parseLine(l) as Extract<Parsed, { ok: true }>;
       return { accountId: l.accountId, debitMinor: p.debitMinor, creditMinor: p.creditMinor };
     });
-    try {
+    await booking.runAction(TEXT.failed, async () => {
       await repo.completeOpeningBookingSetup(payload);
       await onComplete();
-    } catch (failure) {
-      setError(errorText(failure, TEXT.failed));
-    } finally {
-      setBusy(false);
-    }
+    });
   }
 
+  const difference = Math.abs(debitTotal - creditTotal);
+  // An amount that does not parse says so under its own field.
+  const amountField = (line: LineForm, index: number, side: 'debit' | 'credit') => {
+    const label = `${side === 'debit' ? TEXT.debit : TEXT.credit} ${index + 1}`;
+    const parsedAmount = parseAmount(line[side]);
+    const fieldError = parsedAmount.ok ? '' : parsedAmount.error;
+    const errorId = `opening-booking-${side}-${line.key}-error`;
+    return (
+      <>
+        <input
+          aria-label={label}
+          className="opening-booking-amount"
+          inputMode="decimal"
+          value={line[side]}
+          aria-invalid={fieldError !== '' ? true : undefined}
+          aria-describedby={fieldError !== '' ? errorId : undefined}
+          onChange={(e) => change(line.key, { [side]: e.target.value })}
+        />
+        {fieldError !== '' ? (
+          <small className="opening-booking-field-error" id={errorId}>
+            {fieldError}
+          </small>
+        ) : null}
+      </>
+    );
+  };
+
   return (
-    <form className="opening-booking desktop-panel" aria-label={TEXT.title} onSubmit={submit}>
-      <h1>{TEXT.title}</h1>
-      <p>{TEXT.intro}</p>
-      <table>
-        <thead>
-          <tr>
-            <th>{TEXT.account}</th>
-            <th>{TEXT.debit}</th>
-            <th>{TEXT.credit}</th>
-            <th />
-          </tr>
-        </thead>
-        <tbody>
-          {lines.map((line, index) => (
-            <tr key={line.key}>
-              <td>
-                <select
-                  aria-label={`${TEXT.account} ${index + 1}`}
-                  value={line.accountId}
-                  onChange={(e) => change(line.key, { accountId: e.target.value })}
-                >
-                  <option value="">{TEXT.accountPlaceholder}</option>
-                  {accounts.map((a) => (
-                    <option key={a.id} value={a.id}>
-                      {a.number} {a.name}
-                    </option>
-                  ))}
-                </select>
-              </td>
-              <td>
-                <input
-                  aria-label={`${TEXT.debit} ${index + 1}`}
-                  inputMode="decimal"
-                  value={line.debit}
-                  onChange={(e) => change(line.key, { debit: e.target.value })}
-                />
-              </td>
-              <td>
-                <input
-                  aria-label={`${TEXT.credit} ${index + 1}`}
-                  inputMode="decimal"
-                  value={line.credit}
-                  onChange={(e) => change(line.key, { credit: e.target.value })}
-                />
-              </td>
-              <td>
-                <button
-                  type="button"
-                  aria-label={`${TEXT.removeLine} ${index + 1}`}
-                  disabled={lines.length <= 2}
-                  onClick={() => setLines((current) => current.filter((l) => l.key !== line.key))}
-                >
-                  ×
-                </button>
-              </td>
-            </tr>
-          ))}
-        </tbody>
-        <tfoot>
-          <tr>
-            <th>{TEXT.totals}</th>
-            <td data-testid="debit-total">{formatMoney(debitTotal)}</td>
-            <td data-testid="credit-total">{formatMoney(creditTotal)}</td>
-            <td />
-          </tr>
-          <tr>
-            <th>{TEXT.difference}</th>
-            <td colSpan={2} data-testid="difference">
-              {formatMoney(Math.abs(debitTotal - creditTotal))}
-            </td>
-            <td />
-          </tr>
-        </tfoot>
-      </table>
-      <button type="button" onClick={() => setLines((current) => [...current, emptyLine()])}>
-        {TEXT.addLine}
-      </button>
-      {inputError ? <p className="form-hint">{inputError}</p> : null}
+    <form className="opening-booking" aria-label={TEXT.title} onSubmit={submit}>
+      <PageHeader title={TEXT.title} description={TEXT.intro} />
       {error ? (
-        <p role="alert" className="form-error">
+        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
           {error}
-        </p>
+        </div>
       ) : null}
-      <button type="submit" data-tone="primary" disabled={!balanced || busy}>
-        {busy ? TEXT.submitting : TEXT.submit}
-      </button>
+      <div className="ui-dense-table-wrap">
+        <table className="ui-dense-table ui-work-table opening-booking-lines">
+          <thead>
+            <tr>
+              <th scope="col">{TEXT.account}</th>
+              <th scope="col" className="align-right">
+                {TEXT.debit}
+              </th>
+              <th scope="col" className="align-right">
+                {TEXT.credit}
+              </th>
+              <th scope="col">
+                <span className="visually-hidden">{TEXT.removeLine}</span>
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {lines.map((line, index) => (
+              <tr key={line.key}>
+                <td>
+                  <select
+                    aria-label={`${TEXT.account} ${index + 1}`}
+                    value={line.accountId}
+                    onChange={(e) => change(line.key, { accountId: e.target.value })}
+                  >
+                    <option value="">{TEXT.accountPlaceholder}</option>
+                    {accounts.map((a) => (
+                      <option key={a.id} value={a.id}>
+                        {a.number} {a.name}
+                      </option>
+                    ))}
+                  </select>
+                </td>
+                <td>{amountField(line, index, 'debit')}</td>
+                <td>{amountField(line, index, 'credit')}</td>
+                <td>
+                  <button
+                    type="button"
+                    aria-label={`${TEXT.removeLine} ${index + 1}`}
+                    disabled={lines.length <= 2}
+                    onClick={() => setLines((current) => current.filter((l) => l.key !== line.key))}
+                  >
+                    ×
+                  </button>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+          <tfoot>
+            <tr>
+              <th scope="row">{TEXT.totals}</th>
+              <td>
+                <span className="amount-value" data-testid="debit-total">
+                  {formatMoney(debitTotal)}
+                </span>
+              </td>
+              <td>
+                <span className="amount-value" data-testid="credit-total">
+                  {formatMoney(creditTotal)}
+                </span>
+              </td>
+              <td />
+            </tr>
+            <tr>
+              <th scope="row">{TEXT.difference}</th>
+              <td colSpan={2}>
+                <span className="amount-value" data-testid="difference" data-tone={difference !== 0 ? 'danger' : undefined}>
+                  {formatMoney(difference)}
+                </span>
+              </td>
+              <td />
+            </tr>
+          </tfoot>
+        </table>
+      </div>
+      <div className="opening-booking-actions">
+        <button type="button" onClick={() => setLines((current) => [...current, emptyLine()])}>
+          {TEXT.addLine}
+        </button>
+        <button type="submit" data-tone="primary" disabled={!balanced || busy}>
+          {busy ? TEXT.submitting : TEXT.submit}
+        </button>
+      </div>
     </form>
   );
 }

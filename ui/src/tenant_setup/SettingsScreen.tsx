@@ -164,8 +164,8 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
     const categories = Object.keys(CATEGORY_TITLES) as SettingsCategoryId[];
     return (
       <div className="settings-screen">
-        <h1>Einstellungen</h1>
-        <div role="tablist" aria-label="Einstellungen">
+        {/* The page frame above names the page; the categories are its tabs. */}
+        <div role="tablist" aria-label="Einstellungen" className="settings-tabs">
           {categories.map((c) => (
             <button
               key={c}

@@ -1,3 +1,5 @@
+import { useRunAction } from '../frame/runAction';
+import { useNoticeFocus } from '../kit/useNoticeFocus';
 import { useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
@@ -65,8 +67,10 @@ export function TenantProfileSettings({
   const [loadError, setLoadError] = useState('');
   const [form, setForm] = useState({ displayName: '', address: '', postalCode: '', locality: '', country: '' });
   const [method, setMethod] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const saving = useRunAction({ onStart: () => setNotice('') });
+  const { working: busy, error } = saving;
+  // The notices stand above both forms; a refusal scrolls into view and takes the focus.
+  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
   const [notice, setNotice] = useState('');
 
   function take(next: TenantSettings) {
@@ -102,18 +106,11 @@ export function TenantProfileSettings({
   }, [repository, generation, tenantId]);
 
   async function run(work: () => Promise<unknown>) {
-    setBusy(true);
-    setError('');
-    setNotice('');
-    try {
+    await saving.runAction(TEXT.saveFailed, async () => {
       const next = settingsOf(await work());
       if (next) take(next);
       setNotice(TEXT.saved);
-    } catch (failure) {
-      setError(errorText(failure, TEXT.saveFailed));
-    } finally {
-      setBusy(false);
-    }
+    });
   }
 
   if (loadError) return <p role="alert">{loadError}</p>;
@@ -152,6 +149,16 @@ export function TenantProfileSettings({
   return (
     <div className="tenant-profile-settings">
       {!settings.canEdit ? <p role="note">{TEXT.readOnly}</p> : null}
+      {error ? (
+        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+          {error}
+        </p>
+      ) : null}
+      {notice ? (
+        <p role="status" className="desktop-notice">
+          {notice}
+        </p>
+      ) : null}
       <form aria-label={TEXT.saveProfile} onSubmit={saveProfile}>
         {field('displayName', TEXT.name)}
         {field('address', TEXT.address)}
@@ -166,7 +173,7 @@ export function TenantProfileSettings({
           <dt>{TEXT.vat}</dt>
           <dd>{settings.vatStatus === 'not_liable' ? TEXT.notLiable : (settings.vatStatus ?? '')}</dd>
         </dl>
-        <button type="submit" disabled={locked}>
+        <button type="submit" data-tone="primary" disabled={locked}>
           {TEXT.saveProfile}
         </button>
       </form>
@@ -181,12 +188,10 @@ export function TenantProfileSettings({
             ))}
           </select>
         </label>
-        <button type="submit" disabled={locked || method === (settings.accountingMethod ?? '')}>
+        <button type="submit" data-tone="primary" disabled={locked || method === (settings.accountingMethod ?? '')}>
           {TEXT.saveMethod}
         </button>
       </form>
-      {error ? <p role="alert">{error}</p> : null}
-      {notice ? <p role="status">{notice}</p> : null}
     </div>
   );
 }
