@@ -54,25 +54,28 @@ beforeEach(() => localStorage.clear());
 afterEach(cleanup);
 
 describe('the expenses page in the frame', () => {
-  it('loads its lists afresh each time it is shown and shows them in the worklist', async () => {
+  it('loads its lists only when it is shown, afresh each time, and shows them in the worklist', async () => {
     const api = backEnd();
     render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={{ ExpensesScreen }} />);
     // Role queries over the whole frame are slow in the DOM emulation; the navigation is found by its text.
     const nav = (await screen.findByText('Ausgaben', { selector: '.desktop-nav-item-label' })).closest('button')!;
     await act(async () => undefined);
-    const before = api.count('get_local_private_expense_worklist');
+    // Nothing of the page is loaded before it is shown.
+    for (const cmd of ['get_local_private_expense_worklist', 'get_local_supplier_credits', 'get_local_creditor_reversal_targets']) {
+      expect(api.count(cmd)).toBe(0);
+    }
 
     fireEvent.click(nav);
     const row = (await screen.findByText('Zug', { selector: '.expense-worklist td' })).closest('tr')!;
     expect(within(row).getByText('Offen')).toBeTruthy();
-    expect(api.count('get_local_private_expense_worklist')).toBe(before + 1);
+    expect(api.count('get_local_private_expense_worklist')).toBe(1);
 
     // Away and back: what changed meanwhile is shown.
     api.reimburse();
     fireEvent.click(screen.getByText('Übersicht', { selector: '.desktop-nav-item-label' }));
     fireEvent.click(screen.getByText('Ausgaben', { selector: '.desktop-nav-item-label' }));
     expect(await screen.findByText('Teilbezahlt', { selector: '.expense-worklist .ui-status-badge' })).toBeTruthy();
-    expect(api.count('get_local_private_expense_worklist')).toBeGreaterThan(before + 1);
+    expect(api.count('get_local_private_expense_worklist')).toBe(2);
     expect(document.querySelector('[role="alert"]')).toBeNull();
   });
 

@@ -301,9 +301,10 @@ export function DesktopApp({
     }, [sessionGeneration, tenantId, setupReady, ...deps]);
   };
 
+  // The expense lists: loaded each time the expenses page is shown, dropped when it is left.
   usePreload(
     (current) => {
-      if (!tenantId || !setupReady) {
+      if (!tenantId || !setupReady || !expensesShown) {
         setExpenseData(NO_EXPENSE_DATA);
         setExpenseLoadError('');
         return;
@@ -340,7 +341,6 @@ export function DesktopApp({
         },
       );
     },
-    // Loaded afresh whenever the expenses page is shown.
     [openItemFilter, expensesShown],
   );
 
