@@ -65,17 +65,15 @@ export interface WbsDocumentsScreenProps {
 }
 
 /**
- * The expenses area (expenses, creditors, payments, cash book). Its lists are
- * still preloaded by the frame and handed in below (the frame's search and
- * task hints load their own when they are used); `actions` are the creditor repository's calls
- * behind the frame's guarded tenant action (runTenantAction on the action
- * queue) with their follow-up reloads (reloadExpenseWorklists), and stay the
- * way the screen changes data. A screen that loads its own lists does so with
- * `useModuleData` (frame/useModuleData.ts) on the creditor repository when it
- * is shown, keyed by the session generation and tenant; the frame's preload
- * of that list is then removed from DesktopApp. Nothing is preloaded before
- * the tenant is set up, and a list whose commands are not served arrives as
- * an error state, never as an endless "wird geladen".
+ * The expenses area (expenses, creditors, payments, cash book). The frame
+ * loads its lists each time the page is shown (and drops them when it is
+ * left) and hands them in below; `actions` are the creditor repository's
+ * calls behind the frame's guarded tenant action (runTenantAction on the
+ * action queue) with their follow-up reloads (reloadExpenseWorklists), and
+ * stay the way the screen changes data; after a change the screen calls
+ * `onDocumentChanged`, which reloads the lists. Nothing is loaded before the
+ * tenant is set up, and a list whose commands are not served arrives as an
+ * error state, never as an endless "wird geladen".
  */
 export interface ExpensesScreenProps {
   moduleId: ModuleId;
