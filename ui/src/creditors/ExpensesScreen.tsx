@@ -114,13 +114,14 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   };
 
   // After every change: the frame reloads the lists; a failed reload is the page's notice.
-  const reload = async () => {
+  const reloading = (load: () => Promise<void>) => async () => {
     try {
-      await props.onDocumentChanged();
+      await load();
     } catch (failure) {
       setPageError(errorText(failure, EXPENSES_TEXTS.reloadFailed));
     }
   };
+  const reload = reloading(props.onDocumentChanged);
 
   const openDocument = (documentId: string) => {
     const target = openTarget(documentId, { ...lists, supplierInvoiceDraftIds: invoiceDrafts.map((d) => d.documentId) }, method);
@@ -231,34 +232,20 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
           </section>
         ) : null}
         {method === 'income_expense' && props.incomeExpenseLoadError ? (
-          <section className="desktop-panel" aria-label={EXPENSES_TEXTS.incomeExpenseCheck}>
-            <div className="panel-heading">
-              <h2>{EXPENSES_TEXTS.incomeExpenseCheck}</h2>
-            </div>
-            <p className="desktop-notice is-error" role="alert">
-              {props.incomeExpenseLoadError}
-            </p>
-            <p>
-              <button type="button" onClick={() => void props.onReloadIncomeExpense()}>
-                {EXPENSES_TEXTS.incomeExpenseReload}
-              </button>
-            </p>
-          </section>
+          <ReloadPanel
+            title={EXPENSES_TEXTS.incomeExpenseCheck}
+            error={props.incomeExpenseLoadError}
+            button={EXPENSES_TEXTS.incomeExpenseReload}
+            onReload={props.onReloadIncomeExpense}
+          />
         ) : null}
         {cashBookMethod && props.cashBookLoadError ? (
-          <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookCheck}>
-            <div className="panel-heading">
-              <h2>{EXPENSES_TEXTS.cashBookCheck}</h2>
-            </div>
-            <p className="desktop-notice is-error" role="alert">
-              {props.cashBookLoadError}
-            </p>
-            <p>
-              <button type="button" onClick={() => void props.onReloadCashBook()}>
-                {EXPENSES_TEXTS.cashBookReload}
-              </button>
-            </p>
-          </section>
+          <ReloadPanel
+            title={EXPENSES_TEXTS.cashBookCheck}
+            error={props.cashBookLoadError}
+            button={EXPENSES_TEXTS.cashBookReload}
+            onReload={props.onReloadCashBook}
+          />
         ) : null}
         {cashBookMethod && !props.cashBookLoadError && !props.cashBook ? (
           <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
@@ -310,13 +297,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onRename={act('updateSupplier')}
             onArchive={act('archiveSupplier')}
             onDelete={act('deleteUnusedSupplier')}
-            onChanged={async () => {
-              try {
-                await props.onSupplierManagementChanged();
-              } catch (failure) {
-                setPageError(errorText(failure, EXPENSES_TEXTS.reloadFailed));
-              }
-            }}
+            onChanged={reloading(props.onSupplierManagementChanged)}
             onClose={close}
           />
         );
@@ -337,13 +318,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onDeleteDraft={act('deleteDraft')}
             onImportAttachment={act('importDraftAttachment')}
             onPay={actions.recordSupplierPayment ? (item) => setPaying(item as OpenItem) : undefined}
-            onCompleted={async () => {
-              try {
-                await props.onSupplierInvoiceCompleted();
-              } catch (failure) {
-                setPageError(errorText(failure, EXPENSES_TEXTS.reloadFailed));
-              }
-            }}
+            onCompleted={reloading(props.onSupplierInvoiceCompleted)}
             onClose={close}
           />
         );
@@ -426,4 +401,23 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
         );
     }
   }
+}
+
+/** A view of the page that could not be loaded: its error and the way to load it again. */
+function ReloadPanel({ title, error, button, onReload }: { title: string; error: string; button: string; onReload: () => Promise<void> }) {
+  return (
+    <section className="desktop-panel" aria-label={title}>
+      <div className="panel-heading">
+        <h2>{title}</h2>
+      </div>
+      <p className="desktop-notice is-error" role="alert">
+        {error}
+      </p>
+      <p>
+        <button type="button" onClick={() => void onReload()}>
+          {button}
+        </button>
+      </p>
+    </section>
+  );
 }
