@@ -17,6 +17,15 @@ std::expected<std::optional<LocalJournalEntry>, std::string> load_journal_entry(
   return std::optional<LocalJournalEntry>{std::move(loaded->front())};
 }
 
+std::expected<std::optional<LocalJournalEntry>, std::string> load_stored_journal_entry(sql::Connection& db,
+                                                                                       const std::string& tenant_id,
+                                                                                       const std::string& entry_id) {
+  auto loaded = journal::load_one_stored_entry(db, tenant_id, entry_id);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  if (loaded->empty()) return std::optional<LocalJournalEntry>{};
+  return std::optional<LocalJournalEntry>{std::move(loaded->front())};
+}
+
 std::expected<void, std::string> insert_journal_line(sql::Connection& db, const std::string& entry_id,
                                                      const std::vector<JournalLineInput>& lines) {
   if (lines.empty()) return {};
