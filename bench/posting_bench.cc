@@ -9,6 +9,8 @@
 // Knobs: POSTING_BENCH_ENTRIES (book size), POSTING_BENCH_ITERATIONS.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -28,6 +30,12 @@
 #include "bench_support.h"
 
 namespace {
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 int knob(const char* name, int fallback) { return std::getenv(name) ? std::atoi(std::getenv(name)) : fallback; }
 
@@ -164,15 +172,19 @@ void BM_PostPairwise(benchmark::State& state) {
   }
   using Clock = std::chrono::steady_clock;
   Clock::duration raw{}, dispatched{};
+  double raw_cpu = 0, dispatched_cpu = 0;
   for (auto _ : state) {
+    const double cpu_start = thread_cpu_seconds();
     const auto start = Clock::now();
     if (!b.post_raw()) {
       state.SkipWithError("raw posting failed");
       return;
     }
     const auto between = Clock::now();
+    const double cpu_between = thread_cpu_seconds();
     std::string answer = b.post_through_dispatcher();
     const auto end = Clock::now();
+    const double cpu_end = thread_cpu_seconds();
     if (!answer.starts_with("{")) {
       state.SkipWithError(("posting failed: " + answer).c_str());
       return;
@@ -180,12 +192,19 @@ void BM_PostPairwise(benchmark::State& state) {
     benchmark::DoNotOptimize(answer);
     raw += between - start;
     dispatched += end - between;
+    raw_cpu += cpu_between - cpu_start;
+    dispatched_cpu += cpu_end - cpu_between;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(raw).count() / n;
   state.counters["dispatcher_ms"] = std::chrono::duration<double, std::milli>(dispatched).count() / n;
   state.counters["rate_ratio"] =
       std::chrono::duration<double>(raw).count() / std::chrono::duration<double>(dispatched).count();
+  // The processor's share alone, without the waits for the disk, which a
+  // loaded machine makes vary most.
+  state.counters["raw_cpu_ms"] = 1000 * raw_cpu / n;
+  state.counters["dispatcher_cpu_ms"] = 1000 * dispatched_cpu / n;
+  state.counters["cpu_ratio"] = raw_cpu / dispatched_cpu;
 }
 
 BENCHMARK(BM_PostRawSqlCipherLoop)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
