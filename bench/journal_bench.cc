@@ -185,7 +185,8 @@ void BM_JournalListByAccount(benchmark::State& state) {
 }
 
 // The parts of the unfiltered list: loading the records, then turning them
-// into the answer value, then writing it.
+// into the answer value (its text, written in one pass), then the shell's
+// writer copying it into the answer line.
 void BM_JournalListRecordsOnly(benchmark::State& state) {
   if (!check_identical(state, "{}", {})) return;
   for (auto _ : state) {
@@ -203,7 +204,7 @@ void BM_JournalListAnswerValueOnly(benchmark::State& state) {
     entries = *vt::list_journal_entries(**store, "t1", {});
   }
   for (auto _ : state) {
-    nlohmann::ordered_json value = entries;
+    vt::Json value = vt::result_json(entries);  // the answer text, written in one pass
     benchmark::DoNotOptimize(value);
   }
 }
@@ -215,7 +216,7 @@ void BM_JournalListWriteOnly(benchmark::State& state) {
     auto store = bench().state->store.lock();
     entries = *vt::list_journal_entries(**store, "t1", {});
   }
-  nlohmann::ordered_json value = entries;
+  const vt::Json value = vt::result_json(entries);
   for (auto _ : state) {
     auto text = vt::write_json(value);
     benchmark::DoNotOptimize(text);

@@ -3,12 +3,17 @@
 // interface does ("post_new_local_journal_entry", answer written), against a
 // raw SQLCipher loop that writes the same rows (entry, lines, audit event) in
 // one transaction each on the same connection, so with the same key, log,
-// sync and cache settings. Run both in one run and compare their rates.
+// sync and cache settings. Run both in one run and compare their rates; the
+// pairwise benchmark alternates them entry by entry and gives the ratio.
 //
 // Knobs: POSTING_BENCH_ENTRIES (book size), POSTING_BENCH_ITERATIONS.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -25,6 +30,12 @@
 #include "bench_support.h"
 
 namespace {
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 int knob(const char* name, int fallback) { return std::getenv(name) ? std::atoi(std::getenv(name)) : fallback; }
 
@@ -48,6 +59,47 @@ struct Bench {
     vt::register_journal_commands(registry);
     // The first posting adds the starter chart; it is not what is measured.
     if (auto first = post_through_dispatcher(); !first.starts_with("{")) error = "first posting failed: " + first;
+  }
+
+  // One entry of the same shape written by hand on the store's connection.
+  int raw_posted = 0;
+  std::optional<vt::sql::Statement> raw_entry, raw_line, raw_audit;
+  bool post_raw() {
+    auto store = state->store.lock();
+    auto& db = (*store)->db;
+    if (!raw_entry) {
+      auto entry = db.prepare(
+          "INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, "
+          "booked_on, description, reference, note, status, reversal_of_id, created_at, posted_at) "
+          "VALUES (?1, 't1', 'fy2025', 0, ?2, ?3, NULL, NULL, 'posted', NULL, ?4, ?4)");
+      auto line = db.prepare(
+          "INSERT INTO local_accounting_journal_lines (id, entry_id, line_index, account_id, debit_minor, credit_minor) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+      auto audit = db.prepare(
+          "INSERT INTO local_accounting_audit_events (id, tenant_id, entry_id, actor_id, event_type, details, "
+          "occurred_at) VALUES (?1, 't1', ?2, 'user-1', 'journal.posted', NULL, ?3)");
+      if (!entry || !line || !audit) return false;
+      raw_entry = std::move(*entry);
+      raw_line = std::move(*line);
+      raw_audit = std::move(*audit);
+    }
+    const int n = raw_posted++;
+    const std::string id = vt::new_uuid_v4();
+    const std::string now = vt::unix_seconds_text();
+    const std::int64_t amount = 100 + n % 9000;
+    const std::string spread = "a6" + std::to_string(n % vt::bench::kSpreadAccounts);
+    bool ok = db.exec("BEGIN").has_value() && raw_entry->reset() &&
+              raw_entry->bind_all(id, vt::bench::date_of(2025, n), "Roh " + std::to_string(n), now).run();
+    const struct {
+      const char* account;
+      std::int64_t debit, credit;
+    } lines[3] = {{spread.c_str(), 2 * amount, 0}, {"a1000", 0, amount}, {"a1020", 0, amount}};
+    for (int i = 0; ok && i < 3; ++i)
+      ok = raw_line->reset() &&
+           raw_line->bind_all(vt::new_uuid_v4(), id, i, lines[i].account, lines[i].debit, lines[i].credit).run();
+    ok = ok && raw_audit->reset() && raw_audit->bind_all(vt::new_uuid_v4(), id, now).run() && db.exec("COMMIT");
+    if (!ok) (void)db.exec("ROLLBACK");
+    return ok;
   }
 
   std::string post_through_dispatcher() {
@@ -100,48 +152,64 @@ void BM_PostRawSqlCipherLoop(benchmark::State& state) {
     state.SkipWithError(b.error.c_str());
     return;
   }
-  auto store = b.state->store.lock();
-  auto& db = (*store)->db;
-  auto entry = db.prepare(
-      "INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, "
-      "booked_on, description, reference, note, status, reversal_of_id, created_at, posted_at) "
-      "VALUES (?1, 't1', 'fy2025', 0, ?2, ?3, NULL, NULL, 'posted', NULL, ?4, ?4)");
-  auto line = db.prepare(
-      "INSERT INTO local_accounting_journal_lines (id, entry_id, line_index, account_id, debit_minor, credit_minor) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  auto audit = db.prepare(
-      "INSERT INTO local_accounting_audit_events (id, tenant_id, entry_id, actor_id, event_type, details, "
-      "occurred_at) VALUES (?1, 't1', ?2, 'user-1', 'journal.posted', NULL, ?3)");
-  if (!entry || !line || !audit) {
-    state.SkipWithError("preparing failed");
-    return;
-  }
-  int n = 0;
   for (auto _ : state) {
-    const std::string id = vt::new_uuid_v4();
-    const std::string now = vt::unix_seconds_text();
-    const std::int64_t amount = 100 + n % 9000;
-    const std::string spread = "a6" + std::to_string(n % vt::bench::kSpreadAccounts);
-    bool ok = db.exec("BEGIN").has_value() && entry->reset() &&
-              entry->bind_all(id, vt::bench::date_of(2025, n), "Roh " + std::to_string(n), now).run();
-    const struct {
-      const char* account;
-      std::int64_t debit, credit;
-    } lines[3] = {{spread.c_str(), 2 * amount, 0}, {"a1000", 0, amount}, {"a1020", 0, amount}};
-    for (int i = 0; ok && i < 3; ++i)
-      ok = line->reset() && line->bind_all(vt::new_uuid_v4(), id, i, lines[i].account, lines[i].debit, lines[i].credit).run();
-    ok = ok && audit->reset() && audit->bind_all(vt::new_uuid_v4(), id, now).run() && db.exec("COMMIT");
-    if (!ok) {
+    if (!b.post_raw()) {
       state.SkipWithError("raw posting failed");
       return;
     }
-    ++n;
   }
   state.SetItemsProcessed(state.iterations());
 }
 
+// Both, pair by pair: each iteration posts one entry by hand and one through
+// the dispatcher, so that both meet the same disk and the same load of the
+// machine. `rate_ratio` is the dispatcher's rate over the raw loop's.
+void BM_PostPairwise(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration raw{}, dispatched{};
+  double raw_cpu = 0, dispatched_cpu = 0;
+  for (auto _ : state) {
+    const double cpu_start = thread_cpu_seconds();
+    const auto start = Clock::now();
+    if (!b.post_raw()) {
+      state.SkipWithError("raw posting failed");
+      return;
+    }
+    const auto between = Clock::now();
+    const double cpu_between = thread_cpu_seconds();
+    std::string answer = b.post_through_dispatcher();
+    const auto end = Clock::now();
+    const double cpu_end = thread_cpu_seconds();
+    if (!answer.starts_with("{")) {
+      state.SkipWithError(("posting failed: " + answer).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(answer);
+    raw += between - start;
+    dispatched += end - between;
+    raw_cpu += cpu_between - cpu_start;
+    dispatched_cpu += cpu_end - cpu_between;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(raw).count() / n;
+  state.counters["dispatcher_ms"] = std::chrono::duration<double, std::milli>(dispatched).count() / n;
+  state.counters["rate_ratio"] =
+      std::chrono::duration<double>(raw).count() / std::chrono::duration<double>(dispatched).count();
+  // The processor's share alone, without the waits for the disk, which a
+  // loaded machine makes vary most.
+  state.counters["raw_cpu_ms"] = 1000 * raw_cpu / n;
+  state.counters["dispatcher_cpu_ms"] = 1000 * dispatched_cpu / n;
+  state.counters["cpu_ratio"] = raw_cpu / dispatched_cpu;
+}
+
 BENCHMARK(BM_PostRawSqlCipherLoop)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
 BENCHMARK(BM_PostThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
+BENCHMARK(BM_PostPairwise)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
 
 }  // namespace
 

@@ -90,7 +90,8 @@ const std::string& starter_chart_complete_query() {
     }
     return "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1) OR "
            "(EXISTS(SELECT 1 FROM local_chart_versions WHERE tenant_id = ?1) AND "
-           "(SELECT COUNT(DISTINCT number) FROM local_accounting_accounts WHERE tenant_id = ?1 AND number IN (" +
+           // A tenant's numbers are unique (UNIQUE(tenant_id, number)): each row counts once.
+           "(SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = ?1 AND number IN (" +
            numbers + ")) = " + std::to_string(std::size(kStarterChart)) + ")";
   }();
   return query;

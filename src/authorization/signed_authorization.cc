@@ -3,6 +3,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "authorization/base64url.h"
 #include "desktop_login/login_settings.h"
@@ -134,10 +137,13 @@ std::string rejection_text(AuthorizationRejection reason) {
   return reason == Rejection::Expired ? kAuthorizationExpiredText : kAuthorizationInvalidText;
 }
 
-std::expected<DesktopAuthorization, AuthorizationRejection> verify_desktop_authorization(std::string_view token,
-                                                                                         const VerifyingKey& key,
-                                                                                         std::string_view issuer,
-                                                                                         SystemTime at) {
+namespace {
+
+// Everything of the verification that does not depend on the time: format,
+// header, signature, claims, issuer and audience.
+std::expected<DesktopAuthorization, AuthorizationRejection> verify_signed_claims(std::string_view token,
+                                                                                 const VerifyingKey& key,
+                                                                                 std::string_view issuer) {
   if (token.empty() || token.size() > kMaxAuthorizationLength) return std::unexpected(Rejection::Format);
   const auto first = token.find('.');
   if (first == std::string_view::npos) return std::unexpected(Rejection::Format);
@@ -212,20 +218,58 @@ std::expected<DesktopAuthorization, AuthorizationRejection> verify_desktop_autho
   const auto* iss = string_member(*payload, "iss");
   if (!iss || issuer.empty() || *iss != issuer) return std::unexpected(Rejection::Issuer);
   if (!audience_matches(member(*payload, "aud"))) return std::unexpected(Rejection::Audience);
-
-  const std::int64_t now_s = std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
-  const std::int64_t skew = kAuthorizationClockSkew.count();
-  if (*exp <= now_s) return std::unexpected(Rejection::Expired);
-  if (*iat > now_s + skew || (out.not_before && *out.not_before > now_s + skew)) {
-    return std::unexpected(Rejection::NotYetValid);
-  }
   return out;
 }
 
+// The validity period of verified claims at time `at`.
+std::expected<void, AuthorizationRejection> check_validity_period(const DesktopAuthorization& out, SystemTime at) {
+  const std::int64_t now_s = std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+  const std::int64_t skew = kAuthorizationClockSkew.count();
+  if (out.expires_at <= now_s) return std::unexpected(Rejection::Expired);
+  if (out.issued_at > now_s + skew || (out.not_before && *out.not_before > now_s + skew)) {
+    return std::unexpected(Rejection::NotYetValid);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<DesktopAuthorization, AuthorizationRejection> verify_desktop_authorization(std::string_view token,
+                                                                                         const VerifyingKey& key,
+                                                                                         std::string_view issuer,
+                                                                                         SystemTime at) {
+  auto claims = verify_signed_claims(token, key, issuer);
+  if (!claims) return claims;
+  if (auto period = check_validity_period(*claims, at); !period) return std::unexpected(period.error());
+  return claims;
+}
+
 std::expected<DesktopAuthorization, AuthorizationRejection> verify_desktop_authorization(std::string_view token) {
+  // Every command verifies the stored token again. The key and the issuer are
+  // fixed for the build, so the time-independent part of the verification of
+  // one token text always has the same outcome: the claims of the last token
+  // that passed it are kept, and only their validity period is tested again.
+  static std::mutex mutex;
+  static std::string verified_token;
+  static std::optional<DesktopAuthorization> verified_claims;
+  {
+    std::lock_guard lock(mutex);
+    if (verified_claims && verified_token == token) {
+      if (auto period = check_validity_period(*verified_claims, now()); !period) return std::unexpected(period.error());
+      return *verified_claims;
+    }
+  }
   auto key = embedded_verifying_key();
   if (!key) return std::unexpected(Rejection::Signature);
-  return verify_desktop_authorization(token, *key, configured_login_origin(), now());
+  auto claims = verify_signed_claims(token, *key, configured_login_origin());
+  if (!claims) return claims;
+  {
+    std::lock_guard lock(mutex);
+    verified_token.assign(token);
+    verified_claims = *claims;
+  }
+  if (auto period = check_validity_period(*claims, now()); !period) return std::unexpected(period.error());
+  return claims;
 }
 
 }  // namespace vt

@@ -1,7 +1,8 @@
 #include "commands/command.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "shared/json_text.h"
 
 namespace vt {
 
@@ -134,87 +135,21 @@ void append_bytes(std::string& out, const std::vector<std::uint8_t>& bytes) {
   out.push_back(']');
 }
 
-// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing beyond U+10FFFF): exactly what the JSON library's writer accepts.
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
-    else return false;
-    if (i + len > n) return false;
-    const auto second = static_cast<unsigned char>(s[i + 1]);
-    if (second < lo || second > hi) return false;
-    for (std::size_t k = 2; k < len; ++k) {
-      const auto next = static_cast<unsigned char>(s[i + k]);
-      if (next < 0x80 || next > 0xBF) return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
-// A string as the library writes it (UTF-8 kept, the short escapes, other
-// control characters as lowercase \u00xx). Invalid UTF-8 is left to the
-// library, whose error describes it.
+// A string as the library writes it; invalid UTF-8 is left to the library,
+// whose error describes it.
 void append_string(std::string& out, const std::string& s) {
-  bool plain = true;
-  bool ascii = true;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) ascii = false;
-    else if (c < 0x20 || c == '"' || c == '\\') plain = false;
-  }
-  if (!ascii && !is_valid_utf8(s)) {
-    out += Json(s).dump();  // throws the writer's description
-    return;
-  }
-  out.push_back('"');
-  if (plain) {
-    out += s;
-  } else {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const char ch : s) {
-      const auto c = static_cast<unsigned char>(ch);
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0f]};
-            out.append(escaped, 6);
-          } else {
-            out.push_back(ch);
-          }
-      }
-    }
-  }
-  out.push_back('"');
+  if (!json_text::append_string(out, s)) out += Json(s).dump();  // throws the writer's description
 }
 
 void append_value(std::string& out, const Json& value) {
   switch (value.type()) {
     case Json::value_t::binary:
-      append_bytes(out, value.get_binary());
+      if (value.get_binary().has_subtype() && value.get_binary().subtype() == kPreWrittenJsonSubtype) {
+        const auto& text = value.get_binary();
+        out.append(reinterpret_cast<const char*>(text.data()), text.size());
+      } else {
+        append_bytes(out, value.get_binary());
+      }
       return;
     case Json::value_t::object: {
       out.push_back('{');
@@ -250,20 +185,21 @@ void append_value(std::string& out, const Json& value) {
       out += value.get<bool>() ? "true" : "false";
       return;
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: {
-      char digits[24];
-      const auto written = value.is_number_unsigned()
-                               ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>())
-                               : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>());
-      out.append(digits, written.ptr);
+      json_text::append_integer(out, value.get<std::int64_t>());
       return;
-    }
+    case Json::value_t::number_unsigned:
+      json_text::append_unsigned(out, value.get<std::uint64_t>());
+      return;
     default:
       out += value.dump();
   }
 }
 
 }  // namespace
+
+Json pre_written_json(std::string text) {
+  return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kPreWrittenJsonSubtype);
+}
 
 std::expected<std::string, std::string> write_json(const Json& value) {
   try {

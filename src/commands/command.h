@@ -34,6 +34,7 @@
 #include "shared/app_handle.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
+#include "shared/encode_text.h"
 #include "shared/failure.h"
 #include "shared/json_strict.h"
 
@@ -153,9 +154,19 @@ inline constexpr bool is_optional_v = false;
 template <class T>
 inline constexpr bool is_optional_v<std::optional<T>> = true;
 
+// A value the shell's writer copies as it stands: JSON text already written
+// (a binary value of its own subtype, never a byte result).
+inline constexpr std::uint64_t kPreWrittenJsonSubtype = 0x4a;
+Json pre_written_json(std::string text);
+
 template <class R>
 Json result_json(const R& value) {
-  if constexpr (std::is_same_v<R, std::monostate>) {
+  if constexpr (decode::answer_written_in_one_pass<R> && decode::TextEncodable<R>) {
+    std::string text;
+    if (decode::TextEncoder<R>::write(text, value)) return pre_written_json(std::move(text));
+    // A text the writer refuses: the value form carries it to the writer's error.
+    return decode::Encoder<R>::write(value);
+  } else if constexpr (std::is_same_v<R, std::monostate>) {
     return nullptr;
   } else if constexpr (is_optional_v<R>) {
     if (!value) return nullptr;

@@ -363,7 +363,7 @@ std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, cons
   if (!plan) return std::unexpected(plan.error());
   std::optional<std::string> counter_entry;
   if (plan->entry_id) {
-    auto entry = load_journal_entry(db, access.tenant_id, *plan->entry_id);
+    auto entry = load_stored_journal_entry(db, access.tenant_id, *plan->entry_id);
     if (!entry) return std::unexpected(Kind::InvalidDoubleEntry);
     if (!*entry) return std::unexpected(Kind::DocumentNotReversible);
     auto created = create_reversal_entry(db, make_reversal_actor(access), **entry, reason, today, year->fiscal_year_id);

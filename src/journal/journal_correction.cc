@@ -32,26 +32,17 @@ Json texts(const std::string& description, const std::optional<std::string>& ref
   return out;
 }
 
-struct StoredTexts {
-  std::string description;
-  std::optional<std::string> reference;
-  std::optional<std::string> note;
-  bool automatic = false;
-};
-
-// The stored columns themselves: the loaded entry may carry a display text.
-std::expected<StoredTexts, std::string> read_stored_texts(sql::Connection& db, const std::string& tenant_id,
-                                                          const std::string& entry_id) {
-  auto st = db.prepare(
-      "SELECT description, reference, note, document_number IS NOT NULL OR EXISTS("
-      "SELECT 1 FROM local_journal_source_references link WHERE link.tenant_id = entry.tenant_id "
-      "AND link.entry_id = entry.id) FROM local_accounting_journal_entries entry WHERE id = ?1 AND tenant_id = ?2");
-  if (!st) return db_failure(st.error());
-  st->bind_all(entry_id, tenant_id);
-  auto has = st->step();
-  if (!has) return db_failure(has.error());
-  if (!*has) return text(journal_text::kEntryNotFound);
-  return StoredTexts{st->text(0), st->opt_text(1), st->opt_text(2), st->int64(3) != 0};
+// An automatic posting keeps its reference (its case code): one with a
+// document number or with links of its own.
+std::expected<bool, std::string> is_automatic_posting(sql::Connection& db, const std::string& tenant_id,
+                                                      const LocalJournalEntry& stored) {
+  if (stored.document_number) return true;
+  auto linked = sql::query_int64(db,
+                                 "SELECT EXISTS(SELECT 1 FROM local_journal_source_references link "
+                                 "WHERE link.tenant_id = ?1 AND link.entry_id = ?2)",
+                                 tenant_id, stored.id);
+  if (!linked) return db_failure(linked.error());
+  return *linked != 0;
 }
 
 }  // namespace
@@ -73,7 +64,8 @@ std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
     const std::optional<std::string>& reference, const std::optional<std::string>& note) {
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
-  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  // The stored columns themselves: the loaded entry would carry a display text.
+  auto loaded = load_stored_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **loaded;
@@ -86,13 +78,12 @@ std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
   const std::string new_description = journal::trimmed(description);
   if (new_description.empty()) return text(journal_text::kDescriptionMissing);
 
-  auto stored = read_stored_texts(db, access.tenant_id, entry_id);
-  if (!stored) return Refusal(std::move(stored.error()));
+  auto automatic = is_automatic_posting(db, access.tenant_id, entry);
+  if (!automatic) return Refusal(std::move(automatic.error()));
   const std::optional<std::string> new_note = journal::trimmed_or_null(note);
-  const std::optional<std::string> new_reference =
-      stored->automatic ? stored->reference : journal::trimmed_or_null(reference);
+  const std::optional<std::string> new_reference = *automatic ? entry.reference : journal::trimmed_or_null(reference);
   const std::string details = metadata_correction_details(new_description, new_reference, new_note,
-                                                          stored->description, stored->reference, stored->note);
+                                                          entry.description, entry.reference, entry.note);
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);

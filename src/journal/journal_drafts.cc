@@ -66,7 +66,7 @@ std::expected<LocalJournalEntry, std::string> update_journal_draft(LocalStore& s
   auto linked = journal::workpaper_links_draft(db, access.tenant_id, entry_id);
   if (!linked) return Refusal(std::move(linked.error()));
   if (*linked) return text(journal_text::kWorkpaperDraft);
-  auto current = load_journal_entry(db, access.tenant_id, entry_id);
+  auto current = load_stored_journal_entry(db, access.tenant_id, entry_id);
   if (!current) return Refusal(std::move(current.error()));
   if (!*current) return text(journal_text::kEntryNotFound);
   if ((*current)->status != "draft") return text(journal_text::kOnlyDraftsEditable);

@@ -298,9 +298,9 @@ bool correction_candidate(const LocalJournalEntry& e) {
 
 }  // namespace
 
-std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,
-                                                                          const std::string& tenant_id,
-                                                                          const std::string& entry_id) {
+std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry(sql::Connection& db,
+                                                                                 const std::string& tenant_id,
+                                                                                 const std::string& entry_id) {
   std::vector<LocalJournalEntry> out;
   {
     auto st = db.prepare(kOneEntry);
@@ -327,6 +327,19 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::C
     if (!has) return db_failure(has.error());
     if (*has) e.reversed_by_id = st->text(0);
   }
+  // A total beyond the 64-bit range fails the entry as the full load does.
+  auto total = journal_entry_total_minor(e.lines);
+  if (!total) return std::unexpected(std::move(total.error()));
+  e.total_minor = *total;
+  return out;
+}
+
+std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,
+                                                                          const std::string& tenant_id,
+                                                                          const std::string& entry_id) {
+  auto out = load_one_stored_entry(db, tenant_id, entry_id);
+  if (!out || out->empty()) return out;
+  LocalJournalEntry& e = out->front();
   SourceFacts facts;
   const std::string source = e.reversal_of_id ? *e.reversal_of_id : e.id;
   if (auto r = read_source_facts(db, tenant_id, source, is_creditor_display_code(e.reference), facts); !r)

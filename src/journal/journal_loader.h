@@ -35,7 +35,14 @@ struct EntrySelection {
 std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(
     sql::Connection& db, const std::string& tenant_id, const EntrySelection& selection = {});
 
-
+// The one entry as stored, for the writers' tests: its columns (the stored
+// description, no display reference), its lines with account number and
+// name, the entry that reverses it and its total. No receipt count, no
+// correction flag, nothing read from source links. Empty when the tenant has
+// none with this id; a total beyond the 64-bit range fails as in load_one_entry.
+std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry(sql::Connection& db,
+                                                                                 const std::string& tenant_id,
+                                                                                 const std::string& entry_id);
 
 // The one entry (empty vector when the tenant has none with this id).
 std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,

@@ -40,13 +40,14 @@ std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& sto
                                                                  const std::string& entry_id) {
   auto& db = store.db;
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
-  auto current = load_journal_entry(db, access.tenant_id, entry_id);
+  auto current = load_stored_journal_entry(db, access.tenant_id, entry_id);
   if (!current) return Refusal(std::move(current.error()));
   if (!*current) return text(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **current;
   if (entry.status != "draft") return text(journal_text::kOnlyDraftsPostable);
   // The stored draft is tested again as if it were new input: accounts and
-  // years may have changed since it was saved.
+  // years may have changed since it was saved. Its stored description is
+  // blank exactly when the displayed one is.
   const JournalDraftInput stored{entry.booked_on, entry.description, entry.reference, entry.note,
                                  journal_line_inputs_from_entry(entry.lines)};
   if (auto r = validate_journal_draft_input(stored); !r) return Refusal(std::move(r.error()));

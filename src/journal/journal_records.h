@@ -12,6 +12,7 @@
 
 #include "shared/decode.h"
 #include "shared/encode.h"
+#include "shared/encode_text.h"
 
 namespace vt {
 
@@ -105,6 +106,9 @@ struct JournalDraftInput {
   }
 };
 
-// camelCase keys in field order; absent optionals are written as null.
+// camelCase keys in field order; absent optionals are written as null. An
+// entry and the journal list are answered in one pass, without a value tree.
+template <>
+inline constexpr bool decode::answer_written_in_one_pass<LocalJournalEntry> = true;
 
 }  // namespace vt

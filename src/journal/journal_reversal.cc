@@ -69,7 +69,7 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& 
   const std::string today = utc_date_text(now());
   if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   if (journal::trimmed(reason).empty()) return text(journal_text::kReasonRequired);
-  auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
+  auto loaded = load_stored_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **loaded;

@@ -8,13 +8,28 @@
 
 namespace vt {
 
-std::expected<std::optional<LocalJournalEntry>, std::string> load_journal_entry(sql::Connection& db,
-                                                                                const std::string& tenant_id,
-                                                                                const std::string& entry_id) {
-  auto loaded = journal::load_one_entry(db, tenant_id, entry_id);
+namespace {
+
+// The one loaded entry, or nothing.
+std::expected<std::optional<LocalJournalEntry>, std::string> the_one(
+    std::expected<std::vector<LocalJournalEntry>, std::string> loaded) {
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   if (loaded->empty()) return std::optional<LocalJournalEntry>{};
   return std::optional<LocalJournalEntry>{std::move(loaded->front())};
+}
+
+}  // namespace
+
+std::expected<std::optional<LocalJournalEntry>, std::string> load_journal_entry(sql::Connection& db,
+                                                                                const std::string& tenant_id,
+                                                                                const std::string& entry_id) {
+  return the_one(journal::load_one_entry(db, tenant_id, entry_id));
+}
+
+std::expected<std::optional<LocalJournalEntry>, std::string> load_stored_journal_entry(sql::Connection& db,
+                                                                                       const std::string& tenant_id,
+                                                                                       const std::string& entry_id) {
+  return the_one(journal::load_one_stored_entry(db, tenant_id, entry_id));
 }
 
 std::expected<void, std::string> insert_journal_line(sql::Connection& db, const std::string& entry_id,

@@ -21,6 +21,14 @@ std::expected<std::optional<LocalJournalEntry>, std::string> load_journal_entry(
                                                                                 const std::string& tenant_id,
                                                                                 const std::string& entry_id);
 
+// The same entry as stored, for a writer that tests it before changing it:
+// its columns (the stored description), lines, reversing entry and total;
+// no display value, receipt count or correction flag is derived. An entry
+// whose total is beyond the 64-bit range fails as in load_journal_entry.
+std::expected<std::optional<LocalJournalEntry>, std::string> load_stored_journal_entry(sql::Connection& db,
+                                                                                       const std::string& tenant_id,
+                                                                                       const std::string& entry_id);
+
 // Writes the lines of one entry with line_index 0, 1, ... in input order and
 // a fresh id each. No checks of its own beyond the table's constraints.
 std::expected<void, std::string> insert_journal_line(sql::Connection& db, const std::string& entry_id,

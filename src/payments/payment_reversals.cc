@@ -111,7 +111,7 @@ std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connec
   if (!blocked) return fail(Kind::InvalidDoubleEntry);
   if (*blocked != 0) return fail(Kind::DocumentNotReversible);
 
-  auto reversed = load_journal_entry(db, access.tenant_id, (*entry)->entry_id);
+  auto reversed = load_stored_journal_entry(db, access.tenant_id, (*entry)->entry_id);
   if (!reversed || !*reversed) return fail(Kind::InvalidDoubleEntry);
   auto counter = create_reversal_entry(db, make_reversal_actor(access), **reversed, why, today, year->fiscal_year_id);
   if (!counter) return fail(Kind::InvalidDoubleEntry);

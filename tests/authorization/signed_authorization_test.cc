@@ -98,6 +98,33 @@ TEST_F(SignedAuthorizationTest, ValidityTimesAreTestedAgainstTheClock) {
   }
 }
 
+// The embedded-key form keeps the last verified token's claims: repeated
+// calls give what a full verification gives at each time, a token whose
+// validity began later or ended meanwhile included, and another token text
+// (a forged one with the same claims too) is verified on its own.
+TEST_F(SignedAuthorizationTest, RepeatedVerificationFollowsTheClock) {
+  const std::int64_t n = 1768471200;
+  auto payload = testing::token_payload(claims);
+  payload["iat"] = n + 100;
+  payload["exp"] = n + 3600;
+  const std::string token = sign(testing::token_header(), payload);
+  std::string forged = token;
+  forged.back() = forged.back() == 'A' ? 'B' : 'A';
+  const std::int64_t offsets[] = {0, 40, 3599, 3600, 40, 7200};
+  for (const std::int64_t offset : offsets) {
+    const SystemTime at = kNow + std::chrono::seconds(offset);
+    set_clock_for_tests([at] { return at; });
+    for (const std::string& text : {token, token, forged, token}) {
+      SCOPED_TRACE("at +" + std::to_string(offset) + (text == forged ? " forged" : ""));
+      auto cached = verify_desktop_authorization(text);
+      auto full = verify_desktop_authorization(text, key, configured_login_origin(), at);
+      ASSERT_EQ(cached.has_value(), full.has_value());
+      if (full) EXPECT_EQ(cached->user_id, full->user_id);
+      else EXPECT_EQ(rejection_code(cached.error()), rejection_code(full.error()));
+    }
+  }
+}
+
 TEST_F(SignedAuthorizationTest, TamperedTokensAreRefused) {
   const std::string token = testing::mint_token(claims);
   const auto first = token.find('.');

@@ -272,5 +272,67 @@ TEST_F(JournalDisplay, ListLoadingEqualsLoadingEachEntryAlone) {
   EXPECT_FALSE(foreign->has_value());
 }
 
+// What a writer tests before a status change: the stored columns, lines and
+// reversal links of the full load, with the stored description in place of
+// the displayed one; an entry whose total overflows fails as the full load does.
+TEST_F(JournalDisplay, StoredLoadGivesTheStoredColumnsOfTheFullLoad) {
+  entry(book, "wbs", "WBS Rechnung", "'WBS-AC-01'", "NULL", "reversed");
+  link(book, "wbs", "wbs_sales_document", "sd-1");
+  entry(book, "wbs-storno", "Storno: WBS Rechnung Nr. 2025-17", "'WBS-AC-01'", "'wbs'");
+  entry(book, "ac02", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'", "NULL", "draft");
+  link(book, "ac02", "creditor_document", "doc-1");
+  receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
+  for (const char* id : {"wbs", "wbs-storno", "ac02"}) {
+    SCOPED_TRACE(id);
+    const LocalJournalEntry full = load(id);
+    auto stored = load_stored_journal_entry(book.db(), "t1", id);
+    ASSERT_TRUE(stored.has_value() && stored->has_value());
+    const LocalJournalEntry& e = **stored;
+    EXPECT_EQ(e.id, full.id);
+    EXPECT_EQ(e.fiscal_year_id, full.fiscal_year_id);
+    EXPECT_EQ(e.booked_on, full.booked_on);
+    EXPECT_EQ(e.description, book.text("SELECT description FROM local_accounting_journal_entries WHERE id = '" +
+                                       std::string(id) + "'"));
+    EXPECT_EQ(e.reference, full.reference);
+    EXPECT_EQ(e.note, full.note);
+    EXPECT_EQ(e.status, full.status);
+    EXPECT_EQ(e.reversal_of_id, full.reversal_of_id);
+    EXPECT_EQ(e.reversed_by_id, full.reversed_by_id);
+    EXPECT_EQ(e.total_minor, full.total_minor);
+    EXPECT_EQ(nlohmann::ordered_json(e.lines).dump(), nlohmann::ordered_json(full.lines).dump());
+    EXPECT_EQ(e.attachment_count, 0);
+    EXPECT_FALSE(e.display_reference.has_value());
+  }
+  EXPECT_NE(load("ac02").description, "AC-02 Lieferantenrechnung / offener Posten");
+  auto missing = load_stored_journal_entry(book.db(), "t1", "other");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_FALSE(missing->has_value());
+
+  entry(book, "huge", "Zu gross", "NULL");
+  run(book, "UPDATE local_accounting_journal_lines SET debit_minor = 9223372036854775807 WHERE entry_id = 'huge' "
+            "AND line_index = 0;"
+            "INSERT INTO local_accounting_journal_lines (id, entry_id, line_index, account_id, debit_minor, "
+            "credit_minor) VALUES ('huge-l2', 'huge', 2, 'a1000', 1, 0)");
+  auto full = load_journal_entry(book.db(), "t1", "huge");
+  auto stored = load_stored_journal_entry(book.db(), "t1", "huge");
+  ASSERT_FALSE(full.has_value());
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_EQ(stored.error(), full.error());
+}
+
+// Posting a draft whose display text differs from its stored text: the test
+// reads the stored entry, the answer is the one read-back, as listed.
+TEST_F(JournalDisplay, PostingALinkedDraftAnswersTheDisplayedEntry) {
+  entry(book, "ac02", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'", "NULL", "draft");
+  link(book, "ac02", "creditor_document", "doc-1");
+  receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
+  auto posted = post_journal_entry(book.store(), JournalBook::access(), "ac02");
+  ASSERT_TRUE(posted.has_value()) << posted.error();
+  EXPECT_EQ(posted->status, "posted");
+  EXPECT_EQ(posted->description, "Lieferantenrechnung \xE2\x80\x93 Papier AG");
+  EXPECT_EQ(posted->attachment_count, 1);
+  EXPECT_EQ(nlohmann::ordered_json(*posted).dump(), nlohmann::ordered_json(load("ac02")).dump());
+}
+
 }  // namespace
 }  // namespace vt
