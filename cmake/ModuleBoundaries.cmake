@@ -50,7 +50,7 @@ vantorine_module(payments                  DEPENDS shared database authorization
 vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments creditors posting
                                                    payments)
-vantorine_module(wbs                       DEPENDS shared database authorization journal)
+vantorine_module(wbs                       DEPENDS shared database authorization chart_catalog_data journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
 vantorine_module(platform/gtk              DEPENDS shared platform config commands)
