@@ -54,12 +54,12 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
   JournalBook book;
   book.standard_tenant();
   book.add_account("t1", "a4000", "4000", "Aufwand", "expense");
-  auto access = JournalBook::access();
+  auto access = book.session();
   auto make = [&](const std::string& date, const std::string& text, bool post, const std::string& debit = "a1000") {
     auto input = JournalBook::draft(date, 100, debit);
     input.description = text;
-    auto r = post ? post_new_journal_entry_with_new_id(book.store(), access, input)
-                  : create_journal_draft(book.store(), access, input);
+    auto r = post ? post_new_journal_entry_with_new_id(access, input)
+                  : create_journal_draft(access, input);
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
     return r.value_or(LocalJournalEntry{});
   };
@@ -76,7 +76,7 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
   at(4);
   auto reversed = make("2025-02-01", "F1", true);
   at(5);
-  ASSERT_TRUE(reverse_journal_entry(book.store(), access, reversed.id, "falsch"));
+  ASSERT_TRUE(reverse_journal_entry(access, reversed.id, "falsch"));
 
   EXPECT_EQ(list_ids(book, {}), "Storno: falsch D5 M1b M1 F1");
   EXPECT_EQ(list_ids(book, {"2025-03-01", "2025-03-01", {}, {}}), "M1b M1");
@@ -251,7 +251,7 @@ TEST_F(JournalDisplay, ListLoadingEqualsLoadingEachEntryAlone) {
   entry(book, "draft", "Entwurf", "'R'", "NULL", "draft", "2025-04-30");
   receipt("local_journal_entry_attachments", "journal_entry_id", "j1", "wbs", "ready");
   receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
-  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.store(), JournalBook::access(), JournalBook::draft()));
+  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.session(), JournalBook::draft()));
   run(book, "INSERT INTO local_accounting_journal_entries (id, tenant_id, booked_on, description, status, created_at) "
             "VALUES ('empty', 't1', '2025-05-01', 'ohne Zeilen', 'draft', '100'),"
             "('other-tenant', 't2', '2025-05-01', 'fremd', 'draft', '100')");
