@@ -31,7 +31,7 @@ vantorine_module(fiscal_years              DEPENDS shared database authorization
                                                    chart_catalog_persistence accounts tenant)
 vantorine_module(accounts                  DEPENDS shared database authorization chart_catalog_data
                                                    chart_catalog_persistence fiscal_years)
-vantorine_module(chart_catalog_persistence DEPENDS shared database chart_catalog_data accounts fiscal_years)
+vantorine_module(chart_catalog_persistence DEPENDS shared database authorization chart_catalog_data accounts fiscal_years)
 vantorine_module(tenant                    DEPENDS shared database authorization chart_catalog_data
                                                    chart_catalog_persistence accounts fiscal_years journal)
 vantorine_module(journal                   DEPENDS shared database authorization chart_catalog_data accounts

@@ -93,10 +93,6 @@ struct Session {
   const std::string& user_id() const { return access.user_id; }
   // The open active year (only under a requirement with `open_year`).
   const TenantFiscalYear& year() const { return *fiscal_year; }
-
-  // The same access in the forms older domain functions take.
-  WorkspaceAccess workspace_access() const;
-  VerifiedWorkspaceAccess verified_access() const;
 };
 
 // Verifies the workspace and applies the requirement. Failures are the

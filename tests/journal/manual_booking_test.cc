@@ -9,8 +9,6 @@
 #include "journal/journal_store.h"
 #include "fixtures/command_harness.h"
 #include "fixtures/journal_book.h"
-#include "fixtures/login_tokens.h"
-#include "fixtures/store_fixture.h"
 #include "shared/time.h"
 
 namespace vt {
@@ -19,18 +17,10 @@ namespace {
 using testing::JournalBook;
 
 // What a reviewer (read and review, no book) is answered by `command`: its
-// declared requirement refuses before the domain function runs. The command
-// runs through the dispatcher on a second connection to the book's store.
+// declared requirement refuses before the domain function runs.
 std::string as_reviewer(JournalBook& book, std::string_view command, const std::string& request) {
-  testing::CommandHarness app(testing::open_fresh_store(book.home()));
-  {
-    auto store = app.state().store.lock();
-    if (store) testing::sign_in(**store, "t1", "bookkeeper", {"read", "review"});
-  }
-  const std::string answer = app.run(command, R"({"request":)" + request + "}");
-  // "err "<text>"" → the text alone.
-  if (!answer.starts_with("err \"") || !answer.ends_with('"')) return answer;
-  return answer.substr(5, answer.size() - 6);
+  return testing::error_text(
+      testing::run_signed_in(book.home(), "t1", {"read", "review"}, command, R"({"request":)" + request + "}"));
 }
 
 std::string entry_request(const std::string& id) { return R"({"entryId":")" + id + R"("})"; }
