@@ -19,7 +19,7 @@
 #include "authorization/access.h"
 #include "authorization/active_workspace.h"
 #include "database/store.h"
-#include "fiscal_years/fiscal_year.h"
+#include "database/fiscal_year_row.h"
 #include "shared/failure.h"
 
 namespace vt {

@@ -8,7 +8,7 @@
 
 #include "shared/encode.h"
 #include "authorization/requirements.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_persistence/chart_adoption.h"
 #include "tenant/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "accounts/chart_versions.h"
+#include "database/chart_versions.h"
 #include "accounts/starter_chart.h"
-#include "accounts/system_default_accounts.h"
+#include "database/system_default_accounts.h"
 #include "chart_catalog_data/chart_account_validation.h"
 #include "chart_catalog_data/chart_records_json.h"
 #include "chart_catalog_data/chart_resolution.h"
