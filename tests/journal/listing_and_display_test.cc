@@ -9,6 +9,7 @@
 #include "journal/journal_posting.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
+#include "journal/source_display.h"
 #include "fixtures/journal_book.h"
 #include "shared/time.h"
 
@@ -270,6 +271,61 @@ TEST_F(JournalDisplay, ListLoadingEqualsLoadingEachEntryAlone) {
   auto foreign = load_journal_entry(book.db(), "t1", "other-tenant");
   ASSERT_TRUE(foreign.has_value());
   EXPECT_FALSE(foreign->has_value());
+}
+
+// A source registered after the others: its rows are read once per load,
+// narrowed to the source entry when one entry is loaded, and applied after
+// those before it, to the entry and to its counter-entry.
+struct ProbeCalls {
+  std::vector<std::string> scopes;  // "tenant" or the source entry
+};
+ProbeCalls probe_calls;
+
+class ProbeRows final : public journal::SourceDisplayRows {
+ public:
+  void apply(const std::string& source_entry, journal::SourceDisplay& display) const override {
+    if (source_entry != "probe") return;
+    display.text += " (Probe)";
+    display.display_reference = "P-1";
+    display.source_receipts += 3;
+  }
+};
+
+std::expected<std::unique_ptr<journal::SourceDisplayRows>, std::string> read_probe(
+    sql::Connection&, const journal::SourceDisplayScope& scope) {
+  probe_calls.scopes.push_back(scope.source_entry.value_or("tenant"));
+  return std::make_unique<ProbeRows>();
+}
+
+TEST_F(JournalDisplay, ARegisteredSourceIsAskedOnceAndAppliedAfterTheOthers) {
+  journal::register_source_display({"probe", read_probe});
+  ASSERT_EQ(journal::source_display_providers().back().name, "probe");
+  entry(book, "probe", "WBS Rechnung", "'R'");
+  link(book, "probe", "wbs_sales_document", "sd-2");
+  entry(book, "probe-storno", "Storno: WBS Rechnung", "'R'", "'probe'");
+  receipt("local_journal_entry_attachments", "journal_entry_id", "j1", "probe", "ready");
+
+  probe_calls = {};
+  auto shown = load("probe");
+  EXPECT_EQ(probe_calls.scopes, std::vector<std::string>{"probe"});
+  // The WBS display came first; the later display reference replaces its own.
+  EXPECT_EQ(shown.description, "WBS Rechnung Nr. 2025-18 (Probe)");
+  EXPECT_EQ(shown.display_reference, "P-1");
+  EXPECT_FALSE(shown.reference_editable);
+  EXPECT_EQ(shown.attachment_count, 4);
+  auto storno = load("probe-storno");
+  EXPECT_EQ(storno.description, "Storno: WBS Rechnung Nr. 2025-18 (Probe)");
+  EXPECT_EQ(storno.attachment_count, 3);
+
+  probe_calls = {};
+  auto all = journal::load_all_tenant_entries(book.db(), "t1");
+  ASSERT_TRUE(all.has_value()) << all.error();
+  EXPECT_EQ(probe_calls.scopes, std::vector<std::string>{"tenant"});
+  for (const auto& listed : *all) {
+    nlohmann::ordered_json together = listed;
+    nlohmann::ordered_json alone = load(listed.id);
+    EXPECT_EQ(together.dump(), alone.dump());
+  }
 }
 
 }  // namespace
