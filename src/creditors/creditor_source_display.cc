@@ -1,7 +1,8 @@
 #include "creditors/creditor_source_display.h"
 
 #include <array>
-#include <ranges>
+#include <algorithm>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,11 +28,19 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kCaseTitl
     {"CA-04 Sammelzahlung administrativer Lieferantenrechnungen", "Sammelzahlung Lieferantenrechnungen"},
 }};
 
-// The documents an entry links directly. Over the whole tenant (?1) or
-// narrowed to one source entry (?2); nothing from input ever enters the text.
-#define VT_LINKED_DOCUMENTS(SCOPE)                                                                           \
-  "FROM local_journal_source_references source "                                                             \
-  "WHERE source.tenant_id = ?1 AND source.source_kind IN ('creditor_document', 'payment_origin_document')" SCOPE
+// The links of the source entries, over the whole tenant (?1) or narrowed to
+// one source entry (?2); nothing from input ever enters the text.
+constexpr const char* kLinksOfTenant =
+    "SELECT source.entry_id, source.source_kind, source.source_reference FROM local_journal_source_references source "
+    "WHERE source.tenant_id = ?1";
+constexpr const char* kLinksOfEntry =
+    "SELECT source.entry_id, source.source_kind, source.source_reference FROM local_journal_source_references source "
+    "WHERE source.tenant_id = ?1 AND source.entry_id = ?2";
+
+// A link of these kinds names a creditor document itself.
+bool is_document_link_kind(std::string_view kind) {
+  return kind == "creditor_document" || kind == "payment_origin_document";
+}
 
 // The first row per source entry counts: by link id, then document id.
 #define VT_DOCUMENT_ROWS(SCOPE)                                                                              \
@@ -48,9 +57,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kCaseTitl
 
 constexpr const char* kDocumentRowsOfTenant = VT_DOCUMENT_ROWS("");
 constexpr const char* kDocumentRowsOfEntry = VT_DOCUMENT_ROWS(VT_ONE_SOURCE);
-constexpr const char* kLinkedOfTenant = "SELECT source.entry_id, source.source_reference " VT_LINKED_DOCUMENTS("");
-constexpr const char* kLinkedOfEntry =
-    "SELECT source.entry_id, source.source_reference " VT_LINKED_DOCUMENTS(VT_ONE_SOURCE);
 
 // An attachment belongs to one document: the receipts of distinct documents
 // are distinct receipts.
@@ -73,10 +79,11 @@ struct DocumentRow {
   }
 };
 
-struct PairRow {
-  std::string key;
-  std::string value;
-  static constexpr auto columns() { return sql::columns(&PairRow::key, &PairRow::value); }
+struct LinkRow {
+  std::string entry_id;
+  std::string kind;
+  std::string reference;
+  static constexpr auto columns() { return sql::columns(&LinkRow::entry_id, &LinkRow::kind, &LinkRow::reference); }
 };
 
 struct CountRow {
@@ -115,36 +122,61 @@ class CreditorRows final : public journal::SourceDisplayRows {
   }
 };
 
+// What the source entries link: the documents they name themselves, and
+// whether payment links are among them. Only what they link is read further.
+struct Links {
+  std::unordered_map<std::string, std::unordered_set<std::string>> documents_of;
+  bool documents = false;
+  bool payments = false;
+};
+
+std::expected<Links, std::string> read_links(sql::Connection& db, const journal::SourceDisplayScope& scope) {
+  Links links;
+  auto st = scoped(db, kLinksOfTenant, kLinksOfEntry, scope);
+  if (!st) return Failed(std::move(st.error()));
+  auto read = sql::for_each_row<LinkRow>(*st, [&](LinkRow row) {
+    if (is_document_link_kind(row.kind)) {
+      links.documents = true;
+      links.documents_of[std::move(row.entry_id)].insert(std::move(row.reference));
+    } else if (is_payment_link_kind(row.kind)) {
+      links.payments = true;
+    }
+  });
+  if (!read) return failed(read.error());
+  return links;
+}
+
 // The first document per source entry: a direct link before any payment link.
 std::expected<void, std::string> read_documents(sql::Connection& db, const journal::SourceDisplayScope& scope,
-                                                CreditorRows& rows) {
-  auto st = scoped(db, kDocumentRowsOfTenant, kDocumentRowsOfEntry, scope);
-  if (!st) return Failed(std::move(st.error()));
-  auto direct = sql::for_each_row<DocumentRow>(*st, [&](DocumentRow row) {
-    rows.first.try_emplace(std::move(row.entry_id),
-                           CreditorDisplayRow{std::move(row.invoice_number), std::move(row.supplier_display_name)});
-  });
-  if (!direct) return failed(direct.error());
-  auto paid = documents_shown_for_payment_links(db, scope.tenant_id, scope.source_entry);
-  if (!paid) return failed(paid.error());
-  for (auto& row : *paid)
-    rows.first.try_emplace(std::move(row.entry_id),
-                           CreditorDisplayRow{std::move(row.invoice_number), std::move(row.supplier_display_name)});
+                                                const Links& links, CreditorRows& rows) {
+  if (links.documents) {
+    auto st = scoped(db, kDocumentRowsOfTenant, kDocumentRowsOfEntry, scope);
+    if (!st) return Failed(std::move(st.error()));
+    auto direct = sql::for_each_row<DocumentRow>(*st, [&](DocumentRow row) {
+      rows.first.try_emplace(std::move(row.entry_id),
+                             CreditorDisplayRow{std::move(row.invoice_number), std::move(row.supplier_display_name)});
+    });
+    if (!direct) return failed(direct.error());
+  }
+  if (links.payments) {
+    auto paid = documents_shown_for_payment_links(db, scope.tenant_id, scope.source_entry);
+    if (!paid) return failed(paid.error());
+    for (auto& row : *paid)
+      rows.first.try_emplace(std::move(row.entry_id),
+                             CreditorDisplayRow{std::move(row.invoice_number), std::move(row.supplier_display_name)});
+  }
   return {};
 }
 
 // Each receipt once per entry, however many links reach its document.
 std::expected<void, std::string> read_receipts(sql::Connection& db, const journal::SourceDisplayScope& scope,
-                                               CreditorRows& rows) {
-  std::unordered_map<std::string, std::unordered_set<std::string>> documents_of;
-  auto st = scoped(db, kLinkedOfTenant, kLinkedOfEntry, scope);
-  if (!st) return Failed(std::move(st.error()));
-  auto linked = sql::for_each_row<PairRow>(
-      *st, [&](PairRow row) { documents_of[std::move(row.key)].insert(std::move(row.value)); });
-  if (!linked) return failed(linked.error());
-  auto reached = documents_reached_by_payment_links(db, scope.tenant_id, scope.source_entry);
-  if (!reached) return failed(reached.error());
-  for (auto& row : *reached) documents_of[std::move(row.entry_id)].insert(std::move(row.document_id));
+                                               Links& links, CreditorRows& rows) {
+  auto& documents_of = links.documents_of;
+  if (links.payments) {
+    auto reached = documents_reached_by_payment_links(db, scope.tenant_id, scope.source_entry);
+    if (!reached) return failed(reached.error());
+    for (auto& row : *reached) documents_of[std::move(row.entry_id)].insert(std::move(row.document_id));
+  }
   if (documents_of.empty()) return {};
 
   std::unordered_map<std::string, std::int64_t> ready;
@@ -176,13 +208,15 @@ std::expected<void, std::string> read_receipts(sql::Connection& db, const journa
 std::expected<std::unique_ptr<journal::SourceDisplayRows>, std::string> read_creditor_rows(
     sql::Connection& db, const journal::SourceDisplayScope& scope) {
   auto rows = std::make_unique<CreditorRows>();
+  auto links = read_links(db, scope);
+  if (!links) return std::unexpected(std::move(links.error()));
   // The documents are shown only on entries with one of the creditor codes.
   const bool shown = std::ranges::any_of(
       scope.entries, [](const LocalJournalEntry& e) { return is_creditor_display_code(e.reference); });
   if (shown) {
-    if (auto r = read_documents(db, scope, *rows); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = read_documents(db, scope, *links, *rows); !r) return std::unexpected(std::move(r.error()));
   }
-  if (auto r = read_receipts(db, scope, *rows); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = read_receipts(db, scope, *links, *rows); !r) return std::unexpected(std::move(r.error()));
   return rows;
 }
 

@@ -83,6 +83,8 @@ sql::Result<std::vector<Out>> read(sql::Connection& db, const char* sql, const s
 
 }  // namespace
 
+bool is_payment_link_kind(std::string_view kind) { return kind == "payment_allocation" || kind == "creditor_payment"; }
+
 sql::Result<std::vector<PaymentLinkedDocument>> documents_shown_for_payment_links(
     sql::Connection& db, const std::string& tenant_id, const std::optional<std::string>& source_entry) {
   return read<DocumentRow, PaymentLinkedDocument>(

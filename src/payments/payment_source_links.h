@@ -8,11 +8,15 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/sqlite.h"
 
 namespace vt {
+
+// "payment_allocation" or "creditor_payment", exactly.
+bool is_payment_link_kind(std::string_view kind);
 
 struct PaymentLinkedDocument {
   std::string entry_id;

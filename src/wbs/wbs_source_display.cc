@@ -1,5 +1,6 @@
 #include "wbs/wbs_source_display.h"
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
