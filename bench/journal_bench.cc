@@ -25,6 +25,7 @@
 #include "commands/command.h"
 #include "database/store.h"
 #include "journal/journal_commands.h"
+#include "main/register_commands.h"
 #include "journal/journal_listing.h"
 #include "journal/journal_store.h"
 #include "commands/app_state.h"
@@ -55,6 +56,7 @@ struct Bench {
       (void)opened->db.exec("PRAGMA main.cache_size = -" + std::to_string(std::atoi(kib)));
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_journal_commands(registry);
+    vt::register_source_displays();
   }
 
   std::string list_through_dispatcher(const std::string& filter_json) {

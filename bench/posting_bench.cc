@@ -22,6 +22,7 @@
 #include "commands/command.h"
 #include "database/store.h"
 #include "journal/journal_commands.h"
+#include "main/register_commands.h"
 #include "shared/json_strict.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -57,6 +58,7 @@ struct Bench {
     }
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_journal_commands(registry);
+    vt::register_source_displays();
     // The first posting adds the starter chart; it is not what is measured.
     if (auto first = post_through_dispatcher(); !first.starts_with("{")) error = "first posting failed: " + first;
   }

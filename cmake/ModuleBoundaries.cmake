@@ -6,8 +6,8 @@
 # include src/commands. The build fails on an include outside these lines
 # (see cmake/check_module_boundaries.cmake); a new folder needs its line.
 #
-# AGAINST lists what still points against the direction today: each entry is
-# a debt to pay off, never a place to add to.
+# AGAINST would list what points against the direction: none does today.
+# An entry is a debt to pay off, never a place to add to.
 
 set(VANTORINE_MODULES "")
 macro(vantorine_module name)
@@ -21,9 +21,9 @@ vantorine_module(shared                    DEPENDS platform)
 vantorine_module(platform                  DEPENDS shared config)
 vantorine_module(config                    DEPENDS shared)
 # Store.
-vantorine_module(database                  DEPENDS shared platform AGAINST accounts)
+vantorine_module(database                  DEPENDS shared platform)
 # Who acts.
-vantorine_module(authorization             DEPENDS shared platform database desktop_login AGAINST fiscal_years tenant)
+vantorine_module(authorization             DEPENDS shared platform database desktop_login)
 vantorine_module(desktop_login             DEPENDS shared platform database authorization)
 # Domain subsystems.
 vantorine_module(chart_catalog_data        DEPENDS shared)
@@ -31,7 +31,7 @@ vantorine_module(fiscal_years              DEPENDS shared database authorization
                                                    chart_catalog_persistence accounts tenant)
 vantorine_module(accounts                  DEPENDS shared database authorization chart_catalog_data
                                                    chart_catalog_persistence fiscal_years)
-vantorine_module(chart_catalog_persistence DEPENDS shared database chart_catalog_data accounts fiscal_years)
+vantorine_module(chart_catalog_persistence DEPENDS shared database authorization chart_catalog_data accounts fiscal_years)
 vantorine_module(tenant                    DEPENDS shared database authorization chart_catalog_data
                                                    chart_catalog_persistence accounts fiscal_years journal)
 vantorine_module(journal                   DEPENDS shared database authorization chart_catalog_data accounts
@@ -41,16 +41,15 @@ vantorine_module(phase6_attachments        DEPENDS shared platform database auth
 vantorine_module(portable_backup           DEPENDS shared platform database authorization chart_catalog_data
                                                    phase6_attachments)
 vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal phase6_attachments posting payments expenses
-                                                   AGAINST commands)
+                                                   fiscal_years tenant journal phase6_attachments posting payments expenses)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors payments expenses)
 vantorine_module(payments                  DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal creditors posting AGAINST commands)
+                                                   fiscal_years tenant journal creditors posting)
 vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments creditors posting
                                                    payments)
-vantorine_module(wbs                       DEPENDS shared database authorization journal)
+vantorine_module(wbs                       DEPENDS shared database authorization chart_catalog_data journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
 vantorine_module(platform/gtk              DEPENDS shared platform config commands)

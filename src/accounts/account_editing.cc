@@ -17,9 +17,7 @@ struct Normalized {
   std::string name;
 };
 
-std::expected<Normalized, std::string> validate(const AccountingActor& actor, std::string_view number,
-                                                std::string_view name, std::string_view kind) {
-  if (!actor.may(AccountingPermission::Review)) return refuse(kActorPermissionMissingText);
+std::expected<Normalized, std::string> validate(std::string_view number, std::string_view name, std::string_view kind) {
   auto n = normalized_account_number(number);
   if (!n) return std::unexpected(std::move(n.error()));
   auto m = normalized_account_name(name);
@@ -47,12 +45,13 @@ std::expected<std::string, std::string> normalized_account_name(std::string_view
   return std::string(trimmed);
 }
 
-std::expected<std::string, std::string> create_account(LocalStore& store, const AccountingActor& actor,
+std::expected<std::string, std::string> create_account(const Session& session,
                                                        const std::string& fiscal_year_id, std::string_view number,
                                                        std::string_view name, std::string_view kind) {
-  auto input = validate(actor, number, name, kind);
+  const AccessContext& actor = session.access;
+  auto input = validate(number, name, kind);
   if (!input) return std::unexpected(std::move(input.error()));
-  sql::Connection& db = store.db;
+  sql::Connection& db = session.db();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return db_error(tx.error());
   auto version = sql::query_optional_text(
@@ -86,13 +85,14 @@ std::expected<std::string, std::string> create_account(LocalStore& store, const 
   return id;
 }
 
-std::expected<void, std::string> update_account(LocalStore& store, const AccountingActor& actor,
+std::expected<void, std::string> update_account(const Session& session,
                                                 const std::string& fiscal_year_id, const std::string& account_id,
                                                 std::string_view number, std::string_view name,
                                                 std::string_view kind, bool directly_bookable) {
-  auto input = validate(actor, number, name, kind);
+  const AccessContext& actor = session.access;
+  auto input = validate(number, name, kind);
   if (!input) return std::unexpected(std::move(input.error()));
-  sql::Connection& db = store.db;
+  sql::Connection& db = session.db();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return db_error(tx.error());
   auto version = sql::query_optional_text(

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "accounts/local_account.h"
+#include "authorization/session.h"
 #include "database/store.h"
 
 namespace vt {
@@ -27,14 +28,14 @@ std::expected<std::string, std::string> normalized_account_name(std::string_view
 
 // A new active, directly bookable, non-standard account in the fiscal year's
 // chart version. Gives its id.
-std::expected<std::string, std::string> create_account(LocalStore& store, const AccountingActor& actor,
+std::expected<std::string, std::string> create_account(const Session& session,
                                                        const std::string& fiscal_year_id, std::string_view number,
                                                        std::string_view name, std::string_view kind);
 
 // Edits number, name, kind and direct bookability of an account of the fiscal
 // year's chart version. Number and kind are fixed once the year uses the
 // account; a default account of the year stays directly bookable.
-std::expected<void, std::string> update_account(LocalStore& store, const AccountingActor& actor,
+std::expected<void, std::string> update_account(const Session& session,
                                                 const std::string& fiscal_year_id, const std::string& account_id,
                                                 std::string_view number, std::string_view name,
                                                 std::string_view kind, bool directly_bookable);

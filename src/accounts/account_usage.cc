@@ -93,10 +93,11 @@ bool find_key_not_in_list(const std::vector<std::string>& keys, const std::vecto
   return false;
 }
 
-std::expected<LocalAccountUsage, std::string> get_account_usage(sql::Connection& db, const AccountingActor& actor,
+std::expected<LocalAccountUsage, std::string> get_account_usage(const Session& session,
                                                                 std::string_view fiscal_year_id,
                                                                 std::string_view account_id) {
-  if (!actor.may(AccountingPermission::Review)) return refuse(kActorPermissionMissingText);
+  sql::Connection& db = session.db();
+  const AccessContext& actor = session.access;
   auto member = sql::query_int64(
       db,
       "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts account JOIN local_fiscal_year_chart_configurations c "
@@ -118,13 +119,14 @@ std::expected<LocalAccountUsage, std::string> get_account_usage(sql::Connection&
   return usage;
 }
 
-std::expected<void, std::string> delete_or_replace_account(sql::Connection& db, const AccountingActor& actor,
+std::expected<void, std::string> delete_or_replace_account(const Session& session,
                                                            std::string_view fiscal_year_id,
                                                            std::string_view account_id,
                                                            const std::optional<std::string>& replacement_account_id,
                                                            const std::vector<std::string>& default_keys_to_replace,
                                                            const std::vector<std::string>& role_keys_to_remove) {
-  if (!actor.may(AccountingPermission::Review)) return refuse(kActorPermissionMissingText);
+  sql::Connection& db = session.db();
+  const AccessContext& actor = session.access;
   const std::string& tenant = actor.tenant_id;
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return db_error(tx.error());

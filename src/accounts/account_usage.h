@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/local_account.h"
+#include "authorization/session.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 
@@ -36,7 +37,7 @@ void to_json(nlohmann::ordered_json& out, const LocalAccountUsage& usage);
 // True as soon as one key equals no entry of the list (exact bytes).
 bool find_key_not_in_list(const std::vector<std::string>& keys, const std::vector<std::string>& list);
 
-std::expected<LocalAccountUsage, std::string> get_account_usage(sql::Connection& db, const AccountingActor& actor,
+std::expected<LocalAccountUsage, std::string> get_account_usage(const Session& session,
                                                                 std::string_view fiscal_year_id,
                                                                 std::string_view account_id);
 
@@ -44,7 +45,7 @@ std::expected<LocalAccountUsage, std::string> get_account_usage(sql::Connection&
 // replacement that is active and directly bookable in the year's chart
 // version, and the caller names every default key to move and every role
 // key to drop. One transaction.
-std::expected<void, std::string> delete_or_replace_account(sql::Connection& db, const AccountingActor& actor,
+std::expected<void, std::string> delete_or_replace_account(const Session& session,
                                                            std::string_view fiscal_year_id,
                                                            std::string_view account_id,
                                                            const std::optional<std::string>& replacement_account_id,

@@ -5,7 +5,7 @@
 #include "accounts/account_usage.h"
 #include "accounts/posting_account_tests.h"
 #include "accounts/starter_chart.h"
-#include "authorization/guards.h"
+#include "authorization/requirements.h"
 #include "chart_catalog_data/chart_catalogue.h"
 #include "chart_catalog_data/chart_records_json.h"
 #include "chart_catalog_data/chart_resolution.h"
@@ -27,16 +27,15 @@ Json list_json(const std::vector<T>& items) {
 
 std::unexpected<std::string> kind_text(AccountingError kind) { return std::unexpected(accounting_error_text(kind)); }
 
-// The reviewing actor and the open year of a chart configuration command.
+// The store, the signed-in user's access and the open year of a chart
+// configuration command.
 struct ChartWork {
   LocalStore& store;
-  AccountingActor actor;
+  const AccessContext& actor;
   const std::string& year;
 };
 
-ChartWork chart_work(Session& session) {
-  return {session.store, reviewing_actor(session.user_id(), session.tenant_id()), session.year().fiscal_year_id};
-}
+ChartWork chart_work(Session& session) { return {session.store, session.access, session.year().fiscal_year_id}; }
 
 Answer get_local_chart_accounts(Session& session) {
   auto accounts = list_chart_accounts(session.store, session.tenant_id());
@@ -46,28 +45,28 @@ Answer get_local_chart_accounts(Session& session) {
 
 Answer create_local_account(Session& session, CreateLocalAccountCommand r) {
   auto [store, actor, year] = chart_work(session);
-  auto id = create_account(store, actor, year, r.number, r.name, r.kind);
+  auto id = create_account(session, year, r.number, r.name, r.kind);
   if (!id) return std::unexpected(std::move(id.error()));
   return Json(*id);
 }
 
 Answer update_local_account(Session& session, UpdateLocalAccountCommand r) {
   auto [store, actor, year] = chart_work(session);
-  auto done = update_account(store, actor, year, r.account_id, r.number, r.name, r.kind, r.is_directly_bookable);
+  auto done = update_account(session, year, r.account_id, r.number, r.name, r.kind, r.is_directly_bookable);
   if (!done) return std::unexpected(std::move(done.error()));
   return Json(nullptr);
 }
 
 Answer get_local_account_usage(Session& session, AccountReferenceCommand r) {
   auto [store, actor, year] = chart_work(session);
-  auto usage = get_account_usage(store.db, actor, year, r.account_id);
+  auto usage = get_account_usage(session, year, r.account_id);
   if (!usage) return std::unexpected(std::move(usage.error()));
   return Json(*usage);
 }
 
 Answer delete_or_replace_local_account(Session& session, ReplaceLocalAccountCommand r) {
   auto [store, actor, year] = chart_work(session);
-  auto done = delete_or_replace_account(store.db, actor, year, r.account_id, r.replacement_account_id,
+  auto done = delete_or_replace_account(session, year, r.account_id, r.replacement_account_id,
                                         r.default_keys_to_replace, r.role_keys_to_remove);
   if (!done) return std::unexpected(std::move(done.error()));
   return Json(nullptr);
@@ -158,7 +157,7 @@ Answer compare_local_chart_template(Session& session, chart::ChartSelection sele
 
 Answer adopt_local_chart_template(Session& session, chart::ChartSelection selection) {
   auto [store, actor, year] = chart_work(session);
-  auto done = adopt_chart_template(store, actor, year, selection);
+  auto done = adopt_chart_template(session, year, selection);
   if (!done) return std::unexpected(std::move(done.error()));
   return Json(nullptr);
 }

@@ -57,14 +57,6 @@ std::expected<std::vector<LocalAccount>, sql::Error> read_local_accounts(sql::St
   }
 }
 
-bool AccountingActor::may(AccountingPermission code) const {
-  return std::find(permissions.begin(), permissions.end(), code) != permissions.end();
-}
-
-AccountingActor reviewing_actor(std::string user_id, std::string tenant_id) {
-  return AccountingActor{std::move(user_id), std::move(tenant_id), {AccountingPermission::Review}};
-}
-
 bool is_account_kind(std::string_view kind) {
   return kind == "asset" || kind == "liability" || kind == "equity" || kind == "revenue" || kind == "expense";
 }

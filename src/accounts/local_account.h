@@ -41,23 +41,6 @@ std::expected<LocalAccount, sql::Error> read_local_account(const sql::Statement&
 // Runs a prepared statement selecting kLocalAccountColumns and reads all rows.
 std::expected<std::vector<LocalAccount>, sql::Error> read_local_accounts(sql::Statement& statement);
 
-// Accounting permission codes as the actor carries them.
-enum class AccountingPermission : std::uint8_t { Read = 0, Book = 1, Review = 2, Close = 3 };
-
-struct AccountingActor {
-  std::string user_id;
-  std::string tenant_id;
-  std::vector<AccountingPermission> permissions;
-
-  bool may(AccountingPermission code) const;
-};
-
-// The actor the chart-configuration bodies build: the user's ids and review.
-AccountingActor reviewing_actor(std::string user_id, std::string tenant_id);
-
-inline constexpr const char* kActorPermissionMissingText =
-    "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.";
-
 // "asset", "liability", "equity", "revenue", "expense" (exact).
 bool is_account_kind(std::string_view kind);
 

@@ -1,6 +1,6 @@
 #include "accounts/starter_chart.h"
 
-#include "accounts/chart_versions.h"
+#include "database/chart_versions.h"
 #include "chart_catalog_data/text_rules.h"
 #include "shared/accounting_error.h"
 #include "shared/time.h"

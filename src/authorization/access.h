@@ -53,33 +53,8 @@ struct DesktopTenantAccess {
   std::vector<std::string> accounting_permissions;  // known texts, token order, each once
 };
 
-// The verified access of the signed-in user to the active tenant, with the
-// profile the token carries (absent fields stay absent).
-struct VerifiedWorkspaceAccess {
-  std::string user_id;
-  std::string tenant_id;
-  DesktopTenantAccess tenant;
-  std::optional<std::string> profile_display_name;
-  std::optional<std::string> profile_email;
-};
-
-// Permission codes in the order the authorization grants them:
-// 0 read, 1 book, 2 review, 3 close — exactly as granted, review implies
-// nothing here.
-inline constexpr std::uint8_t kPermissionCodeRead = 0;
-inline constexpr std::uint8_t kPermissionCodeBook = 1;
-inline constexpr std::uint8_t kPermissionCodeReview = 2;
-inline constexpr std::uint8_t kPermissionCodeClose = 3;
-
-struct WorkspaceAccess {
-  std::string user_id;
-  std::string tenant_id;
-  std::vector<std::uint8_t> accounting_permissions;  // codes, authorization order
-
-  bool grants(std::uint8_t code) const;
-};
-
-// Texts of the access loaders.
+// Texts of the workspace verification (authorization/session.h opens the
+// session with them).
 inline constexpr const char* kSignInRequiredText =
     "Für die lokale Buchhaltung ist eine frühere Desktop-Anmeldung erforderlich.";
 inline constexpr const char* kAuthorizationInvalidText =
@@ -88,20 +63,5 @@ inline constexpr const char* kAuthorizationExpiredText =
     "Die Desktop-Berechtigung ist abgelaufen. Bitte melden Sie sich erneut an.";
 inline constexpr const char* kWorkspaceInvalidText = "Die lokale Arbeitsumgebung ist nicht gültig.";
 inline constexpr const char* kTenantReadRequiredText = "Für diesen Mandanten fehlt die Leseberechtigung.";
-
-// The signed-in user's context for the active workspace, from the stored
-// authorization verified now. Tests no permission. Failures are finished
-// German texts, answered unchanged.
-std::expected<AccessContext, std::string> load_access_context(sql::Connection& db);
-std::expected<AccessContext, std::string> load_access_context(LocalStore& store);
-
-// The same verification; then requires read or review for the active tenant
-// ("Für diesen Mandanten fehlt die Leseberechtigung.").
-std::expected<VerifiedWorkspaceAccess, std::string> load_verified_workspace_access(sql::Connection& db);
-std::expected<VerifiedWorkspaceAccess, std::string> load_verified_workspace_access(LocalStore& store);
-
-// load_verified_workspace_access, as permission codes.
-std::expected<WorkspaceAccess, std::string> load_workspace_access(sql::Connection& db);
-std::expected<WorkspaceAccess, std::string> load_workspace_access(LocalStore& store);
 
 }  // namespace vt

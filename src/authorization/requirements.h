@@ -4,9 +4,17 @@
 #pragma once
 
 #include "authorization/access.h"
-#include "authorization/guards.h"
 #include "authorization/session.h"
 #include "shared/accounting_error.h"
+
+namespace vt {
+
+inline constexpr const char* kNoValidFiscalYearText =
+    "Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.";
+inline constexpr const char* kYearEndAdminRequiredText =
+    "Nur ein Mandantenadministrator darf einen Jahresabschluss durchführen oder wiedereröffnen.";
+
+}  // namespace vt
 
 namespace vt::requirement {
 

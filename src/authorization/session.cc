@@ -29,22 +29,6 @@ bool meets_permission(const VerifiedWorkspace& workspace, PermissionRule rule) {
   return false;
 }
 
-WorkspaceAccess Session::workspace_access() const {
-  WorkspaceAccess out{access.user_id, access.tenant_id, {}};
-  for (const auto& p : workspace.tenant().accounting_permissions) {
-    if (p == kPermissionRead) out.accounting_permissions.push_back(kPermissionCodeRead);
-    else if (p == kPermissionBook) out.accounting_permissions.push_back(kPermissionCodeBook);
-    else if (p == kPermissionReview) out.accounting_permissions.push_back(kPermissionCodeReview);
-    else out.accounting_permissions.push_back(kPermissionCodeClose);
-  }
-  return out;
-}
-
-VerifiedWorkspaceAccess Session::verified_access() const {
-  return VerifiedWorkspaceAccess{workspace.authorization.user_id, workspace.tenant_id, workspace.tenant(),
-                                 workspace.authorization.name, workspace.authorization.email};
-}
-
 std::expected<Session, Failure> open_session(LocalStore& store, const Requirement& requirement) {
   auto workspace = verify_active_workspace(store.db);
   if (!workspace) return std::unexpected(Failure(std::move(workspace.error())));

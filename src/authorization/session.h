@@ -19,7 +19,7 @@
 #include "authorization/access.h"
 #include "authorization/active_workspace.h"
 #include "database/store.h"
-#include "fiscal_years/fiscal_year.h"
+#include "database/fiscal_year_row.h"
 #include "shared/failure.h"
 
 namespace vt {
@@ -93,10 +93,6 @@ struct Session {
   const std::string& user_id() const { return access.user_id; }
   // The open active year (only under a requirement with `open_year`).
   const TenantFiscalYear& year() const { return *fiscal_year; }
-
-  // The same access in the forms older domain functions take.
-  WorkspaceAccess workspace_access() const;
-  VerifiedWorkspaceAccess verified_access() const;
 };
 
 // Verifies the workspace and applies the requirement. Failures are the

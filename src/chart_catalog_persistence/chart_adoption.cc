@@ -111,10 +111,11 @@ std::expected<ChartComparison, std::string> compare_chart_template(LocalStore& s
   return out;
 }
 
-std::expected<void, std::string> adopt_chart_template(LocalStore& store, const AccountingActor& actor,
+std::expected<void, std::string> adopt_chart_template(const Session& session,
                                                       const std::string& fiscal_year_id,
                                                       const chart::ChartSelection& selection) {
-  if (!actor.may(AccountingPermission::Review)) return refuse(kActorPermissionMissingText);
+  LocalStore& store = session.store;
+  const AccessContext& actor = session.access;
   auto resolved = chart::resolve_chart_template(selection);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   if (!resolved->activation_blockers.empty()) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/local_account.h"
+#include "authorization/session.h"
 #include "chart_catalog_data/chart_records.h"
 #include "database/store.h"
 
@@ -57,7 +58,7 @@ std::expected<ChartComparison, std::string> compare_chart_template(LocalStore& s
 
 // Adds the template's accounts that the year's chart lacks by number and
 // binds the chart version to the selection, in one transaction.
-std::expected<void, std::string> adopt_chart_template(LocalStore& store, const AccountingActor& actor,
+std::expected<void, std::string> adopt_chart_template(const Session& session,
                                                       const std::string& fiscal_year_id,
                                                       const chart::ChartSelection& selection);
 

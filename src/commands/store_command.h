@@ -21,7 +21,7 @@
 //   // E a Failure (shared/failure.h) or anything that converts to one (a
 //   // German text, an AccountingError, a sql::Error).
 //   std::expected<LocalJournalEntry, Failure> post_entry(Session& session, LocalJournalActionInput request) {
-//     auto entry = post_journal_entry(session.store, session.workspace_access(), request.entry_id);
+//     auto entry = post_journal_entry(session, request.entry_id);
 //     if (!entry) return std::unexpected(std::move(entry.error()));   // forwarded unchanged
 //     return std::move(*entry);
 //   }

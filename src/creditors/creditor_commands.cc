@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "authorization/guards.h"
+#include "authorization/requirements.h"
 #include "commands/app_state.h"
 #include "commands/store_command.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"

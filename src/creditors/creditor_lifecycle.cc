@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/creditor_drafts.h"
 #include "expenses/settlement_state.h"
@@ -366,7 +366,7 @@ std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, cons
     auto entry = load_stored_journal_entry(db, access.tenant_id, *plan->entry_id);
     if (!entry) return std::unexpected(Kind::InvalidDoubleEntry);
     if (!*entry) return std::unexpected(Kind::DocumentNotReversible);
-    auto created = create_reversal_entry(db, make_reversal_actor(access), **entry, reason, today, year->fiscal_year_id);
+    auto created = create_reversal_entry(db, access, **entry, reason, today, year->fiscal_year_id);
     if (!created) return std::unexpected(std::move(created.error()));
     counter_entry = std::move(*created);
   }

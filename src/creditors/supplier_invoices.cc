@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "accounts/posting_account_tests.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "posting/posting_cases.h"

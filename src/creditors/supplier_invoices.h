@@ -13,7 +13,7 @@
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "creditors/creditor_documents.h"
 #include "creditors/creditor_inputs.h"
 #include "creditors/supplier_contacts.h"

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "accounts/chart_versions.h"
-#include "accounts/system_default_accounts.h"
+#include "database/chart_versions.h"
+#include "database/system_default_accounts.h"
 #include "shared/accounting_error.h"
 #include "database/migration_bodies.h"
 #include "shared/time.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "expenses/reimbursement_records.h"
 #include "payments/batch_payments.h"
 #include "shared/accounting_error.h"

@@ -10,20 +10,6 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kYearColumns =
-    "fiscal.fiscal_year_id, fiscal.tenant_id, fiscal.starts_on, fiscal.ends_on, fiscal.status, fiscal.created_at, "
-    "fiscal.updated_at";
-
-// Reads the seven columns by position; a column that is not text fails.
-std::expected<TenantFiscalYear, sql::Error> read_year(const sql::Statement& st) {
-  for (int i = 0; i < 7; ++i) {
-    if (st.column_type(i) != SQLITE_TEXT) {
-      return std::unexpected(sql::Error{SQLITE_MISMATCH, "Invalid column type at index " + std::to_string(i)});
-    }
-  }
-  return TenantFiscalYear{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6)};
-}
-
 std::expected<std::optional<TenantFiscalYear>, sql::Error> single_year(sql::Connection& db, const std::string& sql,
                                                                       std::string_view a, std::string_view b = {},
                                                                       bool two = false) {
@@ -34,7 +20,7 @@ std::expected<std::optional<TenantFiscalYear>, sql::Error> single_year(sql::Conn
   auto row = st->step();
   if (!row) return std::unexpected(row.error());
   if (!*row) return std::optional<TenantFiscalYear>{};
-  auto year = read_year(*st);
+  auto year = read_fiscal_year_row(*st);
   if (!year) return std::unexpected(year.error());
   return std::optional<TenantFiscalYear>{std::move(*year)};
 }
@@ -94,22 +80,10 @@ std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view 
   return date;
 }
 
-std::expected<std::optional<TenantFiscalYear>, std::string> load_active_fiscal_year(sql::Connection& db,
-                                                                                     std::string_view tenant_id) {
-  static const std::string sql = std::string("SELECT ") + kYearColumns +
-                                 " FROM local_active_fiscal_years active "
-                                 "INNER JOIN local_tenant_fiscal_years fiscal ON fiscal.tenant_id = active.tenant_id "
-                                 "AND fiscal.fiscal_year_id = active.fiscal_year_id "
-                                 "WHERE active.tenant_id = ?1";
-  auto year = single_year(db, sql, tenant_id);
-  if (!year) return std::unexpected(sqlite_error_text(year.error()));
-  return std::move(*year);
-}
-
 std::expected<std::optional<TenantFiscalYear>, AccountingError> load_fiscal_year(sql::Connection& db,
                                                                                   std::string_view tenant_id,
                                                                                   std::string_view fiscal_year_id) {
-  static const std::string sql = std::string("SELECT ") + kYearColumns +
+  static const std::string sql = std::string("SELECT ") + kFiscalYearColumns +
                                  " FROM local_tenant_fiscal_years fiscal WHERE tenant_id = ?1 AND fiscal_year_id = ?2";
   auto year = single_year(db, sql, tenant_id, fiscal_year_id, true);
   if (!year) return std::unexpected(AccountingError::InvalidDoubleEntry);
@@ -118,7 +92,7 @@ std::expected<std::optional<TenantFiscalYear>, AccountingError> load_fiscal_year
 
 std::expected<std::vector<TenantFiscalYear>, std::string> list_fiscal_years(sql::Connection& db,
                                                                             std::string_view tenant_id) {
-  static const std::string sql = std::string("SELECT ") + kYearColumns +
+  static const std::string sql = std::string("SELECT ") + kFiscalYearColumns +
                                  " FROM local_tenant_fiscal_years fiscal WHERE tenant_id = ?1 "
                                  "ORDER BY starts_on DESC, fiscal_year_id ASC";
   auto st = db.prepare(sql);
@@ -129,7 +103,7 @@ std::expected<std::vector<TenantFiscalYear>, std::string> list_fiscal_years(sql:
     auto row = st->step();
     if (!row) return std::unexpected(sqlite_error_text(row.error()));
     if (!*row) break;
-    auto year = read_year(*st);
+    auto year = read_fiscal_year_row(*st);
     if (!year) return std::unexpected(sqlite_error_text(year.error()));
     years.push_back(std::move(*year));
   }

@@ -1,5 +1,5 @@
 // Fiscal-year rows and the small services nearly every subsystem calls: the
-// active year, one year, all years, existence, date and status validation,
+// active year (database/fiscal_year_row.h), one year, all years, existence, date and status validation,
 // the date test, and the two audit trails. All run on the caller's one
 // connection under the store lock and open no transaction of their own, so a
 // caller's transaction holds their audit rows.
@@ -12,28 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "database/fiscal_year_row.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 
 namespace vt {
-
-// One row of local_tenant_fiscal_years, each column the stored text unchanged.
-struct TenantFiscalYear {
-  std::string fiscal_year_id;
-  std::string tenant_id;
-  std::string starts_on;  // "%Y-%m-%d", first day
-  std::string ends_on;    // "%Y-%m-%d", last day, inclusive
-  std::string status;     // "open", "closing", "closed" or "reopening"
-  std::string created_at;
-  std::string updated_at;
-
-  bool operator==(const TenantFiscalYear&) const = default;
-};
-
-inline constexpr std::string_view kFiscalYearOpen = "open";
-inline constexpr std::string_view kFiscalYearClosing = "closing";
-inline constexpr std::string_view kFiscalYearClosed = "closed";
-inline constexpr std::string_view kFiscalYearReopening = "reopening";
 
 inline constexpr const char* kFiscalYearPeriodInvalidText = "Das Geschäftsjahr ist ungültig.";
 inline constexpr const char* kFiscalYearStatusInvalidText = "Der Geschäftsjahrstatus ist ungültig.";
@@ -41,11 +24,6 @@ inline constexpr const char* kFiscalYearStatusInvalidText = "Der Geschäftsjahrs
 // A calendar date written exactly "YYYY-MM-DD" (ten bytes, ASCII digits),
 // naming a real calendar day (no 30 February); nothing for any other text.
 std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view text);
-
-// The tenant's active working year; nothing when the tenant has none. The
-// status is not filtered. Error: the database text.
-std::expected<std::optional<TenantFiscalYear>, std::string> load_active_fiscal_year(sql::Connection& db,
-                                                                                     std::string_view tenant_id);
 
 // One year of the tenant; nothing when no row matches (also another tenant's
 // year). Any database failure is InvalidDoubleEntry.

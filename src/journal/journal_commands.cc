@@ -30,15 +30,15 @@ std::expected<std::vector<LocalJournalEntry>, std::string> get_local_journal(Ses
 }
 
 EntryResult create_local_journal_draft(Session& session, CreateLocalJournalDraftInput request) {
-  return create_journal_draft(session.store, session.workspace_access(), request.input);
+  return create_journal_draft(session, request.input);
 }
 
 EntryResult update_local_journal_draft(Session& session, UpdateLocalJournalDraftInput request) {
-  return update_journal_draft(session.store, session.workspace_access(), request.entry_id, request.input);
+  return update_journal_draft(session, request.entry_id, request.input);
 }
 
 EntryResult post_local_journal_entry(Session& session, LocalJournalActionInput request) {
-  return post_journal_entry(session.store, session.workspace_access(), request.entry_id);
+  return post_journal_entry(session, request.entry_id);
 }
 
 // Receipts go through the one posting that marks their files kept right
@@ -47,17 +47,16 @@ EntryResult post_new_local_journal_entry(Session& session, PostNewLocalJournalEn
   std::vector<attachments::NewJournalReceipt> receipts;
   receipts.reserve(request.attachments.size());
   for (auto& a : request.attachments) receipts.push_back({std::move(a.original_file_name), std::move(a.bytes)});
-  return attachments::post_new_journal_entry_with_receipts(session.store, session.workspace_access(), request.input,
-                                                           receipts);
+  return attachments::post_new_journal_entry_with_receipts(session, request.input, receipts);
 }
 
 EntryResult update_local_posted_journal_metadata(Session& session, UpdateLocalPostedJournalMetadataInput request) {
-  return correct_posted_journal_metadata(session.store, session.workspace_access(), request.entry_id,
-                                         request.input.description, request.input.reference, request.input.note);
+  return correct_posted_journal_metadata(session, request.entry_id, request.input.description, request.input.reference,
+                                         request.input.note);
 }
 
 EntryResult reverse_local_journal_entry(Session& session, ReverseLocalJournalInput request) {
-  return reverse_journal_entry(session.store, session.workspace_access(), request.entry_id, request.reason);
+  return reverse_journal_entry(session, request.entry_id, request.reason);
 }
 
 }  // namespace

@@ -60,10 +60,10 @@ std::string metadata_correction_details(const std::string& after_description,
 }
 
 std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
-    LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const std::string& description,
+    const Session& session, const std::string& entry_id, const std::string& description,
     const std::optional<std::string>& reference, const std::optional<std::string>& note) {
-  auto& db = store.db;
-  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  auto& db = session.db();
+  const AccessContext& access = session.access;
   // The stored columns themselves: the loaded entry would carry a display text.
   auto loaded = load_stored_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));

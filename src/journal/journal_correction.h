@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "authorization/access.h"
+#include "authorization/session.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
 
 namespace vt {
 
 std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
-    LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const std::string& description,
+    const Session& session, const std::string& entry_id, const std::string& description,
     const std::optional<std::string>& reference, const std::optional<std::string>& note);
 
 // The compact audit details: {"after":{description,note,reference},"before":{...}}.

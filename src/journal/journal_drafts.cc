@@ -20,12 +20,12 @@ Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); 
 
 }  // namespace
 
-std::expected<LocalJournalEntry, std::string> create_journal_draft(LocalStore& store, const WorkspaceAccess& access,
+std::expected<LocalJournalEntry, std::string> create_journal_draft(const Session& session,
                                                                    const JournalDraftInput& input) {
-  auto& db = store.db;
-  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  auto& db = session.db();
+  const AccessContext& access = session.access;
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
+  if (auto r = ensure_starter_chart(session.store, access.tenant_id); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
     return Refusal(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
@@ -58,11 +58,11 @@ std::expected<LocalJournalEntry, std::string> create_journal_draft(LocalStore& s
   return std::move(**loaded);
 }
 
-std::expected<LocalJournalEntry, std::string> update_journal_draft(LocalStore& store, const WorkspaceAccess& access,
+std::expected<LocalJournalEntry, std::string> update_journal_draft(const Session& session,
                                                                    const std::string& entry_id,
                                                                    const JournalDraftInput& input) {
-  auto& db = store.db;
-  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  auto& db = session.db();
+  const AccessContext& access = session.access;
   auto linked = journal::workpaper_links_draft(db, access.tenant_id, entry_id);
   if (!linked) return Refusal(std::move(linked.error()));
   if (*linked) return text(journal_text::kWorkpaperDraft);
@@ -71,7 +71,7 @@ std::expected<LocalJournalEntry, std::string> update_journal_draft(LocalStore& s
   if (!*current) return text(journal_text::kEntryNotFound);
   if ((*current)->status != "draft") return text(journal_text::kOnlyDraftsEditable);
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
+  if (auto r = ensure_starter_chart(session.store, access.tenant_id); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
     return Refusal(std::move(r.error()));
   if (auto r = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, (*current)->fiscal_year_id); !r)

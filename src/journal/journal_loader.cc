@@ -1,25 +1,22 @@
 #include "journal/journal_loader.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "shared/accounting_error.h"
-#include "journal/journal_display.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
+#include "journal/source_display.h"
 #include "shared/money.h"
 
 namespace vt::journal {
 namespace {
-
-// Each statement comes in two constant forms: over the whole tenant (?1) or
-// narrowed to one entry (?2). Nothing from input ever enters the text.
-#define VT_TENANT_SCOPE ""
-#define VT_SOURCE_SCOPE " AND source.entry_id = ?2"
 
 #define VT_ENTRY_COLUMNS                                                                            \
   "SELECT id, fiscal_year_id, fiscal_year_assignment_required, document_number, booked_on, "        \
@@ -56,103 +53,13 @@ constexpr const char* kReversalsOfTenant =
 constexpr const char* kReversingEntry =
     "SELECT id FROM local_accounting_journal_entries WHERE reversal_of_id = ?1 AND tenant_id = ?2 ORDER BY id";
 
-// The first row per source entry counts: document links before payment links,
-// then by link id, so "the first" is always the same row.
-#define VT_WBS_ROWS(SCOPE)                                                                                   \
-  "SELECT source.entry_id AS entry_id, 0 AS branch, source.journal_source_reference_id AS link_id, "         \
-  "doc.sales_document_id AS doc_id, doc.document_number, doc.customer_name "                                 \
-  "FROM local_journal_source_references source "                                                             \
-  "JOIN local_wbs_sales_documents doc "                                                                      \
-  "ON doc.tenant_id = source.tenant_id AND doc.sales_document_id = source.source_reference "                 \
-  "WHERE source.tenant_id = ?1 AND source.source_kind = 'wbs_sales_document'" SCOPE                          \
-  " UNION ALL "                                                                                              \
-  "SELECT source.entry_id, 1, source.journal_source_reference_id, doc.sales_document_id, "                   \
-  "doc.document_number, doc.customer_name "                                                                  \
-  "FROM local_journal_source_references source "                                                             \
-  "JOIN local_wbs_payments payment "                                                                         \
-  "ON payment.tenant_id = source.tenant_id AND payment.payment_id = source.source_reference "                \
-  "JOIN local_wbs_sales_documents doc "                                                                      \
-  "ON doc.tenant_id = payment.tenant_id AND doc.sales_document_id = payment.sales_document_id "              \
-  "WHERE source.tenant_id = ?1 AND source.source_kind = 'wbs_sales_payment'" SCOPE                           \
-  " ORDER BY entry_id, branch, link_id, doc_id"
-
-constexpr const char* kWbsRowsOfTenant = VT_WBS_ROWS(VT_TENANT_SCOPE);
-constexpr const char* kWbsRowsOfEntry = VT_WBS_ROWS(VT_SOURCE_SCOPE);
-
-#define VT_CREDITOR_DOC_AND_SUPPLIER                                                                         \
-  "JOIN local_creditor_documents doc ON doc.tenant_id = item.tenant_id AND doc.document_id = item.document_id " \
-  "LEFT JOIN local_contacts contact ON contact.tenant_id = doc.tenant_id AND contact.contact_id = doc.supplier_id "
-
-#define VT_CREDITOR_ROWS(SCOPE)                                                                              \
-  "SELECT source.entry_id AS entry_id, 0 AS branch, source.journal_source_reference_id AS link_id, "         \
-  "doc.document_id AS doc_id, doc.invoice_number, contact.display_name "                                     \
-  "FROM local_journal_source_references source "                                                             \
-  "JOIN local_creditor_documents doc "                                                                       \
-  "ON doc.tenant_id = source.tenant_id AND doc.document_id = source.source_reference "                       \
-  "LEFT JOIN local_contacts contact ON contact.tenant_id = doc.tenant_id AND contact.contact_id = doc.supplier_id " \
-  "WHERE source.tenant_id = ?1 AND source.source_kind IN ('creditor_document', 'payment_origin_document')" SCOPE \
-  " UNION ALL "                                                                                              \
-  "SELECT source.entry_id, 1, source.journal_source_reference_id, doc.document_id, doc.invoice_number, "     \
-  "contact.display_name "                                                                                    \
-  "FROM local_journal_source_references source "                                                             \
-  "JOIN local_payment_allocations allocation ON allocation.tenant_id = source.tenant_id "                   \
-  "AND allocation.payment_allocation_id = source.source_reference AND allocation.voided_at IS NULL "         \
-  "JOIN local_supplier_open_items item "                                                                     \
-  "ON item.tenant_id = allocation.tenant_id AND item.open_item_id = allocation.open_item_id "                \
-  VT_CREDITOR_DOC_AND_SUPPLIER                                                                               \
-  "WHERE source.tenant_id = ?1 AND source.source_kind = 'payment_allocation'" SCOPE                          \
-  " UNION ALL "                                                                                              \
-  "SELECT source.entry_id, 2, source.journal_source_reference_id, doc.document_id, doc.invoice_number, "     \
-  "contact.display_name "                                                                                    \
-  "FROM local_journal_source_references source "                                                             \
-  "JOIN local_payments payment "                                                                             \
-  "ON payment.tenant_id = source.tenant_id AND payment.payment_id = source.source_reference "                \
-  "JOIN local_payment_allocations allocation ON allocation.tenant_id = payment.tenant_id "                   \
-  "AND allocation.payment_id = payment.payment_id AND allocation.voided_at IS NULL "                         \
-  "JOIN local_supplier_open_items item "                                                                     \
-  "ON item.tenant_id = allocation.tenant_id AND item.open_item_id = allocation.open_item_id "                \
-  VT_CREDITOR_DOC_AND_SUPPLIER                                                                               \
-  "WHERE source.tenant_id = ?1 AND source.source_kind = 'creditor_payment'" SCOPE                            \
-  " ORDER BY entry_id, branch, link_id, doc_id"
-
-constexpr const char* kCreditorRowsOfTenant = VT_CREDITOR_ROWS(VT_TENANT_SCOPE);
-constexpr const char* kCreditorRowsOfEntry = VT_CREDITOR_ROWS(VT_SOURCE_SCOPE);
-
+// The entry's own receipts, over the whole tenant (?1) or one entry (?2).
 #define VT_JOURNAL_RECEIPTS(SCOPE)                                                                           \
   "SELECT journal_entry_id, COUNT(DISTINCT attachment_id) FROM local_journal_entry_attachments "             \
   "WHERE tenant_id = ?1 AND storage_status = 'ready'" SCOPE " GROUP BY journal_entry_id"
 
 constexpr const char* kJournalReceiptsOfTenant = VT_JOURNAL_RECEIPTS("");
 constexpr const char* kJournalReceiptsOfEntry = VT_JOURNAL_RECEIPTS(" AND journal_entry_id = ?2");
-
-// Creditor receipts reached from the source entry's links; each receipt once.
-#define VT_CREDITOR_RECEIPTS(SCOPE)                                                                          \
-  "SELECT linked.entry_id, COUNT(DISTINCT attachment.attachment_id) FROM ("                                  \
-  "SELECT source.entry_id AS entry_id, source.source_reference AS document_id "                              \
-  "FROM local_journal_source_references source "                                                             \
-  "WHERE source.tenant_id = ?1 AND source.source_kind IN ('creditor_document', 'payment_origin_document')" SCOPE \
-  " UNION "                                                                                                  \
-  "SELECT source.entry_id, item.document_id FROM local_journal_source_references source "                    \
-  "JOIN local_payment_allocations allocation ON allocation.tenant_id = source.tenant_id "                   \
-  "AND allocation.payment_allocation_id = source.source_reference AND allocation.voided_at IS NULL "         \
-  "JOIN local_supplier_open_items item "                                                                     \
-  "ON item.tenant_id = allocation.tenant_id AND item.open_item_id = allocation.open_item_id "                \
-  "WHERE source.tenant_id = ?1 AND source.source_kind = 'payment_allocation'" SCOPE                          \
-  " UNION "                                                                                                  \
-  "SELECT source.entry_id, item.document_id FROM local_journal_source_references source "                    \
-  "JOIN local_payments payment "                                                                             \
-  "ON payment.tenant_id = source.tenant_id AND payment.payment_id = source.source_reference "                \
-  "JOIN local_payment_allocations allocation ON allocation.tenant_id = payment.tenant_id "                   \
-  "AND allocation.payment_id = payment.payment_id AND allocation.voided_at IS NULL "                         \
-  "JOIN local_supplier_open_items item "                                                                     \
-  "ON item.tenant_id = allocation.tenant_id AND item.open_item_id = allocation.open_item_id "                \
-  "WHERE source.tenant_id = ?1 AND source.source_kind = 'creditor_payment'" SCOPE                            \
-  ") linked JOIN local_creditor_attachments attachment ON attachment.tenant_id = ?1 "                        \
-  "AND attachment.document_id = linked.document_id AND attachment.storage_status = 'ready' "                 \
-  "GROUP BY linked.entry_id"
-
-constexpr const char* kCreditorReceiptsOfTenant = VT_CREDITOR_RECEIPTS(VT_TENANT_SCOPE);
-constexpr const char* kCreditorReceiptsOfEntry = VT_CREDITOR_RECEIPTS(VT_SOURCE_SCOPE);
 
 // Entries with links of their own are automatic postings.
 constexpr const char* kLinkedEntriesOfTenant =
@@ -205,51 +112,20 @@ LocalJournalLine read_line_row(const sql::Statement& st) {
   return LocalJournalLine{st.text(1), st.text(2), st.text(3), st.int64(4), st.int64(5)};
 }
 
-// Everything derived per source entry, read in one go.
-struct SourceFacts {
-  std::unordered_map<std::string, WbsDisplayRow> wbs;
-  std::unordered_map<std::string, CreditorDisplayRow> creditor;
-  std::unordered_map<std::string, std::int64_t> creditor_receipts;
-};
+// The rows of every registered source-display provider, in their order.
+using SourceRows = std::vector<std::unique_ptr<SourceDisplayRows>>;
 
-std::expected<void, std::string> read_source_facts(sql::Connection& db, const std::string& tenant_id,
-                                                   const std::optional<std::string>& source_entry,
-                                                   bool need_creditor_rows, SourceFacts& facts) {
-  auto bind_scope = [&](sql::Statement& st) {
-    st.bind(1, tenant_id);
-    if (source_entry) st.bind(2, *source_entry);
-  };
-  {
-    auto st = db.prepare(source_entry ? kWbsRowsOfEntry : kWbsRowsOfTenant);
-    if (!st) return db_failure(st.error());
-    bind_scope(*st);
-    auto r = each_row(*st, [&](const sql::Statement& row) {
-      std::string entry = row.text(0);
-      if (facts.wbs.contains(entry)) return;
-      facts.wbs.emplace(std::move(entry),
-                        WbsDisplayRow{row.int64(1) == 0 ? "WBS Rechnung" : "WBS Zahlung", row.text(4), row.text(5)});
-    });
-    if (!r) return r;
+std::expected<SourceRows, std::string> read_source_displays(sql::Connection& db, const std::string& tenant_id,
+                                                            const std::optional<std::string>& source_entry,
+                                                            std::span<const LocalJournalEntry> entries) {
+  SourceRows rows;
+  const SourceDisplayScope scope{tenant_id, source_entry, entries};
+  for (const auto& provider : source_display_providers()) {
+    auto read = provider.read(db, scope);
+    if (!read) return std::unexpected(std::move(read.error()));
+    rows.push_back(std::move(*read));
   }
-  if (need_creditor_rows) {
-    auto st = db.prepare(source_entry ? kCreditorRowsOfEntry : kCreditorRowsOfTenant);
-    if (!st) return db_failure(st.error());
-    bind_scope(*st);
-    auto r = each_row(*st, [&](const sql::Statement& row) {
-      std::string entry = row.text(0);
-      if (facts.creditor.contains(entry)) return;
-      facts.creditor.emplace(std::move(entry), CreditorDisplayRow{row.opt_text(4), row.opt_text(5)});
-    });
-    if (!r) return r;
-  }
-  {
-    auto st = db.prepare(source_entry ? kCreditorReceiptsOfEntry : kCreditorReceiptsOfTenant);
-    if (!st) return db_failure(st.error());
-    bind_scope(*st);
-    auto r = each_row(*st, [&](const sql::Statement& row) { facts.creditor_receipts[row.text(0)] = row.int64(1); });
-    if (!r) return r;
-  }
-  return {};
+  return rows;
 }
 
 template <class K, class V>
@@ -258,37 +134,23 @@ const V* find_in(const std::unordered_map<K, V>& map, const K& key) {
   return it == map.end() ? nullptr : &it->second;
 }
 
-// The derived fields of one entry whose lines, reversing entry and facts are known.
-std::expected<void, std::string> finish_entry(LocalJournalEntry& e, const SourceFacts& facts,
+// The derived fields of one entry whose lines, reversing entry and source rows are known.
+std::expected<void, std::string> finish_entry(LocalJournalEntry& e, const SourceRows& sources,
                                               std::int64_t journal_receipts, bool has_own_links) {
   const std::string& source = e.reversal_of_id ? *e.reversal_of_id : e.id;
-  const WbsDisplayRow* wbs_row = find_in(facts.wbs, source);
-  auto wbs = wbs_source_display_reference(e.description, e.reversal_of_id.has_value(),
-                                          wbs_row ? std::optional<WbsDisplayRow>(*wbs_row) : std::nullopt);
-  std::optional<CreditorDisplayRow> creditor_row;
-  if (is_creditor_display_code(e.reference)) {
-    if (const auto* row = find_in(facts.creditor, source)) creditor_row = *row;
-  }
-  auto creditor = creditor_source_display_reference(wbs.text, e.reference, creditor_row);
-  e.description = std::move(creditor.text);
-  if (creditor.display_reference) {
-    e.display_reference = std::move(creditor.display_reference);
-    e.reference_editable = false;
-  } else if (wbs.display_reference) {
-    e.display_reference = std::move(wbs.display_reference);
-    e.reference_editable = false;
-  } else {
-    e.display_reference.reset();
-    e.reference_editable = creditor.reference_editable;
-  }
-  // The reference of an automatic posting is its case code, by which other
-  // subsystems find it; it is never offered for correction.
+  SourceDisplay display{e, e.description, std::nullopt, true, 0};
+  for (const auto& rows : sources) rows->apply(source, display);
+  e.description = std::move(display.text);
+  e.display_reference = std::move(display.display_reference);
+  // A reference shown in place of the stored one is never offered for
+  // correction, nor is the reference of an automatic posting: it is its case
+  // code, by which other subsystems find it.
+  e.reference_editable = display.reference_editable && !e.display_reference;
   if (e.document_number || has_own_links) e.reference_editable = false;
   auto total = journal_entry_total_minor(e.lines);
   if (!total) return std::unexpected(std::move(total.error()));
   e.total_minor = *total;
-  const std::int64_t* creditor_receipts = find_in(facts.creditor_receipts, source);
-  e.attachment_count = journal_receipts + (creditor_receipts ? *creditor_receipts : 0);
+  e.attachment_count = journal_receipts + display.source_receipts;
   return {};
 }
 
@@ -340,10 +202,9 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::C
   auto out = load_one_stored_entry(db, tenant_id, entry_id);
   if (!out || out->empty()) return out;
   LocalJournalEntry& e = out->front();
-  SourceFacts facts;
-  const std::string source = e.reversal_of_id ? *e.reversal_of_id : e.id;
-  if (auto r = read_source_facts(db, tenant_id, source, is_creditor_display_code(e.reference), facts); !r)
-    return std::unexpected(std::move(r.error()));
+  const std::optional<std::string> source = e.reversal_of_id ? *e.reversal_of_id : e.id;
+  auto sources = read_source_displays(db, tenant_id, source, *out);
+  if (!sources) return std::unexpected(std::move(sources.error()));
   std::int64_t journal_receipts = 0;
   {
     auto st = db.prepare(kJournalReceiptsOfEntry);
@@ -354,7 +215,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::C
   }
   auto linked = sql::query_int64(db, kEntryHasLinks, tenant_id, entry_id);
   if (!linked) return db_failure(linked.error());
-  if (auto r = finish_entry(e, facts, journal_receipts, *linked != 0); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = finish_entry(e, *sources, journal_receipts, *linked != 0); !r) return std::unexpected(std::move(r.error()));
   auto allowed =
       metadata_correction_allowed(db, tenant_id, e.fiscal_year_id, e.status, e.reversal_of_id, e.reversed_by_id);
   if (!allowed) return std::unexpected(std::move(allowed.error()));
@@ -503,11 +364,8 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     });
     if (!r) return std::unexpected(std::move(r.error()));
   }
-  bool any_creditor_code = false;
-  for (const auto& e : out) any_creditor_code = any_creditor_code || is_creditor_display_code(e.reference);
-  SourceFacts facts;
-  if (auto r = read_source_facts(db, tenant_id, std::nullopt, any_creditor_code, facts); !r)
-    return std::unexpected(std::move(r.error()));
+  auto sources = read_source_displays(db, tenant_id, std::nullopt, out);
+  if (!sources) return std::unexpected(std::move(sources.error()));
   std::unordered_map<std::string, std::int64_t> journal_receipts;
   {
     auto st = db.prepare(kJournalReceiptsOfTenant);
@@ -534,7 +392,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   }
   for (auto& e : out) {
     const std::int64_t* receipts = find_in(journal_receipts, e.id);
-    if (auto r = finish_entry(e, facts, receipts ? *receipts : 0, linked.contains(e.id)); !r)
+    if (auto r = finish_entry(e, *sources, receipts ? *receipts : 0, linked.contains(e.id)); !r)
       return std::unexpected(std::move(r.error()));
     if (correction_candidate(e)) {
       const bool* open = find_in(open_year, *e.fiscal_year_id);

@@ -36,10 +36,10 @@ std::vector<JournalLineInput> journal_line_inputs_from_entry(const std::vector<L
   return out;
 }
 
-std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& store, const WorkspaceAccess& access,
+std::expected<LocalJournalEntry, std::string> post_journal_entry(const Session& session,
                                                                  const std::string& entry_id) {
-  auto& db = store.db;
-  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  auto& db = session.db();
+  const AccessContext& access = session.access;
   auto current = load_stored_journal_entry(db, access.tenant_id, entry_id);
   if (!current) return Refusal(std::move(current.error()));
   if (!*current) return text(journal_text::kEntryNotFound);
@@ -78,13 +78,13 @@ std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& sto
 }
 
 std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
-    LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const JournalDraftInput& input,
+    const Session& session, const std::string& entry_id, const JournalDraftInput& input,
     const std::vector<attachments::PreparedJournalAttachment>& receipts,
     const std::function<void()>& on_committed) {
-  auto& db = store.db;
-  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
+  auto& db = session.db();
+  const AccessContext& access = session.access;
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
+  if (auto r = ensure_starter_chart(session.store, access.tenant_id); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
     return Refusal(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
@@ -137,10 +137,9 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
   return std::move(**loaded);
 }
 
-std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(LocalStore& store,
-                                                                                 const WorkspaceAccess& access,
+std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(const Session& session,
                                                                                  const JournalDraftInput& input) {
-  return post_new_journal_entry(store, access, new_uuid_v4(), input, {});
+  return post_new_journal_entry(session, new_uuid_v4(), input, {});
 }
 
 }  // namespace vt

@@ -9,26 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "authorization/access.h"
+#include "authorization/session.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
 #include "phase6_attachments/prepared_journal_attachments.h"
 
 namespace vt {
 
-std::expected<LocalJournalEntry, std::string> post_journal_entry(LocalStore& store, const WorkspaceAccess& access,
+std::expected<LocalJournalEntry, std::string> post_journal_entry(const Session& session,
                                                                  const std::string& entry_id);
 
 // `on_committed` runs on the line right after the COMMIT succeeded, before
 // anything else can fail: the receipts' owner marks their files kept there.
 std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
-    LocalStore& store, const WorkspaceAccess& access, const std::string& entry_id, const JournalDraftInput& input,
+    const Session& session, const std::string& entry_id, const JournalDraftInput& input,
     const std::vector<attachments::PreparedJournalAttachment>& receipts,
     const std::function<void()>& on_committed = {});
 
 // post_new_journal_entry with a fresh id and no receipts.
-std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(LocalStore& store,
-                                                                                 const WorkspaceAccess& access,
+std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(const Session& session,
                                                                                  const JournalDraftInput& input);
 
 // The lines of a loaded entry as inputs, in line order.

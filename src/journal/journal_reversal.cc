@@ -35,7 +35,7 @@ std::vector<JournalLineInput> mirror_journal_lines(const std::vector<JournalLine
   return out;
 }
 
-std::expected<std::string, std::string> create_reversal_entry(sql::Connection& db, const WorkspaceAccess& access,
+std::expected<std::string, std::string> create_reversal_entry(sql::Connection& db, const AccessContext& access,
                                                               const LocalJournalEntry& reversed,
                                                               const std::string& reason, const std::string& booked_on,
                                                               const std::string& fiscal_year_id) {
@@ -62,12 +62,12 @@ std::expected<std::string, std::string> create_reversal_entry(sql::Connection& d
   return entry_id;
 }
 
-std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& store, const WorkspaceAccess& access,
+std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Session& session,
                                                                     const std::string& entry_id,
                                                                     const std::string& reason) {
-  auto& db = store.db;
+  auto& db = session.db();
+  const AccessContext& access = session.access;
   const std::string today = utc_date_text(now());
-  if (!journal::may_book(access)) return text(journal_text::kPermissionMissing);
   if (journal::trimmed(reason).empty()) return text(journal_text::kReasonRequired);
   auto loaded = load_stored_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "authorization/access.h"
+#include "authorization/session.h"
 #include "shared/accounting_error.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
@@ -19,7 +19,7 @@ namespace vt {
 // creditor processes and WBS invoices that still have a live local payment;
 // puts the WBS records the entry had booked back to their unbooked states.
 // Gives the counter-entry.
-std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& store, const WorkspaceAccess& access,
+std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Session& session,
                                                                     const std::string& entry_id,
                                                                     const std::string& reason);
 
@@ -27,7 +27,7 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(LocalStore& 
 // commits or rolls back). The caller has settled that the entry is the
 // access tenant's, the reason is not blank and the date lies in that open
 // fiscal year. Gives the counter-entry's id; on failure the caller rolls back.
-std::expected<std::string, std::string> create_reversal_entry(sql::Connection& db, const WorkspaceAccess& access,
+std::expected<std::string, std::string> create_reversal_entry(sql::Connection& db, const AccessContext& access,
                                                               const LocalJournalEntry& reversed,
                                                               const std::string& reason, const std::string& booked_on,
                                                               const std::string& fiscal_year_id);

@@ -1,7 +1,10 @@
 // Each subsystem registers its own commands; add one include and one call.
 #include "main/register_commands.h"
 
+#include <mutex>
+
 #include "accounts/chart_commands.h"
+#include "creditors/creditor_source_display.h"
 #include "creditors/creditors_commands.h"
 #include "desktop_login/login_commands.h"
 #include "expenses/expense_commands.h"
@@ -16,10 +19,21 @@
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_commands.h"
+#include "wbs/wbs_source_display.h"
 
 namespace vt {
 
+// The WBS display first: the creditor display decides on the text it gave.
+void register_source_displays() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    register_wbs_source_display();
+    register_creditor_source_display();
+  });
+}
+
 void register_commands(CommandRegistry& registry) {
+  register_source_displays();
   register_state_commands(registry);
   backup::register_backup_commands(registry);
   register_desktop_login_commands(registry);

@@ -7,4 +7,9 @@ namespace vt {
 
 void register_commands(CommandRegistry& registry);
 
+// Registers each subsystem's display of the journal entries it books
+// (journal/source_display.h), once per process, in the order they apply.
+// register_commands does it too, so every process that answers commands has them.
+void register_source_displays();
+
 }  // namespace vt

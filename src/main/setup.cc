@@ -5,6 +5,7 @@
 #include "database/store_lock.h"
 #include "desktop_login/build_marker.h"
 #include "main/app.h"
+#include "main/register_commands.h"
 #include "main/restore_outcome.h"
 #include "shared/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
@@ -18,6 +19,7 @@ namespace vt {
 
 std::expected<std::unique_ptr<AppState>, std::string> setup_application(const SetupConfig& config) {
   startup_trace("START " + config.shell_name + " setup");
+  register_source_displays();
   startup_trace("START database");
 
   // The data directory is not created here; the store opening does that.

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "accounts/posting_account_tests.h"
-#include "authorization/guards.h"
+#include "authorization/requirements.h"
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/creditor_documents.h"
 #include "creditors/supplier_contacts.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "authorization/session.h"
 #include "payments/record_readers.h"
 #include "shared/decode.h"

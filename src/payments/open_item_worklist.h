@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "authorization/session.h"
-#include "commands/command.h"
 #include "shared/failure.h"
 #include "shared/decode.h"
 #include "shared/encode.h"

@@ -4,7 +4,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "chart_catalog_data/text_rules.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "creditors/creditor_documents.h"
 #include "creditors/supplier_contacts.h"
 #include "fiscal_years/fiscal_year.h"

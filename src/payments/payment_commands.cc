@@ -1,6 +1,5 @@
 #include "payments/payment_commands.h"
 
-#include "authorization/guards.h"
 #include "authorization/requirements.h"
 #include "commands/store_command.h"
 #include "chart_catalog_data/text_rules.h"

@@ -12,7 +12,7 @@
 #include "authorization/access.h"
 #include "authorization/session.h"
 #include "commands/command.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "payments/record_readers.h"
 #include "shared/failure.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/creditor_documents.h"
 #include "journal/journal_reversal.h"
@@ -50,10 +50,6 @@ struct LiveAllocation {
 };
 
 }  // namespace
-
-WorkspaceAccess make_reversal_actor(const AccessContext& access) {
-  return WorkspaceAccess{access.user_id, access.tenant_id, {kPermissionCodeBook}};
-}
 
 std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connection& db, const AccessContext& access,
                                                                      std::string_view payment_id,
@@ -113,7 +109,7 @@ std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connec
 
   auto reversed = load_stored_journal_entry(db, access.tenant_id, (*entry)->entry_id);
   if (!reversed || !*reversed) return fail(Kind::InvalidDoubleEntry);
-  auto counter = create_reversal_entry(db, make_reversal_actor(access), **reversed, why, today, year->fiscal_year_id);
+  auto counter = create_reversal_entry(db, access, **reversed, why, today, year->fiscal_year_id);
   if (!counter) return fail(Kind::InvalidDoubleEntry);
   for (const auto& allocation : *live) {
     auto voided = sql::execute(db,

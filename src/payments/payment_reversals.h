@@ -31,11 +31,6 @@ struct ReverseLocalSupplierPaymentCommand {
   }
 };
 
-// The acting identity of every journal reversal on behalf of the creditor
-// commands: the user and tenant of the access context with the book code
-// alone, whatever else the user holds.
-WorkspaceAccess make_reversal_actor(const AccessContext& access);
-
 // Refusals in order: blank reason DocumentNotReversible; no open active
 // year containing today FiscalYearAssignmentRequired (another tenant's
 // CrossTenantReference, not open AccountingPeriodClosed); no posted

@@ -31,7 +31,6 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "commands/command.h"
 #include "payments/open_balances.h"
 #include "payments/record_readers.h"
 #include "shared/sqlite.h"

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "shared/accounting_error.h"
-#include "commands/command.h"
 #include "payments/open_balances.h"
 #include "shared/decode.h"
 #include "shared/encode.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/creditor_documents.h"
 #include "journal/double_entry.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "authorization/guards.h"
+#include "authorization/requirements.h"
 #include "payments/batch_payments.h"
 #include "payments/open_balances.h"
 #include "posting/supplier_refund_posting.h"

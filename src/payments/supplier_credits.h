@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "authorization/session.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "authorization/access.h"
+#include "authorization/session.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
 #include "phase6_attachments/journal_attachments.h"
@@ -20,10 +20,7 @@ namespace vt::attachments {
 // The entry id of a posting with receipts is a UUID v4 as 32 lower-case
 // hexadecimal digits (the receipt store's id rule).
 std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_receipts(
-    LocalStore& store, const WorkspaceAccess& access, const JournalDraftInput& input,
+    const Session& session, const JournalDraftInput& input,
     const std::vector<NewJournalReceipt>& receipts);
-
-// The permission texts granted by the workspace access, as a context.
-AccessContext access_context_of(const WorkspaceAccess& access);
 
 }  // namespace vt::attachments

@@ -26,7 +26,7 @@ std::expected<Json, Failure> create_local_portable_backup(AppHandle& app, AppSta
     std::string display_name;
   };
   auto before = with_session(state, kBackupRequirement, [](Session& session) -> std::expected<Chosen, Failure> {
-    return Chosen{session.tenant_id(), session.verified_access().tenant.display_name};
+    return Chosen{session.tenant_id(), session.workspace.tenant().display_name};
   });
   if (!before) return std::unexpected(std::move(before.error()));
   // The dialog waits for the user: never while the store lock is held.

@@ -19,7 +19,7 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "journal/double_entry.h"
 #include "shared/sqlite.h"
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shared/encode.h"
-#include "authorization/guards.h"
-#include "authorization/accounting_method_guards.h"
+#include "authorization/requirements.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_persistence/chart_adoption.h"
 #include "tenant/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
@@ -23,9 +23,9 @@ using Json = nlohmann::ordered_json;
 
 Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
-bool may_review(const VerifiedWorkspaceAccess& access) {
-  return std::ranges::find(access.tenant.accounting_permissions, kPermissionReview) !=
-         access.tenant.accounting_permissions.end();
+bool may_review(const Session& session) {
+  const auto& granted = session.workspace.tenant().accounting_permissions;
+  return std::ranges::find(granted, kPermissionReview) != granted.end();
 }
 
 std::optional<std::string> trimmed_or_null(const std::optional<std::string>& text) {
@@ -53,17 +53,18 @@ std::expected<bool, std::string> profile_exists(sql::Connection& db, std::string
 
 }  // namespace
 
-std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const VerifiedWorkspaceAccess& access) {
+std::expected<Json, std::string> load_tenant_settings(const Session& session) {
+  auto& db = session.db();
   Json out;
-  out["tenantId"] = access.tenant_id;
-  out["displayName"] = access.tenant.display_name.empty() ? access.tenant_id : access.tenant.display_name;
+  out["tenantId"] = session.tenant_id();
+  out["displayName"] = session.workspace.tenant().display_name.empty() ? session.tenant_id() : session.workspace.tenant().display_name;
   for (const char* key : {"organizationForm", "address", "postalCode", "locality", "country", "baseCurrency",
                           "vatStatus", "chartTemplateId", "openingRoute"})
     out[key] = nullptr;
   out["setupStatus"] = std::string(tenant::kSetupNotStarted);
   out["fiscalYearId"] = nullptr;
   out["accountingMethod"] = nullptr;
-  out["canEdit"] = may_review(access);
+  out["canEdit"] = may_review(session);
 
   auto st = db.prepare(
       "SELECT p.display_name, p.organization_form, p.address, p.postal_code, p.locality, p.country, "
@@ -71,7 +72,7 @@ std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const
       "FROM local_tenant_profiles p LEFT JOIN local_tenant_setup s ON s.tenant_id = p.tenant_id "
       "WHERE p.tenant_id = ?1");
   if (!st) return db_failure(st.error());
-  st->bind_all(access.tenant_id);
+  st->bind_all(session.tenant_id());
   auto has = st->step();
   if (!has) return db_failure(has.error());
   if (*has) {
@@ -80,11 +81,11 @@ std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const
                           "baseCurrency",     "vatStatus", "chartTemplateId", "openingRoute"};
     for (int i = 0; i < 9; ++i) out[keys[i]] = decode::Encoder<std::optional<std::string>>::write(st->opt_text(i + 1));
   }
-  auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
+  auto status = tenant::load_tenant_setup_status(db, session.tenant_id());
   if (!status) return Refusal(std::move(status.error()));
   out["setupStatus"] = status->setup_status;
   out["accountingMethod"] = decode::Encoder<std::optional<std::string>>::write(status->accounting_method);
-  auto year = load_active_fiscal_year(db, access.tenant_id);
+  auto year = load_active_fiscal_year(db, session.tenant_id());
   if (!year) return Refusal(std::move(year.error()));
   if (*year) out["fiscalYearId"] = (*year)->fiscal_year_id;
   // Keep the key order of the record: the year comes before the method.
@@ -96,15 +97,16 @@ std::expected<Json, std::string> load_tenant_settings(sql::Connection& db, const
   return ordered;
 }
 
-std::expected<Json, std::string> update_tenant_profile(sql::Connection& db, const VerifiedWorkspaceAccess& access,
+std::expected<Json, std::string> update_tenant_profile(const Session& session,
                                                        const UpdateLocalTenantProfileInput& input) {
-  if (!may_review(access)) return Refusal(kReviewPermissionRequiredText);
+  auto& db = session.db();
+  if (!may_review(session)) return Refusal(kReviewPermissionRequiredText);
   const std::string display_name(chart::trim_unicode_white_space(input.display_name));
   if (display_name.empty()) return Refusal(kTenantNameRequiredText);
-  auto exists = profile_exists(db, access.tenant_id);
+  auto exists = profile_exists(db, session.tenant_id());
   if (!exists) return Refusal(std::move(exists.error()));
   if (!*exists) return Refusal(kTenantNotSetUpText);
-  auto year = load_active_fiscal_year(db, access.tenant_id);
+  auto year = load_active_fiscal_year(db, session.tenant_id());
   if (!year) return Refusal(std::move(year.error()));
   if (!*year) return Refusal(kNoValidFiscalYearText);
 
@@ -114,19 +116,19 @@ std::expected<Json, std::string> update_tenant_profile(sql::Connection& db, cons
   if (auto r = sql::execute(db,
                             "UPDATE local_tenant_profiles SET display_name = ?2, address = ?3, postal_code = ?4, "
                             "locality = ?5, country = ?6, updated_at = ?7 WHERE tenant_id = ?1",
-                            access.tenant_id, display_name, trimmed_or_null(input.address),
+                            session.tenant_id(), display_name, trimmed_or_null(input.address),
                             trimmed_or_null(input.postal_code), trimmed_or_null(input.locality),
                             trimmed_or_null(input.country), now);
       !r)
     return db_failure(r.error());
   FiscalYearAuditEvent event;
-  event.tenant_id = access.tenant_id;
+  event.tenant_id = session.tenant_id();
   event.fiscal_year_id = (*year)->fiscal_year_id;
-  event.actor_id = access.user_id;
+  event.actor_id = session.user_id();
   event.action = "tenant_profile_updated";
   if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
-  return load_tenant_settings(db, access);
+  return load_tenant_settings(session);
 }
 
 std::expected<bool, std::string> fiscal_year_holds_bookings(sql::Connection& db, std::string_view tenant_id,
@@ -143,21 +145,21 @@ std::expected<bool, std::string> fiscal_year_holds_bookings(sql::Connection& db,
   return *found != 0;
 }
 
-std::expected<Json, std::string> update_tenant_accounting_setup(sql::Connection& db,
-                                                                const VerifiedWorkspaceAccess& access,
+std::expected<Json, std::string> update_tenant_accounting_setup(const Session& session,
                                                                 const UpdateLocalTenantAccountingSetupInput& input) {
-  if (!may_review(access)) return Refusal(kReviewPermissionRequiredText);
+  auto& db = session.db();
+  if (!may_review(session)) return Refusal(kReviewPermissionRequiredText);
   if (auto r = validate_accounting_method(input.accounting_method); !r) return Refusal(r.error());
-  auto year = open_active_year(db, access.tenant_id);
+  auto year = open_active_year(db, session.tenant_id());
   if (!year) return Refusal(std::move(year.error()));
-  auto current = tenant::load_tenant_setup_status(db, access.tenant_id);
+  auto current = tenant::load_tenant_setup_status(db, session.tenant_id());
   if (!current) return Refusal(std::move(current.error()));
-  if (current->accounting_method == input.accounting_method) return load_tenant_settings(db, access);
-  if (auto r = ensure_method_matches_chart_template(db, access.tenant_id, year->fiscal_year_id,
+  if (current->accounting_method == input.accounting_method) return load_tenant_settings(session);
+  if (auto r = ensure_method_matches_chart_template(db, session.tenant_id(), year->fiscal_year_id,
                                                             input.accounting_method);
       !r)
     return Refusal(r.error());
-  auto booked = fiscal_year_holds_bookings(db, access.tenant_id, year->fiscal_year_id);
+  auto booked = fiscal_year_holds_bookings(db, session.tenant_id(), year->fiscal_year_id);
   if (!booked) return Refusal(std::move(booked.error()));
   if (*booked) return Refusal(kMethodFixedByBookingsText);
 
@@ -167,18 +169,18 @@ std::expected<Json, std::string> update_tenant_accounting_setup(sql::Connection&
   auto changed = sql::execute(db,
                               "UPDATE local_accounting_profiles SET accounting_method = ?4, updated_at = ?5 "
                               "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND profile_version = ?3",
-                              access.tenant_id, year->fiscal_year_id, 1, input.accounting_method, now);
+                              session.tenant_id(), year->fiscal_year_id, 1, input.accounting_method, now);
   if (!changed) return db_failure(changed.error());
   if (*changed != 1) return Refusal(accounting_error_text(AccountingError::AccountingProfileConfigurationRequired));
   FiscalYearAuditEvent event;
-  event.tenant_id = access.tenant_id;
+  event.tenant_id = session.tenant_id();
   event.fiscal_year_id = year->fiscal_year_id;
-  event.actor_id = access.user_id;
+  event.actor_id = session.user_id();
   event.action = "tenant_accounting_setup_updated";
   event.detail = input.accounting_method;
   if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
-  return load_tenant_settings(db, access);
+  return load_tenant_settings(session);
 }
 
 }  // namespace vt

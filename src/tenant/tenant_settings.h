@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "authorization/access.h"
+#include "authorization/session.h"
 #include "shared/decode.h"
 #include "shared/sqlite.h"
 
@@ -55,14 +55,12 @@ struct UpdateLocalTenantAccountingSetupInput {
 //  "openingRoute","setupStatus","fiscalYearId","accountingMethod","canEdit"}.
 // Without a profile row the name is the authorization's tenant name and the
 // stored fields are null. Reads only.
-std::expected<nlohmann::ordered_json, std::string> load_tenant_settings(sql::Connection& db,
-                                                                        const VerifiedWorkspaceAccess& access);
+std::expected<nlohmann::ordered_json, std::string> load_tenant_settings(const Session& session);
 
 // Review required. Texts trimmed, blank optionals stored as NULL; one
 // "tenant_profile_updated" audit row on the active year. Answers the
 // settings record.
-std::expected<nlohmann::ordered_json, std::string> update_tenant_profile(sql::Connection& db,
-                                                                         const VerifiedWorkspaceAccess& access,
+std::expected<nlohmann::ordered_json, std::string> update_tenant_profile(const Session& session,
                                                                          const UpdateLocalTenantProfileInput& input);
 
 // Review required; the active year must be open, the method one of the four
@@ -71,7 +69,7 @@ std::expected<nlohmann::ordered_json, std::string> update_tenant_profile(sql::Co
 // items): a change would reinterpret what is booked. The unchanged method
 // writes nothing. Answers the settings record.
 std::expected<nlohmann::ordered_json, std::string> update_tenant_accounting_setup(
-    sql::Connection& db, const VerifiedWorkspaceAccess& access, const UpdateLocalTenantAccountingSetupInput& input);
+    const Session& session, const UpdateLocalTenantAccountingSetupInput& input);
 
 // Whether the tenant's year holds anything booked (see above). Reads only.
 std::expected<bool, std::string> fiscal_year_holds_bookings(sql::Connection& db, std::string_view tenant_id,

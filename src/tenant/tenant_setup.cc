@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "accounts/chart_versions.h"
+#include "database/chart_versions.h"
 #include "accounts/starter_chart.h"
-#include "accounts/system_default_accounts.h"
+#include "database/system_default_accounts.h"
 #include "chart_catalog_data/chart_account_validation.h"
 #include "chart_catalog_data/chart_records_json.h"
 #include "chart_catalog_data/chart_resolution.h"
@@ -51,13 +51,14 @@ struct SetupPlan {
   std::vector<chart::ChartAccount> accounts;  // the validated list of the template path
 };
 
-std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const VerifiedWorkspaceAccess& access,
+std::expected<SetupPlan, std::string> plan_setup(const Session& session,
                                                  const InitializeLocalTenantSetupInput& request) {
+  auto& db = session.db();
   const LocalTenantSetupInput& in = request.input;
   SetupPlan plan;
-  plan.tenant_id = access.tenant_id;
-  plan.user_id = access.user_id;
-  plan.display_name = trimmed(in.display_name.value_or(access.tenant.display_name));
+  plan.tenant_id = session.tenant_id();
+  plan.user_id = session.user_id();
+  plan.display_name = trimmed(in.display_name.value_or(session.workspace.tenant().display_name));
   if (plan.display_name.empty()) return Refusal(kTenantNameRequiredText);
   if (!is_organization_form(in.organization_form)) return Refusal(kOrganizationFormUnsupportedText);
   plan.organization_form = in.organization_form;
@@ -75,12 +76,12 @@ std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const Veri
   plan.locality = trimmed_or_null(in.locality);
   plan.country = trimmed_or_null(in.country);
 
-  auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
+  auto status = tenant::load_tenant_setup_status(db, session.tenant_id());
   if (!status) return Refusal(std::move(status.error()));
   if (status->setup_status != tenant::kSetupNotStarted && status->setup_status != tenant::kSetupInProgress)
     return Refusal(kTenantAlreadySetUpText);
   auto years = sql::query_int64(db, "SELECT COUNT(*) FROM local_tenant_fiscal_years WHERE tenant_id = ?1",
-                                access.tenant_id);
+                                session.tenant_id());
   if (!years) return db_failure(years.error());
   if (*years != 0) return Refusal(kTenantHasFiscalYearsText);
 
@@ -104,7 +105,7 @@ std::expected<SetupPlan, std::string> plan_setup(sql::Connection& db, const Veri
     auto accounts = chart::validate_chart_accounts(request.chart_accounts.value_or(std::vector<chart::ChartAccount>{}));
     if (!accounts) return Refusal(std::move(accounts.error()));
     auto stored = sql::query_int64(
-        db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1)", access.tenant_id);
+        db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1)", session.tenant_id());
     if (!stored) return db_failure(stored.error());
     if (*stored != 0) return Refusal(kTemplateAlreadyStoredText);
     plan.chart = std::move(*resolved);
@@ -351,13 +352,13 @@ std::string_view normalized_organization_form(std::string_view form) {
   return form == "individual" ? std::string_view("sole_proprietorship") : form;
 }
 
-std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(sql::Connection& db,
-                                                                      const VerifiedWorkspaceAccess& access,
+std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(const Session& session,
                                                                       const InitializeLocalTenantSetupInput& request) {
-  if (std::ranges::find(access.tenant.accounting_permissions, kPermissionReview) ==
-      access.tenant.accounting_permissions.end())
+  auto& db = session.db();
+  if (std::ranges::find(session.workspace.tenant().accounting_permissions, kPermissionReview) ==
+      session.workspace.tenant().accounting_permissions.end())
     return Refusal(kReviewPermissionRequiredText);
-  auto plan = plan_setup(db, access, request);
+  auto plan = plan_setup(session, request);
   if (!plan) return Refusal(std::move(plan.error()));
 
   const std::string now = unix_seconds_text();
@@ -373,7 +374,7 @@ std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(sql::Conne
   if (!chart) return Refusal(std::move(chart.error()));
   if (auto r = write_audit(db, *plan, fiscal_year_id); !r) return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
-  return tenant::load_tenant_setup_status(db, access.tenant_id);
+  return tenant::load_tenant_setup_status(db, session.tenant_id());
 }
 
 }  // namespace vt

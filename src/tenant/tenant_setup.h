@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "authorization/access.h"
+#include "authorization/session.h"
 #include "chart_catalog_data/chart_records.h"
 #include "shared/decode.h"
 #include "shared/sqlite.h"
@@ -96,8 +96,7 @@ using tenant::TenantSetupStatus;
 
 // The whole set-up for the verified user (who must hold review). Every input
 // check runs before the transaction; on any failure nothing stays written.
-std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(sql::Connection& db,
-                                                                      const VerifiedWorkspaceAccess& access,
+std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(const Session& session,
                                                                       const InitializeLocalTenantSetupInput& request);
 
 }  // namespace vt

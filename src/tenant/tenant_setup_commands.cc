@@ -16,21 +16,21 @@ constexpr Requirement kOpeningBooking =
         .named("opening booking");
 
 Answer initialize_local_tenant_setup(Session& session, InitializeLocalTenantSetupInput request) {
-  auto status = initialize_tenant_setup(session.db(), session.verified_access(), request);
+  auto status = initialize_tenant_setup(session, request);
   if (!status) return std::unexpected(std::move(status.error()));
   return Json(*status);
 }
 
 Answer get_local_tenant_setup_settings(Session& session) {
-  return load_tenant_settings(session.db(), session.verified_access());
+  return load_tenant_settings(session);
 }
 
 Answer update_local_tenant_profile(Session& session, UpdateLocalTenantProfileInput request) {
-  return update_tenant_profile(session.db(), session.verified_access(), request);
+  return update_tenant_profile(session, request);
 }
 
 Answer update_local_tenant_accounting_setup(Session& session, UpdateLocalTenantAccountingSetupInput request) {
-  return update_tenant_accounting_setup(session.db(), session.verified_access(), request);
+  return update_tenant_accounting_setup(session, request);
 }
 
 std::expected<LocalJournalEntry, std::string> complete_local_opening_booking_setup(

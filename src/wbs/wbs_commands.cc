@@ -13,7 +13,7 @@ constexpr Requirement kReversal =
 
 std::expected<WbsInvoiceReversalDependencies, std::string> get_local_wbs_invoice_reversal_dependencies(
     Session& session, LocalJournalActionInput request) {
-  auto ids = check_wbs_invoice_reversal_dependencies(session.db(), session.workspace_access(), request.entry_id);
+  auto ids = list_wbs_invoice_payment_entries(session.db(), session.tenant_id(), request.entry_id);
   if (!ids) return std::unexpected(std::move(ids.error()));
   return WbsInvoiceReversalDependencies{std::move(*ids)};
 }

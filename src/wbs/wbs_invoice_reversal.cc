@@ -4,11 +4,6 @@
 #include "journal/journal_arguments.h"
 
 namespace vt {
-namespace {
-
-constexpr const char* kMissingPermissionText = "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.";
-
-}  // namespace
 
 std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_entries(sql::Connection& db,
                                                                                       std::string_view tenant_id,
@@ -33,12 +28,6 @@ std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_en
     ids.push_back(st->text(0));
   }
   return ids;
-}
-
-std::expected<std::vector<std::string>, std::string> check_wbs_invoice_reversal_dependencies(
-    sql::Connection& db, const WorkspaceAccess& access, std::string_view entry_id) {
-  if (!access.grants(kPermissionCodeBook)) return std::unexpected(std::string(kMissingPermissionText));
-  return list_wbs_invoice_payment_entries(db, access.tenant_id, entry_id);
 }
 
 }  // namespace vt

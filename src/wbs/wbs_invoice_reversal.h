@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "authorization/access.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
 #include "shared/sqlite.h"
@@ -37,9 +36,5 @@ struct WbsInvoiceReversalDependencies {
 std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_entries(sql::Connection& db,
                                                                                       std::string_view tenant_id,
                                                                                       std::string_view entry_id);
-
-// Needs the book permission code.
-std::expected<std::vector<std::string>, std::string> check_wbs_invoice_reversal_dependencies(
-    sql::Connection& db, const WorkspaceAccess& access, std::string_view entry_id);
 
 }  // namespace vt

@@ -5,6 +5,8 @@
 #include "accounts/account_editing.h"
 #include "accounts/account_usage.h"
 #include "accounts/chart_fixture.h"
+#include "fixtures/command_harness.h"
+#include "fixtures/test_session.h"
 
 namespace vt {
 namespace {
@@ -17,10 +19,10 @@ class AccountUsage : public testing::ChartStore {
     account("old", "1000");
     account("new", "1001");
   }
-  AccountingActor actor = reviewing_actor("user-1", "t1");
+  Session actor = vt::testing::test_session(store_, "t1", {"review"});
   std::string replace(const std::string& account, std::optional<std::string> replacement,
                       std::vector<std::string> defaults = {}, std::vector<std::string> roles = {}) {
-    auto r = delete_or_replace_account(db(), actor, "fy1", account, replacement, defaults, roles);
+    auto r = delete_or_replace_account(actor, "fy1", account, replacement, defaults, roles);
     return r ? "ok" : r.error();
   }
   std::int64_t audits(const std::string& action) {
@@ -39,7 +41,7 @@ TEST_F(AccountUsage, FiveMeasuresOfTheYearOnly) {
   assign("old", "bank");
   assign("old", "expense", "fy0");
   set_default("cash", "old");
-  auto usage = get_account_usage(db(), actor, "fy1", "old");
+  auto usage = get_account_usage(actor, "fy1", "old");
   ASSERT_TRUE(usage) << usage.error();
   EXPECT_EQ(nlohmann::ordered_json(*usage).dump(),
             R"({"postedEntryCount":2,"draftEntryCount":1,"openDocumentCount":1,"defaultKeys":["cash"],)"
@@ -51,13 +53,15 @@ TEST_F(AccountUsage, UsageIsRefusedOutsideTheYearsChart) {
   account("elsewhere", "2000", "asset", "cv2");
   account("foreign", "3000", "asset", "cv1", 1, 1, "t2");
   for (const char* id : {"elsewhere", "foreign", "nobody"}) {
-    auto r = get_account_usage(db(), actor, "fy1", id);
+    auto r = get_account_usage(actor, "fy1", id);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), kAccountNotInChartText);
     EXPECT_EQ(replace(id, std::nullopt), kAccountNotInChartText);
   }
-  actor.permissions = {AccountingPermission::Read};
-  EXPECT_EQ(get_account_usage(db(), actor, "fy1", "old").error(), kActorPermissionMissingText);
+  // Review is the command's declared requirement.
+  EXPECT_EQ(testing::error_text(testing::run_signed_in(home_, "t1", {"read"}, "get_local_account_usage",
+                                                       R"({"request":{"accountId":"old"}})")),
+            "Für diese Aktion fehlt die Prüfberechtigung.");
 }
 
 TEST_F(AccountUsage, UnusedAccountIsDeletedAfterTheReplacementTests) {
@@ -135,7 +139,7 @@ TEST_F(AccountUsage, ReplacementMovesOpenWorkAndRetiresTheAccount) {
   EXPECT_EQ(text("SELECT group_concat(action || ':' || IFNULL(subject_key, '-'), ',') FROM "
                  "local_phase6_configuration_audit_events"),
             "account_replaced:new,account_deactivated:-");
-  auto usage = get_account_usage(db(), actor, "fy1", "old");
+  auto usage = get_account_usage(actor, "fy1", "old");
   ASSERT_TRUE(usage);
   EXPECT_EQ(usage->posted_entry_count, 1);
   EXPECT_EQ(usage->draft_entry_count + usage->open_document_count, 0);

@@ -5,6 +5,8 @@
 
 #include "accounts/account_editing.h"
 #include "accounts/chart_fixture.h"
+#include "fixtures/command_harness.h"
+#include "fixtures/test_session.h"
 #include "accounts/starter_chart.h"
 
 namespace vt {
@@ -84,14 +86,14 @@ TEST_F(StarterChart, AccountWithoutChartVersionFailsTheListing) {
 
 class AccountEditing : public testing::ChartStore {
  protected:
-  AccountingActor actor = reviewing_actor("user-1", "t1");
+  Session actor = vt::testing::test_session(store_, "t1", {"review"});
   std::expected<std::string, std::string> create(const std::string& number, const std::string& name = "Neu",
                                                  const std::string& kind = "expense") {
-    return create_account(store_, actor, "fy1", number, name, kind);
+    return create_account(actor, "fy1", number, name, kind);
   }
   std::string update(const std::string& id, const std::string& number, const std::string& kind, bool bookable,
                      const std::string& name = "Neu") {
-    auto r = update_account(store_, actor, "fy1", id, number, name, kind, bookable);
+    auto r = update_account(actor, "fy1", id, number, name, kind, bookable);
     return r ? "ok" : r.error();
   }
 };
@@ -159,10 +161,11 @@ TEST_F(AccountEditing, WithoutChartContextNothingIsWritten) {
 }
 
 TEST_F(AccountEditing, ReviewIsRequired) {
-  actor.permissions = {AccountingPermission::Read, AccountingPermission::Book};
-  auto r = create("4711");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), kActorPermissionMissingText);
+  // The command's declared requirement: read and book do not stand in for review.
+  EXPECT_EQ(testing::error_text(testing::run_signed_in(home_, "t1", {"read", "book"}, "create_local_account",
+                                                       R"({"request":{"number":"4711","name":"Neu","kind":"expense"}})")),
+            "Für diese Aktion fehlt die Prüfberechtigung.");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_accounts WHERE number = '4711'"), 0);
 }
 
 TEST_F(AccountEditing, UsedAccountKeepsNumberAndKindButTakesANewName) {

@@ -1,8 +1,8 @@
 // Chart versions and the automatic payables/receivables defaults of a year.
 #include <gtest/gtest.h>
 
-#include "accounts/chart_versions.h"
-#include "accounts/system_default_accounts.h"
+#include "database/chart_versions.h"
+#include "database/system_default_accounts.h"
 #include "fixtures/store_fixture.h"
 #include "shared/time.h"
 

@@ -68,12 +68,5 @@ TEST(HasAccountingPermission, TestsExactMembership) {
   EXPECT_FALSE(has_accounting_permission(with({}), "review"));
 }
 
-TEST(WorkspaceAccess, GrantsOnlyListedCodes) {
-  WorkspaceAccess w{"u", "t", {kPermissionCodeReview}};
-  EXPECT_TRUE(w.grants(kPermissionCodeReview));
-  EXPECT_FALSE(w.grants(kPermissionCodeBook));
-  EXPECT_FALSE(w.grants(kPermissionCodeRead));
-}
-
 }  // namespace
 }  // namespace vt

@@ -7,7 +7,8 @@
 #include "authorization/access.h"
 #include "authorization/base64url.h"
 #include "authorization/desktop_session.h"
-#include "authorization/guards.h"
+#include "authorization/requirements.h"
+#include "authorization/session.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -18,6 +19,12 @@ namespace {
 
 using testing::TokenClaims;
 using testing::TokenTenant;
+
+// The text the requirement refuses with, or "" when the session opens.
+std::string refusal(LocalStore& store, const Requirement& requirement) {
+  auto session = open_session(store, requirement);
+  return session ? std::string() : session.error().text;
+}
 
 // 2026-01-15T10:00:00Z
 const SystemTime kNow = SystemTime{std::chrono::seconds{1768471200}};
@@ -98,18 +105,18 @@ TEST_F(SessionAccessTest, CurrentWorkspaceIsTheLatestRowJoinedWithItsAuthorizati
 
 TEST_F(SessionAccessTest, ContextComesOnlyFromTheVerifiedToken) {
   store_token(testing::mint_token(claims), "t1");
-  auto context = load_access_context(store);
-  ASSERT_TRUE(context.has_value()) << context.error();
-  EXPECT_EQ(context->tenant_id, "t1");
-  EXPECT_EQ(context->user_id, "u1");
-  EXPECT_EQ(context->accounting_permissions, (std::set<std::string, std::less<>>{"book", "read"}));
+  auto session = open_session(store, requirement::kSignedIn);
+  ASSERT_TRUE(session.has_value()) << session.error().text;
+  const AccessContext& context = session->access;
+  EXPECT_EQ(context.tenant_id, "t1");
+  EXPECT_EQ(context.user_id, "u1");
+  EXPECT_EQ(context.accounting_permissions, (std::set<std::string, std::less<>>{"book", "read"}));
 
-  auto workspace = load_workspace_access(store);
-  ASSERT_TRUE(workspace.has_value()) << workspace.error();
-  EXPECT_EQ(workspace->accounting_permissions, (std::vector<std::uint8_t>{0, 1}));
-  auto verified = load_verified_workspace_access(store);
+  // The tenant entry as the token grants it, in token order.
+  EXPECT_EQ(session->workspace.tenant().accounting_permissions, (std::vector<std::string>{"read", "book"}));
+  auto verified = open_session(store, requirement::kTenantRead);
   ASSERT_TRUE(verified.has_value());
-  EXPECT_EQ(verified->tenant.display_name, "Muster AG");
+  EXPECT_EQ(verified->workspace.tenant().display_name, "Muster AG");
 }
 
 TEST_F(SessionAccessTest, EveryLoaderRefusesWhatTheTokenDoesNotConfirm) {
@@ -117,7 +124,7 @@ TEST_F(SessionAccessTest, EveryLoaderRefusesWhatTheTokenDoesNotConfirm) {
   const std::string expired = "Die Desktop-Berechtigung ist abgelaufen. Bitte melden Sie sich erneut an.";
   const std::string workspace = "Die lokale Arbeitsumgebung ist nicht gültig.";
 
-  EXPECT_EQ(load_access_context(store).error(),
+  EXPECT_EQ(refusal(store, requirement::kSignedIn),
             "Für die lokale Buchhaltung ist eine frühere Desktop-Anmeldung erforderlich.");
 
   const std::string valid = testing::mint_token(claims);
@@ -136,25 +143,24 @@ TEST_F(SessionAccessTest, EveryLoaderRefusesWhatTheTokenDoesNotConfirm) {
       {testing::mint_token(old), expired}, {tampered, invalid}, {alg_none, invalid}, {wrong_key, invalid}};
   for (const auto& [token, text] : cases) {
     store_token(token);
-    EXPECT_EQ(load_access_context(store).error(), text);
-    EXPECT_EQ(load_verified_workspace_access(store).error(), text);
-    EXPECT_EQ(load_workspace_access(store).error(), text);
-    EXPECT_EQ(require_accounting_read_access(store).error(), text);
+    EXPECT_EQ(refusal(store, requirement::kSignedIn), text);
+    EXPECT_EQ(refusal(store, requirement::kTenantRead), text);
+    EXPECT_EQ(refusal(store, requirement::kAccountingRead), text);
   }
 
   // The workspace row names another user than the token.
   store_token(valid);
   ASSERT_TRUE(sql::execute(store.db, "UPDATE local_active_workspace SET user_id = 'u2'"));
-  EXPECT_EQ(load_access_context(store).error(), workspace);
-  EXPECT_EQ(require_year_end_access(store).error(), workspace);
+  EXPECT_EQ(refusal(store, requirement::kSignedIn), workspace);
+  EXPECT_EQ(refusal(store, requirement::kYearEnd), workspace);
 
   // The row of a tenant the token does not grant (a token of t1/t2 stored
   // under t3).
   ASSERT_TRUE(clear_desktop_session(store.db));
   ASSERT_TRUE(sql::execute(store.db, "INSERT INTO desktop_authorization VALUES ('t3', ?1)", valid));
   ASSERT_TRUE(sql::execute(store.db, "INSERT INTO local_active_workspace VALUES ('u1', 't3', '1')"));
-  EXPECT_EQ(load_access_context(store).error(), workspace);
-  EXPECT_EQ(load_verified_workspace_access(store).error(), workspace);
+  EXPECT_EQ(refusal(store, requirement::kSignedIn), workspace);
+  EXPECT_EQ(refusal(store, requirement::kTenantRead), workspace);
 }
 
 TEST_F(SessionAccessTest, GuardsApplyTheirPermissionRules) {
@@ -181,16 +187,13 @@ TEST_F(SessionAccessTest, GuardsApplyTheirPermissionRules) {
   for (const auto& c : cases) {
     testing::sign_in(store, "t1", c.role, c.permissions, "u1");
     SCOPED_TRACE(c.role + " " + std::to_string(c.permissions.size()));
-    auto text = [](const std::expected<AccessContext, std::string>& r) { return r ? std::string() : r.error(); };
-    EXPECT_EQ(text(require_accounting_read_access(store)), c.read);
-    EXPECT_EQ(text(require_reporting_access(store)), c.read);
-    EXPECT_EQ(text(require_accounting_review_access(store)), c.review);
-    EXPECT_EQ(text(require_backup_access(store)), c.backup);
-    EXPECT_EQ(text(require_year_end_access(store)), c.year_end);
-    auto verified = load_verified_workspace_access(store);
-    EXPECT_EQ(verified ? std::string() : verified.error(), c.verified);
-    // The bare context never tests a permission.
-    EXPECT_TRUE(load_access_context(store).has_value());
+    EXPECT_EQ(refusal(store, requirement::kAccountingRead), c.read);
+    EXPECT_EQ(refusal(store, requirement::kAccountingReview), c.review);
+    EXPECT_EQ(refusal(store, requirement::kReviewMember), c.backup);
+    EXPECT_EQ(refusal(store, requirement::kYearEnd), c.year_end);
+    EXPECT_EQ(refusal(store, requirement::kTenantRead), c.verified);
+    // The bare session never tests a permission.
+    EXPECT_TRUE(open_session(store, requirement::kSignedIn).has_value());
   }
 }
 
@@ -224,27 +227,27 @@ class FiscalYearGuardTest : public SessionAccessTest {
 
 TEST_F(FiscalYearGuardTest, RequireAnOpenActiveYearOfTheTenant) {
   const std::string no_year = "Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.";
-  auto text = [](const std::expected<AccessWithFiscalYear, std::string>& r) { return r ? std::string() : r.error(); };
+  auto text = [&](const Requirement& requirement) { return refusal(store, requirement); };
   testing::sign_in(store, "t1", "bookkeeper", {"read"}, "u1");
-  EXPECT_EQ(text(require_receipts_read_access(store)), no_year);
-  EXPECT_EQ(text(require_chart_configuration_access(store)), "Für diese Aktion fehlt die Prüfberechtigung.");
+  EXPECT_EQ(text(requirement::kReceiptsRead), no_year);
+  EXPECT_EQ(text(requirement::kChartConfiguration), "Für diese Aktion fehlt die Prüfberechtigung.");
 
   add_year("t1", "fy-1", "closed", true);
-  EXPECT_EQ(text(require_receipts_read_access(store)), no_year);
+  EXPECT_EQ(text(requirement::kReceiptsRead), no_year);
   add_year("t1", "fy-2", "open", true);
-  auto receipts = require_receipts_read_access(store);
-  ASSERT_TRUE(receipts.has_value()) << receipts.error();
-  EXPECT_EQ(receipts->fiscal_year.fiscal_year_id, "fy-2");
-  EXPECT_EQ(receipts->context.tenant_id, "t1");
+  auto receipts = open_session(store, requirement::kReceiptsRead);
+  ASSERT_TRUE(receipts.has_value()) << receipts.error().text;
+  EXPECT_EQ(receipts->year().fiscal_year_id, "fy-2");
+  EXPECT_EQ(receipts->tenant_id(), "t1");
 
   testing::sign_in(store, "t1", "reader", {"review"}, "u1");
-  EXPECT_TRUE(require_chart_configuration_access(store).has_value());
+  EXPECT_TRUE(open_session(store, requirement::kChartConfiguration).has_value());
   testing::sign_in(store, "t1", "reader", {"book"}, "u1");
-  EXPECT_EQ(text(require_receipts_read_access(store)), "Für diese Aktion fehlt die Leseberechtigung.");
+  EXPECT_EQ(text(requirement::kReceiptsRead), "Für diese Aktion fehlt die Leseberechtigung.");
   // Another tenant's open year is none of this tenant's.
   add_year("t2", "fy-9", "open", true);
   testing::sign_in(store, "t3", "reader", {"read", "review"}, "u1");
-  EXPECT_EQ(text(require_receipts_read_access(store)), no_year);
+  EXPECT_EQ(text(requirement::kReceiptsRead), no_year);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "accounts/chart_fixture.h"
+#include "fixtures/command_harness.h"
+#include "fixtures/test_session.h"
 #include "chart_catalog_data/chart_resolution.h"
 #include "chart_catalog_persistence/chart_adoption.h"
 #include "chart_catalog_persistence/chart_options.h"
@@ -18,14 +20,14 @@ chart::ChartSelection gmbh() {
 
 class ChartAdoption : public testing::ChartStore {
  protected:
-  AccountingActor actor = reviewing_actor("user-1", "t1");
+  Session actor = vt::testing::test_session(store_, "t1", {"review"});
   std::vector<chart::ChartAccount> template_accounts() {
     auto resolved = chart::resolve_chart_template(gmbh());
     EXPECT_TRUE(resolved);
     return resolved ? resolved->accounts : std::vector<chart::ChartAccount>{};
   }
   std::string adopt(const chart::ChartSelection& selection = gmbh()) {
-    auto r = adopt_chart_template(store_, actor, "fy1", selection);
+    auto r = adopt_chart_template(actor, "fy1", selection);
     return r ? "ok" : r.error();
   }
 };
@@ -115,9 +117,12 @@ TEST_F(ChartAdoption, RefusalsLeaveNothingBehind) {
   EXPECT_NE(blocked.find("MWST-Vorlage nur zur Vorschau"), std::string::npos) << blocked;
   EXPECT_EQ(adopt(unknown), "Diese Kontenplanvorlage oder Version ist nicht verfügbar.");
   EXPECT_TRUE(compare_chart_template(store_, "t1", vat));  // the comparison still answers
-  actor.permissions = {AccountingPermission::Read};
-  EXPECT_EQ(adopt(), kActorPermissionMissingText);
-  actor.permissions = {AccountingPermission::Review};
+  // Review is the command's declared requirement.
+  EXPECT_EQ(testing::error_text(testing::run_signed_in(
+                home_, "t1", {"read"}, "adopt_local_chart_template",
+                R"({"request":{"templateId":"ch_gmbh_v1","templateVersion":"2026-09-22.1","organizationForm":"gmbh",)"
+                R"("accountingMethod":"accrual","vatMethod":"none","vatTiming":null,"partnerAccounts":[]}})")),
+            "Für diese Aktion fehlt die Prüfberechtigung.");
   exec("UPDATE local_tenant_fiscal_years SET status = 'closing'");
   EXPECT_EQ(adopt(), kActiveChartMissingText);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_accounts"), 0);

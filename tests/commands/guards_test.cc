@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "tenant/accounting_method.h"

@@ -9,6 +9,7 @@
 #include "journal/journal_posting.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
+#include "journal/source_display.h"
 #include "fixtures/journal_book.h"
 #include "shared/time.h"
 
@@ -54,12 +55,12 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
   JournalBook book;
   book.standard_tenant();
   book.add_account("t1", "a4000", "4000", "Aufwand", "expense");
-  auto access = JournalBook::access();
+  auto access = book.session();
   auto make = [&](const std::string& date, const std::string& text, bool post, const std::string& debit = "a1000") {
     auto input = JournalBook::draft(date, 100, debit);
     input.description = text;
-    auto r = post ? post_new_journal_entry_with_new_id(book.store(), access, input)
-                  : create_journal_draft(book.store(), access, input);
+    auto r = post ? post_new_journal_entry_with_new_id(access, input)
+                  : create_journal_draft(access, input);
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
     return r.value_or(LocalJournalEntry{});
   };
@@ -76,7 +77,7 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
   at(4);
   auto reversed = make("2025-02-01", "F1", true);
   at(5);
-  ASSERT_TRUE(reverse_journal_entry(book.store(), access, reversed.id, "falsch"));
+  ASSERT_TRUE(reverse_journal_entry(access, reversed.id, "falsch"));
 
   EXPECT_EQ(list_ids(book, {}), "Storno: falsch D5 M1b M1 F1");
   EXPECT_EQ(list_ids(book, {"2025-03-01", "2025-03-01", {}, {}}), "M1b M1");
@@ -251,7 +252,7 @@ TEST_F(JournalDisplay, ListLoadingEqualsLoadingEachEntryAlone) {
   entry(book, "draft", "Entwurf", "'R'", "NULL", "draft", "2025-04-30");
   receipt("local_journal_entry_attachments", "journal_entry_id", "j1", "wbs", "ready");
   receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
-  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.store(), JournalBook::access(), JournalBook::draft()));
+  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.session(), JournalBook::draft()));
   run(book, "INSERT INTO local_accounting_journal_entries (id, tenant_id, booked_on, description, status, created_at) "
             "VALUES ('empty', 't1', '2025-05-01', 'ohne Zeilen', 'draft', '100'),"
             "('other-tenant', 't2', '2025-05-01', 'fremd', 'draft', '100')");
@@ -326,12 +327,67 @@ TEST_F(JournalDisplay, PostingALinkedDraftAnswersTheDisplayedEntry) {
   entry(book, "ac02", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'", "NULL", "draft");
   link(book, "ac02", "creditor_document", "doc-1");
   receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
-  auto posted = post_journal_entry(book.store(), JournalBook::access(), "ac02");
+  auto posted = post_journal_entry(book.session(), "ac02");
   ASSERT_TRUE(posted.has_value()) << posted.error();
   EXPECT_EQ(posted->status, "posted");
   EXPECT_EQ(posted->description, "Lieferantenrechnung \xE2\x80\x93 Papier AG");
   EXPECT_EQ(posted->attachment_count, 1);
   EXPECT_EQ(nlohmann::ordered_json(*posted).dump(), nlohmann::ordered_json(load("ac02")).dump());
+}
+
+// A source registered after the others: its rows are read once per load,
+// narrowed to the source entry when one entry is loaded, and applied after
+// those before it, to the entry and to its counter-entry.
+struct ProbeCalls {
+  std::vector<std::string> scopes;  // "tenant" or the source entry
+};
+ProbeCalls probe_calls;
+
+class ProbeRows final : public journal::SourceDisplayRows {
+ public:
+  void apply(const std::string& source_entry, journal::SourceDisplay& display) const override {
+    if (source_entry != "probe") return;
+    display.text += " (Probe)";
+    display.display_reference = "P-1";
+    display.source_receipts += 3;
+  }
+};
+
+std::expected<std::unique_ptr<journal::SourceDisplayRows>, std::string> read_probe(
+    sql::Connection&, const journal::SourceDisplayScope& scope) {
+  probe_calls.scopes.push_back(scope.source_entry.value_or("tenant"));
+  return std::make_unique<ProbeRows>();
+}
+
+TEST_F(JournalDisplay, ARegisteredSourceIsAskedOnceAndAppliedAfterTheOthers) {
+  journal::register_source_display({"probe", read_probe});
+  ASSERT_EQ(journal::source_display_providers().back().name, "probe");
+  entry(book, "probe", "WBS Rechnung", "'R'");
+  link(book, "probe", "wbs_sales_document", "sd-2");
+  entry(book, "probe-storno", "Storno: WBS Rechnung", "'R'", "'probe'");
+  receipt("local_journal_entry_attachments", "journal_entry_id", "j1", "probe", "ready");
+
+  probe_calls = {};
+  auto shown = load("probe");
+  EXPECT_EQ(probe_calls.scopes, std::vector<std::string>{"probe"});
+  // The WBS display came first; the later display reference replaces its own.
+  EXPECT_EQ(shown.description, "WBS Rechnung Nr. 2025-18 (Probe)");
+  EXPECT_EQ(shown.display_reference, "P-1");
+  EXPECT_FALSE(shown.reference_editable);
+  EXPECT_EQ(shown.attachment_count, 4);
+  auto storno = load("probe-storno");
+  EXPECT_EQ(storno.description, "Storno: WBS Rechnung Nr. 2025-18 (Probe)");
+  EXPECT_EQ(storno.attachment_count, 3);
+
+  probe_calls = {};
+  auto all = journal::load_all_tenant_entries(book.db(), "t1");
+  ASSERT_TRUE(all.has_value()) << all.error();
+  EXPECT_EQ(probe_calls.scopes, std::vector<std::string>{"tenant"});
+  for (const auto& listed : *all) {
+    nlohmann::ordered_json together = listed;
+    nlohmann::ordered_json alone = load(listed.id);
+    EXPECT_EQ(together.dump(), alone.dump());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "journal/journal_posting.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/journal_book.h"
 #include "shared/time.h"
 
@@ -15,7 +16,18 @@ namespace {
 
 using testing::JournalBook;
 
-const WorkspaceAccess kReviewer = JournalBook::access("t1", {kPermissionCodeRead, kPermissionCodeReview});
+// What a reviewer (read and review, no book) is answered by `command`: its
+// declared requirement refuses before the domain function runs.
+std::string as_reviewer(JournalBook& book, std::string_view command, const std::string& request) {
+  return testing::error_text(
+      testing::run_signed_in(book.home(), "t1", {"read", "review"}, command, R"({"request":)" + request + "}"));
+}
+
+std::string entry_request(const std::string& id) { return R"({"entryId":")" + id + R"("})"; }
+
+constexpr const char* kBadDateDraft =
+    R"({"input":{"bookedOn":"bad","description":"Barbezug","lines":[)"
+    R"({"accountId":"a1000","debitMinor":10000,"creditMinor":0},{"accountId":"a1020","debitMinor":0,"creditMinor":10000}]}})";
 
 TEST(JournalDrafts, CreateStoresTrimmedTextsAsDraftWithoutNumber) {
   JournalBook book;
@@ -24,7 +36,7 @@ TEST(JournalDrafts, CreateStoresTrimmedTextsAsDraftWithoutNumber) {
   input.description = "  Barbezug Automat \t";
   input.reference = "   ";
   input.note = " Notiz ";
-  auto r = create_journal_draft(book.store(), JournalBook::access(), input);
+  auto r = create_journal_draft(book.session(), input);
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(r->status, "draft");
   EXPECT_EQ(r->description, "Barbezug Automat");
@@ -62,11 +74,11 @@ TEST(JournalDrafts, CreateStoresTrimmedTextsAsDraftWithoutNumber) {
 TEST(JournalDrafts, RefusalsComeInTheirOrderAndChangeNothing) {
   JournalBook book;
   book.standard_tenant();
-  EXPECT_EQ(create_journal_draft(book.store(), kReviewer, JournalBook::draft("bad")).error(),
-            "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.");
-  EXPECT_EQ(create_journal_draft(book.store(), JournalBook::access(), JournalBook::draft("2024-12-31")).error(),
+  EXPECT_EQ(as_reviewer(book, "create_local_journal_draft", kBadDateDraft),
+            "Die effektive Berechtigung erlaubt keine manuelle Buchung.");
+  EXPECT_EQ(create_journal_draft(book.session(), JournalBook::draft("2024-12-31")).error(),
             "Das Buchungsdatum liegt nicht im aktiven offenen Geschäftsjahr.");
-  EXPECT_EQ(create_journal_draft(book.store(), JournalBook::access(), JournalBook::draft("2025-03-07", 5, "x")).error(),
+  EXPECT_EQ(create_journal_draft(book.session(), JournalBook::draft("2025-03-07", 5, "x")).error(),
             "Mindestens ein Konto fehlt, ist inaktiv, nicht direkt buchbar oder gehört zu einem anderen Mandanten.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_audit_events"), 0);
@@ -78,7 +90,7 @@ TEST(JournalDrafts, TheStarterChartIsWrittenFirstAndStaysWhenTheDraftIsRefused) 
   book.add_year("t1", "fy2025", "2025-01-01", "2025-12-31");
   book.add_tenant("t2");
   book.add_account("t2", "foreign", "1000", "Fremd");
-  auto r = create_journal_draft(book.store(), JournalBook::access(), JournalBook::draft("2025-03-07", 5, "foreign"));
+  auto r = create_journal_draft(book.session(), JournalBook::draft("2025-03-07", 5, "foreign"));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(),
             "Mindestens ein Konto fehlt, ist inaktiv, nicht direkt buchbar oder gehört zu einem anderen Mandanten.");
@@ -91,13 +103,13 @@ TEST(JournalDrafts, UpdateReplacesLinesKeepsCreationAndRefusesWorkpaperDrafts) {
   book.standard_tenant();
   auto three = JournalBook::draft();
   three.lines = {{"a1000", 100, 0}, {"a1020", 0, 60}, {"a3000", 0, 40}};
-  auto created = create_journal_draft(book.store(), JournalBook::access(), three);
+  auto created = create_journal_draft(book.session(), three);
   ASSERT_TRUE(created.has_value()) << created.error();
   const std::string old_line_ids = book.text("SELECT group_concat(id) FROM local_accounting_journal_lines");
 
   using namespace std::chrono;
   set_clock_for_tests([] { return sys_days{year{2025} / 6 / 15} + hours{11}; });
-  auto updated = update_journal_draft(book.store(), JournalBook::access(), created->id, JournalBook::draft("2025-04-01", 70));
+  auto updated = update_journal_draft(book.session(), created->id, JournalBook::draft("2025-04-01", 70));
   ASSERT_TRUE(updated.has_value()) << updated.error();
   EXPECT_EQ(updated->booked_on, "2025-04-01");
   EXPECT_EQ(updated->created_at, created->created_at);
@@ -117,54 +129,54 @@ TEST(JournalDrafts, UpdateReplacesLinesKeepsCreationAndRefusesWorkpaperDrafts) {
   const std::string workpaper =
       "Dieser Entwurf gehört zur Abschluss-Arbeitsliste. Für Änderungen dort den Entwurf verwerfen und mit den "
       "korrigierten Werten neu erstellen.";
-  EXPECT_EQ(update_journal_draft(book.store(), JournalBook::access(), created->id, JournalBook::draft()).error(), workpaper);
-  EXPECT_EQ(update_journal_draft(book.store(), JournalBook::access(), "gone", JournalBook::draft()).error(), workpaper);
-  EXPECT_EQ(update_journal_draft(book.store(), JournalBook::access(), "missing", JournalBook::draft()).error(),
+  EXPECT_EQ(update_journal_draft(book.session(), created->id, JournalBook::draft()).error(), workpaper);
+  EXPECT_EQ(update_journal_draft(book.session(), "gone", JournalBook::draft()).error(), workpaper);
+  EXPECT_EQ(update_journal_draft(book.session(), "missing", JournalBook::draft()).error(),
             "Buchung wurde für diesen Mandanten nicht gefunden.");
 }
 
 TEST(JournalDrafts, UpdateRefusesPostedEntriesAndDraftsOfAnotherYear) {
   JournalBook book;
   book.standard_tenant();
-  auto posted = post_new_journal_entry_with_new_id(book.store(), JournalBook::access(), JournalBook::draft());
+  auto posted = post_new_journal_entry_with_new_id(book.session(), JournalBook::draft());
   ASSERT_TRUE(posted.has_value()) << posted.error();
-  EXPECT_EQ(update_journal_draft(book.store(), JournalBook::access(), posted->id, JournalBook::draft()).error(),
+  EXPECT_EQ(update_journal_draft(book.session(), posted->id, JournalBook::draft()).error(),
             "Nur Entwürfe können bearbeitet werden; gebuchte Einträge werden nicht überschrieben.");
 
-  auto draft = create_journal_draft(book.store(), JournalBook::access(), JournalBook::draft());
+  auto draft = create_journal_draft(book.session(), JournalBook::draft());
   ASSERT_TRUE(draft.has_value());
   book.add_year("t1", "fy2026", "2026-01-01", "2026-12-31");
   const std::string other_year =
       "Der Vorgang gehört nicht zum aktuell aktiven Geschäftsjahr und kann nicht gespeichert werden.";
-  EXPECT_EQ(update_journal_draft(book.store(), JournalBook::access(), draft->id, JournalBook::draft("2026-02-01")).error(),
+  EXPECT_EQ(update_journal_draft(book.session(), draft->id, JournalBook::draft("2026-02-01")).error(),
             other_year);
-  EXPECT_EQ(post_journal_entry(book.store(), JournalBook::access(), draft->id).error(), other_year);
+  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error(), other_year);
   EXPECT_EQ(book.text("SELECT status FROM local_accounting_journal_entries WHERE id = '" + draft->id + "'"), "draft");
 }
 
 TEST(JournalPosting, PostingADraftTwiceAndPostingWithChangedAccounts) {
   JournalBook book;
   book.standard_tenant();
-  auto draft = create_journal_draft(book.store(), JournalBook::access(), JournalBook::draft());
+  auto draft = create_journal_draft(book.session(), JournalBook::draft());
   ASSERT_TRUE(draft.has_value());
-  EXPECT_EQ(post_journal_entry(book.store(), kReviewer, draft->id).error(),
-            "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.");
+  EXPECT_EQ(as_reviewer(book, "post_local_journal_entry", entry_request(draft->id)),
+            "Die effektive Berechtigung erlaubt keine manuelle Buchung.");
 
   ASSERT_TRUE(sql::execute(book.db(), "UPDATE local_accounting_accounts SET is_active = 0 WHERE id = 'a1020'"));
-  EXPECT_EQ(post_journal_entry(book.store(), JournalBook::access(), draft->id).error(),
+  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error(),
             "Mindestens ein Konto fehlt, ist inaktiv, nicht direkt buchbar oder gehört zu einem anderen Mandanten.");
   ASSERT_TRUE(sql::execute(book.db(), "UPDATE local_accounting_accounts SET is_active = 1"));
 
-  auto posted = post_journal_entry(book.store(), JournalBook::access(), draft->id);
+  auto posted = post_journal_entry(book.session(), draft->id);
   ASSERT_TRUE(posted.has_value()) << posted.error();
   EXPECT_EQ(posted->status, "posted");
   EXPECT_EQ(posted->posted_at, unix_seconds_text());
   EXPECT_FALSE(posted->document_number.has_value());
   EXPECT_TRUE(posted->metadata_correction_allowed);
-  EXPECT_EQ(post_journal_entry(book.store(), JournalBook::access(), draft->id).error(),
+  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error(),
             "Nur Entwürfe können gebucht werden; gebuchte Einträge werden nicht überschrieben.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_audit_events WHERE event_type = 'journal.posted'"), 1);
-  EXPECT_EQ(post_journal_entry(book.store(), JournalBook::access("t2"), draft->id).error(),
+  EXPECT_EQ(post_journal_entry(book.session("t2"), draft->id).error(),
             "Buchung wurde für diesen Mandanten nicht gefunden.");
 }
 
@@ -187,7 +199,7 @@ TEST(JournalPosting, DirectPostingWritesReceiptsInOrderAndRefusesBadOnes) {
     r.plaintext_sha256 = Bytes(32, 2);
     return r;
   };
-  auto posted = post_new_journal_entry(book.store(), JournalBook::access(), "entry-1", JournalBook::draft(),
+  auto posted = post_new_journal_entry(book.session(), "entry-1", JournalBook::draft(),
                                        {receipt("r1"), receipt("r2")});
   ASSERT_TRUE(posted.has_value()) << posted.error();
   EXPECT_EQ(posted->created_at, posted->posted_at);
@@ -203,9 +215,9 @@ TEST(JournalPosting, DirectPostingWritesReceiptsInOrderAndRefusesBadOnes) {
   bad[3].nonce = Bytes(12, 1);
   bad[4].key_version = 0;
   for (const auto& b : bad)
-    EXPECT_EQ(post_new_journal_entry(book.store(), JournalBook::access(), "entry-2", JournalBook::draft(), {b}).error(),
+    EXPECT_EQ(post_new_journal_entry(book.session(), "entry-2", JournalBook::draft(), {b}).error(),
               "Ein vorbereiteter Buchungsanhang ist ungültig.");
-  EXPECT_EQ(post_new_journal_entry(book.store(), JournalBook::access(), "  ", JournalBook::draft(), {}).error(),
+  EXPECT_EQ(post_new_journal_entry(book.session(), "  ", JournalBook::draft(), {}).error(),
             "Die Buchungskennung ist ungültig.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 1);
 }
@@ -216,10 +228,10 @@ TEST(JournalCorrection, WritesTheExactAuditJsonAndKeepsAmounts) {
   auto input = JournalBook::draft();
   input.reference = "R-1";
   input.note = "alt";
-  auto posted = post_new_journal_entry_with_new_id(book.store(), JournalBook::access(), input);
+  auto posted = post_new_journal_entry_with_new_id(book.session(), input);
   ASSERT_TRUE(posted.has_value());
 
-  auto corrected = correct_posted_journal_metadata(book.store(), JournalBook::access(), posted->id,
+  auto corrected = correct_posted_journal_metadata(book.session(), posted->id,
                                                    " Miete \"Mai\" \\ ", std::string("  "), std::nullopt);
   ASSERT_TRUE(corrected.has_value()) << corrected.error();
   EXPECT_EQ(corrected->description, "Miete \"Mai\" \\");
@@ -232,7 +244,7 @@ TEST(JournalCorrection, WritesTheExactAuditJsonAndKeepsAmounts) {
             R"("before":{"description":"Barbezug","note":"alt","reference":"R-1"}})");
 
   // Unchanged texts still leave an event.
-  ASSERT_TRUE(correct_posted_journal_metadata(book.store(), JournalBook::access(), posted->id, "Miete \"Mai\" \\",
+  ASSERT_TRUE(correct_posted_journal_metadata(book.session(), posted->id, "Miete \"Mai\" \\",
                                               std::nullopt, std::nullopt));
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_audit_events WHERE event_type = 'journal.metadata_corrected'"),
             2);
@@ -241,19 +253,21 @@ TEST(JournalCorrection, WritesTheExactAuditJsonAndKeepsAmounts) {
 TEST(JournalCorrection, RefusalsByStateAndYear) {
   JournalBook book;
   book.standard_tenant();
-  auto access = JournalBook::access();
-  auto draft = create_journal_draft(book.store(), access, JournalBook::draft());
-  auto posted = post_new_journal_entry_with_new_id(book.store(), access, JournalBook::draft());
-  auto reversed = post_new_journal_entry_with_new_id(book.store(), access, JournalBook::draft());
+  auto access = book.session();
+  auto draft = create_journal_draft(access, JournalBook::draft());
+  auto posted = post_new_journal_entry_with_new_id(access, JournalBook::draft());
+  auto reversed = post_new_journal_entry_with_new_id(access, JournalBook::draft());
   ASSERT_TRUE(draft && posted && reversed);
-  auto counter = reverse_journal_entry(book.store(), access, reversed->id, "Fehler");
+  auto counter = reverse_journal_entry(access, reversed->id, "Fehler");
   ASSERT_TRUE(counter.has_value()) << counter.error();
 
-  auto correct = [&](const std::string& id, const WorkspaceAccess& who, const std::string& text = "Neu") {
-    auto r = correct_posted_journal_metadata(book.store(), who, id, text, std::nullopt, std::nullopt);
+  auto correct = [&](const std::string& id, const Session& who, const std::string& text = "Neu") {
+    auto r = correct_posted_journal_metadata(who, id, text, std::nullopt, std::nullopt);
     return r ? std::string("ok") : r.error();
   };
-  EXPECT_EQ(correct(posted->id, kReviewer), "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.");
+  EXPECT_EQ(as_reviewer(book, "update_local_posted_journal_metadata",
+                        R"({"entryId":")" + posted->id + R"(","input":{"description":"Neu"}})"),
+            "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.");
   EXPECT_EQ(correct("missing", access), "Buchung wurde für diesen Mandanten nicht gefunden.");
   EXPECT_EQ(correct(draft->id, access), "Nur endgültig gebuchte Buchungen können korrigiert werden.");
   EXPECT_EQ(correct(reversed->id, access), "Nur endgültig gebuchte Buchungen können korrigiert werden.");
@@ -281,7 +295,7 @@ TEST(JournalCorrection, AutomaticPostingKeepsItsCaseCodeAsReference) {
   EXPECT_FALSE((*loaded)->reference_editable);
   EXPECT_TRUE((*loaded)->metadata_correction_allowed);
 
-  auto corrected = correct_posted_journal_metadata(book.store(), JournalBook::access(), automatic->entry_id,
+  auto corrected = correct_posted_journal_metadata(book.session(), automatic->entry_id,
                                                    "Ausgabe Papier", std::string("RE-77"), std::string("Notiz"));
   ASSERT_TRUE(corrected.has_value()) << corrected.error();
   EXPECT_EQ(corrected->reference, "CA-01");
@@ -299,10 +313,10 @@ TEST(JournalReversal, MirrorsLinesIntoTodayAndMarksTheEntryReversed) {
   input.lines = {{"a1000", 100, 0}, {"a1020", 0, 60}, {"a3000", 0, 40}};
   input.reference = "R-9";
   input.note = "Notiz";
-  auto posted = post_new_journal_entry_with_new_id(book.store(), JournalBook::access(), input);
+  auto posted = post_new_journal_entry_with_new_id(book.session(), input);
   ASSERT_TRUE(posted.has_value());
 
-  auto counter = reverse_journal_entry(book.store(), JournalBook::access(), posted->id, " \tDoppelt erfasst\n");
+  auto counter = reverse_journal_entry(book.session(), posted->id, " \tDoppelt erfasst\n");
   ASSERT_TRUE(counter.has_value()) << counter.error();
   EXPECT_EQ(counter->description, "Storno: Doppelt erfasst");
   EXPECT_EQ(counter->booked_on, "2025-06-15");
@@ -328,17 +342,18 @@ TEST(JournalReversal, MirrorsLinesIntoTodayAndMarksTheEntryReversed) {
 TEST(JournalReversal, Refusals) {
   JournalBook book;
   book.standard_tenant();
-  auto access = JournalBook::access();
-  auto draft = create_journal_draft(book.store(), access, JournalBook::draft());
-  auto posted = post_new_journal_entry_with_new_id(book.store(), access, JournalBook::draft());
+  auto access = book.session();
+  auto draft = create_journal_draft(access, JournalBook::draft());
+  auto posted = post_new_journal_entry_with_new_id(access, JournalBook::draft());
   ASSERT_TRUE(draft && posted);
-  auto reverse = [&](const std::string& id, const WorkspaceAccess& who, const std::string& reason = "Grund") {
-    auto r = reverse_journal_entry(book.store(), who, id, reason);
+  auto reverse = [&](const std::string& id, const Session& who, const std::string& reason = "Grund") {
+    auto r = reverse_journal_entry(who, id, reason);
     return r ? std::string("ok") : r.error();
   };
-  EXPECT_EQ(reverse(posted->id, kReviewer), "Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.");
+  EXPECT_EQ(as_reviewer(book, "reverse_local_journal_entry", R"({"entryId":")" + posted->id + R"(","reason":"Grund"})"),
+            "Die effektive Berechtigung erlaubt keine manuelle Buchung.");
   EXPECT_EQ(reverse(posted->id, access, " \t\n"), "Für eine Stornobuchung ist ein Korrekturgrund erforderlich.");
-  EXPECT_EQ(reverse(posted->id, JournalBook::access("t2")), "Buchung wurde für diesen Mandanten nicht gefunden.");
+  EXPECT_EQ(reverse(posted->id, book.session("t2")), "Buchung wurde für diesen Mandanten nicht gefunden.");
   EXPECT_EQ(reverse(draft->id, access), "Nur gebuchte Einträge können storniert werden.");
 
   for (const char* kind : {"creditor_document", "creditor_payment", "reimbursement_payment"}) {
@@ -367,7 +382,7 @@ TEST(JournalReversal, Refusals) {
 TEST(JournalReversal, ReversalWithEventForYearEnd) {
   JournalBook book;
   book.standard_tenant();
-  auto posted = post_new_journal_entry_with_new_id(book.store(), JournalBook::access(), JournalBook::draft());
+  auto posted = post_new_journal_entry_with_new_id(book.session(), JournalBook::draft());
   ASSERT_TRUE(posted.has_value());
   ReversalWithEvent values{"new-1", "t1", "fy2025", "2025-06-15", "Storno Abschluss", std::nullopt,
                            std::string("Wiedereröffnung"), "user-9", "year_end.closing_reversed", "1750000000"};

@@ -3,6 +3,7 @@
 #include "attachment_fixture.h"
 #include "phase6_attachments/attachment_files.h"
 #include "fixtures/crash_harness.h"
+#include "fixtures/test_session.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/journal_posting_with_receipts.h"
 #include "shared/crash_point.h"
@@ -29,7 +30,7 @@ class PostingWithReceipts : public AttachmentStoreTest {
     return {"2026-03-05", "Miete März", std::nullopt, std::nullopt,
             {{debit_account, 150000, 0}, {"acc-bank", 0, 150000}}};
   }
-  WorkspaceAccess access() { return {kUser, kTenant, {kPermissionCodeRead, kPermissionCodeBook}}; }
+  Session access() { return vt::testing::test_session(store_, kTenant, {"read", "book"}, kUser); }
   std::size_t blob_files() {
     std::size_t n = 0;
     if (is_existing_directory(root() / "blobs"))
@@ -40,7 +41,7 @@ class PostingWithReceipts : public AttachmentStoreTest {
 };
 
 TEST_F(PostingWithReceipts, PostsEntryAndReadyReceiptsInOneStep) {
-  auto posted = post_new_journal_entry_with_receipts(store_, access(), booking(), receipts_);
+  auto posted = post_new_journal_entry_with_receipts(access(), booking(), receipts_);
   ASSERT_TRUE(posted) << posted.error();
   EXPECT_EQ(posted->id.size(), 32u);
   EXPECT_EQ(posted->id.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -61,7 +62,7 @@ TEST_F(PostingWithReceipts, PostsEntryAndReadyReceiptsInOneStep) {
 }
 
 TEST_F(PostingWithReceipts, FailedPostingLeavesNoBlob) {
-  auto refused = post_new_journal_entry_with_receipts(store_, access(), booking("acc-group"), receipts_);
+  auto refused = post_new_journal_entry_with_receipts(access(), booking("acc-group"), receipts_);
   ASSERT_FALSE(refused);
   EXPECT_EQ(blob_files(), 0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
@@ -71,7 +72,9 @@ TEST_F(PostingWithReceipts, FailedPostingLeavesNoBlob) {
 TEST_F(PostingWithReceipts, KilledBeforeItsCommitLeavesNoFileAfterTheNextStartsSweep) {
   const int status = vt::testing::run_until_crash_point("journal-posting-receipts-moved", [&] {
     auto child = open_and_migrate_store(store_.data_dir);
-    if (child) (void)post_new_journal_entry_with_receipts(*child, access(), booking(), receipts_);
+    if (child)
+      (void)post_new_journal_entry_with_receipts(vt::testing::test_session(*child, kTenant, {"read", "book"}, kUser),
+                                                 booking(), receipts_);
   });
   ASSERT_EQ(status, kCrashPointExitStatus);
   EXPECT_EQ(blob_files(), 2u);
@@ -88,7 +91,7 @@ TEST_F(PostingWithReceipts, KilledBeforeItsCommitLeavesNoFileAfterTheNextStartsS
 }
 
 TEST_F(PostingWithReceipts, OldBlobsThatARowNamesStay) {
-  auto posted = post_new_journal_entry_with_receipts(store_, access(), booking(), receipts_);
+  auto posted = post_new_journal_entry_with_receipts(access(), booking(), receipts_);
   ASSERT_TRUE(posted) << posted.error();
   for (const auto& e : std::filesystem::directory_iterator(root() / "blobs"))
     std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
@@ -99,7 +102,7 @@ TEST_F(PostingWithReceipts, OldBlobsThatARowNamesStay) {
 TEST_F(PostingWithReceipts, BadReceiptRefusedBeforeAnythingIsWritten) {
   auto with_text = receipts_;
   with_text.push_back({"notiz.txt", Bytes{'n', 'o', 't', 'e'}});
-  auto refused = post_new_journal_entry_with_receipts(store_, access(), booking(), with_text);
+  auto refused = post_new_journal_entry_with_receipts(access(), booking(), with_text);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Nur PDF-, JPEG- und PNG-Dateien sind als Beleganhang zulässig.");
   EXPECT_FALSE(path_entry_exists(root()));
@@ -107,7 +110,7 @@ TEST_F(PostingWithReceipts, BadReceiptRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(PostingWithReceipts, WithoutReceiptsTheStoreIsNotTouched) {
-  auto posted = post_new_journal_entry_with_receipts(store_, access(), booking(), {});
+  auto posted = post_new_journal_entry_with_receipts(access(), booking(), {});
   ASSERT_TRUE(posted) << posted.error();
   EXPECT_EQ(posted->id.size(), 36u);
   EXPECT_FALSE(path_entry_exists(root()));
@@ -117,7 +120,7 @@ TEST_F(PostingWithReceipts, WithoutReceiptsTheStoreIsNotTouched) {
 // must keep their blob files.
 TEST_F(PostingWithReceipts, ErrorAfterCommitKeepsTheCommittedFiles) {
   ASSERT_TRUE(db().exec("PRAGMA foreign_keys = OFF; DROP TABLE local_wbs_sales_documents; PRAGMA foreign_keys = ON;"));
-  auto result = post_new_journal_entry_with_receipts(store_, access(), booking(), receipts_);
+  auto result = post_new_journal_entry_with_receipts(access(), booking(), receipts_);
   ASSERT_FALSE(result) << "the reload was expected to fail";
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status = 'ready'"), 2);
   EXPECT_EQ(blob_files(), 2u);

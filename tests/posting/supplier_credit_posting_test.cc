@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "fixtures/payment_book.h"
 #include "posting/posting_cases.h"
 

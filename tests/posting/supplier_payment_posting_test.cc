@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "fixtures/payment_book.h"
 #include "payments/payment_store.h"
 #include "posting/supplier_payment_posting.h"

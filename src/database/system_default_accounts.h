@@ -1,4 +1,5 @@
-// The payables and receivables defaults that a fiscal year gets automatically.
+// The payables and receivables defaults that a fiscal year gets automatically,
+// written by the set-up and by the schema steps alike.
 #pragma once
 
 #include <expected>

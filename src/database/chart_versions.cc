@@ -1,4 +1,4 @@
-#include "accounts/chart_versions.h"
+#include "database/chart_versions.h"
 
 #include "shared/accounting_error.h"
 #include "shared/time.h"

@@ -1,4 +1,4 @@
-#include "authorization/accounting_method_guards.h"
+#include "fiscal_years/accounting_method_guards.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "accounts/system_default_accounts.h"
+#include "database/system_default_accounts.h"
 
 #include "shared/accounting_error.h"
 #include "shared/time.h"

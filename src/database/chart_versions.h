@@ -1,5 +1,6 @@
 // A tenant's chart versions: accounts, role assignments and fiscal-year chart
-// configurations name one of them.
+// configurations name one of them. The schema steps write them as the
+// set-up and the starter chart do, so this lives with the store.
 #pragma once
 
 #include <expected>
