@@ -9,6 +9,7 @@
 #include "payments/open_balances.h"
 #include "payments/payment_store.h"
 #include "payments/supplier_credit_drafts.h"
+#include "payments/supplier_credits.h"
 #include "posting/posting_cases.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -38,23 +39,28 @@ std::expected<std::optional<SupplierCreditAllocation>, AccountingError> load_cre
   return std::optional<SupplierCreditAllocation>{std::move(rows->front())};
 }
 
-struct CreditForAllocation {
-  std::string supplier_id;
-  std::string currency;
-  std::int64_t total_minor = 0;
-  std::string document_id;
-  std::string document_status;
-  static constexpr auto columns() {
-    using C = CreditForAllocation;
-    return sql::columns(&C::supplier_id, &C::currency, &C::total_minor, &C::document_id, &C::document_status);
-  }
-};
-
 void void_all(sql::Connection& db, const AccessContext& access, const std::vector<SupplierCreditAllocation>& made,
               const char* reason) {
   // The compensation's own outcome is not reported: the refusal is.
   for (const auto& allocation : made)
     (void)guarded_void_supplier_credit_allocation(db, access, allocation.credit_allocation_id, reason);
+}
+
+// The posting case of the method: AC-05 with its entry, or the CA-05 record
+// without one.
+std::expected<CreditorFinalizeResult, AccountingError> realize_supplier_credit(sql::Connection& db,
+                                                                               const AccessContext& access,
+                                                                               const AccountingMethodContext& method,
+                                                                               const std::string& credit_id) {
+  if (method.method == AccountingMethod::Cash) {
+    auto recorded = posting::run_cash_posting_case(db, access, method, {posting::SupplierCreditCase{credit_id}});
+    if (!recorded) return std::unexpected(recorded.error());
+    if (!std::holds_alternative<posting::RecordedWithoutEntry>(*recorded)) return fail(Kind::InvalidDoubleEntry);
+    return CreditorFinalizeResult{"CA-05", "administrative", std::nullopt};
+  }
+  auto posted = posting::run_accrual_posting_case(db, access, method, {posting::SupplierCreditCase{credit_id}});
+  if (!posted) return std::unexpected(posted.error());
+  return CreditorFinalizeResult{"AC-05", "journal_and_open_item", posted->entry_id};
 }
 
 }  // namespace
@@ -68,31 +74,17 @@ std::expected<SupplierCreditAllocation, AccountingError> allocate_supplier_credi
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
-  auto st = db.prepare(
-      "SELECT credit.supplier_id, credit.currency, credit.total_minor, credit.document_id, document.document_status "
-      "FROM local_supplier_credits AS credit JOIN local_creditor_documents AS document "
-      "ON document.document_id = credit.document_id AND document.tenant_id = credit.tenant_id "
-      "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 AND document.document_type = 'supplier_credit'");
-  if (!st) return fail(Kind::CrossTenantReference);
-  st->bind_all(access.tenant_id, supplier_credit_id);
-  auto credits = sql::read_rows<CreditForAllocation>(*st);
-  if (!credits || credits->empty()) return fail(Kind::CrossTenantReference);
-  const CreditForAllocation& credit = credits->front();
+  auto loaded = load_supplier_credit_for_allocation(db, access.tenant_id, supplier_credit_id);
+  if (!loaded) return fail(Kind::CrossTenantReference);
+  const SupplierCreditForAllocation& credit = *loaded;
   auto item = load_open_item_for_allocation(db, access.tenant_id, open_item_id);
   if (!item) return std::unexpected(item.error());
   if (credit.document_status != "draft") return fail(Kind::DocumentAlreadyPosted);
   if (credit.supplier_id != item->supplier_contact_id || credit.currency != "CHF" || item->currency != "CHF" ||
       item->document_status == PostingStatus::Reversed)
     return fail(Kind::CrossTenantReference);
-  auto used = sql::query_int64(
-      db,
-      "SELECT (SELECT COALESCE(SUM(amount_minor), 0) FROM local_credit_allocations WHERE tenant_id = ?1 "
-      "AND supplier_credit_id = ?2 AND voided_at IS NULL) + (SELECT COALESCE(SUM(amount_minor), 0) FROM "
-      "local_credit_refund_allocations WHERE tenant_id = ?1 AND supplier_credit_id = ?2 AND voided_at IS NULL)",
-      access.tenant_id, supplier_credit_id);
-  if (!used) return fail(Kind::InvalidDoubleEntry);
-  auto credit_remainder = checked_sub(credit.total_minor, *used);
-  if (!credit_remainder) return fail(Kind::InvalidDoubleEntry);
+  auto credit_remainder = remaining_supplier_credit_amount(db, access.tenant_id, supplier_credit_id, credit.total_minor);
+  if (!credit_remainder) return std::unexpected(credit_remainder.error());
   auto item_remainder = open_item_allocation_remainder(db, access.tenant_id, open_item_id);
   if (!item_remainder) return std::unexpected(item_remainder.error());
   if (amount_minor > *credit_remainder || amount_minor > *item_remainder)
@@ -187,20 +179,19 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
   }
   auto method = load_active_payment_method(session);
   if (!method) return std::unexpected(std::move(method.error()));
-  // Only the accrual case is offered; the others are refused before
-  // anything is written.
-  if (method->method != AccountingMethod::Accrual) return refuse(Kind::UnsupportedAccountingOperation);
+  // The cash book, and the income/expense case that is not offered yet, are
+  // refused before anything is read or written.
+  if (method->method != AccountingMethod::Accrual && method->method != AccountingMethod::Cash)
+    return refuse(Kind::UnsupportedAccountingOperation);
   auto& db = session.db();
   const AccessContext& access = session.access;
   auto credit = load_supplier_credit_with_type(db, access.tenant_id, request.supplier_credit_id);
   if (!credit) return refuse(Kind::AccountingReferenceInvalid);
   if (!*credit) return refuse(Kind::CrossTenantReference);
-  auto standalone = sql::query_optional_int64(
-      db, "SELECT original_document_id IS NULL FROM local_supplier_credits WHERE tenant_id = ?1 AND supplier_credit_id = ?2",
-      access.tenant_id, request.supplier_credit_id);
+  auto standalone = is_standalone_supplier_credit(db, access.tenant_id, request.supplier_credit_id);
   if (!standalone) return refuse(Kind::AccountingReferenceInvalid);
   if (!*standalone) return refuse(Kind::CrossTenantReference);
-  if (**standalone != 0) {
+  if (**standalone) {
     if (auto reviewer = check_accounting_permission(access, kPermissionReview); !reviewer)
       return refuse(reviewer.error());
   }
@@ -210,13 +201,8 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
     if (!next || *next > (*credit)->total_minor) return refuse(Kind::AllocationExceedsAvailableAmount);
     sum = *next;
   }
-  if (**standalone == 0) {
-    auto origin = sql::query_optional_text(
-        db,
-        "SELECT item.open_item_id FROM local_supplier_credits AS credit JOIN local_supplier_open_items AS item "
-        "ON item.tenant_id = credit.tenant_id AND item.document_id = credit.original_document_id "
-        "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2",
-        access.tenant_id, request.supplier_credit_id);
+  if (!**standalone) {
+    auto origin = find_credit_origin_open_item(db, access.tenant_id, request.supplier_credit_id);
     if (!origin) return refuse(Kind::AccountingReferenceInvalid);
     if (!*origin) return refuse(Kind::CrossTenantReference);
     auto balance = load_open_item_balance(db, access.tenant_id, **origin);
@@ -233,12 +219,12 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
     }
     made.push_back(std::move(*allocation));
   }
-  auto posted = posting::run_accrual_posting_case(db, access, *method, {posting::SupplierCreditCase{credit_id}});
-  if (!posted) {
+  auto realized = realize_supplier_credit(db, access, *method, credit_id);
+  if (!realized) {
     void_all(db, access, made, kPostingRefusedReason);
-    return refuse(posted.error());
+    return refuse(realized.error());
   }
-  return CreditorFinalizeResult{"AC-05", "journal_and_open_item", posted->entry_id};
+  return std::move(*realized);
 }
 
 }  // namespace vt

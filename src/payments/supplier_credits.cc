@@ -109,6 +109,64 @@ RefundOrigin origin_of(CandidateRow row) {
 
 }  // namespace
 
+std::optional<SupplierCreditForAllocation> load_supplier_credit_for_allocation(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view supplier_credit_id) {
+  auto st = db.prepare(
+      "SELECT credit.supplier_id, credit.currency, credit.total_minor, credit.document_id, document.document_status "
+      "FROM local_supplier_credits AS credit JOIN local_creditor_documents AS document "
+      "ON document.document_id = credit.document_id AND document.tenant_id = credit.tenant_id "
+      "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 AND document.document_type = 'supplier_credit'");
+  if (!st) return std::nullopt;
+  st->bind_all(tenant_id, supplier_credit_id);
+  auto credits = sql::read_rows<SupplierCreditForAllocation>(*st);
+  if (!credits || credits->empty()) return std::nullopt;
+  return std::move(credits->front());
+}
+
+std::expected<std::int64_t, AccountingError> remaining_supplier_credit_amount(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view supplier_credit_id,
+                                                                              std::int64_t total_minor) {
+  auto allocated = sql::query_int64(db,
+                                    "SELECT COALESCE(SUM(amount_minor), 0) FROM local_credit_allocations "
+                                    "WHERE tenant_id = ?1 AND supplier_credit_id = ?2 AND voided_at IS NULL",
+                                    tenant_id, supplier_credit_id);
+  auto refunded = sql::query_int64(db,
+                                   "SELECT COALESCE(SUM(amount_minor), 0) FROM local_credit_refund_allocations "
+                                   "WHERE tenant_id = ?1 AND supplier_credit_id = ?2 AND voided_at IS NULL",
+                                   tenant_id, supplier_credit_id);
+  if (!allocated || !refunded) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto after_allocations = checked_sub(total_minor, *allocated);
+  if (!after_allocations) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto remaining = checked_sub(*after_allocations, *refunded);
+  if (!remaining) return std::unexpected(Kind::InvalidDoubleEntry);
+  return *remaining;
+}
+
+std::expected<std::optional<bool>, std::string> is_standalone_supplier_credit(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view supplier_credit_id) {
+  auto standalone = sql::query_optional_int64(
+      db, "SELECT original_document_id IS NULL FROM local_supplier_credits WHERE tenant_id = ?1 AND supplier_credit_id = ?2",
+      tenant_id, supplier_credit_id);
+  if (!standalone) return std::unexpected(standalone.error().message);
+  if (!*standalone) return std::optional<bool>{};
+  return std::optional<bool>{**standalone != 0};
+}
+
+std::expected<std::optional<std::string>, std::string> find_credit_origin_open_item(
+    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id) {
+  auto item = sql::query_optional_text(
+      db,
+      "SELECT item.open_item_id FROM local_supplier_credits AS credit JOIN local_supplier_open_items AS item "
+      "ON item.tenant_id = credit.tenant_id AND item.document_id = credit.original_document_id "
+      "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2",
+      tenant_id, supplier_credit_id);
+  if (!item) return std::unexpected(item.error().message);
+  return std::move(*item);
+}
+
 std::expected<std::int64_t, AccountingError> compute_supplier_credit_remaining(sql::Connection& db,
                                                                                std::string_view supplier_credit_id) {
   auto total = sql::query_optional_int64(

@@ -69,6 +69,42 @@ struct SupplierCreditRow {
   }
 };
 
+// The tenant's credit (its document of type 'supplier_credit') as the
+// allocation steps read it; nothing when there is none or the read fails.
+struct SupplierCreditForAllocation {
+  std::string supplier_id;
+  std::string currency;
+  std::int64_t total_minor = 0;
+  std::string document_id;
+  std::string document_status;
+  static constexpr auto columns() {
+    using C = SupplierCreditForAllocation;
+    return sql::columns(&C::supplier_id, &C::currency, &C::total_minor, &C::document_id, &C::document_status);
+  }
+};
+std::optional<SupplierCreditForAllocation> load_supplier_credit_for_allocation(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view supplier_credit_id);
+
+// What a new allocation or refund may still take of the credit: `total_minor`
+// minus every live credit allocation and live refund allocation, drafts
+// included. A failed sum or an overflow: InvalidDoubleEntry.
+std::expected<std::int64_t, AccountingError> remaining_supplier_credit_amount(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view supplier_credit_id,
+                                                                              std::int64_t total_minor);
+
+// Whether the tenant's credit has no credited document; nothing when there
+// is no such credit. Error: the failure text.
+std::expected<std::optional<bool>, std::string> is_standalone_supplier_credit(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view supplier_credit_id);
+
+// The open item of the credit's credited document; nothing when there is
+// none. Error: the failure text.
+std::expected<std::optional<std::string>, std::string> find_credit_origin_open_item(
+    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id);
+
 // The credit by id alone (its document of the same tenant, of type
 // 'supplier_credit'); no row or any failure, overflow included:
 // InvalidDoubleEntry. Runs in the caller's transaction, where it has one.

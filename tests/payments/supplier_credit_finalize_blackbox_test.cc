@@ -83,7 +83,7 @@ TEST(SupplierCreditFinalize, StandaloneCreditsNeedReviewAndOtherMethodsAreRefuse
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
-  book.set_method("cash");
+  book.set_method("income_expense");
   book.close();
   {
     Headless app(book.home());
