@@ -22,12 +22,7 @@ void refund(PaymentBook& book, const std::string& id, const std::string& credit,
             const std::optional<std::string>& origin = std::nullopt, bool voided = false) {
   book.payment({.payment_id = id, .amount_minor = amount, .status = booked ? "posted" : "draft",
                 .direction = "supplier_refund"});
-  ASSERT_TRUE(sql::execute(book.db(),
-                           "INSERT INTO local_credit_refund_allocations (credit_refund_allocation_id, tenant_id, "
-                           "supplier_credit_id, refund_payment_id, amount_minor, created_by, created_at, voided_at, "
-                           "realized_origin_document_id) VALUES (?1, 't1', ?2, ?3, ?4, 'user-1', '1', ?5, ?6)",
-                           "ra-" + id, credit, id, amount, voided ? std::optional<std::string>("1") : std::nullopt,
-                           origin));
+  book.refund_allocation("ra-" + id, credit, id, amount, origin, voided);
   if (booked) book.journal_payment(id, "AC-06");
 }
 
