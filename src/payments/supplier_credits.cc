@@ -107,6 +107,45 @@ RefundOrigin origin_of(CandidateRow row) {
   return RefundOrigin{std::move(row.document_id), row.invoice_number + " \u00b7 " + row.invoice_date};
 }
 
+// The candidates of the cash method whose realized expense is not yet
+// refunded, grouped by supplier in the order of the origin list: the same
+// origins as refund_origins_of_supplier gives for each supplier, from three
+// statements over the whole year instead of two per candidate.
+using OriginsBySupplier = std::map<std::string, std::vector<RefundOrigin>, std::less<>>;
+std::expected<OriginsBySupplier, AccountingError> cash_refund_origins_of_year(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view fiscal_year_id) {
+  auto realized = posting::realized_cash_expenses_of_year(db, tenant_id, fiscal_year_id);
+  if (!realized) return std::unexpected(realized.error());
+  auto refunded = credit_refunds_by_origin(db, tenant_id, fiscal_year_id);
+  if (!refunded) return std::unexpected(refunded.error());
+  auto st = db.prepare(
+      "SELECT document.supplier_id, document.document_id, document.invoice_number, document.invoice_date "
+      "FROM local_creditor_documents AS document WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 "
+      "AND document.supplier_id IS NOT NULL AND document.document_type IN ('supplier_invoice', 'direct_expense') "
+      "ORDER BY document.invoice_date, document.invoice_number, document.document_id");
+  if (!st) return std::unexpected(Kind::AccountingReferenceInvalid);
+  st->bind_all(tenant_id, fiscal_year_id);
+  OriginsBySupplier origins;
+  while (true) {
+    auto has = st->step();
+    if (!has) return std::unexpected(Kind::AccountingReferenceInvalid);
+    if (!*has) break;
+    auto supplier = sql::text_column(*st, 0);
+    auto document_id = sql::text_column(*st, 1);
+    auto number = sql::text_column(*st, 2);
+    auto date = sql::text_column(*st, 3);
+    if (!supplier || !document_id || !number || !date) return std::unexpected(Kind::AccountingReferenceInvalid);
+    auto& of_supplier = origins[*supplier];
+    const auto expense = realized->find(*document_id);
+    if (expense == realized->end() || expense->second < 1) continue;  // no realizing entry, or nothing paid by it
+    const auto refund = refunded->find(*document_id);
+    if (refund != refunded->end() && refund->second >= expense->second) continue;
+    of_supplier.push_back(origin_of(CandidateRow{std::move(*document_id), std::move(*number), std::move(*date)}));
+  }
+  return origins;
+}
+
 }  // namespace
 
 std::optional<SupplierCreditForAllocation> load_supplier_credit_for_allocation(sql::Connection& db,
@@ -300,8 +339,27 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
     return std::unexpected(allowed.error());
   auto rows = list_supplier_credits(db, access, fiscal_year_id);
   if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
-  // The origins depend on the credit's supplier only: listed once per supplier.
+  // The origins depend on the credit's supplier only. Under the cash method
+  // they are read for the whole year at once, when the first standalone
+  // credit needs them; should that fail, each supplier's are listed on
+  // their own, so that a failure blocks only the credits it concerns.
+  std::optional<std::expected<OriginsBySupplier, AccountingError>> of_year;
   std::map<std::string, std::expected<std::vector<RefundOrigin>, AccountingError>> by_supplier;
+  const auto origins_of = [&](const std::string& supplier) -> std::expected<std::vector<RefundOrigin>, AccountingError> {
+    if (method == AccountingMethod::Cash) {
+      if (!of_year) of_year = cash_refund_origins_of_year(db, access.tenant_id, fiscal_year_id);
+      if (*of_year) {
+        auto known = (*of_year)->find(supplier);
+        return known == (*of_year)->end() ? std::vector<RefundOrigin>{} : known->second;
+      }
+    }
+    auto known = by_supplier.find(supplier);
+    if (known == by_supplier.end())
+      known =
+          by_supplier.emplace(supplier, refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, supplier, method))
+              .first;
+    return known->second;
+  };
   for (auto& row : *rows) {
     std::optional<AccountingError> blocked;
     if (auto book = check_accounting_permission(access, kPermissionBook); !book) blocked = book.error();
@@ -312,16 +370,10 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
       if (!supplier) {
         blocked = supplier.error();
       } else {
-        auto known = by_supplier.find(*supplier);
-        if (known == by_supplier.end())
-          known = by_supplier
-                      .emplace(*supplier,
-                               refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, *supplier, method))
-                      .first;
-        const auto& origins = known->second;
+        auto origins = origins_of(*supplier);
         if (!origins) blocked = origins.error();
         else if (origins->empty()) blocked = Kind::RefundOriginRequired;
-        else row.refund_origins = *origins;
+        else row.refund_origins = std::move(*origins);
       }
     }
     row.can_refund = !blocked;

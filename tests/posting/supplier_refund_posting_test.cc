@@ -52,23 +52,6 @@ void refund(PaymentBook& book, const std::string& id, const std::string& credit,
   book.refund_allocation("ra-" + id, credit, id, amount, origin);
 }
 
-// A draft cash-method invoice of s1 with its open item, `paid` of it paid by
-// a posted batch payment (CA-04) or a single payment (CA-03, linked through
-// its allocation only).
-void cash_invoice(PaymentBook& book, const std::string& document, std::int64_t total, std::int64_t paid,
-                  const std::string& by = "CA-04") {
-  book.add_invoice({.document_id = document, .total_minor = total, .status = "draft"});
-  const std::string payment = "p-" + document;
-  book.payment({.payment_id = payment, .amount_minor = paid, .status = "posted"});
-  book.allocate("al-" + document, payment, "oi-" + document, paid);
-  book.journal_payment(payment, by);
-  const std::string kind = by == "CA-04" ? "payment_origin_document" : "payment_allocation";
-  const std::string reference = by == "CA-04" ? document : "al-" + document;
-  book.exec("INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, "
-            "source_kind, source_reference, created_at) VALUES ('sr-x-" + document + "', 't1', 'e-" + payment +
-            "', '" + kind + "', '" + reference + "', '1')");
-}
-
 std::string entry_text(PaymentBook& book, const std::string& entry) {
   return book.text("SELECT reference || '|' || description || '|' || booked_on FROM local_accounting_journal_entries "
                    "WHERE id = '" + entry + "'") +
@@ -97,7 +80,7 @@ TEST(SupplierRefundPosting, LinesAndReferencesOfBothMethods) {
   {
     SCOPED_TRACE("CA-06 of a standalone credit");
     PaymentBook book("cash");
-    cash_invoice(book, "d1", 1000, 500);
+    book.cash_paid_invoice("d1", 1000, 500);
     realized_credit(book, "c1", 1000);
     refund(book, "r1", "c1", 300, std::string("d1"));
     auto entry = post(book);
@@ -109,7 +92,7 @@ TEST(SupplierRefundPosting, LinesAndReferencesOfBothMethods) {
   {
     SCOPED_TRACE("CA-06 of a credit against the invoice");
     PaymentBook book("cash");
-    cash_invoice(book, "d1", 1000, 500);
+    book.cash_paid_invoice("d1", 1000, 500);
     realized_credit(book, "c1", 200, std::string("d1"));
     refund(book, "r1", "c1", 200);
     auto entry = post(book);
@@ -136,7 +119,7 @@ TEST(SupplierRefundPosting, TheCreditBoundsAllocationsAndRefundsTogether) {
     SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.amount));
     PaymentBook book(c.method);
     const bool cash = std::string(c.method) == "cash";
-    if (cash) cash_invoice(book, "d1", 1000, 500);
+    if (cash) book.cash_paid_invoice("d1", 1000, 500);
     else book.invoice("d1", 1000);
     book.invoice("d2", 1000);
     realized_credit(book, "c1", 100);
@@ -160,7 +143,7 @@ TEST(SupplierRefundPosting, ACashOriginBoundsTheRefundsAttributedToIt) {
     for (const std::int64_t amount : {500, 501}) {
       SCOPED_TRACE(std::string(by) + " " + std::to_string(amount));
       PaymentBook book("cash");
-      cash_invoice(book, "d1", 1000, 500, by);
+      book.cash_paid_invoice("d1", 1000, 500, by);
       EXPECT_EQ(*posting::sum_realized_cash_expense(book.db(), "t1", "fy2025", "d1"), 500);
       realized_credit(book, "c1", 1000);
       refund(book, "r1", "c1", amount, std::string("d1"));
@@ -175,7 +158,7 @@ TEST(SupplierRefundPosting, ACashOriginBoundsTheRefundsAttributedToIt) {
   }
   // Refunds of other credits attributed to the same origin count too.
   PaymentBook book("cash");
-  cash_invoice(book, "d1", 1000, 500);
+  book.cash_paid_invoice("d1", 1000, 500);
   realized_credit(book, "c1", 1000);
   realized_credit(book, "c2", 1000);
   refund(book, "r0", "c2", 200, std::string("d1"));
@@ -226,7 +209,7 @@ TEST(SupplierRefundPosting, RefusalsMakeNoEntry) {
        AccountingError::DefaultAccountWouldBecomeInvalid},
       {"CA-06 on a draft credit", "cash",
        [](PaymentBook& b) {
-         cash_invoice(b, "d1", 1000, 500);
+         b.cash_paid_invoice("d1", 1000, 500);
          b.credit("c1", 1000, "draft");
          b.credit_marker_ca05("c1");
          refund(b, "r1", "c1", 300, std::string("d1"));
@@ -234,14 +217,14 @@ TEST(SupplierRefundPosting, RefusalsMakeNoEntry) {
        AccountingError::AccountingReferenceInvalid},
       {"CA-06 of a standalone credit without origin", "cash",
        [](PaymentBook& b) {
-         cash_invoice(b, "d1", 1000, 500);
+         b.cash_paid_invoice("d1", 1000, 500);
          realized_credit(b, "c1", 1000);
          refund(b, "r1", "c1", 300);
        },
        AccountingError::CrossTenantReference},
       {"CA-06 without the CA-05 marker", "cash",
        [](PaymentBook& b) {
-         cash_invoice(b, "d1", 1000, 500);
+         b.cash_paid_invoice("d1", 1000, 500);
          b.credit("c1", 1000);
          refund(b, "r1", "c1", 300, std::string("d1"));
        },
@@ -255,7 +238,7 @@ TEST(SupplierRefundPosting, RefusalsMakeNoEntry) {
        AccountingError::AccountingReferenceInvalid},
       {"CA-06 origin line below the refund", "cash",
        [](PaymentBook& b) {
-         cash_invoice(b, "d1", 200, 200);
+         b.cash_paid_invoice("d1", 200, 200);
          realized_credit(b, "c1", 1000);
          refund(b, "r1", "c1", 250, std::string("d1"));
          // The realized expense is not what stops it: raise it above the refund.
@@ -264,7 +247,7 @@ TEST(SupplierRefundPosting, RefusalsMakeNoEntry) {
        AccountingError::AccountingReferenceInvalid},
       {"CA-06 origin with two lines", "cash",
        [](PaymentBook& b) {
-         cash_invoice(b, "d1", 1000, 500);
+         b.cash_paid_invoice("d1", 1000, 500);
          b.exec("UPDATE local_creditor_document_lines SET amount_minor = 600 WHERE document_id = 'd1';"
                 "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, tenant_id, "
                 "line_index, account_id, amount_minor, created_at, updated_at) VALUES ('line-d1b', 'd1', 't1', 1, "
@@ -303,8 +286,8 @@ TEST(SupplierRefundPosting, ACreditIsNamedByOneRefundEntryOnly) {
 
 TEST(SupplierRefundPosting, RealizedCashExpenseOfAYearInOneStatementMatchesEachDocument) {
   PaymentBook book("cash");
-  cash_invoice(book, "d1", 1000, 300, "CA-03");
-  cash_invoice(book, "d2", 1000, 500, "CA-04");
+  book.cash_paid_invoice("d1", 1000, 300, "CA-03");
+  book.cash_paid_invoice("d2", 1000, 500, "CA-04");
   book.add_invoice({.document_id = "d3", .total_minor = 1000, .status = "draft"});
   // d4: a direct expense booked by CA-01 for its total; d5 by a reversed entry.
   for (const char* d : {"d4", "d5"}) {
