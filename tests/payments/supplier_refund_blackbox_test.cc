@@ -149,8 +149,10 @@ TEST(SupplierRefund, AccrualRefundsTheirRefusalsAndTheReversal) {
     ASSERT_TRUE(r.contains("ok")) << r.dump();
     EXPECT_EQ(r["ok"], nullptr);
     EXPECT_EQ(err(app.call("reverse_local_supplier_payment", reverse(refunded, "Nochmals"))), kNotReversible);
-    // The credit has its refunded amount back.
+    // The credit has its refunded amount back, but its one refund entry
+    // stays: a new refund is refused at its source references.
     EXPECT_EQ(remaining(app, credit), 400);
+    EXPECT_EQ(err(app.call("record_local_supplier_refund", refund(credit, 100))), kFallback);
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
