@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "authorization/guards.h"
+#include "chart_catalog_data/text_rules.h"
+#include "creditors/creditor_documents.h"
 #include "payments/batch_payments.h"
 #include "payments/open_balances.h"
 #include "posting/supplier_refund_posting.h"
@@ -17,12 +19,7 @@ using Kind = AccountingError;
 
 constexpr const char* kInvalidCreditText = "Ungültige Lieferantengutschrift.";
 
-// An IE record `record` of the tenant that is no reversal and that no record
-// of its year reverses.
-constexpr const char* kUnreversedRecord =
-    "record.reversal_of_record_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records AS undo "
-    "WHERE undo.tenant_id = record.tenant_id AND undo.fiscal_year_id = record.fiscal_year_id "
-    "AND undo.reversal_of_record_id = record.record_id)";
+const std::string kUnreversedRecord(kUnreversedIncomeExpenseRecordSql);
 
 const std::string kRealizedAllocationsSql = std::string(
     "SELECT COALESCE(SUM(allocation.amount_minor), 0) FROM local_credit_allocations AS allocation "
@@ -147,6 +144,27 @@ std::expected<OriginsBySupplier, AccountingError> cash_refund_origins_of_year(sq
 }
 
 }  // namespace
+
+std::expected<void, AccountingError> void_live_credit_allocation(sql::Connection& db, const AccessContext& access,
+                                                                 CreditAllocationKind kind,
+                                                                 std::string_view allocation_id,
+                                                                 std::string_view reason, std::string_view now) {
+  const bool refund = kind == CreditAllocationKind::Refund;
+  const std::string why(chart::trim_unicode_white_space(reason));
+  auto voided = sql::execute(db,
+                             refund ? "UPDATE local_credit_refund_allocations SET voided_at = ?1, voided_by = ?2, "
+                                      "void_reason = ?3 WHERE tenant_id = ?4 AND credit_refund_allocation_id = ?5 "
+                                      "AND voided_at IS NULL"
+                                    : "UPDATE local_credit_allocations SET voided_at = ?1, voided_by = ?2, "
+                                      "void_reason = ?3 WHERE tenant_id = ?4 AND credit_allocation_id = ?5 "
+                                      "AND voided_at IS NULL",
+                             now, access.user_id, why, access.tenant_id, allocation_id);
+  if (!voided) return std::unexpected(Kind::InvalidDoubleEntry);
+  return insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
+                                     refund ? "creditor.supplier_credit_refund_allocation_voided"
+                                            : "creditor.supplier_credit_allocation_voided",
+                                     why, now);
+}
 
 std::optional<SupplierCreditForAllocation> load_supplier_credit_for_allocation(sql::Connection& db,
                                                                                std::string_view tenant_id,

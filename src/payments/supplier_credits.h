@@ -105,6 +105,27 @@ std::expected<std::optional<bool>, std::string> is_standalone_supplier_credit(sq
 std::expected<std::optional<std::string>, std::string> find_credit_origin_open_item(
     sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id);
 
+// SQL condition on an income/expense method record `record`: it is no
+// reversal, and no record of its tenant and year reverses it.
+inline constexpr std::string_view kUnreversedIncomeExpenseRecordSql =
+    "record.reversal_of_record_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records AS undo "
+    "WHERE undo.tenant_id = record.tenant_id AND undo.fiscal_year_id = record.fiscal_year_id "
+    "AND undo.reversal_of_record_id = record.record_id)";
+
+// The two kinds of allocation a supplier credit makes.
+enum class CreditAllocationKind : std::uint8_t { OpenItem, Refund };
+
+// Inside the caller's transaction: the live allocation (of local_credit_
+// allocations or local_credit_refund_allocations) gets voided_at = `now`,
+// voided_by and the reason (trimmed), and the audit event
+// creditor.supplier_credit_allocation_voided or
+// creditor.supplier_credit_refund_allocation_voided with the reason as
+// details. A failed statement: InvalidDoubleEntry.
+std::expected<void, AccountingError> void_live_credit_allocation(sql::Connection& db, const AccessContext& access,
+                                                                 CreditAllocationKind kind,
+                                                                 std::string_view allocation_id,
+                                                                 std::string_view reason, std::string_view now);
+
 // The credit by id alone (its document of the same tenant, of type
 // 'supplier_credit'); no row or any failure, overflow included:
 // InvalidDoubleEntry. Runs in the caller's transaction, where it has one.

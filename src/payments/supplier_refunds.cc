@@ -154,28 +154,19 @@ std::expected<SupplierCreditRefundAllocation, AccountingError> void_supplier_cre
                                                std::string(credit_refund_allocation_id), {"AC-06", "CA-06"});
   if (!booked) return fail(Kind::InvalidDoubleEntry);
   if (*booked) return fail(Kind::AccountingReferenceInvalid);
-  auto recorded = sql::query_int64(
-      db,
-      "SELECT EXISTS(SELECT 1 FROM local_income_expense_method_records AS record WHERE record.tenant_id = ?1 "
-      "AND record.reference_case_id = 'IE-06' AND record.payment_id = ?2 AND record.reversal_of_record_id IS NULL "
-      "AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records AS reversal WHERE reversal.tenant_id = "
-      "record.tenant_id AND reversal.fiscal_year_id = record.fiscal_year_id AND reversal.reversal_of_record_id = "
-      "record.record_id))",
-      access.tenant_id, (*allocation)->refund_payment_id);
+  auto recorded = sql::query_int64(db,
+                                   "SELECT EXISTS(SELECT 1 FROM local_income_expense_method_records AS record "
+                                   "WHERE record.tenant_id = ?1 AND record.reference_case_id = 'IE-06' "
+                                   "AND record.payment_id = ?2 AND " +
+                                       std::string(kUnreversedIncomeExpenseRecordSql) + ")",
+                                   access.tenant_id, (*allocation)->refund_payment_id);
   if (!recorded) return fail(Kind::InvalidDoubleEntry);
   if (*recorded != 0) return fail(Kind::AccountingReferenceInvalid);
   if (!(*allocation)->voided_at) {
-    const std::string why(chart::trim_unicode_white_space(reason));
-    auto voided = sql::execute(db,
-                               "UPDATE local_credit_refund_allocations SET voided_at = ?1, voided_by = ?2, "
-                               "void_reason = ?3 WHERE tenant_id = ?4 AND credit_refund_allocation_id = ?5 "
-                               "AND voided_at IS NULL",
-                               now, access.user_id, why, access.tenant_id, credit_refund_allocation_id);
-    if (!voided) return fail(Kind::InvalidDoubleEntry);
-    if (auto audit = insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
-                                                 "creditor.supplier_credit_refund_allocation_voided", why, now);
-        !audit)
-      return std::unexpected(audit.error());
+    if (auto voided = void_live_credit_allocation(db, access, CreditAllocationKind::Refund, credit_refund_allocation_id,
+                                                  reason, now);
+        !voided)
+      return std::unexpected(voided.error());
   }
   if (!tx->commit()) return fail(Kind::InvalidDoubleEntry);
   auto stored = load_supplier_credit_refund_allocation(db, access.tenant_id, credit_refund_allocation_id);
