@@ -169,31 +169,21 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
     if (chart::trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1 || seen != 1)
       return refuse(Kind::AllocationExceedsAvailableAmount);
   }
-  auto method = load_active_payment_method(session);
-  if (!method) return std::unexpected(std::move(method.error()));
-  // The cash book, and the income/expense case that is not offered yet, are
-  // refused before anything is read or written.
-  if (method->method != AccountingMethod::Accrual && method->method != AccountingMethod::Cash)
-    return refuse(Kind::UnsupportedAccountingOperation);
+  auto credit = start_supplier_credit_command(session, request.supplier_credit_id);
+  if (!credit) return std::unexpected(std::move(credit.error()));
   auto& db = session.db();
   const AccessContext& access = session.access;
-  auto credit = load_supplier_credit_with_type(db, access.tenant_id, request.supplier_credit_id);
-  if (!credit) return refuse(Kind::AccountingReferenceInvalid);
-  if (!*credit) return refuse(Kind::CrossTenantReference);
-  auto standalone = is_standalone_supplier_credit(db, access.tenant_id, request.supplier_credit_id);
-  if (!standalone) return refuse(Kind::AccountingReferenceInvalid);
-  if (!*standalone) return refuse(Kind::CrossTenantReference);
-  if (**standalone) {
+  if (credit->standalone) {
     if (auto reviewer = check_accounting_permission(access, kPermissionReview); !reviewer)
       return refuse(reviewer.error());
   }
   std::int64_t sum = 0;
   for (const auto& entry : request.allocations) {
     auto next = checked_add(sum, entry.amount_minor);
-    if (!next || *next > (*credit)->total_minor) return refuse(Kind::AllocationExceedsAvailableAmount);
+    if (!next || *next > credit->total_minor) return refuse(Kind::AllocationExceedsAvailableAmount);
     sum = *next;
   }
-  if (!**standalone) {
+  if (!credit->standalone) {
     auto origin = find_credit_origin_open_item(db, access.tenant_id, request.supplier_credit_id);
     if (!origin) return refuse(Kind::AccountingReferenceInvalid);
     if (!*origin) return refuse(Kind::CrossTenantReference);
@@ -201,7 +191,7 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
     if (!balance) return refuse(Kind::AccountingReferenceInvalid);
     if (!*balance) return refuse(Kind::CrossTenantReference);
   }
-  const std::string credit_id = (*credit)->supplier_credit_id;
+  const std::string& credit_id = credit->supplier_credit_id;
   std::vector<SupplierCreditAllocation> made;
   for (const auto& entry : request.allocations) {
     auto allocation = guarded_allocate_supplier_credit(db, access, credit_id, entry.target_id, entry.amount_minor);
@@ -211,7 +201,7 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
     }
     made.push_back(std::move(*allocation));
   }
-  auto realized = realize_supplier_credit(db, access, *method, credit_id);
+  auto realized = realize_supplier_credit(db, access, credit->method, credit_id);
   if (!realized) {
     void_all(db, access, made, kPostingRefusedReason);
     return refuse(realized.error());

@@ -8,6 +8,7 @@
 #include "creditors/creditor_documents.h"
 #include "payments/batch_payments.h"
 #include "payments/open_balances.h"
+#include "payments/supplier_credit_drafts.h"
 #include "posting/supplier_refund_posting.h"
 #include "shared/money.h"
 
@@ -407,6 +408,26 @@ std::expected<std::vector<SupplierCreditRow>, Failure> get_local_supplier_credit
                                                         method->method);
   if (!rows) return std::unexpected(Failure(rows.error()));
   return std::move(*rows);
+}
+
+std::expected<SupplierCreditCommandStart, Failure> start_supplier_credit_command(Session& session,
+                                                                                std::string_view supplier_credit_id) {
+  const auto refuse = [](Kind kind) { return std::unexpected(Failure(kind)); };
+  auto method = load_active_payment_method(session);
+  if (!method) return std::unexpected(std::move(method.error()));
+  if (method->method != AccountingMethod::Accrual && method->method != AccountingMethod::Cash)
+    return refuse(Kind::UnsupportedAccountingOperation);
+  auto& db = session.db();
+  const std::string& tenant_id = session.access.tenant_id;
+  auto credit = load_supplier_credit_with_type(db, tenant_id, supplier_credit_id);
+  if (!credit) return refuse(Kind::AccountingReferenceInvalid);
+  if (!*credit) return refuse(Kind::CrossTenantReference);
+  auto standalone = is_standalone_supplier_credit(db, tenant_id, supplier_credit_id);
+  if (!standalone) return refuse(Kind::AccountingReferenceInvalid);
+  if (!*standalone) return refuse(Kind::CrossTenantReference);
+  return SupplierCreditCommandStart{std::move(*method),           std::move((*credit)->supplier_credit_id),
+                                    std::move((*credit)->document_id), std::move((*credit)->supplier_id),
+                                    (*credit)->total_minor,        **standalone};
 }
 
 }  // namespace vt

@@ -169,4 +169,20 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
 
 std::expected<std::vector<SupplierCreditRow>, Failure> get_local_supplier_credits(Session& session);
 
+// What finalizing and refunding a credit read first, in this order: the
+// active year's method (the cash book, and the income/expense method whose
+// cases are not offered yet, UnsupportedAccountingOperation), the tenant's
+// credit and whether it is standalone (a failed read
+// AccountingReferenceInvalid, no such credit CrossTenantReference).
+struct SupplierCreditCommandStart {
+  AccountingMethodContext method;
+  std::string supplier_credit_id;
+  std::string document_id;
+  std::string supplier_id;
+  std::int64_t total_minor = 0;
+  bool standalone = false;
+};
+std::expected<SupplierCreditCommandStart, Failure> start_supplier_credit_command(Session& session,
+                                                                                std::string_view supplier_credit_id);
+
 }  // namespace vt

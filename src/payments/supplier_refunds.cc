@@ -195,35 +195,26 @@ std::expected<SupplierCreditRefundAllocation, AccountingError> guarded_void_supp
 std::expected<SupplierPaymentResult, Failure> record_local_supplier_refund(Session& session,
                                                                           RecordLocalSupplierRefundCommand request) {
   const auto refuse = [](Kind kind) { return std::unexpected(Failure(kind)); };
-  auto method = load_active_payment_method(session);
-  if (!method) return std::unexpected(std::move(method.error()));
-  // The income/expense case of a refund is not offered yet; like the cash
-  // book it is refused before anything is read or written.
-  if (method->method != AccountingMethod::Accrual && method->method != AccountingMethod::Cash)
-    return refuse(Kind::UnsupportedAccountingOperation);
+  auto credit = start_supplier_credit_command(session, request.supplier_credit_id);
+  if (!credit) return std::unexpected(std::move(credit.error()));
   auto& db = session.db();
   const AccessContext& access = session.access;
-  auto credit = load_supplier_credit_with_type(db, access.tenant_id, request.supplier_credit_id);
-  if (!credit) return refuse(Kind::AccountingReferenceInvalid);
-  if (!*credit) return refuse(Kind::CrossTenantReference);
-  auto standalone = is_standalone_supplier_credit(db, access.tenant_id, request.supplier_credit_id);
-  if (!standalone) return refuse(Kind::AccountingReferenceInvalid);
-  if (!*standalone) return refuse(Kind::CrossTenantReference);
-  const std::string credit_id = (*credit)->supplier_credit_id;
-  auto origin = refund_origin(db, access, *method, credit_id, **standalone, request.realized_origin_document_id);
+  const AccountingMethodContext& method = credit->method;
+  const std::string& credit_id = credit->supplier_credit_id;
+  auto origin = refund_origin(db, access, method, credit_id, credit->standalone, request.realized_origin_document_id);
   if (!origin) return refuse(origin.error());
   // Only a standalone credit under the cash method stores its origin; a
   // credit against an invoice reaches its own through the credit.
-  const bool stores_origin = **standalone && method->method == AccountingMethod::Cash;
+  const bool stores_origin = credit->standalone && method.method == AccountingMethod::Cash;
 
   std::string source(chart::trim_unicode_white_space(request.reference.value_or("")));
   if (source.empty()) source = "manual";
   const SupplierPaymentDraftInput draft{request.payment_date,
                                         "CHF",
                                         request.payment_account_id,
-                                        (*credit)->supplier_id,
+                                        credit->supplier_id,
                                         std::move(source),
-                                        (*credit)->document_id,
+                                        credit->document_id,
                                         request.amount_minor,
                                         PaymentDirection::SupplierRefund};
   auto payment = guarded_create_supplier_payment_draft(db, access, draft);
@@ -232,7 +223,7 @@ std::expected<SupplierPaymentResult, Failure> record_local_supplier_refund(Sessi
                                                             payment->amount_minor,
                                                             stores_origin ? *origin : std::nullopt);
   if (!allocation) return refuse(allocation.error());
-  if (auto booked = book_supplier_refund(db, access, *method, payment->payment_id); !booked) {
+  if (auto booked = book_supplier_refund(db, access, method, payment->payment_id); !booked) {
     // The compensation's own outcome is not reported: the booking's refusal is.
     (void)guarded_void_supplier_credit_refund_allocation(db, access, allocation->credit_refund_allocation_id,
                                                          kRefundBookingFailedReason);

@@ -547,12 +547,13 @@ TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmount
   prepare(home, "accrual");
   year_ends_on(home, "2099-12-31");
   std::string single, batch;
+  // By reference: two expenses of one date are listed in the order of their ids.
   const auto outstanding = [](Headless& app) {
     const Json list = app.call("get_local_private_expense_worklist");
+    std::map<std::string, std::int64_t> by_reference;
+    for (const auto& row : list["ok"]) by_reference[row["reference"]] = row["outstandingMinor"].get<std::int64_t>();
     std::string out;
-    for (const auto& row : list["ok"])
-      out += row["reference"].get<std::string>() + ":" + std::to_string(row["outstandingMinor"].get<std::int64_t>()) +
-             " ";
+    for (const auto& [reference, amount] : by_reference) out += reference + ":" + std::to_string(amount) + " ";
     return list.contains("ok") ? out : list.dump();
   };
   {
@@ -632,8 +633,9 @@ TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmount
     Headless app(home);
     const Json list = app.call("get_local_private_expense_worklist");
     ASSERT_TRUE(list.contains("ok")) << list.dump();
+    const Json& a = list["ok"][0]["reference"] == "A" ? list["ok"][0] : list["ok"][1];
     const Json again = app.call("record_local_private_expense_reimbursement",
-                                request({{"privateExpenseDocumentId", list["ok"][0]["documentId"]},
+                                request({{"privateExpenseDocumentId", a["documentId"]},
                                          {"paymentDate", "2025-07-01"}, {"amountMinor", 500},
                                          {"paymentAccountId", "a1020"}, {"reference", nullptr}}));
     ASSERT_TRUE(again.contains("ok")) << again.dump();
