@@ -54,19 +54,22 @@ std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::C
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
-  auto st = db.prepare(
+  struct PaymentRow {
+    std::string created_by;
+    std::string posting_status;
+    std::int64_t amount_minor = 0;
+    static constexpr auto columns() {
+      return sql::columns(&PaymentRow::created_by, &PaymentRow::posting_status, &PaymentRow::amount_minor);
+    }
+  };
+  auto payment = read_reversal_row<PaymentRow>(
+      db,
       "SELECT created_by, posting_status, amount_minor FROM local_reimbursement_payments "
-      "WHERE tenant_id = ?1 AND reimbursement_payment_id = ?2 AND currency = 'CHF'");
-  if (!st) return fail(Kind::InvalidDoubleEntry);
-  st->bind_all(access.tenant_id, payment_id);
-  auto has = st->step();
-  if (!has) return fail(Kind::InvalidDoubleEntry);
-  if (!*has) return fail(Kind::CrossTenantReference);
-  auto created_by = sql::text_column(*st, 0);
-  auto status = sql::text_column(*st, 1);
-  auto amount = sql::integer_column(*st, 2);
-  if (!created_by || !status || !amount) return fail(Kind::InvalidDoubleEntry);
-  if (*status != "posted" || *amount < 1) return fail(Kind::DocumentNotReversible);
+      "WHERE tenant_id = ?1 AND reimbursement_payment_id = ?2 AND currency = 'CHF'",
+      access.tenant_id, payment_id);
+  if (!payment) return std::unexpected(payment.error());
+  if (!*payment) return fail(Kind::CrossTenantReference);
+  if ((*payment)->posting_status != "posted" || (*payment)->amount_minor < 1) return fail(Kind::DocumentNotReversible);
 
   auto live_st = db.prepare(
       "SELECT reimbursement_allocation_id FROM local_reimbursement_allocations WHERE tenant_id = ?1 "
@@ -77,24 +80,21 @@ std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::C
   if (!live) return fail(Kind::InvalidDoubleEntry);
   if (live->empty()) return fail(Kind::DocumentNotReversible);
 
-  auto consistent_st = db.prepare(
+  auto totals = read_reversal_row<LiveAllocationTotals>(
+      db,
       "SELECT COUNT(*), COALESCE(SUM(allocation.amount_minor), 0) FROM local_reimbursement_allocations AS allocation "
       "JOIN local_creditor_documents AS expense ON expense.tenant_id = allocation.tenant_id "
       "AND expense.document_id = allocation.private_expense_document_id "
       "WHERE allocation.tenant_id = ?1 AND allocation.reimbursement_payment_id = ?2 AND allocation.voided_at IS NULL "
       "AND expense.document_type = 'private_expense' AND expense.document_status = 'posted' "
-      "AND expense.clearing_account_id = allocation.clearing_account_id");
-  if (!consistent_st) return fail(Kind::InvalidDoubleEntry);
-  consistent_st->bind_all(access.tenant_id, payment_id);
-  auto counted = consistent_st->step();
-  if (!counted || !*counted) return fail(Kind::InvalidDoubleEntry);
-  auto count = sql::integer_column(*consistent_st, 0);
-  auto sum = sql::integer_column(*consistent_st, 1);
-  if (!count || !sum) return fail(Kind::InvalidDoubleEntry);
-  if (*count != static_cast<std::int64_t>(live->size()) || *sum != *amount)
+      "AND expense.clearing_account_id = allocation.clearing_account_id",
+      access.tenant_id, payment_id);
+  if (!totals) return std::unexpected(totals.error());
+  if (!*totals) return fail(Kind::InvalidDoubleEntry);
+  if ((*totals)->count != static_cast<std::int64_t>(live->size()) || (*totals)->sum != (*payment)->amount_minor)
     return fail(Kind::AccountingReferenceInvalid);
 
-  const bool own_single = *created_by == access.user_id && live->size() == 1;
+  const bool own_single = (*payment)->created_by == access.user_id && live->size() == 1;
   if (!own_single && !has_accounting_permission(access, kPermissionReview))
     return fail(Kind::PermissionReviewRequired);
 

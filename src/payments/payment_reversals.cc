@@ -133,17 +133,20 @@ std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connec
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
-  auto st = db.prepare(
+  struct PaymentRow {
+    std::string created_by;
+    std::string posting_status;
+    static constexpr auto columns() { return sql::columns(&PaymentRow::created_by, &PaymentRow::posting_status); }
+  };
+  auto payment = read_reversal_row<PaymentRow>(
+      db,
       "SELECT created_by, posting_status FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2 "
-      "AND direction = 'supplier_payment'");
-  if (!st) return fail(Kind::InvalidDoubleEntry);
-  st->bind_all(access.tenant_id, payment_id);
-  auto has = st->step();
-  if (!has) return fail(Kind::InvalidDoubleEntry);
-  if (!*has) return fail(Kind::CrossTenantReference);
-  if (st->column_type(0) != SQLITE_TEXT || st->column_type(1) != SQLITE_TEXT) return fail(Kind::InvalidDoubleEntry);
-  const std::string created_by = st->text(0);
-  if (st->text(1) != "posted") return fail(Kind::DocumentNotReversible);
+      "AND direction = 'supplier_payment'",
+      access.tenant_id, payment_id);
+  if (!payment) return std::unexpected(payment.error());
+  if (!*payment) return fail(Kind::CrossTenantReference);
+  const std::string& created_by = (*payment)->created_by;
+  if ((*payment)->posting_status != "posted") return fail(Kind::DocumentNotReversible);
   auto live_st = db.prepare(
       "SELECT payment_allocation_id FROM local_payment_allocations WHERE tenant_id = ?1 AND payment_id = ?2 "
       "AND voided_at IS NULL ORDER BY payment_allocation_id");
@@ -203,20 +206,24 @@ std::expected<void, AccountingError> reverse_posted_supplier_refund(sql::Connect
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
-  auto st = db.prepare(
+  struct RefundRow {
+    std::string created_by;
+    std::string posting_status;
+    std::int64_t amount_minor = 0;
+    std::string supplier_contact_id;
+    static constexpr auto columns() {
+      return sql::columns(&RefundRow::created_by, &RefundRow::posting_status, &RefundRow::amount_minor,
+                          &RefundRow::supplier_contact_id);
+    }
+  };
+  auto refund = read_reversal_row<RefundRow>(
+      db,
       "SELECT created_by, posting_status, amount_minor, supplier_contact_id FROM local_payments "
-      "WHERE tenant_id = ?1 AND payment_id = ?2 AND direction = 'supplier_refund' AND currency = 'CHF'");
-  if (!st) return fail(Kind::InvalidDoubleEntry);
-  st->bind_all(access.tenant_id, payment_id);
-  auto has = st->step();
-  if (!has) return fail(Kind::InvalidDoubleEntry);
-  if (!*has) return fail(Kind::CrossTenantReference);
-  auto created_by = sql::text_column(*st, 0);
-  auto status = sql::text_column(*st, 1);
-  auto amount = sql::integer_column(*st, 2);
-  auto supplier = sql::text_column(*st, 3);
-  if (!created_by || !status || !amount || !supplier) return fail(Kind::InvalidDoubleEntry);
-  if (*status != "posted" || *amount < 1) return fail(Kind::DocumentNotReversible);
+      "WHERE tenant_id = ?1 AND payment_id = ?2 AND direction = 'supplier_refund' AND currency = 'CHF'",
+      access.tenant_id, payment_id);
+  if (!refund) return std::unexpected(refund.error());
+  if (!*refund) return fail(Kind::CrossTenantReference);
+  if ((*refund)->posting_status != "posted" || (*refund)->amount_minor < 1) return fail(Kind::DocumentNotReversible);
   auto live_st = db.prepare(
       "SELECT credit_refund_allocation_id FROM local_credit_refund_allocations WHERE tenant_id = ?1 "
       "AND refund_payment_id = ?2 AND voided_at IS NULL ORDER BY credit_refund_allocation_id");
@@ -225,23 +232,20 @@ std::expected<void, AccountingError> reverse_posted_supplier_refund(sql::Connect
   auto live = sql::read_rows<LiveAllocation>(*live_st);
   if (!live) return fail(Kind::InvalidDoubleEntry);
   if (live->size() != 1) return fail(Kind::AccountingReferenceInvalid);
-  auto consistent_st = db.prepare(
+  auto totals = read_reversal_row<LiveAllocationTotals>(
+      db,
       "SELECT COUNT(*), COALESCE(SUM(allocation.amount_minor), 0) FROM local_credit_refund_allocations AS allocation "
       "JOIN local_supplier_credits AS credit ON credit.tenant_id = allocation.tenant_id "
       "AND credit.supplier_credit_id = allocation.supplier_credit_id "
       "JOIN local_creditor_documents AS document ON document.tenant_id = credit.tenant_id "
       "AND document.document_id = credit.document_id "
       "WHERE allocation.tenant_id = ?1 AND allocation.refund_payment_id = ?2 AND allocation.voided_at IS NULL "
-      "AND credit.supplier_id = ?3 AND document.document_status = 'posted'");
-  if (!consistent_st) return fail(Kind::InvalidDoubleEntry);
-  consistent_st->bind_all(access.tenant_id, payment_id, *supplier);
-  auto counted = consistent_st->step();
-  if (!counted || !*counted) return fail(Kind::InvalidDoubleEntry);
-  auto count = sql::integer_column(*consistent_st, 0);
-  auto sum = sql::integer_column(*consistent_st, 1);
-  if (!count || !sum) return fail(Kind::InvalidDoubleEntry);
-  if (*count != 1 || *sum != *amount) return fail(Kind::AccountingReferenceInvalid);
-  if (*created_by != access.user_id) {
+      "AND credit.supplier_id = ?3 AND document.document_status = 'posted'",
+      access.tenant_id, payment_id, (*refund)->supplier_contact_id);
+  if (!totals) return std::unexpected(totals.error());
+  if (!*totals) return fail(Kind::InvalidDoubleEntry);
+  if ((*totals)->count != 1 || (*totals)->sum != (*refund)->amount_minor) return fail(Kind::AccountingReferenceInvalid);
+  if ((*refund)->created_by != access.user_id) {
     if (auto reviewer = check_accounting_permission(access, kPermissionReview); !reviewer)
       return std::unexpected(reviewer.error());
   }

@@ -6,9 +6,12 @@
 // refund (accrual), CA-03/CA-04 and CA-06 (cash).
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "authorization/access.h"
@@ -46,6 +49,31 @@ struct ReversalDay {
   std::string fiscal_year_id;
 };
 std::expected<ReversalDay, AccountingError> open_reversal_day(sql::Connection& db, const AccessContext& access);
+
+// Inside a reversal's transaction: the first row of `statement` read into
+// Row by its declared columns, nothing when there is none; a failed
+// statement or a column of another type InvalidDoubleEntry.
+template <class Row, class... A>
+std::expected<std::optional<Row>, AccountingError> read_reversal_row(sql::Connection& db, std::string_view statement,
+                                                                     A&&... args) {
+  auto st = db.prepare(statement);
+  if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  st->bind_all(std::forward<A>(args)...);
+  auto has = st->step();
+  if (!has) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!*has) return std::optional<Row>{};
+  auto row = sql::read_row<Row>(*st);
+  if (!row) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return std::optional<Row>{std::move(*row)};
+}
+
+// The count and sum of the live allocations a reversal voids, as its
+// consistency statements read them.
+struct LiveAllocationTotals {
+  std::int64_t count = 0;
+  std::int64_t sum = 0;
+  static constexpr auto columns() { return sql::columns(&LiveAllocationTotals::count, &LiveAllocationTotals::sum); }
+};
 
 // Refusals in order: blank reason DocumentNotReversible; no open active
 // year containing today FiscalYearAssignmentRequired (another tenant's
