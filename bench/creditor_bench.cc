@@ -10,7 +10,11 @@
 //
 // Also timed: get_local_supplier_credits through the dispatcher over the
 // book's credits and 2,000 further posted standalone credits (accrual, and
-// the cash method with its refund origins).
+// the cash method with its refund origins). Every ninth invoice carries a
+// posted CA-01 entry, so that the cash method finds realized expenses, and
+// every 25th standalone credit a draft refund attributed to one of them.
+// Before timing the cash list, each row's refund eligibility is compared
+// with the origins listed for that credit alone.
 //
 // Also timed: get_local_private_expense_worklist through the dispatcher
 // over 5,000 posted private expenses on an employee clearing account, every
@@ -41,6 +45,7 @@
 #include "payments/open_item_worklist.h"
 #include "expenses/expense_commands.h"
 #include "payments/payment_commands.h"
+#include "payments/supplier_credits.h"
 #include "shared/json_strict.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -122,7 +127,18 @@ INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_act
   auto credit_allocation = db.prepare(
       "INSERT INTO local_credit_allocations (credit_allocation_id, tenant_id, supplier_credit_id, open_item_id, "
       "amount_minor, created_by, created_at) VALUES (?1, 't1', ?2, ?3, ?4, 'u', '1')");
-  if (!contact || !document || !item || !payment || !allocation || !entry || !source || !credit || !credit_allocation)
+  auto refund = db.prepare(
+      "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
+      "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
+      "allocation_status, created_by, created_at, updated_by, updated_at) VALUES (?1, 't1', 'fy2026', "
+      "'supplier_refund', '2026-03-01', 'CHF', ?2, 'a1020', ?3, 'manual', ?4, 'draft', 'unallocated', 'u', '1', 'u', "
+      "'1')");
+  auto refund_allocation = db.prepare(
+      "INSERT INTO local_credit_refund_allocations (credit_refund_allocation_id, tenant_id, supplier_credit_id, "
+      "refund_payment_id, amount_minor, created_by, created_at, realized_origin_document_id) "
+      "VALUES (?1, 't1', ?2, ?3, ?4, 'u', '1', ?5)");
+  if (!contact || !document || !item || !payment || !allocation || !entry || !source || !credit ||
+      !credit_allocation || !refund || !refund_allocation)
     return false;
   for (int s = 0; s < kSuppliers; ++s)
     if (!run(*contact, row_id('s', s), "Lieferant " + std::to_string(1000 + (s * 37) % kSuppliers))) return false;
@@ -143,6 +159,12 @@ INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_act
           !run(*entry, journal, "AC-03 Zahlung einer Lieferantenrechnung", "AC-03") ||
           !run(*source, row_id('r', sources++), journal, "creditor_payment", pay) ||
           !run(*source, row_id('r', sources++), journal, "payment_allocation", alloc))
+        return false;
+    }
+    if (n % 9 == 4) {
+      const std::string journal = row_id('x', n);
+      if (!run(*entry, journal, "CA-01 Direkt bezahlte Ausgabe", "CA-01") ||
+          !run(*source, row_id('r', sources++), journal, "creditor_document", doc))
         return false;
     }
     if (n % 7 == 0) {
@@ -178,6 +200,17 @@ INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_act
       return false;
     const std::int64_t used = m % 5 == 0 ? total : m % 2 == 0 ? total / 4 : 0;
     if (used > 0 && !run(*credit_allocation, row_id('l', m), credit_id, open, used)) return false;
+    // A draft refund of the rest, attributed to the supplier's first invoice
+    // with a CA-01 entry (s + 200 k with s + 2 k = 4 modulo 9): it counts
+    // against that origin.
+    const int s = n % kSuppliers;
+    const int origin = s + kSuppliers * ((((4 - s) % 9 + 9) * 5) % 9);
+    if (m % 25 == 1 && origin < kInvoices && origin % 9 == 4 && used < total) {
+      const std::string refund_id = row_id('y', m);
+      if (!run(*refund, refund_id, total - used, supplier, credit_doc) ||
+          !run(*refund_allocation, row_id('z', m), credit_id, refund_id, total - used, row_id('d', origin)))
+        return false;
+    }
   }
   return tx->commit().has_value();
 }
@@ -279,6 +312,39 @@ struct Bench {
   void set_method(const char* method) {
     auto store = state->store.lock();
     (void)vt::sql::execute((*store)->db, "UPDATE local_accounting_profiles SET accounting_method = ?1", method);
+  }
+
+  // Each standalone credit of the cash list against the origins listed for
+  // it alone: a difference is described in `difference`. Gives the number of
+  // rows with origins.
+  std::size_t cash_origins_differ(const std::string& answer, std::string& difference) {
+    auto parsed = nlohmann::ordered_json::parse(answer, nullptr, false);
+    if (!parsed.is_array()) {
+      difference = "the cash credit list failed: " + answer.substr(0, 200);
+      return 0;
+    }
+    const vt::AccessContext access{"t1", "user-1", {"read", "book"}};
+    auto store = state->store.lock();
+    std::size_t with_origins = 0;
+    for (const auto& row : parsed) {
+      if (!row["isStandalone"].get<bool>()) continue;
+      const std::string credit = row["supplierCreditId"];
+      auto origins = vt::list_supplier_credit_refund_origins((*store)->db, access, "fy2026", credit,
+                                                             vt::AccountingMethod::Cash);
+      nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+      nlohmann::ordered_json reason = nullptr;
+      if (!origins) reason = std::string(vt::accounting_error_name(origins.error()));
+      else if (origins->empty()) reason = "RefundOriginRequired";
+      else
+        for (const auto& origin : *origins) expected.push_back({{"documentId", origin.document_id}, {"label", origin.label}});
+      if (row["refundOrigins"] != expected || row["refundBlockReason"] != reason ||
+          row["canRefund"].get<bool>() != reason.is_null()) {
+        difference = "credit " + credit + ": listed " + row.dump() + ", alone " + expected.dump() + " " + reason.dump();
+        return 0;
+      }
+      if (!expected.empty()) ++with_origins;
+    }
+    return with_origins;
   }
 
   std::string worklist_through_dispatcher() {
@@ -462,6 +528,16 @@ void credit_list(benchmark::State& state, const char* method) {
     return;
   }
   b.set_method(method);
+  if (std::string_view(method) == "cash" && !std::getenv("CREDITOR_BENCH_SKIP_CHECK")) {
+    std::string difference;
+    const std::size_t with_origins = b.cash_origins_differ(b.credits_through_dispatcher(), difference);
+    if (!difference.empty()) {
+      b.set_method("accrual");
+      state.SkipWithError(difference.c_str());
+      return;
+    }
+    state.counters["credits_with_origins"] = static_cast<double>(with_origins);
+  }
   std::size_t bytes = 0;
   std::size_t rows = 0;
   for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include "expenses/expense_inputs.h"
 #include "expenses/expense_posting.h"
 #include "expenses/expense_worklists.h"
+#include "expenses/reimbursement_reversal.h"
 #include "expenses/reimbursements.h"
 
 namespace vt {
@@ -139,6 +140,8 @@ void register_expense_commands(CommandRegistry& r) {
   r.add("record_local_private_expense_batch_reimbursement",
         store_command<RecordLocalPrivateExpenseBatchReimbursementCommand>(
             kExpenses, record_local_private_expense_batch_reimbursement));
+  r.add("reverse_local_reimbursement_payment",
+        store_command<ReverseLocalReimbursementPaymentCommand>(kExpenses, reverse_local_reimbursement_payment));
   r.add("get_local_private_expense_worklist",
         store_command<>(requirement::kReceiptsRead, get_local_private_expense_worklist));
   r.add("get_local_direct_expense_worklist",

@@ -226,22 +226,52 @@ std::expected<bool, AccountingError> compute_document_open_balance(sql::Connecti
   return *open > 0;
 }
 
+namespace {
+
+// The live refund allocations of credits whose own document lies in the
+// year ?2 of the tenant ?1, with the origin each is attributed to.
+constexpr const char* kRefundsByOriginSql =
+    "FROM local_credit_refund_allocations AS allocation "
+    "JOIN local_supplier_credits AS credit ON credit.tenant_id = allocation.tenant_id "
+    "AND credit.supplier_credit_id = allocation.supplier_credit_id "
+    "JOIN local_creditor_documents AS credit_document ON credit_document.tenant_id = credit.tenant_id "
+    "AND credit_document.document_id = credit.document_id "
+    "WHERE allocation.tenant_id = ?1 AND allocation.voided_at IS NULL AND credit_document.fiscal_year_id = ?2 ";
+
+}  // namespace
+
 std::expected<std::int64_t, AccountingError> sum_credit_refunds_for_origin(sql::Connection& db,
                                                                            std::string_view tenant_id,
                                                                            std::string_view fiscal_year_id,
                                                                            std::string_view origin_document_id) {
-  auto sum = sql::query_int64(
-      db,
-      "SELECT COALESCE(SUM(allocation.amount_minor), 0) FROM local_credit_refund_allocations AS allocation "
-      "JOIN local_supplier_credits AS credit ON credit.tenant_id = allocation.tenant_id "
-      "AND credit.supplier_credit_id = allocation.supplier_credit_id "
-      "JOIN local_creditor_documents AS credit_document ON credit_document.tenant_id = credit.tenant_id "
-      "AND credit_document.document_id = credit.document_id "
-      "WHERE allocation.tenant_id = ?1 AND allocation.voided_at IS NULL AND credit_document.fiscal_year_id = ?2 "
-      "AND COALESCE(allocation.realized_origin_document_id, credit.original_document_id) = ?3",
-      tenant_id, fiscal_year_id, origin_document_id);
+  auto sum = sql::query_int64(db,
+                              std::string("SELECT COALESCE(SUM(allocation.amount_minor), 0) ") + kRefundsByOriginSql +
+                                  "AND COALESCE(allocation.realized_origin_document_id, credit.original_document_id) "
+                                  "= ?3",
+                              tenant_id, fiscal_year_id, origin_document_id);
   if (!sum) return std::unexpected(AccountingError::AccountingReferenceInvalid);
   return *sum;
+}
+
+std::expected<std::map<std::string, std::int64_t>, AccountingError> credit_refunds_by_origin(
+    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+  auto st = db.prepare(
+      std::string("SELECT COALESCE(allocation.realized_origin_document_id, credit.original_document_id) AS origin, "
+                  "SUM(allocation.amount_minor) ") +
+      kRefundsByOriginSql + "AND origin IS NOT NULL GROUP BY origin");
+  if (!st) return std::unexpected(AccountingError::AccountingReferenceInvalid);
+  st->bind_all(tenant_id, fiscal_year_id);
+  std::map<std::string, std::int64_t> sums;
+  while (true) {
+    auto has = st->step();
+    if (!has) return std::unexpected(AccountingError::AccountingReferenceInvalid);
+    if (!*has) break;
+    auto origin = sql::text_column(*st, 0);
+    auto sum = sql::integer_column(*st, 1);
+    if (!origin || !sum) return std::unexpected(AccountingError::AccountingReferenceInvalid);
+    sums.emplace(std::move(*origin), *sum);
+  }
+  return sums;
 }
 
 std::string invalid_booking_data_error(std::string_view) {

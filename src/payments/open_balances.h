@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,12 @@ std::expected<std::int64_t, AccountingError> sum_credit_refunds_for_origin(sql::
                                                                            std::string_view tenant_id,
                                                                            std::string_view fiscal_year_id,
                                                                            std::string_view origin_document_id);
+
+// The same sums for every origin of the year at once, by origin document id
+// (origins without live refund allocations are left out). A failed
+// statement, an overflow included: AccountingReferenceInvalid.
+std::expected<std::map<std::string, std::int64_t>, AccountingError> credit_refunds_by_origin(
+    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
 
 // A storage failure text not meant for the user becomes "Die Buchungsdaten
 // oder ihre Verknüpfungen sind ungültig." (the text is dropped).

@@ -11,6 +11,7 @@
 #include "payments/supplier_credit_drafts.h"
 #include "payments/supplier_credit_finalize.h"
 #include "payments/supplier_credits.h"
+#include "payments/supplier_refunds.h"
 #include "posting/supplier_payment_posting.h"
 #include "tenant/accounting_method.h"
 
@@ -102,6 +103,8 @@ void register_payment_commands(CommandRegistry& registry) {
                                                                     create_local_supplier_credit_draft));
   registry.add("finalize_local_supplier_credit",
                store_command<FinalizeLocalSupplierCreditCommand>(requirement::kSignedIn, finalize_local_supplier_credit));
+  registry.add("record_local_supplier_refund",
+               store_command<RecordLocalSupplierRefundCommand>(requirement::kSignedIn, record_local_supplier_refund));
   registry.add("get_local_supplier_credits", store_command<>(requirement::kReceiptsRead, get_local_supplier_credits));
   registry.add("get_local_supplier_open_items",
                store_command<SupplierOpenItemWorklistFilter>(requirement::kReceiptsRead, get_local_supplier_open_items));

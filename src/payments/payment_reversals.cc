@@ -44,10 +44,77 @@ std::expected<std::optional<PaymentEntry>, AccountingError> posted_payment_entry
   return std::optional<PaymentEntry>{std::move(rows->front())};
 }
 
+// The id of one live allocation (of a payment, or of a refund).
 struct LiveAllocation {
-  std::string payment_allocation_id;
-  static constexpr auto columns() { return sql::columns(&LiveAllocation::payment_allocation_id); }
+  std::string allocation_id;
+  static constexpr auto columns() { return sql::columns(&LiveAllocation::allocation_id); }
 };
+
+}  // namespace
+
+std::expected<ReversalDay, AccountingError> open_reversal_day(sql::Connection& db, const AccessContext& access) {
+  if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open) return std::unexpected(open.error());
+  std::string today = local_date_text();
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, today);
+  if (!year) return fail(Kind::FiscalYearAssignmentRequired);
+  return ReversalDay{std::move(today), year->fiscal_year_id};
+}
+
+namespace {
+
+// The steps both journal reversals of a payment begin with, before their
+// transaction: the trimmed reason, today's open year, and the payment's
+// posted entry with one of the accepted references.
+struct PaymentReversalStart {
+  std::string reason;
+  ReversalDay day;
+  std::string entry_id;
+};
+
+std::expected<PaymentReversalStart, AccountingError> start_payment_reversal(sql::Connection& db,
+                                                                            const AccessContext& access,
+                                                                            std::string_view payment_id,
+                                                                            std::string_view reason,
+                                                                            const std::vector<std::string>& accepted) {
+  std::string why(chart::trim_unicode_white_space(reason));
+  if (why.empty()) return fail(Kind::DocumentNotReversible);
+  auto day = open_reversal_day(db, access);
+  if (!day) return std::unexpected(day.error());
+  auto entry = posted_payment_entry(db, access.tenant_id, payment_id);
+  if (!entry) return std::unexpected(entry.error());
+  if (!*entry || std::find(accepted.begin(), accepted.end(), (*entry)->reference) == accepted.end())
+    return fail(Kind::DocumentNotReversible);
+  return PaymentReversalStart{std::move(why), std::move(*day), std::move((*entry)->entry_id)};
+}
+
+// The counter-entry of the payment's entry, dated today, as the acting user
+// with the book code alone; inside the caller's transaction.
+std::expected<std::string, AccountingError> counter_entry(sql::Connection& db, const AccessContext& access,
+                                                          const PaymentReversalStart& start) {
+  auto reversed = load_stored_journal_entry(db, access.tenant_id, start.entry_id);
+  if (!reversed || !*reversed) return fail(Kind::InvalidDoubleEntry);
+  auto counter = create_reversal_entry(db, access, **reversed, start.reason, start.day.today,
+                                       start.day.fiscal_year_id);
+  if (!counter) return fail(Kind::InvalidDoubleEntry);
+  return std::move(*counter);
+}
+
+// The payment 'posted' -> 'reversed' (exactly one row) and its audit event
+// with the payment, the counter-entry and the reason; inside the caller's
+// transaction.
+std::expected<void, AccountingError> mark_payment_reversed(sql::Connection& db, const AccessContext& access,
+                                                           std::string_view payment_id, const std::string& counter,
+                                                           const std::string& reason, const std::string& now,
+                                                           std::string_view event_type) {
+  auto changed = sql::execute(db,
+                              "UPDATE local_payments SET posting_status = 'reversed', updated_by = ?1, updated_at = ?2 "
+                              "WHERE tenant_id = ?3 AND payment_id = ?4 AND posting_status = 'posted'",
+                              access.user_id, now, access.tenant_id, payment_id);
+  if (!changed) return fail(Kind::InvalidDoubleEntry);
+  if (*changed != 1) return fail(Kind::DocumentNotReversible);
+  const std::string details = std::string(payment_id) + ":" + counter + ":" + reason;
+  return insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id, event_type, details, now);
+}
 
 }  // namespace
 
@@ -55,31 +122,27 @@ std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connec
                                                                      std::string_view payment_id,
                                                                      std::string_view reason,
                                                                      const std::vector<std::string>& accepted) {
-  const std::string why(chart::trim_unicode_white_space(reason));
-  if (why.empty()) return fail(Kind::DocumentNotReversible);
-  if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open) return std::unexpected(open.error());
-  const std::string today = local_date_text();
-  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, today);
-  if (!year) return fail(Kind::FiscalYearAssignmentRequired);
-  auto entry = posted_payment_entry(db, access.tenant_id, payment_id);
-  if (!entry) return std::unexpected(entry.error());
-  if (!*entry || std::find(accepted.begin(), accepted.end(), (*entry)->reference) == accepted.end())
-    return fail(Kind::DocumentNotReversible);
+  auto start = start_payment_reversal(db, access, payment_id, reason, accepted);
+  if (!start) return std::unexpected(start.error());
+  const std::string& why = start->reason;
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
-  auto st = db.prepare(
+  struct PaymentRow {
+    std::string created_by;
+    std::string posting_status;
+    static constexpr auto columns() { return sql::columns(&PaymentRow::created_by, &PaymentRow::posting_status); }
+  };
+  auto payment = read_reversal_row<PaymentRow>(
+      db,
       "SELECT created_by, posting_status FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2 "
-      "AND direction = 'supplier_payment'");
-  if (!st) return fail(Kind::InvalidDoubleEntry);
-  st->bind_all(access.tenant_id, payment_id);
-  auto has = st->step();
-  if (!has) return fail(Kind::InvalidDoubleEntry);
-  if (!*has) return fail(Kind::CrossTenantReference);
-  if (st->column_type(0) != SQLITE_TEXT || st->column_type(1) != SQLITE_TEXT) return fail(Kind::InvalidDoubleEntry);
-  const std::string created_by = st->text(0);
-  if (st->text(1) != "posted") return fail(Kind::DocumentNotReversible);
+      "AND direction = 'supplier_payment'",
+      access.tenant_id, payment_id);
+  if (!payment) return std::unexpected(payment.error());
+  if (!*payment) return fail(Kind::CrossTenantReference);
+  const std::string& created_by = (*payment)->created_by;
+  if ((*payment)->posting_status != "posted") return fail(Kind::DocumentNotReversible);
   auto live_st = db.prepare(
       "SELECT payment_allocation_id FROM local_payment_allocations WHERE tenant_id = ?1 AND payment_id = ?2 "
       "AND voided_at IS NULL ORDER BY payment_allocation_id");
@@ -107,32 +170,96 @@ std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connec
   if (!blocked) return fail(Kind::InvalidDoubleEntry);
   if (*blocked != 0) return fail(Kind::DocumentNotReversible);
 
-  auto reversed = load_stored_journal_entry(db, access.tenant_id, (*entry)->entry_id);
-  if (!reversed || !*reversed) return fail(Kind::InvalidDoubleEntry);
-  auto counter = create_reversal_entry(db, access, **reversed, why, today, year->fiscal_year_id);
-  if (!counter) return fail(Kind::InvalidDoubleEntry);
+  auto counter = counter_entry(db, access, *start);
+  if (!counter) return std::unexpected(counter.error());
   for (const auto& allocation : *live) {
     auto voided = sql::execute(db,
                                "UPDATE local_payment_allocations SET voided_at = ?1, voided_by = ?2, void_reason = ?3, "
                                "voided_by_journal_entry_id = ?4 WHERE tenant_id = ?5 AND payment_allocation_id = ?6 "
                                "AND voided_at IS NULL",
-                               now, access.user_id, why, *counter, access.tenant_id, allocation.payment_allocation_id);
+                               now, access.user_id, why, *counter, access.tenant_id, allocation.allocation_id);
     if (!voided) return fail(Kind::InvalidDoubleEntry);
     if (*voided != 1) return fail(Kind::DocumentNotReversible);
   }
   if (auto refreshed = refresh_payment_allocation_status(db, payment_id, now); !refreshed)
     return std::unexpected(refreshed.error());
-  auto changed = sql::execute(db,
-                              "UPDATE local_payments SET posting_status = 'reversed', updated_by = ?1, updated_at = ?2 "
-                              "WHERE tenant_id = ?3 AND payment_id = ?4 AND posting_status = 'posted'",
-                              access.user_id, now, access.tenant_id, payment_id);
-  if (!changed) return fail(Kind::InvalidDoubleEntry);
-  if (*changed != 1) return fail(Kind::DocumentNotReversible);
-  const std::string details = std::string(payment_id) + ":" + *counter + ":" + why;
-  if (auto audit = insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
-                                               "creditor.supplier_payment_reversed", details, now);
-      !audit)
-    return std::unexpected(audit.error());
+  if (auto marked = mark_payment_reversed(db, access, payment_id, *counter, why, now,
+                                          "creditor.supplier_payment_reversed");
+      !marked)
+    return std::unexpected(marked.error());
+  if (!tx->commit()) return fail(Kind::InvalidDoubleEntry);
+  return {};
+}
+
+std::expected<void, AccountingError> reverse_posted_supplier_refund(sql::Connection& db, const AccessContext& access,
+                                                                    std::string_view payment_id,
+                                                                    std::string_view reason,
+                                                                    const std::string& accepted) {
+  auto start = start_payment_reversal(db, access, payment_id, reason, {accepted});
+  if (!start) return std::unexpected(start.error());
+  const std::string& why = start->reason;
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return fail(Kind::InvalidDoubleEntry);
+  struct RefundRow {
+    std::string created_by;
+    std::string posting_status;
+    std::int64_t amount_minor = 0;
+    std::string supplier_contact_id;
+    static constexpr auto columns() {
+      return sql::columns(&RefundRow::created_by, &RefundRow::posting_status, &RefundRow::amount_minor,
+                          &RefundRow::supplier_contact_id);
+    }
+  };
+  auto refund = read_reversal_row<RefundRow>(
+      db,
+      "SELECT created_by, posting_status, amount_minor, supplier_contact_id FROM local_payments "
+      "WHERE tenant_id = ?1 AND payment_id = ?2 AND direction = 'supplier_refund' AND currency = 'CHF'",
+      access.tenant_id, payment_id);
+  if (!refund) return std::unexpected(refund.error());
+  if (!*refund) return fail(Kind::CrossTenantReference);
+  if ((*refund)->posting_status != "posted" || (*refund)->amount_minor < 1) return fail(Kind::DocumentNotReversible);
+  auto live_st = db.prepare(
+      "SELECT credit_refund_allocation_id FROM local_credit_refund_allocations WHERE tenant_id = ?1 "
+      "AND refund_payment_id = ?2 AND voided_at IS NULL ORDER BY credit_refund_allocation_id");
+  if (!live_st) return fail(Kind::InvalidDoubleEntry);
+  live_st->bind_all(access.tenant_id, payment_id);
+  auto live = sql::read_rows<LiveAllocation>(*live_st);
+  if (!live) return fail(Kind::InvalidDoubleEntry);
+  if (live->size() != 1) return fail(Kind::AccountingReferenceInvalid);
+  auto totals = read_reversal_row<LiveAllocationTotals>(
+      db,
+      "SELECT COUNT(*), COALESCE(SUM(allocation.amount_minor), 0) FROM local_credit_refund_allocations AS allocation "
+      "JOIN local_supplier_credits AS credit ON credit.tenant_id = allocation.tenant_id "
+      "AND credit.supplier_credit_id = allocation.supplier_credit_id "
+      "JOIN local_creditor_documents AS document ON document.tenant_id = credit.tenant_id "
+      "AND document.document_id = credit.document_id "
+      "WHERE allocation.tenant_id = ?1 AND allocation.refund_payment_id = ?2 AND allocation.voided_at IS NULL "
+      "AND credit.supplier_id = ?3 AND document.document_status = 'posted'",
+      access.tenant_id, payment_id, (*refund)->supplier_contact_id);
+  if (!totals) return std::unexpected(totals.error());
+  if (!*totals) return fail(Kind::InvalidDoubleEntry);
+  if ((*totals)->count != 1 || (*totals)->sum != (*refund)->amount_minor) return fail(Kind::AccountingReferenceInvalid);
+  if ((*refund)->created_by != access.user_id) {
+    if (auto reviewer = check_accounting_permission(access, kPermissionReview); !reviewer)
+      return std::unexpected(reviewer.error());
+  }
+
+  auto counter = counter_entry(db, access, *start);
+  if (!counter) return std::unexpected(counter.error());
+  auto voided = sql::execute(db,
+                             "UPDATE local_credit_refund_allocations SET voided_at = ?1, voided_by = ?2, "
+                             "void_reason = ?3, voided_by_journal_entry_id = ?4 WHERE tenant_id = ?5 "
+                             "AND credit_refund_allocation_id = ?6 AND voided_at IS NULL",
+                             now, access.user_id, why, *counter, access.tenant_id,
+                             live->front().allocation_id);
+  if (!voided) return fail(Kind::InvalidDoubleEntry);
+  if (*voided != 1) return fail(Kind::DocumentNotReversible);
+  if (auto marked =
+          mark_payment_reversed(db, access, payment_id, *counter, why, now, "creditor.supplier_refund_reversed");
+      !marked)
+    return std::unexpected(marked.error());
   if (!tx->commit()) return fail(Kind::InvalidDoubleEntry);
   return {};
 }
@@ -142,21 +269,21 @@ std::expected<void, AccountingError> route_supplier_payment_reversal(sql::Connec
                                                                      std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
-  if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open) return std::unexpected(open.error());
-  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, local_date_text());
-  if (!year) return fail(Kind::FiscalYearAssignmentRequired);
-  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, year->fiscal_year_id);
+  auto day = open_reversal_day(db, access);
+  if (!day) return std::unexpected(day.error());
+  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, day->fiscal_year_id);
   if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
   if (!*method) return fail(Kind::UnsupportedAccountingOperation);
-  std::vector<std::string> accepted;
-  if (**method == "accrual") accepted = {"AC-03", "AC-04"};
-  else if (**method == "cash") accepted = {"CA-03", "CA-04"};
-  else return fail(Kind::UnsupportedAccountingOperation);  // income/expense reversals are not offered yet
+  const bool accrual = **method == "accrual";
+  // Income/expense reversals are not offered yet; the cash book has none.
+  if (!accrual && **method != "cash") return fail(Kind::UnsupportedAccountingOperation);
   auto payment = load_supplier_payment_summary(db, access.tenant_id, payment_id);
   if (!payment) return fail(Kind::InvalidDoubleEntry);
   if (!*payment) return fail(Kind::CrossTenantReference);
-  // Refunds are not posted by this build, so none can be reversed.
-  if ((*payment)->direction != PaymentDirection::SupplierPayment) return fail(Kind::DocumentNotReversible);
+  if ((*payment)->direction == PaymentDirection::SupplierRefund)
+    return reverse_posted_supplier_refund(db, access, payment_id, reason, accrual ? "AC-06" : "CA-06");
+  const std::vector<std::string> accepted =
+      accrual ? std::vector<std::string>{"AC-03", "AC-04"} : std::vector<std::string>{"CA-03", "CA-04"};
   return reverse_posted_supplier_payment(db, access, payment_id, reason, accepted);
 }
 

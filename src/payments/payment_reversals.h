@@ -1,13 +1,17 @@
-// Reversing a posted supplier payment on today's date: the payment's entry
-// gets its counter-entry, its allocations are voided with the reason (and
-// the counter-entry), the payment becomes 'reversed'; one transaction. The
-// method of the year that contains today picks the accepted entries:
-// AC-03/AC-04 (accrual), CA-03/CA-04 (cash).
+// Reversing a posted supplier payment or refund on today's date: the
+// payment's entry gets its counter-entry, its allocations (or its refund
+// allocation) are voided with the reason (and the counter-entry), the
+// payment becomes 'reversed'; one transaction. The method of the year that
+// contains today picks the accepted entries: AC-03/AC-04 and AC-06 for a
+// refund (accrual), CA-03/CA-04 and CA-06 (cash).
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "authorization/access.h"
@@ -31,6 +35,41 @@ struct ReverseLocalSupplierPaymentCommand {
   }
 };
 
+// Today's local date and the tenant's open active year, which must contain
+// it: the date and the year of every reversal of a creditor payment.
+// Refusals: no active year or today outside it FiscalYearAssignmentRequired,
+// another tenant's CrossTenantReference, not open AccountingPeriodClosed.
+struct ReversalDay {
+  std::string today;  // "YYYY-MM-DD"
+  std::string fiscal_year_id;
+};
+std::expected<ReversalDay, AccountingError> open_reversal_day(sql::Connection& db, const AccessContext& access);
+
+// Inside a reversal's transaction: the first row of `statement` read into
+// Row by its declared columns, nothing when there is none; a failed
+// statement or a column of another type InvalidDoubleEntry.
+template <class Row, class... A>
+std::expected<std::optional<Row>, AccountingError> read_reversal_row(sql::Connection& db, std::string_view statement,
+                                                                     A&&... args) {
+  auto st = db.prepare(statement);
+  if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  st->bind_all(std::forward<A>(args)...);
+  auto has = st->step();
+  if (!has) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!*has) return std::optional<Row>{};
+  auto row = sql::read_row<Row>(*st);
+  if (!row) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return std::optional<Row>{std::move(*row)};
+}
+
+// The count and sum of the live allocations a reversal voids, as its
+// consistency statements read them.
+struct LiveAllocationTotals {
+  std::int64_t count = 0;
+  std::int64_t sum = 0;
+  static constexpr auto columns() { return sql::columns(&LiveAllocationTotals::count, &LiveAllocationTotals::sum); }
+};
+
 // Refusals in order: blank reason DocumentNotReversible; no open active
 // year containing today FiscalYearAssignmentRequired (another tenant's
 // CrossTenantReference, not open AccountingPeriodClosed); no posted
@@ -45,9 +84,22 @@ std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connec
                                                                      std::string_view reason,
                                                                      const std::vector<std::string>& accepted);
 
+// The refund's reversal: the same opening (reason, today's year, a posted
+// `creditor_payment` entry with the accepted reference); then in the
+// transaction: no such refund in CHF CrossTenantReference; not posted
+// DocumentNotReversible; not exactly one live refund allocation, on a
+// posted credit of the refund's supplier for its whole amount,
+// AccountingReferenceInvalid; neither the creator nor a reviewer
+// PermissionReviewRequired; store failures InvalidDoubleEntry. The credit
+// regains the refunded amount.
+std::expected<void, AccountingError> reverse_posted_supplier_refund(sql::Connection& db, const AccessContext& access,
+                                                                    std::string_view payment_id,
+                                                                    std::string_view reason,
+                                                                    const std::string& accepted);
+
 // Book permission, the open active year, today's year and its method; then
-// the method's reversal. Income/expense, the cash book and refunds (whose
-// postings are not offered yet) are refused.
+// the method's reversal of the payment or refund. Income/expense (whose
+// reversals are not offered yet) and the cash book are refused.
 std::expected<void, AccountingError> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
                                                                      std::string_view payment_id,
                                                                      std::string_view reason);

@@ -9,6 +9,7 @@
 #include "payments/open_balances.h"
 #include "payments/payment_store.h"
 #include "payments/supplier_credit_drafts.h"
+#include "payments/supplier_credits.h"
 #include "posting/posting_cases.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -38,23 +39,28 @@ std::expected<std::optional<SupplierCreditAllocation>, AccountingError> load_cre
   return std::optional<SupplierCreditAllocation>{std::move(rows->front())};
 }
 
-struct CreditForAllocation {
-  std::string supplier_id;
-  std::string currency;
-  std::int64_t total_minor = 0;
-  std::string document_id;
-  std::string document_status;
-  static constexpr auto columns() {
-    using C = CreditForAllocation;
-    return sql::columns(&C::supplier_id, &C::currency, &C::total_minor, &C::document_id, &C::document_status);
-  }
-};
-
 void void_all(sql::Connection& db, const AccessContext& access, const std::vector<SupplierCreditAllocation>& made,
               const char* reason) {
   // The compensation's own outcome is not reported: the refusal is.
   for (const auto& allocation : made)
     (void)guarded_void_supplier_credit_allocation(db, access, allocation.credit_allocation_id, reason);
+}
+
+// The posting case of the method: AC-05 with its entry, or the CA-05 record
+// without one.
+std::expected<CreditorFinalizeResult, AccountingError> realize_supplier_credit(sql::Connection& db,
+                                                                               const AccessContext& access,
+                                                                               const AccountingMethodContext& method,
+                                                                               const std::string& credit_id) {
+  if (method.method == AccountingMethod::Cash) {
+    auto recorded = posting::run_cash_posting_case(db, access, method, {posting::SupplierCreditCase{credit_id}});
+    if (!recorded) return std::unexpected(recorded.error());
+    if (!std::holds_alternative<posting::RecordedWithoutEntry>(*recorded)) return fail(Kind::InvalidDoubleEntry);
+    return CreditorFinalizeResult{"CA-05", "administrative", std::nullopt};
+  }
+  auto posted = posting::run_accrual_posting_case(db, access, method, {posting::SupplierCreditCase{credit_id}});
+  if (!posted) return std::unexpected(posted.error());
+  return CreditorFinalizeResult{"AC-05", "journal_and_open_item", posted->entry_id};
 }
 
 }  // namespace
@@ -68,31 +74,17 @@ std::expected<SupplierCreditAllocation, AccountingError> allocate_supplier_credi
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
-  auto st = db.prepare(
-      "SELECT credit.supplier_id, credit.currency, credit.total_minor, credit.document_id, document.document_status "
-      "FROM local_supplier_credits AS credit JOIN local_creditor_documents AS document "
-      "ON document.document_id = credit.document_id AND document.tenant_id = credit.tenant_id "
-      "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 AND document.document_type = 'supplier_credit'");
-  if (!st) return fail(Kind::CrossTenantReference);
-  st->bind_all(access.tenant_id, supplier_credit_id);
-  auto credits = sql::read_rows<CreditForAllocation>(*st);
-  if (!credits || credits->empty()) return fail(Kind::CrossTenantReference);
-  const CreditForAllocation& credit = credits->front();
+  auto loaded = load_supplier_credit_for_allocation(db, access.tenant_id, supplier_credit_id);
+  if (!loaded) return fail(Kind::CrossTenantReference);
+  const SupplierCreditForAllocation& credit = *loaded;
   auto item = load_open_item_for_allocation(db, access.tenant_id, open_item_id);
   if (!item) return std::unexpected(item.error());
   if (credit.document_status != "draft") return fail(Kind::DocumentAlreadyPosted);
   if (credit.supplier_id != item->supplier_contact_id || credit.currency != "CHF" || item->currency != "CHF" ||
       item->document_status == PostingStatus::Reversed)
     return fail(Kind::CrossTenantReference);
-  auto used = sql::query_int64(
-      db,
-      "SELECT (SELECT COALESCE(SUM(amount_minor), 0) FROM local_credit_allocations WHERE tenant_id = ?1 "
-      "AND supplier_credit_id = ?2 AND voided_at IS NULL) + (SELECT COALESCE(SUM(amount_minor), 0) FROM "
-      "local_credit_refund_allocations WHERE tenant_id = ?1 AND supplier_credit_id = ?2 AND voided_at IS NULL)",
-      access.tenant_id, supplier_credit_id);
-  if (!used) return fail(Kind::InvalidDoubleEntry);
-  auto credit_remainder = checked_sub(credit.total_minor, *used);
-  if (!credit_remainder) return fail(Kind::InvalidDoubleEntry);
+  auto credit_remainder = remaining_supplier_credit_amount(db, access.tenant_id, supplier_credit_id, credit.total_minor);
+  if (!credit_remainder) return std::unexpected(credit_remainder.error());
   auto item_remainder = open_item_allocation_remainder(db, access.tenant_id, open_item_id);
   if (!item_remainder) return std::unexpected(item_remainder.error());
   if (amount_minor > *credit_remainder || amount_minor > *item_remainder)
@@ -134,24 +126,16 @@ std::expected<SupplierCreditAllocation, AccountingError> void_supplier_credit_al
       "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 "
       "AND event.event_type = 'creditor.cash_administrative_credit_recorded' AND event.details = 'CA-05') "
       "OR EXISTS(SELECT 1 FROM local_income_expense_method_records AS record WHERE record.tenant_id = ?1 "
-      "AND record.reference_case_id = 'IE-05' AND record.source_record_id = ?2 AND record.reversal_of_record_id IS NULL "
-      "AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records AS reversal WHERE reversal.tenant_id = "
-      "record.tenant_id AND reversal.fiscal_year_id = record.fiscal_year_id AND reversal.reversal_of_record_id = "
-      "record.record_id))",
+      "AND record.reference_case_id = 'IE-05' AND record.source_record_id = ?2 AND " +
+          std::string(kUnreversedIncomeExpenseRecordSql) + ")",
       access.tenant_id, (*allocation)->supplier_credit_id);
   if (!recorded) return fail(Kind::InvalidDoubleEntry);
   if (*recorded != 0) return fail(Kind::AccountingReferenceInvalid);
   if (!(*allocation)->voided_at) {
-    const std::string why(chart::trim_unicode_white_space(reason));
-    auto voided = sql::execute(db,
-                               "UPDATE local_credit_allocations SET voided_at = ?1, voided_by = ?2, void_reason = ?3 "
-                               "WHERE tenant_id = ?4 AND credit_allocation_id = ?5 AND voided_at IS NULL",
-                               now, access.user_id, why, access.tenant_id, credit_allocation_id);
-    if (!voided) return fail(Kind::InvalidDoubleEntry);
-    if (auto audit = insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
-                                                 "creditor.supplier_credit_allocation_voided", why, now);
-        !audit)
-      return std::unexpected(audit.error());
+    if (auto voided =
+            void_live_credit_allocation(db, access, CreditAllocationKind::OpenItem, credit_allocation_id, reason, now);
+        !voided)
+      return std::unexpected(voided.error());
   }
   if (!tx->commit()) return fail(Kind::InvalidDoubleEntry);
   auto stored = load_credit_allocation(db, access.tenant_id, credit_allocation_id);
@@ -185,45 +169,29 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
     if (chart::trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1 || seen != 1)
       return refuse(Kind::AllocationExceedsAvailableAmount);
   }
-  auto method = load_active_payment_method(session);
-  if (!method) return std::unexpected(std::move(method.error()));
-  // Only the accrual case is offered; the others are refused before
-  // anything is written.
-  if (method->method != AccountingMethod::Accrual) return refuse(Kind::UnsupportedAccountingOperation);
+  auto credit = start_supplier_credit_command(session, request.supplier_credit_id);
+  if (!credit) return std::unexpected(std::move(credit.error()));
   auto& db = session.db();
   const AccessContext& access = session.access;
-  auto credit = load_supplier_credit_with_type(db, access.tenant_id, request.supplier_credit_id);
-  if (!credit) return refuse(Kind::AccountingReferenceInvalid);
-  if (!*credit) return refuse(Kind::CrossTenantReference);
-  auto standalone = sql::query_optional_int64(
-      db, "SELECT original_document_id IS NULL FROM local_supplier_credits WHERE tenant_id = ?1 AND supplier_credit_id = ?2",
-      access.tenant_id, request.supplier_credit_id);
-  if (!standalone) return refuse(Kind::AccountingReferenceInvalid);
-  if (!*standalone) return refuse(Kind::CrossTenantReference);
-  if (**standalone != 0) {
+  if (credit->standalone) {
     if (auto reviewer = check_accounting_permission(access, kPermissionReview); !reviewer)
       return refuse(reviewer.error());
   }
   std::int64_t sum = 0;
   for (const auto& entry : request.allocations) {
     auto next = checked_add(sum, entry.amount_minor);
-    if (!next || *next > (*credit)->total_minor) return refuse(Kind::AllocationExceedsAvailableAmount);
+    if (!next || *next > credit->total_minor) return refuse(Kind::AllocationExceedsAvailableAmount);
     sum = *next;
   }
-  if (**standalone == 0) {
-    auto origin = sql::query_optional_text(
-        db,
-        "SELECT item.open_item_id FROM local_supplier_credits AS credit JOIN local_supplier_open_items AS item "
-        "ON item.tenant_id = credit.tenant_id AND item.document_id = credit.original_document_id "
-        "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2",
-        access.tenant_id, request.supplier_credit_id);
+  if (!credit->standalone) {
+    auto origin = find_credit_origin_open_item(db, access.tenant_id, request.supplier_credit_id);
     if (!origin) return refuse(Kind::AccountingReferenceInvalid);
     if (!*origin) return refuse(Kind::CrossTenantReference);
     auto balance = load_open_item_balance(db, access.tenant_id, **origin);
     if (!balance) return refuse(Kind::AccountingReferenceInvalid);
     if (!*balance) return refuse(Kind::CrossTenantReference);
   }
-  const std::string credit_id = (*credit)->supplier_credit_id;
+  const std::string& credit_id = credit->supplier_credit_id;
   std::vector<SupplierCreditAllocation> made;
   for (const auto& entry : request.allocations) {
     auto allocation = guarded_allocate_supplier_credit(db, access, credit_id, entry.target_id, entry.amount_minor);
@@ -233,12 +201,12 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
     }
     made.push_back(std::move(*allocation));
   }
-  auto posted = posting::run_accrual_posting_case(db, access, *method, {posting::SupplierCreditCase{credit_id}});
-  if (!posted) {
+  auto realized = realize_supplier_credit(db, access, credit->method, credit_id);
+  if (!realized) {
     void_all(db, access, made, kPostingRefusedReason);
-    return refuse(posted.error());
+    return refuse(realized.error());
   }
-  return CreditorFinalizeResult{"AC-05", "journal_and_open_item", posted->entry_id};
+  return std::move(*realized);
 }
 
 }  // namespace vt

@@ -3,8 +3,9 @@
 // an allocation is refused the ones made before it are voided ("Gutschrift-
 // Allocation konnte nicht vorbereitet werden"); when the posting is refused
 // all of them ("Definitive Gutschrift konnte nicht gebucht werden"). The
-// accrual posting (AC-05) is offered; the cash and income/expense cases are
-// refused at the method step, before anything is written.
+// accrual posting (AC-05) and the cash record (CA-05) are offered; the
+// income/expense case is refused at the method step, before anything is
+// written.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "authorization/requirements.h"
+#include "chart_catalog_data/text_rules.h"
+#include "creditors/creditor_documents.h"
 #include "payments/batch_payments.h"
 #include "payments/open_balances.h"
+#include "payments/supplier_credit_drafts.h"
 #include "posting/supplier_refund_posting.h"
 #include "shared/money.h"
 
@@ -17,12 +20,7 @@ using Kind = AccountingError;
 
 constexpr const char* kInvalidCreditText = "Ungültige Lieferantengutschrift.";
 
-// An IE record `record` of the tenant that is no reversal and that no record
-// of its year reverses.
-constexpr const char* kUnreversedRecord =
-    "record.reversal_of_record_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records AS undo "
-    "WHERE undo.tenant_id = record.tenant_id AND undo.fiscal_year_id = record.fiscal_year_id "
-    "AND undo.reversal_of_record_id = record.record_id)";
+const std::string kUnreversedRecord(kUnreversedIncomeExpenseRecordSql);
 
 const std::string kRealizedAllocationsSql = std::string(
     "SELECT COALESCE(SUM(allocation.amount_minor), 0) FROM local_credit_allocations AS allocation "
@@ -107,7 +105,125 @@ RefundOrigin origin_of(CandidateRow row) {
   return RefundOrigin{std::move(row.document_id), row.invoice_number + " \u00b7 " + row.invoice_date};
 }
 
+// The candidates of the cash method whose realized expense is not yet
+// refunded, grouped by supplier in the order of the origin list: the same
+// origins as refund_origins_of_supplier gives for each supplier, from three
+// statements over the whole year instead of two per candidate.
+using OriginsBySupplier = std::map<std::string, std::vector<RefundOrigin>, std::less<>>;
+std::expected<OriginsBySupplier, AccountingError> cash_refund_origins_of_year(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view fiscal_year_id) {
+  auto realized = posting::realized_cash_expenses_of_year(db, tenant_id, fiscal_year_id);
+  if (!realized) return std::unexpected(realized.error());
+  auto refunded = credit_refunds_by_origin(db, tenant_id, fiscal_year_id);
+  if (!refunded) return std::unexpected(refunded.error());
+  auto st = db.prepare(
+      "SELECT document.supplier_id, document.document_id, document.invoice_number, document.invoice_date "
+      "FROM local_creditor_documents AS document WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 "
+      "AND document.supplier_id IS NOT NULL AND document.document_type IN ('supplier_invoice', 'direct_expense') "
+      "ORDER BY document.invoice_date, document.invoice_number, document.document_id");
+  if (!st) return std::unexpected(Kind::AccountingReferenceInvalid);
+  st->bind_all(tenant_id, fiscal_year_id);
+  OriginsBySupplier origins;
+  while (true) {
+    auto has = st->step();
+    if (!has) return std::unexpected(Kind::AccountingReferenceInvalid);
+    if (!*has) break;
+    auto supplier = sql::text_column(*st, 0);
+    auto document_id = sql::text_column(*st, 1);
+    auto number = sql::text_column(*st, 2);
+    auto date = sql::text_column(*st, 3);
+    if (!supplier || !document_id || !number || !date) return std::unexpected(Kind::AccountingReferenceInvalid);
+    auto& of_supplier = origins[*supplier];
+    const auto expense = realized->find(*document_id);
+    if (expense == realized->end() || expense->second < 1) continue;  // no realizing entry, or nothing paid by it
+    const auto refund = refunded->find(*document_id);
+    if (refund != refunded->end() && refund->second >= expense->second) continue;
+    of_supplier.push_back(origin_of(CandidateRow{std::move(*document_id), std::move(*number), std::move(*date)}));
+  }
+  return origins;
+}
+
 }  // namespace
+
+std::expected<void, AccountingError> void_live_credit_allocation(sql::Connection& db, const AccessContext& access,
+                                                                 CreditAllocationKind kind,
+                                                                 std::string_view allocation_id,
+                                                                 std::string_view reason, std::string_view now) {
+  const bool refund = kind == CreditAllocationKind::Refund;
+  const std::string why(chart::trim_unicode_white_space(reason));
+  auto voided = sql::execute(db,
+                             refund ? "UPDATE local_credit_refund_allocations SET voided_at = ?1, voided_by = ?2, "
+                                      "void_reason = ?3 WHERE tenant_id = ?4 AND credit_refund_allocation_id = ?5 "
+                                      "AND voided_at IS NULL"
+                                    : "UPDATE local_credit_allocations SET voided_at = ?1, voided_by = ?2, "
+                                      "void_reason = ?3 WHERE tenant_id = ?4 AND credit_allocation_id = ?5 "
+                                      "AND voided_at IS NULL",
+                             now, access.user_id, why, access.tenant_id, allocation_id);
+  if (!voided) return std::unexpected(Kind::InvalidDoubleEntry);
+  return insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
+                                     refund ? "creditor.supplier_credit_refund_allocation_voided"
+                                            : "creditor.supplier_credit_allocation_voided",
+                                     why, now);
+}
+
+std::optional<SupplierCreditForAllocation> load_supplier_credit_for_allocation(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view supplier_credit_id) {
+  auto st = db.prepare(
+      "SELECT credit.supplier_id, credit.currency, credit.total_minor, credit.document_id, document.document_status "
+      "FROM local_supplier_credits AS credit JOIN local_creditor_documents AS document "
+      "ON document.document_id = credit.document_id AND document.tenant_id = credit.tenant_id "
+      "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 AND document.document_type = 'supplier_credit'");
+  if (!st) return std::nullopt;
+  st->bind_all(tenant_id, supplier_credit_id);
+  auto credits = sql::read_rows<SupplierCreditForAllocation>(*st);
+  if (!credits || credits->empty()) return std::nullopt;
+  return std::move(credits->front());
+}
+
+std::expected<std::int64_t, AccountingError> remaining_supplier_credit_amount(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view supplier_credit_id,
+                                                                              std::int64_t total_minor) {
+  auto allocated = sql::query_int64(db,
+                                    "SELECT COALESCE(SUM(amount_minor), 0) FROM local_credit_allocations "
+                                    "WHERE tenant_id = ?1 AND supplier_credit_id = ?2 AND voided_at IS NULL",
+                                    tenant_id, supplier_credit_id);
+  auto refunded = sql::query_int64(db,
+                                   "SELECT COALESCE(SUM(amount_minor), 0) FROM local_credit_refund_allocations "
+                                   "WHERE tenant_id = ?1 AND supplier_credit_id = ?2 AND voided_at IS NULL",
+                                   tenant_id, supplier_credit_id);
+  if (!allocated || !refunded) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto after_allocations = checked_sub(total_minor, *allocated);
+  if (!after_allocations) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto remaining = checked_sub(*after_allocations, *refunded);
+  if (!remaining) return std::unexpected(Kind::InvalidDoubleEntry);
+  return *remaining;
+}
+
+std::expected<std::optional<bool>, std::string> is_standalone_supplier_credit(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view supplier_credit_id) {
+  auto standalone = sql::query_optional_int64(
+      db, "SELECT original_document_id IS NULL FROM local_supplier_credits WHERE tenant_id = ?1 AND supplier_credit_id = ?2",
+      tenant_id, supplier_credit_id);
+  if (!standalone) return std::unexpected(standalone.error().message);
+  if (!*standalone) return std::optional<bool>{};
+  return std::optional<bool>{**standalone != 0};
+}
+
+std::expected<std::optional<std::string>, std::string> find_credit_origin_open_item(
+    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id) {
+  auto item = sql::query_optional_text(
+      db,
+      "SELECT item.open_item_id FROM local_supplier_credits AS credit JOIN local_supplier_open_items AS item "
+      "ON item.tenant_id = credit.tenant_id AND item.document_id = credit.original_document_id "
+      "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2",
+      tenant_id, supplier_credit_id);
+  if (!item) return std::unexpected(item.error().message);
+  return std::move(*item);
+}
 
 std::expected<std::int64_t, AccountingError> compute_supplier_credit_remaining(sql::Connection& db,
                                                                                std::string_view supplier_credit_id) {
@@ -242,8 +358,27 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
     return std::unexpected(allowed.error());
   auto rows = list_supplier_credits(db, access, fiscal_year_id);
   if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
-  // The origins depend on the credit's supplier only: listed once per supplier.
+  // The origins depend on the credit's supplier only. Under the cash method
+  // they are read for the whole year at once, when the first standalone
+  // credit needs them; should that fail, each supplier's are listed on
+  // their own, so that a failure blocks only the credits it concerns.
+  std::optional<std::expected<OriginsBySupplier, AccountingError>> of_year;
   std::map<std::string, std::expected<std::vector<RefundOrigin>, AccountingError>> by_supplier;
+  const auto origins_of = [&](const std::string& supplier) -> std::expected<std::vector<RefundOrigin>, AccountingError> {
+    if (method == AccountingMethod::Cash) {
+      if (!of_year) of_year = cash_refund_origins_of_year(db, access.tenant_id, fiscal_year_id);
+      if (*of_year) {
+        auto known = (*of_year)->find(supplier);
+        return known == (*of_year)->end() ? std::vector<RefundOrigin>{} : known->second;
+      }
+    }
+    auto known = by_supplier.find(supplier);
+    if (known == by_supplier.end())
+      known =
+          by_supplier.emplace(supplier, refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, supplier, method))
+              .first;
+    return known->second;
+  };
   for (auto& row : *rows) {
     std::optional<AccountingError> blocked;
     if (auto book = check_accounting_permission(access, kPermissionBook); !book) blocked = book.error();
@@ -254,16 +389,10 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
       if (!supplier) {
         blocked = supplier.error();
       } else {
-        auto known = by_supplier.find(*supplier);
-        if (known == by_supplier.end())
-          known = by_supplier
-                      .emplace(*supplier,
-                               refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, *supplier, method))
-                      .first;
-        const auto& origins = known->second;
+        auto origins = origins_of(*supplier);
         if (!origins) blocked = origins.error();
         else if (origins->empty()) blocked = Kind::RefundOriginRequired;
-        else row.refund_origins = *origins;
+        else row.refund_origins = std::move(*origins);
       }
     }
     row.can_refund = !blocked;
@@ -279,6 +408,26 @@ std::expected<std::vector<SupplierCreditRow>, Failure> get_local_supplier_credit
                                                         method->method);
   if (!rows) return std::unexpected(Failure(rows.error()));
   return std::move(*rows);
+}
+
+std::expected<SupplierCreditCommandStart, Failure> start_supplier_credit_command(Session& session,
+                                                                                std::string_view supplier_credit_id) {
+  const auto refuse = [](Kind kind) { return std::unexpected(Failure(kind)); };
+  auto method = load_active_payment_method(session);
+  if (!method) return std::unexpected(std::move(method.error()));
+  if (method->method != AccountingMethod::Accrual && method->method != AccountingMethod::Cash)
+    return refuse(Kind::UnsupportedAccountingOperation);
+  auto& db = session.db();
+  const std::string& tenant_id = session.access.tenant_id;
+  auto credit = load_supplier_credit_with_type(db, tenant_id, supplier_credit_id);
+  if (!credit) return refuse(Kind::AccountingReferenceInvalid);
+  if (!*credit) return refuse(Kind::CrossTenantReference);
+  auto standalone = is_standalone_supplier_credit(db, tenant_id, supplier_credit_id);
+  if (!standalone) return refuse(Kind::AccountingReferenceInvalid);
+  if (!*standalone) return refuse(Kind::CrossTenantReference);
+  return SupplierCreditCommandStart{std::move(*method),           std::move((*credit)->supplier_credit_id),
+                                    std::move((*credit)->document_id), std::move((*credit)->supplier_id),
+                                    (*credit)->total_minor,        **standalone};
 }
 
 }  // namespace vt

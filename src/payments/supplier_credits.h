@@ -69,6 +69,63 @@ struct SupplierCreditRow {
   }
 };
 
+// The tenant's credit (its document of type 'supplier_credit') as the
+// allocation steps read it; nothing when there is none or the read fails.
+struct SupplierCreditForAllocation {
+  std::string supplier_id;
+  std::string currency;
+  std::int64_t total_minor = 0;
+  std::string document_id;
+  std::string document_status;
+  static constexpr auto columns() {
+    using C = SupplierCreditForAllocation;
+    return sql::columns(&C::supplier_id, &C::currency, &C::total_minor, &C::document_id, &C::document_status);
+  }
+};
+std::optional<SupplierCreditForAllocation> load_supplier_credit_for_allocation(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view supplier_credit_id);
+
+// What a new allocation or refund may still take of the credit: `total_minor`
+// minus every live credit allocation and live refund allocation, drafts
+// included. A failed sum or an overflow: InvalidDoubleEntry.
+std::expected<std::int64_t, AccountingError> remaining_supplier_credit_amount(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view supplier_credit_id,
+                                                                              std::int64_t total_minor);
+
+// Whether the tenant's credit has no credited document; nothing when there
+// is no such credit. Error: the failure text.
+std::expected<std::optional<bool>, std::string> is_standalone_supplier_credit(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view supplier_credit_id);
+
+// The open item of the credit's credited document; nothing when there is
+// none. Error: the failure text.
+std::expected<std::optional<std::string>, std::string> find_credit_origin_open_item(
+    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id);
+
+// SQL condition on an income/expense method record `record`: it is no
+// reversal, and no record of its tenant and year reverses it.
+inline constexpr std::string_view kUnreversedIncomeExpenseRecordSql =
+    "record.reversal_of_record_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records AS undo "
+    "WHERE undo.tenant_id = record.tenant_id AND undo.fiscal_year_id = record.fiscal_year_id "
+    "AND undo.reversal_of_record_id = record.record_id)";
+
+// The two kinds of allocation a supplier credit makes.
+enum class CreditAllocationKind : std::uint8_t { OpenItem, Refund };
+
+// Inside the caller's transaction: the live allocation (of local_credit_
+// allocations or local_credit_refund_allocations) gets voided_at = `now`,
+// voided_by and the reason (trimmed), and the audit event
+// creditor.supplier_credit_allocation_voided or
+// creditor.supplier_credit_refund_allocation_voided with the reason as
+// details. A failed statement: InvalidDoubleEntry.
+std::expected<void, AccountingError> void_live_credit_allocation(sql::Connection& db, const AccessContext& access,
+                                                                 CreditAllocationKind kind,
+                                                                 std::string_view allocation_id,
+                                                                 std::string_view reason, std::string_view now);
+
 // The credit by id alone (its document of the same tenant, of type
 // 'supplier_credit'); no row or any failure, overflow included:
 // InvalidDoubleEntry. Runs in the caller's transaction, where it has one.
@@ -111,5 +168,21 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
     sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id, AccountingMethod method);
 
 std::expected<std::vector<SupplierCreditRow>, Failure> get_local_supplier_credits(Session& session);
+
+// What finalizing and refunding a credit read first, in this order: the
+// active year's method (the cash book, and the income/expense method whose
+// cases are not offered yet, UnsupportedAccountingOperation), the tenant's
+// credit and whether it is standalone (a failed read
+// AccountingReferenceInvalid, no such credit CrossTenantReference).
+struct SupplierCreditCommandStart {
+  AccountingMethodContext method;
+  std::string supplier_credit_id;
+  std::string document_id;
+  std::string supplier_id;
+  std::int64_t total_minor = 0;
+  bool standalone = false;
+};
+std::expected<SupplierCreditCommandStart, Failure> start_supplier_credit_command(Session& session,
+                                                                                std::string_view supplier_credit_id);
 
 }  // namespace vt

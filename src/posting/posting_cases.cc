@@ -10,6 +10,7 @@
 #include "posting/batch_payment_posting.h"
 #include "posting/supplier_credit_posting.h"
 #include "posting/supplier_invoice_posting.h"
+#include "posting/supplier_refund_posting.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 #include "tenant/chf_without_vat.h"
@@ -61,6 +62,8 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_plan(sql::Connecti
     return build_accrual_batch_payment_posting(db, tenant_id, fiscal_year_id, batch->payment_id);
   if (const auto* credit = std::get_if<SupplierCreditCase>(&event))
     return build_accrual_supplier_credit_posting(db, tenant_id, fiscal_year_id, credit->supplier_credit_id);
+  if (const auto* refund = std::get_if<SupplierRefundCase>(&event))
+    return build_accrual_supplier_refund_posting(db, tenant_id, fiscal_year_id, refund->payment_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 
@@ -75,6 +78,8 @@ std::expected<PostingCasePlan, AccountingError> build_cash_plan(sql::Connection&
     return build_cash_reimbursement_posting(db, tenant_id, fiscal_year_id, reimbursement->reimbursement_payment_id);
   if (const auto* batch = std::get_if<BatchPaymentCase>(&event))
     return build_cash_batch_payment_posting(db, tenant_id, fiscal_year_id, batch->payment_id);
+  if (const auto* refund = std::get_if<SupplierRefundCase>(&event))
+    return build_cash_supplier_refund_posting(db, tenant_id, fiscal_year_id, refund->payment_id);
   return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
 }
 
@@ -179,9 +184,9 @@ std::expected<CashPostingOutcome, AccountingError> run_cash_posting_case(sql::Co
       if (auto ok = record_cash_administrative_invoice(db, access, method.fiscal_year_id, document_id); !ok)
         return std::unexpected(ok.error());
     } else {
-      // Supplier credits are recorded by their own unit, which is not part of
-      // this build; nothing is written.
-      return fail<CashPostingOutcome>(Kind::UnsupportedAccountingOperation);
+      const auto& credit_id = std::get<SupplierCreditCase>(posting_case.event).supplier_credit_id;
+      if (auto ok = record_cash_administrative_credit(db, access, method.fiscal_year_id, credit_id); !ok)
+        return std::unexpected(ok.error());
     }
     return CashPostingOutcome{RecordedWithoutEntry{cash_posting_case_code(posting_case)}};
   }

@@ -1,10 +1,11 @@
 // Private and direct expenses through vantorine-headless: drafts, finalizing
 // under the accrual and the cash method, the direct bookings with receipts,
-// and the methods that do not book here. The store is prepared before the
+// reimbursements and their reversal, and the methods that do not book here. The store is prepared before the
 // start and read after the end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "database/store.h"
@@ -527,6 +528,156 @@ TEST(ExpenseBlackBox, PrivateWorklistOrderAndTheMissingClearingAccount) {
                                        {"amountMinor", 1}, {"paymentAccountId", "a1020"}}))),
             kFallback);
   EXPECT_EQ(app.finish(), 0);
+}
+
+// The year of `prepare` reaches past today (or ends before it), so that
+// reversals dated today fall into it (or not).
+void year_ends_on(const testing::TempHome& home, const std::string& end) {
+  auto store = open_encrypted_store(data_dir(home));
+  ASSERT_TRUE(store);
+  testing::seed_exec(store->db, "UPDATE local_tenant_fiscal_years SET ends_on = '" + end + "'");
+}
+
+Json reverse_reimbursement(const std::string& payment, const std::string& reason) {
+  return request({{"reimbursementPaymentId", payment}, {"reason", reason}});
+}
+
+TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmounts) {
+  testing::TempHome home;
+  prepare(home, "accrual");
+  year_ends_on(home, "2099-12-31");
+  std::string single, batch;
+  // By reference: two expenses of one date are listed in the order of their ids.
+  const auto outstanding = [](Headless& app) {
+    const Json list = app.call("get_local_private_expense_worklist");
+    std::map<std::string, std::int64_t> by_reference;
+    for (const auto& row : list["ok"]) by_reference[row["reference"]] = row["outstandingMinor"].get<std::int64_t>();
+    std::string out;
+    for (const auto& [reference, amount] : by_reference) out += reference + ":" + std::to_string(amount) + " ";
+    return list.contains("ok") ? out : list.dump();
+  };
+  {
+    Headless app(home);
+    book_private(app, "A", 500);
+    book_private(app, "B", 400);
+    const Json list = app.call("get_local_private_expense_worklist");
+    ASSERT_TRUE(list.contains("ok")) << list.dump();
+    std::map<std::string, std::string> ids;
+    for (const auto& row : list["ok"]) ids[row["reference"]] = row["documentId"];
+    const Json paid = app.call("record_local_private_expense_reimbursement",
+                               request({{"privateExpenseDocumentId", ids["A"]}, {"paymentDate", "2025-06-30"},
+                                        {"amountMinor", 200}, {"paymentAccountId", "a1020"}, {"reference", nullptr}}));
+    ASSERT_TRUE(paid.contains("ok")) << paid.dump();
+    single = paid["ok"]["reimbursementPaymentId"];
+    const Json both = app.call(
+        "record_local_private_expense_batch_reimbursement",
+        request({{"paymentDate", "2025-06-30"}, {"paymentAccountId", "a1020"}, {"reference", nullptr},
+                 {"allocations", Json::array({Json::array({ids["A"], 100}), Json::array({ids["B"], 150})})}}));
+    ASSERT_TRUE(both.contains("ok")) << both.dump();
+    batch = both["ok"]["reimbursementPaymentId"];
+    EXPECT_EQ(outstanding(app), "A:200 B:250 ");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  sign_in_again(home, {"read", "book"}, "user-2");
+  {
+    Headless app(home);
+    EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement(single, "Fehler"))),
+              "Für diese Aktion fehlt die Prüfberechtigung.");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  sign_in_again(home, {"read", "book"}, "user-1");
+  {
+    Headless app(home);
+    // The creator of a batch needs the review permission too.
+    EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement(batch, "Fehler"))),
+              "Für diese Aktion fehlt die Prüfberechtigung.");
+    EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement(single, "   "))),
+              "Dieser Beleg kann nicht storniert werden.");
+    EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement("none", "Fehler"))),
+              "Dieser Beleg kann nicht storniert werden.");
+    const Json r = app.call("reverse_local_reimbursement_payment", reverse_reimbursement(single, " Falscher Betrag "));
+    ASSERT_TRUE(r.contains("ok")) << r.dump();
+    EXPECT_EQ(r["ok"], nullptr);
+    EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement(single, "Nochmals"))),
+              "Dieser Beleg kann nicht storniert werden.");
+    EXPECT_EQ(outstanding(app), "A:400 B:250 ");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  sign_in_again(home, {"read", "book", "review"}, "user-2");
+  {
+    Headless app(home);
+    const Json r = app.call("reverse_local_reimbursement_payment", reverse_reimbursement(batch, "Doppelt"));
+    ASSERT_TRUE(r.contains("ok")) << r.dump();
+    EXPECT_EQ(outstanding(app), "A:500 B:400 ");
+    EXPECT_EQ(app.finish(), 0);
+  }
+  {
+    auto store = written_store(home);
+    const std::string counter = text(store, "SELECT id FROM local_accounting_journal_entries WHERE description = "
+                                            "'Storno: Falscher Betrag' AND status = 'posted'");
+    EXPECT_NE(counter, "<none>");
+    EXPECT_EQ(text(store, "SELECT void_reason || ':' || voided_by_journal_entry_id FROM local_reimbursement_allocations "
+                          "WHERE reimbursement_payment_id = '" + single + "'"),
+              "Falscher Betrag:" + counter);
+    EXPECT_EQ(text(store, "SELECT details FROM local_creditor_document_audit_events WHERE event_type = "
+                          "'creditor.private_expense_reimbursement_reversed' AND details LIKE '" + single + "%'"),
+              single + ":" + counter + ":Falscher Betrag");
+    EXPECT_EQ(text(store, "SELECT group_concat(posting_status, ',') FROM local_reimbursement_payments"),
+              "reversed,reversed");
+    EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_reimbursement_allocations WHERE voided_at IS NULL"), "0");
+  }
+  // A new reimbursement of the restored amount is accepted; on a day after
+  // the year's end no reversal is.
+  year_ends_on(home, "2025-12-31");
+  {
+    Headless app(home);
+    const Json list = app.call("get_local_private_expense_worklist");
+    ASSERT_TRUE(list.contains("ok")) << list.dump();
+    const Json& a = list["ok"][0]["reference"] == "A" ? list["ok"][0] : list["ok"][1];
+    const Json again = app.call("record_local_private_expense_reimbursement",
+                                request({{"privateExpenseDocumentId", a["documentId"]},
+                                         {"paymentDate", "2025-07-01"}, {"amountMinor", 500},
+                                         {"paymentAccountId", "a1020"}, {"reference", nullptr}}));
+    ASSERT_TRUE(again.contains("ok")) << again.dump();
+    EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment",
+                                reverse_reimbursement(again["ok"]["reimbursementPaymentId"], "Fehler"))),
+              "Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.");
+    EXPECT_EQ(app.finish(), 0);
+  }
+}
+
+TEST(ExpenseBlackBox, ReimbursementReversalByMethod) {
+  for (const char* method : {"cash", "income_expense", "cash_book"}) {
+    SCOPED_TRACE(method);
+    testing::TempHome home;
+    prepare(home, method);
+    year_ends_on(home, "2099-12-31");
+    Headless app(home);
+    if (std::string(method) == "cash") {
+      book_private(app, "C", 300);
+      const Json list = app.call("get_local_private_expense_worklist");
+      ASSERT_TRUE(list.contains("ok")) << list.dump();
+      const Json paid = app.call("record_local_private_expense_reimbursement",
+                                 request({{"privateExpenseDocumentId", list["ok"][0]["documentId"]},
+                                          {"paymentDate", "2025-06-30"}, {"amountMinor", 300},
+                                          {"paymentAccountId", "a1020"}, {"reference", nullptr}}));
+      ASSERT_TRUE(paid.contains("ok")) << paid.dump();
+      const Json r = app.call("reverse_local_reimbursement_payment",
+                              reverse_reimbursement(paid["ok"]["reimbursementPaymentId"], "Fehler"));
+      EXPECT_TRUE(r.contains("ok")) << r.dump();
+    } else {
+      EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement("p1", "Fehler"))),
+                kUnsupported);
+    }
+    EXPECT_EQ(app.finish(), 0);
+    if (std::string(method) == "cash") {
+      auto store = written_store(home);
+      EXPECT_EQ(text(store, "SELECT entry.status || ':' || counter.description FROM local_accounting_journal_entries "
+                            "AS entry JOIN local_accounting_journal_entries AS counter ON counter.reversal_of_id = "
+                            "entry.id WHERE entry.reference = 'CA-08'"),
+                "reversed:Storno: Fehler");
+    }
+  }
 }
 
 }  // namespace

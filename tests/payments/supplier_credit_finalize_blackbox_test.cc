@@ -1,7 +1,8 @@
 // Finalizing supplier credits through vantorine-headless: a refused second
 // allocation voids the first and never tries the third, a malformed list is
 // refused before anything is written, and a finalized credit shows in the
-// credit list with what is left of it.
+// credit list with what is left of it; under the cash method the credit is
+// recorded without an entry, and a refused record voids its allocations.
 #include <gtest/gtest.h>
 
 #include "fixtures/headless_app.h"
@@ -83,7 +84,7 @@ TEST(SupplierCreditFinalize, StandaloneCreditsNeedReviewAndOtherMethodsAreRefuse
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
-  book.set_method("cash");
+  book.set_method("income_expense");
   book.close();
   {
     Headless app(book.home());
@@ -91,6 +92,47 @@ TEST(SupplierCreditFinalize, StandaloneCreditsNeedReviewAndOtherMethodsAreRefuse
               "Dieser Buchungsvorgang wird für die konfigurierte Buchhaltungsart nicht unterstützt.");
     EXPECT_EQ(app.finish(), 0);
   }
+}
+
+TEST(SupplierCreditFinalize, CashCreditsAreRecordedAndARefusedRecordVoidsTheAllocations) {
+  PaymentBook book("cash");
+  // d1 is an administrative invoice (CA-02 marker), d2 is not.
+  for (const char* d : {"d1", "d2"}) book.add_invoice({.document_id = d, .total_minor = 10000, .status = "draft"});
+  book.exec("INSERT INTO local_creditor_document_audit_events (audit_id, tenant_id, document_id, actor_id, event_type, "
+            "details, occurred_at) VALUES ('au-d1', 't1', 'd1', 'user-1', "
+            "'creditor.cash_administrative_invoice_recorded', 'CA-02', '1')");
+  book.sign_in({"read", "book", "review"});
+  book.close();
+  {
+    Headless app(book.home());
+    const Json draft = app.call("create_local_supplier_credit_draft",
+                                {{"request", Json::array({nullptr, "s1", "GS-1", "2025-06-01", 1000, "a6000"})}});
+    ASSERT_TRUE(draft.contains("ok")) << draft.dump() << app.stderr_text();
+    const std::string credit = draft["ok"]["supplierCreditId"];
+    EXPECT_EQ(err(app.call("finalize_local_supplier_credit",
+                           finalize(credit, Json::array({Json::array({"oi-d1", 100}), Json::array({"oi-d2", 200})})))),
+              "Die Buchungsdaten oder ihre Verknüpfungen sind ungültig.");
+    const Json done = app.call("finalize_local_supplier_credit", finalize(credit, Json::array({Json::array({"oi-d1", 400})})));
+    ASSERT_TRUE(done.contains("ok")) << done.dump();
+    EXPECT_EQ(done["ok"].dump(), R"({"referenceCaseId":"CA-05","outcome":"administrative","journalEntryId":null})");
+    // The recorded allocation lowers the invoice's open amount.
+    const Json list = app.call("get_local_supplier_open_items", {{"request", Json::object()}});
+    ASSERT_TRUE(list.contains("ok")) << list.dump();
+    std::int64_t open_d1 = -1;
+    for (const auto& item : list["ok"]["items"])
+      if (item["documentId"] == "d1") open_d1 = item["openMinor"].get<std::int64_t>();
+    EXPECT_EQ(open_d1, 9600);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  book.reopen();
+  EXPECT_EQ(book.text("SELECT group_concat(open_item_id || ':' || amount_minor || ':' || COALESCE(void_reason, 'live'), "
+                      "'|') FROM (SELECT * FROM local_credit_allocations ORDER BY rowid)"),
+            "oi-d1:100:Definitive Gutschrift konnte nicht gebucht werden|"
+            "oi-d2:200:Definitive Gutschrift konnte nicht gebucht werden|oi-d1:400:live");
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE "
+                       "event_type = 'creditor.cash_administrative_credit_recorded' AND details = 'CA-05'"),
+            1);
 }
 
 }  // namespace

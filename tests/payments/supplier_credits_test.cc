@@ -22,12 +22,7 @@ void refund(PaymentBook& book, const std::string& id, const std::string& credit,
             const std::optional<std::string>& origin = std::nullopt, bool voided = false) {
   book.payment({.payment_id = id, .amount_minor = amount, .status = booked ? "posted" : "draft",
                 .direction = "supplier_refund"});
-  ASSERT_TRUE(sql::execute(book.db(),
-                           "INSERT INTO local_credit_refund_allocations (credit_refund_allocation_id, tenant_id, "
-                           "supplier_credit_id, refund_payment_id, amount_minor, created_by, created_at, voided_at, "
-                           "realized_origin_document_id) VALUES (?1, 't1', ?2, ?3, ?4, 'user-1', '1', ?5, ?6)",
-                           "ra-" + id, credit, id, amount, voided ? std::optional<std::string>("1") : std::nullopt,
-                           origin));
+  book.refund_allocation("ra-" + id, credit, id, amount, origin, voided);
   if (booked) book.journal_payment(id, "AC-06");
 }
 
@@ -119,20 +114,10 @@ TEST(SupplierCredits, CashRefundOriginsAreRealizedExpensesNotYetRefunded) {
   // d1: paid 300 of 1000 by a single payment (CA-03, linked through its
   // allocation only); d2: paid 500 by a batch (CA-04); d3: unpaid; d4: of
   // another supplier.
-  for (const char* d : {"d1", "d2", "d3"}) book.add_invoice({.document_id = d, .total_minor = 1000, .status = "draft"});
+  book.cash_paid_invoice("d1", 1000, 300, "CA-03");
+  book.cash_paid_invoice("d2", 1000, 500, "CA-04");
+  book.add_invoice({.document_id = "d3", .total_minor = 1000, .status = "draft"});
   book.add_invoice({.document_id = "d4", .total_minor = 1000, .supplier = "s2", .status = "draft"});
-  book.payment({.payment_id = "p1", .amount_minor = 300, .status = "posted"});
-  book.allocate("al-p1", "p1", "oi-d1", 300);
-  book.journal_payment("p1", "CA-03");
-  book.exec("INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, "
-            "source_kind, source_reference, created_at) VALUES ('sr-al-p1', 't1', 'e-p1', 'payment_allocation', "
-            "'al-p1', '1')");
-  book.payment({.payment_id = "p2", .amount_minor = 500, .status = "posted", .supplier = "s1"});
-  book.allocate("al-p2", "p2", "oi-d2", 500);
-  book.journal_payment("p2", "CA-04");
-  book.exec("INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, "
-            "source_kind, source_reference, created_at) VALUES ('sr-d2', 't1', 'e-p2', 'payment_origin_document', "
-            "'d2', '1')");
   EXPECT_EQ(*posting::sum_realized_cash_expense(book.db(), "t1", "fy2025", "d1"), 300);
   EXPECT_EQ(*posting::sum_realized_cash_expense(book.db(), "t1", "fy2025", "d2"), 500);
   EXPECT_EQ(*posting::sum_realized_cash_expense(book.db(), "t1", "fy2025", "d3"), 0);
@@ -154,7 +139,7 @@ TEST(SupplierCredits, CashRefundOriginsAreRealizedExpensesNotYetRefunded) {
   ASSERT_EQ(origins->size(), 1u);
   EXPECT_EQ((*origins)[0].document_id, "d1");
   // A voided allocation on the single payment no longer realizes anything.
-  book.exec("UPDATE local_payment_allocations SET voided_at = '1' WHERE payment_allocation_id = 'al-p1'");
+  book.exec("UPDATE local_payment_allocations SET voided_at = '1' WHERE payment_allocation_id = 'al-d1'");
   origins = list_supplier_credit_refund_origins(book.db(), kBooker, "fy2025", "c1", AccountingMethod::Cash);
   EXPECT_TRUE(origins->empty());
 
@@ -177,6 +162,57 @@ TEST(SupplierCredits, IncomeExpenseRefundOriginsNeedALiveExpenseRecord) {
   ASSERT_TRUE(origins);
   ASSERT_EQ(origins->size(), 1u);
   EXPECT_EQ((*origins)[0].document_id, "d1");
+}
+
+TEST(SupplierCredits, TheCashListFindsEachCreditsOwnOriginsAlsoWhenTheYearCannotBeReadAtOnce) {
+  PaymentBook book("cash");
+  book.cash_paid_invoice("d1", 1000, 300, "CA-03");
+  book.cash_paid_invoice("d2", 1000, 500, "CA-04");
+  book.cash_paid_invoice("d3", 1000, 400, "CA-04");
+  book.exec("UPDATE local_creditor_documents SET supplier_id = 's2' WHERE document_id = 'd3';"
+            "UPDATE local_supplier_open_items SET supplier_contact_id = 's2' WHERE document_id = 'd3';"
+            "UPDATE local_payments SET supplier_contact_id = 's2' WHERE payment_id = 'p-d3'");
+  book.add_invoice({.document_id = "d4", .total_minor = 1000, .status = "draft"});
+  for (const char* c : {"c1", "c2", "c3"}) {
+    book.credit(c, 1000, "posted", std::nullopt, c == std::string("c2") ? "s2" : "s1");
+    book.credit_marker_ca05(c);
+  }
+  // d2 is refunded in full (not yet posted), d1 in part.
+  refund(book, "r1", "c1", 500, false, std::string("d2"));
+  refund(book, "r2", "c3", 100, false, std::string("d1"));
+
+  const auto each_alone = [&](const std::vector<SupplierCreditRow>& rows) {
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.supplier_credit_id);
+      auto alone = list_supplier_credit_refund_origins(book.db(), kBooker, "fy2025", row.supplier_credit_id,
+                                                       AccountingMethod::Cash);
+      ASSERT_TRUE(alone);
+      std::string listed, expected;
+      for (const auto& o : row.refund_origins) listed += o.document_id + "/" + o.label + " ";
+      for (const auto& o : *alone) expected += o.document_id + "/" + o.label + " ";
+      EXPECT_EQ(listed, expected);
+      EXPECT_EQ(row.can_refund, !alone->empty());
+    }
+  };
+  auto rows = list(book, AccountingMethod::Cash);
+  each_alone(rows);
+  EXPECT_EQ(rows[0].refund_origins.size(), 1u);  // s1: d1 only
+  EXPECT_EQ(rows[1].refund_origins.size(), 1u);  // s2: d3
+
+  // A document outside the candidates whose realized sum overflows: the
+  // year's statement fails, and each supplier's origins are read alone.
+  book.add_invoice({.document_id = "x1", .total_minor = 4611686018427387904, .status = "posted",
+                    .document_type = "private_expense"});
+  for (const auto& [e, kind] : {std::pair{"e-x1a", "creditor_document"}, std::pair{"e-x1b", "payment_origin_document"}})
+    book.exec(std::string("INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, "
+                          "description, reference, status, created_at, posted_at) VALUES ('") + e +
+              "', 't1', 'fy2025', '2025-04-01', 'CA-01', 'CA-01', 'posted', '1', '1');"
+              "INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, "
+              "source_kind, source_reference, created_at) VALUES ('sr-" + e + "', 't1', '" + e + "', '" + kind +
+              "', 'x1', '1')");
+  EXPECT_FALSE(posting::realized_cash_expenses_of_year(book.db(), "t1", "fy2025"));
+  each_alone(list(book, AccountingMethod::Cash));
 }
 
 }  // namespace

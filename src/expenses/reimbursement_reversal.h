@@ -1,0 +1,64 @@
+// Reversing a posted reimbursement payment (single or batch) on today's
+// date: its AC-08/CA-08 entry gets its counter-entry, every live allocation
+// is voided with the reason and the counter-entry, the payment becomes
+// 'reversed'; one transaction. The private expenses it had reimbursed are
+// outstanding again by the voided amounts.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "authorization/access.h"
+#include "authorization/session.h"
+#include "shared/accounting_error.h"
+#include "shared/decode.h"
+#include "shared/failure.h"
+#include "shared/sqlite.h"
+
+namespace vt {
+
+struct ReverseLocalReimbursementPaymentCommand {
+  std::string reimbursement_payment_id;
+  std::string reason;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using C = ReverseLocalReimbursementPaymentCommand;
+    return decode::record<C>("ReverseLocalReimbursementPaymentCommand", decode::UnknownKeys::Reject,
+                             field("reimbursementPaymentId", &C::reimbursement_payment_id),
+                             field("reason", &C::reason));
+  }
+};
+
+// The journal reversal with the expected case code ("AC-08" or "CA-08").
+// Refusals in order: blank reason DocumentNotReversible; no open active
+// year containing today FiscalYearAssignmentRequired (another tenant's
+// CrossTenantReference, not open AccountingPeriodClosed); no posted
+// `reimbursement_payment` entry, or one of another case
+// DocumentNotReversible; then in the transaction: no such payment in CHF
+// CrossTenantReference; not posted, amount below 1 or no live allocation
+// DocumentNotReversible; allocations not all on posted private expenses
+// with their clearing account or not covering the payment exactly
+// AccountingReferenceInvalid; neither the creator with one allocation nor a
+// reviewer PermissionReviewRequired; a guarded update that changes no row
+// DocumentNotReversible; store failures InvalidDoubleEntry.
+std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          std::string_view payment_id,
+                                                                          std::string_view reason,
+                                                                          std::string_view expected_case);
+
+// Book permission, the open active year, today's year and its method; then
+// the method's reversal. The income/expense reversal is not offered yet:
+// like the cash book it is refused before anything is written.
+std::expected<void, AccountingError> route_reimbursement_payment_reversal(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          std::string_view payment_id,
+                                                                          std::string_view reason);
+
+std::expected<std::monostate, Failure> reverse_local_reimbursement_payment(
+    Session& session, ReverseLocalReimbursementPaymentCommand request);
+
+}  // namespace vt
