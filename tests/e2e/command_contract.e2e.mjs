@@ -61,6 +61,10 @@ function compare(cmd, shape, answer) {
   return out;
 }
 
+// The book's year is this calendar year: reversals are dated today and must
+// fall into the open active year.
+const YEAR = new Date().getFullYear();
+
 const selectionOf = (template) => ({
   templateId: template.id,
   templateVersion: template.version,
@@ -79,15 +83,15 @@ const lines = (debitId, creditId, minor) => [
 const invoiceInput = (c, invoiceNumber, minor) => ({
   supplier: { kind: 'existing', contact_id: c.supplier },
   invoiceNumber,
-  invoiceDate: '2026-03-20',
-  dueDate: '2026-04-19',
+  invoiceDate: `${YEAR}-03-20`,
+  dueDate: `${YEAR}-04-19`,
   totalMinor: minor,
   lines: [{ accountId: c.coding, amountMinor: minor }],
 });
 
 const privateExpenseInput = (c, reference, minor) => ({
   reference,
-  documentDate: '2026-03-21',
+  documentDate: `${YEAR}-03-21`,
   totalMinor: minor,
   clearingAccountId: c.clearing,
   lines: [{ accountId: c.coding, amountMinor: minor }],
@@ -95,7 +99,7 @@ const privateExpenseInput = (c, reference, minor) => ({
 
 const directExpenseInput = (c, reference, minor) => ({
   supplier: { kind: 'existing', contact_id: c.supplier },
-  documentDate: '2026-03-23',
+  documentDate: `${YEAR}-03-23`,
   description: `Vertragsausgabe ${reference}`,
   reference,
   note: '',
@@ -105,7 +109,7 @@ const directExpenseInput = (c, reference, minor) => ({
 });
 
 const entryInput = (c, description, minor = 12_500) => ({
-  bookedOn: '2026-03-14',
+  bookedOn: `${YEAR}-03-14`,
   description,
   reference: 'V-1',
   note: 'Vertragstest',
@@ -136,8 +140,8 @@ const STEPS = [
       input: {
         displayName: 'Vertrag Muster GmbH',
         organizationForm: 'gmbh',
-        startsOn: '2026-01-01',
-        endsOn: '2026-12-31',
+        startsOn: `${YEAR}-01-01`,
+        endsOn: `${YEAR}-12-31`,
         openingRoute: 'opening_balances_pending',
         chartTemplateId: c.template.id,
       },
@@ -203,11 +207,11 @@ const STEPS = [
   ['get_local_supplier_contacts', {}],
   ['update_local_supplier_contact', (c) => ({ request: { contactId: c.supplier, displayName: 'Vertrag Lieferant AG Bern' } })],
   ['get_local_supplier_management', {}],
-  ['save_local_creditor_draft', (c) => ({ request: { input: invoiceInput(c, 'VR-1', 20_000), plannedPaymentDate: '2026-04-15' } }), (a, c) => {
+  ['save_local_creditor_draft', (c) => ({ request: { input: invoiceInput(c, 'VR-1', 20_000), plannedPaymentDate: `${YEAR}-04-15` } }), (a, c) => {
     c.invoice = a.documentId;
   }],
   ['update_local_supplier_invoice_draft', (c) => ({
-    request: { documentId: c.invoice, input: invoiceInput(c, 'VR-1', 30_000), plannedPaymentDate: '2026-04-15' },
+    request: { documentId: c.invoice, input: invoiceInput(c, 'VR-1', 30_000), plannedPaymentDate: `${YEAR}-04-15` },
   })],
   ['get_local_supplier_invoice_drafts', {}],
   ['get_local_creditor_drafts', {}],
@@ -227,7 +231,7 @@ const STEPS = [
     return { request: { documentId: c.invoice, attachmentId: c.receipt } };
   }],
   ['confirm_local_creditor_duplicate_override', (c) => ({
-    request: { input: invoiceInput(c, 'VR-1', 30_000), plannedPaymentDate: '2026-04-15', reason: 'Zweite Lieferung mit gleicher Nummer' },
+    request: { input: invoiceInput(c, 'VR-1', 30_000), plannedPaymentDate: `${YEAR}-04-15`, reason: 'Zweite Lieferung mit gleicher Nummer' },
   }), (a, c) => {
     c.duplicate = a.documentId;
   }],
@@ -240,12 +244,12 @@ const STEPS = [
     c.directOpenItem = a.items.find((item) => item.invoiceNumber === 'VR-2')?.openItemId;
   }],
   ['record_local_supplier_payment', (c) => ({
-    request: { openItemId: c.openItem, paymentDate: '2026-04-15', amountMinor: 10_000, paymentAccountId: c.account('1020'), reference: 'Vertragszahlung' },
+    request: { openItemId: c.openItem, paymentDate: `${YEAR}-04-15`, amountMinor: 10_000, paymentAccountId: c.account('1020'), reference: 'Vertragszahlung' },
   })],
   // A batch payment and its reversal, a supplier credit set against the open item.
   ['record_local_supplier_batch_payment', (c) => ({
     request: {
-      paymentDate: '2026-04-16',
+      paymentDate: `${YEAR}-04-16`,
       paymentAccountId: c.account('1020'),
       reference: 'Vertragssammelzahlung',
       allocations: [{ targetId: c.directOpenItem, amountMinor: 1_000 }],
@@ -255,7 +259,7 @@ const STEPS = [
   }],
   ['reverse_local_supplier_payment', (c) => ({ request: { paymentId: c.batchPayment, reason: 'Vertragstest' } })],
   ['create_local_supplier_credit_draft', (c) => ({
-    request: { openItemId: c.openItem, creditNumber: 'VG-1', creditDate: '2026-04-17', amountMinor: 3_000 },
+    request: { openItemId: c.openItem, creditNumber: 'VG-1', creditDate: `${YEAR}-04-17`, amountMinor: 3_000 },
   }), (a, c) => {
     c.credit = a.supplierCreditId;
   }],
@@ -264,6 +268,9 @@ const STEPS = [
   })],
   // Part of the credit stays open, so the credit list shows it.
   ['get_local_supplier_credits', {}],
+  ['record_local_supplier_refund', (c) => ({
+    request: { supplierCreditId: c.credit, paymentDate: `${YEAR}-04-18`, amountMinor: 500, paymentAccountId: c.account('1020'), reference: 'Vertragsrückerstattung' },
+  })],
   // Private expenses on a clearing account: a draft finalized and reimbursed,
   // one booked directly, a batch reimbursement.
   ['assign_account_role', (c) => ({ request: { accountId: c.clearing, roleKey: 'shareholder_clearing' } })],
@@ -275,18 +282,21 @@ const STEPS = [
   ['record_local_private_expense_reimbursement', (c) => ({
     request: {
       privateExpenseDocumentId: c.privateExpense,
-      paymentDate: '2026-04-18',
+      paymentDate: `${YEAR}-04-18`,
       amountMinor: 1_500,
       paymentAccountId: c.account('1020'),
       reference: 'Vertragsrückzahlung',
     },
-  })],
+  }), (a, c) => {
+    c.reimbursement = a.reimbursementPaymentId;
+  }],
+  ['reverse_local_reimbursement_payment', (c) => ({ request: { reimbursementPaymentId: c.reimbursement, reason: 'Vertragstest' } })],
   ['book_local_private_expense_direct', (c) => ({
     request: { input: privateExpenseInput(c, 'PA-2', 3_000), attachments: [{ originalFileName: 'Privat.pdf', bytes: PDF }] },
   })],
   ['record_local_private_expense_batch_reimbursement', (c) => ({
     request: {
-      paymentDate: '2026-04-19',
+      paymentDate: `${YEAR}-04-19`,
       paymentAccountId: c.account('1020'),
       reference: 'Vertragssammelrückzahlung',
       allocations: [{ targetId: c.privateExpense, amountMinor: 1_000 }],
@@ -320,10 +330,10 @@ const STEPS = [
   ['get_local_fiscal_year_chart_options', {}, (a, c) => {
     c.chartVersionId = a[0]?.chartVersionId;
   }],
-  ['create_local_fiscal_year_draft', { request: { startsOn: '2027-01-01', endsOn: '2027-12-31' } }],
+  ['create_local_fiscal_year_draft', { request: { startsOn: `${YEAR + 1}-01-01`, endsOn: `${YEAR + 1}-12-31` } }],
   ['get_local_fiscal_year_management', {}, (a, c) => {
     c.activeYear = a.find((y) => y.isActiveWorkingYear)?.fiscalYearId;
-    c.year = a.find((y) => y.startsOn === '2027-01-01')?.fiscalYearId;
+    c.year = a.find((y) => y.startsOn === `${YEAR + 1}-01-01`)?.fiscalYearId;
   }],
   ['confirm_local_fiscal_year_accounting_method', (c) => ({ request: { fiscalYearId: c.year, accountingMethod: 'accrual' } })],
   ['confirm_local_fiscal_year_chart_context', (c) => ({ request: { fiscalYearId: c.year, chartVersionId: c.chartVersionId } })],
@@ -346,7 +356,7 @@ const STEPS = [
   ['select_local_workspace', { input: { tenantId: 'contract-second' } }],
   ['initialize_local_tenant_setup', {
     request: {
-      input: { displayName: 'Zweiter Mandant AG', organizationForm: 'gmbh', startsOn: '2026-01-01', endsOn: '2026-12-31', openingRoute: 'no_opening_balances' },
+      input: { displayName: 'Zweiter Mandant AG', organizationForm: 'gmbh', startsOn: `${YEAR}-01-01`, endsOn: `${YEAR}-12-31`, openingRoute: 'no_opening_balances' },
       accountingMethod: 'accrual',
       chartSelection: null,
       chartAccounts: [],

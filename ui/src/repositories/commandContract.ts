@@ -639,7 +639,9 @@ export interface CommandContract {
   record_local_private_expense_batch_reimbursement: { args: { request: Form }; result: ReimbursementPaymentRecord };
   record_local_private_expense_reimbursement: { args: { request: Form }; result: ReimbursementPaymentRecord };
   record_local_supplier_batch_payment: { args: { request: Form }; result: SupplierPaymentRecord };
+  record_local_supplier_refund: { args: { request: Form }; result: SupplierPaymentRecord };
   reverse_local_creditor_document: { args: { request: { documentId: string; reason: string } }; result: null };
+  reverse_local_reimbursement_payment: { args: { request: { reimbursementPaymentId: string; reason: string } }; result: null };
   reverse_local_supplier_payment: { args: { request: { paymentId: string; reason: string } }; result: null };
   set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
@@ -679,10 +681,8 @@ export interface CommandContract {
   record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
-  record_local_supplier_refund: { args: Form | NoArgs; result: unknown };
   reopen_local_year_end: { args: Form | NoArgs; result: unknown };
   reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
-  reverse_local_reimbursement_payment: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_annual_budgets: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
@@ -899,7 +899,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   record_local_private_expense_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
   record_local_supplier_batch_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
   record_local_supplier_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
-  record_local_supplier_refund: null,
+  record_local_supplier_refund: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
   remove_account_role: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
   remove_local_creditor_draft_attachment: value(),
   remove_local_journal_draft_attachment: value(),
@@ -908,7 +908,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   reverse_local_cash_book_movement: null,
   reverse_local_creditor_document: value(),
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
-  reverse_local_reimbursement_payment: null,
+  reverse_local_reimbursement_payment: value(),
   reverse_local_supplier_payment: value(),
   reverse_local_wbs_invoice_and_payments: null,
   save_local_annual_budgets: null,

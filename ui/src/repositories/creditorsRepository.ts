@@ -89,7 +89,7 @@ export function createCreditorsRepository(invoke: Invoke) {
       });
     },
     recordSupplierRefund: (form: Form) =>
-      req('record_local_supplier_refund', build.toSupplierRefundRequest(form)),
+      call('record_local_supplier_refund', { request: build.toSupplierRefundRequest(form) }),
     createPrivateExpenseDraft: (form: Form) =>
       call('create_local_private_expense_draft', { request: build.toPrivateExpenseInput(form) }),
     updatePrivateExpenseDraft: (documentId: string, form: Form) =>
@@ -160,7 +160,7 @@ export function createCreditorsRepository(invoke: Invoke) {
     reverseSupplierPayment: (paymentId: string, reason: string) =>
       call('reverse_local_supplier_payment', { request: { paymentId, reason } }),
     reverseReimbursementPayment: (reimbursementPaymentId: string, reason: string) =>
-      req('reverse_local_reimbursement_payment', { reimbursementPaymentId, reason }),
+      call('reverse_local_reimbursement_payment', { request: { reimbursementPaymentId, reason } }),
   };
 }
 
