@@ -167,5 +167,50 @@ TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
   EXPECT_EQ(verify_portable_backup_file(path, "t").error(), "Sicherungsdatei enthält zu viele Einträge.");
 }
 
+// A central directory too large for libzip's first read of the file's end is
+// read entry by entry in small pieces, and every entry's local header on its
+// own: names, sizes and contents come out whole however the records fall on
+// the pieces, with or without the local headers compared on opening.
+TEST(BackupListing, ALargeCentralDirectoryIsReadWhole) {
+  vt::testing::TempDir dir;
+  const auto path = dir.path() / "large.vtbackup";
+  int error = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE, &error);
+  ASSERT_NE(za, nullptr);
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 3'000; ++i) {
+    const std::string name = "attachments/" + std::to_string(i) + "/" + std::string(1 + i % 97, 'n') + ".pdf";
+    std::string content(static_cast<std::size_t>(i % 700), static_cast<char>('a' + i % 26));
+    content += std::to_string(i);
+    entries.emplace_back(name, std::move(content));
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [name, content] = entries[i];
+    zip_source_t* src = zip_source_buffer(za, content.data(), content.size(), 0);
+    ASSERT_GE(zip_file_add(za, name.c_str(), src, 0), 0);
+    zip_set_file_compression(za, i, i % 2 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
+  }
+  ASSERT_EQ(zip_close(za), 0);
+
+  for (auto consistency : {BackupArchive::Consistency::Checked, BackupArchive::Consistency::Plain}) {
+    auto archive = BackupArchive::open(path, consistency);
+    ASSERT_TRUE(archive) << archive.error();
+    auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
+    ASSERT_TRUE(listing) << listing.error();
+    ASSERT_EQ(listing->size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      ASSERT_EQ((*listing)[i].first, entries[i].first);
+      ASSERT_EQ((*listing)[i].second, entries[i].second.size());
+    }
+    std::uint64_t total = 0;
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{1'499}, std::size_t{2'998}, std::size_t{2'999}}) {
+      auto hashed = hash_backup_entry(archive->get(), entries[i].first, true, total);
+      ASSERT_TRUE(hashed) << hashed.error();
+      EXPECT_EQ(std::string(hashed->bytes.begin(), hashed->bytes.end()), entries[i].second);
+      EXPECT_EQ(hashed->sha256, sha256_hex(entries[i].second));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt::backup
