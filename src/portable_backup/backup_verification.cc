@@ -40,6 +40,11 @@ bool unsupported_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st)
   return false;
 }
 
+// Entries are stored or deflated; libzip would also read other methods.
+bool readable_method(const zip_stat_t& st) {
+  return (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
+}
+
 // The archive file as libzip reads it: positioned reads, and the size taken
 // once when the file is opened. (Through a stdio stream every entry opened
 // costs a status call and a buffer refill, and the restore opens every entry
@@ -219,7 +224,11 @@ std::expected<BackupListing, std::string> read_backup_listing(zip_t* archive, co
     zip_stat_init(&st);
     if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
       return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
-    zip_file_t* file = zip_fopen_index(archive, i, 0);
+    // Opened as stored, without the decompressor that is not read from
+    // here: the local header is read and an encrypted entry refused as on
+    // any opening, and the method is one that is read.
+    if (!readable_method(st)) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    zip_file_t* file = zip_fopen_index(archive, i, ZIP_FL_COMPRESSED);
     if (!file) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
     zip_fclose(file);
     if (unsupported_entry(archive, i, st)) return U(kUnsupportedEntryText);
@@ -255,7 +264,8 @@ std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, 
   const auto i = static_cast<zip_uint64_t>(index);
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return U(missing);
+  if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !readable_method(st))
+    return U(missing);
   zip_file_t* file = zip_fopen_index(archive, i, 0);
   if (!file) return U(missing);
   struct Closer {

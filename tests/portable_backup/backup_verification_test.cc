@@ -151,6 +151,30 @@ TEST_F(BackupVerificationTest, TamperedFilesAreRefused) {
   EXPECT_EQ(info->application_version, "0.1.0");
 }
 
+// Entries are read only when stored or deflated and not encrypted, though the
+// zip reader could open others; the content of these is unchanged.
+TEST_F(BackupVerificationTest, EntriesOfOtherMethodsOrEncryptedAreRefused) {
+  const std::string a = receipt_path(receipt_a_, "a.pdf");
+  const auto receipt_index = [&](zip_t* za) { return static_cast<zip_uint64_t>(zip_name_locate(za, a.c_str(), 0)); };
+  int checked = 0;
+  if (zip_compression_method_supported(ZIP_CM_BZIP2, 1)) {
+    auto bzip2 = edited(good_, dir_.path() / "bzip2.vtbackup",
+                        [&](zip_t* za) { ASSERT_EQ(zip_set_file_compression(za, receipt_index(za), ZIP_CM_BZIP2, 0), 0); });
+    auto r = verify_portable_backup_file(bzip2, "tenant-a");
+    EXPECT_EQ(r ? std::string("verified") : r.error(), "Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    ++checked;
+  }
+  if (zip_encryption_method_supported(ZIP_EM_AES_256, 1)) {
+    auto encrypted = edited(good_, dir_.path() / "aes.vtbackup", [&](zip_t* za) {
+      ASSERT_EQ(zip_file_set_encryption(za, receipt_index(za), ZIP_EM_AES_256, "geheim"), 0);
+    });
+    auto r = verify_portable_backup_file(encrypted, "tenant-a");
+    EXPECT_EQ(r ? std::string("verified") : r.error(), "Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "this libzip writes neither bzip2 nor AES entries";
+}
+
 TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
   vt::testing::TempDir dir;
   const auto path = dir.path() / "many.vtbackup";
