@@ -155,21 +155,25 @@ TEST_F(BackupVerificationTest, TamperedFilesAreRefused) {
 // zip reader could open others; the content of these is unchanged.
 TEST_F(BackupVerificationTest, EntriesOfOtherMethodsOrEncryptedAreRefused) {
   const std::string a = receipt_path(receipt_a_, "a.pdf");
-  const auto receipt_index = [&](zip_t* za) { return static_cast<zip_uint64_t>(zip_name_locate(za, a.c_str(), 0)); };
+  const struct {
+    const char* name;
+    bool written_by_this_libzip;
+    std::function<int(zip_t*, zip_uint64_t)> edit;
+  } cases[] = {
+      {"bzip2", zip_compression_method_supported(ZIP_CM_BZIP2, 1) != 0,
+       [](zip_t* za, zip_uint64_t i) { return zip_set_file_compression(za, i, ZIP_CM_BZIP2, 0); }},
+      {"aes", zip_encryption_method_supported(ZIP_EM_AES_256, 1) != 0,
+       [](zip_t* za, zip_uint64_t i) { return zip_file_set_encryption(za, i, ZIP_EM_AES_256, "geheim"); }},
+  };
   int checked = 0;
-  if (zip_compression_method_supported(ZIP_CM_BZIP2, 1)) {
-    auto bzip2 = edited(good_, dir_.path() / "bzip2.vtbackup",
-                        [&](zip_t* za) { ASSERT_EQ(zip_set_file_compression(za, receipt_index(za), ZIP_CM_BZIP2, 0), 0); });
-    auto r = verify_portable_backup_file(bzip2, "tenant-a");
-    EXPECT_EQ(r ? std::string("verified") : r.error(), "Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
-    ++checked;
-  }
-  if (zip_encryption_method_supported(ZIP_EM_AES_256, 1)) {
-    auto encrypted = edited(good_, dir_.path() / "aes.vtbackup", [&](zip_t* za) {
-      ASSERT_EQ(zip_file_set_encryption(za, receipt_index(za), ZIP_EM_AES_256, "geheim"), 0);
+  for (const auto& c : cases) {
+    if (!c.written_by_this_libzip) continue;
+    auto file = edited(good_, dir_.path() / (std::string(c.name) + ".vtbackup"), [&](zip_t* za) {
+      EXPECT_EQ(c.edit(za, static_cast<zip_uint64_t>(zip_name_locate(za, a.c_str(), 0))), 0);
     });
-    auto r = verify_portable_backup_file(encrypted, "tenant-a");
-    EXPECT_EQ(r ? std::string("verified") : r.error(), "Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    auto r = verify_portable_backup_file(file, "tenant-a");
+    EXPECT_EQ(r ? std::string("verified") : r.error(), "Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.")
+        << c.name;
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "this libzip writes neither bzip2 nor AES entries";
