@@ -179,19 +179,29 @@ TEST_F(BackupVerificationTest, EntriesOfOtherMethodsOrEncryptedAreRefused) {
   if (checked == 0) GTEST_SKIP() << "this libzip writes neither bzip2 nor AES entries";
 }
 
-TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
-  vt::testing::TempDir dir;
-  const auto path = dir.path() / "many.vtbackup";
+using PlainEntries = std::vector<std::pair<std::string, std::string>>;
+
+// A zip of the entries (name, content), entry i stored or deflated as asked.
+void write_plain_zip(const std::filesystem::path& path, const PlainEntries& entries,
+                     const std::function<zip_int32_t(std::size_t)>& method) {
   int error = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE, &error);
   ASSERT_NE(za, nullptr);
-  for (int i = 0; i < 25'001; ++i) {
-    zip_source_t* src = zip_source_buffer(za, nullptr, 0, 0);
-    const std::string name = "attachments/x/" + std::to_string(i);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [name, content] = entries[i];
+    zip_source_t* src = zip_source_buffer(za, content.data(), content.size(), 0);
     ASSERT_GE(zip_file_add(za, name.c_str(), src, 0), 0);
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    ASSERT_EQ(zip_set_file_compression(za, i, method(i), 6), 0);
   }
   ASSERT_EQ(zip_close(za), 0);
+}
+
+TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
+  vt::testing::TempDir dir;
+  const auto path = dir.path() / "many.vtbackup";
+  PlainEntries entries;
+  for (int i = 0; i < 25'001; ++i) entries.emplace_back("attachments/x/" + std::to_string(i), "");
+  write_plain_zip(path, entries, [](std::size_t) { return ZIP_CM_STORE; });
   EXPECT_EQ(verify_portable_backup_file(path, "t").error(), "Sicherungsdatei enthält zu viele Einträge.");
 }
 
@@ -202,23 +212,14 @@ TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
 TEST(BackupListing, ALargeCentralDirectoryIsReadWhole) {
   vt::testing::TempDir dir;
   const auto path = dir.path() / "large.vtbackup";
-  int error = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_CREATE, &error);
-  ASSERT_NE(za, nullptr);
-  std::vector<std::pair<std::string, std::string>> entries;
+  PlainEntries entries;
   for (int i = 0; i < 3'000; ++i) {
     const std::string name = "attachments/" + std::to_string(i) + "/" + std::string(1 + i % 97, 'n') + ".pdf";
     std::string content(static_cast<std::size_t>(i % 700), static_cast<char>('a' + i % 26));
     content += std::to_string(i);
     entries.emplace_back(name, std::move(content));
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& [name, content] = entries[i];
-    zip_source_t* src = zip_source_buffer(za, content.data(), content.size(), 0);
-    ASSERT_GE(zip_file_add(za, name.c_str(), src, 0), 0);
-    zip_set_file_compression(za, i, i % 2 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
-  }
-  ASSERT_EQ(zip_close(za), 0);
+  write_plain_zip(path, entries, [](std::size_t i) { return i % 2 ? ZIP_CM_STORE : ZIP_CM_DEFLATE; });
 
   for (auto consistency : {BackupArchive::Consistency::Checked, BackupArchive::Consistency::Plain}) {
     auto archive = BackupArchive::open(path, consistency);
