@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <cstring>
+
 #include "phase6_attachments/attachment_crypto.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_keys.h"
@@ -12,7 +14,7 @@ namespace {
 template <class AadBuilder>
 Result<Bytes> decrypt_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
                            const AttachmentRowFields& row, const std::filesystem::path& file,
-                           AadBuilder build_aad) {
+                           AadBuilder build_aad, const KnownPlaintext* known = nullptr) {
   if (row.key_version < 1 || row.crypto_version != kCryptoVersion || row.nonce.size() != 24 ||
       row.plaintext_sha256.size() != 32)
     return std::unexpected(AccountingError::AttachmentStorageInvalid);
@@ -29,7 +31,11 @@ Result<Bytes> decrypt_blob(const AttachmentKeyProvider& provider, sql::Connectio
   const Bytes aad = build_aad(row);
   auto plain = open_xchacha20poly1305(data_key->view(), row.nonce, *sealed, aad);
   if (!plain) return std::unexpected(AccountingError::AttachmentIntegrityFailed);
-  const auto digest = sha256(*plain);
+  // Bytes equal to plain bytes the caller holds have their digest: the
+  // comparison below is the same as over a digest computed anew.
+  const bool as_known = known && known->bytes.size() == plain->size() &&
+                        (plain->empty() || std::memcmp(known->bytes.data(), plain->data(), plain->size()) == 0);
+  const auto digest = as_known ? known->sha256 : sha256(*plain);
   if (sodium_memcmp(digest.data(), row.plaintext_sha256.data(), digest.size()) != 0)
     return std::unexpected(AccountingError::AttachmentIntegrityFailed);
   return std::move(*plain);
@@ -65,6 +71,22 @@ Result<void> verify_creditor_attachment_file(const AttachmentKeyProvider& provid
 Result<void> verify_journal_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
                                             const JournalAttachmentRow& row, const std::filesystem::path& file) {
   auto plain = decrypt_journal_attachment_blob(provider, db, row, file);
+  if (!plain) return std::unexpected(plain.error());
+  return {};
+}
+
+Result<void> verify_creditor_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
+                                                     const CreditorAttachmentRow& row,
+                                                     const std::filesystem::path& file, const KnownPlaintext& known) {
+  auto plain = decrypt_blob(provider, db, row, file, creditor_aad, &known);
+  if (!plain) return std::unexpected(plain.error());
+  return {};
+}
+
+Result<void> verify_journal_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
+                                                    const JournalAttachmentRow& row, const std::filesystem::path& file,
+                                                    const KnownPlaintext& known) {
+  auto plain = decrypt_blob(provider, db, row, file, journal_aad, &known);
   if (!plain) return std::unexpected(plain.error());
   return {};
 }

@@ -22,6 +22,23 @@ Result<void> verify_creditor_attachment_file(const AttachmentKeyProvider& provid
 Result<void> verify_journal_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
                                             const JournalAttachmentRow& row, const std::filesystem::path& file);
 
+// Plain bytes the caller holds together with their SHA-256 (computed over
+// exactly these bytes).
+struct KnownPlaintext {
+  ByteView bytes;
+  const std::array<std::uint8_t, 32>& sha256;
+};
+// The verify operations for a file whose plaintext the caller holds, such as
+// a file it has just sealed: every check of the decryption, and opened bytes
+// equal to `known` are compared with the row through `known.sha256`, so they
+// are not hashed a second time. Other bytes are hashed as always.
+Result<void> verify_creditor_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
+                                                     const CreditorAttachmentRow& row,
+                                                     const std::filesystem::path& file, const KnownPlaintext& known);
+Result<void> verify_journal_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
+                                                    const JournalAttachmentRow& row, const std::filesystem::path& file,
+                                                    const KnownPlaintext& known);
+
 // The sealed content of one receipt under the row's ids (sealing recipe).
 struct SealedReceipt {
   Bytes sealed;

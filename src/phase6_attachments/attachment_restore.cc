@@ -46,15 +46,20 @@ struct RestoredFile {
 
 std::expected<void, std::string> finish_restored_attachment(const PortableAttachmentRecord& record,
                                                             const AttachmentStoreConfig& config, sql::Connection& db,
-                                                            const std::string& tenant_id, const RestoredFile& file) {
-  // The staged file must open under the row just written before it becomes the blob.
+                                                            const std::string& tenant_id, const RestoredFile& file,
+                                                            const KnownPlaintext& sealed_plain) {
+  // The staged file must open under the row just written before it becomes
+  // the blob. Its plaintext is checked against the row's SHA-256 through the
+  // bytes that were sealed: opened bytes equal to them have their digest.
   bool verified = false;
   if (is_creditor(record)) {
     auto row = load_creditor_attachment_row(db, tenant_id, record.attachment_id);
-    verified = row && decrypt_creditor_attachment_blob(*config.key_provider, db, *row, file.staging).has_value();
+    verified =
+        row && verify_creditor_attachment_file_against(*config.key_provider, db, *row, file.staging, sealed_plain);
   } else {
     auto row = load_journal_attachment_row(db, tenant_id, record.attachment_id);
-    verified = row && decrypt_journal_attachment_blob(*config.key_provider, db, *row, file.staging).has_value();
+    verified =
+        row && verify_journal_attachment_file_against(*config.key_provider, db, *row, file.staging, sealed_plain);
   }
   if (!verified) return std::unexpected(kNotCheckedText);
 
@@ -205,7 +210,8 @@ std::expected<void, std::string> restore_one(const AttachmentStoreConfig& config
     return std::unexpected(kNotStoredText);
   }
 
-  if (auto finished = finish_restored_attachment(record, config, db, tenant_id, file); !finished) {
+  if (auto finished = finish_restored_attachment(record, config, db, tenant_id, file, KnownPlaintext{bytes, digest});
+      !finished) {
     (void)remove_file_ignoring_missing(file.staging);
     (void)remove_file_ignoring_missing(file.blob);
     (void)sql::execute(db, "DELETE FROM local_creditor_attachments WHERE tenant_id = ?1 AND attachment_id = ?2",

@@ -1,5 +1,6 @@
 #include "portable_backup/backup_format.h"
 
+#include <array>
 #include <limits>
 #include <unordered_set>
 
@@ -111,20 +112,53 @@ bool is_safe_path_component(std::string_view component) {
   return true;
 }
 
+namespace {
+
+// The ASCII bytes that no entry path holds: controls, DEL and the characters
+// a path component refuses (the separator "/" aside).
+constexpr std::array<bool, 128> kRefusedAscii = [] {
+  std::array<bool, 128> refused{};
+  for (int c = 0; c < 0x20; ++c) refused[static_cast<std::size_t>(c)] = true;
+  for (unsigned char c : std::string_view("\x7f\"*:<>?\\|")) refused[c] = true;
+  return refused;
+}();
+
+// True when the path is ASCII; false when it holds other characters, which
+// the full rule then decides. Sets `refused` for an ASCII path with a byte
+// that no path may hold.
+bool ascii_path(std::string_view path, bool& refused) {
+  refused = false;
+  for (unsigned char c : path) {
+    if (c >= 0x80) return false;
+    if (kRefusedAscii[c]) refused = true;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::expected<void, std::string> validate_archive_entry_path(std::string_view path) {
   const auto unsafe = [] { return std::unexpected(std::string(kUnsafePathText)); };
   if (path.empty() || path.size() > 512 || path.front() == '/' || path.front() == '\\') return unsafe();
-  if (path.find('\\') != std::string_view::npos || path.find(':') != std::string_view::npos) return unsafe();
-  if (chart::contains_control_character(path)) return unsafe();
-  // Every component is checked before the shape is looked at; the listing of
-  // every receipt's reopen runs this for each entry, so nothing is allocated.
+  // The listing of every receipt's reopen runs this for each entry: an ASCII
+  // path (every name the writer makes) is checked in one pass, its components
+  // then only for being empty, "." or "..". Nothing is allocated.
+  bool refused = false;
+  const bool ascii = ascii_path(path, refused);
+  if (refused) return unsafe();
+  if (!ascii) {
+    if (path.find('\\') != std::string_view::npos || path.find(':') != std::string_view::npos) return unsafe();
+    if (chart::contains_control_character(path)) return unsafe();
+  }
+  // Every component is checked before the shape is looked at.
   std::size_t components = 0;
   std::string_view first;
   for (std::size_t start = 0;;) {
     const std::size_t slash = path.find('/', start);
     const std::string_view c =
         path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (!is_safe_path_component(c)) return unsafe();
+    const bool safe = ascii ? !(c.empty() || c == "." || c == "..") : is_safe_path_component(c);
+    if (!safe) return unsafe();
     if (components++ == 0) first = c;
     if (slash == std::string_view::npos) break;
     start = slash + 1;

@@ -6,7 +6,10 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,16 +40,84 @@ bool unsupported_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st)
   return false;
 }
 
-// The archive file as libzip reads it: positioned reads of exactly what it
-// asks for, and the size taken once when the file is opened. (Through a
-// stdio stream every entry opened costs a status call and a buffer refill,
-// and the restore opens every entry once per receipt.)
+// Entries are stored or deflated; libzip would also read other methods.
+bool readable_method(const zip_stat_t& st) {
+  return (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
+}
+
+// The archive file as libzip reads it: positioned reads, and the size taken
+// once when the file is opened. (Through a stdio stream every entry opened
+// costs a status call and a buffer refill, and the restore opens every entry
+// once per receipt.) Where the central directory does not fit libzip's first
+// read of the file's end, libzip reads it entry by entry in small pieces,
+// each continuing where the last ended: such a run of small reads is served
+// from a window read ahead by this open of the file. A small read elsewhere
+// (an entry's local header) reads exactly what is asked, and larger reads go
+// to the file directly.
 struct ArchiveFile {
+  static constexpr zip_uint64_t kSmallRead = 4096;
+  static constexpr zip_uint64_t kWindowBytes = 65536;
   int fd = -1;
   zip_uint64_t size = 0;
   zip_uint64_t offset = 0;
   zip_error_t error{};
+  std::unique_ptr<std::uint8_t[]> window;
+  zip_uint64_t window_start = 0;
+  zip_uint64_t window_length = 0;
+  zip_uint64_t last_read_end = 0;
 };
+
+// Reads up to `len` bytes at `at`; fewer only at the end of the file.
+zip_int64_t read_at(ArchiveFile& f, std::uint8_t* into, zip_uint64_t len, zip_uint64_t at) {
+  zip_uint64_t done = 0;
+  while (done < len) {
+    const ssize_t n = ::pread(f.fd, into + done, static_cast<std::size_t>(len - done), static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      zip_error_set(&f.error, ZIP_ER_READ, errno);
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<zip_uint64_t>(n);
+  }
+  return static_cast<zip_int64_t>(done);
+}
+
+// `len` bytes at the current offset, fewer only at the end of the file.
+zip_int64_t read_archive(ArchiveFile& f, std::uint8_t* into, zip_uint64_t len) {
+  zip_uint64_t done = 0;
+  if (len >= ArchiveFile::kSmallRead) {
+    const zip_int64_t n = read_at(f, into, len, f.offset);
+    if (n < 0) return -1;
+    done = static_cast<zip_uint64_t>(n);
+  }
+  while (done < len) {
+    const zip_uint64_t at = f.offset + done;
+    if (at >= f.window_start && at < f.window_start + f.window_length) {
+      const zip_uint64_t take = std::min(len - done, f.window_start + f.window_length - at);
+      std::memcpy(into + done, f.window.get() + (at - f.window_start), static_cast<std::size_t>(take));
+      done += take;
+      continue;
+    }
+    if (at != f.last_read_end) {
+      const zip_int64_t n = read_at(f, into + done, len - done, at);
+      if (n < 0) return -1;
+      done += static_cast<zip_uint64_t>(n);
+      break;
+    }
+    if (!f.window) f.window = std::make_unique<std::uint8_t[]>(ArchiveFile::kWindowBytes);
+    f.window_length = 0;
+    const zip_int64_t n = read_at(f, f.window.get(), ArchiveFile::kWindowBytes, at);
+    if (n <= 0) {
+      if (n < 0) return -1;
+      break;
+    }
+    f.window_start = at;
+    f.window_length = static_cast<zip_uint64_t>(n);
+  }
+  f.last_read_end = f.offset + done;
+  return static_cast<zip_int64_t>(done);
+}
 
 zip_int64_t archive_file_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto& f = *static_cast<ArchiveFile*>(userdata);
@@ -59,21 +130,10 @@ zip_int64_t archive_file_callback(void* userdata, void* data, zip_uint64_t len, 
       f.offset = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      auto* into = static_cast<std::uint8_t*>(data);
-      zip_uint64_t done = 0;
-      while (done < len) {
-        const ssize_t n = ::pread(f.fd, into + done, static_cast<std::size_t>(len - done),
-                                  static_cast<off_t>(f.offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          zip_error_set(&f.error, ZIP_ER_READ, errno);
-          return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<zip_uint64_t>(n);
-      }
-      f.offset += done;
-      return static_cast<zip_int64_t>(done);
+      const zip_int64_t n = read_archive(f, static_cast<std::uint8_t*>(data), len);
+      if (n < 0) return -1;
+      f.offset += static_cast<zip_uint64_t>(n);
+      return n;
     }
     case ZIP_SOURCE_SEEK: {
       const zip_int64_t at = zip_source_seek_compute_offset(f.offset, f.size, data, len, &f.error);
@@ -124,7 +184,9 @@ std::expected<BackupArchive, std::string> BackupArchive::open(const std::filesys
     ::close(fd);
     return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
   }
-  auto* file = new ArchiveFile{fd, static_cast<zip_uint64_t>(st.st_size), 0, {}};
+  auto* file = new ArchiveFile;
+  file->fd = fd;
+  file->size = static_cast<zip_uint64_t>(st.st_size);
   zip_error_init(&file->error);
   zip_error_t error;
   zip_error_init(&error);
@@ -162,7 +224,11 @@ std::expected<BackupListing, std::string> read_backup_listing(zip_t* archive, co
     zip_stat_init(&st);
     if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
       return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
-    zip_file_t* file = zip_fopen_index(archive, i, 0);
+    // Opened as stored, without the decompressor that is not read from
+    // here: the local header is read and an encrypted entry refused as on
+    // any opening, and the method is one that is read.
+    if (!readable_method(st)) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    zip_file_t* file = zip_fopen_index(archive, i, ZIP_FL_COMPRESSED);
     if (!file) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
     zip_fclose(file);
     if (unsupported_entry(archive, i, st)) return U(kUnsupportedEntryText);
@@ -198,7 +264,8 @@ std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, 
   const auto i = static_cast<zip_uint64_t>(index);
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return U(missing);
+  if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !readable_method(st))
+    return U(missing);
   zip_file_t* file = zip_fopen_index(archive, i, 0);
   if (!file) return U(missing);
   struct Closer {

@@ -74,6 +74,38 @@ TEST_F(BlobIntegrity, TamperingWithFileNonceOrRowFailsIntegrity) {
   EXPECT_EQ(read_journal_attachment(config_, db(), reader(), "e2", row_.attachment_id), integrity);
 }
 
+// The check of a file whose plaintext the caller holds (a receipt just
+// sealed): held bytes stand in for a second digest only when the opened bytes
+// equal them; every other check of the decryption stays.
+TEST_F(BlobIntegrity, CheckAgainstHeldBytesKeepsEveryFailure) {
+  const auto integrity = std::unexpected(AccountingError::AttachmentIntegrityFailed);
+  const auto plain_digest = sha256(plain_);
+  const auto verify = [&](const JournalAttachmentRow& row, const Bytes& held, const std::array<std::uint8_t, 32>& d) {
+    return verify_journal_attachment_file_against(*config_.key_provider, db(), row, blob_of(row.blob_id),
+                                                  KnownPlaintext{held, d});
+  };
+  EXPECT_TRUE(verify(row_, plain_, plain_digest));
+  // Other held bytes: the opened bytes are hashed, whatever digest was given.
+  const Bytes other = pdf_bytes(4096, 'r');
+  EXPECT_TRUE(verify(row_, other, sha256(other)));
+  EXPECT_TRUE(verify(row_, Bytes(plain_.begin(), plain_.end() - 1), plain_digest));
+  // The row's digest is still compared.
+  auto other_digest = row_;
+  other_digest.plaintext_sha256[0] ^= 0x01;
+  EXPECT_EQ(verify(other_digest, plain_, plain_digest), integrity);
+  auto other_nonce = row_;
+  other_nonce.nonce[0] ^= 0x01;
+  EXPECT_EQ(verify(other_nonce, plain_, plain_digest), integrity);
+  // A changed file fails authentication before any digest.
+  auto original = *read_whole_file(blob_of(row_.blob_id));
+  Bytes flipped = original;
+  flipped[7] ^= 0x80;
+  write_blob(flipped);
+  EXPECT_EQ(verify(row_, plain_, plain_digest), integrity);
+  std::filesystem::remove(blob_of(row_.blob_id));
+  EXPECT_EQ(verify(row_, plain_, plain_digest), std::unexpected(AccountingError::AttachmentMissingBlob));
+}
+
 TEST_F(BlobIntegrity, RowFieldsKeyVersionsAndMissingFiles) {
   auto v0 = row_;
   v0.key_version = 0;

@@ -151,20 +151,94 @@ TEST_F(BackupVerificationTest, TamperedFilesAreRefused) {
   EXPECT_EQ(info->application_version, "0.1.0");
 }
 
-TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
-  vt::testing::TempDir dir;
-  const auto path = dir.path() / "many.vtbackup";
+// Entries are read only when stored or deflated and not encrypted, though the
+// zip reader could open others; the content of these is unchanged.
+TEST_F(BackupVerificationTest, EntriesOfOtherMethodsOrEncryptedAreRefused) {
+  const std::string a = receipt_path(receipt_a_, "a.pdf");
+  const struct {
+    const char* name;
+    bool written_by_this_libzip;
+    std::function<int(zip_t*, zip_uint64_t)> edit;
+  } cases[] = {
+      {"bzip2", zip_compression_method_supported(ZIP_CM_BZIP2, 1) != 0,
+       [](zip_t* za, zip_uint64_t i) { return zip_set_file_compression(za, i, ZIP_CM_BZIP2, 0); }},
+      {"aes", zip_encryption_method_supported(ZIP_EM_AES_256, 1) != 0,
+       [](zip_t* za, zip_uint64_t i) { return zip_file_set_encryption(za, i, ZIP_EM_AES_256, "geheim"); }},
+  };
+  int checked = 0;
+  for (const auto& c : cases) {
+    if (!c.written_by_this_libzip) continue;
+    auto file = edited(good_, dir_.path() / (std::string(c.name) + ".vtbackup"), [&](zip_t* za) {
+      EXPECT_EQ(c.edit(za, static_cast<zip_uint64_t>(zip_name_locate(za, a.c_str(), 0))), 0);
+    });
+    auto r = verify_portable_backup_file(file, "tenant-a");
+    EXPECT_EQ(r ? std::string("verified") : r.error(), "Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.")
+        << c.name;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "this libzip writes neither bzip2 nor AES entries";
+}
+
+using PlainEntries = std::vector<std::pair<std::string, std::string>>;
+
+// A zip of the entries (name, content), entry i stored or deflated as asked.
+void write_plain_zip(const std::filesystem::path& path, const PlainEntries& entries,
+                     const std::function<zip_int32_t(std::size_t)>& method) {
   int error = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE, &error);
   ASSERT_NE(za, nullptr);
-  for (int i = 0; i < 25'001; ++i) {
-    zip_source_t* src = zip_source_buffer(za, nullptr, 0, 0);
-    const std::string name = "attachments/x/" + std::to_string(i);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [name, content] = entries[i];
+    zip_source_t* src = zip_source_buffer(za, content.data(), content.size(), 0);
     ASSERT_GE(zip_file_add(za, name.c_str(), src, 0), 0);
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    ASSERT_EQ(zip_set_file_compression(za, i, method(i), 6), 0);
   }
   ASSERT_EQ(zip_close(za), 0);
+}
+
+TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
+  vt::testing::TempDir dir;
+  const auto path = dir.path() / "many.vtbackup";
+  PlainEntries entries;
+  for (int i = 0; i < 25'001; ++i) entries.emplace_back("attachments/x/" + std::to_string(i), "");
+  write_plain_zip(path, entries, [](std::size_t) { return ZIP_CM_STORE; });
   EXPECT_EQ(verify_portable_backup_file(path, "t").error(), "Sicherungsdatei enthält zu viele Einträge.");
+}
+
+// A central directory too large for libzip's first read of the file's end is
+// read entry by entry in small pieces, and every entry's local header on its
+// own: names, sizes and contents come out whole however the records fall on
+// the pieces, with or without the local headers compared on opening.
+TEST(BackupListing, ALargeCentralDirectoryIsReadWhole) {
+  vt::testing::TempDir dir;
+  const auto path = dir.path() / "large.vtbackup";
+  PlainEntries entries;
+  for (int i = 0; i < 3'000; ++i) {
+    const std::string name = "attachments/" + std::to_string(i) + "/" + std::string(1 + i % 97, 'n') + ".pdf";
+    std::string content(static_cast<std::size_t>(i % 700), static_cast<char>('a' + i % 26));
+    content += std::to_string(i);
+    entries.emplace_back(name, std::move(content));
+  }
+  write_plain_zip(path, entries, [](std::size_t i) { return i % 2 ? ZIP_CM_STORE : ZIP_CM_DEFLATE; });
+
+  for (auto consistency : {BackupArchive::Consistency::Checked, BackupArchive::Consistency::Plain}) {
+    auto archive = BackupArchive::open(path, consistency);
+    ASSERT_TRUE(archive) << archive.error();
+    auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
+    ASSERT_TRUE(listing) << listing.error();
+    ASSERT_EQ(listing->size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      ASSERT_EQ((*listing)[i].first, entries[i].first);
+      ASSERT_EQ((*listing)[i].second, entries[i].second.size());
+    }
+    std::uint64_t total = 0;
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{1'499}, std::size_t{2'998}, std::size_t{2'999}}) {
+      auto hashed = hash_backup_entry(archive->get(), entries[i].first, true, total);
+      ASSERT_TRUE(hashed) << hashed.error();
+      EXPECT_EQ(std::string(hashed->bytes.begin(), hashed->bytes.end()), entries[i].second);
+      EXPECT_EQ(hashed->sha256, sha256_hex(entries[i].second));
+    }
+  }
 }
 
 }  // namespace
