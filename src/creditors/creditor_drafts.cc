@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "creditors/draft_header.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -121,8 +122,7 @@ std::expected<void, AccountingError> delete_creditor_draft(sql::Connection& db, 
   if (facts->legal_hold != 0) return std::unexpected(AccountingError::DocumentRetentionProtected);
   if (auto ok = load_creditor_document_fiscal_year_status(db, access.tenant_id, document_id); !ok)
     return std::unexpected(ok.error());
-  if (facts->created_by != access.user_id && !has_accounting_permission(access, kPermissionReview))
-    return std::unexpected(AccountingError::PermissionReviewRequired);
+  if (auto ok = check_draft_author(access, facts->created_by); !ok) return ok;
   if (facts->document_type == "supplier_credit") {
     if (auto ok = delete_credit_row(db, access.tenant_id, document_id); !ok) return ok;
   }
