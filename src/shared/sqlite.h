@@ -322,6 +322,9 @@ inline Result<std::string> text_column(const Statement& st, int col) { return Co
 inline Result<std::int64_t> integer_column(const Statement& st, int col) {
   return ColumnReader<std::int64_t>::read(st, col);
 }
+inline Result<std::optional<std::string>> nullable_text_column(const Statement& st, int col) {
+  return ColumnReader<std::optional<std::string>>::read(st, col);
+}
 
 // The current row of `st` read into a Row by its declared columns.
 template <class Row>
@@ -372,6 +375,21 @@ Result<std::vector<Row>> read_rows(Statement& st) {
   auto done = for_each_row<Row>(st, [&](Row row) { rows.push_back(std::move(row)); });
   if (!done) return std::unexpected(std::move(done.error()));
   return rows;
+}
+
+// The first column of every row of `st` in query order, its storage class
+// checked as a row's declared column is; no partial list on a failure.
+template <class T>
+Result<std::vector<T>> read_column(Statement& st) {
+  std::vector<T> values;
+  while (true) {
+    auto has = st.step();
+    if (!has) return std::unexpected(std::move(has.error()));
+    if (!*has) return values;
+    auto v = ColumnReader<T>::read(st, 0);
+    if (!v) return std::unexpected(std::move(v.error()));
+    values.push_back(std::move(*v));
+  }
 }
 
 }  // namespace vt::sql
