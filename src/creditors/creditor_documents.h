@@ -151,12 +151,16 @@ struct CashCreditOriginRow {
   std::string document_type;
   std::string document_status;
   std::string fiscal_year_id;
+  static constexpr auto columns() {
+    return sql::columns(&CashCreditOriginRow::supplier_id, &CashCreditOriginRow::document_type,
+                        &CashCreditOriginRow::document_status, &CashCreditOriginRow::fiscal_year_id);
+  }
 };
 
 // Runs `statement` (which selects supplier_id, document_type,
 // document_status and fiscal_year_id of the tenant's CHF document, with the
 // tenant as ?1 and the document as ?2) and reads its one row by position.
-// No row, a NULL column or a failed step give nothing.
+// No row, a column that is not text or a failed step give nothing.
 std::optional<CashCreditOriginRow> check_cash_credit_origin_row(sql::Statement& statement, std::string_view tenant_id,
                                                                 std::string_view document_id);
 

@@ -251,26 +251,9 @@ std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_suppli
       "AND o.document_id = d.document_id) ORDER BY d.invoice_date DESC, d.document_id DESC");
   if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
   st->bind_all(tenant_id, fiscal_year_id);
-  std::vector<SupplierInvoiceDraftRow> rows;
-  while (true) {
-    auto has = st->step();
-    if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (!*has) break;
-    SupplierInvoiceDraftRow r;
-    r.document_id = st->text(0);
-    r.supplier_id = st->text(1);
-    r.supplier_display_name = st->opt_text(2);
-    r.invoice_number = st->text(3);
-    r.invoice_date = st->text(4);
-    r.due_date = st->opt_text(5);
-    r.planned_payment_date = st->opt_text(6);
-    r.total_minor = st->int64(7);
-    r.review_status = st->text(8);
-    r.review_comment = st->opt_text(9);
-    r.duplicate_override_reason = st->opt_text(10);
-    r.created_by = st->text(11);
-    rows.push_back(std::move(r));
-  }
+  auto read = sql::read_rows<SupplierInvoiceDraftRow>(*st);
+  if (!read) return std::unexpected(Kind::InvalidDoubleEntry);
+  std::vector<SupplierInvoiceDraftRow> rows = std::move(*read);
   for (auto& r : rows) {
     auto lines = load_creditor_document_lines(db, tenant_id, r.document_id);
     if (!lines) return std::unexpected(lines.error());
