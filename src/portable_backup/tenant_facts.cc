@@ -55,7 +55,7 @@ sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& d
   auto has = st->step();
   if (!has) return std::unexpected(has.error());
   if (!*has) return std::unexpected(sql::no_rows_error());
-  return ExportCounts{st->int64(0), st->int64(1), st->int64(2), st->int64(3)};
+  return sql::read_row<ExportCounts>(*st);
 }
 
 std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profile(sql::Connection& db,
