@@ -309,10 +309,12 @@ struct ColumnReader<std::vector<std::uint8_t>> {
 template <class T>
 struct ColumnReader<std::optional<T>> {
   static Result<std::optional<T>> read(const Statement& st, int col) {
-    if (st.column_type(col) == SQLITE_NULL) return std::optional<T>{};
+    Result<std::optional<T>> out{std::in_place};
+    if (st.column_type(col) == SQLITE_NULL) return out;
     auto v = ColumnReader<T>::read(st, col);
     if (!v) return std::unexpected(std::move(v.error()));
-    return std::optional<T>{std::move(*v)};
+    out->emplace(std::move(*v));
+    return out;
   }
 };
 
