@@ -152,25 +152,12 @@ std::expected<std::optional<std::string>, AccountingError> default_key_requiring
 std::expected<std::vector<LocalAccountConfigurationItem>, std::string> load_account_configuration(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
   auto fail = [](const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); };
-  auto st = db.prepare(
-      "SELECT id, chart_version_id, number, name, is_active, is_directly_bookable, kind FROM "
-      "local_accounting_accounts WHERE tenant_id = ?1 ORDER BY number");
+  static const std::string accounts = "SELECT " + std::string(kLocalAccountColumns) +
+                                      " FROM local_accounting_accounts WHERE tenant_id = ?1 ORDER BY number";
+  auto st = db.prepare(accounts);
   if (!st) return fail(st.error());
   st->bind_all(tenant_id);
-  struct Row {
-    std::string id;
-    std::string chart_version_id;
-    std::string number;
-    std::string name;
-    std::int64_t is_active = 0;
-    std::int64_t is_directly_bookable = 0;
-    std::string kind;
-    static constexpr auto columns() {
-      return sql::columns(&Row::id, &Row::chart_version_id, &Row::number, &Row::name, &Row::is_active,
-                          &Row::is_directly_bookable, &Row::kind);
-    }
-  };
-  auto rows = sql::read_rows<Row>(*st);
+  auto rows = read_local_accounts(*st);
   if (!rows) return fail(rows.error());
   auto roles = db.prepare(
       "SELECT role.role_key FROM account_role_assignments assignment JOIN account_roles role ON role.role_id = "
@@ -187,8 +174,8 @@ std::expected<std::vector<LocalAccountConfigurationItem>, std::string> load_acco
     item.id = std::move(row.id);
     item.number = std::move(row.number);
     item.name = std::move(row.name);
-    item.is_active = flag_is_set(row.is_active);
-    item.is_directly_bookable = flag_is_set(row.is_directly_bookable);
+    item.is_active = row.is_active;
+    item.is_directly_bookable = row.is_directly_bookable;
     item.kind = std::move(row.kind);
     if (auto r = roles->reset(); !r) return fail(r.error());
     roles->bind_all(tenant_id, fiscal_year_id, item.id, row.chart_version_id);

@@ -162,7 +162,9 @@ std::expected<void, std::string> delete_or_replace_account(sql::Connection& db, 
       std::int64_t posted = 0;
       std::int64_t drafts = 0;
       std::int64_t open_documents = 0;
-      static constexpr auto columns() { return sql::columns(&Counts::posted, &Counts::drafts, &Counts::open_documents); }
+      static constexpr auto columns() {
+        return sql::columns(&Counts::posted, &Counts::drafts, &Counts::open_documents);
+      }
     };
     auto counts = sql::read_rows<Counts>(*st);
     if (!counts) return db_error(counts.error());
