@@ -74,26 +74,6 @@ std::optional<CreditorDocument> read_document_row(const sql::Statement& st) {
   return d;
 }
 
-// The columns of the posting header as stored.
-struct PostingHeaderRow {
-  std::string fiscal_year_id;
-  std::optional<std::string> supplier_id;
-  std::string invoice_date;
-  std::optional<std::string> due_date;
-  std::int64_t total_minor = 0;
-  std::string document_status;
-  std::string document_type;
-  std::optional<std::string> clearing_account_id;
-  std::optional<std::string> reversal_reason;
-  std::optional<std::string> reversal_of_document_id;
-  static constexpr auto columns() {
-    using R = PostingHeaderRow;
-    return sql::columns(&R::fiscal_year_id, &R::supplier_id, &R::invoice_date, &R::due_date, &R::total_minor,
-                        &R::document_status, &R::document_type, &R::clearing_account_id, &R::reversal_reason,
-                        &R::reversal_of_document_id);
-  }
-};
-
 // The document, nothing for no row, or the failure (an unknown type as the
 // engine's misuse with the fallback text).
 std::expected<std::optional<CreditorDocument>, sql::Error> query_document(sql::Connection& db,
@@ -155,27 +135,19 @@ std::expected<CreditorPostingHeader, AccountingError> load_creditor_posting_head
                                                                                   std::string_view tenant_id,
                                                                                   std::string_view document_id) {
   auto st = db.prepare(
-      "SELECT fiscal_year_id, supplier_id, invoice_date, due_date, total_minor, document_status, document_type, "
-      "clearing_account_id, reversal_reason, reversal_of_document_id FROM local_creditor_documents "
+      "SELECT fiscal_year_id, invoice_date, due_date, total_minor, document_status, document_type, "
+      "clearing_account_id, reversal_reason, reversal_of_document_id, supplier_id FROM local_creditor_documents "
       "WHERE tenant_id = ?1 AND document_id = ?2 AND currency = 'CHF'");
   if (!st) return std::unexpected(AccountingError::CrossTenantReference);
   st->bind_all(tenant_id, document_id);
   auto has = st->step();
   if (!has || !*has) return std::unexpected(AccountingError::CrossTenantReference);
-  auto row = sql::read_row<PostingHeaderRow>(*st);
-  if (!row) return std::unexpected(AccountingError::CrossTenantReference);
-  CreditorPostingHeader h;
-  h.fiscal_year_id = std::move(row->fiscal_year_id);
-  h.supplier_id = row->supplier_id.value_or("");
-  h.invoice_date = std::move(row->invoice_date);
-  h.due_date = std::move(row->due_date);
-  h.total_minor = row->total_minor;
-  h.document_status = std::move(row->document_status);
-  h.document_type = std::move(row->document_type);
-  h.clearing_account_id = std::move(row->clearing_account_id);
-  h.reversal_reason = std::move(row->reversal_reason);
-  h.reversal_of_document_id = std::move(row->reversal_of_document_id);
-  return h;
+  auto header = sql::read_row<CreditorPostingHeader>(*st);
+  if (!header) return std::unexpected(AccountingError::CrossTenantReference);
+  auto supplier = sql::nullable_text_column(*st, 9);
+  if (!supplier) return std::unexpected(AccountingError::CrossTenantReference);
+  header->supplier_id = supplier->value_or("");
+  return std::move(*header);
 }
 
 std::expected<std::vector<CreditorDocumentLine>, AccountingError> load_creditor_document_lines(

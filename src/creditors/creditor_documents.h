@@ -122,6 +122,13 @@ struct CreditorPostingHeader {
   std::optional<std::string> reversal_of_document_id;
 
   bool operator==(const CreditorPostingHeader&) const = default;
+  // The stored columns but the supplier, in the order the header's query
+  // selects them (the supplier last).
+  static constexpr auto columns() {
+    using H = CreditorPostingHeader;
+    return sql::columns(&H::fiscal_year_id, &H::invoice_date, &H::due_date, &H::total_minor, &H::document_status,
+                        &H::document_type, &H::clearing_account_id, &H::reversal_reason, &H::reversal_of_document_id);
+  }
 };
 
 // The tenant's CHF document of that id; no row or any failure:
