@@ -48,10 +48,11 @@ Result<void> insert_staged_receipt_row(sql::Connection& db, ReceiptOwner owner, 
             "original_file_name, media_type, plaintext_size, crypto_version, key_version, nonce, plaintext_sha256, "
             "storage_status, created_by, created_at, updated_at) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, 'staged', ?11, ?12, ?12)";
-  auto inserted = sql::execute(db, insert, receipt.attachment_id, access.tenant_id, owner_id, receipt.blob_id, file_name,
-                      media_type, plaintext_size, kCurrentKeyVersion,
-                      sql::Blob{ByteView{receipt.nonce.data(), receipt.nonce.size()}},
-                      sql::Blob{ByteView{receipt.sha256.data(), receipt.sha256.size()}}, access.user_id, stamp);
+  auto inserted = sql::execute(db, insert, receipt.attachment_id, access.tenant_id, owner_id, receipt.blob_id,
+                               file_name, media_type, plaintext_size, kCurrentKeyVersion,
+                               sql::Blob{ByteView{receipt.nonce.data(), receipt.nonce.size()}},
+                               sql::Blob{ByteView{receipt.sha256.data(), receipt.sha256.size()}}, access.user_id,
+                               stamp);
   if (!inserted) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return {};
 }
