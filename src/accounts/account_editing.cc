@@ -113,9 +113,17 @@ std::expected<void, std::string> update_account(const Session& session,
   auto has = st->step();
   if (!has) return db_error(has.error());
   if (!*has) return refuse(kAccountNotInChartText);
-  const std::string stored_number = st->text(0);
-  const std::string stored_kind = st->text(1);
-  const bool active = flag_is_set(st->int64(2));
+  struct Stored {
+    std::string number;
+    std::string kind;
+    std::int64_t is_active = 0;
+    static constexpr auto columns() { return sql::columns(&Stored::number, &Stored::kind, &Stored::is_active); }
+  };
+  auto stored = sql::read_row<Stored>(*st);
+  if (!stored) return db_error(stored.error());
+  const std::string stored_number = std::move(stored->number);
+  const std::string stored_kind = std::move(stored->kind);
+  const bool active = flag_is_set(stored->is_active);
 
   auto used = sql::query_int64(
       db,

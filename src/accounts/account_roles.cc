@@ -82,8 +82,18 @@ std::expected<std::optional<AccountState>, AccountingError> load_account_state(s
   auto has = st->step();
   if (!has) return std::unexpected(kFailure);
   if (!*has) return std::optional<AccountState>{};
-  if (st->is_null(0)) return std::unexpected(kFailure);
-  return AccountState{st->text(0), flag_is_set(st->int64(1)), flag_is_set(st->int64(2))};
+  struct Row {
+    std::string chart_version_id;
+    std::int64_t is_active = 0;
+    std::int64_t is_directly_bookable = 0;
+    static constexpr auto columns() {
+      return sql::columns(&Row::chart_version_id, &Row::is_active, &Row::is_directly_bookable);
+    }
+  };
+  auto row = sql::read_row<Row>(*st);
+  if (!row) return std::unexpected(kFailure);
+  return AccountState{std::move(row->chart_version_id), flag_is_set(row->is_active),
+                      flag_is_set(row->is_directly_bookable)};
 }
 
 std::expected<std::optional<AccountRoleAssignment>, AccountingError> load_role_assignment(
@@ -101,12 +111,9 @@ std::expected<std::optional<AccountRoleAssignment>, AccountingError> load_role_a
   auto has = st->step();
   if (!has) return std::unexpected(kFailure);
   if (!*has) return std::optional<AccountRoleAssignment>{};
-  AccountRoleAssignment r;
-  std::string* cols[] = {&r.assignment_id, &r.tenant_id,  &r.fiscal_year_id, &r.chart_version_id,
-                         &r.account_id,    &r.role_id,    &r.role_key,       &r.source,
-                         &r.created_by,    &r.created_at, &r.updated_by,     &r.updated_at};
-  for (int i = 0; i < 12; ++i) *cols[i] = st->text(i);
-  return r;
+  auto row = sql::read_row<AccountRoleAssignment>(*st);
+  if (!row) return std::unexpected(kFailure);
+  return std::move(*row);
 }
 
 std::expected<std::optional<FiscalYearAccountDefault>, AccountingError> load_fiscal_year_account_default(
@@ -121,11 +128,9 @@ std::expected<std::optional<FiscalYearAccountDefault>, AccountingError> load_fis
   auto has = st->step();
   if (!has) return std::unexpected(kFailure);
   if (!*has) return std::optional<FiscalYearAccountDefault>{};
-  FiscalYearAccountDefault r;
-  std::string* cols[] = {&r.tenant_id,  &r.fiscal_year_id, &r.default_key, &r.account_id,
-                         &r.created_by, &r.created_at,     &r.updated_by,  &r.updated_at};
-  for (int i = 0; i < 8; ++i) *cols[i] = st->text(i);
-  return r;
+  auto row = sql::read_row<FiscalYearAccountDefault>(*st);
+  if (!row) return std::unexpected(kFailure);
+  return std::move(*row);
 }
 
 std::expected<std::optional<std::string>, AccountingError> default_key_requiring_role(sql::Connection& db,
@@ -147,36 +152,13 @@ std::expected<std::optional<std::string>, AccountingError> default_key_requiring
 std::expected<std::vector<LocalAccountConfigurationItem>, std::string> load_account_configuration(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
   auto fail = [](const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); };
-  auto st = db.prepare(
-      "SELECT id, chart_version_id, number, name, is_active, is_directly_bookable, kind FROM "
-      "local_accounting_accounts WHERE tenant_id = ?1 ORDER BY number");
+  static const std::string accounts = "SELECT " + std::string(kLocalAccountColumns) +
+                                      " FROM local_accounting_accounts WHERE tenant_id = ?1 ORDER BY number";
+  auto st = db.prepare(accounts);
   if (!st) return fail(st.error());
   st->bind_all(tenant_id);
-  struct Row {
-    LocalAccountConfigurationItem item;
-    std::string chart_version_id;
-  };
-  std::vector<Row> rows;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return fail(has.error());
-    if (!*has) break;
-    for (int col : {0, 1, 2, 3, 6}) {
-      if (st->is_null(col)) {
-        return std::unexpected("Invalid column type Null at index: " + std::to_string(col) + ", name: " +
-                               st->column_name(col));
-      }
-    }
-    Row row;
-    row.item.id = st->text(0);
-    row.chart_version_id = st->text(1);
-    row.item.number = st->text(2);
-    row.item.name = st->text(3);
-    row.item.is_active = flag_is_set(st->int64(4));
-    row.item.is_directly_bookable = flag_is_set(st->int64(5));
-    row.item.kind = st->text(6);
-    rows.push_back(std::move(row));
-  }
+  auto rows = read_local_accounts(*st);
+  if (!rows) return fail(rows.error());
   auto roles = db.prepare(
       "SELECT role.role_key FROM account_role_assignments assignment JOIN account_roles role ON role.role_id = "
       "assignment.role_id WHERE assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 AND "
@@ -187,22 +169,25 @@ std::expected<std::vector<LocalAccountConfigurationItem>, std::string> load_acco
       "fiscal_year_id = ?2 AND account_id = ?3 ORDER BY default_key");
   if (!defaults) return fail(defaults.error());
   std::vector<LocalAccountConfigurationItem> out;
-  for (auto& row : rows) {
-    auto collect = [&](sql::Statement& s, std::vector<std::string>& into) -> std::expected<void, sql::Error> {
-      for (;;) {
-        auto has = s.step();
-        if (!has) return std::unexpected(has.error());
-        if (!*has) return {};
-        into.push_back(s.text(0));
-      }
-    };
+  for (auto& row : *rows) {
+    LocalAccountConfigurationItem item;
+    item.id = std::move(row.id);
+    item.number = std::move(row.number);
+    item.name = std::move(row.name);
+    item.is_active = row.is_active;
+    item.is_directly_bookable = row.is_directly_bookable;
+    item.kind = std::move(row.kind);
     if (auto r = roles->reset(); !r) return fail(r.error());
-    roles->bind_all(tenant_id, fiscal_year_id, row.item.id, row.chart_version_id);
-    if (auto r = collect(*roles, row.item.assigned_role_keys); !r) return fail(r.error());
+    roles->bind_all(tenant_id, fiscal_year_id, item.id, row.chart_version_id);
+    auto role_keys = sql::read_column<std::string>(*roles);
+    if (!role_keys) return fail(role_keys.error());
+    item.assigned_role_keys = std::move(*role_keys);
     if (auto r = defaults->reset(); !r) return fail(r.error());
-    defaults->bind_all(tenant_id, fiscal_year_id, row.item.id);
-    if (auto r = collect(*defaults, row.item.default_keys); !r) return fail(r.error());
-    out.push_back(std::move(row.item));
+    defaults->bind_all(tenant_id, fiscal_year_id, item.id);
+    auto default_keys = sql::read_column<std::string>(*defaults);
+    if (!default_keys) return fail(default_keys.error());
+    item.default_keys = std::move(*default_keys);
+    out.push_back(std::move(item));
   }
   return out;
 }

@@ -29,6 +29,12 @@ struct AccountRoleAssignment {
   std::string created_at;
   std::string updated_by;
   std::string updated_at;
+  static constexpr auto columns() {
+    using R = AccountRoleAssignment;
+    return sql::columns(&R::assignment_id, &R::tenant_id, &R::fiscal_year_id, &R::chart_version_id, &R::account_id,
+                        &R::role_id, &R::role_key, &R::source, &R::created_by, &R::created_at, &R::updated_by,
+                        &R::updated_at);
+  }
 };
 
 struct FiscalYearAccountDefault {
@@ -40,6 +46,11 @@ struct FiscalYearAccountDefault {
   std::string created_at;
   std::string updated_by;
   std::string updated_at;
+  static constexpr auto columns() {
+    using R = FiscalYearAccountDefault;
+    return sql::columns(&R::tenant_id, &R::fiscal_year_id, &R::default_key, &R::account_id, &R::created_by,
+                        &R::created_at, &R::updated_by, &R::updated_at);
+  }
 };
 
 struct LocalAccountConfigurationItem {

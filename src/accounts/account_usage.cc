@@ -18,13 +18,7 @@ std::expected<std::vector<std::string>, sql::Error> texts(sql::Connection& db, s
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, fiscal_year_id, account_id);
-  std::vector<std::string> out;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(has.error());
-    if (!*has) return out;
-    out.push_back(st->text(0));
-  }
+  return sql::read_column<std::string>(*st);
 }
 
 constexpr const char* kPostedCount =
@@ -166,11 +160,21 @@ std::expected<void, std::string> delete_or_replace_account(const Session& sessio
     auto st = db.prepare(std::string("SELECT ") + kPostedCount + ", " + kDraftCount + ", " + kOpenDocumentCount);
     if (!st) return db_error(st.error());
     st->bind_all(tenant, fiscal_year_id, account_id);
-    auto has = st->step();
-    if (!has) return db_error(has.error());
-    usage.posted_entry_count = st->int64(0);
-    usage.draft_entry_count = st->int64(1);
-    usage.open_document_count = st->int64(2);
+    struct Counts {
+      std::int64_t posted = 0;
+      std::int64_t drafts = 0;
+      std::int64_t open_documents = 0;
+      static constexpr auto columns() {
+        return sql::columns(&Counts::posted, &Counts::drafts, &Counts::open_documents);
+      }
+    };
+    auto counts = sql::read_rows<Counts>(*st);
+    if (!counts) return db_error(counts.error());
+    if (!counts->empty()) {
+      usage.posted_entry_count = counts->front().posted;
+      usage.draft_entry_count = counts->front().drafts;
+      usage.open_document_count = counts->front().open_documents;
+    }
   }
   if (auto r = read_key_lists(db, tenant, fiscal_year_id, account_id, usage); !r) return db_error(r.error());
 

@@ -20,28 +20,37 @@ void to_json(nlohmann::ordered_json& out, const LocalAccount& account) {
 
 namespace {
 
-std::expected<std::string, sql::Error> nonnull_text_column(const sql::Statement& row, int col) {
-  if (row.is_null(col)) {
-    return std::unexpected(
-        sql::Error{SQLITE_MISMATCH, "Invalid column type Null at index: " + std::to_string(col) + ", name: " +
-                                        row.column_name(col)});
+// The stored columns of an account, in the order its readers select them.
+struct AccountRow {
+  std::string id;
+  std::string chart_version_id;
+  std::string number;
+  std::string name;
+  std::string kind;
+  std::int64_t is_active = 0;
+  std::int64_t is_directly_bookable = 0;
+  std::int64_t is_standard = 0;
+  static constexpr auto columns() {
+    using R = AccountRow;
+    return sql::columns(&R::id, &R::chart_version_id, &R::number, &R::name, &R::kind, &R::is_active,
+                        &R::is_directly_bookable, &R::is_standard);
   }
-  return row.text(col);
-}
+};
 
 }  // namespace
 
 std::expected<LocalAccount, sql::Error> read_local_account(const sql::Statement& row) {
+  auto read = sql::read_row<AccountRow>(row);
+  if (!read) return std::unexpected(std::move(read.error()));
   LocalAccount a;
-  std::string* texts[] = {&a.id, &a.chart_version_id, &a.number, &a.name, &a.kind};
-  for (int i = 0; i < 5; ++i) {
-    auto t = nonnull_text_column(row, i);
-    if (!t) return std::unexpected(t.error());
-    *texts[i] = std::move(*t);
-  }
-  a.is_active = flag_is_set(row.int64(5));
-  a.is_directly_bookable = flag_is_set(row.int64(6));
-  a.is_standard = flag_is_set(row.int64(7));
+  a.id = std::move(read->id);
+  a.chart_version_id = std::move(read->chart_version_id);
+  a.number = std::move(read->number);
+  a.name = std::move(read->name);
+  a.kind = std::move(read->kind);
+  a.is_active = flag_is_set(read->is_active);
+  a.is_directly_bookable = flag_is_set(read->is_directly_bookable);
+  a.is_standard = flag_is_set(read->is_standard);
   return a;
 }
 

@@ -85,13 +85,9 @@ std::expected<void, AccountingError> payment_account_role_keys(sql::Connection& 
       "('bank', 'cash', 'owner_clearing', 'shareholder_clearing', 'employee_clearing') ORDER BY role.role_key ASC");
   if (!st) return std::unexpected(kFailure);
   st->bind_all(tenant_id, fiscal_year_id, account_id);
-  std::vector<std::string> keys;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(kFailure);
-    if (!*has) break;
-    keys.push_back(st->text(0));
-  }
+  auto read = sql::read_column<std::string>(*st);
+  if (!read) return std::unexpected(kFailure);
+  const std::vector<std::string>& keys = *read;
   if (accounting_method == "cash_book") {
     if (keys.size() == 1 && keys.front() == "cash") return {};
     return std::unexpected(AccountingError::UnsupportedAccountingOperation);
@@ -119,15 +115,9 @@ std::expected<std::string, AccountingError> find_receivable_account(sql::Connect
                        kCarriesRole + "('accounts_receivable')) ORDER BY account.id");
   if (!st) return std::unexpected(kFailure);
   st->bind_all(tenant_id, fiscal_year_id);
-  std::vector<std::string> ids;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(kFailure);
-    if (!*has) break;
-    ids.push_back(st->text(0));
-  }
-  if (ids.size() != 1) return std::unexpected(kFailure);
-  return ids.front();
+  auto ids = sql::read_column<std::string>(*st);
+  if (!ids || ids->size() != 1) return std::unexpected(kFailure);
+  return std::move(ids->front());
 }
 
 namespace {
@@ -139,8 +129,18 @@ std::expected<void, Failure> test_with(sql::Statement& st, std::string_view tena
   auto has = st.step();
   if (!has) return std::unexpected(std::move(has.error()));
   if (!*has) return std::unexpected(kFailure);
-  if (st.text(0) != tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
-  if (st.is_null(1) || st.is_null(2) || st.int64(1) != 1 || st.int64(2) != 1) return std::unexpected(kFailure);
+  struct Row {
+    std::string tenant_id;
+    std::optional<std::int64_t> is_active;
+    std::optional<std::int64_t> is_directly_bookable;
+    static constexpr auto columns() {
+      return sql::columns(&Row::tenant_id, &Row::is_active, &Row::is_directly_bookable);
+    }
+  };
+  auto row = sql::read_row<Row>(st);
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (row->tenant_id != tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
+  if (row->is_active != 1 || row->is_directly_bookable != 1) return std::unexpected(kFailure);
   return {};
 }
 

@@ -67,7 +67,9 @@ std::expected<std::optional<ActiveWorkspaceAuthorization>, std::string> load_act
   auto row = st->step();
   if (!row) return std::unexpected(sqlite_error_text(row.error()));
   if (!*row) return std::optional<ActiveWorkspaceAuthorization>{};
-  return std::optional<ActiveWorkspaceAuthorization>{ActiveWorkspaceAuthorization{st->text(0), st->text(1), st->text(2)}};
+  auto stored = sql::read_row<ActiveWorkspaceAuthorization>(*st);
+  if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
+  return std::optional<ActiveWorkspaceAuthorization>{std::move(*stored)};
 }
 
 }  // namespace vt

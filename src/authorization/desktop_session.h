@@ -32,6 +32,10 @@ struct ActiveWorkspaceAuthorization {
   std::string user_id;
   std::string tenant_id;
   std::string authorization;  // the stored token text, not yet verified
+  static constexpr auto columns() {
+    return sql::columns(&ActiveWorkspaceAuthorization::user_id, &ActiveWorkspaceAuthorization::tenant_id,
+                        &ActiveWorkspaceAuthorization::authorization);
+  }
 };
 
 // The current workspace (latest `updated_at`, ties: the later row) joined

@@ -59,13 +59,22 @@ std::expected<std::vector<chart::ChartAccount>, std::string> load_chart_version_
       "chart_version_id=?2 ORDER BY number");
   if (!st) return db_error(st.error());
   st->bind_all(tenant_id, chart_version_id);
+  struct Row {
+    std::string number;
+    std::string name;
+    std::string kind;
+    std::int64_t is_directly_bookable = 0;
+    static constexpr auto columns() {
+      return sql::columns(&Row::number, &Row::name, &Row::kind, &Row::is_directly_bookable);
+    }
+  };
   std::vector<chart::ChartAccount> out;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return db_error(has.error());
-    if (!*has) return out;
-    out.push_back({st->text(0), st->text(1), st->text(2), "Bestehende Konten", flag_is_set(st->int64(3))});
-  }
+  auto done = sql::for_each_row<Row>(*st, [&](Row row) {
+    out.push_back({std::move(row.number), std::move(row.name), std::move(row.kind), "Bestehende Konten",
+                   flag_is_set(row.is_directly_bookable)});
+  });
+  if (!done) return db_error(done.error());
+  return out;
 }
 
 std::expected<ChartComparison, std::string> compare_chart_template(LocalStore& store, const std::string& tenant_id,
@@ -140,10 +149,18 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
   if (!st) return refuse(kActiveChartMissingText);
   st->bind_all(actor.tenant_id, fiscal_year_id);
   auto has = st->step();
-  if (!has || !*has || st->is_null(0) || st->is_null(1) || st->is_null(2)) return refuse(kActiveChartMissingText);
-  const std::string chart_version = st->text(0);
-  const std::string form = st->text(1);
-  const std::string method = st->text(2);
+  if (!has || !*has) return refuse(kActiveChartMissingText);
+  struct Active {
+    std::string chart_version;
+    std::string form;
+    std::string method;
+    static constexpr auto columns() { return sql::columns(&Active::chart_version, &Active::form, &Active::method); }
+  };
+  auto active = sql::read_row<Active>(*st);
+  if (!active) return refuse(kActiveChartMissingText);
+  const std::string chart_version = std::move(active->chart_version);
+  const std::string form = std::move(active->form);
+  const std::string method = std::move(active->method);
   st = sql::Statement{};
 
   if (normalized_form(form) != normalized_form(selection.organization_form) ||
@@ -209,8 +226,15 @@ std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance
   auto has = st->step();
   if (!has) return db_error(has.error());
   if (!*has) return std::optional<ChartProvenance>{};
-  const std::string version = st->text(0);
-  auto resolved = chart::parse_resolved_chart(st->text(1));
+  struct Selection {
+    std::string version;
+    std::string resolved_json;
+    static constexpr auto columns() { return sql::columns(&Selection::version, &Selection::resolved_json); }
+  };
+  auto selection = sql::read_row<Selection>(*st);
+  if (!selection) return db_error(selection.error());
+  const std::string version = std::move(selection->version);
+  auto resolved = chart::parse_resolved_chart(selection->resolved_json);
   if (!resolved) return refuse("Die gespeicherte Kontenplanversion kann nicht gelesen werden.");
   auto accounts = load_chart_version_accounts(db, tenant_id, version);
   if (!accounts) return std::unexpected(std::move(accounts.error()));

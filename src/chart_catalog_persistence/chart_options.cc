@@ -11,13 +11,22 @@ std::expected<std::vector<chart::FiscalYearChartOption>, std::string> list_fisca
       "ORDER BY created_at ASC, chart_version_id ASC");
   if (!st) return std::unexpected(sqlite_error_text(st.error()));
   st->bind_all(tenant_id);
+  struct Row {
+    std::string chart_version_id;
+    std::string variant_id;
+    std::string source;
+    std::string source_version;
+    static constexpr auto columns() {
+      return sql::columns(&Row::chart_version_id, &Row::variant_id, &Row::source, &Row::source_version);
+    }
+  };
   std::vector<chart::FiscalYearChartOption> out;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(sqlite_error_text(has.error()));
-    if (!*has) return out;
-    out.push_back({st->text(0), chart::chart_version_label(st->text(1), st->text(2), st->text(3))});
-  }
+  auto done = sql::for_each_row<Row>(*st, [&](Row row) {
+    out.push_back({std::move(row.chart_version_id),
+                   chart::chart_version_label(row.variant_id, row.source, row.source_version)});
+  });
+  if (!done) return std::unexpected(sqlite_error_text(done.error()));
+  return out;
 }
 
 }  // namespace vt

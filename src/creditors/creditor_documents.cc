@@ -26,24 +26,51 @@ constexpr const char* kSelectDocument =
     "review_status, reviewed_at, reviewed_by, review_comment, archived_at, archived_by "
     "FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2";
 
-// Reads the row of kSelectDocument; nothing for an unknown stored type.
+// The columns of kSelectDocument as stored.
+struct DocumentRow {
+  std::string document_id;
+  std::string tenant_id;
+  std::optional<std::string> supplier_id;
+  std::string invoice_number;
+  std::int64_t total_minor = 0;
+  std::string document_status;
+  std::string document_type;
+  std::string review_status;
+  std::optional<std::string> reviewed_at;
+  std::optional<std::string> reviewed_by;
+  std::optional<std::string> review_comment;
+  std::optional<std::string> archived_at;
+  std::optional<std::string> archived_by;
+  static constexpr auto columns() {
+    return sql::columns(&DocumentRow::document_id, &DocumentRow::tenant_id, &DocumentRow::supplier_id,
+                        &DocumentRow::invoice_number, &DocumentRow::total_minor, &DocumentRow::document_status,
+                        &DocumentRow::document_type, &DocumentRow::review_status, &DocumentRow::reviewed_at,
+                        &DocumentRow::reviewed_by, &DocumentRow::review_comment, &DocumentRow::archived_at,
+                        &DocumentRow::archived_by);
+  }
+};
+
+// Reads the row of kSelectDocument; nothing for an unknown stored type or a
+// column of another storage class.
 std::optional<CreditorDocument> read_document_row(const sql::Statement& st) {
-  auto type = creditor_document_type_from_text(st.text(6));
-  if (!type || st.column_type(6) != SQLITE_TEXT) return std::nullopt;
+  auto row = sql::read_row<DocumentRow>(st);
+  if (!row) return std::nullopt;
+  auto type = creditor_document_type_from_text(row->document_type);
+  if (!type) return std::nullopt;
   CreditorDocument d;
-  d.document_id = st.text(0);
-  d.tenant_id = st.text(1);
-  d.supplier_id = st.opt_text(2);
-  d.invoice_number = st.text(3);
-  d.total_minor = st.int64(4);
-  d.document_status = st.text(5);
+  d.document_id = std::move(row->document_id);
+  d.tenant_id = std::move(row->tenant_id);
+  d.supplier_id = std::move(row->supplier_id);
+  d.invoice_number = std::move(row->invoice_number);
+  d.total_minor = row->total_minor;
+  d.document_status = std::move(row->document_status);
   d.document_type = *type;
-  d.review_status = st.text(7);
-  d.reviewed_at = st.opt_text(8);
-  d.reviewed_by = st.opt_text(9);
-  d.review_comment = st.opt_text(10);
-  d.archived_at = st.opt_text(11);
-  d.archived_by = st.opt_text(12);
+  d.review_status = std::move(row->review_status);
+  d.reviewed_at = std::move(row->reviewed_at);
+  d.reviewed_by = std::move(row->reviewed_by);
+  d.review_comment = std::move(row->review_comment);
+  d.archived_at = std::move(row->archived_at);
+  d.archived_by = std::move(row->archived_by);
   return d;
 }
 
@@ -108,25 +135,19 @@ std::expected<CreditorPostingHeader, AccountingError> load_creditor_posting_head
                                                                                   std::string_view tenant_id,
                                                                                   std::string_view document_id) {
   auto st = db.prepare(
-      "SELECT fiscal_year_id, supplier_id, invoice_date, due_date, total_minor, document_status, document_type, "
-      "clearing_account_id, reversal_reason, reversal_of_document_id FROM local_creditor_documents "
+      "SELECT fiscal_year_id, invoice_date, due_date, total_minor, document_status, document_type, "
+      "clearing_account_id, reversal_reason, reversal_of_document_id, supplier_id FROM local_creditor_documents "
       "WHERE tenant_id = ?1 AND document_id = ?2 AND currency = 'CHF'");
   if (!st) return std::unexpected(AccountingError::CrossTenantReference);
   st->bind_all(tenant_id, document_id);
   auto has = st->step();
   if (!has || !*has) return std::unexpected(AccountingError::CrossTenantReference);
-  CreditorPostingHeader h;
-  h.fiscal_year_id = st->text(0);
-  h.supplier_id = st->text(1);
-  h.invoice_date = st->text(2);
-  h.due_date = st->opt_text(3);
-  h.total_minor = st->int64(4);
-  h.document_status = st->text(5);
-  h.document_type = st->text(6);
-  h.clearing_account_id = st->opt_text(7);
-  h.reversal_reason = st->opt_text(8);
-  h.reversal_of_document_id = st->opt_text(9);
-  return h;
+  auto header = sql::read_row<CreditorPostingHeader>(*st);
+  if (!header) return std::unexpected(AccountingError::CrossTenantReference);
+  auto supplier = sql::nullable_text_column(*st, 9);
+  if (!supplier) return std::unexpected(AccountingError::CrossTenantReference);
+  header->supplier_id = supplier->value_or("");
+  return std::move(*header);
 }
 
 std::expected<std::vector<CreditorDocumentLine>, AccountingError> load_creditor_document_lines(
@@ -147,10 +168,9 @@ std::optional<CashCreditOriginRow> check_cash_credit_origin_row(sql::Statement& 
   statement.bind_all(tenant_id, document_id);
   auto has = statement.step();
   if (!has || !*has) return std::nullopt;
-  for (int c = 0; c < 4; ++c) {
-    if (statement.is_null(c)) return std::nullopt;
-  }
-  return CashCreditOriginRow{statement.text(0), statement.text(1), statement.text(2), statement.text(3)};
+  auto row = sql::read_row<CashCreditOriginRow>(statement);
+  if (!row) return std::nullopt;
+  return std::move(*row);
 }
 
 std::expected<void, AccountingError> load_creditor_document_fiscal_year_status(sql::Connection& db,

@@ -122,6 +122,13 @@ struct CreditorPostingHeader {
   std::optional<std::string> reversal_of_document_id;
 
   bool operator==(const CreditorPostingHeader&) const = default;
+  // The stored columns but the supplier, in the order the header's query
+  // selects them (the supplier last).
+  static constexpr auto columns() {
+    using H = CreditorPostingHeader;
+    return sql::columns(&H::fiscal_year_id, &H::invoice_date, &H::due_date, &H::total_minor, &H::document_status,
+                        &H::document_type, &H::clearing_account_id, &H::reversal_reason, &H::reversal_of_document_id);
+  }
 };
 
 // The tenant's CHF document of that id; no row or any failure:
@@ -151,12 +158,16 @@ struct CashCreditOriginRow {
   std::string document_type;
   std::string document_status;
   std::string fiscal_year_id;
+  static constexpr auto columns() {
+    return sql::columns(&CashCreditOriginRow::supplier_id, &CashCreditOriginRow::document_type,
+                        &CashCreditOriginRow::document_status, &CashCreditOriginRow::fiscal_year_id);
+  }
 };
 
 // Runs `statement` (which selects supplier_id, document_type,
 // document_status and fiscal_year_id of the tenant's CHF document, with the
 // tenant as ?1 and the document as ?2) and reads its one row by position.
-// No row, a NULL column or a failed step give nothing.
+// No row, a column that is not text or a failed step give nothing.
 std::optional<CashCreditOriginRow> check_cash_credit_origin_row(sql::Statement& statement, std::string_view tenant_id,
                                                                 std::string_view document_id);
 

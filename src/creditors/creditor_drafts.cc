@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "creditors/draft_header.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -17,6 +18,10 @@ struct DraftFacts {
   std::string created_by;
   std::string document_type;
   bool has_open_item = false;
+  static constexpr auto columns() {
+    return sql::columns(&DraftFacts::status, &DraftFacts::legal_hold, &DraftFacts::created_by,
+                        &DraftFacts::document_type, &DraftFacts::has_open_item);
+  }
 };
 
 std::expected<DraftFacts, AccountingError> load_draft_facts(sql::Connection& db, std::string_view tenant_id,
@@ -30,7 +35,9 @@ std::expected<DraftFacts, AccountingError> load_draft_facts(sql::Connection& db,
   auto has = st->step();
   if (!has) return std::unexpected(kInvalid);
   if (!*has) return std::unexpected(AccountingError::CrossTenantReference);
-  return DraftFacts{st->text(0), st->int64(1), st->text(2), st->text(3), st->int64(4) != 0};
+  auto facts = sql::read_row<DraftFacts>(*st);
+  if (!facts) return std::unexpected(kInvalid);
+  return std::move(*facts);
 }
 
 // Queues the document's 'staged' and 'ready' receipts under one new
@@ -121,8 +128,7 @@ std::expected<void, AccountingError> delete_creditor_draft(sql::Connection& db, 
   if (facts->legal_hold != 0) return std::unexpected(AccountingError::DocumentRetentionProtected);
   if (auto ok = load_creditor_document_fiscal_year_status(db, access.tenant_id, document_id); !ok)
     return std::unexpected(ok.error());
-  if (facts->created_by != access.user_id && !has_accounting_permission(access, kPermissionReview))
-    return std::unexpected(AccountingError::PermissionReviewRequired);
+  if (auto ok = check_draft_author(access, facts->created_by); !ok) return ok;
   if (facts->document_type == "supplier_credit") {
     if (auto ok = delete_credit_row(db, access.tenant_id, document_id); !ok) return ok;
   }
@@ -168,25 +174,9 @@ std::expected<std::vector<CreditorDraftSummary>, AccountingError> list_creditor_
       "ORDER BY d.invoice_date DESC, d.document_id DESC");
   if (!st) return std::unexpected(kInvalid);
   st->bind_all(tenant_id, fiscal_year_id);
-  std::vector<CreditorDraftSummary> drafts;
-  while (true) {
-    auto has = st->step();
-    if (!has) return std::unexpected(kInvalid);
-    if (!*has) break;
-    CreditorDraftSummary d;
-    d.document_id = st->text(0);
-    d.document_type = st->text(1);
-    d.supplier_id = st->opt_text(2);
-    d.supplier_display_name = st->opt_text(3);
-    d.reference = st->text(4);
-    d.description = st->opt_text(5);
-    d.note = st->opt_text(6);
-    d.document_date = st->text(7);
-    d.total_minor = st->int64(8);
-    d.clearing_account_id = st->opt_text(9);
-    d.payment_account_id = st->opt_text(10);
-    drafts.push_back(std::move(d));
-  }
+  auto read = sql::read_rows<CreditorDraftSummary>(*st);
+  if (!read) return std::unexpected(kInvalid);
+  std::vector<CreditorDraftSummary> drafts = std::move(*read);
   for (auto& d : drafts) {
     auto lines = load_creditor_document_lines(db, tenant_id, d.document_id);
     if (!lines) return std::unexpected(lines.error());
@@ -213,16 +203,30 @@ std::expected<std::vector<FinalizedAttachmentOwner>, std::string> list_finalized
       "ORDER BY d.invoice_date DESC, d.document_id DESC");
   if (!st) return std::unexpected(sqlite_error_text(st.error()));
   st->bind_all(tenant_id, fiscal_year_id);
+  struct OwnerRow {
+    std::string document_id;
+    std::string document_type;
+    std::string invoice_number;
+    std::optional<std::string> description;
+    std::string invoice_date;
+    std::string document_status;
+    std::optional<std::string> archived_at;
+    static constexpr auto columns() {
+      return sql::columns(&OwnerRow::document_id, &OwnerRow::document_type, &OwnerRow::invoice_number,
+                          &OwnerRow::description, &OwnerRow::invoice_date, &OwnerRow::document_status,
+                          &OwnerRow::archived_at);
+    }
+  };
   std::vector<FinalizedAttachmentOwner> owners;
   while (true) {
     auto has = st->step();
     if (!has) return std::unexpected(sqlite_error_text(has.error()));
     if (!*has) break;
-    for (int c : {0, 1, 2, 4, 5}) {
-      if (st->column_type(c) != SQLITE_TEXT) return std::unexpected(std::string("Invalid column type"));
-    }
-    owners.push_back({st->text(0), creditor_document_title(st->text(1), st->text(2), st->text(3)), st->text(4),
-                      st->text(5), st->opt_text(6)});
+    auto row = sql::read_row<OwnerRow>(*st);
+    if (!row) return std::unexpected(std::string("Invalid column type"));
+    owners.push_back({std::move(row->document_id),
+                      creditor_document_title(row->document_type, row->invoice_number, row->description.value_or("")),
+                      std::move(row->invoice_date), std::move(row->document_status), std::move(row->archived_at)});
   }
   return owners;
 }

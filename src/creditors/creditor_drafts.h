@@ -61,6 +61,13 @@ struct CreditorDraftSummary {
   std::optional<std::string> clearing_account_id;
   std::optional<std::string> payment_account_id;  // a direct expense's draft payment
   std::vector<CreditorDraftLine> lines;
+  // The stored columns, in the order the draft list selects them.
+  static constexpr auto columns() {
+    using D = CreditorDraftSummary;
+    return sql::columns(&D::document_id, &D::document_type, &D::supplier_id, &D::supplier_display_name,
+                        &D::reference, &D::description, &D::note, &D::document_date, &D::total_minor,
+                        &D::clearing_account_id, &D::payment_account_id);
+  }
   static constexpr auto decoding() {
     using decode::field;
     using D = CreditorDraftSummary;

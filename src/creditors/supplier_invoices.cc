@@ -5,6 +5,7 @@
 #include "accounts/posting_account_tests.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
+#include "creditors/draft_header.h"
 #include "fiscal_years/fiscal_year.h"
 #include "posting/posting_cases.h"
 #include "shared/money.h"
@@ -173,39 +174,17 @@ std::expected<CreditorDocument, AccountingError> update_supplier_invoice_draft(
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
-    auto document = load_creditor_document_tx(db, access.tenant_id, document_id);
-    if (!document) return std::unexpected(document.error());
-    if (document->document_type != CreditorDocumentType::SupplierInvoice)
-      return std::unexpected(Kind::CrossTenantReference);
-    if (document->document_status != kDocumentDraft) return std::unexpected(Kind::PostedDocumentNotDeletable);
-    // A cash-method invoice keeps its draft status once its open item exists;
-    // its amount has been copied there and must not change.
-    auto open_item = sql::query_int64(
-        db, "SELECT EXISTS(SELECT 1 FROM local_supplier_open_items WHERE tenant_id = ?1 AND document_id = ?2)",
-        access.tenant_id, document_id);
-    if (!open_item) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (*open_item != 0) return std::unexpected(Kind::PostedDocumentNotDeletable);
-    if (auto ok = load_creditor_document_fiscal_year_status(db, access.tenant_id, document_id); !ok)
-      return std::unexpected(ok.error());
-    auto st = db.prepare(
-        "SELECT fiscal_year_id, created_by, supplier_id, invoice_number, duplicate_override_reason "
-        "FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2");
-    if (!st) return std::unexpected(Kind::CrossTenantReference);
-    st->bind_all(access.tenant_id, document_id);
-    auto has = st->step();
-    if (!has || !*has) return std::unexpected(Kind::CrossTenantReference);
-    const std::string year_id = st->text(0), created_by = st->text(1), old_supplier = st->text(2),
-                      old_number = st->text(3);
-    const bool overridden = !st->is_null(4);
-    if (year_id != checked->fiscal_year.fiscal_year_id) return std::unexpected(Kind::FiscalYearAssignmentRequired);
-    if (access.user_id != created_by && !has_accounting_permission(access, kPermissionReview))
-      return std::unexpected(Kind::PermissionReviewRequired);
+    auto header = check_changeable_creditor_draft(db, access, document_id, CreditorDocumentType::SupplierInvoice,
+                                                  checked->fiscal_year.fiscal_year_id, true);
+    if (!header) return std::unexpected(header.error());
+    const bool overridden = header->duplicate_override_reason.has_value();
 
     auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
     if (!supplier) return std::unexpected(supplier.error());
     if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
       return std::unexpected(ok.error());
-    const bool changed_identity = *supplier != old_supplier || checked->invoice_number != old_number;
+    const bool changed_identity =
+        *supplier != header->supplier_id.value_or("") || checked->invoice_number != header->invoice_number;
     if (changed_identity && !overridden && std::holds_alternative<ExistingSupplier>(input.supplier)) {
       if (auto ok = check_not_duplicate(db, access.tenant_id, *supplier, checked->invoice_number, document_id); !ok)
         return std::unexpected(ok.error());
@@ -272,26 +251,9 @@ std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_suppli
       "AND o.document_id = d.document_id) ORDER BY d.invoice_date DESC, d.document_id DESC");
   if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
   st->bind_all(tenant_id, fiscal_year_id);
-  std::vector<SupplierInvoiceDraftRow> rows;
-  while (true) {
-    auto has = st->step();
-    if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (!*has) break;
-    SupplierInvoiceDraftRow r;
-    r.document_id = st->text(0);
-    r.supplier_id = st->text(1);
-    r.supplier_display_name = st->opt_text(2);
-    r.invoice_number = st->text(3);
-    r.invoice_date = st->text(4);
-    r.due_date = st->opt_text(5);
-    r.planned_payment_date = st->opt_text(6);
-    r.total_minor = st->int64(7);
-    r.review_status = st->text(8);
-    r.review_comment = st->opt_text(9);
-    r.duplicate_override_reason = st->opt_text(10);
-    r.created_by = st->text(11);
-    rows.push_back(std::move(r));
-  }
+  auto read = sql::read_rows<SupplierInvoiceDraftRow>(*st);
+  if (!read) return std::unexpected(Kind::InvalidDoubleEntry);
+  std::vector<SupplierInvoiceDraftRow> rows = std::move(*read);
   for (auto& r : rows) {
     auto lines = load_creditor_document_lines(db, tenant_id, r.document_id);
     if (!lines) return std::unexpected(lines.error());

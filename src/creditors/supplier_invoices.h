@@ -128,6 +128,13 @@ struct SupplierInvoiceDraftRow {
   std::optional<std::string> review_comment;
   std::optional<std::string> duplicate_override_reason;
   std::string created_by;
+  // The stored columns, in the order the draft list selects them.
+  static constexpr auto columns() {
+    using R = SupplierInvoiceDraftRow;
+    return sql::columns(&R::document_id, &R::supplier_id, &R::supplier_display_name, &R::invoice_number,
+                        &R::invoice_date, &R::due_date, &R::planned_payment_date, &R::total_minor, &R::review_status,
+                        &R::review_comment, &R::duplicate_override_reason, &R::created_by);
+  }
   static constexpr auto decoding() {
     using decode::field;
     using R = SupplierInvoiceDraftRow;

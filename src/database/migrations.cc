@@ -72,7 +72,11 @@ StepResult check_foreign_keys(sql::Connection& db, const Step& step) {
   if (!st) return std::unexpected(err(step.label, "konnte Fremdschlüssel nicht prüfen: ", st.error()));
   auto has = st->step();
   if (!has) return std::unexpected(err(step.label, "konnte Fremdschlüssel nicht prüfen: ", has.error()));
-  if (*has) return std::unexpected(step.label + " verletzt eine Fremdschlüsselbeziehung: " + st->text(0));
+  if (*has) {
+    auto table = sql::nullable_text_column(*st, 0);
+    if (!table) return std::unexpected(err(step.label, "konnte Fremdschlüssel nicht prüfen: ", table.error()));
+    return std::unexpected(step.label + " verletzt eine Fremdschlüsselbeziehung: " + table->value_or(""));
+  }
   return {};
 }
 

@@ -73,13 +73,19 @@ std::expected<std::vector<StarterYear>, std::string> read_starter_years(sql::Con
       "ON configuration.tenant_id = active.tenant_id AND configuration.fiscal_year_id = active.fiscal_year_id "
       "WHERE setup.chart_template_id = 'swiss_kmu_standard_v1'");
   if (!st) return fail(read_failure, st.error());
+  // Older stores may hold NULL where today's schema forbids it: it reads as
+  // an empty text, as it always has.
+  struct Row {
+    std::optional<std::string> tenant_id, fiscal_year_id, chart_version_id;
+    static constexpr auto columns() {
+      return sql::columns(&Row::tenant_id, &Row::fiscal_year_id, &Row::chart_version_id);
+    }
+  };
   std::vector<StarterYear> rows;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return fail(read_failure, has.error());
-    if (!*has) break;
-    rows.push_back({st->text(0), st->text(1), st->text(2)});
-  }
+  auto done = sql::for_each_row<Row>(*st, [&](Row row) {
+    rows.push_back({row.tenant_id.value_or(""), row.fiscal_year_id.value_or(""), row.chart_version_id.value_or("")});
+  });
+  if (!done) return fail(read_failure, done.error());
   return rows;
 }
 
@@ -166,12 +172,9 @@ CREATE TABLE IF NOT EXISTS local_tenant_fiscal_year_account_defaults (
     const char* read_failure = "Phase-6-Kontenplanmigration konnte nicht lesen: ";
     auto st = db.prepare("SELECT DISTINCT tenant_id FROM local_accounting_accounts");
     if (!st) return fail(read_failure, st.error());
-    for (;;) {
-      auto has = st->step();
-      if (!has) return fail(read_failure, has.error());
-      if (!*has) break;
-      tenants.push_back(st->text(0));
-    }
+    auto ids = sql::read_column<std::optional<std::string>>(*st);
+    if (!ids) return fail(read_failure, ids.error());
+    for (auto& id : *ids) tenants.push_back(id.value_or(""));
   }
   for (const std::string& tenant : tenants) {
     auto version = ensure_chart_version(db, tenant, "legacy_local_chart", "migration:phase6_chart_roles");

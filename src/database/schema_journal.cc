@@ -24,6 +24,13 @@ struct YearSpan {
   CalendarDate starts_on, ends_on;
 };
 
+// Three text columns of an older store, where a NULL reads as an empty text,
+// as it always has.
+struct NullableTexts {
+  std::optional<std::string> a, b, c;
+  static constexpr auto columns() { return sql::columns(&NullableTexts::a, &NullableTexts::b, &NullableTexts::c); }
+};
+
 }  // namespace
 
 StepResult v7_fiscal_year_assignment(sql::Connection& db) {
@@ -55,12 +62,10 @@ CREATE INDEX IF NOT EXISTS local_accounting_profiles_approval_state
   {
     auto st = db.prepare("SELECT id, tenant_id, booked_on FROM local_accounting_journal_entries");
     if (!st) return fail(read_failure, st.error());
-    for (;;) {
-      auto has = st->step();
-      if (!has) return fail(read_failure, has.error());
-      if (!*has) break;
-      entries.push_back({st->text(0), st->text(1), st->text(2)});
-    }
+    auto done = sql::for_each_row<NullableTexts>(*st, [&](NullableTexts row) {
+      entries.push_back({row.a.value_or(""), row.b.value_or(""), row.c.value_or("")});
+    });
+    if (!done) return fail(read_failure, done.error());
   }
 
   // Years of each tenant, read once; only well-formed spans can be chosen.
@@ -74,14 +79,12 @@ CREATE INDEX IF NOT EXISTS local_accounting_profiles_approval_state
       auto st = db.prepare("SELECT fiscal_year_id, starts_on, ends_on FROM local_tenant_fiscal_years WHERE tenant_id = ?1");
       if (!st) return fail(read_failure, st.error());
       st->bind(1, entry.tenant_id);
-      for (;;) {
-        auto has = st->step();
-        if (!has) return fail(read_failure, has.error());
-        if (!*has) break;
-        auto start = parse_calendar_date(st->text(1));
-        auto end = parse_calendar_date(st->text(2));
-        if (start && end && *start <= *end) spans.push_back({st->text(0), *start, *end});
-      }
+      auto done = sql::for_each_row<NullableTexts>(*st, [&](NullableTexts row) {
+        auto start = parse_calendar_date(row.b.value_or(""));
+        auto end = parse_calendar_date(row.c.value_or(""));
+        if (start && end && *start <= *end) spans.push_back({row.a.value_or(""), *start, *end});
+      });
+      if (!done) return fail(read_failure, done.error());
       found = years_of.emplace(entry.tenant_id, std::move(spans)).first;
     }
     const YearSpan* chosen = nullptr;

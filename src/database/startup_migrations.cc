@@ -59,12 +59,10 @@ std::expected<std::vector<std::string>, std::string> list_tenant_ids(LocalStore&
   const std::string failure = "Die lokalen Mandanten konnten nicht geprüft werden.";
   auto st = store.db.prepare("SELECT tenant_id FROM local_tenant_profiles ORDER BY tenant_id");
   if (!st) return std::unexpected(failure);
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(failure);
-    if (!*has) break;
-    ids.push_back(st->text(0));
-  }
+  // A store before migration may hold a NULL id: it reads as an empty text.
+  auto read = sql::read_column<std::optional<std::string>>(*st);
+  if (!read) return std::unexpected(failure);
+  for (auto& id : *read) ids.push_back(id.value_or(""));
   return ids;
 }
 

@@ -155,7 +155,10 @@ std::expected<void, std::string> checkpoint_store(sql::Connection& db) {
   auto has = st->step();
   if (!has) return std::unexpected(kStoreCheckpointFailedText + sqlite_error_text(has.error()));
   // busy, log pages, pages checkpointed: a busy checkpoint left pages behind.
-  if (*has && st->int64(0) != 0) return std::unexpected(std::string(kStoreCheckpointFailedText) + "database is locked");
+  if (!*has) return {};
+  auto busy = sql::integer_column(*st, 0);
+  if (!busy) return std::unexpected(kStoreCheckpointFailedText + sqlite_error_text(busy.error()));
+  if (*busy != 0) return std::unexpected(std::string(kStoreCheckpointFailedText) + "database is locked");
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "accounts/posting_account_tests.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
+#include "creditors/draft_header.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -50,28 +51,6 @@ std::expected<TenantFiscalYear, AccountingError> check_direct_input(sql::Connect
   return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
 }
 
-// Inside the update's transaction: the tenant's draft of `type`, of an open
-// year that is the active one, changed by its creator or a reviewer.
-std::expected<void, AccountingError> check_draft_changeable(sql::Connection& db, const AccessContext& access,
-                                                            std::string_view document_id, CreditorDocumentType type,
-                                                            std::string_view active_year_id) {
-  auto document = load_creditor_document_tx(db, access.tenant_id, document_id);
-  if (!document) return std::unexpected(document.error());
-  if (document->document_type != type) return std::unexpected(Kind::CrossTenantReference);
-  if (document->document_status != kDocumentDraft) return std::unexpected(Kind::PostedDocumentNotDeletable);
-  if (auto ok = load_creditor_document_fiscal_year_status(db, access.tenant_id, document_id); !ok) return ok;
-  auto st = db.prepare(
-      "SELECT fiscal_year_id, created_by FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2");
-  if (!st) return std::unexpected(Kind::CrossTenantReference);
-  st->bind_all(access.tenant_id, document_id);
-  auto has = st->step();
-  if (!has || !*has) return std::unexpected(Kind::CrossTenantReference);
-  if (st->text(0) != active_year_id) return std::unexpected(Kind::FiscalYearAssignmentRequired);
-  if (st->text(1) != access.user_id && !has_accounting_permission(access, kPermissionReview))
-    return std::unexpected(Kind::PermissionReviewRequired);
-  return {};
-}
-
 std::expected<void, AccountingError> check_clearing_account(sql::Connection& db, const AccessContext& access,
                                                             std::string_view year_id, std::string_view account_id) {
   if (auto ok = check_account_bookable(db, access.tenant_id, account_id); !ok) return ok;
@@ -99,6 +78,74 @@ std::expected<CreditorDocument, AccountingError> read_back(sql::Connection& db, 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
   if (!text || blank(*text)) return std::nullopt;
   return trimmed(*text);
+}
+
+// The draft a write creates (no `changed`) or changes, of `type` in `year`:
+// in one transaction, a changed draft's own tests, then the supplier
+// (`supplier_of`, created when new), the accounts' tests (`check_accounts`),
+// the document's rows (`write`, given the supplier) and the audit event
+// `event`; answers the draft read back.
+template <class SupplierOf, class CheckAccounts, class Write>
+std::expected<CreditorDocument, AccountingError> write_expense_draft(
+    sql::Connection& db, const AccessContext& access, CreditorDocumentType type, const TenantFiscalYear& year,
+    std::optional<std::string_view> changed, std::string_view document_id, std::string_view now,
+    SupplierOf supplier_of, CheckAccounts check_accounts, Write write, std::string_view event) {
+  {
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (changed) {
+      if (auto ok = check_changeable_creditor_draft(db, access, *changed, type, year.fiscal_year_id, false); !ok)
+        return std::unexpected(ok.error());
+    }
+    auto supplier = supplier_of();
+    if (!supplier) return std::unexpected(supplier.error());
+    if (auto ok = check_accounts(); !ok) return std::unexpected(ok.error());
+    if (auto ok = write(*supplier); !ok) return std::unexpected(ok.error());
+    if (auto ok = audit(db, access, document_id, event, now); !ok) return std::unexpected(ok.error());
+    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
+  }
+  return read_back(db, access, document_id, changed ? Kind::CrossTenantReference : Kind::InvalidDoubleEntry);
+}
+
+// The result of the UPDATE of a draft's document row: exactly that draft.
+std::expected<void, AccountingError> one_draft_changed(const sql::Result<int>& updated) {
+  if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
+  return {};
+}
+
+// The private expense's supplier: none, or the one named (created when new).
+auto private_supplier(sql::Connection& db, const AccessContext& access, const CreatePrivateExpenseDraftRequest& input,
+                      std::string_view now) {
+  return [&db, &access, &input, now]() -> std::expected<std::optional<std::string>, AccountingError> {
+    if (!input.supplier) return std::optional<std::string>{};
+    auto resolved = fast_create_supplier_contact(db, access, *input.supplier, now);
+    if (!resolved) return std::unexpected(resolved.error());
+    return std::optional<std::string>{std::move(*resolved)};
+  };
+}
+
+auto private_accounts(sql::Connection& db, const AccessContext& access, const TenantFiscalYear& year,
+                      const CreatePrivateExpenseDraftRequest& input) {
+  return [&db, &access, &year, &input]() -> std::expected<void, AccountingError> {
+    if (auto ok = check_clearing_account(db, access, year.fiscal_year_id, input.clearing_account_id); !ok) return ok;
+    return check_line_accounts_bookable(db, access.tenant_id, input.lines);
+  };
+}
+
+auto direct_supplier(sql::Connection& db, const AccessContext& access, const CreateDirectExpenseDraftRequest& input,
+                     std::string_view now) {
+  return [&db, &access, &input, now] { return fast_create_supplier_contact(db, access, input.supplier, now); };
+}
+
+auto direct_accounts(sql::Connection& db, const AccessContext& access, const TenantFiscalYear& year,
+                     const CreateDirectExpenseDraftRequest& input) {
+  return [&db, &access, &year, &input]() -> std::expected<void, AccountingError> {
+    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok) return ok;
+    if (!is_bank_role_account(db, access.tenant_id, year.fiscal_year_id, input.payment_account_id))
+      return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
+    return {};
+  };
 }
 
 }  // namespace
@@ -131,35 +178,22 @@ std::expected<CreditorDocument, AccountingError> create_private_expense_draft(
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
   const std::string document_id = new_uuid_v4();
-  {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
-    std::optional<std::string> supplier;
-    if (input.supplier) {
-      auto resolved = fast_create_supplier_contact(db, access, *input.supplier, now);
-      if (!resolved) return std::unexpected(resolved.error());
-      supplier = std::move(*resolved);
-    }
-    if (auto ok = check_clearing_account(db, access, year->fiscal_year_id, input.clearing_account_id); !ok)
-      return std::unexpected(ok.error());
-    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
-      return std::unexpected(ok.error());
-    auto inserted = sql::execute(
-        db,
-        "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, invoice_number, "
-        "invoice_date, currency, total_minor, document_status, legal_hold, created_by, created_at, updated_by, "
-        "updated_at, document_type, clearing_account_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'CHF', ?7, 'draft', 0, ?8, "
-        "?9, ?8, ?9, 'private_expense', ?10)",
-        document_id, access.tenant_id, year->fiscal_year_id, supplier, trimmed(input.reference), input.document_date,
-        input.total_minor, access.user_id, now, input.clearing_account_id);
-    if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
-      return std::unexpected(ok.error());
-    if (auto ok = audit(db, access, document_id, "creditor.private_expense_draft_created", now); !ok)
-      return std::unexpected(ok.error());
-    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
-  }
-  return read_back(db, access, document_id, Kind::InvalidDoubleEntry);
+  return write_expense_draft(
+      db, access, CreditorDocumentType::PrivateExpense, *year, std::nullopt, document_id, now,
+      private_supplier(db, access, input, now), private_accounts(db, access, *year, input),
+      [&](const std::optional<std::string>& supplier) -> std::expected<void, AccountingError> {
+        auto inserted = sql::execute(
+            db,
+            "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, "
+            "invoice_number, invoice_date, currency, total_minor, document_status, legal_hold, created_by, "
+            "created_at, updated_by, updated_at, document_type, clearing_account_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+            "'CHF', ?7, 'draft', 0, ?8, ?9, ?8, ?9, 'private_expense', ?10)",
+            document_id, access.tenant_id, year->fiscal_year_id, supplier, trimmed(input.reference),
+            input.document_date, input.total_minor, access.user_id, now, input.clearing_account_id);
+        if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
+        return insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now);
+      },
+      "creditor.private_expense_draft_created");
 }
 
 std::expected<CreditorDocument, AccountingError> update_private_expense_draft(
@@ -168,39 +202,21 @@ std::expected<CreditorDocument, AccountingError> update_private_expense_draft(
   auto year = check_private_input(db, access, input);
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
-  {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = check_draft_changeable(db, access, document_id, CreditorDocumentType::PrivateExpense,
-                                         year->fiscal_year_id);
-        !ok)
-      return std::unexpected(ok.error());
-    std::optional<std::string> supplier;
-    if (input.supplier) {
-      auto resolved = fast_create_supplier_contact(db, access, *input.supplier, now);
-      if (!resolved) return std::unexpected(resolved.error());
-      supplier = std::move(*resolved);
-    }
-    if (auto ok = check_clearing_account(db, access, year->fiscal_year_id, input.clearing_account_id); !ok)
-      return std::unexpected(ok.error());
-    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
-      return std::unexpected(ok.error());
-    auto updated = sql::execute(db,
-                                "UPDATE local_creditor_documents SET supplier_id = ?1, invoice_number = ?2, "
-                                "invoice_date = ?3, total_minor = ?4, clearing_account_id = ?5, updated_by = ?6, "
-                                "updated_at = ?7 WHERE tenant_id = ?8 AND document_id = ?9 "
-                                "AND document_status = 'draft'",
-                                supplier, trimmed(input.reference), input.document_date, input.total_minor,
-                                input.clearing_account_id, access.user_id, now, access.tenant_id, document_id);
-    if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
-    if (auto ok = replace_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
-      return std::unexpected(ok.error());
-    if (auto ok = audit(db, access, document_id, "creditor.private_expense_draft_updated", now); !ok)
-      return std::unexpected(ok.error());
-    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
-  }
-  return read_back(db, access, document_id, Kind::CrossTenantReference);
+  return write_expense_draft(
+      db, access, CreditorDocumentType::PrivateExpense, *year, document_id, document_id, now,
+      private_supplier(db, access, input, now), private_accounts(db, access, *year, input),
+      [&](const std::optional<std::string>& supplier) -> std::expected<void, AccountingError> {
+        auto updated = sql::execute(db,
+                                    "UPDATE local_creditor_documents SET supplier_id = ?1, invoice_number = ?2, "
+                                    "invoice_date = ?3, total_minor = ?4, clearing_account_id = ?5, updated_by = ?6, "
+                                    "updated_at = ?7 WHERE tenant_id = ?8 AND document_id = ?9 "
+                                    "AND document_status = 'draft'",
+                                    supplier, trimmed(input.reference), input.document_date, input.total_minor,
+                                    input.clearing_account_id, access.user_id, now, access.tenant_id, document_id);
+        if (auto ok = one_draft_changed(updated); !ok) return ok;
+        return replace_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now);
+      },
+      "creditor.private_expense_draft_updated");
 }
 
 std::expected<CreditorDocument, AccountingError> guarded_create_direct_expense_draft(
@@ -223,42 +239,35 @@ std::expected<CreditorDocument, AccountingError> create_direct_expense_draft(
   const std::string now = unix_seconds_text();
   const std::string document_id = new_uuid_v4();
   const std::string payment_id = new_uuid_v4();
-  {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
-    auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
-    if (!supplier) return std::unexpected(supplier.error());
-    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
-      return std::unexpected(ok.error());
-    if (!is_bank_role_account(db, access.tenant_id, year->fiscal_year_id, input.payment_account_id))
-      return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
-    auto inserted = sql::execute(
-        db,
-        "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, invoice_number, "
-        "invoice_date, currency, total_minor, document_status, legal_hold, created_by, created_at, updated_by, "
-        "updated_at, document_type, description, note) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'CHF', ?7, 'draft', 0, ?8, "
-        "?9, ?8, ?9, 'direct_expense', ?10, ?11)",
-        document_id, access.tenant_id, year->fiscal_year_id, *supplier, trimmed(input.reference.value_or("")),
-        input.document_date, input.total_minor, access.user_id, now, trimmed(input.description),
-        trimmed_or_none(input.note));
-    if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
-      return std::unexpected(ok.error());
-    auto payment = sql::execute(
-        db,
-        "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
-        "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
-        "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) VALUES (?1, ?2, ?3, "
-        "'supplier_payment', ?4, 'CHF', ?5, ?6, ?7, 'direct_expense', ?8, 'draft', 'unallocated', NULL, ?9, ?10, "
-        "?9, ?10)",
-        payment_id, access.tenant_id, year->fiscal_year_id, input.document_date, input.total_minor,
-        input.payment_account_id, *supplier, document_id, access.user_id, now);
-    if (!payment) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = audit(db, access, document_id, "creditor.direct_expense_draft_created", now); !ok)
-      return std::unexpected(ok.error());
-    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
-  }
-  return read_back(db, access, document_id, Kind::InvalidDoubleEntry);
+  return write_expense_draft(
+      db, access, CreditorDocumentType::DirectExpense, *year, std::nullopt, document_id, now,
+      direct_supplier(db, access, input, now), direct_accounts(db, access, *year, input),
+      [&](const std::string& supplier) -> std::expected<void, AccountingError> {
+        auto inserted = sql::execute(
+            db,
+            "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, "
+            "invoice_number, invoice_date, currency, total_minor, document_status, legal_hold, created_by, "
+            "created_at, updated_by, updated_at, document_type, description, note) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+            "'CHF', ?7, 'draft', 0, ?8, ?9, ?8, ?9, 'direct_expense', ?10, ?11)",
+            document_id, access.tenant_id, year->fiscal_year_id, supplier, trimmed(input.reference.value_or("")),
+            input.document_date, input.total_minor, access.user_id, now, trimmed(input.description),
+            trimmed_or_none(input.note));
+        if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
+        if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+          return ok;
+        auto payment = sql::execute(
+            db,
+            "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
+            "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
+            "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) VALUES (?1, ?2, "
+            "?3, 'supplier_payment', ?4, 'CHF', ?5, ?6, ?7, 'direct_expense', ?8, 'draft', 'unallocated', NULL, ?9, "
+            "?10, ?9, ?10)",
+            payment_id, access.tenant_id, year->fiscal_year_id, input.document_date, input.total_minor,
+            input.payment_account_id, supplier, document_id, access.user_id, now);
+        if (!payment) return std::unexpected(Kind::InvalidDoubleEntry);
+        return {};
+      },
+      "creditor.direct_expense_draft_created");
 }
 
 std::expected<CreditorDocument, AccountingError> update_direct_expense_draft(
@@ -267,44 +276,33 @@ std::expected<CreditorDocument, AccountingError> update_direct_expense_draft(
   auto year = check_direct_input(db, access, input);
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
-  {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-    if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = check_draft_changeable(db, access, document_id, CreditorDocumentType::DirectExpense,
-                                         year->fiscal_year_id);
-        !ok)
-      return std::unexpected(ok.error());
-    auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
-    if (!supplier) return std::unexpected(supplier.error());
-    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
-      return std::unexpected(ok.error());
-    if (!is_bank_role_account(db, access.tenant_id, year->fiscal_year_id, input.payment_account_id))
-      return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
-    auto updated = sql::execute(db,
-                                "UPDATE local_creditor_documents SET supplier_id = ?1, invoice_number = ?2, "
-                                "invoice_date = ?3, total_minor = ?4, description = ?5, note = ?6, updated_by = ?7, "
-                                "updated_at = ?8 WHERE tenant_id = ?9 AND document_id = ?10 "
-                                "AND document_status = 'draft'",
-                                *supplier, trimmed(input.reference.value_or("")), input.document_date,
-                                input.total_minor, trimmed(input.description), trimmed_or_none(input.note),
-                                access.user_id, now, access.tenant_id, document_id);
-    if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
-    if (auto ok = replace_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
-      return std::unexpected(ok.error());
-    auto payment = sql::execute(db,
-                                "UPDATE local_payments SET payment_date = ?1, amount_minor = ?2, "
-                                "payment_account_id = ?3, supplier_contact_id = ?4, updated_by = ?5, updated_at = ?6 "
-                                "WHERE tenant_id = ?7 AND external_source_id = ?8 AND source = 'direct_expense' "
-                                "AND direction = 'supplier_payment' AND posting_status = 'draft'",
-                                input.document_date, input.total_minor, input.payment_account_id, *supplier,
-                                access.user_id, now, access.tenant_id, document_id);
-    if (!payment || *payment != 1) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (auto ok = audit(db, access, document_id, "creditor.direct_expense_draft_updated", now); !ok)
-      return std::unexpected(ok.error());
-    if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
-  }
-  return read_back(db, access, document_id, Kind::CrossTenantReference);
+  return write_expense_draft(
+      db, access, CreditorDocumentType::DirectExpense, *year, document_id, document_id, now,
+      direct_supplier(db, access, input, now), direct_accounts(db, access, *year, input),
+      [&](const std::string& supplier) -> std::expected<void, AccountingError> {
+        auto updated = sql::execute(db,
+                                    "UPDATE local_creditor_documents SET supplier_id = ?1, invoice_number = ?2, "
+                                    "invoice_date = ?3, total_minor = ?4, description = ?5, note = ?6, "
+                                    "updated_by = ?7, updated_at = ?8 WHERE tenant_id = ?9 AND document_id = ?10 "
+                                    "AND document_status = 'draft'",
+                                    supplier, trimmed(input.reference.value_or("")), input.document_date,
+                                    input.total_minor, trimmed(input.description), trimmed_or_none(input.note),
+                                    access.user_id, now, access.tenant_id, document_id);
+        if (auto ok = one_draft_changed(updated); !ok) return ok;
+        if (auto ok = replace_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
+          return ok;
+        auto payment = sql::execute(db,
+                                    "UPDATE local_payments SET payment_date = ?1, amount_minor = ?2, "
+                                    "payment_account_id = ?3, supplier_contact_id = ?4, updated_by = ?5, "
+                                    "updated_at = ?6 WHERE tenant_id = ?7 AND external_source_id = ?8 "
+                                    "AND source = 'direct_expense' AND direction = 'supplier_payment' "
+                                    "AND posting_status = 'draft'",
+                                    input.document_date, input.total_minor, input.payment_account_id, supplier,
+                                    access.user_id, now, access.tenant_id, document_id);
+        if (!payment || *payment != 1) return std::unexpected(Kind::InvalidDoubleEntry);
+        return {};
+      },
+      "creditor.direct_expense_draft_updated");
 }
 
 }  // namespace vt

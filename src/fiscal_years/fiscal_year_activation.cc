@@ -41,9 +41,17 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
   auto row = st->step();
   if (!row) return std::unexpected(sqlite_error_text(row.error()));
   if (!*row) return std::unexpected(std::string(kFiscalYearNotOfTenantText));
-  const std::string starts_on = st->text(0);
-  const std::string ends_on = st->text(1);
-  const std::string status = st->text(2);
+  struct Year {
+    std::string starts_on;
+    std::string ends_on;
+    std::string status;
+    static constexpr auto columns() { return sql::columns(&Year::starts_on, &Year::ends_on, &Year::status); }
+  };
+  auto year = sql::read_row<Year>(*st);
+  if (!year) return std::unexpected(sqlite_error_text(year.error()));
+  const std::string starts_on = std::move(year->starts_on);
+  const std::string ends_on = std::move(year->ends_on);
+  const std::string status = std::move(year->status);
 
   FiscalYearConfigurationCheck check;
   auto& reasons = check.reasons;
@@ -65,7 +73,11 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
     m->bind_all(tenant_id, fiscal_year_id);
     auto has = m->step();
     if (!has) return std::unexpected(sqlite_error_text(has.error()));
-    if (*has && !m->is_null(0)) method = m->text(0);
+    if (*has) {
+      auto stored = sql::nullable_text_column(*m, 0);
+      if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
+      method = std::move(*stored);
+    }
   }
   if (!method) reasons.emplace_back(kReasonAccountingMethodMissing);
   else if (!validate_accounting_method(*method)) reasons.emplace_back(kReasonAccountingMethodInvalid);

@@ -44,13 +44,16 @@ sql::Result<Pairs> read_pairs(sql::Connection& db, std::string_view query, std::
   st->bind(1, a);
   st->bind(2, b);
   if (c) st->bind(3, *c);
+  struct Pair {
+    std::string first;
+    std::string second;
+    static constexpr auto columns() { return sql::columns(&Pair::first, &Pair::second); }
+  };
   Pairs out;
-  while (true) {
-    auto row = st->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    out.emplace_back(st->text(0), st->text(1));
-  }
+  auto done = sql::for_each_row<Pair>(*st, [&](Pair row) {
+    out.emplace_back(std::move(row.first), std::move(row.second));
+  });
+  if (!done) return std::unexpected(std::move(done.error()));
   return out;
 }
 
@@ -210,6 +213,9 @@ std::expected<void, AccountingError> copy_fiscal_year_setup_to_successor(sql::Co
     std::optional<std::string> method;
     std::int64_t version = 1;
     std::string approval_state;
+    static constexpr auto columns() {
+      return sql::columns(&Profile::method, &Profile::version, &Profile::approval_state);
+    }
   };
   std::optional<Profile> profile;
   {
@@ -219,7 +225,11 @@ std::expected<void, AccountingError> copy_fiscal_year_setup_to_successor(sql::Co
     st->bind_all(tenant_id, source_fiscal_year_id);
     auto row = st->step();
     if (!row) return invalid;
-    if (*row) profile = Profile{st->opt_text(0), st->int64(1), st->text(2)};
+    if (*row) {
+      auto stored = sql::read_row<Profile>(*st);
+      if (!stored) return invalid;
+      profile = std::move(*stored);
+    }
   }
   auto assignments = read_pairs(db,
                                 "SELECT account_id, role_id FROM account_role_assignments WHERE tenant_id = ?1 AND "

@@ -99,8 +99,11 @@ std::expected<void, std::string> confirm_fiscal_year_chart_context(sql::Connecti
     st->bind_all(tenant_id, fiscal_year_id);
     auto row = st->step();
     if (!row) return std::unexpected(sqlite_error_text(row.error()));
-    if (*row && !st->is_null(0) && st->text(0) != (*chart)->selection.accounting_method) {
-      return std::unexpected(std::string(kTemplateMethodMismatchText));
+    if (*row) {
+      auto method = sql::nullable_text_column(*st, 0);
+      if (!method) return std::unexpected(sqlite_error_text(method.error()));
+      if (*method && **method != (*chart)->selection.accounting_method)
+        return std::unexpected(std::string(kTemplateMethodMismatchText));
     }
   }
 

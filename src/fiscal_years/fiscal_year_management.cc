@@ -25,7 +25,11 @@ std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_managemen
     st->bind_all(tenant_id, year.fiscal_year_id);
     auto row = st->step();
     if (!row) return fail(row.error());
-    if (*row) item.accounting_method = st->opt_text(0);
+    if (*row) {
+      auto method = sql::nullable_text_column(*st, 0);
+      if (!method) return fail(method.error());
+      item.accounting_method = std::move(*method);
+    }
   }
 
   std::optional<std::string> label;
@@ -41,8 +45,20 @@ std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_managemen
     auto row = st->step();
     if (!row) return fail(row.error());
     if (*row) {
-      item.chart_version_id = st->text(0);
-      label = chart::chart_version_label(st->text(1), st->text(2), st->text(3));
+      struct Version {
+        std::string chart_version_id;
+        std::string variant_id;
+        std::string source;
+        std::string source_version;
+        static constexpr auto columns() {
+          return sql::columns(&Version::chart_version_id, &Version::variant_id, &Version::source,
+                              &Version::source_version);
+        }
+      };
+      auto version = sql::read_row<Version>(*st);
+      if (!version) return fail(version.error());
+      item.chart_version_id = std::move(version->chart_version_id);
+      label = chart::chart_version_label(version->variant_id, version->source, version->source_version);
     }
   }
 
@@ -61,7 +77,21 @@ std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_managemen
     st->bind_all(tenant_id, year.fiscal_year_id);
     auto row = st->step();
     if (!row) return fail(row.error());
-    if (*row) item.close_run_summary = YearEndCloseRunSummary{st->text(0), st->text(1), st->int64(2), st->opt_text(3)};
+    if (*row) {
+      struct Run {
+        std::string close_run_id;
+        std::string status;
+        std::int64_t archive_version = 0;
+        std::optional<std::string> archive_status;
+        static constexpr auto columns() {
+          return sql::columns(&Run::close_run_id, &Run::status, &Run::archive_version, &Run::archive_status);
+        }
+      };
+      auto run = sql::read_row<Run>(*st);
+      if (!run) return fail(run.error());
+      item.close_run_summary = YearEndCloseRunSummary{std::move(run->close_run_id), std::move(run->status),
+                                                      run->archive_version, std::move(run->archive_status)};
+    }
   }
 
   item.is_active_working_year = active_id && *active_id == year.fiscal_year_id;

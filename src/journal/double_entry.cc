@@ -33,6 +33,17 @@ bool lines_balance(const std::vector<JournalLineInput>& lines) {
   return debit_sum == credit_sum;
 }
 
+// The columns of an account that a posted line tests.
+struct BookableAccount {
+  std::string tenant_id;
+  std::int64_t is_active = 0;
+  std::int64_t is_directly_bookable = 0;
+  static constexpr auto columns() {
+    return sql::columns(&BookableAccount::tenant_id, &BookableAccount::is_active,
+                        &BookableAccount::is_directly_bookable);
+  }
+};
+
 }  // namespace
 
 std::string document_number_text(int year, std::int64_t sequence) {
@@ -76,8 +87,11 @@ std::expected<PostedDoubleEntry, AccountingError> post_double_entry(sql::Connect
       auto has = st->step();
       if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
       if (!*has) return Refusal(AccountingError::AccountNotDirectlyBookable);
-      if (st->text(0) != tenant_id) return Refusal(AccountingError::CrossTenantReference);
-      if (st->int64(1) != 1 || st->int64(2) != 1) return Refusal(AccountingError::AccountNotDirectlyBookable);
+      auto account = sql::read_row<BookableAccount>(*st);
+      if (!account) return Refusal(AccountingError::InvalidDoubleEntry);
+      if (account->tenant_id != tenant_id) return Refusal(AccountingError::CrossTenantReference);
+      if (account->is_active != 1 || account->is_directly_bookable != 1)
+        return Refusal(AccountingError::AccountNotDirectlyBookable);
     }
   }
 

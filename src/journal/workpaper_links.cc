@@ -36,11 +36,13 @@ std::expected<bool, std::string> workpaper_links_draft(sql::Connection& db, cons
   if (!st) return std::unexpected(sqlite_error_text(st.error()));
   st->bind(1, tenant_id);
   bool linked = false;
-  for (;;) {
+  while (true) {
     auto has = st->step();
     if (!has) return std::unexpected(sqlite_error_text(has.error()));
     if (!*has) break;
-    auto r = body_links(st->text(0), entry_id);
+    auto body = sql::text_column(*st, 0);
+    if (!body) return std::unexpected(sqlite_error_text(body.error()));
+    auto r = body_links(*body, entry_id);
     if (!r) return r;
     linked = linked || *r;
   }

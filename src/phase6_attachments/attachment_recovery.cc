@@ -193,7 +193,9 @@ Result<std::int64_t> sweep_unreferenced_files(const std::filesystem::path& folde
     referenced.bind(1, blob_id);
     auto has = referenced.step();
     if (!has || !*has) return std::unexpected(kInvalid);
-    if (referenced.int64(0) != 0) continue;
+    auto count = sql::integer_column(referenced, 0);
+    if (!count) return std::unexpected(kInvalid);
+    if (*count != 0) continue;
 
     const auto written = std::filesystem::last_write_time(entry.path(), ec);
     if (ec) return std::unexpected(kInvalid);

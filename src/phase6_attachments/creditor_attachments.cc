@@ -6,6 +6,7 @@
 #include "phase6_attachments/attachment_keys.h"
 #include "phase6_attachments/attachment_media.h"
 #include "phase6_attachments/creditor_attachment_read.h"
+#include "phase6_attachments/receipt_staging.h"
 
 namespace vt::attachments {
 namespace {
@@ -16,9 +17,6 @@ template <class T>
 std::unexpected<AccountingError> fail(const Result<T>& r) {
   return std::unexpected(r.error());
 }
-
-sql::Blob blob_of(const Bytes& b) { return sql::Blob{ByteView{b.data(), b.size()}}; }
-sql::Blob blob_of(const std::array<std::uint8_t, 32>& b) { return sql::Blob{ByteView{b.data(), b.size()}}; }
 
 // A receipt event of the document's audit trail, with the store's own
 // identifier and time stamp.
@@ -63,40 +61,23 @@ Result<CreditorAttachmentRow> store_creditor_attachment(const AttachmentStoreCon
   master->clear();
   if (!data_key) return fail(data_key);
 
-  const std::string attachment_id = new_attachment_identifier();
-  const std::string blob_id = new_attachment_identifier();
-  const Bytes aad =
-      build_creditor_attachment_aad(access.tenant_id, document_id, attachment_id, blob_id, kCurrentKeyVersion);
-  auto sealed = seal_receipt(*data_key, bytes, aad);
-  data_key->clear();
-  if (!sealed) return fail(sealed);
-
-  auto staging = attachment_staging_path(config.root, blob_id);
-  if (!staging) return fail(staging);
-  // A partly written file is left to the start-up sweep of stale staging files.
-  if (auto ok = create_new_file_with(*staging, sealed->sealed); !ok) return fail(ok);
-  sealed->sealed = Bytes{};
+  auto staged = seal_and_stage_receipt(config.root, *data_key, ReceiptOwner::CreditorDocument, access.tenant_id,
+                                       document_id, bytes);
+  if (!staged) return fail(staged);
 
   const std::string stamp = rfc3339_utc_now();
   {
     auto tx = begin_attachment_transaction(db);
     if (!tx) return fail(tx);  // the staging file stays for the start-up sweep
-    auto inserted = sql::execute(
-        db,
-        "INSERT INTO local_creditor_attachments (attachment_id, tenant_id, document_id, blob_id, "
-        "original_file_name, media_type, plaintext_size, crypto_version, key_version, nonce, plaintext_sha256, "
-        "storage_status, created_by, created_at, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, 'staged', ?11, ?12, ?12)",
-        attachment_id, access.tenant_id, document_id, blob_id, *name, *media_type,
-        static_cast<std::int64_t>(bytes.size()), kCurrentKeyVersion, blob_of(sealed->nonce), blob_of(sealed->sha256),
-        access.user_id, stamp);
+    auto inserted = insert_staged_receipt_row(db, ReceiptOwner::CreditorDocument, access, document_id, *staged, *name,
+                                              *media_type, static_cast<std::int64_t>(bytes.size()), stamp);
     if (!inserted || !tx->commit()) {
       tx->rollback();
-      (void)remove_file_ignoring_missing(*staging);
+      (void)remove_file_ignoring_missing(staged->staging);
       return std::unexpected(kInvalid);
     }
   }
-  return load_creditor_attachment_row(db, access.tenant_id, attachment_id);
+  return load_creditor_attachment_row(db, access.tenant_id, staged->attachment_id);
 }
 
 Result<CreditorAttachmentRow> commit_creditor_attachment(const AttachmentStoreConfig& config, sql::Connection& db,

@@ -8,6 +8,7 @@
 #include "phase6_attachments/attachment_keys.h"
 #include "phase6_attachments/attachment_media.h"
 #include "phase6_attachments/creditor_attachment_read.h"
+#include "phase6_attachments/receipt_staging.h"
 #include "shared/crash_point.h"
 #include "shared/files.h"
 #include "shared/storage_cause.h"
@@ -45,9 +46,6 @@ Result<SecretBytes> current_data_key(const AttachmentStoreConfig& config, sql::C
   if (!master) return fail(master);
   return derive_attachment_data_key(*master);
 }
-
-sql::Blob blob_of(const Bytes& b) { return sql::Blob{ByteView{b.data(), b.size()}}; }
-sql::Blob blob_of(const std::array<std::uint8_t, 32>& b) { return sql::Blob{ByteView{b.data(), b.size()}}; }
 
 }  // namespace
 
@@ -100,22 +98,9 @@ Result<JournalAttachmentRow> store_journal_attachment(const AttachmentStoreConfi
   auto data_key = current_data_key(config, db, access.tenant_id);
   if (!data_key) return fail(data_key);
 
-  const std::string attachment_id = new_attachment_identifier();
-  const std::string blob_id = new_attachment_identifier();
-  const Bytes aad =
-      build_journal_attachment_aad(access.tenant_id, journal_entry_id, attachment_id, blob_id, kCurrentKeyVersion);
-  auto sealed = seal_receipt(*data_key, bytes, aad);
-  data_key->clear();
-  if (!sealed) return fail(sealed);
-
-  auto staging = attachment_staging_path(config.root, blob_id);
-  if (!staging) return fail(staging);
-  // A partly written file is left to the start-up sweep of stale staging files.
-  if (auto ok = create_new_file_with(*staging, sealed->sealed); !ok) {
-    note_storage_cause_from_errno(errno);  // still the failed call's
-    return fail(ok);
-  }
-  sealed->sealed = Bytes{};
+  auto staged = seal_and_stage_receipt(config.root, *data_key, ReceiptOwner::JournalEntry, access.tenant_id,
+                                       journal_entry_id, bytes);
+  if (!staged) return fail(staged);
 
   const std::string_view event_type =
       after_posting ? "journal_attachment.appended_after_posting.staged" : "journal_attachment.staged";
@@ -123,26 +108,20 @@ Result<JournalAttachmentRow> store_journal_attachment(const AttachmentStoreConfi
   {
     auto tx = begin_attachment_transaction(db);
     if (!tx) return fail(tx);  // the staging file stays for the start-up sweep
-    auto inserted = sql::execute(
-        db,
-        "INSERT INTO local_journal_entry_attachments (attachment_id, tenant_id, journal_entry_id, blob_id, "
-        "original_file_name, media_type, plaintext_size, crypto_version, key_version, nonce, plaintext_sha256, "
-        "storage_status, created_by, created_at, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, 'staged', ?11, ?12, ?12)",
-        attachment_id, access.tenant_id, journal_entry_id, blob_id, *name, *media_type,
-        static_cast<std::int64_t>(bytes.size()), kCurrentKeyVersion, blob_of(sealed->nonce), blob_of(sealed->sha256),
-        access.user_id, stamp);
-    bool ok = inserted.has_value();
+    bool ok = insert_staged_receipt_row(db, ReceiptOwner::JournalEntry, access, journal_entry_id, *staged, *name,
+                                        *media_type, static_cast<std::int64_t>(bytes.size()), stamp)
+                  .has_value();
     if (ok) ok = insert_journal_event(db, access.tenant_id, journal_entry_id, access.user_id, event_type, stamp).has_value();
     if (ok) ok = tx->commit().has_value();
     if (!ok) {
       tx->rollback();
-      (void)remove_file_ignoring_missing(*staging);
+      (void)remove_file_ignoring_missing(staged->staging);
       return std::unexpected(kInvalid);
     }
   }
-  auto row = load_journal_attachment_row(db, access.tenant_id, attachment_id);
-  if (!row) (void)take_back_journal_attachment(config.root, db, access.tenant_id, attachment_id, blob_id);
+  auto row = load_journal_attachment_row(db, access.tenant_id, staged->attachment_id);
+  if (!row)
+    (void)take_back_journal_attachment(config.root, db, access.tenant_id, staged->attachment_id, staged->blob_id);
   return row;
 }
 

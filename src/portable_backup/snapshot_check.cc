@@ -21,7 +21,9 @@ std::optional<std::int64_t> count(sql::Connection& db, const std::string& query,
   if (tenant_id) st->bind(1, *tenant_id);
   auto has = st->step();
   if (!has || !*has) return std::nullopt;
-  return st->int64(0);
+  auto counted = sql::integer_column(*st, 0);
+  if (!counted) return std::nullopt;
+  return *counted;
 }
 
 }  // namespace

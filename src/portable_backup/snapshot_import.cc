@@ -21,13 +21,16 @@ std::optional<std::set<SchemaEntry>> schema_entries(sql::Connection& db) {
   auto st = db.prepare(
       "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_stat%'");
   if (!st) return std::nullopt;
+  struct Row {
+    std::string type, name, tbl_name;
+    std::optional<std::string> definition;
+    static constexpr auto columns() { return sql::columns(&Row::type, &Row::name, &Row::tbl_name, &Row::definition); }
+  };
   std::set<SchemaEntry> out;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::nullopt;
-    if (!*has) break;
-    out.emplace(st->text(0), st->text(1), st->text(2), st->opt_text(3));
-  }
+  auto done = sql::for_each_row<Row>(*st, [&](Row row) {
+    out.emplace(std::move(row.type), std::move(row.name), std::move(row.tbl_name), std::move(row.definition));
+  });
+  if (!done) return std::nullopt;
   return out;
 }
 

@@ -104,15 +104,9 @@ std::expected<std::vector<std::string>, std::string> list_snapshot_tables(sql::C
   auto st = db.prepare(
       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name ASC");
   if (!st) return std::unexpected(failure);
-  std::vector<std::string> names;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(failure);
-    if (!*has) break;
-    if (st->column_type(0) != SQLITE_TEXT) return std::unexpected(failure);
-    names.push_back(st->text(0));
-  }
-  return names;
+  auto names = sql::read_column<std::string>(*st);
+  if (!names) return std::unexpected(failure);
+  return std::move(*names);
 }
 
 std::expected<std::string, std::string> quote_snapshot_table_name(std::string_view name) {

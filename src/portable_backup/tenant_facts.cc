@@ -55,7 +55,7 @@ sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& d
   auto has = st->step();
   if (!has) return std::unexpected(has.error());
   if (!*has) return std::unexpected(sql::no_rows_error());
-  return ExportCounts{st->int64(0), st->int64(1), st->int64(2), st->int64(3)};
+  return sql::read_row<ExportCounts>(*st);
 }
 
 std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profile(sql::Connection& db,
@@ -67,11 +67,14 @@ std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profi
     if (!st) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
     st->bind(1, tenant_id);
     auto has = st->step();
-    if (!has || !*has || st->column_type(0) != SQLITE_TEXT) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
-    s.tenant_display_name = st->text(0);
+    if (!has || !*has) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+    auto name = sql::text_column(*st, 0);
+    if (!name) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+    s.tenant_display_name = std::move(*name);
   }
   struct Row {
     std::string id, starts, ends, status;
+    static constexpr auto columns() { return sql::columns(&Row::id, &Row::starts, &Row::ends, &Row::status); }
   };
   std::vector<Row> rows;
   {
@@ -81,14 +84,9 @@ std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profi
         "ORDER BY starts_on ASC, fiscal_year_id ASC");
     if (!st) return U(failure);
     st->bind(1, tenant_id);
-    for (;;) {
-      auto has = st->step();
-      if (!has) return U(failure);
-      if (!*has) break;
-      for (int c = 0; c < 4; ++c)
-        if (st->column_type(c) != SQLITE_TEXT) return U(failure);
-      rows.push_back({st->text(0), st->text(1), st->text(2), st->text(3)});
-    }
+    auto read = sql::read_rows<Row>(*st);
+    if (!read) return U(failure);
+    rows = std::move(*read);
   }
   for (auto& row : rows) {
     FiscalYearStatus status;

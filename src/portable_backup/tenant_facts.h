@@ -43,6 +43,10 @@ struct ExportCounts {
   std::int64_t drafts = 0;
   std::int64_t creditor_documents = 0;
   std::int64_t wbs_documents = 0;
+  static constexpr auto columns() {
+    return sql::columns(&ExportCounts::journal_entries, &ExportCounts::drafts, &ExportCounts::creditor_documents,
+                        &ExportCounts::wbs_documents);
+  }
 };
 sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& db, const std::string& tenant_id);
 

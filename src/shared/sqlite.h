@@ -309,10 +309,12 @@ struct ColumnReader<std::vector<std::uint8_t>> {
 template <class T>
 struct ColumnReader<std::optional<T>> {
   static Result<std::optional<T>> read(const Statement& st, int col) {
-    if (st.column_type(col) == SQLITE_NULL) return std::optional<T>{};
+    Result<std::optional<T>> out{std::in_place};
+    if (st.column_type(col) == SQLITE_NULL) return out;
     auto v = ColumnReader<T>::read(st, col);
     if (!v) return std::unexpected(std::move(v.error()));
-    return std::optional<T>{std::move(*v)};
+    out->emplace(std::move(*v));
+    return out;
   }
 };
 
@@ -321,6 +323,9 @@ struct ColumnReader<std::optional<T>> {
 inline Result<std::string> text_column(const Statement& st, int col) { return ColumnReader<std::string>::read(st, col); }
 inline Result<std::int64_t> integer_column(const Statement& st, int col) {
   return ColumnReader<std::int64_t>::read(st, col);
+}
+inline Result<std::optional<std::string>> nullable_text_column(const Statement& st, int col) {
+  return ColumnReader<std::optional<std::string>>::read(st, col);
 }
 
 // The current row of `st` read into a Row by its declared columns.
@@ -372,6 +377,21 @@ Result<std::vector<Row>> read_rows(Statement& st) {
   auto done = for_each_row<Row>(st, [&](Row row) { rows.push_back(std::move(row)); });
   if (!done) return std::unexpected(std::move(done.error()));
   return rows;
+}
+
+// The first column of every row of `st` in query order, its storage class
+// checked as a row's declared column is; no partial list on a failure.
+template <class T>
+Result<std::vector<T>> read_column(Statement& st) {
+  std::vector<T> values;
+  while (true) {
+    auto has = st.step();
+    if (!has) return std::unexpected(std::move(has.error()));
+    if (!*has) return values;
+    auto v = ColumnReader<T>::read(st, 0);
+    if (!v) return std::unexpected(std::move(v.error()));
+    values.push_back(std::move(*v));
+  }
 }
 
 }  // namespace vt::sql

@@ -29,8 +29,10 @@ std::expected<StoredAccountingMethod, std::string> read_fiscal_year_accounting_m
   auto row = st->step();
   if (!row) return std::unexpected(sqlite_error_text(row.error()));
   if (!*row) return StoredAccountingMethod::no_row();
-  if (st->is_null(0)) return StoredAccountingMethod::not_set();
-  return StoredAccountingMethod::of(st->text(0));
+  auto method = sql::nullable_text_column(*st, 0);
+  if (!method) return std::unexpected(sqlite_error_text(method.error()));
+  if (!*method) return StoredAccountingMethod::not_set();
+  return StoredAccountingMethod::of(**method);
 }
 
 std::expected<std::optional<std::string>, std::string> load_fiscal_year_accounting_method(

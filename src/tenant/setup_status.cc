@@ -44,7 +44,9 @@ std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Conn
     if (!row) return std::unexpected(sqlite_error_text(row.error()));
     if (*row) {
       has_profile = true;
-      profile_state = st->opt_text(0);
+      auto stored = sql::nullable_text_column(*st, 0);
+      if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
+      profile_state = std::move(*stored);
     }
   }
 
@@ -58,10 +60,20 @@ std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Conn
     auto row = st->step();
     if (!row) return std::unexpected(sqlite_error_text(row.error()));
     if (*row) {
+      struct Setup {
+        std::optional<std::string> setup_status;
+        std::optional<std::string> chart_template_id;
+        std::optional<std::string> opening_route;
+        static constexpr auto columns() {
+          return sql::columns(&Setup::setup_status, &Setup::chart_template_id, &Setup::opening_route);
+        }
+      };
+      auto stored = sql::read_row<Setup>(*st);
+      if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
       has_setup = true;
-      setup_state = st->opt_text(0);
-      status.chart_template_id = st->opt_text(1);
-      status.opening_route = st->opt_text(2);
+      setup_state = std::move(stored->setup_status);
+      status.chart_template_id = std::move(stored->chart_template_id);
+      status.opening_route = std::move(stored->opening_route);
     }
   }
 

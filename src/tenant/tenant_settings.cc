@@ -76,10 +76,16 @@ std::expected<Json, std::string> load_tenant_settings(const Session& session) {
   auto has = st->step();
   if (!has) return db_failure(has.error());
   if (*has) {
-    out["displayName"] = st->text(0);
+    auto name = sql::text_column(*st, 0);
+    if (!name) return db_failure(name.error());
+    out["displayName"] = std::move(*name);
     const char* keys[] = {"organizationForm", "address",   "postalCode",      "locality",    "country",
                           "baseCurrency",     "vatStatus", "chartTemplateId", "openingRoute"};
-    for (int i = 0; i < 9; ++i) out[keys[i]] = decode::Encoder<std::optional<std::string>>::write(st->opt_text(i + 1));
+    for (int i = 0; i < 9; ++i) {
+      auto value = sql::nullable_text_column(*st, i + 1);
+      if (!value) return db_failure(value.error());
+      out[keys[i]] = decode::Encoder<std::optional<std::string>>::write(*value);
+    }
   }
   auto status = tenant::load_tenant_setup_status(db, session.tenant_id());
   if (!status) return Refusal(std::move(status.error()));

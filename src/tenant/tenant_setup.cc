@@ -184,13 +184,9 @@ std::expected<std::vector<std::string>, std::string> query_texts(sql::Connection
   auto st = db.prepare(text);
   if (!st) return db_failure(st.error());
   st->bind_all(std::forward<A>(args)...);
-  std::vector<std::string> out;
-  while (true) {
-    auto row = st->step();
-    if (!row) return db_failure(row.error());
-    if (!*row) return out;
-    out.push_back(st->text(0));
-  }
+  auto out = sql::read_column<std::string>(*st);
+  if (!out) return db_failure(out.error());
+  return std::move(*out);
 }
 
 // A chart listing before set-up gives the tenant the starter accounts in a

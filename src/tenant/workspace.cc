@@ -74,13 +74,17 @@ std::expected<void, std::string> normalize_legacy_workspace(LocalStore& store) {
   if (*workspace_exists == 0) {
     auto st = store.db.prepare("SELECT tenant_id, entitlement FROM desktop_authorization ORDER BY tenant_id");
     if (!st) return std::unexpected(preparation_failed(st.error()));
+    struct Row {
+      std::string tenant_id;
+      std::string entitlement;
+      static constexpr auto columns() { return sql::columns(&Row::tenant_id, &Row::entitlement); }
+    };
     std::vector<Candidate> candidates;
-    for (;;) {
-      auto row = st->step();
-      if (!row) return std::unexpected(preparation_failed(row.error()));
-      if (!*row) break;
-      if (auto user = unverified_subject(st->text(1))) candidates.push_back({st->text(0), std::move(*user)});
-    }
+    auto done = sql::for_each_row<Row>(*st, [&](Row row) {
+      if (auto user = unverified_subject(row.entitlement))
+        candidates.push_back({std::move(row.tenant_id), std::move(*user)});
+    });
+    if (!done) return std::unexpected(preparation_failed(done.error()));
     if (candidates.size() == 1 && !is_blank(candidates.front().tenant_id)) {
       auto set = set_active_workspace(store.db, candidates.front().user_id, candidates.front().tenant_id);
       if (!set) return std::unexpected(std::string(kWorkspacePreparationFailedText) + set.error());

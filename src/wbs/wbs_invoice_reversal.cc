@@ -20,14 +20,9 @@ std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_en
       "ORDER BY e.booked_on, e.created_at, e.id");
   if (!st) return std::unexpected(sqlite_error_text(st.error()));
   st->bind_all(tenant_id, entry_id);
-  std::vector<std::string> ids;
-  for (;;) {
-    auto row = st->step();
-    if (!row) return std::unexpected(sqlite_error_text(row.error()));
-    if (!*row) break;
-    ids.push_back(st->text(0));
-  }
-  return ids;
+  auto ids = sql::read_column<std::string>(*st);
+  if (!ids) return std::unexpected(sqlite_error_text(ids.error()));
+  return std::move(*ids);
 }
 
 }  // namespace vt

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart_catalog_data/chart_records_json.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "shared/sqlite.h"
@@ -25,80 +26,45 @@ class FiscalYearStore : public ::testing::Test {
 
   sql::Connection& db() { return store_.db; }
 
-  void tenant(const std::string& id) {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
-                             "VALUES (?1, ?2, '1', '1')",
-                             id, "Mandant " + id));
-  }
+  void tenant(const std::string& id) { rows::insert_tenant(db(), {.tenant_id = id, .display_name = "Mandant " + id}); }
   void year(const std::string& tenant, const std::string& id, const std::string& start, const std::string& end,
             const std::string& status = "open") {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                             "status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, '10', '10')",
-                             id, tenant, start, end, status));
+    rows::insert_fiscal_year(db(), {id, tenant, start, end, status, "10"});
   }
-  void activate(const std::string& tenant, const std::string& id) {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES "
-                             "(?1, ?2, '1') ON CONFLICT(tenant_id) DO UPDATE SET fiscal_year_id = "
-                             "excluded.fiscal_year_id",
-                             tenant, id));
-  }
+  void activate(const std::string& tenant, const std::string& id) { rows::activate_fiscal_year(db(), tenant, id); }
   void chart_version(const std::string& tenant, const std::string& id, const std::string& variant = "local_starter",
                      const std::string& source = "local_setup", const std::string& version = "2024.1") {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_chart_versions (chart_version_id, tenant_id, source, created_by, "
-                             "created_at, updated_by, updated_at, variant_id, source_version) "
-                             "VALUES (?1, ?2, ?3, 'system', ?1, 'system', '1', ?4, ?5)",
-                             id, tenant, source, variant, version));
+    rows::insert_chart_version(db(), {id, tenant, source, id, "1", variant, version});
   }
   void account(const std::string& tenant, const std::string& id, const std::string& number,
                const std::string& version, int active = 1, int bookable = 1) {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
-                             "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) "
-                             "VALUES (?1, ?2, ?3, ?4, 'asset', ?5, 1, '1', '1', ?6, ?7)",
-                             id, tenant, number, "Konto " + number, active, version, bookable));
+    rows::insert_account(db(), {.id = id,
+                                .tenant_id = tenant,
+                                .number = number,
+                                .name = "Konto " + number,
+                                .is_active = active,
+                                .is_standard = 1,
+                                .is_directly_bookable = bookable,
+                                .chart_version_id = version});
   }
   void assign(const std::string& tenant, const std::string& year, const std::string& version,
               const std::string& account, const std::string& role_key, const std::string& assignment_id = "") {
     const std::string id = assignment_id.empty() ? year + ":" + account + ":" + role_key : assignment_id;
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO account_role_assignments (assignment_id, tenant_id, fiscal_year_id, "
-                             "chart_version_id, account_id, role_id, source, created_by, created_at, updated_by, "
-                             "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'test', 'u', '1', 'u', '1')",
-                             id, tenant, year, version, account, "role:" + role_key));
+    rows::insert_role_assignment(db(), {id, tenant, year, version, account, role_key});
   }
   void set_default(const std::string& tenant, const std::string& year, const std::string& key,
                    const std::string& account) {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, "
-                             "default_key, account_id, created_by, created_at, updated_by, updated_at) "
-                             "VALUES (?1, ?2, ?3, ?4, 'u', '1', 'u', '1')",
-                             tenant, year, key, account));
+    rows::insert_account_default(db(), tenant, year, key, account);
   }
   void method(const std::string& tenant, const std::string& year, const std::string& method,
               const std::string& approval = "approved") {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, "
-                             "profile_version, approval_state, created_at, updated_at) VALUES (?1, ?2, ?3, 1, ?4, "
-                             "'1', '1')",
-                             tenant, year, method, approval));
+    rows::insert_accounting_profile(db(), tenant, year, method, approval);
   }
   void null_method(const std::string& tenant, const std::string& year) {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, "
-                             "profile_version, approval_state, created_at, updated_at) VALUES (?1, ?2, NULL, 1, "
-                             "'approved', '1', '1')",
-                             tenant, year));
+    rows::insert_accounting_profile(db(), tenant, year, std::nullopt);
   }
   void chart_context(const std::string& tenant, const std::string& year, const std::string& version) {
-    ASSERT_TRUE(sql::execute(db(),
-                             "INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, "
-                             "chart_version_id, confirmed_by, confirmed_at, updated_by, updated_at) "
-                             "VALUES (?1, ?2, ?3, 'u', '1', 'u', '1')",
-                             tenant, year, version));
+    rows::insert_chart_configuration(db(), tenant, year, version);
   }
   // A stored template of `method` whose defaults are the given (key, role) pairs.
   void stored_template(const std::string& tenant, const std::string& version, const std::string& method,
