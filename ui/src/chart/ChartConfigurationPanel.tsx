@@ -316,74 +316,76 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
           {rolesOpen ? 'Erweiterte Kontorollen ausblenden' : 'Erweiterte Kontorollen bearbeiten'}
         </button>
       </div>
-      <table aria-label="Kontonummer – Kontobezeichnung">
-        <thead>
-          <tr>
-            <th>Konto</th>
-            <th>Bezeichnung</th>
-            <th>Kontenart</th>
-            <th>Status</th>
-            <th>Buchbarkeit</th>
-            {rolesOpen ? <th>Kontorollen</th> : null}
-            <th>Aktionen</th>
-          </tr>
-        </thead>
-        <tbody>
-          {shown.length === 0 ? (
+      <div className="desktop-table-wrap">
+        <table aria-label="Kontonummer – Kontobezeichnung">
+          <thead>
             <tr>
-              <td colSpan={rolesOpen ? 7 : 6}>Keine Konten für diese Suche.</td>
+              <th>Konto</th>
+              <th>Bezeichnung</th>
+              <th>Kontenart</th>
+              <th>Status</th>
+              <th>Buchbarkeit</th>
+              {rolesOpen ? <th>Kontorollen</th> : null}
+              <th>Aktionen</th>
             </tr>
-          ) : null}
-          {shown.map((a) => (
-            <tr key={a.id}>
-              <td>{a.number}</td>
-              <td>
-                <strong>{a.name}</strong>
-                {a.defaultKeys.length > 0 ? (
-                  <small>
-                    {'Dieses Konto ist Standardkonto für: '}
-                    {a.defaultKeys.map(defaultKeyLabel).join(', ')}
-                  </small>
-                ) : null}
-              </td>
-              <td>{kindLabel(a.kind)}</td>
-              <td>{a.isActive ? 'Aktiv' : 'Inaktiv'}</td>
-              <td>
-                <label>
-                  <input
-                    type="checkbox"
-                    checked={a.isDirectlyBookable}
-                    aria-label={`${accountLabel(a)} direkt buchbar`}
-                    onChange={(e) => void change(() => repository.setAccountDirectlyBookable(a.id, e.target.checked))}
-                  />
-                  {' Direkt buchbar'}
-                </label>
-              </td>
-              {rolesOpen ? (
+          </thead>
+          <tbody>
+            {shown.length === 0 ? (
+              <tr>
+                <td colSpan={rolesOpen ? 7 : 6}>Keine Konten für diese Suche.</td>
+              </tr>
+            ) : null}
+            {shown.map((a) => (
+              <tr key={a.id}>
+                <td>{a.number}</td>
                 <td>
-                  <button
-                    type="button"
-                    onClick={() => {
-                      setRoleAccount(a.id);
-                      setTicked([...a.assignedRoleKeys]);
-                    }}
-                  >
-                    Kontorollen bearbeiten
+                  <strong>{a.name}</strong>
+                  {a.defaultKeys.length > 0 ? (
+                    <small>
+                      {'Dieses Konto ist Standardkonto für: '}
+                      {a.defaultKeys.map(defaultKeyLabel).join(', ')}
+                    </small>
+                  ) : null}
+                </td>
+                <td>{kindLabel(a.kind)}</td>
+                <td>{a.isActive ? 'Aktiv' : 'Inaktiv'}</td>
+                <td>
+                  <label>
+                    <input
+                      type="checkbox"
+                      checked={a.isDirectlyBookable}
+                      aria-label={`${accountLabel(a)} direkt buchbar`}
+                      onChange={(e) => void change(() => repository.setAccountDirectlyBookable(a.id, e.target.checked))}
+                    />
+                    {' Direkt buchbar'}
+                  </label>
+                </td>
+                {rolesOpen ? (
+                  <td>
+                    <button
+                      type="button"
+                      onClick={() => {
+                        setRoleAccount(a.id);
+                        setTicked([...a.assignedRoleKeys]);
+                      }}
+                    >
+                      Kontorollen bearbeiten
+                    </button>
+                  </td>
+                ) : null}
+                <td>
+                  <button type="button" onClick={() => openDialog({ kind: 'edit', account: a })}>
+                    Bearbeiten
+                  </button>
+                  <button type="button" onClick={() => openDialog({ kind: 'delete', account: a })}>
+                    Löschen
                   </button>
                 </td>
-              ) : null}
-              <td>
-                <button type="button" onClick={() => openDialog({ kind: 'edit', account: a })}>
-                  Bearbeiten
-                </button>
-                <button type="button" onClick={() => openDialog({ kind: 'delete', account: a })}>
-                  Löschen
-                </button>
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
       <details open={defaultsOpen} onToggle={(e) => setDefaultsOpen((e.target as HTMLDetailsElement).open)}>
         <summary>Standardkonten</summary>
         <h4>Standardkonten</h4>
