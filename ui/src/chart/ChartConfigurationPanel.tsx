@@ -446,12 +446,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               </select>
             </label>
             <DialogRefusal text={dialogError} reason={dialogReason} />
-            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
-              Abbrechen
-            </button>
-            <button type="submit" disabled={busy}>
-              {busy ? 'Wird gespeichert …' : 'Konto speichern'}
-            </button>
+            <div className="chart-dialog-actions">
+              <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+                Abbrechen
+              </button>
+              <button type="submit" data-tone="primary" disabled={busy}>
+                {busy ? 'Wird gespeichert …' : 'Konto speichern'}
+              </button>
+            </div>
           </form>
         </Modal>
       ) : null}
@@ -504,12 +506,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               <p>Kontonummer und Kontenart bleiben gesperrt, weil das Konto bereits verwendet wurde.</p>
             ) : null}
             <DialogRefusal text={dialogError} reason={dialogReason} />
-            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
-              Abbrechen
-            </button>
-            <button type="submit" disabled={busy || usage === null}>
-              {busy ? 'Wird gespeichert …' : 'Konto speichern'}
-            </button>
+            <div className="chart-dialog-actions">
+              <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+                Abbrechen
+              </button>
+              <button type="submit" data-tone="primary" disabled={busy || usage === null}>
+                {busy ? 'Wird gespeichert …' : 'Konto speichern'}
+              </button>
+            </div>
           </form>
         </Modal>
       ) : null}
@@ -578,12 +582,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               </>
             )}
             <DialogRefusal text={dialogError} reason={dialogReason} />
-            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
-              Abbrechen
-            </button>
-            <button type="submit" disabled={busy || usage === null}>
-              Konto löschen
-            </button>
+            <div className="chart-dialog-actions">
+              <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+                Abbrechen
+              </button>
+              <button type="submit" data-tone="danger" disabled={busy || usage === null}>
+                Konto löschen
+              </button>
+            </div>
           </form>
         </Modal>
       ) : null}
@@ -608,9 +614,11 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               </label>
             ))}
           </fieldset>
-          <button type="button" onClick={() => void saveRoles(chosenRoleAccount)}>
-            Änderungen speichern
-          </button>
+          <div className="chart-dialog-actions">
+            <button type="button" data-tone="primary" onClick={() => void saveRoles(chosenRoleAccount)}>
+              Änderungen speichern
+            </button>
+          </div>
         </Modal>
       ) : null}
     </section>
