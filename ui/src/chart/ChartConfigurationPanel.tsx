@@ -393,18 +393,20 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         {DEFAULT_KEYS.map(([key, label]) => {
           const selected = bookable.find((a) => a.defaultKeys.includes(key));
           return (
-            <AccountPicker
-              key={key}
-              compact
-              label={`Standardkonto ${label}`}
-              selectedLabel={selected ? accountLabel(selected) : undefined}
-              accounts={bookable.map((a) => ({
-                number: a.number,
-                name: a.name,
-                label: accountLabel(a),
-                onSelect: () => void change(() => repository.setFiscalYearAccountDefault(key, a.id)),
-              }))}
-            />
+            <div key={key} className="chart-default-account">
+              <span aria-hidden="true">{`Standardkonto ${label}`}</span>
+              <AccountPicker
+                compact
+                label={`Standardkonto ${label}`}
+                selectedLabel={selected ? accountLabel(selected) : undefined}
+                accounts={bookable.map((a) => ({
+                  number: a.number,
+                  name: a.name,
+                  label: accountLabel(a),
+                  onSelect: () => void change(() => repository.setFiscalYearAccountDefault(key, a.id)),
+                }))}
+              />
+            </div>
           );
         })}
       </details>
