@@ -660,7 +660,7 @@ export function JournalScreen(props: JournalScreenProps) {
           <p>
             {details.description} <StatusBadge label={statusBadge(details.status).label} tone={statusBadge(details.status).tone} />
           </p>
-          <dl>
+          <dl className="journal-entry-summary">
             <dt>Datum</dt>
             <dd>{formatShortDate(details.bookedOn)}</dd>
             <dt>Betrag</dt>
