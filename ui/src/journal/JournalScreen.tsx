@@ -532,7 +532,9 @@ export function JournalScreen(props: JournalScreenProps) {
               row.reference,
               row.counterparty,
               formatShortDate(row.date),
-              row.amountText,
+              <span key="amount" className="amount-value">
+                {row.amountText}
+              </span>,
               <StatusBadge key="s" label={row.status} tone={worklistTone(row.status)} />,
               <span key="a">{worklistAction(row)}</span>,
             ],
