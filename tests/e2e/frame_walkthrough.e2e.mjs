@@ -72,6 +72,10 @@ export const tests = [
         const dialog = page.getByRole('dialog', { name: 'Neue Buchung erfassen' });
         await dialog.waitFor();
         assert.equal(await dialog.evaluate((d) => d.contains(document.activeElement)), true, 'the focus stays outside the dialog');
+        // The receipt choice is ours, in German, not the browser's "Choose Files".
+        await dialog.getByRole('button', { name: 'Dateien auswählen' }).waitFor();
+        const nativeChoice = await dialog.locator('input[type=file]').boundingBox();
+        assert.ok(nativeChoice === null || nativeChoice.width <= 1, `the browser's file button shows: ${JSON.stringify(nativeChoice)}`);
         await dialog.getByLabel('Datum').fill('2027-02-01');
         await dialog.getByLabel('Betrag CHF').fill('12x');
         await dialog.getByText('Betrag muss als positiver CHF-Betrag', { exact: false }).waitFor();
@@ -179,6 +183,23 @@ export const tests = [
         const management = await invoke(url, 'get_local_fiscal_year_management');
         const active = management.ok.find((y) => y.isActiveWorkingYear);
         assert.equal(active?.startsOn, '2027-01-01', JSON.stringify(management));
+
+        // The smallest window: every screen fits its width (wide tables scroll in their own frame),
+        // and another module opens at its top.
+        await page.setViewportSize({ width: 880, height: 640 });
+        const content = page.locator('.desktop-content');
+        for (const module of ['Buchhaltung', 'Ausgaben', 'Einstellungen']) {
+          await content.evaluate((el) => {
+            el.scrollTop = el.scrollHeight;
+          });
+          await page.locator('.desktop-nav-item', { hasText: module }).click();
+          await page.locator('.desktop-page-frame-header h1', { hasText: module }).waitFor();
+          await page.waitForTimeout(500);
+          const [clientWidth, scrollWidth, scrollTop] = await content.evaluate((el) => [el.clientWidth, el.scrollWidth, el.scrollTop]);
+          assert.ok(scrollWidth <= clientWidth, `${module} is cut off at 880 px: ${scrollWidth} > ${clientWidth}`);
+          assert.equal(scrollTop, 0, `${module} opens scrolled down`);
+          await shot(page, artifacts, `11-narrow-${module.toLowerCase()}`);
+        }
       } finally {
         service.stop();
         await invoke(url, 'end_local_desktop_session').catch(() => undefined);

@@ -316,74 +316,76 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
           {rolesOpen ? 'Erweiterte Kontorollen ausblenden' : 'Erweiterte Kontorollen bearbeiten'}
         </button>
       </div>
-      <table aria-label="Kontonummer – Kontobezeichnung">
-        <thead>
-          <tr>
-            <th>Konto</th>
-            <th>Bezeichnung</th>
-            <th>Kontenart</th>
-            <th>Status</th>
-            <th>Buchbarkeit</th>
-            {rolesOpen ? <th>Kontorollen</th> : null}
-            <th>Aktionen</th>
-          </tr>
-        </thead>
-        <tbody>
-          {shown.length === 0 ? (
+      <div className="desktop-table-wrap">
+        <table aria-label="Kontonummer – Kontobezeichnung">
+          <thead>
             <tr>
-              <td colSpan={rolesOpen ? 7 : 6}>Keine Konten für diese Suche.</td>
+              <th>Konto</th>
+              <th>Bezeichnung</th>
+              <th>Kontenart</th>
+              <th>Status</th>
+              <th>Buchbarkeit</th>
+              {rolesOpen ? <th>Kontorollen</th> : null}
+              <th>Aktionen</th>
             </tr>
-          ) : null}
-          {shown.map((a) => (
-            <tr key={a.id}>
-              <td>{a.number}</td>
-              <td>
-                <strong>{a.name}</strong>
-                {a.defaultKeys.length > 0 ? (
-                  <small>
-                    {'Dieses Konto ist Standardkonto für: '}
-                    {a.defaultKeys.map(defaultKeyLabel).join(', ')}
-                  </small>
-                ) : null}
-              </td>
-              <td>{kindLabel(a.kind)}</td>
-              <td>{a.isActive ? 'Aktiv' : 'Inaktiv'}</td>
-              <td>
-                <label>
-                  <input
-                    type="checkbox"
-                    checked={a.isDirectlyBookable}
-                    aria-label={`${accountLabel(a)} direkt buchbar`}
-                    onChange={(e) => void change(() => repository.setAccountDirectlyBookable(a.id, e.target.checked))}
-                  />
-                  {' Direkt buchbar'}
-                </label>
-              </td>
-              {rolesOpen ? (
+          </thead>
+          <tbody>
+            {shown.length === 0 ? (
+              <tr>
+                <td colSpan={rolesOpen ? 7 : 6}>Keine Konten für diese Suche.</td>
+              </tr>
+            ) : null}
+            {shown.map((a) => (
+              <tr key={a.id}>
+                <td>{a.number}</td>
                 <td>
-                  <button
-                    type="button"
-                    onClick={() => {
-                      setRoleAccount(a.id);
-                      setTicked([...a.assignedRoleKeys]);
-                    }}
-                  >
-                    Kontorollen bearbeiten
+                  <strong>{a.name}</strong>
+                  {a.defaultKeys.length > 0 ? (
+                    <small>
+                      {'Dieses Konto ist Standardkonto für: '}
+                      {a.defaultKeys.map(defaultKeyLabel).join(', ')}
+                    </small>
+                  ) : null}
+                </td>
+                <td>{kindLabel(a.kind)}</td>
+                <td>{a.isActive ? 'Aktiv' : 'Inaktiv'}</td>
+                <td>
+                  <label>
+                    <input
+                      type="checkbox"
+                      checked={a.isDirectlyBookable}
+                      aria-label={`${accountLabel(a)} direkt buchbar`}
+                      onChange={(e) => void change(() => repository.setAccountDirectlyBookable(a.id, e.target.checked))}
+                    />
+                    {' Direkt buchbar'}
+                  </label>
+                </td>
+                {rolesOpen ? (
+                  <td>
+                    <button
+                      type="button"
+                      onClick={() => {
+                        setRoleAccount(a.id);
+                        setTicked([...a.assignedRoleKeys]);
+                      }}
+                    >
+                      Kontorollen bearbeiten
+                    </button>
+                  </td>
+                ) : null}
+                <td>
+                  <button type="button" onClick={() => openDialog({ kind: 'edit', account: a })}>
+                    Bearbeiten
+                  </button>
+                  <button type="button" onClick={() => openDialog({ kind: 'delete', account: a })}>
+                    Löschen
                   </button>
                 </td>
-              ) : null}
-              <td>
-                <button type="button" onClick={() => openDialog({ kind: 'edit', account: a })}>
-                  Bearbeiten
-                </button>
-                <button type="button" onClick={() => openDialog({ kind: 'delete', account: a })}>
-                  Löschen
-                </button>
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
       <details open={defaultsOpen} onToggle={(e) => setDefaultsOpen((e.target as HTMLDetailsElement).open)}>
         <summary>Standardkonten</summary>
         <h4>Standardkonten</h4>
@@ -391,18 +393,20 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         {DEFAULT_KEYS.map(([key, label]) => {
           const selected = bookable.find((a) => a.defaultKeys.includes(key));
           return (
-            <AccountPicker
-              key={key}
-              compact
-              label={`Standardkonto ${label}`}
-              selectedLabel={selected ? accountLabel(selected) : undefined}
-              accounts={bookable.map((a) => ({
-                number: a.number,
-                name: a.name,
-                label: accountLabel(a),
-                onSelect: () => void change(() => repository.setFiscalYearAccountDefault(key, a.id)),
-              }))}
-            />
+            <div key={key} className="chart-default-account">
+              <span aria-hidden="true">{`Standardkonto ${label}`}</span>
+              <AccountPicker
+                compact
+                label={`Standardkonto ${label}`}
+                selectedLabel={selected ? accountLabel(selected) : undefined}
+                accounts={bookable.map((a) => ({
+                  number: a.number,
+                  name: a.name,
+                  label: accountLabel(a),
+                  onSelect: () => void change(() => repository.setFiscalYearAccountDefault(key, a.id)),
+                }))}
+              />
+            </div>
           );
         })}
       </details>
@@ -444,12 +448,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               </select>
             </label>
             <DialogRefusal text={dialogError} reason={dialogReason} />
-            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
-              Abbrechen
-            </button>
-            <button type="submit" disabled={busy}>
-              {busy ? 'Wird gespeichert …' : 'Konto speichern'}
-            </button>
+            <div className="chart-dialog-actions">
+              <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+                Abbrechen
+              </button>
+              <button type="submit" data-tone="primary" disabled={busy}>
+                {busy ? 'Wird gespeichert …' : 'Konto speichern'}
+              </button>
+            </div>
           </form>
         </Modal>
       ) : null}
@@ -502,12 +508,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               <p>Kontonummer und Kontenart bleiben gesperrt, weil das Konto bereits verwendet wurde.</p>
             ) : null}
             <DialogRefusal text={dialogError} reason={dialogReason} />
-            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
-              Abbrechen
-            </button>
-            <button type="submit" disabled={busy || usage === null}>
-              {busy ? 'Wird gespeichert …' : 'Konto speichern'}
-            </button>
+            <div className="chart-dialog-actions">
+              <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+                Abbrechen
+              </button>
+              <button type="submit" data-tone="primary" disabled={busy || usage === null}>
+                {busy ? 'Wird gespeichert …' : 'Konto speichern'}
+              </button>
+            </div>
           </form>
         </Modal>
       ) : null}
@@ -576,12 +584,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               </>
             )}
             <DialogRefusal text={dialogError} reason={dialogReason} />
-            <button type="button" disabled={busy} onClick={() => setDialog(null)}>
-              Abbrechen
-            </button>
-            <button type="submit" disabled={busy || usage === null}>
-              Konto löschen
-            </button>
+            <div className="chart-dialog-actions">
+              <button type="button" disabled={busy} onClick={() => setDialog(null)}>
+                Abbrechen
+              </button>
+              <button type="submit" data-tone="danger" disabled={busy || usage === null}>
+                Konto löschen
+              </button>
+            </div>
           </form>
         </Modal>
       ) : null}
@@ -606,9 +616,11 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               </label>
             ))}
           </fieldset>
-          <button type="button" onClick={() => void saveRoles(chosenRoleAccount)}>
-            Änderungen speichern
-          </button>
+          <div className="chart-dialog-actions">
+            <button type="button" data-tone="primary" onClick={() => void saveRoles(chosenRoleAccount)}>
+              Änderungen speichern
+            </button>
+          </div>
         </Modal>
       ) : null}
     </section>

@@ -209,6 +209,9 @@ describe('configuration panel', () => {
     fireEvent.click(within(dialog).getByLabelText('Debitoren'));
     fireEvent.click(within(dialog).getByRole('button', { name: 'Änderungen speichern' }));
     await screen.findByText('Standardkonto Bank wäre danach ungültig. Ersatzkonto ausdrücklich wählen oder Änderung abbrechen.');
+    // The opened default block names each picker where the user sees it.
+    const bankPicker = screen.getByRole('region', { name: 'Standardkonto Bank' });
+    expect(bankPicker.parentElement?.textContent?.startsWith('Standardkonto Bank')).toBe(true);
     expect(repo.removeAccountRole).toHaveBeenCalledTimes(1);
     expect(repo.removeAccountRole).toHaveBeenCalledWith('a1', 'bank');
     expect(repo.assignAccountRole).not.toHaveBeenCalled();

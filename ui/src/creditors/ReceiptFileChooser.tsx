@@ -1,4 +1,4 @@
-import { formatFileSize } from '../kit';
+import { FileChoice, formatFileSize } from '../kit';
 
 export interface ReceiptFileChooserProps {
   files: File[];
@@ -12,8 +12,7 @@ export function ReceiptFileChooser({ files, onChoose }: ReceiptFileChooserProps)
       <label className="field">
         <span>Beleg / Anhänge</span>
         <small>PDF, JPG oder PNG werden lokal verschlüsselt gespeichert.</small>
-        <input
-          type="file"
+        <FileChoice
           multiple
           accept="application/pdf,image/jpeg,image/png"
           onChange={(e) => onChoose(Array.from(e.target.files ?? []))}

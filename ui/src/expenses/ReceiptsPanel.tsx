@@ -1,4 +1,5 @@
 import { useId } from 'react';
+import { FileChoice } from '../kit';
 import { fileSizeText } from './expenseForms';
 import type { StoredAttachment } from './expenseForms';
 
@@ -24,9 +25,8 @@ export function ReceiptsPanel({ hint, chosen, stored, disabled, onChoose, onRemo
       <p className="expense-receipts-hint" id={`${id}-hint`}>
         {hint}
       </p>
-      <input
+      <FileChoice
         id={`${id}-files`}
-        type="file"
         multiple
         accept="application/pdf,image/jpeg,image/png,.pdf,.jpg,.jpeg,.png"
         aria-describedby={`${id}-hint`}

@@ -204,9 +204,12 @@ describe('fiscal-year settings', () => {
     expect(screen.queryByRole('status')).toBeNull();
 
     fireEvent.click(submit);
-    expect((await screen.findByRole('alert')).textContent).toBe(
+    const refusal = await screen.findByRole('alert');
+    expect(refusal.textContent).toBe(
       'Das Geschäftsjahr überschneidet sich mit einem bestehenden Geschäftsjahr dieses Mandanten.',
     );
+    // A refusal reads as an error, not as a hint.
+    expect(refusal.className).toBe('desktop-notice is-error');
     expect(start.value).toBe('2025-01-01');
 
     fireEvent.change(start, { target: { value: '2026-01-01' } });

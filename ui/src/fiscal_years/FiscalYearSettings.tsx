@@ -358,7 +358,7 @@ function NewFiscalYearForm({
       </label>
       {status ? <p role="status">{status}</p> : null}
       {error ? (
-        <p role="alert" className="desktop-notice">
+        <p role="alert" className="desktop-notice is-error">
           {error}
         </p>
       ) : null}

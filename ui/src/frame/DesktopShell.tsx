@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { DesktopTopBar } from './DesktopTopBar';
 import type { DesktopTopBarProps } from './DesktopTopBar';
@@ -108,6 +108,12 @@ export function DesktopShell(props: DesktopShellProps) {
   const desktopUpdate = useDesktopUpdater(releaseChannel, updaterClient, currentVersion);
   const availableModuleIds = useMemo(() => modules.map((module) => module.id), [modules]);
   const shown = modules.find((module) => module.id === activeModule) ?? modules[0];
+  // The content area scrolls on its own: another module starts at its top,
+  // not at the offset the previous one was left at.
+  const content = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (content.current) content.current.scrollTop = 0;
+  }, [activeModule]);
 
   return (
     <main className={collapsed ? 'desktop-application is-sidebar-collapsed' : 'desktop-application'}>
@@ -130,9 +136,9 @@ export function DesktopShell(props: DesktopShellProps) {
           desktopUpdate={desktopUpdate}
         />
         {activeModule === 'overview' ? (
-          <div className="desktop-content is-dashboard-content">{children}</div>
+          <div ref={content} className="desktop-content is-dashboard-content">{children}</div>
         ) : (
-          <div className="desktop-content">
+          <div ref={content} className="desktop-content">
             <DesktopPageFrame breadcrumb={`Vantorine / ${shown?.label ?? ''}`} title={shown?.label ?? ''}>
               {children}
             </DesktopPageFrame>

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { ChangeEvent } from 'react';
+import { FileChoice } from '../kit';
 import {
   PROFILE_PREFERENCES_EVENT,
   announceProfilePreferences,
@@ -120,7 +121,7 @@ export function UserProfilePanel({ email, tenantId, displayName }: UserProfilePa
       </div>
       <label>
         Profilbild hochladen
-        <input type="file" accept="image/png,image/jpeg,image/webp" onChange={onFile} />
+        <FileChoice accept="image/png,image/jpeg,image/webp" onChange={onFile} />
       </label>
       <div className="desktop-profile-avatar-colors" role="group" aria-label="Profilbildfarbe">
         {avatarPalette.map((colour) => (

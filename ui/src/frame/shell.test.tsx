@@ -74,6 +74,17 @@ describe('sidebar', () => {
     expect(screen.getByRole('complementary', { name: 'Hauptnavigation' })).toBeTruthy();
     expect(container.querySelector('.desktop-sidebar-footer strong')?.textContent).toBe('Muster GmbH');
   });
+
+  it('shows another module from the top of the content area', () => {
+    const { container, rerender } = render(<DesktopShell {...shellProps({ activeModule: 'accounting' })}>Journal</DesktopShell>);
+    const content = container.querySelector('.desktop-content') as HTMLDivElement;
+    content.scrollTop = 240;
+    rerender(<DesktopShell {...shellProps({ activeModule: 'accounting' })}>Journal</DesktopShell>);
+    expect(content.scrollTop).toBe(240);
+    rerender(<DesktopShell {...shellProps({ activeModule: 'settings' })}>Einstellungen</DesktopShell>);
+    expect(container.querySelector('.desktop-content')).toBe(content);
+    expect(content.scrollTop).toBe(0);
+  });
 });
 
 describe('top bar', () => {

@@ -532,7 +532,9 @@ export function JournalScreen(props: JournalScreenProps) {
               row.reference,
               row.counterparty,
               formatShortDate(row.date),
-              row.amountText,
+              <span key="amount" className="amount-value">
+                {row.amountText}
+              </span>,
               <StatusBadge key="s" label={row.status} tone={worklistTone(row.status)} />,
               <span key="a">{worklistAction(row)}</span>,
             ],
@@ -660,7 +662,7 @@ export function JournalScreen(props: JournalScreenProps) {
           <p>
             {details.description} <StatusBadge label={statusBadge(details.status).label} tone={statusBadge(details.status).tone} />
           </p>
-          <dl>
+          <dl className="journal-entry-summary">
             <dt>Datum</dt>
             <dd>{formatShortDate(details.bookedOn)}</dd>
             <dt>Betrag</dt>

@@ -2,7 +2,7 @@
 // saved as a draft or posted at once. The back end makes every real test;
 // the form only decides whether its buttons may be used.
 import { useEffect, useState } from 'react';
-import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, FileChoice, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
 import {
@@ -212,8 +212,7 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
         <section aria-label="Beleg / Anhänge">
           <h3>Beleg / Anhänge</h3>
           <p>PDF, JPG oder PNG. Anhänge werden beim Speichern des Entwurfs direkt lokal verschlüsselt abgelegt.</p>
-          <input
-            type="file"
+          <FileChoice
             multiple
             aria-label="Belege wählen"
             accept="application/pdf,image/jpeg,image/png,.pdf,.jpg,.jpeg,.png"

@@ -26,4 +26,5 @@ export { AttachmentReadonlyList } from './AttachmentReadonlyList';
 export { AttachmentPreviewModal } from './AttachmentPreviewModal';
 export { ErrorBoundary } from './ErrorBoundary';
 export { MarkIcon } from './MarkIcon';
+export { FileChoice } from './FileChoice';
 export { useNoticeFocus } from './useNoticeFocus';

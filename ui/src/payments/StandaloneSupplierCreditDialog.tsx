@@ -125,6 +125,8 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
         setError(errorText(failure, 'Entwurf wurde gespeichert, konnte aber nicht definitiv erfasst werden.'));
         return;
       }
+      // The page's lists show the credit as final, no longer as the draft saved on the way.
+      await props.onCompleted?.();
       setNotice('Eigenständige Gutschrift wurde zur Prüfung eingereicht und definitiv erfasst.');
       props.onClose();
     });

@@ -52,7 +52,8 @@ describe('StandaloneSupplierCreditDialog', () => {
       note: undefined,
     });
     expect(h.onFinalize).toHaveBeenCalledWith({ supplierCreditId: 'c1', allocations: [] });
-    expect(h.onCompleted).toHaveBeenCalled();
+    // The lists are reloaded once more after the credit became final.
+    expect(h.onCompleted.mock.invocationCallOrder.at(-1)).toBeGreaterThan(h.onFinalize.mock.invocationCallOrder[0]);
   });
 
   it('keeps the draft after a failed finalization, finalizes it alone the second time and shows a failed deletion', async () => {

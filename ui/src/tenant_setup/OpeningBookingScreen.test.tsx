@@ -65,8 +65,15 @@ describe('OpeningBookingScreen', () => {
     fill('Konto 2', 'a-2800');
     fill('Haben 2', '500');
     expect(submit).toHaveProperty('disabled', true);
+    // The totals match; the screen says why it still cannot be booked.
+    const hint = 'Jede Zeile mit Betrag braucht ein Konto und einen Betrag entweder im Soll oder im Haben.';
+    expect(screen.getByRole('status').textContent).toBe(hint);
     fill('Konto 1', 'a-1000');
     expect(submit).toHaveProperty('disabled', false);
+    expect(screen.queryByText(hint)).toBeNull();
+    fill('Haben 1', '20');
+    expect(screen.getByRole('status').textContent).toBe(hint);
+    fill('Haben 1', '');
     fill('Soll 1', '5,000.00');
     expect(submit).toHaveProperty('disabled', true);
   });

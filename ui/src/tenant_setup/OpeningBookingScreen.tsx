@@ -48,6 +48,7 @@ const TEXT = {
   submitting: 'Wird gebucht …',
   accountsFailed: 'Die Konten konnten nicht geladen werden.',
   failed: 'Die Eröffnungsbuchung konnte nicht gespeichert werden.',
+  lineIncomplete: 'Jede Zeile mit Betrag braucht ein Konto und einen Betrag entweder im Soll oder im Haben.',
 };
 
 type Parsed = { ok: true; debitMinor: number; creditMinor: number } | { ok: false; error: string };
@@ -251,6 +252,12 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
           </tfoot>
         </table>
       </div>
+      {!everyLineSound ? (
+        // Why the button stays disabled although the totals may already match.
+        <p className="opening-booking-hint" role="status">
+          {TEXT.lineIncomplete}
+        </p>
+      ) : null}
       <div className="opening-booking-actions">
         <button type="button" onClick={() => setLines((current) => [...current, emptyLine()])}>
           {TEXT.addLine}
