@@ -413,6 +413,126 @@ TEST(CreditorLifecycleBlackBox, ACashMethodCreditIsReversedWithItsAllocationsVoi
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'reversed'"), 2);
 }
 
+std::int64_t open_minor_of(Headless& app, const std::string& document_id) {
+  const Json detail = app.call("get_local_creditor_document_detail", action(document_id));
+  EXPECT_TRUE(detail.contains("ok")) << detail.dump();
+  return detail["ok"]["openMinor"].is_number() ? detail["ok"]["openMinor"].get<std::int64_t>() : -1;
+}
+
+// A standalone credit of 30.00 is finalized against 20.00 of an invoice and
+// refunded 5.00 against a paid one. While the refund lives the credit is not
+// reversed; once the refund is taken back, the credit's reversal voids its
+// allocation with the reason and gives the invoice its open amount back,
+// under the accrual method with a counter-entry of its AC-05 entry, under the
+// cash method without an entry.
+TEST(CreditorLifecycleBlackBox, AFinalizedCreditIsReversedWithItsAllocationsOnceItsRefundIsTakenBack) {
+  for (const std::string method : {"accrual", "cash"}) {
+    SCOPED_TRACE(method);
+    const bool accrual = method == "accrual";
+    testing::TempHome home;
+    prepare(home, method, {"read", "book", "review"});
+    std::string credited, origin, credit, credit_document, entry_id, refund_id;
+    {
+      Headless app(home);
+      credited = finalized_invoice(app, "R-500");
+      const std::string item = open_item_of(app, credited);
+      // The paid invoice is the refund's realized origin under the cash method.
+      origin = finalized_invoice(app, "R-501");
+      ASSERT_TRUE(app.call("record_local_supplier_payment", pay(open_item_of(app, origin), 10000)).contains("ok"));
+
+      const Json draft = app.call("create_local_supplier_credit_draft",
+                                  {{"request", Json::array({nullptr, "s1", "GS-500", "2025-06-01", 3000, "a6000"})}});
+      ASSERT_TRUE(draft.contains("ok")) << draft.dump();
+      credit = draft["ok"]["supplierCreditId"];
+      credit_document = draft["ok"]["documentId"];
+      const Json done = app.call("finalize_local_supplier_credit",
+                                 {{"request", {{"supplierCreditId", credit},
+                                               {"allocations", Json::array({Json::array({item, 2000})})}}}});
+      ASSERT_TRUE(done.contains("ok")) << done.dump();
+      EXPECT_EQ(done["ok"]["referenceCaseId"], accrual ? "AC-05" : "CA-05");
+      if (accrual) entry_id = done["ok"]["journalEntryId"];
+      EXPECT_EQ(open_minor_of(app, credited), 8000);
+
+      const Json refunded = app.call("record_local_supplier_refund",
+                                     {{"request",
+                                       {{"supplierCreditId", credit},
+                                        {"paymentDate", "2025-06-10"},
+                                        {"amountMinor", 500},
+                                        {"paymentAccountId", "a1020"},
+                                        {"reference", nullptr},
+                                        {"realizedOriginDocumentId", origin}}}});
+      ASSERT_TRUE(refunded.contains("ok")) << refunded.dump();
+      refund_id = refunded["ok"]["paymentId"];
+
+      // The live refund holds the credit; neither it nor the credited
+      // invoice under its allocation is a reversal target.
+      EXPECT_TRUE(target_ids(app).empty());
+      EXPECT_EQ(app.call("get_local_creditor_document_detail", action(credit_document))["ok"]["canReverse"], false);
+      EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse(credit_document, "Gutschrift falsch"))),
+                kNotReversible);
+      EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse(credited, "x"))), kNotReversible);
+
+      const Json back = app.call("reverse_local_supplier_payment",
+                                 {{"request", {{"paymentId", refund_id}, {"reason", "zurück"}}}});
+      ASSERT_TRUE(back.contains("ok")) << back.dump();
+      EXPECT_EQ(target_ids(app), std::vector<std::string>{credit_document});
+      EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(credit_document, " Gutschrift falsch "))),
+                "null");
+      EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse(credit_document, "nochmals"))),
+                kNotReversible);
+
+      // The invoice has its full open amount back and may now be reversed.
+      EXPECT_EQ(open_minor_of(app, credited), 10000);
+      EXPECT_EQ(target_ids(app), std::vector<std::string>{credited});
+      const Json reversed = app.call("get_local_creditor_document_detail", action(credit_document));
+      EXPECT_EQ(reversed["ok"]["documentStatus"], "reversed");
+      EXPECT_EQ(reversed["ok"]["reversalReason"], "Gutschrift falsch");
+      EXPECT_EQ(reversed["ok"]["canReverse"], false);
+      EXPECT_EQ(app.finish(), 0);
+    }
+    auto store = open_store(home);
+    std::string counter = "-";
+    if (accrual) {
+      EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE id = '" + entry_id +
+                                 "' AND status = 'reversed' AND reference = 'AC-05'"),
+                1);
+      auto found = sql::query_text(store.db,
+                                   "SELECT id FROM local_accounting_journal_entries WHERE reversal_of_id = ?1 "
+                                   "AND status = 'posted' AND description = 'Storno: Gutschrift falsch' "
+                                   "AND booked_on = ?2",
+                                   entry_id, local_date_text());
+      ASSERT_TRUE(found);
+      counter = *found;
+      // Each line of the counter-entry mirrors one of the AC-05 entry's two.
+      EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_lines c JOIN "
+                             "local_accounting_journal_lines o ON o.entry_id = '" + entry_id + "' AND "
+                             "o.account_id = c.account_id AND o.debit_minor = c.credit_minor AND "
+                             "o.credit_minor = c.debit_minor WHERE c.entry_id = '" + counter + "'"),
+                2);
+      EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_lines WHERE entry_id = '" + counter + "'"),
+                2);
+    } else {
+      // The cash method's credit has no entry; the only counter-entry is the refund's.
+      EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries e JOIN "
+                             "local_accounting_journal_entries o ON o.id = e.reversal_of_id WHERE o.reference <> 'CA-06'"),
+                0);
+    }
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_credit_allocations WHERE supplier_credit_id = '" + credit +
+                               "' AND voided_at IS NOT NULL AND voided_by = 'user-1' AND void_reason = "
+                               "'Gutschrift falsch' AND voided_by_journal_entry_id IS " +
+                               (accrual ? "'" + counter + "'" : std::string("NULL"))),
+              1);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_id = '" + credit_document +
+                               "' AND document_status = 'reversed' AND reversal_reason = 'Gutschrift falsch' "
+                               "AND reversal_requested_by = 'user-1'"),
+              1);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                           "'creditor.document_reversed' AND details = '" + credit_document + ":" + counter +
+                               ":Gutschrift falsch'"),
+              1);
+  }
+}
+
 TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesNothingYet) {
   testing::TempHome home;
   prepare(home, "income_expense");
