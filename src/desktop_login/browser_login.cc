@@ -91,6 +91,11 @@ std::expected<std::unique_ptr<BrowserLogin>, std::string> BrowserLogin::start(st
   server->set_write_timeout(2, 0);
   server->set_idle_interval(0, 200000);
   server->set_payload_max_length(4096);
+  // The HTTP library's default options set SO_REUSEPORT, which lets any
+  // other process of this user bind the listener's port as well and take
+  // part of its connections: the browser's return could reach that process
+  // instead. The listener's port is its own.
+  server->set_socket_options([](socket_t) {});
 
   server->Get(kCallbackPath, [self](const httplib::Request& request, httplib::Response& response) {
     const std::string expected_host = "127.0.0.1:" + std::to_string(self->port_);

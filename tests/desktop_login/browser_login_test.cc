@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -171,6 +177,28 @@ TEST_F(BrowserLoginTest, CancelAndNewBeginEndTheRunningListener) {
   ASSERT_TRUE(cancel_desktop_login(*state).has_value());
   EXPECT_FALSE(testing::port_accepts(port));
   EXPECT_FALSE(take().has_value());
+}
+
+// Another process that binds the listener's port with SO_REUSEPORT would be
+// handed part of the connections, among them perhaps the browser's return.
+TEST_F(BrowserLoginTest, NoOtherSocketCanJoinTheListenersPort) {
+  begin();
+  for (const bool reuse_port : {true, false}) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, reuse_port ? SO_REUSEPORT : SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int bound = ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(sock);
+    EXPECT_EQ(bound, -1) << (reuse_port ? "SO_REUSEPORT" : "SO_REUSEADDR");
+    EXPECT_EQ(error, EADDRINUSE);
+  }
+  EXPECT_TRUE(testing::port_accepts(port));
 }
 
 TEST_F(BrowserLoginTest, BrowserThatCannotOpenLeavesNoLoginRunning) {
