@@ -31,13 +31,14 @@ function loginPortOfBuild(headless) {
   return DEFAULT_LOGIN_PORT;
 }
 
-function listenExclusively(server, port, waitMs) {
+function listenExclusively(server, port, waitMs, stopped) {
   const deadline = Date.now() + waitMs;
   return new Promise((resolve, reject) => {
     const attempt = () => {
       const onError = (error) => {
         server.off('listening', onListening);
-        if (error.code === 'EADDRINUSE' && Date.now() < deadline) setTimeout(attempt, 250);
+        if (stopped()) reject(new Error('vantorine-dev-login: stopped before it was ready'));
+        else if (error.code === 'EADDRINUSE' && Date.now() < deadline) setTimeout(attempt, 250);
         else if (error.code === 'EADDRINUSE') {
           reject(new Error(`vantorine-dev-login: 127.0.0.1:${port} is held by another process (another test run?)`));
         } else reject(error);
@@ -93,7 +94,7 @@ export function startDevLoginService({ port, waitMs = 180_000 } = {}) {
   const ready = (async () => {
     try {
       servicePort = await serviceReady;
-      await listenExclusively(relay, loginPort, waitMs);
+      await listenExclusively(relay, loginPort, waitMs, () => stopped);
       if (stopped) relay.close();
       return `http://127.0.0.1:${loginPort}`;
     } catch (error) {
