@@ -361,28 +361,6 @@ Result<void> read_columns(const Statement& st, const Columns<Row, M...>& cols, O
   return {};
 }
 
-// Whether every column of the current row is of a class its declared field
-// takes, without reading them: the first that is not fails as in a read.
-template <class Row, class... M>
-Result<void> check_columns(const Statement& st, const Columns<Row, M...>& cols) {
-  std::optional<Error> failure;
-  int col = 0;
-  std::apply(
-      [&](auto... member) {
-        (
-            [&] {
-              if (failure) return;
-              using T = std::remove_cvref_t<decltype(std::declval<Row&>().*member)>;
-              if (!ColumnReader<T>::fits(st.column_type(col))) failure = column_type_error(st, col);
-              ++col;
-            }(),
-            ...);
-      },
-      cols.members);
-  if (failure) return std::unexpected(std::move(*failure));
-  return {};
-}
-
 // The current row of `st` read into a Row by its declared columns.
 template <class Row>
 Result<Row> read_row(const Statement& st) {
