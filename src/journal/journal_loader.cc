@@ -42,7 +42,7 @@ constexpr const char* kEntriesOnAccount =
 constexpr const char* kOneEntry = VT_ENTRY_COLUMNS "WHERE id = ?1 AND tenant_id = ?2";
 
 constexpr const char* kLinesOfEntry =
-    "SELECT line.entry_id, line.account_id, account.number, account.name, line.debit_minor, line.credit_minor "
+    "SELECT line.account_id, account.number, account.name, line.debit_minor, line.credit_minor "
     "FROM local_accounting_journal_lines line "
     "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "
     "WHERE line.entry_id = ?1 ORDER BY line.line_index";
@@ -74,43 +74,54 @@ using Refusal = std::unexpected<std::string>;
 
 Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
-// Runs a prepared statement and hands every row to `row`.
+// Every row read through the row reader; a failed step or a column of
+// another storage class fails as the store does.
+template <class Row, class F>
+std::expected<void, std::string> read_each(sql::Statement& st, F&& f) {
+  auto done = sql::for_each_row<Row>(st, std::forward<F>(f));
+  if (!done) return db_failure(done.error());
+  return {};
+}
+
+// Runs a prepared statement and hands every row to `row`, which reads its
+// columns itself, without copies where it can.
 template <class Row>
 std::expected<void, std::string> each_row(sql::Statement& st, Row&& row) {
   for (;;) {
     auto has = st.step();
     if (!has) return db_failure(has.error());
     if (!*has) return {};
-    row(st);
+    if (auto r = row(st); !r) return db_failure(r.error());
   }
 }
 
-std::string_view column_view(const sql::Statement& st, int col) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), col));
-  if (text == nullptr) return {};
-  return {text, static_cast<std::size_t>(sqlite3_column_bytes(st.raw(), col))};
-}
+// The stored columns of an entry, as VT_ENTRY_COLUMNS and kEntriesOfTenant select them.
+constexpr auto kStoredEntry = sql::columns(
+    &LocalJournalEntry::id, &LocalJournalEntry::fiscal_year_id, &LocalJournalEntry::fiscal_year_assignment_required,
+    &LocalJournalEntry::document_number, &LocalJournalEntry::booked_on, &LocalJournalEntry::description,
+    &LocalJournalEntry::reference, &LocalJournalEntry::note, &LocalJournalEntry::status,
+    &LocalJournalEntry::reversal_of_id, &LocalJournalEntry::created_at, &LocalJournalEntry::posted_at);
 
-LocalJournalEntry read_entry_row(const sql::Statement& st) {
-  LocalJournalEntry e;
-  e.id = st.text(0);
-  e.fiscal_year_id = st.opt_text(1);
-  e.fiscal_year_assignment_required = st.int64(2) == 1;
-  e.document_number = st.opt_text(3);
-  e.booked_on = st.text(4);
-  e.description = st.text(5);
-  e.reference = st.opt_text(6);
-  e.note = st.opt_text(7);
-  e.status = st.text(8);
-  e.reversal_of_id = st.opt_text(9);
-  e.created_at = st.text(10);
-  e.posted_at = st.opt_text(11);
-  return e;
-}
+// A line of one entry with its account, as kLinesOfEntry selects it.
+constexpr auto kStoredLine =
+    sql::columns(&LocalJournalLine::account_id, &LocalJournalLine::account_number, &LocalJournalLine::account_name,
+                 &LocalJournalLine::debit_minor, &LocalJournalLine::credit_minor);
 
-LocalJournalLine read_line_row(const sql::Statement& st) {
-  return LocalJournalLine{st.text(1), st.text(2), st.text(3), st.int64(4), st.int64(5)};
-}
+struct AccountRow {
+  std::string id, number, name;
+  static constexpr auto columns() { return sql::columns(&AccountRow::id, &AccountRow::number, &AccountRow::name); }
+};
+
+// An entry id with a count (receipts) or another id (the reversing entry).
+struct EntryCount {
+  std::string entry_id;
+  std::int64_t count = 0;
+  static constexpr auto columns() { return sql::columns(&EntryCount::entry_id, &EntryCount::count); }
+};
+struct TextPair {
+  std::string first, second;
+  static constexpr auto columns() { return sql::columns(&TextPair::first, &TextPair::second); }
+};
 
 // The rows of every registered source-display provider, in their order.
 using SourceRows = std::vector<std::unique_ptr<SourceDisplayRows>>;
@@ -171,14 +182,16 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry
     auto has = st->step();
     if (!has) return db_failure(has.error());
     if (!*has) return out;
-    out.push_back(read_entry_row(*st));
+    if (auto r = sql::read_columns(*st, kStoredEntry, out.emplace_back()); !r) return db_failure(r.error());
   }
   LocalJournalEntry& e = out.front();
   {
     auto st = db.prepare(kLinesOfEntry);
     if (!st) return db_failure(st.error());
     st->bind(1, entry_id);
-    auto r = each_row(*st, [&](const sql::Statement& row) { e.lines.push_back(read_line_row(row)); });
+    auto r = each_row(*st, [&](const sql::Statement& row) {
+      return sql::read_columns(row, kStoredLine, e.lines.emplace_back());
+    });
     if (!r) return std::unexpected(std::move(r.error()));
   }
   {
@@ -187,7 +200,11 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry
     st->bind_all(entry_id, tenant_id);
     auto has = st->step();
     if (!has) return db_failure(has.error());
-    if (*has) e.reversed_by_id = st->text(0);
+    if (*has) {
+      auto id = sql::text_column(*st, 0);
+      if (!id) return db_failure(id.error());
+      e.reversed_by_id = std::move(*id);
+    }
   }
   // A total beyond the 64-bit range fails the entry as the full load does.
   auto total = journal_entry_total_minor(e.lines);
@@ -210,9 +227,10 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::C
     auto st = db.prepare(kJournalReceiptsOfEntry);
     if (!st) return db_failure(st.error());
     st->bind_all(tenant_id, entry_id);
-    auto r = each_row(*st, [&](const sql::Statement& row) { journal_receipts = row.int64(1); });
+    auto r = read_each<EntryCount>(*st, [&](EntryCount row) { journal_receipts = row.count; });
     if (!r) return std::unexpected(std::move(r.error()));
   }
+  // EXISTS always answers an integer.
   auto linked = sql::query_int64(db, kEntryHasLinks, tenant_id, entry_id);
   if (!linked) return db_failure(linked.error());
   if (auto r = finish_entry(e, *sources, journal_receipts, *linked != 0); !r) return std::unexpected(std::move(r.error()));
@@ -248,8 +266,8 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     std::unordered_map<std::string, AccountName, TextHash, std::equal_to<>> accounts;
     auto names = db.prepare(kAccountNames);
     if (!names) return db_failure(names.error());
-    auto named = each_row(*names, [&](const sql::Statement& row) {
-      accounts.emplace(row.text(0), AccountName{row.text(1), row.text(2)});
+    auto named = read_each<AccountRow>(*names, [&](AccountRow row) {
+      accounts.emplace(std::move(row.id), AccountName{std::move(row.number), std::move(row.name)});
     });
     if (!named) return std::unexpected(std::move(named.error()));
 
@@ -260,19 +278,33 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
       auto st = db.prepare(kEntriesOnAccount);
       if (!st) return db_failure(st.error());
       st->bind(1, *selection.account_id);
-      auto r = each_row(*st, [&](const sql::Statement& row) { on_account.emplace(row.text(0)); });
-      if (!r) return std::unexpected(std::move(r.error()));
+      auto ids = sql::read_column<std::string>(*st);
+      if (!ids) return db_failure(ids.error());
+      for (auto& id : *ids) on_account.emplace(std::move(id));
     }
     std::vector<std::string> others;
     auto entries = db.prepare(kEntriesOfTenant);
     if (!entries) return db_failure(entries.error());
     entries->bind(1, tenant_id);
-    auto read = each_row(*entries, [&](const sql::Statement& row) {
-      if (selection.keeps(column_view(row, 1), !row.is_null(1), column_view(row, 4), column_view(row, 8)) &&
-          (!selection.account_id || on_account.contains(column_view(row, 0))))
-        out.push_back(read_entry_row(row));
-      else
-        others.push_back(row.text(0));
+    // The selection is tested on views into the row; only the entries it
+    // keeps are read further.
+    auto read = each_row(*entries, [&](const sql::Statement& row) -> sql::Result<void> {
+      auto id = sql::text_view_column(row, 0);
+      if (!id) return std::unexpected(std::move(id.error()));
+      const bool has_year = !row.is_null(1);
+      sql::Result<std::string_view> year;
+      if (has_year) year = sql::text_view_column(row, 1);
+      auto booked_on = sql::text_view_column(row, 4);
+      auto status = sql::text_view_column(row, 8);
+      if (!year) return std::unexpected(std::move(year.error()));
+      if (!booked_on) return std::unexpected(std::move(booked_on.error()));
+      if (!status) return std::unexpected(std::move(status.error()));
+      if (selection.keeps(*year, has_year, *booked_on, *status) &&
+          (!selection.account_id || on_account.contains(*id))) {
+        return sql::read_columns(row, kStoredEntry, out.emplace_back());
+      }
+      others.emplace_back(*id);
+      return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));
     if (out.empty() && others.empty()) return out;
@@ -310,8 +342,10 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     std::string previous_id;
     std::size_t previous_owner = kNone;
     std::size_t previous_other = kNone;
-    auto r = each_row(*lines, [&](const sql::Statement& row) {
-      const std::string_view entry_id = column_view(row, 0);
+    auto r = each_row(*lines, [&](const sql::Statement& row) -> sql::Result<void> {
+      auto line_entry = sql::text_view_column(row, 0);
+      if (!line_entry) return std::unexpected(std::move(line_entry.error()));
+      const std::string_view entry_id = *line_entry;
       if (previous_id != entry_id) {
         previous_id.assign(entry_id);
         auto owner = index_of.find(entry_id);
@@ -322,18 +356,28 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
           if (other != other_index.end()) previous_other = other->second;
         }
       }
+      if (previous_owner == kNone && previous_other == kNone) return {};
+      auto account_id = sql::text_view_column(row, 2);
+      if (!account_id) return std::unexpected(std::move(account_id.error()));
+      auto account = accounts.find(*account_id);
+      if (account == accounts.end()) return {};
+      // A line outside the selection is only summed.
+      auto debit = sql::integer_column(row, 3);
+      if (!debit) return std::unexpected(std::move(debit.error()));
       if (previous_owner == kNone) {
-        if (previous_other == kNone || !accounts.contains(column_view(row, 2))) return;
-        auto sum = checked_add(other_totals[previous_other], row.int64(3));
+        auto sum = checked_add(other_totals[previous_other], *debit);
         if (sum) other_totals[previous_other] = *sum;
         else other_overflow = true;
-        return;
+        return {};
       }
-      auto account = accounts.find(column_view(row, 2));
-      if (account == accounts.end()) return;
-      out[previous_owner].lines.push_back(LocalJournalLine{account->first, account->second.number,
-                                                           account->second.name, row.int64(3), row.int64(4)});
-      line_indexes[previous_owner].push_back(row.int64(1));
+      auto credit = sql::integer_column(row, 4);
+      if (!credit) return std::unexpected(std::move(credit.error()));
+      auto line_index = sql::integer_column(row, 1);
+      if (!line_index) return std::unexpected(std::move(line_index.error()));
+      out[previous_owner].lines.push_back(
+          LocalJournalLine{account->first, account->second.number, account->second.name, *debit, *credit});
+      line_indexes[previous_owner].push_back(*line_index);
+      return {};
     });
     if (!r) return std::unexpected(std::move(r.error()));
     if (other_overflow) return std::unexpected(std::string(journal_text::kAmountTooLarge));
@@ -356,11 +400,11 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     auto st = db.prepare(kReversalsOfTenant);
     if (!st) return db_failure(st.error());
     st->bind(1, tenant_id);
-    auto r = each_row(*st, [&](const sql::Statement& row) {
-      auto it = index_of.find(row.text(0));
+    auto r = read_each<TextPair>(*st, [&](TextPair row) {
+      auto it = index_of.find(row.first);
       if (it == index_of.end()) return;
       auto& target = out[it->second].reversed_by_id;
-      if (!target) target = row.text(1);
+      if (!target) target = std::move(row.second);
     });
     if (!r) return std::unexpected(std::move(r.error()));
   }
@@ -371,7 +415,8 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     auto st = db.prepare(kJournalReceiptsOfTenant);
     if (!st) return db_failure(st.error());
     st->bind(1, tenant_id);
-    auto r = each_row(*st, [&](const sql::Statement& row) { journal_receipts[row.text(0)] = row.int64(1); });
+    auto r =
+        read_each<EntryCount>(*st, [&](EntryCount row) { journal_receipts[std::move(row.entry_id)] = row.count; });
     if (!r) return std::unexpected(std::move(r.error()));
   }
   std::unordered_map<std::string, bool> linked;
@@ -379,15 +424,16 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     auto st = db.prepare(kLinkedEntriesOfTenant);
     if (!st) return db_failure(st.error());
     st->bind(1, tenant_id);
-    auto r = each_row(*st, [&](const sql::Statement& row) { linked[row.text(0)] = true; });
-    if (!r) return std::unexpected(std::move(r.error()));
+    auto ids = sql::read_column<std::string>(*st);
+    if (!ids) return db_failure(ids.error());
+    for (auto& id : *ids) linked[std::move(id)] = true;
   }
   std::unordered_map<std::string, bool> open_year;
   {
     auto st = db.prepare(kFiscalYearsOfTenant);
     if (!st) return db_failure(st.error());
     st->bind(1, tenant_id);
-    auto r = each_row(*st, [&](const sql::Statement& row) { open_year[row.text(0)] = row.text(1) == "open"; });
+    auto r = read_each<TextPair>(*st, [&](TextPair row) { open_year[std::move(row.first)] = row.second == "open"; });
     if (!r) return std::unexpected(std::move(r.error()));
   }
   for (auto& e : out) {

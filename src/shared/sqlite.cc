@@ -225,8 +225,6 @@ Result<void> Statement::reset() {
 }
 
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
-bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-std::int64_t Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
 double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
 
 std::string Statement::text(int col) const {
@@ -257,7 +255,6 @@ std::string Statement::column_name(int col) const {
   return n != nullptr ? n : "";
 }
 
-int Statement::column_type(int col) const { return sqlite3_column_type(stmt_, col); }
 
 // --------------------------------------------------------------- Transaction
 

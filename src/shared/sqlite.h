@@ -134,8 +134,9 @@ class Statement {
   Result<void> reset();
 
   int column_count() const;
-  bool is_null(int col) const;
-  std::int64_t int64(int col) const;
+  // Inline: the row readers call these once per value.
+  bool is_null(int col) const { return column_type(col) == SQLITE_NULL; }
+  std::int64_t int64(int col) const { return sqlite3_column_int64(stmt_, col); }
   int int32(int col) const { return static_cast<int>(int64(col)); }
   double real(int col) const;
   std::string text(int col) const;  // NULL reads as ""
@@ -143,7 +144,7 @@ class Statement {
   std::optional<std::int64_t> opt_int64(int col) const;
   std::vector<std::uint8_t> blob(int col) const;
   std::string column_name(int col) const;
-  int column_type(int col) const;  // SQLITE_INTEGER, SQLITE_TEXT, ...
+  int column_type(int col) const { return sqlite3_column_type(stmt_, col); }  // SQLITE_INTEGER, SQLITE_TEXT, ...
 
   sqlite3_stmt* raw() const { return stmt_; }
 
@@ -271,50 +272,49 @@ Error column_type_error(const Statement& st, int col);
 template <class T>
 struct ColumnReader;
 
-template <>
-struct ColumnReader<std::string> {
-  static Result<std::string> read(const Statement& st, int col) {
-    if (st.column_type(col) != SQLITE_TEXT) return std::unexpected(column_type_error(st, col));
-    return st.text(col);
+// Each reader says which storage classes its field takes (`fits`) and reads
+// a column known to be of one of them (`get`); `read` does both.
+template <class T, class Reader>
+struct CheckedColumn {
+  static Result<T> read(const Statement& st, int col) {
+    const int type = st.column_type(col);
+    if (!Reader::fits(type)) return std::unexpected(column_type_error(st, col));
+    return Reader::get(st, col, type);
   }
 };
+
 template <>
-struct ColumnReader<std::int64_t> {
-  static Result<std::int64_t> read(const Statement& st, int col) {
-    if (st.column_type(col) != SQLITE_INTEGER) return std::unexpected(column_type_error(st, col));
-    return st.int64(col);
-  }
+struct ColumnReader<std::string> : CheckedColumn<std::string, ColumnReader<std::string>> {
+  static bool fits(int type) { return type == SQLITE_TEXT; }
+  static std::string get(const Statement& st, int col, int) { return st.text(col); }
 };
 template <>
-struct ColumnReader<bool> {
-  static Result<bool> read(const Statement& st, int col) {
-    if (st.column_type(col) != SQLITE_INTEGER) return std::unexpected(column_type_error(st, col));
-    return st.int64(col) != 0;
-  }
+struct ColumnReader<std::int64_t> : CheckedColumn<std::int64_t, ColumnReader<std::int64_t>> {
+  static bool fits(int type) { return type == SQLITE_INTEGER; }
+  static std::int64_t get(const Statement& st, int col, int) { return st.int64(col); }
 };
 template <>
-struct ColumnReader<double> {
-  static Result<double> read(const Statement& st, int col) {
-    if (st.column_type(col) != SQLITE_FLOAT) return std::unexpected(column_type_error(st, col));
-    return st.real(col);
-  }
+struct ColumnReader<bool> : CheckedColumn<bool, ColumnReader<bool>> {
+  static bool fits(int type) { return type == SQLITE_INTEGER; }
+  static bool get(const Statement& st, int col, int) { return st.int64(col) != 0; }
 };
 template <>
-struct ColumnReader<std::vector<std::uint8_t>> {
-  static Result<std::vector<std::uint8_t>> read(const Statement& st, int col) {
-    if (st.column_type(col) != SQLITE_BLOB) return std::unexpected(column_type_error(st, col));
-    return st.blob(col);
-  }
+struct ColumnReader<double> : CheckedColumn<double, ColumnReader<double>> {
+  static bool fits(int type) { return type == SQLITE_FLOAT; }
+  static double get(const Statement& st, int col, int) { return st.real(col); }
+};
+template <>
+struct ColumnReader<std::vector<std::uint8_t>>
+    : CheckedColumn<std::vector<std::uint8_t>, ColumnReader<std::vector<std::uint8_t>>> {
+  static bool fits(int type) { return type == SQLITE_BLOB; }
+  static std::vector<std::uint8_t> get(const Statement& st, int col, int) { return st.blob(col); }
 };
 template <class T>
-struct ColumnReader<std::optional<T>> {
-  static Result<std::optional<T>> read(const Statement& st, int col) {
-    Result<std::optional<T>> out{std::in_place};
-    if (st.column_type(col) == SQLITE_NULL) return out;
-    auto v = ColumnReader<T>::read(st, col);
-    if (!v) return std::unexpected(std::move(v.error()));
-    out->emplace(std::move(*v));
-    return out;
+struct ColumnReader<std::optional<T>> : CheckedColumn<std::optional<T>, ColumnReader<std::optional<T>>> {
+  static bool fits(int type) { return type == SQLITE_NULL || ColumnReader<T>::fits(type); }
+  static std::optional<T> get(const Statement& st, int col, int type) {
+    if (type == SQLITE_NULL) return std::nullopt;
+    return ColumnReader<T>::get(st, col, type);
   }
 };
 
@@ -327,11 +327,20 @@ inline Result<std::int64_t> integer_column(const Statement& st, int col) {
 inline Result<std::optional<std::string>> nullable_text_column(const Statement& st, int col) {
   return ColumnReader<std::optional<std::string>>::read(st, col);
 }
+// A TEXT column of the current row without a copy: the view lasts until the
+// statement steps or resets.
+inline Result<std::string_view> text_view_column(const Statement& st, int col) {
+  if (st.column_type(col) != SQLITE_TEXT) return std::unexpected(column_type_error(st, col));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), col));
+  if (text == nullptr) return std::string_view{};
+  return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st.raw(), col)));
+}
 
-// The current row of `st` read into a Row by its declared columns.
-template <class Row>
-Result<Row> read_row(const Statement& st) {
-  Row row{};
+// The current row of `st` read by the declared columns `cols` into `into`,
+// an object of the declaring type (or one derived from it), which need not
+// be fresh: on a failure the columns before the failed one are assigned.
+template <class Object, class Row, class... M>
+Result<void> read_columns(const Statement& st, const Columns<Row, M...>& cols, Object& into) {
   std::optional<Error> failure;
   int col = 0;
   std::apply(
@@ -339,15 +348,24 @@ Result<Row> read_row(const Statement& st) {
         (
             [&] {
               if (failure) return;
-              using M = std::remove_cvref_t<decltype(row.*member)>;
-              auto v = ColumnReader<M>::read(st, col++);
-              if (v) row.*member = std::move(*v);
-              else failure = std::move(v.error());
+              using T = std::remove_cvref_t<decltype(into.*member)>;
+              const int type = st.column_type(col);
+              if (ColumnReader<T>::fits(type)) into.*member = ColumnReader<T>::get(st, col, type);
+              else failure = column_type_error(st, col);
+              ++col;
             }(),
             ...);
       },
-      Row::columns().members);
+      cols.members);
   if (failure) return std::unexpected(std::move(*failure));
+  return {};
+}
+
+// The current row of `st` read into a Row by its declared columns.
+template <class Row>
+Result<Row> read_row(const Statement& st) {
+  Result<Row> row{std::in_place};
+  if (auto r = read_columns(st, Row::columns(), *row); !r) return std::unexpected(std::move(r.error()));
   return row;
 }
 

@@ -273,6 +273,46 @@ TEST_F(JournalDisplay, ListLoadingEqualsLoadingEachEntryAlone) {
   EXPECT_FALSE(foreign->has_value());
 }
 
+// A stored value of another storage class than its column's fails the list
+// and the entry's load with the store's text instead of being read as
+// something else (a BLOB as text, a text as the amount 0).
+TEST_F(JournalDisplay, AValueOfTheWrongStorageClassFailsTheListAndTheLoad) {
+  struct Case {
+    const char* change;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"UPDATE local_accounting_journal_entries SET description = x'00ff' WHERE id = 'e1'",
+       "Invalid column type Blob at index: 5, name: description"},
+      {"UPDATE local_accounting_journal_entries SET fiscal_year_id = x'01' WHERE id = 'e1'",
+       "Invalid column type Blob at index: 1, name: fiscal_year_id"},
+      {"UPDATE local_accounting_journal_lines SET debit_minor = 'viel' WHERE id = 'e1-l0'",
+       "Invalid column type Text at index: 3, name: debit_minor"},
+      {"UPDATE local_accounting_journal_lines SET credit_minor = 7.5 WHERE id = 'e1-l1'",
+       "Invalid column type Real at index: 4, name: credit_minor"},
+      {"UPDATE local_accounting_accounts SET name = x'4b61737365' WHERE id = 'a1000'",
+       "Invalid column type Blob at index: 2, name: name"},
+  };
+  entry(book, "e1", "Barbezug", "NULL");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(book.db().exec("SAVEPOINT wrong_class"));
+    run(book, c.change);
+    auto listed = list_journal_entries(book.store(), "t1", {});
+    auto loaded = load_journal_entry(book.db(), "t1", "e1");
+    auto stored = load_stored_journal_entry(book.db(), "t1", "e1");
+    ASSERT_TRUE(book.db().exec("ROLLBACK TO wrong_class; RELEASE wrong_class"));
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_EQ(listed.error(), c.failure);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error(), c.failure);
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_EQ(stored.error(), c.failure);
+  }
+  EXPECT_EQ(list_ids(book, {}), "Barbezug");
+  EXPECT_EQ(load("e1").total_minor, 700);
+}
+
 // What a writer tests before a status change: the stored columns, lines and
 // reversal links of the full load, with the stored description in place of
 // the displayed one; an entry whose total overflows fails as the full load does.
