@@ -363,6 +363,14 @@ int main(int argc, char** argv) {
   }
   DevLoginService service(options, std::move(*seed));
   httplib::Server server;
+  // The library's default socket options add SO_REUSEPORT, with which a
+  // second service on this port starts silently and takes part of the
+  // connections (a code issued by one is then unknown to the other). Only
+  // SO_REUSEADDR: a restart on the same port still binds, a second one fails.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   service.install(server);
   int port = options.port;
   if (port == 0) {
