@@ -226,11 +226,11 @@ std::expected<CreditorFinalizeResult, std::string> finalize_supplier_invoice(sql
   const posting::SupplierInvoiceCase invoice{std::string(document_id)};
   if (method->method == AccountingMethod::Accrual) {
     auto posted = posting::run_accrual_posting_case(db, access, *method, {invoice});
-    if (!posted) return std::unexpected(accounting_error_text(posted.error()));
+    if (!posted) return std::unexpected(posted.error().text);
     return CreditorFinalizeResult{"AC-02", std::string(kOutcomeJournalAndOpenItem), posted->entry_id};
   }
   auto recorded = posting::run_cash_posting_case(db, access, *method, {invoice});
-  if (!recorded) return std::unexpected(accounting_error_text(recorded.error()));
+  if (!recorded) return std::unexpected(recorded.error().text);
   if (const auto* entry = std::get_if<posting::JournalEntryPosted>(&*recorded))
     return CreditorFinalizeResult{posting::cash_posting_case_code({invoice}), std::string(kOutcomeJournal),
                                   entry->entry.entry_id};

@@ -34,14 +34,14 @@ std::expected<CreditorFinalizeResult, std::string> run_expense_case(sql::Connect
     posting::AccrualPostingCase posting_case{std::move(event)};
     const std::string code = posting::accrual_posting_case_code(posting_case);
     auto posted = posting::run_accrual_posting_case(db, access, context, posting_case);
-    if (!posted) return refused(posted.error());
+    if (!posted) return std::unexpected(posted.error().text);
     return CreditorFinalizeResult{code, std::string(kOutcomeJournal), posted->entry_id};
   }
   if (method == AccountingMethod::Cash) {
     posting::CashPostingCase posting_case{std::move(event)};
     const std::string code = posting::cash_posting_case_code(posting_case);
     auto posted = posting::run_cash_posting_case(db, access, context, posting_case);
-    if (!posted) return refused(posted.error());
+    if (!posted) return std::unexpected(posted.error().text);
     const auto* entry = std::get_if<posting::JournalEntryPosted>(&*posted);
     if (!entry) return refused(Kind::InvalidDoubleEntry);
     return CreditorFinalizeResult{code, std::string(kOutcomeJournal), entry->entry.entry_id};

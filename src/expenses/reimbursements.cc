@@ -192,12 +192,12 @@ std::expected<void, AccountingError> book_reimbursement_payment(sql::Connection&
   const posting::PostingCaseEvent event = posting::ReimbursementCase{std::string(payment_id)};
   if (method.method == AccountingMethod::Accrual) {
     auto posted = posting::run_accrual_posting_case(db, access, method, {event});
-    if (!posted) return std::unexpected(posted.error());
+    if (!posted) return std::unexpected(posted.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
     return {};
   }
   if (method.method == AccountingMethod::Cash) {
     auto posted = posting::run_cash_posting_case(db, access, method, {event});
-    if (!posted) return std::unexpected(posted.error());
+    if (!posted) return std::unexpected(posted.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
     if (!std::holds_alternative<posting::JournalEntryPosted>(*posted))
       return std::unexpected(Kind::UnsupportedAccountingOperation);
     return {};

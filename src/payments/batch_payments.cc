@@ -37,12 +37,12 @@ std::expected<void, AccountingError> post_batch_payment(sql::Connection& db, con
                                                         const std::string& payment_id) {
   if (method.method == AccountingMethod::Accrual) {
     auto posted = posting::run_accrual_posting_case(db, access, method, {posting::BatchPaymentCase{payment_id}});
-    if (!posted) return std::unexpected(posted.error());
+    if (!posted) return std::unexpected(posted.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
     return {};
   }
   if (method.method == AccountingMethod::Cash) {
     auto posted = posting::run_cash_posting_case(db, access, method, {posting::BatchPaymentCase{payment_id}});
-    if (!posted) return std::unexpected(posted.error());
+    if (!posted) return std::unexpected(posted.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
     if (!std::holds_alternative<posting::JournalEntryPosted>(*posted)) return fail(Kind::UnsupportedAccountingOperation);
     return {};
   }

@@ -33,8 +33,11 @@ std::expected<void, AccountingError> post_recorded_supplier_payment(sql::Connect
                                                                     std::string_view payment_id) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
-  if (method.method == AccountingMethod::Accrual || method.method == AccountingMethod::Cash)
-    return posting::post_supplier_payment(db, access, method, payment_id);
+  if (method.method == AccountingMethod::Accrual || method.method == AccountingMethod::Cash) {
+    auto posted = posting::post_supplier_payment(db, access, method, payment_id);
+    if (!posted) return std::unexpected(posted.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
+    return {};
+  }
   return std::unexpected(AccountingError::UnsupportedAccountingOperation);
 }
 

@@ -54,12 +54,12 @@ std::expected<CreditorFinalizeResult, AccountingError> realize_supplier_credit(s
                                                                                const std::string& credit_id) {
   if (method.method == AccountingMethod::Cash) {
     auto recorded = posting::run_cash_posting_case(db, access, method, {posting::SupplierCreditCase{credit_id}});
-    if (!recorded) return std::unexpected(recorded.error());
+    if (!recorded) return std::unexpected(recorded.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
     if (!std::holds_alternative<posting::RecordedWithoutEntry>(*recorded)) return fail(Kind::InvalidDoubleEntry);
     return CreditorFinalizeResult{"CA-05", "administrative", std::nullopt};
   }
   auto posted = posting::run_accrual_posting_case(db, access, method, {posting::SupplierCreditCase{credit_id}});
-  if (!posted) return std::unexpected(posted.error());
+  if (!posted) return std::unexpected(posted.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
   return CreditorFinalizeResult{"AC-05", "journal_and_open_item", posted->entry_id};
 }
 

@@ -114,7 +114,7 @@ std::expected<OriginsBySupplier, AccountingError> cash_refund_origins_of_year(sq
                                                                               std::string_view tenant_id,
                                                                               std::string_view fiscal_year_id) {
   auto realized = posting::realized_cash_expenses_of_year(db, tenant_id, fiscal_year_id);
-  if (!realized) return std::unexpected(realized.error());
+  if (!realized) return std::unexpected(realized.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
   auto refunded = credit_refunds_by_origin(db, tenant_id, fiscal_year_id);
   if (!refunded) return std::unexpected(refunded.error());
   auto st = db.prepare(
@@ -341,7 +341,7 @@ std::expected<std::vector<RefundOrigin>, AccountingError> refund_origins_of_supp
   for (auto& candidate : *candidates) {
     if (method == AccountingMethod::Cash) {
       auto realized = posting::sum_realized_cash_expense(db, tenant_id, fiscal_year_id, candidate.document_id);
-      if (!realized) return std::unexpected(realized.error());
+      if (!realized) return std::unexpected(realized.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
       if (*realized < 1) continue;  // no realizing entry, or nothing paid by it
       auto refunded = sum_credit_refunds_for_origin(db, tenant_id, fiscal_year_id, candidate.document_id);
       if (!refunded) return std::unexpected(refunded.error());

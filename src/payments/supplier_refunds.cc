@@ -28,12 +28,12 @@ std::expected<void, AccountingError> book_supplier_refund(sql::Connection& db, c
                                                           const std::string& payment_id) {
   if (method.method == AccountingMethod::Cash) {
     auto booked = posting::run_cash_posting_case(db, access, method, {posting::SupplierRefundCase{payment_id}});
-    if (!booked) return std::unexpected(booked.error());
+    if (!booked) return std::unexpected(booked.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
     if (!std::holds_alternative<posting::JournalEntryPosted>(*booked)) return fail(Kind::UnsupportedAccountingOperation);
     return {};
   }
   auto booked = posting::run_accrual_posting_case(db, access, method, {posting::SupplierRefundCase{payment_id}});
-  if (!booked) return std::unexpected(booked.error());
+  if (!booked) return std::unexpected(booked.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
   return {};
 }
 
