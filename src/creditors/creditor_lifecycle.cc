@@ -303,7 +303,7 @@ std::expected<std::optional<AccountingError>, AccountingError> creditor_archive_
     return kBlocked;
   }
   auto open = compute_document_open_balance(db, tenant_id, document_id);
-  if (!open) return std::unexpected(open.error());
+  if (!open) return std::unexpected(open.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
   if (*open) return kBlocked;
   auto settling = load_document_settlement_state(db, tenant_id, document_id);
   if (!settling) return std::unexpected(settling.error());

@@ -53,7 +53,7 @@ std::expected<bool, AccountingError> load_document_settlement_state(sql::Connect
   if (!credit) return std::unexpected(AccountingError::InvalidDoubleEntry);
   if (*credit) {
     auto remaining = compute_supplier_credit_remaining(db, **credit);
-    if (!remaining) return std::unexpected(remaining.error());
+    if (!remaining) return std::unexpected(remaining.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
     return *remaining > 0;
   }
   auto private_expense = sql::query_int64(db,
