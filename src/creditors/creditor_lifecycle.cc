@@ -306,7 +306,7 @@ std::expected<std::optional<AccountingError>, AccountingError> creditor_archive_
   if (!open) return std::unexpected(open.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
   if (*open) return kBlocked;
   auto settling = load_document_settlement_state(db, tenant_id, document_id);
-  if (!settling) return std::unexpected(settling.error());
+  if (!settling) return std::unexpected(settling.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
   if (*settling) return kBlocked;
   return std::optional<AccountingError>{};
 }

@@ -27,15 +27,13 @@ struct LiveReimbursementAllocation {
 
 }  // namespace
 
-std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::Connection& db,
-                                                                          const AccessContext& access,
-                                                                          std::string_view payment_id,
-                                                                          std::string_view reason,
-                                                                          std::string_view expected_case) {
+Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const AccessContext& access,
+                                                   std::string_view payment_id, std::string_view reason,
+                                                   std::string_view expected_case) {
   const std::string why(chart::trim_unicode_white_space(reason));
   if (why.empty()) return fail(Kind::DocumentNotReversible);
   auto day = open_reversal_day(db, access);
-  if (!day) return std::unexpected(day.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
+  if (!day) return std::unexpected(day.error());
   auto entry_id = sql::query_optional_text(
       db,
       "SELECT entry.id FROM local_journal_source_references AS source "
@@ -66,7 +64,7 @@ std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::C
       "SELECT created_by, posting_status, amount_minor FROM local_reimbursement_payments "
       "WHERE tenant_id = ?1 AND reimbursement_payment_id = ?2 AND currency = 'CHF'",
       access.tenant_id, payment_id);
-  if (!payment) return std::unexpected(payment.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
+  if (!payment) return std::unexpected(payment.error());
   if (!*payment) return fail(Kind::CrossTenantReference);
   if ((*payment)->posting_status != "posted" || (*payment)->amount_minor < 1) return fail(Kind::DocumentNotReversible);
 
@@ -88,7 +86,7 @@ std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::C
       "AND expense.document_type = 'private_expense' AND expense.document_status = 'posted' "
       "AND expense.clearing_account_id = allocation.clearing_account_id",
       access.tenant_id, payment_id);
-  if (!totals) return std::unexpected(totals.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
+  if (!totals) return std::unexpected(totals.error());
   if (!*totals) return fail(Kind::InvalidDoubleEntry);
   if ((*totals)->count != static_cast<std::int64_t>(live->size()) || (*totals)->sum != (*payment)->amount_minor)
     return fail(Kind::AccountingReferenceInvalid);
@@ -125,14 +123,12 @@ std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::C
   return {};
 }
 
-std::expected<void, AccountingError> route_reimbursement_payment_reversal(sql::Connection& db,
-                                                                          const AccessContext& access,
-                                                                          std::string_view payment_id,
-                                                                          std::string_view reason) {
+Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const AccessContext& access,
+                                                   std::string_view payment_id, std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   auto day = open_reversal_day(db, access);
-  if (!day) return std::unexpected(day.error().accounting.value_or(AccountingError::InvalidDoubleEntry));
+  if (!day) return std::unexpected(day.error());
   auto method = load_fiscal_year_accounting_method(db, access.tenant_id, day->fiscal_year_id);
   if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
   if (!*method) return fail(Kind::UnsupportedAccountingOperation);
@@ -142,11 +138,11 @@ std::expected<void, AccountingError> route_reimbursement_payment_reversal(sql::C
   return fail(Kind::UnsupportedAccountingOperation);
 }
 
-std::expected<std::monostate, Failure> reverse_local_reimbursement_payment(
-    Session& session, ReverseLocalReimbursementPaymentCommand request) {
+Outcome<std::monostate> reverse_local_reimbursement_payment(Session& session,
+                                                            ReverseLocalReimbursementPaymentCommand request) {
   const std::string payment_id(chart::trim_unicode_white_space(request.reimbursement_payment_id));
   if (auto done = route_reimbursement_payment_reversal(session.db(), session.access, payment_id, request.reason); !done)
-    return std::unexpected(Failure(done.error()));
+    return std::unexpected(done.error());
   return std::monostate{};
 }
 
