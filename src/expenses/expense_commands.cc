@@ -64,7 +64,7 @@ Outcome<CreditorFinalizeResult> book_local_private_expense_direct(Session& sessi
   if (!draft) return std::unexpected(draft.error());
   const std::string document_id = draft->document_id;
   return finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
-                               [&] { return as_text(finalize_private_expense_posting(db, access, document_id)); });
+                               [&] { return finalize_private_expense_posting(db, access, document_id); });
 }
 
 Outcome<CreditorFinalizeResult> book_local_direct_expense_direct(Session& session,
@@ -76,7 +76,7 @@ Outcome<CreditorFinalizeResult> book_local_direct_expense_direct(Session& sessio
   if (!draft) return std::unexpected(draft.error());
   const std::string document_id = draft->document_id;
   return finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
-                               [&] { return as_text(finalize_direct_expense_posting(db, access, document_id)); });
+                               [&] { return finalize_direct_expense_posting(db, access, document_id); });
 }
 
 Outcome<ReimbursementPaymentResult> record_local_private_expense_batch_reimbursement(
