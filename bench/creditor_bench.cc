@@ -333,7 +333,9 @@ struct Bench {
                                                              vt::AccountingMethod::Cash);
       nlohmann::ordered_json expected = nlohmann::ordered_json::array();
       nlohmann::ordered_json reason = nullptr;
-      if (!origins) reason = std::string(vt::accounting_error_name(origins.error()));
+      if (!origins)
+        reason = std::string(
+            vt::accounting_error_name(origins.error().accounting.value_or(vt::AccountingError::InvalidDoubleEntry)));
       else if (origins->empty()) reason = "RefundOriginRequired";
       else
         for (const auto& origin : *origins) expected.push_back({{"documentId", origin.document_id}, {"label", origin.label}});

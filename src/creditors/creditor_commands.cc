@@ -14,73 +14,66 @@ namespace {
 // after this read rule.
 constexpr Requirement kCreditorChange = requirement::kAccountingRead.named("creditor change");
 
-std::expected<std::monostate, Failure> done(std::expected<void, AccountingError> result) {
-  if (!result) return std::unexpected(Failure(result.error()));
+Outcome<std::monostate> done(Outcome<void> result) {
+  if (!result) return std::unexpected(result.error());
   return std::monostate{};
 }
 
-std::expected<std::vector<FinalizedAttachmentOwner>, Failure> get_local_finalized_creditor_attachment_owners(
-    Session& session) {
+Outcome<std::vector<FinalizedAttachmentOwner>> get_local_finalized_creditor_attachment_owners(Session& session) {
   auto owners = list_finalized_creditor_attachment_owners(session.db(), session.tenant_id(),
                                                           session.year().fiscal_year_id);
-  if (!owners) return std::unexpected(Failure(AccountingError::InvalidDoubleEntry));
+  if (!owners) return std::unexpected(AccountingError::InvalidDoubleEntry);
   return std::move(*owners);
 }
 
-std::expected<std::vector<SupplierContact>, Failure> get_local_supplier_contacts(Session& session) {
+Outcome<std::vector<SupplierContact>> get_local_supplier_contacts(Session& session) {
   return list_active_supplier_contacts(session.db(), session.access);
 }
 
-std::expected<std::vector<SupplierManagementRow>, Failure> get_local_supplier_management(Session& session) {
+Outcome<std::vector<SupplierManagementRow>> get_local_supplier_management(Session& session) {
   return list_supplier_management(session.db(), session.access);
 }
 
-std::expected<SupplierManagementRow, Failure> update_local_supplier_contact(Session& session,
-                                                                            UpdateLocalSupplierContactCommand request) {
+Outcome<SupplierManagementRow> update_local_supplier_contact(Session& session,
+                                                             UpdateLocalSupplierContactCommand request) {
   return rename_supplier_contact(session.db(), session.access, request.contact_id, request.display_name);
 }
 
-std::expected<SupplierManagementRow, Failure> archive_local_supplier_contact(Session& session,
-                                                                             SupplierContactIdCommand request) {
+Outcome<SupplierManagementRow> archive_local_supplier_contact(Session& session, SupplierContactIdCommand request) {
   return archive_supplier_contact(session.db(), session.access, request.contact_id);
 }
 
-std::expected<std::monostate, Failure> delete_unused_local_supplier_contact(Session& session,
-                                                                            SupplierContactIdCommand request) {
+Outcome<std::monostate> delete_unused_local_supplier_contact(Session& session, SupplierContactIdCommand request) {
   return done(delete_unused_supplier_contact(session.db(), session.access, request.contact_id));
 }
 
-std::expected<std::vector<CreditorDraftSummary>, Failure> get_local_creditor_drafts(Session& session) {
+Outcome<std::vector<CreditorDraftSummary>> get_local_creditor_drafts(Session& session) {
   return list_creditor_drafts(session.db(), session.tenant_id(), session.year().fiscal_year_id);
 }
 
-std::expected<std::monostate, Failure> delete_local_creditor_draft(Session& session,
-                                                                   LocalCreditorDocumentActionCommand request) {
+Outcome<std::monostate> delete_local_creditor_draft(Session& session, LocalCreditorDocumentActionCommand request) {
   if (auto ok = guarded_delete_creditor_draft(session.db(), session.access, request.document_id); !ok)
-    return std::unexpected(Failure(ok.error()));
+    return std::unexpected(ok.error());
   // The draft is gone; its receipts' files and rows follow. What a failure
   // here leaves queued the next start's sweep finishes.
   const auto config = attachments::configure_attachment_store(session.store.data_dir);
   return done(attachments::check_creditor_attachment_owner(config, session.db(), session.access, request.document_id));
 }
 
-std::expected<CreditorDocument, Failure> get_local_creditor_document(Session& session,
-                                                                     LocalCreditorDocumentActionCommand request) {
+Outcome<CreditorDocument> get_local_creditor_document(Session& session, LocalCreditorDocumentActionCommand request) {
   auto document = require_creditor_document_access(session.db(), session.access, request.document_id);
-  if (!document) return std::unexpected(Failure(document.error()));
-  if (!*document) return std::unexpected(Failure(AccountingError::CrossTenantReference));
+  if (!document) return std::unexpected(document.error());
+  if (!*document) return std::unexpected(AccountingError::CrossTenantReference);
   return std::move(**document);
 }
 
-std::expected<CreatedContact, Failure> create_local_creditor_contact(Session& session,
-                                                                     CreateLocalCreditorContactCommand request) {
+Outcome<CreatedContact> create_local_creditor_contact(Session& session, CreateLocalCreditorContactCommand request) {
   return create_creditor_contact(session.db(), session.access, request.request.display_name, request.request.roles);
 }
 
 }  // namespace
 
-std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
-    const Invocation& call) {
+Outcome<LocalCreditorDocumentActionCommand> read_creditor_document_action_request(const Invocation& call) {
   return read_argument<LocalCreditorDocumentActionCommand>(call, "request");
 }
 

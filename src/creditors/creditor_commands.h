@@ -12,6 +12,7 @@
 #include "creditors/creditor_documents.h"
 #include "creditors/creditor_drafts.h"
 #include "creditors/supplier_contacts.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -57,8 +58,7 @@ struct CreateLocalCreditorContactCommand {
 
 // The argument `request` of a call read as LocalCreditorDocumentActionCommand,
 // or the command layer's invalid-arguments text.
-std::expected<LocalCreditorDocumentActionCommand, std::string> read_creditor_document_action_request(
-    const Invocation& call);
+Outcome<LocalCreditorDocumentActionCommand> read_creditor_document_action_request(const Invocation& call);
 
 // Registers the ten commands.
 void register_creditor_document_commands(CommandRegistry& registry);

@@ -106,24 +106,23 @@ std::optional<CreditorDocumentType> creditor_document_type_from_text(std::string
   return std::nullopt;
 }
 
-std::expected<std::optional<CreditorDocument>, std::string> load_creditor_document(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view document_id) {
+Outcome<std::optional<CreditorDocument>> load_creditor_document(sql::Connection& db, std::string_view tenant_id,
+                                                                std::string_view document_id) {
   auto document = query_document(db, tenant_id, document_id);
-  if (!document) return std::unexpected(sqlite_error_text(document.error()));
+  if (!document) return std::unexpected(document.error());
   return std::move(*document);
 }
 
-std::expected<CreditorDocument, AccountingError> load_creditor_document_tx(sql::Connection& db,
-                                                                           std::string_view tenant_id,
-                                                                           std::string_view document_id) {
+Outcome<CreditorDocument> load_creditor_document_tx(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view document_id) {
   auto document = query_document(db, tenant_id, document_id);
   if (!document || !*document) return std::unexpected(AccountingError::CrossTenantReference);
   return std::move(**document);
 }
 
-std::expected<std::optional<CreditorDocument>, AccountingError> require_creditor_document_access(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id) {
+Outcome<std::optional<CreditorDocument>> require_creditor_document_access(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          std::string_view document_id) {
   if (auto allowed = check_accounting_permission(access, kPermissionRead); !allowed)
     return std::unexpected(allowed.error());
   auto document = query_document(db, access.tenant_id, document_id);
@@ -131,9 +130,8 @@ std::expected<std::optional<CreditorDocument>, AccountingError> require_creditor
   return std::move(*document);
 }
 
-std::expected<CreditorPostingHeader, AccountingError> load_creditor_posting_header(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view document_id) {
+Outcome<CreditorPostingHeader> load_creditor_posting_header(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view document_id) {
   auto st = db.prepare(
       "SELECT fiscal_year_id, invoice_date, due_date, total_minor, document_status, document_type, "
       "clearing_account_id, reversal_reason, reversal_of_document_id, supplier_id FROM local_creditor_documents "
@@ -150,8 +148,8 @@ std::expected<CreditorPostingHeader, AccountingError> load_creditor_posting_head
   return std::move(*header);
 }
 
-std::expected<std::vector<CreditorDocumentLine>, AccountingError> load_creditor_document_lines(
-    sql::Connection& db, std::string_view tenant_id, std::string_view document_id) {
+Outcome<std::vector<CreditorDocumentLine>> load_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                                                        std::string_view document_id) {
   auto st = db.prepare(
       "SELECT account_id, amount_minor FROM local_creditor_document_lines "
       "WHERE tenant_id = ?1 AND document_id = ?2 ORDER BY line_index");
@@ -173,9 +171,8 @@ std::optional<CashCreditOriginRow> check_cash_credit_origin_row(sql::Statement& 
   return std::move(*row);
 }
 
-std::expected<void, AccountingError> load_creditor_document_fiscal_year_status(sql::Connection& db,
-                                                                               std::string_view tenant_id,
-                                                                               std::string_view document_id) {
+Outcome<void> load_creditor_document_fiscal_year_status(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view document_id) {
   auto status = sql::query_optional_text(db,
                                          "SELECT y.status FROM local_creditor_documents d "
                                          "JOIN local_tenant_fiscal_years y "
@@ -186,12 +183,10 @@ std::expected<void, AccountingError> load_creditor_document_fiscal_year_status(s
   return {};
 }
 
-std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection& db, std::string_view tenant_id,
-                                                                 std::optional<std::string_view> document_id,
-                                                                 std::string_view actor_id,
-                                                                 std::string_view event_type,
-                                                                 std::optional<std::string_view> details,
-                                                                 std::string_view occurred_at) {
+Outcome<void> insert_creditor_audit_event(sql::Connection& db, std::string_view tenant_id,
+                                          std::optional<std::string_view> document_id, std::string_view actor_id,
+                                          std::string_view event_type, std::optional<std::string_view> details,
+                                          std::string_view occurred_at) {
   auto r = sql::execute(db,
                         "INSERT INTO local_creditor_document_audit_events "
                         "(audit_id, tenant_id, document_id, actor_id, event_type, details, occurred_at) "
@@ -201,10 +196,10 @@ std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection
   return {};
 }
 
-std::expected<void, AccountingError> insert_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view document_id,
-                                                                    const std::vector<CreditorDocumentLineInput>& lines,
-                                                                    std::string_view now) {
+Outcome<void> insert_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view document_id,
+                                             const std::vector<CreditorDocumentLineInput>& lines,
+                                             std::string_view now) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     auto r = sql::execute(db,
                           "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, "
@@ -217,10 +212,10 @@ std::expected<void, AccountingError> insert_creditor_document_lines(sql::Connect
   return {};
 }
 
-std::expected<void, AccountingError> replace_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
-                                                                     std::string_view document_id,
-                                                                     const std::vector<CreditorDocumentLineInput>& lines,
-                                                                     std::string_view now) {
+Outcome<void> replace_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                              std::string_view document_id,
+                                              const std::vector<CreditorDocumentLineInput>& lines,
+                                              std::string_view now) {
   if (!sql::execute(db, "DELETE FROM local_creditor_document_lines WHERE tenant_id = ?1 AND document_id = ?2",
                     tenant_id, document_id))
     return std::unexpected(AccountingError::InvalidDoubleEntry);

@@ -24,6 +24,7 @@
 #include "shared/encode.h"
 #include "database/store.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -93,20 +94,19 @@ struct CreditorDocument {
 // The tenant's document, outside any transaction: the document, nothing when
 // the tenant has none of that id, or the database's text (an unknown stored
 // document type gives "Die Kreditorenaktion konnte nicht ausgeführt werden.").
-std::expected<std::optional<CreditorDocument>, std::string> load_creditor_document(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view document_id);
+Outcome<std::optional<CreditorDocument>> load_creditor_document(sql::Connection& db, std::string_view tenant_id,
+                                                                std::string_view document_id);
 // The same read inside the caller's transaction: no such document, a failed
 // read or an unknown type give CrossTenantReference.
-std::expected<CreditorDocument, AccountingError> load_creditor_document_tx(sql::Connection& db,
-                                                                           std::string_view tenant_id,
-                                                                           std::string_view document_id);
+Outcome<CreditorDocument> load_creditor_document_tx(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view document_id);
 
 // "read" (check_accounting_permission), then the tenant's document: the
 // document, nothing when there is none, CrossTenantReference when the read
 // fails. Opens no transaction.
-std::expected<std::optional<CreditorDocument>, AccountingError> require_creditor_document_access(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id);
+Outcome<std::optional<CreditorDocument>> require_creditor_document_access(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          std::string_view document_id);
 
 // One CHF creditor document as the posting cases read it.
 struct CreditorPostingHeader {
@@ -133,9 +133,8 @@ struct CreditorPostingHeader {
 
 // The tenant's CHF document of that id; no row or any failure:
 // CrossTenantReference. Reads only.
-std::expected<CreditorPostingHeader, AccountingError> load_creditor_posting_header(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view document_id);
+Outcome<CreditorPostingHeader> load_creditor_posting_header(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view document_id);
 
 struct CreditorDocumentLine {
   std::string account_id;
@@ -149,8 +148,8 @@ struct CreditorDocumentLine {
 
 // The document's lines in `line_index` order (empty when it has none); any
 // failure: InvalidDoubleEntry. Reads only.
-std::expected<std::vector<CreditorDocumentLine>, AccountingError> load_creditor_document_lines(
-    sql::Connection& db, std::string_view tenant_id, std::string_view document_id);
+Outcome<std::vector<CreditorDocumentLine>> load_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                                                        std::string_view document_id);
 
 // The four texts that a cash-method credit reads of the document it offsets.
 struct CashCreditOriginRow {
@@ -174,33 +173,29 @@ std::optional<CashCreditOriginRow> check_cash_credit_origin_row(sql::Statement& 
 // Inside the caller's transaction: the status of the fiscal year the document
 // belongs to must be 'open'; any other status, no row or a failed read give
 // AccountingPeriodClosed.
-std::expected<void, AccountingError> load_creditor_document_fiscal_year_status(sql::Connection& db,
-                                                                               std::string_view tenant_id,
-                                                                               std::string_view document_id);
+Outcome<void> load_creditor_document_fiscal_year_status(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view document_id);
 
 // One row of `local_creditor_document_audit_events` with a new UUID v4,
 // inside the caller's transaction. The caller passes the time text: creditor
 // and expense code `unix_seconds_text`, the cash book its millisecond stamp.
 // A failed insert: InvalidDoubleEntry.
-std::expected<void, AccountingError> insert_creditor_audit_event(sql::Connection& db, std::string_view tenant_id,
-                                                                 std::optional<std::string_view> document_id,
-                                                                 std::string_view actor_id,
-                                                                 std::string_view event_type,
-                                                                 std::optional<std::string_view> details,
-                                                                 std::string_view occurred_at);
+Outcome<void> insert_creditor_audit_event(sql::Connection& db, std::string_view tenant_id,
+                                          std::optional<std::string_view> document_id, std::string_view actor_id,
+                                          std::string_view event_type, std::optional<std::string_view> details,
+                                          std::string_view occurred_at);
 
 // The document's lines in list order, `line_index` from 0, each with a new
 // id, inside the caller's transaction. A failed insert: InvalidDoubleEntry.
-std::expected<void, AccountingError> insert_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view document_id,
-                                                                    const std::vector<CreditorDocumentLineInput>& lines,
-                                                                    std::string_view now);
+Outcome<void> insert_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view document_id,
+                                             const std::vector<CreditorDocumentLineInput>& lines, std::string_view now);
 
 // Every line of the document deleted, then the new ones inserted as above.
-std::expected<void, AccountingError> replace_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
-                                                                     std::string_view document_id,
-                                                                     const std::vector<CreditorDocumentLineInput>& lines,
-                                                                     std::string_view now);
+Outcome<void> replace_creditor_document_lines(sql::Connection& db, std::string_view tenant_id,
+                                              std::string_view document_id,
+                                              const std::vector<CreditorDocumentLineInput>& lines,
+                                              std::string_view now);
 
 // The one-document request of the creditor commands: {"documentId": …} or a
 // one-element array; any other key refused.

@@ -24,8 +24,7 @@ struct DraftFacts {
   }
 };
 
-std::expected<DraftFacts, AccountingError> load_draft_facts(sql::Connection& db, std::string_view tenant_id,
-                                                            std::string_view document_id) {
+Outcome<DraftFacts> load_draft_facts(sql::Connection& db, std::string_view tenant_id, std::string_view document_id) {
   auto st = db.prepare(
       "SELECT d.document_status, d.legal_hold, d.created_by, d.document_type, "
       "EXISTS (SELECT 1 FROM local_supplier_open_items o WHERE o.document_id = d.document_id) "
@@ -44,8 +43,8 @@ std::expected<DraftFacts, AccountingError> load_draft_facts(sql::Connection& db,
 // 'draft_deleted' request. Receipts whose removal stopped half-way are
 // already 'cleanup_pending' under a removal request that cannot finish once
 // the draft is gone: their items move to the new request too.
-std::expected<void, AccountingError> queue_receipts_for_cleanup(sql::Connection& db, const AccessContext& access,
-                                                                std::string_view document_id, std::string_view now) {
+Outcome<void> queue_receipts_for_cleanup(sql::Connection& db, const AccessContext& access, std::string_view document_id,
+                                         std::string_view now) {
   const auto cleanup_id = new_uuid_v4();
   const auto& tenant = access.tenant_id;
   bool ok = sql::execute(db,
@@ -84,8 +83,7 @@ std::expected<void, AccountingError> queue_receipts_for_cleanup(sql::Connection&
 
 // A supplier-credit draft's credit row goes with it, unless an allocation
 // (live or voided) names the credit.
-std::expected<void, AccountingError> delete_credit_row(sql::Connection& db, std::string_view tenant_id,
-                                                       std::string_view document_id) {
+Outcome<void> delete_credit_row(sql::Connection& db, std::string_view tenant_id, std::string_view document_id) {
   auto named = sql::query_int64(db,
                                 "SELECT EXISTS (SELECT 1 FROM local_supplier_credits c WHERE c.tenant_id = ?1 "
                                 "AND c.document_id = ?2 AND (EXISTS (SELECT 1 FROM local_credit_allocations a "
@@ -110,14 +108,13 @@ std::string label_of(std::string_view type) {
 
 }  // namespace
 
-std::expected<void, AccountingError> guarded_delete_creditor_draft(sql::Connection& db, const AccessContext& access,
-                                                                   std::string_view document_id) {
+Outcome<void> guarded_delete_creditor_draft(sql::Connection& db, const AccessContext& access,
+                                            std::string_view document_id) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   return delete_creditor_draft(db, access, document_id);
 }
 
-std::expected<void, AccountingError> delete_creditor_draft(sql::Connection& db, const AccessContext& access,
-                                                           std::string_view document_id) {
+Outcome<void> delete_creditor_draft(sql::Connection& db, const AccessContext& access, std::string_view document_id) {
   const auto now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
   if (!tx) return std::unexpected(kInvalid);
@@ -157,8 +154,8 @@ std::expected<void, AccountingError> delete_creditor_draft(sql::Connection& db, 
   return {};
 }
 
-std::expected<std::vector<CreditorDraftSummary>, AccountingError> list_creditor_drafts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+Outcome<std::vector<CreditorDraftSummary>> list_creditor_drafts(sql::Connection& db, std::string_view tenant_id,
+                                                                std::string_view fiscal_year_id) {
   auto st = db.prepare(
       "SELECT d.document_id, d.document_type, d.supplier_id, "
       "COALESCE(d.supplier_display_name, (SELECT c.display_name FROM local_contacts c "
@@ -191,7 +188,7 @@ std::string creditor_document_title(std::string_view document_type, std::string_
   return label_of(document_type) + " \u2013 " + std::string(name);
 }
 
-std::expected<std::vector<FinalizedAttachmentOwner>, std::string> list_finalized_creditor_attachment_owners(
+Outcome<std::vector<FinalizedAttachmentOwner>> list_finalized_creditor_attachment_owners(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
   auto st = db.prepare(
       "SELECT d.document_id, d.document_type, d.invoice_number, d.description, d.invoice_date, d.document_status, "
@@ -201,7 +198,7 @@ std::expected<std::vector<FinalizedAttachmentOwner>, std::string> list_finalized
       "AND EXISTS (SELECT 1 FROM local_creditor_attachments a WHERE a.tenant_id = d.tenant_id "
       "AND a.document_id = d.document_id AND a.storage_status = 'ready') "
       "ORDER BY d.invoice_date DESC, d.document_id DESC");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, fiscal_year_id);
   struct OwnerRow {
     std::string document_id;
@@ -220,7 +217,7 @@ std::expected<std::vector<FinalizedAttachmentOwner>, std::string> list_finalized
   std::vector<FinalizedAttachmentOwner> owners;
   while (true) {
     auto has = st->step();
-    if (!has) return std::unexpected(sqlite_error_text(has.error()));
+    if (!has) return std::unexpected(has.error());
     if (!*has) break;
     auto row = sql::read_row<OwnerRow>(*st);
     if (!row) return std::unexpected(std::string("Invalid column type"));

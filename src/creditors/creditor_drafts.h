@@ -15,12 +15,13 @@
 #include "shared/accounting_error.h"
 #include "creditors/creditor_documents.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
 // "book" (PermissionBookRequired), then delete_creditor_draft.
-std::expected<void, AccountingError> guarded_delete_creditor_draft(sql::Connection& db, const AccessContext& access,
-                                                                   std::string_view document_id);
+Outcome<void> guarded_delete_creditor_draft(sql::Connection& db, const AccessContext& access,
+                                            std::string_view document_id);
 
 // In one transaction: the tenant's document (CrossTenantReference) must be a
 // draft without an open item (a cash-method invoice stays a draft once it has
@@ -33,8 +34,7 @@ std::expected<void, AccountingError> guarded_delete_creditor_draft(sql::Connecti
 // direct expense's draft payment without live allocations, the credit row,
 // the lines and the document are deleted; audit "creditor.draft_deleted".
 // The receipt files go afterwards (check_creditor_attachment_owner).
-std::expected<void, AccountingError> delete_creditor_draft(sql::Connection& db, const AccessContext& access,
-                                                           std::string_view document_id);
+Outcome<void> delete_creditor_draft(sql::Connection& db, const AccessContext& access, std::string_view document_id);
 
 struct CreditorDraftLine {
   std::string account_id;
@@ -83,8 +83,8 @@ struct CreditorDraftSummary {
 
 // The drafts of the fiscal year (drafts with an open item are finalized and
 // not listed), newest document date first, then by id descending.
-std::expected<std::vector<CreditorDraftSummary>, AccountingError> list_creditor_drafts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+Outcome<std::vector<CreditorDraftSummary>> list_creditor_drafts(sql::Connection& db, std::string_view tenant_id,
+                                                                std::string_view fiscal_year_id);
 
 // A finalized document with at least one ready receipt.
 struct FinalizedAttachmentOwner {
@@ -110,7 +110,7 @@ std::string creditor_document_title(std::string_view document_type, std::string_
 
 // Posted and reversed documents of the fiscal year with a ready receipt,
 // newest document date first; the database's text on failure.
-std::expected<std::vector<FinalizedAttachmentOwner>, std::string> list_finalized_creditor_attachment_owners(
+Outcome<std::vector<FinalizedAttachmentOwner>> list_finalized_creditor_attachment_owners(
     sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
 
 }  // namespace vt

@@ -26,22 +26,20 @@ bool is_review_status(std::string_view status) {
          status == "returned_for_correction";
 }
 
-std::expected<CreditorDocument, Kind> read_back(sql::Connection& db, std::string_view tenant_id,
-                                                std::string_view document_id) {
+Outcome<CreditorDocument> read_back(sql::Connection& db, std::string_view tenant_id, std::string_view document_id) {
   auto document = load_creditor_document(db, tenant_id, document_id);
   if (!document || !*document) return std::unexpected(Kind::InvalidDoubleEntry);
   return std::move(**document);
 }
 
-std::expected<bool, Kind> exists(sql::Connection& db, const std::string& sql, std::string_view tenant_id,
-                                 std::string_view document_id) {
+Outcome<bool> exists(sql::Connection& db, const std::string& sql, std::string_view tenant_id,
+                     std::string_view document_id) {
   auto found = sql::query_int64(db, "SELECT EXISTS(" + sql + ")", tenant_id, document_id);
   if (!found) return std::unexpected(Kind::InvalidDoubleEntry);
   return *found != 0;
 }
 
-std::expected<bool, Kind> has_open_item(sql::Connection& db, std::string_view tenant_id,
-                                        std::string_view document_id) {
+Outcome<bool> has_open_item(sql::Connection& db, std::string_view tenant_id, std::string_view document_id) {
   return exists(db, "SELECT 1 FROM local_supplier_open_items WHERE tenant_id = ?1 AND document_id = ?2", tenant_id,
                 document_id);
 }
@@ -60,9 +58,9 @@ struct ReversalPlan {
 };
 
 // The posted entry of `reference` that links `source` as `source_kind`.
-std::expected<std::optional<std::string>, Kind> posted_linked_entry(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view source_kind,
-                                                                    std::string_view source, std::string_view reference) {
+Outcome<std::optional<std::string>> posted_linked_entry(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view source_kind, std::string_view source,
+                                                        std::string_view reference) {
   auto st = db.prepare(
       "SELECT e.id FROM local_journal_source_references s JOIN local_accounting_journal_entries e "
       "ON e.id = s.entry_id AND e.tenant_id = s.tenant_id WHERE s.tenant_id = ?1 "
@@ -79,8 +77,8 @@ std::expected<std::optional<std::string>, Kind> posted_linked_entry(sql::Connect
 
 // Money of a payment that is not reversed, or of a credit, still rests on
 // the document's open item.
-std::expected<bool, Kind> open_item_has_live_allocation(sql::Connection& db, std::string_view tenant_id,
-                                                        std::string_view document_id) {
+Outcome<bool> open_item_has_live_allocation(sql::Connection& db, std::string_view tenant_id,
+                                            std::string_view document_id) {
   return exists(db,
                 "SELECT 1 FROM local_supplier_open_items i WHERE i.tenant_id = ?1 AND i.document_id = ?2 AND ("
                 "EXISTS(SELECT 1 FROM local_payment_allocations a JOIN local_payments p ON p.payment_id = a.payment_id "
@@ -92,8 +90,8 @@ std::expected<bool, Kind> open_item_has_live_allocation(sql::Connection& db, std
 }
 
 // The optional text of a one-column query of the tenant (?1) and document (?2).
-std::expected<std::optional<std::string>, Kind> optional_text(sql::Connection& db, const std::string& sql,
-                                                              std::string_view tenant_id, std::string_view document_id) {
+Outcome<std::optional<std::string>> optional_text(sql::Connection& db, const std::string& sql,
+                                                  std::string_view tenant_id, std::string_view document_id) {
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
   st->bind_all(tenant_id, document_id);
@@ -106,9 +104,8 @@ std::expected<std::optional<std::string>, Kind> optional_text(sql::Connection& d
 
 // The checks of a reversal, without writing: DocumentNotReversible when the
 // document cannot be reversed under the method.
-std::expected<ReversalPlan, Kind> plan_reversal(sql::Connection& db, std::string_view tenant_id,
-                                                std::string_view document_id, const CreditorPostingHeader& header,
-                                                ReversalMethod method) {
+Outcome<ReversalPlan> plan_reversal(sql::Connection& db, std::string_view tenant_id, std::string_view document_id,
+                                    const CreditorPostingHeader& header, ReversalMethod method) {
   constexpr auto kNot = Kind::DocumentNotReversible;
   const bool accrual = method == ReversalMethod::Accrual;
   auto type = creditor_document_type_from_text(header.document_type);
@@ -117,14 +114,14 @@ std::expected<ReversalPlan, Kind> plan_reversal(sql::Connection& db, std::string
   plan.expected_status = header.document_status;
   // The posted entry of the document under the method's case.
   auto require_entry = [&](std::string_view source_kind, std::string_view source,
-                           std::string_view reference) -> std::expected<void, Kind> {
+                           std::string_view reference) -> Outcome<void> {
     auto entry = posted_linked_entry(db, tenant_id, source_kind, source, reference);
     if (!entry) return std::unexpected(entry.error());
     if (!*entry) return std::unexpected(kNot);
     plan.entry_id = std::move(*entry);
     return {};
   };
-  auto require_none = [&](const std::string& sql) -> std::expected<void, Kind> {
+  auto require_none = [&](const std::string& sql) -> Outcome<void> {
     auto found = exists(db, sql, tenant_id, document_id);
     if (!found) return std::unexpected(found.error());
     if (*found) return std::unexpected(kNot);
@@ -212,8 +209,8 @@ std::expected<ReversalPlan, Kind> plan_reversal(sql::Connection& db, std::string
 
 // The method of the fiscal year `year_id`; failures as the reversal answers
 // them.
-std::expected<std::optional<ReversalMethod>, Kind> reversal_method(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view year_id) {
+Outcome<std::optional<ReversalMethod>> reversal_method(sql::Connection& db, std::string_view tenant_id,
+                                                       std::string_view year_id) {
   auto method = load_fiscal_year_accounting_method(db, tenant_id, year_id);
   if (!method) return std::unexpected(Kind::AccountingProfileConfigurationRequired);
   if (!*method) return std::unexpected(Kind::UnsupportedAccountingOperation);
@@ -223,8 +220,8 @@ std::expected<std::optional<ReversalMethod>, Kind> reversal_method(sql::Connecti
 }
 
 // The payments whose allocations rest on the document's open item.
-std::expected<std::vector<std::string>, Kind> payments_on_document(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view document_id) {
+Outcome<std::vector<std::string>> payments_on_document(sql::Connection& db, std::string_view tenant_id,
+                                                       std::string_view document_id) {
   auto st = db.prepare(
       "SELECT DISTINCT a.payment_id FROM local_payment_allocations a JOIN local_supplier_open_items i "
       "ON i.open_item_id = a.open_item_id WHERE a.tenant_id = ?1 AND i.tenant_id = ?1 AND i.document_id = ?2 "
@@ -256,8 +253,8 @@ bool reversible_today(sql::Connection& db, std::string_view tenant_id, std::stri
 
 }  // namespace
 
-std::expected<CreditorDocument, AccountingError> set_creditor_review_status(
-    sql::Connection& db, const AccessContext& access, const SetLocalCreditorReviewStatusCommand& request) {
+Outcome<CreditorDocument> set_creditor_review_status(sql::Connection& db, const AccessContext& access,
+                                                     const SetLocalCreditorReviewStatusCommand& request) {
   if (auto ok = check_accounting_permission(access, kPermissionReview); !ok) return std::unexpected(ok.error());
   if (!is_review_status(request.review_status)) return std::unexpected(Kind::InvalidDoubleEntry);
   std::optional<std::string> comment;
@@ -287,10 +284,8 @@ std::expected<CreditorDocument, AccountingError> set_creditor_review_status(
   return read_back(db, access.tenant_id, request.document_id);
 }
 
-std::expected<std::optional<AccountingError>, AccountingError> creditor_archive_block(sql::Connection& db,
-                                                                                      std::string_view tenant_id,
-                                                                                      std::string_view document_id,
-                                                                                      std::string_view status) {
+Outcome<std::optional<AccountingError>> creditor_archive_block(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view document_id, std::string_view status) {
   constexpr auto kBlocked = std::optional<AccountingError>{Kind::DocumentArchiveNotAllowed};
   // A reversed document's open item keeps its original amount for good: the
   // money tests would refuse it forever.
@@ -311,9 +306,8 @@ std::expected<std::optional<AccountingError>, AccountingError> creditor_archive_
   return std::optional<AccountingError>{};
 }
 
-std::expected<CreditorDocument, AccountingError> archive_creditor_document(sql::Connection& db,
-                                                                           const AccessContext& access,
-                                                                           std::string_view document_id) {
+Outcome<CreditorDocument> archive_creditor_document(sql::Connection& db, const AccessContext& access,
+                                                    std::string_view document_id) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   const std::string now = unix_seconds_text();
   {
@@ -338,8 +332,8 @@ std::expected<CreditorDocument, AccountingError> archive_creditor_document(sql::
   return read_back(db, access.tenant_id, document_id);
 }
 
-std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
-                                                       const ReverseLocalCreditorDocumentCommand& request) {
+Outcome<void> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
+                                        const ReverseLocalCreditorDocumentCommand& request) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   if (auto ok = require_open_active_fiscal_year(db, access.tenant_id); !ok) return std::unexpected(ok.error());
   const std::string today = local_date_text();
@@ -409,8 +403,9 @@ std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, cons
   return {};
 }
 
-std::expected<std::vector<CreditorReversalTarget>, Failure> list_creditor_reversal_targets(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id) {
+Outcome<std::vector<CreditorReversalTarget>> list_creditor_reversal_targets(sql::Connection& db,
+                                                                            const AccessContext& access,
+                                                                            std::string_view fiscal_year_id) {
   if (auto ok = check_accounting_permission(access, kPermissionRead); !ok) return std::unexpected(ok.error());
   auto st = db.prepare(
       "SELECT d.document_id, d.document_type, d.document_status, d.invoice_number, d.description, d.invoice_date, "
@@ -418,7 +413,7 @@ std::expected<std::vector<CreditorReversalTarget>, Failure> list_creditor_revers
       "WHERE c.tenant_id = d.tenant_id AND c.contact_id = d.supplier_id)) "
       "FROM local_creditor_documents d WHERE d.tenant_id = ?1 AND d.fiscal_year_id = ?2 "
       "AND d.document_status IN ('draft', 'posted') ORDER BY d.invoice_date DESC, d.document_id DESC");
-  if (!st) return std::unexpected(Failure(Kind::InvalidDoubleEntry));
+  if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
   st->bind_all(access.tenant_id, fiscal_year_id);
   struct Row {
     std::string document_id, document_type, document_status;
@@ -432,7 +427,7 @@ std::expected<std::vector<CreditorReversalTarget>, Failure> list_creditor_revers
     }
   };
   auto rows = sql::read_rows<Row>(*st);
-  if (!rows) return std::unexpected(Failure(Kind::InvalidDoubleEntry));
+  if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
   std::vector<CreditorReversalTarget> targets;
   for (auto& row : *rows) {
     if (!reversible_today(db, access.tenant_id, row.document_id)) continue;
@@ -444,10 +439,8 @@ std::expected<std::vector<CreditorReversalTarget>, Failure> list_creditor_revers
   return targets;
 }
 
-
-std::expected<CreditorDocumentDetail, Failure> get_creditor_document_detail(sql::Connection& db,
-                                                                            const AccessContext& access,
-                                                                            std::string_view document_id) {
+Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db, const AccessContext& access,
+                                                             std::string_view document_id) {
   auto document = require_creditor_document_access(db, access, document_id);
   if (!document) return std::unexpected(document.error());
   if (!*document) return std::unexpected(Kind::CrossTenantReference);

@@ -52,24 +52,21 @@ struct ReverseLocalCreditorDocumentCommand {
 // InvalidDoubleEntry); the tenant's document (CrossTenantReference). Sets the
 // status, who and when, the trimmed comment or NULL; audit
 // "creditor.review_status_set" with the status.
-std::expected<CreditorDocument, AccountingError> set_creditor_review_status(
-    sql::Connection& db, const AccessContext& access, const SetLocalCreditorReviewStatusCommand& request);
+Outcome<CreditorDocument> set_creditor_review_status(sql::Connection& db, const AccessContext& access,
+                                                     const SetLocalCreditorReviewStatusCommand& request);
 
 // Why the document may not be archived now, or nothing when it may: only a
 // posted or reversed document, or a draft with an open item (a cash-method
 // invoice stays a draft once finalized), and, unless reversed, none with money
 // still open on its open item or its settlement. Runs in the caller's
 // transaction or outside one.
-std::expected<std::optional<AccountingError>, AccountingError> creditor_archive_block(sql::Connection& db,
-                                                                                      std::string_view tenant_id,
-                                                                                      std::string_view document_id,
-                                                                                      std::string_view status);
+Outcome<std::optional<AccountingError>> creditor_archive_block(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view document_id, std::string_view status);
 
 // "book"; the archive test above (DocumentArchiveNotAllowed); archive time
 // and actor set once; audit "creditor.document_archived".
-std::expected<CreditorDocument, AccountingError> archive_creditor_document(sql::Connection& db,
-                                                                           const AccessContext& access,
-                                                                           std::string_view document_id);
+Outcome<CreditorDocument> archive_creditor_document(sql::Connection& db, const AccessContext& access,
+                                                    std::string_view document_id);
 
 // The reversal routed by the method of the fiscal year containing today,
 // dated today, in one transaction. Accrual and cash: a supplier invoice (the
@@ -80,8 +77,8 @@ std::expected<CreditorDocument, AccountingError> archive_creditor_document(sql::
 // allocations are voided. The income/expense method answers
 // UnsupportedAccountingOperation until its own reversal exists. Errors are
 // the texts the user sees.
-std::expected<void, Failure> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
-                                                       const ReverseLocalCreditorDocumentCommand& request);
+Outcome<void> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
+                                        const ReverseLocalCreditorDocumentCommand& request);
 
 struct CreditorReversalTarget {
   std::string document_id;
@@ -104,8 +101,9 @@ struct CreditorReversalTarget {
 
 // "read"; the active year's documents whose reversal checks pass, newest
 // document date first. Empty unless the year keeps accrual or cash books.
-std::expected<std::vector<CreditorReversalTarget>, Failure> list_creditor_reversal_targets(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id);
+Outcome<std::vector<CreditorReversalTarget>> list_creditor_reversal_targets(sql::Connection& db,
+                                                                            const AccessContext& access,
+                                                                            std::string_view fiscal_year_id);
 
 struct CreditorDetailLine {
   std::string account_id;
@@ -162,9 +160,8 @@ struct CreditorDocumentDetail {
 };
 
 // "read" then the tenant's document (CrossTenantReference when none).
-std::expected<CreditorDocumentDetail, Failure> get_creditor_document_detail(sql::Connection& db,
-                                                                            const AccessContext& access,
-                                                                            std::string_view document_id);
+Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db, const AccessContext& access,
+                                                             std::string_view document_id);
 
 }  // namespace vt
 

@@ -15,33 +15,32 @@ constexpr Requirement kLifecycleChange = requirement::kAccountingRead.named("cre
 constexpr Requirement kReversalTargets =
     requirement::kAccountingRead.open_year(kNoValidFiscalYearText).named("creditor reversal targets");
 
-std::expected<CreditorDocument, Failure> set_local_creditor_review_status(Session& session,
-                                                                          SetLocalCreditorReviewStatusCommand request) {
+Outcome<CreditorDocument> set_local_creditor_review_status(Session& session,
+                                                           SetLocalCreditorReviewStatusCommand request) {
   auto document = set_creditor_review_status(session.db(), session.access, request);
-  if (!document) return std::unexpected(Failure(document.error()));
+  if (!document) return std::unexpected(document.error());
   return std::move(*document);
 }
 
-std::expected<CreditorDocument, Failure> archive_local_creditor_document(Session& session,
-                                                                         LocalCreditorDocumentActionCommand request) {
+Outcome<CreditorDocument> archive_local_creditor_document(Session& session,
+                                                          LocalCreditorDocumentActionCommand request) {
   auto document = archive_creditor_document(session.db(), session.access, request.document_id);
-  if (!document) return std::unexpected(Failure(document.error()));
+  if (!document) return std::unexpected(document.error());
   return std::move(*document);
 }
 
-std::expected<std::monostate, Failure> reverse_local_creditor_document(Session& session,
-                                                                       ReverseLocalCreditorDocumentCommand request) {
+Outcome<std::monostate> reverse_local_creditor_document(Session& session, ReverseLocalCreditorDocumentCommand request) {
   auto done = reverse_creditor_document(session.db(), session.access, request);
   if (!done) return std::unexpected(std::move(done.error()));
   return std::monostate{};
 }
 
-std::expected<std::vector<CreditorReversalTarget>, Failure> get_local_creditor_reversal_targets(Session& session) {
+Outcome<std::vector<CreditorReversalTarget>> get_local_creditor_reversal_targets(Session& session) {
   return list_creditor_reversal_targets(session.db(), session.access, session.year().fiscal_year_id);
 }
 
-std::expected<CreditorDocumentDetail, Failure> get_local_creditor_document_detail(
-    Session& session, LocalCreditorDocumentActionCommand request) {
+Outcome<CreditorDocumentDetail> get_local_creditor_document_detail(Session& session,
+                                                                   LocalCreditorDocumentActionCommand request) {
   return get_creditor_document_detail(session.db(), session.access, request.document_id);
 }
 

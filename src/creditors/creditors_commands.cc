@@ -12,7 +12,7 @@ namespace vt {
 
 namespace {
 
-std::expected<LocalCreditorsProfile, Failure> get_local_creditors_profile(Session& session) {
+Outcome<LocalCreditorsProfile> get_local_creditors_profile(Session& session) {
   auto year = load_active_fiscal_year(session.db(), session.tenant_id());
   if (!year) return std::unexpected(std::move(year.error()));
   if (!*year) return std::unexpected(AccountingError::FiscalYearAssignmentRequired);

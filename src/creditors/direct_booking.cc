@@ -11,21 +11,21 @@
 
 namespace vt {
 
-std::expected<CreditorFinalizeResult, std::string> finish_direct_booking(
-    const std::filesystem::path& data_dir, sql::Connection& db, const AccessContext& access,
-    std::string_view document_id, const std::vector<DirectCreditorAttachmentInput>& attachments,
-    const CreditorFinalize& finalize) {
+Outcome<CreditorFinalizeResult> finish_direct_booking(const std::filesystem::path& data_dir, sql::Connection& db,
+                                                      const AccessContext& access, std::string_view document_id,
+                                                      const std::vector<DirectCreditorAttachmentInput>& attachments,
+                                                      const CreditorFinalize& finalize) {
   const auto config = attachments::configure_attachment_store(data_dir);
-  std::optional<std::string> failure;
+  std::optional<Failure> failure;
   for (const auto& receipt : attachments) {
     auto staged = attachments::store_creditor_attachment(config, db, access, document_id, receipt.original_file_name,
                                                          receipt.bytes);
     if (staged) {
       auto ready = attachments::commit_creditor_attachment(config, db, access, staged->attachment_id);
       if (ready) continue;
-      failure = accounting_error_text(ready.error());
+      failure = ready.error();
     } else {
-      failure = accounting_error_text(staged.error());
+      failure = staged.error();
     }
     break;
   }
@@ -37,7 +37,7 @@ std::expected<CreditorFinalizeResult, std::string> finish_direct_booking(
   // The case left the draft unchanged: undo it with its receipts.
   auto undone = guarded_delete_creditor_draft(db, access, document_id);
   if (undone) undone = attachments::check_creditor_attachment_owner(config, db, access, document_id);
-  if (!undone) return std::unexpected(direct_booking_undo_failed_text(*failure, accounting_error_text(undone.error())));
+  if (!undone) return std::unexpected(direct_booking_undo_failed_text(failure->text, undone.error().text));
   return std::unexpected(std::move(*failure));
 }
 

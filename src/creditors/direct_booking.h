@@ -15,14 +15,15 @@
 #include "authorization/access.h"
 #include "creditors/creditor_inputs.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
-using CreditorFinalize = std::function<std::expected<CreditorFinalizeResult, std::string>()>;
+using CreditorFinalize = std::function<Outcome<CreditorFinalizeResult>()>;
 
-std::expected<CreditorFinalizeResult, std::string> finish_direct_booking(
-    const std::filesystem::path& data_dir, sql::Connection& db, const AccessContext& access,
-    std::string_view document_id, const std::vector<DirectCreditorAttachmentInput>& attachments,
-    const CreditorFinalize& finalize);
+Outcome<CreditorFinalizeResult> finish_direct_booking(const std::filesystem::path& data_dir, sql::Connection& db,
+                                                      const AccessContext& access, std::string_view document_id,
+                                                      const std::vector<DirectCreditorAttachmentInput>& attachments,
+                                                      const CreditorFinalize& finalize);
 
 }  // namespace vt

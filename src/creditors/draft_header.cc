@@ -4,15 +4,15 @@ namespace vt {
 
 using Kind = AccountingError;
 
-std::expected<void, AccountingError> check_draft_author(const AccessContext& access, std::string_view created_by) {
+Outcome<void> check_draft_author(const AccessContext& access, std::string_view created_by) {
   if (access.user_id != created_by && !has_accounting_permission(access, kPermissionReview))
     return std::unexpected(Kind::PermissionReviewRequired);
   return {};
 }
 
-std::expected<CreditorDraftHeader, AccountingError> check_changeable_creditor_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id, CreditorDocumentType type,
-    std::string_view year_id, bool refuse_open_item) {
+Outcome<CreditorDraftHeader> check_changeable_creditor_draft(sql::Connection& db, const AccessContext& access,
+                                                             std::string_view document_id, CreditorDocumentType type,
+                                                             std::string_view year_id, bool refuse_open_item) {
   auto document = load_creditor_document_tx(db, access.tenant_id, document_id);
   if (!document) return std::unexpected(document.error());
   if (document->document_type != type) return std::unexpected(Kind::CrossTenantReference);

@@ -12,6 +12,7 @@
 #include "creditors/creditor_documents.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -35,12 +36,12 @@ struct CreditorDraftHeader {
 // its draft status once its open item exists), its fiscal year open to
 // changes, assigned to `year_id` (else FiscalYearAssignmentRequired), and
 // changed by its creator or a reviewer.
-std::expected<CreditorDraftHeader, AccountingError> check_changeable_creditor_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id, CreditorDocumentType type,
-    std::string_view year_id, bool refuse_open_item);
+Outcome<CreditorDraftHeader> check_changeable_creditor_draft(sql::Connection& db, const AccessContext& access,
+                                                             std::string_view document_id, CreditorDocumentType type,
+                                                             std::string_view year_id, bool refuse_open_item);
 
 // A draft is changed or deleted by its creator or by a user with the review
 // permission (else PermissionReviewRequired).
-std::expected<void, AccountingError> check_draft_author(const AccessContext& access, std::string_view created_by);
+Outcome<void> check_draft_author(const AccessContext& access, std::string_view created_by);
 
 }  // namespace vt

@@ -15,14 +15,13 @@ constexpr auto kInvalid = AccountingError::InvalidDoubleEntry;
 
 std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
 
-std::expected<void, AccountingError> require(const AccessContext& access, std::string_view action) {
+Outcome<void> require(const AccessContext& access, std::string_view action) {
   return check_accounting_permission(access, action);
 }
 
 // Contact row and its role in the caller's transaction.
-std::expected<void, AccountingError> insert_contact(sql::Connection& db, const AccessContext& access,
-                                                    const std::string& contact_id, const std::string& name,
-                                                    std::string_view now) {
+Outcome<void> insert_contact(sql::Connection& db, const AccessContext& access, const std::string& contact_id,
+                             const std::string& name, std::string_view now) {
   if (!sql::execute(db,
                     "INSERT INTO local_contacts (contact_id, tenant_id, display_name, created_by, created_at, "
                     "updated_by, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?4, ?5)",
@@ -31,9 +30,8 @@ std::expected<void, AccountingError> insert_contact(sql::Connection& db, const A
   return {};
 }
 
-std::expected<void, AccountingError> insert_role(sql::Connection& db, const AccessContext& access,
-                                                 const std::string& contact_id, std::string_view role,
-                                                 std::string_view now, bool or_ignore) {
+Outcome<void> insert_role(sql::Connection& db, const AccessContext& access, const std::string& contact_id,
+                          std::string_view role, std::string_view now, bool or_ignore) {
   const char* sql = or_ignore
                         ? "INSERT OR IGNORE INTO local_contact_roles (tenant_id, contact_id, role_key, created_by, "
                           "created_at) VALUES (?1, ?2, ?3, ?4, ?5)"
@@ -57,10 +55,9 @@ std::string management_select(std::string_view where) {
          std::string(where);
 }
 
-std::expected<std::vector<SupplierManagementRow>, AccountingError> query_management(sql::Connection& db,
-                                                                                     const std::string& sql,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::optional<std::string_view> contact_id) {
+Outcome<std::vector<SupplierManagementRow>> query_management(sql::Connection& db, const std::string& sql,
+                                                             std::string_view tenant_id,
+                                                             std::optional<std::string_view> contact_id) {
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(kInvalid);
   st->bind(1, tenant_id);
@@ -72,9 +69,8 @@ std::expected<std::vector<SupplierManagementRow>, AccountingError> query_managem
 
 // The tenant's supplier `contact_id` as a management row; CrossTenantReference
 // for any other contact.
-std::expected<SupplierManagementRow, AccountingError> load_management_row(sql::Connection& db,
-                                                                          std::string_view tenant_id,
-                                                                          std::string_view contact_id) {
+Outcome<SupplierManagementRow> load_management_row(sql::Connection& db, std::string_view tenant_id,
+                                                   std::string_view contact_id) {
   auto rows = query_management(db, management_select(" AND c.contact_id = ?2"), tenant_id, contact_id);
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::unexpected(AccountingError::CrossTenantReference);
@@ -83,9 +79,8 @@ std::expected<SupplierManagementRow, AccountingError> load_management_row(sql::C
 
 // Runs `change` in one transaction, then reads the changed supplier back.
 template <class Change>
-std::expected<SupplierManagementRow, AccountingError> change_supplier(sql::Connection& db,
-                                                                      const AccessContext& access,
-                                                                      std::string_view contact_id, Change change) {
+Outcome<SupplierManagementRow> change_supplier(sql::Connection& db, const AccessContext& access,
+                                               std::string_view contact_id, Change change) {
   auto tx = sql::Transaction::begin(db);
   if (!tx) return std::unexpected(kInvalid);
   if (auto row = load_management_row(db, access.tenant_id, contact_id); !row) return std::unexpected(row.error());
@@ -98,8 +93,7 @@ std::expected<SupplierManagementRow, AccountingError> change_supplier(sql::Conne
 
 }  // namespace
 
-std::expected<void, AccountingError> is_active_supplier_contact(sql::Connection& db, std::string_view tenant_id,
-                                                                std::string_view contact_id) {
+Outcome<void> is_active_supplier_contact(sql::Connection& db, std::string_view tenant_id, std::string_view contact_id) {
   auto active = sql::query_int64(db,
                                  "SELECT EXISTS (SELECT 1 FROM local_contact_roles r JOIN local_contacts c "
                                  "ON c.contact_id = r.contact_id AND c.tenant_id = r.tenant_id "
@@ -110,10 +104,8 @@ std::expected<void, AccountingError> is_active_supplier_contact(sql::Connection&
   return {};
 }
 
-std::expected<std::string, AccountingError> fast_create_supplier_contact(sql::Connection& db,
-                                                                         const AccessContext& access,
-                                                                         const SupplierReference& supplier,
-                                                                         std::string_view occurred_at) {
+Outcome<std::string> fast_create_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                                  const SupplierReference& supplier, std::string_view occurred_at) {
   if (const auto* existing = std::get_if<ExistingSupplier>(&supplier)) {
     if (auto ok = is_active_supplier_contact(db, access.tenant_id, existing->contact_id); !ok)
       return std::unexpected(ok.error());
@@ -132,8 +124,7 @@ std::expected<std::string, AccountingError> fast_create_supplier_contact(sql::Co
   return contact_id;
 }
 
-std::expected<std::vector<SupplierContact>, AccountingError> list_active_supplier_contacts(
-    sql::Connection& db, const AccessContext& access) {
+Outcome<std::vector<SupplierContact>> list_active_supplier_contacts(sql::Connection& db, const AccessContext& access) {
   if (auto ok = require(access, kPermissionRead); !ok) return std::unexpected(ok.error());
   auto st = db.prepare(
       "SELECT c.contact_id, c.display_name FROM local_contacts c WHERE c.tenant_id = ?1 AND c.archived_at IS NULL "
@@ -146,18 +137,15 @@ std::expected<std::vector<SupplierContact>, AccountingError> list_active_supplie
   return std::move(*contacts);
 }
 
-std::expected<std::vector<SupplierManagementRow>, AccountingError> list_supplier_management(
-    sql::Connection& db, const AccessContext& access) {
+Outcome<std::vector<SupplierManagementRow>> list_supplier_management(sql::Connection& db, const AccessContext& access) {
   if (auto ok = require(access, kPermissionRead); !ok) return std::unexpected(ok.error());
   return query_management(
       db, management_select(" ORDER BY c.archived_at IS NOT NULL, c.archived_at, c.display_name, c.contact_id"),
       access.tenant_id, std::nullopt);
 }
 
-std::expected<CreatedContact, AccountingError> create_creditor_contact(sql::Connection& db,
-                                                                       const AccessContext& access,
-                                                                       std::string_view display_name,
-                                                                       const std::vector<std::string>& roles) {
+Outcome<CreatedContact> create_creditor_contact(sql::Connection& db, const AccessContext& access,
+                                                std::string_view display_name, const std::vector<std::string>& roles) {
   if (auto ok = require(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   const auto name = trimmed(display_name);
   if (name.empty() || roles.empty()) return std::unexpected(kInvalid);
@@ -183,15 +171,13 @@ std::expected<CreatedContact, AccountingError> create_creditor_contact(sql::Conn
   return created;
 }
 
-std::expected<SupplierManagementRow, AccountingError> rename_supplier_contact(sql::Connection& db,
-                                                                              const AccessContext& access,
-                                                                              std::string_view contact_id,
-                                                                              std::string_view display_name) {
+Outcome<SupplierManagementRow> rename_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                                       std::string_view contact_id, std::string_view display_name) {
   if (auto ok = require(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   const auto name = trimmed(display_name);
   if (name.empty()) return std::unexpected(kInvalid);
   const auto now = unix_seconds_text();
-  return change_supplier(db, access, contact_id, [&]() -> std::expected<void, AccountingError> {
+  return change_supplier(db, access, contact_id, [&]() -> Outcome<void> {
     auto changed = sql::execute(db,
                                 "UPDATE local_contacts SET display_name = ?1, updated_by = ?2, updated_at = ?3 "
                                 "WHERE tenant_id = ?4 AND contact_id = ?5",
@@ -202,12 +188,11 @@ std::expected<SupplierManagementRow, AccountingError> rename_supplier_contact(sq
   });
 }
 
-std::expected<SupplierManagementRow, AccountingError> archive_supplier_contact(sql::Connection& db,
-                                                                               const AccessContext& access,
-                                                                               std::string_view contact_id) {
+Outcome<SupplierManagementRow> archive_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                                        std::string_view contact_id) {
   if (auto ok = require(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   const auto now = unix_seconds_text();
-  return change_supplier(db, access, contact_id, [&]() -> std::expected<void, AccountingError> {
+  return change_supplier(db, access, contact_id, [&]() -> Outcome<void> {
     auto changed = sql::execute(db,
                                 "UPDATE local_contacts SET archived_at = COALESCE(archived_at, ?1), "
                                 "archived_by = COALESCE(archived_by, ?2), updated_by = ?2, updated_at = ?1 "
@@ -219,8 +204,8 @@ std::expected<SupplierManagementRow, AccountingError> archive_supplier_contact(s
   });
 }
 
-std::expected<void, AccountingError> delete_unused_supplier_contact(sql::Connection& db, const AccessContext& access,
-                                                                    std::string_view contact_id) {
+Outcome<void> delete_unused_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                             std::string_view contact_id) {
   if (auto ok = require(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   const auto now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);

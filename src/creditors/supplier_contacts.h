@@ -16,6 +16,7 @@
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -54,8 +55,7 @@ namespace vt {
 
 // The contact carries the role 'supplier' in the tenant and is not archived;
 // false or a failed query: CrossTenantReference.
-std::expected<void, AccountingError> is_active_supplier_contact(sql::Connection& db, std::string_view tenant_id,
-                                                                std::string_view contact_id);
+Outcome<void> is_active_supplier_contact(sql::Connection& db, std::string_view tenant_id, std::string_view contact_id);
 
 // Inside the caller's transaction (undone with it): the contact id to store.
 // `existing`: the id unchanged when is_active_supplier_contact holds, else
@@ -63,10 +63,8 @@ std::expected<void, AccountingError> is_active_supplier_contact(sql::Connection&
 // (InvalidDoubleEntry); inserts the contact, its 'supplier' role and the
 // audit event "creditor.supplier_fast_created"; a failed statement:
 // InvalidDoubleEntry.
-std::expected<std::string, AccountingError> fast_create_supplier_contact(sql::Connection& db,
-                                                                         const AccessContext& access,
-                                                                         const SupplierReference& supplier,
-                                                                         std::string_view occurred_at);
+Outcome<std::string> fast_create_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                                  const SupplierReference& supplier, std::string_view occurred_at);
 
 // ---------------------------------------------------------------------------
 // Supplier management.
@@ -117,32 +115,25 @@ struct CreatedContact {
 };
 
 // The tenant's active suppliers by name, then id. "read".
-std::expected<std::vector<SupplierContact>, AccountingError> list_active_supplier_contacts(
-    sql::Connection& db, const AccessContext& access);
+Outcome<std::vector<SupplierContact>> list_active_supplier_contacts(sql::Connection& db, const AccessContext& access);
 // Every supplier of the tenant: active ones first, then by name and id. "read".
-std::expected<std::vector<SupplierManagementRow>, AccountingError> list_supplier_management(
-    sql::Connection& db, const AccessContext& access);
+Outcome<std::vector<SupplierManagementRow>> list_supplier_management(sql::Connection& db, const AccessContext& access);
 
 // "book"; trimmed name not blank, roles not empty and each 'customer' or
 // 'supplier' (else InvalidDoubleEntry); one transaction with the audit event
 // "creditor.contact_created".
-std::expected<CreatedContact, AccountingError> create_creditor_contact(sql::Connection& db,
-                                                                       const AccessContext& access,
-                                                                       std::string_view display_name,
-                                                                       const std::vector<std::string>& roles);
+Outcome<CreatedContact> create_creditor_contact(sql::Connection& db, const AccessContext& access,
+                                                std::string_view display_name, const std::vector<std::string>& roles);
 // "book"; renames one of the tenant's suppliers (CrossTenantReference for any
 // other contact); document snapshots keep the old name.
-std::expected<SupplierManagementRow, AccountingError> rename_supplier_contact(sql::Connection& db,
-                                                                              const AccessContext& access,
-                                                                              std::string_view contact_id,
-                                                                              std::string_view display_name);
+Outcome<SupplierManagementRow> rename_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                                       std::string_view contact_id, std::string_view display_name);
 // "book"; a second archiving keeps the first time and actor.
-std::expected<SupplierManagementRow, AccountingError> archive_supplier_contact(sql::Connection& db,
-                                                                               const AccessContext& access,
-                                                                               std::string_view contact_id);
+Outcome<SupplierManagementRow> archive_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                                        std::string_view contact_id);
 // "book"; a supplier in use is refused with SupplierContactInUse; otherwise
 // its roles and the contact are deleted.
-std::expected<void, AccountingError> delete_unused_supplier_contact(sql::Connection& db, const AccessContext& access,
-                                                                    std::string_view contact_id);
+Outcome<void> delete_unused_supplier_contact(sql::Connection& db, const AccessContext& access,
+                                             std::string_view contact_id);
 
 }  // namespace vt

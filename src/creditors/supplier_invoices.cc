@@ -22,7 +22,7 @@ std::string_view trimmed(std::string_view text) { return chart::trim_unicode_whi
 
 // An optional date: absent, null or blank is none; anything else must be a
 // real day written "YYYY-MM-DD".
-std::expected<std::optional<std::string>, AccountingError> optional_date(const std::optional<std::string>& text) {
+Outcome<std::optional<std::string>> optional_date(const std::optional<std::string>& text) {
   if (!text || trimmed(*text).empty()) return std::optional<std::string>{};
   if (!parse_calendar_date(*text)) return std::unexpected(Kind::InvalidDoubleEntry);
   return std::optional<std::string>{*text};
@@ -38,9 +38,9 @@ struct CheckedInvoice {
 
 // The input rules in their order, then the fiscal year of the invoice date.
 // Nothing is written.
-std::expected<CheckedInvoice, AccountingError> check_invoice_input(sql::Connection& db, const AccessContext& access,
-                                                                   const SaveCreditorDraftRequest& input,
-                                                                   const std::optional<std::string>& planned) {
+Outcome<CheckedInvoice> check_invoice_input(sql::Connection& db, const AccessContext& access,
+                                            const SaveCreditorDraftRequest& input,
+                                            const std::optional<std::string>& planned) {
   CheckedInvoice out;
   if (!parse_calendar_date(input.invoice_date)) return std::unexpected(Kind::InvalidDoubleEntry);
   auto due = optional_date(input.due_date);
@@ -70,9 +70,8 @@ std::expected<CheckedInvoice, AccountingError> check_invoice_input(sql::Connecti
 // Another supplier invoice of the tenant with the same supplier and stored
 // number, in any status and year. A supplier created with this draft has
 // none.
-std::expected<void, AccountingError> check_not_duplicate(sql::Connection& db, std::string_view tenant_id,
-                                                         std::string_view supplier_id, std::string_view invoice_number,
-                                                         std::string_view except_document_id) {
+Outcome<void> check_not_duplicate(sql::Connection& db, std::string_view tenant_id, std::string_view supplier_id,
+                                  std::string_view invoice_number, std::string_view except_document_id) {
   auto found = sql::query_int64(db,
                                 "SELECT EXISTS(SELECT 1 FROM local_creditor_documents WHERE tenant_id = ?1 "
                                 "AND supplier_id = ?2 AND invoice_number = ?3 AND document_type = 'supplier_invoice' "
@@ -83,8 +82,7 @@ std::expected<void, AccountingError> check_not_duplicate(sql::Connection& db, st
   return {};
 }
 
-std::expected<CreditorDocument, AccountingError> read_back(sql::Connection& db, std::string_view tenant_id,
-                                                           std::string_view document_id) {
+Outcome<CreditorDocument> read_back(sql::Connection& db, std::string_view tenant_id, std::string_view document_id) {
   auto document = load_creditor_document(db, tenant_id, document_id);
   if (!document || !*document) return std::unexpected(Kind::InvalidDoubleEntry);
   return std::move(**document);
@@ -92,26 +90,26 @@ std::expected<CreditorDocument, AccountingError> read_back(sql::Connection& db, 
 
 }  // namespace
 
-std::expected<AccountingMethodContext, std::string> supplier_invoice_method(sql::Connection& db,
-                                                                            const AccessContext& access) {
+Outcome<AccountingMethodContext> supplier_invoice_method(sql::Connection& db, const AccessContext& access) {
   auto method = load_active_accounting_method(db, access);
   if (!method) return std::unexpected(std::move(method.error()));
   if (method->first != AccountingMethod::Accrual && method->first != AccountingMethod::Cash)
-    return std::unexpected(accounting_error_text(Kind::UnsupportedAccountingOperation));
+    return std::unexpected(Kind::UnsupportedAccountingOperation);
   return std::move(method->second);
 }
 
-std::expected<void, std::string> supplier_invoice_draft_method(sql::Connection& db, const AccessContext& access) {
+Outcome<void> supplier_invoice_draft_method(sql::Connection& db, const AccessContext& access) {
   auto method = load_active_accounting_method(db, access);
   if (!method) return std::unexpected(std::move(method.error()));
   if (method->first == AccountingMethod::CashBook)
-    return std::unexpected(accounting_error_text(Kind::UnsupportedAccountingOperation));
+    return std::unexpected(Kind::UnsupportedAccountingOperation);
   return {};
 }
 
-std::expected<CreditorDocument, AccountingError> create_supplier_invoice_draft(
-    sql::Connection& db, const AccessContext& access, const SaveCreditorDraftRequest& input,
-    const std::optional<std::string>& planned_payment_date, const std::optional<std::string>& override_reason) {
+Outcome<CreditorDocument> create_supplier_invoice_draft(sql::Connection& db, const AccessContext& access,
+                                                        const SaveCreditorDraftRequest& input,
+                                                        const std::optional<std::string>& planned_payment_date,
+                                                        const std::optional<std::string>& override_reason) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   std::optional<std::string> reason;
   if (override_reason) {
@@ -163,9 +161,10 @@ std::expected<CreditorDocument, AccountingError> create_supplier_invoice_draft(
   return read_back(db, access.tenant_id, document_id);
 }
 
-std::expected<CreditorDocument, AccountingError> update_supplier_invoice_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id,
-    const SaveCreditorDraftRequest& input, const std::optional<std::string>& planned_payment_date) {
+Outcome<CreditorDocument> update_supplier_invoice_draft(sql::Connection& db, const AccessContext& access,
+                                                        std::string_view document_id,
+                                                        const SaveCreditorDraftRequest& input,
+                                                        const std::optional<std::string>& planned_payment_date) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   auto checked = check_invoice_input(db, access, input, planned_payment_date);
   if (!checked) return std::unexpected(checked.error());
@@ -213,24 +212,23 @@ std::expected<CreditorDocument, AccountingError> update_supplier_invoice_draft(
   return std::move(**document);
 }
 
-std::expected<CreditorFinalizeResult, std::string> finalize_supplier_invoice(sql::Connection& db,
-                                                                             const AccessContext& access,
-                                                                             std::string_view document_id) {
+Outcome<CreditorFinalizeResult> finalize_supplier_invoice(sql::Connection& db, const AccessContext& access,
+                                                          std::string_view document_id) {
   auto method = supplier_invoice_method(db, access);
   if (!method) return std::unexpected(std::move(method.error()));
   auto document = load_creditor_document(db, access.tenant_id, document_id);
-  if (!document) return std::unexpected(accounting_error_text(Kind::AccountingReferenceInvalid));
-  if (!*document) return std::unexpected(accounting_error_text(Kind::CrossTenantReference));
+  if (!document) return std::unexpected(Kind::AccountingReferenceInvalid);
+  if (!*document) return std::unexpected(Kind::CrossTenantReference);
   if ((*document)->document_type != CreditorDocumentType::SupplierInvoice)
-    return std::unexpected(accounting_error_text(Kind::AccountingReferenceInvalid));
+    return std::unexpected(Kind::AccountingReferenceInvalid);
   const posting::SupplierInvoiceCase invoice{std::string(document_id)};
   if (method->method == AccountingMethod::Accrual) {
     auto posted = posting::run_accrual_posting_case(db, access, *method, {invoice});
-    if (!posted) return std::unexpected(accounting_error_text(posted.error()));
+    if (!posted) return std::unexpected(posted.error());
     return CreditorFinalizeResult{"AC-02", std::string(kOutcomeJournalAndOpenItem), posted->entry_id};
   }
   auto recorded = posting::run_cash_posting_case(db, access, *method, {invoice});
-  if (!recorded) return std::unexpected(accounting_error_text(recorded.error()));
+  if (!recorded) return std::unexpected(recorded.error());
   if (const auto* entry = std::get_if<posting::JournalEntryPosted>(&*recorded))
     return CreditorFinalizeResult{posting::cash_posting_case_code({invoice}), std::string(kOutcomeJournal),
                                   entry->entry.entry_id};
@@ -238,8 +236,9 @@ std::expected<CreditorFinalizeResult, std::string> finalize_supplier_invoice(sql
                                 std::string(kOutcomeAdministrative), std::nullopt};
 }
 
-std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_supplier_invoice_drafts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+Outcome<std::vector<SupplierInvoiceDraftRow>> list_supplier_invoice_drafts(sql::Connection& db,
+                                                                           std::string_view tenant_id,
+                                                                           std::string_view fiscal_year_id) {
   auto st = db.prepare(
       "SELECT d.document_id, d.supplier_id, COALESCE(d.supplier_display_name, (SELECT c.display_name FROM "
       "local_contacts c WHERE c.tenant_id = d.tenant_id AND c.contact_id = d.supplier_id)), d.invoice_number, "

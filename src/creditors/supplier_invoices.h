@@ -18,6 +18,7 @@
 #include "creditors/creditor_inputs.h"
 #include "creditors/supplier_contacts.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -94,24 +95,25 @@ struct BookLocalSupplierInvoiceDirectCommand {
 // "book", the input rules and the fiscal year of the invoice date, then one
 // transaction: supplier, line accounts, the duplicate test (skipped with an
 // override reason, which is stored), document, lines, audit. The new draft.
-std::expected<CreditorDocument, AccountingError> create_supplier_invoice_draft(
-    sql::Connection& db, const AccessContext& access, const SaveCreditorDraftRequest& input,
-    const std::optional<std::string>& planned_payment_date, const std::optional<std::string>& override_reason);
+Outcome<CreditorDocument> create_supplier_invoice_draft(sql::Connection& db, const AccessContext& access,
+                                                        const SaveCreditorDraftRequest& input,
+                                                        const std::optional<std::string>& planned_payment_date,
+                                                        const std::optional<std::string>& override_reason);
 
 // "book", the same input rules, then one transaction: the tenant's supplier
 // invoice draft without an open item, of the open active year, changed by its
 // creator or a reviewer; the duplicate test runs when supplier or number
 // change and no override is stored.
-std::expected<CreditorDocument, AccountingError> update_supplier_invoice_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id,
-    const SaveCreditorDraftRequest& input, const std::optional<std::string>& planned_payment_date);
+Outcome<CreditorDocument> update_supplier_invoice_draft(sql::Connection& db, const AccessContext& access,
+                                                        std::string_view document_id,
+                                                        const SaveCreditorDraftRequest& input,
+                                                        const std::optional<std::string>& planned_payment_date);
 
 // Finalizes a supplier invoice draft by the active year's method: AC-02
 // (accrual), CA-02 (cash); other methods are refused before anything is
 // written. A German text on refusal.
-std::expected<CreditorFinalizeResult, std::string> finalize_supplier_invoice(sql::Connection& db,
-                                                                             const AccessContext& access,
-                                                                             std::string_view document_id);
+Outcome<CreditorFinalizeResult> finalize_supplier_invoice(sql::Connection& db, const AccessContext& access,
+                                                          std::string_view document_id);
 
 // One draft of the supplier invoice drafts list.
 struct SupplierInvoiceDraftRow {
@@ -150,14 +152,14 @@ struct SupplierInvoiceDraftRow {
 };
 
 // The year's supplier invoice drafts without an open item, newest first.
-std::expected<std::vector<SupplierInvoiceDraftRow>, AccountingError> list_supplier_invoice_drafts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+Outcome<std::vector<SupplierInvoiceDraftRow>> list_supplier_invoice_drafts(sql::Connection& db,
+                                                                           std::string_view tenant_id,
+                                                                           std::string_view fiscal_year_id);
 
 // The method of the active year for finalizing and direct booking: accrual
 // and cash pass; the other methods are refused before anything is written.
-std::expected<AccountingMethodContext, std::string> supplier_invoice_method(sql::Connection& db,
-                                                                            const AccessContext& access);
+Outcome<AccountingMethodContext> supplier_invoice_method(sql::Connection& db, const AccessContext& access);
 // Drafts are saved under every method but the cash book.
-std::expected<void, std::string> supplier_invoice_draft_method(sql::Connection& db, const AccessContext& access);
+Outcome<void> supplier_invoice_draft_method(sql::Connection& db, const AccessContext& access);
 
 }  // namespace vt

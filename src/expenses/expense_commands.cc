@@ -20,51 +20,37 @@ namespace {
 // the permission it needs (review stands in for book).
 constexpr const Requirement& kExpenses = requirement::kSignedIn;
 
-template <class T>
-Outcome<T> outcome(std::expected<T, AccountingError> result) {
-  if (!result) return std::unexpected(result.error());
-  return std::move(*result);
-}
-
-template <class T>
-Outcome<T> outcome(std::expected<T, std::string> result) {
-  if (!result) return std::unexpected(std::move(result.error()));
-  return std::move(*result);
-}
-
 Outcome<CreditorDocument> create_local_private_expense_draft(Session& session,
                                                              CreateLocalPrivateExpenseDraftCommand request) {
-  return outcome(guarded_create_private_expense_draft(session.db(), session.access,
-                                                      private_expense_draft_input(std::move(request))));
+  return guarded_create_private_expense_draft(session.db(), session.access,
+                                              private_expense_draft_input(std::move(request)));
 }
 
 Outcome<CreditorDocument> update_local_private_expense_draft(Session& session,
                                                              UpdateLocalPrivateExpenseDraftCommand request) {
-  return outcome(
-      guarded_update_private_expense_draft(session.db(), session.access, request.document_id, request.input));
+  return guarded_update_private_expense_draft(session.db(), session.access, request.document_id, request.input);
 }
 
 Outcome<CreditorDocument> create_local_direct_expense_draft(Session& session,
                                                             CreateLocalDirectExpenseDraftCommand request) {
   if (auto ok = supplier_invoice_draft_method(session.db(), session.access); !ok)
     return std::unexpected(std::move(ok.error()));
-  return outcome(guarded_create_direct_expense_draft(session.db(), session.access, request));
+  return guarded_create_direct_expense_draft(session.db(), session.access, request);
 }
 
 Outcome<CreditorDocument> update_local_direct_expense_draft(Session& session,
                                                             UpdateLocalDirectExpenseDraftCommand request) {
-  return outcome(
-      guarded_update_direct_expense_draft(session.db(), session.access, request.document_id, request.input));
+  return guarded_update_direct_expense_draft(session.db(), session.access, request.document_id, request.input);
 }
 
 Outcome<CreditorFinalizeResult> finalize_local_private_expense(Session& session,
                                                                LocalCreditorDocumentActionCommand request) {
-  return outcome(finalize_private_expense_posting(session.db(), session.access, request.document_id));
+  return finalize_private_expense_posting(session.db(), session.access, request.document_id);
 }
 
 Outcome<CreditorFinalizeResult> finalize_local_direct_expense(Session& session,
                                                               LocalCreditorDocumentActionCommand request) {
-  return outcome(finalize_direct_expense_posting(session.db(), session.access, request.document_id));
+  return finalize_direct_expense_posting(session.db(), session.access, request.document_id);
 }
 
 // Both direct bookings: the method first (accrual and cash book here), then
@@ -77,8 +63,8 @@ Outcome<CreditorFinalizeResult> book_local_private_expense_direct(Session& sessi
   auto draft = guarded_create_private_expense_draft(db, access, private_expense_draft_input(std::move(request.input)));
   if (!draft) return std::unexpected(draft.error());
   const std::string document_id = draft->document_id;
-  return outcome(finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
-                                       [&] { return finalize_private_expense_posting(db, access, document_id); }));
+  return finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
+                               [&] { return finalize_private_expense_posting(db, access, document_id); });
 }
 
 Outcome<CreditorFinalizeResult> book_local_direct_expense_direct(Session& session,
@@ -89,30 +75,30 @@ Outcome<CreditorFinalizeResult> book_local_direct_expense_direct(Session& sessio
   auto draft = guarded_create_direct_expense_draft(db, access, request.input);
   if (!draft) return std::unexpected(draft.error());
   const std::string document_id = draft->document_id;
-  return outcome(finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
-                                       [&] { return finalize_direct_expense_posting(db, access, document_id); }));
+  return finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
+                               [&] { return finalize_direct_expense_posting(db, access, document_id); });
 }
 
 Outcome<ReimbursementPaymentResult> record_local_private_expense_batch_reimbursement(
     Session& session, RecordLocalPrivateExpenseBatchReimbursementCommand request) {
   auto method = load_active_accounting_method(session.db(), session.access);
   if (!method) return std::unexpected(std::move(method.error()));
-  return outcome(run_private_expense_batch_reimbursement(session.db(), session.access, method->second, request));
+  return run_private_expense_batch_reimbursement(session.db(), session.access, method->second, request);
 }
 
 Outcome<ReimbursementPaymentResult> record_local_private_expense_reimbursement(
     Session& session, RecordLocalPrivateExpenseReimbursementCommand request) {
   auto method = load_active_accounting_method(session.db(), session.access);
   if (!method) return std::unexpected(std::move(method.error()));
-  return outcome(record_private_expense_reimbursement(session.db(), session.access, method->second, request));
+  return record_private_expense_reimbursement(session.db(), session.access, method->second, request);
 }
 
 Outcome<std::vector<PrivateExpenseWorklistRow>> get_local_private_expense_worklist(Session& session) {
-  return outcome(guarded_list_private_expenses(session.db(), session.access, session.year().fiscal_year_id));
+  return guarded_list_private_expenses(session.db(), session.access, session.year().fiscal_year_id);
 }
 
 Outcome<std::vector<DirectExpenseWorklistRow>> get_local_direct_expense_worklist(Session& session) {
-  return outcome(guarded_list_direct_expenses(session.db(), session.access, session.year().fiscal_year_id));
+  return guarded_list_direct_expenses(session.db(), session.access, session.year().fiscal_year_id);
 }
 
 }  // namespace

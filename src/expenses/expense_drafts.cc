@@ -35,40 +35,39 @@ bool lines_add_up(const std::vector<CreditorDocumentLineInput>& lines, std::int6
   return sum == total_minor;
 }
 
-std::expected<TenantFiscalYear, AccountingError> check_private_input(sql::Connection& db, const AccessContext& access,
-                                                                     const CreatePrivateExpenseDraftRequest& input) {
+Outcome<TenantFiscalYear> check_private_input(sql::Connection& db, const AccessContext& access,
+                                              const CreatePrivateExpenseDraftRequest& input) {
   if (blank(input.reference) || !parse_calendar_date(input.document_date) || input.total_minor < 1 ||
       input.lines.empty() || blank(input.clearing_account_id) || !lines_add_up(input.lines, input.total_minor))
     return std::unexpected(Kind::InvalidDoubleEntry);
   return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
 }
 
-std::expected<TenantFiscalYear, AccountingError> check_direct_input(sql::Connection& db, const AccessContext& access,
-                                                                    const CreateDirectExpenseDraftRequest& input) {
+Outcome<TenantFiscalYear> check_direct_input(sql::Connection& db, const AccessContext& access,
+                                             const CreateDirectExpenseDraftRequest& input) {
   if (!parse_calendar_date(input.document_date) || input.total_minor < 1 || blank(input.description) ||
       blank(input.payment_account_id) || !lines_add_up(input.lines, input.total_minor))
     return std::unexpected(Kind::InvalidDoubleEntry);
   return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
 }
 
-std::expected<void, AccountingError> check_clearing_account(sql::Connection& db, const AccessContext& access,
-                                                            std::string_view year_id, std::string_view account_id) {
+Outcome<void> check_clearing_account(sql::Connection& db, const AccessContext& access, std::string_view year_id,
+                                     std::string_view account_id) {
   if (auto ok = check_account_bookable(db, access.tenant_id, account_id); !ok) return ok;
   if (!is_clearing_role_account(db, access.tenant_id, year_id, account_id))
     return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
   return {};
 }
 
-std::expected<void, AccountingError> audit(sql::Connection& db, const AccessContext& access,
-                                           std::string_view document_id, std::string_view event,
-                                           std::string_view now) {
+Outcome<void> audit(sql::Connection& db, const AccessContext& access, std::string_view document_id,
+                    std::string_view event, std::string_view now) {
   return insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id, event, std::nullopt, now);
 }
 
 // The draft after its commit: a failed read InvalidDoubleEntry, no row
 // `missing`.
-std::expected<CreditorDocument, AccountingError> read_back(sql::Connection& db, const AccessContext& access,
-                                                           std::string_view document_id, AccountingError missing) {
+Outcome<CreditorDocument> read_back(sql::Connection& db, const AccessContext& access, std::string_view document_id,
+                                    AccountingError missing) {
   auto document = load_creditor_document(db, access.tenant_id, document_id);
   if (!document) return std::unexpected(Kind::InvalidDoubleEntry);
   if (!*document) return std::unexpected(missing);
@@ -86,10 +85,11 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
 // the document's rows (`write`, given the supplier) and the audit event
 // `event`; answers the draft read back.
 template <class SupplierOf, class CheckAccounts, class Write>
-std::expected<CreditorDocument, AccountingError> write_expense_draft(
-    sql::Connection& db, const AccessContext& access, CreditorDocumentType type, const TenantFiscalYear& year,
-    std::optional<std::string_view> changed, std::string_view document_id, std::string_view now,
-    SupplierOf supplier_of, CheckAccounts check_accounts, Write write, std::string_view event) {
+Outcome<CreditorDocument> write_expense_draft(sql::Connection& db, const AccessContext& access,
+                                              CreditorDocumentType type, const TenantFiscalYear& year,
+                                              std::optional<std::string_view> changed, std::string_view document_id,
+                                              std::string_view now, SupplierOf supplier_of,
+                                              CheckAccounts check_accounts, Write write, std::string_view event) {
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
@@ -108,7 +108,7 @@ std::expected<CreditorDocument, AccountingError> write_expense_draft(
 }
 
 // The result of the UPDATE of a draft's document row: exactly that draft.
-std::expected<void, AccountingError> one_draft_changed(const sql::Result<int>& updated) {
+Outcome<void> one_draft_changed(const sql::Result<int>& updated) {
   if (!updated) return std::unexpected(Kind::InvalidDoubleEntry);
   if (*updated != 1) return std::unexpected(Kind::PostedDocumentNotDeletable);
   return {};
@@ -117,7 +117,7 @@ std::expected<void, AccountingError> one_draft_changed(const sql::Result<int>& u
 // The private expense's supplier: none, or the one named (created when new).
 auto private_supplier(sql::Connection& db, const AccessContext& access, const CreatePrivateExpenseDraftRequest& input,
                       std::string_view now) {
-  return [&db, &access, &input, now]() -> std::expected<std::optional<std::string>, AccountingError> {
+  return [&db, &access, &input, now]() -> Outcome<std::optional<std::string>> {
     if (!input.supplier) return std::optional<std::string>{};
     auto resolved = fast_create_supplier_contact(db, access, *input.supplier, now);
     if (!resolved) return std::unexpected(resolved.error());
@@ -127,7 +127,7 @@ auto private_supplier(sql::Connection& db, const AccessContext& access, const Cr
 
 auto private_accounts(sql::Connection& db, const AccessContext& access, const TenantFiscalYear& year,
                       const CreatePrivateExpenseDraftRequest& input) {
-  return [&db, &access, &year, &input]() -> std::expected<void, AccountingError> {
+  return [&db, &access, &year, &input]() -> Outcome<void> {
     if (auto ok = check_clearing_account(db, access, year.fiscal_year_id, input.clearing_account_id); !ok) return ok;
     return check_line_accounts_bookable(db, access.tenant_id, input.lines);
   };
@@ -140,7 +140,7 @@ auto direct_supplier(sql::Connection& db, const AccessContext& access, const Cre
 
 auto direct_accounts(sql::Connection& db, const AccessContext& access, const TenantFiscalYear& year,
                      const CreateDirectExpenseDraftRequest& input) {
-  return [&db, &access, &year, &input]() -> std::expected<void, AccountingError> {
+  return [&db, &access, &year, &input]() -> Outcome<void> {
     if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok) return ok;
     if (!is_bank_role_account(db, access.tenant_id, year.fiscal_year_id, input.payment_account_id))
       return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
@@ -159,21 +159,21 @@ CreatePrivateExpenseDraftRequest private_expense_draft_input(CreateLocalPrivateE
           std::move(command.lines)};
 }
 
-std::expected<CreditorDocument, AccountingError> guarded_create_private_expense_draft(
-    sql::Connection& db, const AccessContext& access, const CreatePrivateExpenseDraftRequest& input) {
+Outcome<CreditorDocument> guarded_create_private_expense_draft(sql::Connection& db, const AccessContext& access,
+                                                               const CreatePrivateExpenseDraftRequest& input) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   return create_private_expense_draft(db, access, input);
 }
 
-std::expected<CreditorDocument, AccountingError> guarded_update_private_expense_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id,
-    const CreatePrivateExpenseDraftRequest& input) {
+Outcome<CreditorDocument> guarded_update_private_expense_draft(sql::Connection& db, const AccessContext& access,
+                                                               std::string_view document_id,
+                                                               const CreatePrivateExpenseDraftRequest& input) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   return update_private_expense_draft(db, access, document_id, input);
 }
 
-std::expected<CreditorDocument, AccountingError> create_private_expense_draft(
-    sql::Connection& db, const AccessContext& access, const CreatePrivateExpenseDraftRequest& input) {
+Outcome<CreditorDocument> create_private_expense_draft(sql::Connection& db, const AccessContext& access,
+                                                       const CreatePrivateExpenseDraftRequest& input) {
   auto year = check_private_input(db, access, input);
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
@@ -181,7 +181,7 @@ std::expected<CreditorDocument, AccountingError> create_private_expense_draft(
   return write_expense_draft(
       db, access, CreditorDocumentType::PrivateExpense, *year, std::nullopt, document_id, now,
       private_supplier(db, access, input, now), private_accounts(db, access, *year, input),
-      [&](const std::optional<std::string>& supplier) -> std::expected<void, AccountingError> {
+      [&](const std::optional<std::string>& supplier) -> Outcome<void> {
         auto inserted = sql::execute(
             db,
             "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, "
@@ -196,16 +196,16 @@ std::expected<CreditorDocument, AccountingError> create_private_expense_draft(
       "creditor.private_expense_draft_created");
 }
 
-std::expected<CreditorDocument, AccountingError> update_private_expense_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id,
-    const CreatePrivateExpenseDraftRequest& input) {
+Outcome<CreditorDocument> update_private_expense_draft(sql::Connection& db, const AccessContext& access,
+                                                       std::string_view document_id,
+                                                       const CreatePrivateExpenseDraftRequest& input) {
   auto year = check_private_input(db, access, input);
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
   return write_expense_draft(
       db, access, CreditorDocumentType::PrivateExpense, *year, document_id, document_id, now,
       private_supplier(db, access, input, now), private_accounts(db, access, *year, input),
-      [&](const std::optional<std::string>& supplier) -> std::expected<void, AccountingError> {
+      [&](const std::optional<std::string>& supplier) -> Outcome<void> {
         auto updated = sql::execute(db,
                                     "UPDATE local_creditor_documents SET supplier_id = ?1, invoice_number = ?2, "
                                     "invoice_date = ?3, total_minor = ?4, clearing_account_id = ?5, updated_by = ?6, "
@@ -219,21 +219,21 @@ std::expected<CreditorDocument, AccountingError> update_private_expense_draft(
       "creditor.private_expense_draft_updated");
 }
 
-std::expected<CreditorDocument, AccountingError> guarded_create_direct_expense_draft(
-    sql::Connection& db, const AccessContext& access, const CreateDirectExpenseDraftRequest& input) {
+Outcome<CreditorDocument> guarded_create_direct_expense_draft(sql::Connection& db, const AccessContext& access,
+                                                              const CreateDirectExpenseDraftRequest& input) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   return create_direct_expense_draft(db, access, input);
 }
 
-std::expected<CreditorDocument, AccountingError> guarded_update_direct_expense_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id,
-    const CreateDirectExpenseDraftRequest& input) {
+Outcome<CreditorDocument> guarded_update_direct_expense_draft(sql::Connection& db, const AccessContext& access,
+                                                              std::string_view document_id,
+                                                              const CreateDirectExpenseDraftRequest& input) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   return update_direct_expense_draft(db, access, document_id, input);
 }
 
-std::expected<CreditorDocument, AccountingError> create_direct_expense_draft(
-    sql::Connection& db, const AccessContext& access, const CreateDirectExpenseDraftRequest& input) {
+Outcome<CreditorDocument> create_direct_expense_draft(sql::Connection& db, const AccessContext& access,
+                                                      const CreateDirectExpenseDraftRequest& input) {
   auto year = check_direct_input(db, access, input);
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
@@ -242,7 +242,7 @@ std::expected<CreditorDocument, AccountingError> create_direct_expense_draft(
   return write_expense_draft(
       db, access, CreditorDocumentType::DirectExpense, *year, std::nullopt, document_id, now,
       direct_supplier(db, access, input, now), direct_accounts(db, access, *year, input),
-      [&](const std::string& supplier) -> std::expected<void, AccountingError> {
+      [&](const std::string& supplier) -> Outcome<void> {
         auto inserted = sql::execute(
             db,
             "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, "
@@ -270,16 +270,16 @@ std::expected<CreditorDocument, AccountingError> create_direct_expense_draft(
       "creditor.direct_expense_draft_created");
 }
 
-std::expected<CreditorDocument, AccountingError> update_direct_expense_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view document_id,
-    const CreateDirectExpenseDraftRequest& input) {
+Outcome<CreditorDocument> update_direct_expense_draft(sql::Connection& db, const AccessContext& access,
+                                                      std::string_view document_id,
+                                                      const CreateDirectExpenseDraftRequest& input) {
   auto year = check_direct_input(db, access, input);
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
   return write_expense_draft(
       db, access, CreditorDocumentType::DirectExpense, *year, document_id, document_id, now,
       direct_supplier(db, access, input, now), direct_accounts(db, access, *year, input),
-      [&](const std::string& supplier) -> std::expected<void, AccountingError> {
+      [&](const std::string& supplier) -> Outcome<void> {
         auto updated = sql::execute(db,
                                     "UPDATE local_creditor_documents SET supplier_id = ?1, invoice_number = ?2, "
                                     "invoice_date = ?3, total_minor = ?4, description = ?5, note = ?6, "

@@ -11,49 +11,45 @@ namespace {
 
 using Kind = AccountingError;
 
-std::unexpected<std::string> refused(AccountingError kind) { return std::unexpected(accounting_error_text(kind)); }
-
 // The tenant's document of `type`: no row CrossTenantReference, a failed
 // read or another type AccountingReferenceInvalid.
-std::expected<void, std::string> require_document_of_type(sql::Connection& db, const AccessContext& access,
-                                                          std::string_view document_id, CreditorDocumentType type) {
+Outcome<void> require_document_of_type(sql::Connection& db, const AccessContext& access, std::string_view document_id,
+                                       CreditorDocumentType type) {
   auto document = load_creditor_document(db, access.tenant_id, document_id);
-  if (!document) return refused(Kind::AccountingReferenceInvalid);
-  if (!*document) return refused(Kind::CrossTenantReference);
-  if ((*document)->document_type != type) return refused(Kind::AccountingReferenceInvalid);
+  if (!document) return std::unexpected(Kind::AccountingReferenceInvalid);
+  if (!*document) return std::unexpected(Kind::CrossTenantReference);
+  if ((*document)->document_type != type) return std::unexpected(Kind::AccountingReferenceInvalid);
   return {};
 }
 
 // Runs the accrual or cash case of `event`; the income/expense method and
 // the cash book are not booked here.
-std::expected<CreditorFinalizeResult, std::string> run_expense_case(sql::Connection& db, const AccessContext& access,
-                                                                    AccountingMethod method,
-                                                                    const AccountingMethodContext& context,
-                                                                    posting::PostingCaseEvent event) {
+Outcome<CreditorFinalizeResult> run_expense_case(sql::Connection& db, const AccessContext& access,
+                                                 AccountingMethod method, const AccountingMethodContext& context,
+                                                 posting::PostingCaseEvent event) {
   if (method == AccountingMethod::Accrual) {
     posting::AccrualPostingCase posting_case{std::move(event)};
     const std::string code = posting::accrual_posting_case_code(posting_case);
     auto posted = posting::run_accrual_posting_case(db, access, context, posting_case);
-    if (!posted) return refused(posted.error());
+    if (!posted) return std::unexpected(posted.error());
     return CreditorFinalizeResult{code, std::string(kOutcomeJournal), posted->entry_id};
   }
   if (method == AccountingMethod::Cash) {
     posting::CashPostingCase posting_case{std::move(event)};
     const std::string code = posting::cash_posting_case_code(posting_case);
     auto posted = posting::run_cash_posting_case(db, access, context, posting_case);
-    if (!posted) return refused(posted.error());
+    if (!posted) return std::unexpected(posted.error());
     const auto* entry = std::get_if<posting::JournalEntryPosted>(&*posted);
-    if (!entry) return refused(Kind::InvalidDoubleEntry);
+    if (!entry) return std::unexpected(Kind::InvalidDoubleEntry);
     return CreditorFinalizeResult{code, std::string(kOutcomeJournal), entry->entry.entry_id};
   }
-  return refused(Kind::UnsupportedAccountingOperation);
+  return std::unexpected(Kind::UnsupportedAccountingOperation);
 }
 
 }  // namespace
 
-std::expected<std::string, AccountingError> find_direct_expense_payment(sql::Connection& db,
-                                                                        std::string_view tenant_id,
-                                                                        std::string_view document_id) {
+Outcome<std::string> find_direct_expense_payment(sql::Connection& db, std::string_view tenant_id,
+                                                 std::string_view document_id) {
   auto id = sql::query_text(db,
                             "SELECT payment_id FROM local_payments WHERE tenant_id = ?1 AND external_source_id = ?2 "
                             "AND source = 'direct_expense' AND direction = 'supplier_payment'",
@@ -62,9 +58,8 @@ std::expected<std::string, AccountingError> find_direct_expense_payment(sql::Con
   return std::move(*id);
 }
 
-std::expected<CreditorFinalizeResult, std::string> finalize_private_expense_posting(sql::Connection& db,
-                                                                                    const AccessContext& access,
-                                                                                    std::string_view document_id) {
+Outcome<CreditorFinalizeResult> finalize_private_expense_posting(sql::Connection& db, const AccessContext& access,
+                                                                 std::string_view document_id) {
   auto method = load_active_accounting_method(db, access);
   if (!method) return std::unexpected(std::move(method.error()));
   if (auto ok = require_document_of_type(db, access, document_id, CreditorDocumentType::PrivateExpense); !ok)
@@ -73,9 +68,8 @@ std::expected<CreditorFinalizeResult, std::string> finalize_private_expense_post
                           posting::PrivateExpenseCase{std::string(document_id)});
 }
 
-std::expected<CreditorFinalizeResult, std::string> finalize_direct_expense_posting(sql::Connection& db,
-                                                                                   const AccessContext& access,
-                                                                                   std::string_view document_id) {
+Outcome<CreditorFinalizeResult> finalize_direct_expense_posting(sql::Connection& db, const AccessContext& access,
+                                                                std::string_view document_id) {
   auto method = load_active_accounting_method(db, access);
   if (!method) return std::unexpected(std::move(method.error()));
   if (auto ok = require_document_of_type(db, access, document_id, CreditorDocumentType::DirectExpense); !ok)
@@ -83,7 +77,7 @@ std::expected<CreditorFinalizeResult, std::string> finalize_direct_expense_posti
   // The payment is looked up before the method is: a direct expense without
   // its payment is refused as such under every method.
   auto payment = find_direct_expense_payment(db, access.tenant_id, document_id);
-  if (!payment) return refused(payment.error());
+  if (!payment) return std::unexpected(payment.error());
   return run_expense_case(db, access, method->first, method->second,
                           posting::DirectExpenseCase{std::string(document_id), std::move(*payment)});
 }

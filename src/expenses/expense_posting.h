@@ -12,22 +12,20 @@
 #include "creditors/creditor_inputs.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
 // The first draft payment row of the direct expense (source
 // "direct_expense", direction "supplier_payment"), whatever its status; none
 // or a failed read: AccountingReferenceInvalid.
-std::expected<std::string, AccountingError> find_direct_expense_payment(sql::Connection& db,
-                                                                        std::string_view tenant_id,
-                                                                        std::string_view document_id);
+Outcome<std::string> find_direct_expense_payment(sql::Connection& db, std::string_view tenant_id,
+                                                 std::string_view document_id);
 
-std::expected<CreditorFinalizeResult, std::string> finalize_private_expense_posting(sql::Connection& db,
-                                                                                    const AccessContext& access,
-                                                                                    std::string_view document_id);
+Outcome<CreditorFinalizeResult> finalize_private_expense_posting(sql::Connection& db, const AccessContext& access,
+                                                                 std::string_view document_id);
 
-std::expected<CreditorFinalizeResult, std::string> finalize_direct_expense_posting(sql::Connection& db,
-                                                                                   const AccessContext& access,
-                                                                                   std::string_view document_id);
+Outcome<CreditorFinalizeResult> finalize_direct_expense_posting(sql::Connection& db, const AccessContext& access,
+                                                                std::string_view document_id);
 
 }  // namespace vt

@@ -34,9 +34,8 @@ struct PrivateExpenseListRow {
 };
 
 // The second read and the outstanding amount of one listed expense.
-std::expected<std::int64_t, AccountingError> outstanding_in_transaction(sql::Connection& db,
-                                                                       std::string_view tenant_id,
-                                                                       std::string_view document_id) {
+Outcome<std::int64_t> outstanding_in_transaction(sql::Connection& db, std::string_view tenant_id,
+                                                 std::string_view document_id) {
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return std::unexpected(AccountingError::InvalidDoubleEntry);
   if (auto again = load_private_expense_document(db, tenant_id, document_id); !again)
@@ -60,8 +59,8 @@ void to_json(nlohmann::ordered_json& j, const PrivateExpenseWorklistRow& row) {
   j["archivedAt"] = row.archived_at ? nlohmann::ordered_json(*row.archived_at) : nlohmann::ordered_json();
 }
 
-std::expected<std::vector<PrivateExpenseWorklistRow>, AccountingError> list_private_expenses(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id) {
+Outcome<std::vector<PrivateExpenseWorklistRow>> list_private_expenses(sql::Connection& db, const AccessContext& access,
+                                                                      std::string_view fiscal_year_id) {
   auto st = db.prepare(
       "SELECT document_id, invoice_number, invoice_date, total_minor, clearing_account_id, archived_at "
       "FROM local_creditor_documents WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
@@ -70,7 +69,7 @@ std::expected<std::vector<PrivateExpenseWorklistRow>, AccountingError> list_priv
   if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
   st->bind_all(access.tenant_id, fiscal_year_id);
   std::vector<PrivateExpenseWorklistRow> rows;
-  std::optional<AccountingError> failure;
+  std::optional<Failure> failure;
   auto done = sql::for_each_row<PrivateExpenseListRow>(*st, [&](PrivateExpenseListRow row) {
     if (failure) return;
     auto outstanding = outstanding_in_transaction(db, access.tenant_id, row.document_id);
@@ -88,31 +87,32 @@ std::expected<std::vector<PrivateExpenseWorklistRow>, AccountingError> list_priv
   return rows;
 }
 
-std::expected<std::vector<PrivateExpenseWorklistRow>, AccountingError> guarded_list_private_expenses(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id) {
+Outcome<std::vector<PrivateExpenseWorklistRow>> guarded_list_private_expenses(sql::Connection& db,
+                                                                              const AccessContext& access,
+                                                                              std::string_view fiscal_year_id) {
   if (auto ok = check_accounting_permission(access, kPermissionRead); !ok) return std::unexpected(ok.error());
   auto rows = list_private_expenses(db, access, fiscal_year_id);
   if (!rows) return std::unexpected(AccountingError::InvalidDoubleEntry);
   return std::move(*rows);
 }
 
-std::expected<std::vector<DirectExpenseWorklistRow>, std::string> list_direct_expenses(sql::Connection& db,
-                                                                                       const AccessContext& access,
-                                                                                       std::string_view fiscal_year_id) {
+Outcome<std::vector<DirectExpenseWorklistRow>> list_direct_expenses(sql::Connection& db, const AccessContext& access,
+                                                                    std::string_view fiscal_year_id) {
   auto st = db.prepare(
       "SELECT document_id, COALESCE(NULLIF(description, ''), NULLIF(invoice_number, ''), 'Direkt bezahlt'), "
       "invoice_date, total_minor, document_status, archived_at FROM local_creditor_documents "
       "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND document_type = 'direct_expense' "
       "AND document_status IN ('posted', 'reversed') ORDER BY invoice_date DESC, document_id DESC");
-  if (!st) return std::unexpected(st.error().message);
+  if (!st) return std::unexpected(Failure::store(st.error().message));
   st->bind_all(access.tenant_id, fiscal_year_id);
   auto rows = sql::read_rows<DirectExpenseWorklistRow>(*st);
-  if (!rows) return std::unexpected(rows.error().message);
+  if (!rows) return std::unexpected(Failure::store(rows.error().message));
   return std::move(*rows);
 }
 
-std::expected<std::vector<DirectExpenseWorklistRow>, AccountingError> guarded_list_direct_expenses(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id) {
+Outcome<std::vector<DirectExpenseWorklistRow>> guarded_list_direct_expenses(sql::Connection& db,
+                                                                            const AccessContext& access,
+                                                                            std::string_view fiscal_year_id) {
   if (auto ok = check_accounting_permission(access, kPermissionRead); !ok) return std::unexpected(ok.error());
   auto rows = list_direct_expenses(db, access, fiscal_year_id);
   if (!rows) return std::unexpected(AccountingError::InvalidDoubleEntry);

@@ -13,6 +13,7 @@
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -34,11 +35,12 @@ void to_json(nlohmann::ordered_json& j, const PrivateExpenseWorklistRow& row);
 // descending, each read again and given its outstanding amount in a short
 // transaction of its own. One expense without a clearing account, or any
 // failure, fails the whole list.
-std::expected<std::vector<PrivateExpenseWorklistRow>, AccountingError> list_private_expenses(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id);
+Outcome<std::vector<PrivateExpenseWorklistRow>> list_private_expenses(sql::Connection& db, const AccessContext& access,
+                                                                      std::string_view fiscal_year_id);
 // "read", then the list; a failed list is InvalidDoubleEntry.
-std::expected<std::vector<PrivateExpenseWorklistRow>, AccountingError> guarded_list_private_expenses(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id);
+Outcome<std::vector<PrivateExpenseWorklistRow>> guarded_list_private_expenses(sql::Connection& db,
+                                                                              const AccessContext& access,
+                                                                              std::string_view fiscal_year_id);
 
 // One booked or reversed direct expense.
 struct DirectExpenseWorklistRow {
@@ -59,11 +61,11 @@ void to_json(nlohmann::ordered_json& j, const DirectExpenseWorklistRow& row);
 
 // The year's posted and reversed direct expenses, newest date first, then
 // by id descending; any failure fails the whole list.
-std::expected<std::vector<DirectExpenseWorklistRow>, std::string> list_direct_expenses(sql::Connection& db,
-                                                                                       const AccessContext& access,
-                                                                                       std::string_view fiscal_year_id);
+Outcome<std::vector<DirectExpenseWorklistRow>> list_direct_expenses(sql::Connection& db, const AccessContext& access,
+                                                                    std::string_view fiscal_year_id);
 // "read", then the list; a failed list is InvalidDoubleEntry.
-std::expected<std::vector<DirectExpenseWorklistRow>, AccountingError> guarded_list_direct_expenses(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id);
+Outcome<std::vector<DirectExpenseWorklistRow>> guarded_list_direct_expenses(sql::Connection& db,
+                                                                            const AccessContext& access,
+                                                                            std::string_view fiscal_year_id);
 
 }  // namespace vt

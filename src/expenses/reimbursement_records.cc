@@ -26,21 +26,20 @@ struct DocumentStateRow {
 };
 
 template <class Row, class... A>
-std::expected<std::optional<Row>, std::string> first_row(sql::Connection& db, std::string_view statement,
-                                                         A&&... args) {
+Outcome<std::optional<Row>> first_row(sql::Connection& db, std::string_view statement, A&&... args) {
   auto st = db.prepare(statement);
-  if (!st) return std::unexpected(st.error().message);
+  if (!st) return std::unexpected(Failure::store(st.error().message));
   st->bind_all(std::forward<A>(args)...);
   std::optional<Row> found;
   auto done = sql::for_each_row<Row>(*st, [&](Row row) {
     if (!found) found = std::move(row);
   });
-  if (!done) return std::unexpected(done.error().message);
+  if (!done) return std::unexpected(Failure::store(done.error().message));
   return found;
 }
 
-std::expected<PrivateExpenseDocumentState, AccountingError> document_state(
-    std::expected<std::optional<DocumentStateRow>, std::string> row, AccountingError failure) {
+Outcome<PrivateExpenseDocumentState> document_state(Outcome<std::optional<DocumentStateRow>> row,
+                                                    AccountingError failure) {
   if (!row || !*row || !is_posting_status((*row)->document_status)) return std::unexpected(failure);
   auto& r = **row;
   return PrivateExpenseDocumentState{std::move(r.fiscal_year_id), std::move(r.currency), r.total_minor,
@@ -96,8 +95,9 @@ void to_json(nlohmann::ordered_json& j, const ReimbursementPaymentResult& r) {
   j["paymentAccountId"] = r.payment_account_id;
 }
 
-std::expected<std::optional<ReimbursementPaymentResult>, std::string> load_reimbursement_payment(
-    sql::Connection& db, std::string_view tenant_id, std::string_view payment_id) {
+Outcome<std::optional<ReimbursementPaymentResult>> load_reimbursement_payment(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view payment_id) {
   return first_row<ReimbursementPaymentResult>(
       db,
       "SELECT reimbursement_payment_id, tenant_id, payment_date, amount_minor, payment_account_id FROM "
@@ -105,8 +105,8 @@ std::expected<std::optional<ReimbursementPaymentResult>, std::string> load_reimb
       tenant_id, payment_id);
 }
 
-std::expected<ReimbursementPaymentAmounts, AccountingError> load_reimbursement_payment_amounts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view payment_id) {
+Outcome<ReimbursementPaymentAmounts> load_reimbursement_payment_amounts(sql::Connection& db, std::string_view tenant_id,
+                                                                        std::string_view payment_id) {
   struct Row {
     std::int64_t amount_minor = 0;
     std::string currency;
@@ -122,9 +122,8 @@ std::expected<ReimbursementPaymentAmounts, AccountingError> load_reimbursement_p
                                      std::move((*row)->posting_status)};
 }
 
-std::expected<PrivateExpenseDocumentState, AccountingError> load_private_expense_document(sql::Connection& db,
-                                                                                         std::string_view tenant_id,
-                                                                                         std::string_view document_id) {
+Outcome<PrivateExpenseDocumentState> load_private_expense_document(sql::Connection& db, std::string_view tenant_id,
+                                                                   std::string_view document_id) {
   return document_state(first_row<DocumentStateRow>(db,
                                                     "SELECT fiscal_year_id, currency, total_minor, document_status, "
                                                     "clearing_account_id FROM local_creditor_documents WHERE "
@@ -134,8 +133,8 @@ std::expected<PrivateExpenseDocumentState, AccountingError> load_private_expense
                         Kind::CrossTenantReference);
 }
 
-std::expected<PrivateExpenseDocumentState, AccountingError> load_private_expense_document_by_id(
-    sql::Connection& db, std::string_view document_id) {
+Outcome<PrivateExpenseDocumentState> load_private_expense_document_by_id(sql::Connection& db,
+                                                                         std::string_view document_id) {
   return document_state(first_row<DocumentStateRow>(db,
                                                     "SELECT fiscal_year_id, currency, total_minor, document_status, "
                                                     "clearing_account_id FROM local_creditor_documents WHERE "
@@ -144,20 +143,20 @@ std::expected<PrivateExpenseDocumentState, AccountingError> load_private_expense
                         Kind::InvalidDoubleEntry);
 }
 
-std::expected<ReimbursementAllocationRecord, AccountingError> load_reimbursement_allocation(
-    sql::Connection& db, std::string_view tenant_id, std::string_view allocation_id) {
+Outcome<ReimbursementAllocationRecord> load_reimbursement_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                                     std::string_view allocation_id) {
   auto row = read_reimbursement_allocation(db, tenant_id, allocation_id);
   if (!row || !*row) return std::unexpected(Kind::CrossTenantReference);
   return std::move(**row);
 }
 
-std::expected<std::optional<ReimbursementAllocationRecord>, std::string> read_reimbursement_allocation(
-    sql::Connection& db, std::string_view tenant_id, std::string_view allocation_id) {
+Outcome<std::optional<ReimbursementAllocationRecord>> read_reimbursement_allocation(sql::Connection& db,
+                                                                                    std::string_view tenant_id,
+                                                                                    std::string_view allocation_id) {
   return first_row<ReimbursementAllocationRecord>(db, kAllocationColumns, tenant_id, allocation_id);
 }
 
-std::expected<std::int64_t, AccountingError> sum_live_reimbursement_payment_allocations(sql::Connection& db,
-                                                                                       std::string_view payment_id) {
+Outcome<std::int64_t> sum_live_reimbursement_payment_allocations(sql::Connection& db, std::string_view payment_id) {
   auto sum = sql::query_int64(db,
                               "SELECT COALESCE(SUM(amount_minor), 0) FROM local_reimbursement_allocations "
                               "WHERE reimbursement_payment_id = ?1 AND voided_at IS NULL",
@@ -166,8 +165,7 @@ std::expected<std::int64_t, AccountingError> sum_live_reimbursement_payment_allo
   return *sum;
 }
 
-std::expected<std::int64_t, AccountingError> available_private_expense_amount(sql::Connection& db,
-                                                                             std::string_view document_id) {
+Outcome<std::int64_t> available_private_expense_amount(sql::Connection& db, std::string_view document_id) {
   auto document = load_private_expense_document_by_id(db, document_id);
   if (!document) return std::unexpected(document.error());
   auto sum = sql::query_int64(db,
@@ -180,8 +178,7 @@ std::expected<std::int64_t, AccountingError> available_private_expense_amount(sq
   return *available;
 }
 
-std::expected<std::int64_t, std::string> sum_unreversed_private_expense_allocations(sql::Connection& db,
-                                                                                   std::string_view document_id) {
+Outcome<std::int64_t> sum_unreversed_private_expense_allocations(sql::Connection& db, std::string_view document_id) {
   auto sum = sql::query_int64(db,
                               "SELECT COALESCE(SUM(allocation.amount_minor), 0) FROM local_reimbursement_allocations "
                               "AS allocation JOIN local_reimbursement_payments AS payment ON "
@@ -191,12 +188,14 @@ std::expected<std::int64_t, std::string> sum_unreversed_private_expense_allocati
                               "?1 AND allocation.voided_at IS NULL AND payment.posting_status <> 'reversed' AND "
                               "document.document_status <> 'reversed'",
                               document_id);
-  if (!sum) return std::unexpected(sum.error().message);
+  if (!sum) return std::unexpected(Failure::store(sum.error().message));
   return *sum;
 }
 
-std::expected<std::vector<std::string>, AccountingError> load_reimbursement_payment_with_allocations(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view payment_id) {
+Outcome<std::vector<std::string>> load_reimbursement_payment_with_allocations(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view fiscal_year_id,
+                                                                              std::string_view payment_id) {
   auto header = first_row<PaymentHeaderRow>(db,
                                             "SELECT tenant_id, fiscal_year_id, amount_minor, posting_status FROM "
                                             "local_reimbursement_payments WHERE reimbursement_payment_id = ?1",

@@ -22,6 +22,7 @@
 
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -74,39 +75,39 @@ struct ReimbursementAllocationRecord {
 };
 
 // The tenant's payment, nothing when there is none, or the database's text.
-std::expected<std::optional<ReimbursementPaymentResult>, std::string> load_reimbursement_payment(
-    sql::Connection& db, std::string_view tenant_id, std::string_view payment_id);
+Outcome<std::optional<ReimbursementPaymentResult>> load_reimbursement_payment(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view payment_id);
 // No row, a failed read or an unknown status: CrossTenantReference.
-std::expected<ReimbursementPaymentAmounts, AccountingError> load_reimbursement_payment_amounts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view payment_id);
+Outcome<ReimbursementPaymentAmounts> load_reimbursement_payment_amounts(sql::Connection& db, std::string_view tenant_id,
+                                                                        std::string_view payment_id);
 // The tenant's private expense; no row, a failed read or an unknown status:
 // CrossTenantReference.
-std::expected<PrivateExpenseDocumentState, AccountingError> load_private_expense_document(sql::Connection& db,
-                                                                                         std::string_view tenant_id,
-                                                                                         std::string_view document_id);
+Outcome<PrivateExpenseDocumentState> load_private_expense_document(sql::Connection& db, std::string_view tenant_id,
+                                                                   std::string_view document_id);
 // The same by document id alone; every failure InvalidDoubleEntry.
-std::expected<PrivateExpenseDocumentState, AccountingError> load_private_expense_document_by_id(
-    sql::Connection& db, std::string_view document_id);
+Outcome<PrivateExpenseDocumentState> load_private_expense_document_by_id(sql::Connection& db,
+                                                                         std::string_view document_id);
 // Live or voided; no row or a failed read: CrossTenantReference.
-std::expected<ReimbursementAllocationRecord, AccountingError> load_reimbursement_allocation(
-    sql::Connection& db, std::string_view tenant_id, std::string_view allocation_id);
+Outcome<ReimbursementAllocationRecord> load_reimbursement_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                                     std::string_view allocation_id);
 // The same statement; nothing when there is none, or the database's text.
-std::expected<std::optional<ReimbursementAllocationRecord>, std::string> read_reimbursement_allocation(
-    sql::Connection& db, std::string_view tenant_id, std::string_view allocation_id);
+Outcome<std::optional<ReimbursementAllocationRecord>> read_reimbursement_allocation(sql::Connection& db,
+                                                                                    std::string_view tenant_id,
+                                                                                    std::string_view allocation_id);
 
 // The payment's live allocations; InvalidDoubleEntry on failure.
-std::expected<std::int64_t, AccountingError> sum_live_reimbursement_payment_allocations(sql::Connection& db,
-                                                                                       std::string_view payment_id);
+Outcome<std::int64_t> sum_live_reimbursement_payment_allocations(sql::Connection& db, std::string_view payment_id);
 // Total less every live allocation; InvalidDoubleEntry on any failure.
-std::expected<std::int64_t, AccountingError> available_private_expense_amount(sql::Connection& db,
-                                                                             std::string_view document_id);
+Outcome<std::int64_t> available_private_expense_amount(sql::Connection& db, std::string_view document_id);
 // Live allocations of unreversed payments on the unreversed expense.
-std::expected<std::int64_t, std::string> sum_unreversed_private_expense_allocations(sql::Connection& db,
-                                                                                   std::string_view document_id);
+Outcome<std::int64_t> sum_unreversed_private_expense_allocations(sql::Connection& db, std::string_view document_id);
 
 // The live allocations a booking of the payment may post, ascending by id;
 // allocations on reversed private expenses are left out.
-std::expected<std::vector<std::string>, AccountingError> load_reimbursement_payment_with_allocations(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view payment_id);
+Outcome<std::vector<std::string>> load_reimbursement_payment_with_allocations(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view fiscal_year_id,
+                                                                              std::string_view payment_id);
 
 }  // namespace vt

@@ -27,11 +27,9 @@ struct LiveReimbursementAllocation {
 
 }  // namespace
 
-std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::Connection& db,
-                                                                          const AccessContext& access,
-                                                                          std::string_view payment_id,
-                                                                          std::string_view reason,
-                                                                          std::string_view expected_case) {
+Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const AccessContext& access,
+                                                   std::string_view payment_id, std::string_view reason,
+                                                   std::string_view expected_case) {
   const std::string why(chart::trim_unicode_white_space(reason));
   if (why.empty()) return fail(Kind::DocumentNotReversible);
   auto day = open_reversal_day(db, access);
@@ -125,10 +123,8 @@ std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::C
   return {};
 }
 
-std::expected<void, AccountingError> route_reimbursement_payment_reversal(sql::Connection& db,
-                                                                          const AccessContext& access,
-                                                                          std::string_view payment_id,
-                                                                          std::string_view reason) {
+Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const AccessContext& access,
+                                                   std::string_view payment_id, std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   auto day = open_reversal_day(db, access);
@@ -142,11 +138,11 @@ std::expected<void, AccountingError> route_reimbursement_payment_reversal(sql::C
   return fail(Kind::UnsupportedAccountingOperation);
 }
 
-std::expected<std::monostate, Failure> reverse_local_reimbursement_payment(
-    Session& session, ReverseLocalReimbursementPaymentCommand request) {
+Outcome<std::monostate> reverse_local_reimbursement_payment(Session& session,
+                                                            ReverseLocalReimbursementPaymentCommand request) {
   const std::string payment_id(chart::trim_unicode_white_space(request.reimbursement_payment_id));
   if (auto done = route_reimbursement_payment_reversal(session.db(), session.access, payment_id, request.reason); !done)
-    return std::unexpected(Failure(done.error()));
+    return std::unexpected(done.error());
   return std::monostate{};
 }
 

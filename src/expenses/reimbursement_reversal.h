@@ -44,21 +44,17 @@ struct ReverseLocalReimbursementPaymentCommand {
 // AccountingReferenceInvalid; neither the creator with one allocation nor a
 // reviewer PermissionReviewRequired; a guarded update that changes no row
 // DocumentNotReversible; store failures InvalidDoubleEntry.
-std::expected<void, AccountingError> reverse_posted_reimbursement_payment(sql::Connection& db,
-                                                                          const AccessContext& access,
-                                                                          std::string_view payment_id,
-                                                                          std::string_view reason,
-                                                                          std::string_view expected_case);
+Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const AccessContext& access,
+                                                   std::string_view payment_id, std::string_view reason,
+                                                   std::string_view expected_case);
 
 // Book permission, the open active year, today's year and its method; then
 // the method's reversal. The income/expense reversal is not offered yet:
 // like the cash book it is refused before anything is written.
-std::expected<void, AccountingError> route_reimbursement_payment_reversal(sql::Connection& db,
-                                                                          const AccessContext& access,
-                                                                          std::string_view payment_id,
-                                                                          std::string_view reason);
+Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const AccessContext& access,
+                                                   std::string_view payment_id, std::string_view reason);
 
-std::expected<std::monostate, Failure> reverse_local_reimbursement_payment(
-    Session& session, ReverseLocalReimbursementPaymentCommand request);
+Outcome<std::monostate> reverse_local_reimbursement_payment(Session& session,
+                                                            ReverseLocalReimbursementPaymentCommand request);
 
 }  // namespace vt

@@ -21,33 +21,28 @@ using Kind = AccountingError;
 
 std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
 
-std::expected<void, AccountingError> audit(sql::Connection& db, const AccessContext& access,
-                                           std::optional<std::string_view> document_id, std::string_view event,
-                                           std::optional<std::string_view> details, std::string_view now) {
+Outcome<void> audit(sql::Connection& db, const AccessContext& access, std::optional<std::string_view> document_id,
+                    std::string_view event, std::optional<std::string_view> details, std::string_view now) {
   return insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id, event, details, now);
 }
 
-std::expected<ReimbursementAllocationRecord, AccountingError> read_back_allocation(sql::Connection& db,
-                                                                                   const AccessContext& access,
-                                                                                   std::string_view allocation_id) {
+Outcome<ReimbursementAllocationRecord> read_back_allocation(sql::Connection& db, const AccessContext& access,
+                                                            std::string_view allocation_id) {
   auto row = read_reimbursement_allocation(db, access.tenant_id, allocation_id);
   if (!row || !*row) return std::unexpected(Kind::InvalidDoubleEntry);
   return std::move(**row);
 }
 
-std::expected<ReimbursementPaymentResult, AccountingError> read_back_payment(sql::Connection& db,
-                                                                             const AccessContext& access,
-                                                                             std::string_view payment_id) {
+Outcome<ReimbursementPaymentResult> read_back_payment(sql::Connection& db, const AccessContext& access,
+                                                      std::string_view payment_id) {
   auto row = load_reimbursement_payment(db, access.tenant_id, payment_id);
   if (!row || !*row) return std::unexpected(Kind::InvalidDoubleEntry);
   return std::move(**row);
 }
 
-std::expected<void, AccountingError> insert_payment(sql::Connection& db, const AccessContext& access,
-                                                    std::string_view payment_id, std::string_view year_id,
-                                                    std::string_view payment_date, std::int64_t amount_minor,
-                                                    std::string_view account_id, std::string_view source,
-                                                    std::string_view now) {
+Outcome<void> insert_payment(sql::Connection& db, const AccessContext& access, std::string_view payment_id,
+                             std::string_view year_id, std::string_view payment_date, std::int64_t amount_minor,
+                             std::string_view account_id, std::string_view source, std::string_view now) {
   auto inserted = sql::execute(db,
                                "INSERT INTO local_reimbursement_payments (reimbursement_payment_id, tenant_id, "
                                "fiscal_year_id, payment_date, currency, amount_minor, payment_account_id, source, "
@@ -59,11 +54,9 @@ std::expected<void, AccountingError> insert_payment(sql::Connection& db, const A
   return {};
 }
 
-std::expected<void, AccountingError> insert_allocation(sql::Connection& db, const AccessContext& access,
-                                                       std::string_view allocation_id, std::string_view payment_id,
-                                                       std::string_view document_id,
-                                                       std::string_view clearing_account_id,
-                                                       std::int64_t amount_minor, std::string_view now) {
+Outcome<void> insert_allocation(sql::Connection& db, const AccessContext& access, std::string_view allocation_id,
+                                std::string_view payment_id, std::string_view document_id,
+                                std::string_view clearing_account_id, std::int64_t amount_minor, std::string_view now) {
   auto inserted = sql::execute(db,
                                "INSERT INTO local_reimbursement_allocations (reimbursement_allocation_id, tenant_id, "
                                "reimbursement_payment_id, private_expense_document_id, clearing_account_id, "
@@ -76,14 +69,14 @@ std::expected<void, AccountingError> insert_allocation(sql::Connection& db, cons
 
 }  // namespace
 
-std::expected<ReimbursementPaymentResult, AccountingError> guarded_create_reimbursement_payment_draft(
+Outcome<ReimbursementPaymentResult> guarded_create_reimbursement_payment_draft(
     sql::Connection& db, const AccessContext& access, const ReimbursementPaymentDraftInput& input) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   return create_reimbursement_payment_draft(db, access, input);
 }
 
-std::expected<ReimbursementPaymentResult, AccountingError> create_reimbursement_payment_draft(
-    sql::Connection& db, const AccessContext& access, const ReimbursementPaymentDraftInput& input) {
+Outcome<ReimbursementPaymentResult> create_reimbursement_payment_draft(sql::Connection& db, const AccessContext& access,
+                                                                       const ReimbursementPaymentDraftInput& input) {
   if (!parse_calendar_date(input.payment_date) || input.amount_minor < 1 || trimmed(input.payment_account_id).empty() ||
       trimmed(input.source).empty())
     return std::unexpected(Kind::InvalidDoubleEntry);
@@ -108,16 +101,18 @@ std::expected<ReimbursementPaymentResult, AccountingError> create_reimbursement_
   return read_back_payment(db, access, payment_id);
 }
 
-std::expected<ReimbursementAllocationRecord, AccountingError> guarded_allocate_reimbursement_payment(
+Outcome<ReimbursementAllocationRecord> guarded_allocate_reimbursement_payment(
     sql::Connection& db, const AccessContext& access, std::string_view payment_id, std::string_view document_id,
     std::string_view clearing_account_id, std::int64_t amount_minor) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   return allocate_reimbursement_payment(db, access, payment_id, document_id, clearing_account_id, amount_minor);
 }
 
-std::expected<ReimbursementAllocationRecord, AccountingError> allocate_reimbursement_payment(
-    sql::Connection& db, const AccessContext& access, std::string_view payment_id, std::string_view document_id,
-    std::string_view clearing_account_id, std::int64_t amount_minor) {
+Outcome<ReimbursementAllocationRecord> allocate_reimbursement_payment(sql::Connection& db, const AccessContext& access,
+                                                                      std::string_view payment_id,
+                                                                      std::string_view document_id,
+                                                                      std::string_view clearing_account_id,
+                                                                      std::int64_t amount_minor) {
   if (amount_minor < 1 || trimmed(clearing_account_id).empty()) return std::unexpected(Kind::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
   const std::string allocation_id = new_uuid_v4();
@@ -151,15 +146,18 @@ std::expected<ReimbursementAllocationRecord, AccountingError> allocate_reimburse
   return read_back_allocation(db, access, allocation_id);
 }
 
-std::expected<ReimbursementAllocationRecord, AccountingError> guarded_void_reimbursement_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view allocation_id, std::string_view reason) {
+Outcome<ReimbursementAllocationRecord> guarded_void_reimbursement_allocation(sql::Connection& db,
+                                                                             const AccessContext& access,
+                                                                             std::string_view allocation_id,
+                                                                             std::string_view reason) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   if (trimmed(reason).empty()) return std::unexpected(Kind::InvalidDoubleEntry);
   return void_reimbursement_allocation(db, access, allocation_id, reason);
 }
 
-std::expected<ReimbursementAllocationRecord, AccountingError> void_reimbursement_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view allocation_id, std::string_view reason) {
+Outcome<ReimbursementAllocationRecord> void_reimbursement_allocation(sql::Connection& db, const AccessContext& access,
+                                                                     std::string_view allocation_id,
+                                                                     std::string_view reason) {
   const std::string now = unix_seconds_text();
   const std::string why = trimmed(reason);
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
@@ -186,9 +184,8 @@ std::expected<ReimbursementAllocationRecord, AccountingError> void_reimbursement
   return read_back_allocation(db, access, allocation_id);
 }
 
-std::expected<void, AccountingError> book_reimbursement_payment(sql::Connection& db, const AccessContext& access,
-                                                                const AccountingMethodContext& method,
-                                                                std::string_view payment_id) {
+Outcome<void> book_reimbursement_payment(sql::Connection& db, const AccessContext& access,
+                                         const AccountingMethodContext& method, std::string_view payment_id) {
   const posting::PostingCaseEvent event = posting::ReimbursementCase{std::string(payment_id)};
   if (method.method == AccountingMethod::Accrual) {
     auto posted = posting::run_accrual_posting_case(db, access, method, {event});
@@ -205,7 +202,7 @@ std::expected<void, AccountingError> book_reimbursement_payment(sql::Connection&
   return std::unexpected(Kind::UnsupportedAccountingOperation);
 }
 
-std::expected<ReimbursementPaymentResult, AccountingError> run_private_expense_batch_reimbursement(
+Outcome<ReimbursementPaymentResult> run_private_expense_batch_reimbursement(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const RecordLocalPrivateExpenseBatchReimbursementCommand& request) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
@@ -223,7 +220,7 @@ std::expected<ReimbursementPaymentResult, AccountingError> run_private_expense_b
   return std::unexpected(booked.error());
 }
 
-std::expected<ReimbursementPaymentResult, AccountingError> create_batch_reimbursement_draft(
+Outcome<ReimbursementPaymentResult> create_batch_reimbursement_draft(
     sql::Connection& db, const AccessContext& access,
     const RecordLocalPrivateExpenseBatchReimbursementCommand& request) {
   if (!parse_calendar_date(request.payment_date) || trimmed(request.payment_account_id).empty() ||
@@ -279,9 +276,8 @@ std::expected<ReimbursementPaymentResult, AccountingError> create_batch_reimburs
   return read_back_payment(db, access, payment_id);
 }
 
-std::expected<void, AccountingError> void_batch_reimbursement_before_posting(sql::Connection& db,
-                                                                             const AccessContext& access,
-                                                                             std::string_view payment_id) {
+Outcome<void> void_batch_reimbursement_before_posting(sql::Connection& db, const AccessContext& access,
+                                                      std::string_view payment_id) {
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
@@ -301,41 +297,40 @@ std::expected<void, AccountingError> void_batch_reimbursement_before_posting(sql
   return {};
 }
 
-std::expected<ReimbursementPaymentResult, std::string> record_private_expense_reimbursement(
+Outcome<ReimbursementPaymentResult> record_private_expense_reimbursement(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const RecordLocalPrivateExpenseReimbursementCommand& request) {
-  const auto refused = [](AccountingError kind) { return std::unexpected(accounting_error_text(kind)); };
   // The income/expense method reimburses through its own cases, which this
   // build does not carry: refused at the method step like the cash book.
   if (method.method != AccountingMethod::Accrual && method.method != AccountingMethod::Cash)
-    return refused(Kind::UnsupportedAccountingOperation);
+    return std::unexpected(Kind::UnsupportedAccountingOperation);
   auto rows = guarded_list_private_expenses(db, access, method.fiscal_year_id);
-  if (!rows) return refused(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   const PrivateExpenseWorklistRow* row = nullptr;
   for (const auto& candidate : *rows)
     if (candidate.document_id == request.private_expense_document_id) row = &candidate;
-  if (!row) return refused(Kind::CrossTenantReference);
+  if (!row) return std::unexpected(Kind::CrossTenantReference);
   if (request.amount_minor < 1 || request.amount_minor > row->outstanding_minor)
-    return refused(Kind::AllocationExceedsAvailableAmount);
+    return std::unexpected(Kind::AllocationExceedsAvailableAmount);
   const std::string reference = trimmed(request.reference.value_or(""));
   auto draft = guarded_create_reimbursement_payment_draft(
       db, access,
       {request.payment_date, request.payment_account_id, reference.empty() ? "manual" : reference,
        request.amount_minor});
-  if (!draft) return refused(draft.error());
+  if (!draft) return std::unexpected(draft.error());
   auto allocation = guarded_allocate_reimbursement_payment(db, access, draft->reimbursement_payment_id,
                                                            request.private_expense_document_id,
                                                            row->clearing_account_id, draft->amount_minor);
-  if (!allocation) return refused(allocation.error());
+  if (!allocation) return std::unexpected(allocation.error());
   auto booked = book_reimbursement_payment(db, access, method, draft->reimbursement_payment_id);
   if (!booked) {
     // Whether the voiding succeeds or not, the booking's refusal is the answer.
     (void)guarded_void_reimbursement_allocation(db, access, allocation->reimbursement_allocation_id,
                                                 kReimbursementVoidReason);
-    return refused(booked.error());
+    return std::unexpected(booked.error());
   }
   auto payment = load_reimbursement_payment(db, access.tenant_id, draft->reimbursement_payment_id);
-  if (!payment || !*payment) return refused(Kind::AccountingReferenceInvalid);
+  if (!payment || !*payment) return std::unexpected(Kind::AccountingReferenceInvalid);
   return std::move(**payment);
 }
 

@@ -18,6 +18,7 @@
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -33,38 +34,42 @@ struct ReimbursementPaymentDraftInput {
 };
 
 // "book", then create_reimbursement_payment_draft.
-std::expected<ReimbursementPaymentResult, AccountingError> guarded_create_reimbursement_payment_draft(
+Outcome<ReimbursementPaymentResult> guarded_create_reimbursement_payment_draft(
     sql::Connection& db, const AccessContext& access, const ReimbursementPaymentDraftInput& input);
 // A real date, an amount of at least 1, account and source not blank, the
 // open active year of the date; then one transaction: the bookable payment
 // account, the draft row and its audit event.
-std::expected<ReimbursementPaymentResult, AccountingError> create_reimbursement_payment_draft(
-    sql::Connection& db, const AccessContext& access, const ReimbursementPaymentDraftInput& input);
+Outcome<ReimbursementPaymentResult> create_reimbursement_payment_draft(sql::Connection& db, const AccessContext& access,
+                                                                       const ReimbursementPaymentDraftInput& input);
 
 // "book", then allocate_reimbursement_payment.
-std::expected<ReimbursementAllocationRecord, AccountingError> guarded_allocate_reimbursement_payment(
+Outcome<ReimbursementAllocationRecord> guarded_allocate_reimbursement_payment(
     sql::Connection& db, const AccessContext& access, std::string_view payment_id, std::string_view document_id,
     std::string_view clearing_account_id, std::int64_t amount_minor);
 // One transaction: a draft payment, an unreversed CHF private expense with
 // that clearing account, and an amount within both the payment's remainder
 // and the expense's available amount.
-std::expected<ReimbursementAllocationRecord, AccountingError> allocate_reimbursement_payment(
-    sql::Connection& db, const AccessContext& access, std::string_view payment_id, std::string_view document_id,
-    std::string_view clearing_account_id, std::int64_t amount_minor);
+Outcome<ReimbursementAllocationRecord> allocate_reimbursement_payment(sql::Connection& db, const AccessContext& access,
+                                                                      std::string_view payment_id,
+                                                                      std::string_view document_id,
+                                                                      std::string_view clearing_account_id,
+                                                                      std::int64_t amount_minor);
 
 // "book", a reason that is not blank, then void_reimbursement_allocation.
-std::expected<ReimbursementAllocationRecord, AccountingError> guarded_void_reimbursement_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view allocation_id, std::string_view reason);
+Outcome<ReimbursementAllocationRecord> guarded_void_reimbursement_allocation(sql::Connection& db,
+                                                                             const AccessContext& access,
+                                                                             std::string_view allocation_id,
+                                                                             std::string_view reason);
 // One transaction; a booked allocation is refused (only the reversal undoes
 // it), an allocation voided before is answered unchanged.
-std::expected<ReimbursementAllocationRecord, AccountingError> void_reimbursement_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view allocation_id, std::string_view reason);
+Outcome<ReimbursementAllocationRecord> void_reimbursement_allocation(sql::Connection& db, const AccessContext& access,
+                                                                     std::string_view allocation_id,
+                                                                     std::string_view reason);
 
 // Books a draft reimbursement payment by the context's method: AC-08 or
 // CA-08 with a posted entry; any other method UnsupportedAccountingOperation.
-std::expected<void, AccountingError> book_reimbursement_payment(sql::Connection& db, const AccessContext& access,
-                                                                const AccountingMethodContext& method,
-                                                                std::string_view payment_id);
+Outcome<void> book_reimbursement_payment(sql::Connection& db, const AccessContext& access,
+                                         const AccountingMethodContext& method, std::string_view payment_id);
 
 struct RecordLocalPrivateExpenseReimbursementCommand {
   std::string private_expense_document_id;
@@ -87,7 +92,7 @@ struct RecordLocalPrivateExpenseReimbursementCommand {
 // the year's private worklist and the amount within its outstanding amount;
 // then draft, allocation and booking, and after a refused booking the
 // allocation is voided. A German text on failure.
-std::expected<ReimbursementPaymentResult, std::string> record_private_expense_reimbursement(
+Outcome<ReimbursementPaymentResult> record_private_expense_reimbursement(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const RecordLocalPrivateExpenseReimbursementCommand& request);
 
@@ -108,17 +113,17 @@ struct RecordLocalPrivateExpenseBatchReimbursementCommand {
 
 // "book", the cash book refused, the draft with all its allocations, the
 // booking, and after a refused booking the voiding of the allocations.
-std::expected<ReimbursementPaymentResult, AccountingError> run_private_expense_batch_reimbursement(
+Outcome<ReimbursementPaymentResult> run_private_expense_batch_reimbursement(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const RecordLocalPrivateExpenseBatchReimbursementCommand& request);
 // One transaction: the payment and one allocation per private expense, all
 // posted expenses of the payment's year on one clearing account.
-std::expected<ReimbursementPaymentResult, AccountingError> create_batch_reimbursement_draft(
-    sql::Connection& db, const AccessContext& access, const RecordLocalPrivateExpenseBatchReimbursementCommand& request);
+Outcome<ReimbursementPaymentResult> create_batch_reimbursement_draft(
+    sql::Connection& db, const AccessContext& access,
+    const RecordLocalPrivateExpenseBatchReimbursementCommand& request);
 // One transaction: every live allocation of the draft voided with the batch
 // reason, and its audit event.
-std::expected<void, AccountingError> void_batch_reimbursement_before_posting(sql::Connection& db,
-                                                                             const AccessContext& access,
-                                                                             std::string_view payment_id);
+Outcome<void> void_batch_reimbursement_before_posting(sql::Connection& db, const AccessContext& access,
+                                                      std::string_view payment_id);
 
 }  // namespace vt

@@ -5,8 +5,7 @@
 
 namespace vt {
 
-std::expected<std::int64_t, AccountingError> compute_private_expense_outstanding(sql::Connection& db,
-                                                                                 std::string_view document_id) {
+Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, std::string_view document_id) {
   auto total = sql::query_optional_int64(
       db,
       "SELECT total_minor FROM local_creditor_documents WHERE document_id = ?1 AND document_type = 'private_expense'",
@@ -45,8 +44,8 @@ std::expected<std::int64_t, AccountingError> compute_private_expense_outstanding
   return *outstanding;
 }
 
-std::expected<bool, AccountingError> load_document_settlement_state(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view document_id) {
+Outcome<bool> load_document_settlement_state(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view document_id) {
   auto credit = sql::query_optional_text(
       db, "SELECT supplier_credit_id FROM local_supplier_credits WHERE tenant_id = ?1 AND document_id = ?2",
       tenant_id, document_id);

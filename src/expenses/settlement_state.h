@@ -10,6 +10,7 @@
 
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -19,15 +20,14 @@ namespace vt {
 // cash-book movement that is no reversal and that no movement reverses).
 // By document id alone; no private expense, a failed read or an overflow:
 // InvalidDoubleEntry. Not clamped at 0.
-std::expected<std::int64_t, AccountingError> compute_private_expense_outstanding(sql::Connection& db,
-                                                                                 std::string_view document_id);
+Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, std::string_view document_id);
 
 // True while the tenant's supplier credit with this document has a
 // remaining amount above 0, or while the tenant's private expense with this
 // id has an outstanding amount above 0; every other document (and an
 // unknown id) answers false without computing an amount. A failed read
 // InvalidDoubleEntry, or the kind of the amount computation.
-std::expected<bool, AccountingError> load_document_settlement_state(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view document_id);
+Outcome<bool> load_document_settlement_state(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view document_id);
 
 }  // namespace vt

@@ -32,9 +32,8 @@ std::string trimmed(std::string_view text) { return std::string(chart::trim_unic
 
 // The posting of the draft by method; a cash outcome without entry counts
 // as unsupported.
-std::expected<void, AccountingError> post_batch_payment(sql::Connection& db, const AccessContext& access,
-                                                        const AccountingMethodContext& method,
-                                                        const std::string& payment_id) {
+Outcome<void> post_batch_payment(sql::Connection& db, const AccessContext& access,
+                                 const AccountingMethodContext& method, const std::string& payment_id) {
   if (method.method == AccountingMethod::Accrual) {
     auto posted = posting::run_accrual_posting_case(db, access, method, {posting::BatchPaymentCase{payment_id}});
     if (!posted) return std::unexpected(posted.error());
@@ -51,7 +50,7 @@ std::expected<void, AccountingError> post_batch_payment(sql::Connection& db, con
 
 }  // namespace
 
-std::expected<SupplierPaymentResult, AccountingError> create_supplier_batch_payment_draft(
+Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
     sql::Connection& db, const AccessContext& access, const RecordLocalSupplierBatchPaymentCommand& request) {
   const std::string account = trimmed(request.payment_account_id);
   if (!parse_calendar_date(request.payment_date) || account.empty() || request.allocations.empty())
@@ -130,9 +129,8 @@ std::expected<SupplierPaymentResult, AccountingError> create_supplier_batch_paym
   return std::move(**stored);
 }
 
-std::expected<void, AccountingError> void_batch_payment_before_posting(sql::Connection& db,
-                                                                       const AccessContext& access,
-                                                                       std::string_view payment_id) {
+Outcome<void> void_batch_payment_before_posting(sql::Connection& db, const AccessContext& access,
+                                                std::string_view payment_id) {
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
@@ -154,9 +152,9 @@ std::expected<void, AccountingError> void_batch_payment_before_posting(sql::Conn
   return {};
 }
 
-std::expected<SupplierPaymentResult, AccountingError> run_supplier_batch_payment(
-    sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
-    const RecordLocalSupplierBatchPaymentCommand& request) {
+Outcome<SupplierPaymentResult> run_supplier_batch_payment(sql::Connection& db, const AccessContext& access,
+                                                          const AccountingMethodContext& method,
+                                                          const RecordLocalSupplierBatchPaymentCommand& request) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   // The income/expense batch case is not offered yet: refused like the cash
@@ -175,7 +173,7 @@ std::expected<SupplierPaymentResult, AccountingError> run_supplier_batch_payment
   return std::move(**result);
 }
 
-std::expected<AccountingMethodContext, Failure> load_active_payment_method(Session& session) {
+Outcome<AccountingMethodContext> load_active_payment_method(Session& session) {
   auto& db = session.db();
   const AccessContext& access = session.access;
   auto year = load_active_fiscal_year(db, access.tenant_id);
@@ -185,16 +183,16 @@ std::expected<AccountingMethodContext, Failure> load_active_payment_method(Sessi
   auto method = accounting_method_from_text(**stored);
   if (!method) return std::unexpected(Failure::refused(kProfileMissingText));
   auto context = load_accounting_method_context(db, access, *method);
-  if (!context) return std::unexpected(Failure(context.error()));
+  if (!context) return std::unexpected(context.error());
   return std::move(*context);
 }
 
-std::expected<SupplierPaymentResult, Failure> record_local_supplier_batch_payment(
-    Session& session, RecordLocalSupplierBatchPaymentCommand request) {
+Outcome<SupplierPaymentResult> record_local_supplier_batch_payment(Session& session,
+                                                                   RecordLocalSupplierBatchPaymentCommand request) {
   auto method = load_active_payment_method(session);
   if (!method) return std::unexpected(std::move(method.error()));
   auto result = run_supplier_batch_payment(session.db(), session.access, *method, request);
-  if (!result) return std::unexpected(Failure(result.error()));
+  if (!result) return std::unexpected(result.error());
   return std::move(*result);
 }
 

@@ -67,28 +67,27 @@ struct RecordLocalSupplierBatchPaymentCommand {
 // AllocationExceedsAvailableAmount; an overflowing total
 // InvalidDoubleEntry; the common supplier not an active supplier contact
 // CrossTenantReference.
-std::expected<SupplierPaymentResult, AccountingError> create_supplier_batch_payment_draft(
+Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
     sql::Connection& db, const AccessContext& access, const RecordLocalSupplierBatchPaymentCommand& request);
 
 // The payment must still be a draft (DocumentAlreadyPosted): voids all its
 // live allocations with the fixed reason, refreshes its allocation status
 // and writes creditor.batch_payment_voided_before_posting; commits.
-std::expected<void, AccountingError> void_batch_payment_before_posting(sql::Connection& db,
-                                                                       const AccessContext& access,
-                                                                       std::string_view payment_id);
+Outcome<void> void_batch_payment_before_posting(sql::Connection& db, const AccessContext& access,
+                                                std::string_view payment_id);
 
 // The guarded flow: book permission, the method (accrual and cash only),
 // the draft, the posting, the summary; a refused posting voids the draft's
 // allocations and answers the posting's kind (or the voiding's own).
-std::expected<SupplierPaymentResult, AccountingError> run_supplier_batch_payment(
-    sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
-    const RecordLocalSupplierBatchPaymentCommand& request);
+Outcome<SupplierPaymentResult> run_supplier_batch_payment(sql::Connection& db, const AccessContext& access,
+                                                          const AccountingMethodContext& method,
+                                                          const RecordLocalSupplierBatchPaymentCommand& request);
 
-std::expected<SupplierPaymentResult, Failure> record_local_supplier_batch_payment(
-    Session& session, RecordLocalSupplierBatchPaymentCommand request);
+Outcome<SupplierPaymentResult> record_local_supplier_batch_payment(Session& session,
+                                                                   RecordLocalSupplierBatchPaymentCommand request);
 
 // The active year's method and its context, read as every payment command
 // reads it: no active year, no valid method, or the context's kind.
-std::expected<AccountingMethodContext, Failure> load_active_payment_method(Session& session);
+Outcome<AccountingMethodContext> load_active_payment_method(Session& session);
 
 }  // namespace vt

@@ -115,9 +115,8 @@ AllocationStatus allocation_status_of(std::int64_t allocated_minor, std::int64_t
 const std::string& realized_allocation_sums_sql() { return kRealizedSums; }
 const std::string& journal_confirmed_payment_sql() { return kJournalConfirmedPayment; }
 
-std::expected<std::int64_t, AccountingError> open_amount_after(std::int64_t original_amount_minor,
-                                                               std::int64_t realized_payments_minor,
-                                                               std::int64_t realized_credits_minor) {
+Outcome<std::int64_t> open_amount_after(std::int64_t original_amount_minor, std::int64_t realized_payments_minor,
+                                        std::int64_t realized_credits_minor) {
   auto after_payments = checked_sub(original_amount_minor, realized_payments_minor);
   if (!after_payments) return std::unexpected(AccountingError::InvalidDoubleEntry);
   auto open = checked_sub(*after_payments, realized_credits_minor);
@@ -129,10 +128,8 @@ namespace {
 
 // The item with its document of the same tenant; with a tenant given, only
 // that tenant's item. No row or any failure: `failure`.
-std::expected<SupplierOpenItemRecord, AccountingError> read_open_item(sql::Connection& db,
-                                                                      std::optional<std::string_view> tenant_id,
-                                                                      std::string_view open_item_id,
-                                                                      AccountingError failure) {
+Outcome<SupplierOpenItemRecord> read_open_item(sql::Connection& db, std::optional<std::string_view> tenant_id,
+                                               std::string_view open_item_id, AccountingError failure) {
   auto st = db.prepare(
       "SELECT item.document_id, item.supplier_contact_id, item.fiscal_year_id, item.currency, "
       "item.original_amount_minor, document.document_status "
@@ -158,20 +155,17 @@ std::expected<SupplierOpenItemRecord, AccountingError> read_open_item(sql::Conne
 
 }  // namespace
 
-std::expected<SupplierOpenItemRecord, AccountingError> load_open_item(sql::Connection& db,
-                                                                      std::string_view open_item_id) {
+Outcome<SupplierOpenItemRecord> load_open_item(sql::Connection& db, std::string_view open_item_id) {
   return read_open_item(db, std::nullopt, open_item_id, AccountingError::InvalidDoubleEntry);
 }
 
-std::expected<SupplierOpenItemRecord, AccountingError> load_open_item_for_allocation(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view open_item_id) {
+Outcome<SupplierOpenItemRecord> load_open_item_for_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                              std::string_view open_item_id) {
   return read_open_item(db, tenant_id, open_item_id, AccountingError::CrossTenantReference);
 }
 
-std::expected<void, AccountingError> refresh_payment_allocation_status(sql::Connection& db,
-                                                                       std::string_view payment_id,
-                                                                       std::string_view updated_at) {
+Outcome<void> refresh_payment_allocation_status(sql::Connection& db, std::string_view payment_id,
+                                                std::string_view updated_at) {
   auto payment = db.prepare(
       "SELECT amount_minor, direction, supplier_contact_id, currency, posting_status FROM local_payments "
       "WHERE payment_id = ?1");
@@ -203,8 +197,8 @@ std::expected<void, AccountingError> refresh_payment_allocation_status(sql::Conn
   return {};
 }
 
-std::expected<bool, AccountingError> compute_document_open_balance(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view document_id) {
+Outcome<bool> compute_document_open_balance(sql::Connection& db, std::string_view tenant_id,
+                                            std::string_view document_id) {
   auto item_id = sql::query_optional_text(
       db, "SELECT open_item_id FROM local_supplier_open_items WHERE tenant_id = ?1 AND document_id = ?2", tenant_id,
       document_id);
@@ -240,10 +234,9 @@ constexpr const char* kRefundsByOriginSql =
 
 }  // namespace
 
-std::expected<std::int64_t, AccountingError> sum_credit_refunds_for_origin(sql::Connection& db,
-                                                                           std::string_view tenant_id,
-                                                                           std::string_view fiscal_year_id,
-                                                                           std::string_view origin_document_id) {
+Outcome<std::int64_t> sum_credit_refunds_for_origin(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view fiscal_year_id,
+                                                    std::string_view origin_document_id) {
   auto sum = sql::query_int64(db,
                               std::string("SELECT COALESCE(SUM(allocation.amount_minor), 0) ") + kRefundsByOriginSql +
                                   "AND COALESCE(allocation.realized_origin_document_id, credit.original_document_id) "
@@ -253,8 +246,8 @@ std::expected<std::int64_t, AccountingError> sum_credit_refunds_for_origin(sql::
   return *sum;
 }
 
-std::expected<std::map<std::string, std::int64_t>, AccountingError> credit_refunds_by_origin(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+Outcome<std::map<std::string, std::int64_t>> credit_refunds_by_origin(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id) {
   auto st = db.prepare(
       std::string("SELECT COALESCE(allocation.realized_origin_document_id, credit.original_document_id) AS origin, "
                   "SUM(allocation.amount_minor) ") +

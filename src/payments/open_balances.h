@@ -36,6 +36,7 @@
 
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -64,14 +65,12 @@ struct SupplierOpenItemRecord {
 
 // The item joined with its document of the same tenant, by id alone. No row,
 // an unreadable row or a failed statement: InvalidDoubleEntry.
-std::expected<SupplierOpenItemRecord, AccountingError> load_open_item(sql::Connection& db,
-                                                                      std::string_view open_item_id);
+Outcome<SupplierOpenItemRecord> load_open_item(sql::Connection& db, std::string_view open_item_id);
 
 // The open item of the tenant with its document (the record of
 // load_open_item). No row or any failure: CrossTenantReference.
-std::expected<SupplierOpenItemRecord, AccountingError> load_open_item_for_allocation(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view open_item_id);
+Outcome<SupplierOpenItemRecord> load_open_item_for_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                              std::string_view open_item_id);
 
 // SQL of the realized rule, for statements that bind the tenant id as ?1 and
 // name the open item `item` (a row of local_supplier_open_items of that
@@ -82,9 +81,8 @@ const std::string& realized_allocation_sums_sql();
 
 // original minus payments minus credits, each step overflow-tested
 // (InvalidDoubleEntry).
-std::expected<std::int64_t, AccountingError> open_amount_after(std::int64_t original_amount_minor,
-                                                               std::int64_t realized_payments_minor,
-                                                               std::int64_t realized_credits_minor);
+Outcome<std::int64_t> open_amount_after(std::int64_t original_amount_minor, std::int64_t realized_payments_minor,
+                                        std::int64_t realized_credits_minor);
 
 // SQL condition that the payment `payment`, for its allocation `allocation`,
 // is booked by a journal entry: posted, and its journal_entry_id a posted
@@ -98,30 +96,28 @@ const std::string& journal_confirmed_payment_sql();
 // every change of a payment's allocations or booking, in that change's
 // transaction. A missing payment, an unreadable row or a failed statement:
 // InvalidDoubleEntry, and nothing written.
-std::expected<void, AccountingError> refresh_payment_allocation_status(sql::Connection& db,
-                                                                       std::string_view payment_id,
-                                                                       std::string_view updated_at);
+Outcome<void> refresh_payment_allocation_status(sql::Connection& db, std::string_view payment_id,
+                                                std::string_view updated_at);
 
 // Whether the document's open item still has a realized open amount above
 // zero; no for a document without open item. InvalidDoubleEntry on failure
 // or overflow.
-std::expected<bool, AccountingError> compute_document_open_balance(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view document_id);
+Outcome<bool> compute_document_open_balance(sql::Connection& db, std::string_view tenant_id,
+                                            std::string_view document_id);
 
 // The live refund allocations of credits whose own document lies in the
 // fiscal year, attributed to the origin document: the allocation's
 // realized_origin_document_id, else the credit's original document. Posted
 // or not. A failed statement: AccountingReferenceInvalid.
-std::expected<std::int64_t, AccountingError> sum_credit_refunds_for_origin(sql::Connection& db,
-                                                                           std::string_view tenant_id,
-                                                                           std::string_view fiscal_year_id,
-                                                                           std::string_view origin_document_id);
+Outcome<std::int64_t> sum_credit_refunds_for_origin(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view fiscal_year_id,
+                                                    std::string_view origin_document_id);
 
 // The same sums for every origin of the year at once, by origin document id
 // (origins without live refund allocations are left out). A failed
 // statement, an overflow included: AccountingReferenceInvalid.
-std::expected<std::map<std::string, std::int64_t>, AccountingError> credit_refunds_by_origin(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+Outcome<std::map<std::string, std::int64_t>> credit_refunds_by_origin(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id);
 
 // A storage failure text not meant for the user becomes "Die Buchungsdaten
 // oder ihre Verknüpfungen sind ungültig." (the text is dropped).

@@ -180,9 +180,10 @@ bool open_item_matches_query(const SupplierOpenItemRow& row, std::string_view qu
   return unicode_lower(haystack).find(needle) != std::string::npos;
 }
 
-std::expected<SupplierOpenItemWorklist, std::string> list_supplier_open_items(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    const SupplierOpenItemWorklistFilter& filter, std::string_view today) {
+Outcome<SupplierOpenItemWorklist> list_supplier_open_items(sql::Connection& db, std::string_view tenant_id,
+                                                           std::string_view fiscal_year_id,
+                                                           const SupplierOpenItemWorklistFilter& filter,
+                                                           std::string_view today) {
   if (!parse_calendar_date(today)) return std::unexpected("Ungültiges Tagesdatum: " + std::string(today));
   bool requested[4] = {true, true, true, false};
   if (filter.statuses && !filter.statuses->empty()) {
@@ -204,23 +205,23 @@ std::expected<SupplierOpenItemWorklist, std::string> list_supplier_open_items(
       "AND contact.tenant_id = item.tenant_id "
       "WHERE item.tenant_id = ?1 AND item.fiscal_year_id = ?2 "
       "ORDER BY item.due_date IS NULL, item.due_date, supplier_name, item.open_item_id");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, fiscal_year_id);
 
   SupplierOpenItemWorklist out;
   while (true) {
     auto has = st->step();
-    if (!has) return std::unexpected(sqlite_error_text(has.error()));
+    if (!has) return std::unexpected(has.error());
     if (!*has) break;
     auto candidate = read_candidate(*st);
-    if (!candidate) return std::unexpected(sqlite_error_text(candidate.error()));
+    if (!candidate) return std::unexpected(candidate.error());
     auto& row = candidate->row;
     const bool reversed = candidate->document_status == "reversed";
     if (reversed) {
       row.open_minor = 0;
     } else {
       auto open = open_amount_after(row.total_minor, candidate->realized_payments, candidate->realized_credits);
-      if (!open) return std::unexpected(accounting_error_text(open.error()));
+      if (!open) return std::unexpected(open.error());
       row.open_minor = *open;
     }
     row.status = open_item_status(reversed, row.open_minor, row.total_minor);
@@ -228,7 +229,7 @@ std::expected<SupplierOpenItemWorklist, std::string> list_supplier_open_items(
     row.due_indicator = open_item_due_indicator(row.status, row.due_date, today);
     if (!open_item_matches_query(row, query)) continue;
     auto paid = checked_sub(row.total_minor, row.open_minor);
-    if (!paid) return std::unexpected(accounting_error_text(AccountingError::InvalidDoubleEntry));
+    if (!paid) return std::unexpected(AccountingError::InvalidDoubleEntry);
     row.paid_minor = *paid > 0 ? *paid : 0;
     if (row.status == SupplierOpenItemStatus::Open || row.status == SupplierOpenItemStatus::Partial) {
       auto& s = out.summary;
@@ -238,15 +239,15 @@ std::expected<SupplierOpenItemWorklist, std::string> list_supplier_open_items(
         ok = ok && add_to(s.due_within_7_days_minor, row.open_minor);
       if (row.due_indicator == OpenItemDueIndicator::Within30Days)
         ok = ok && add_to(s.due_within_30_days_minor, row.open_minor);
-      if (!ok) return std::unexpected(accounting_error_text(AccountingError::InvalidDoubleEntry));
+      if (!ok) return std::unexpected(AccountingError::InvalidDoubleEntry);
     }
     out.items.push_back(std::move(row));
   }
   return out;
 }
 
-std::expected<SupplierOpenItemWorklist, Failure> get_local_supplier_open_items(Session& session,
-                                                                              SupplierOpenItemWorklistFilter filter) {
+Outcome<SupplierOpenItemWorklist> get_local_supplier_open_items(Session& session,
+                                                                SupplierOpenItemWorklistFilter filter) {
   const std::string today = local_date_text();
   if (auto allowed = check_accounting_permission(session.access, kPermissionRead); !allowed)
     return std::unexpected(allowed.error());

@@ -117,14 +117,15 @@ std::string unicode_lower(std::string_view text);
 // Ordered by due date (none last), supplier name, open item id. Error: the
 // failure text (a today that does not parse, a failed statement, an
 // overflow).
-std::expected<SupplierOpenItemWorklist, std::string> list_supplier_open_items(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    const SupplierOpenItemWorklistFilter& filter, std::string_view today);
+Outcome<SupplierOpenItemWorklist> list_supplier_open_items(sql::Connection& db, std::string_view tenant_id,
+                                                           std::string_view fiscal_year_id,
+                                                           const SupplierOpenItemWorklistFilter& filter,
+                                                           std::string_view today);
 
 // Command body, under the read permission and the open active fiscal year;
 // today is the local date.
-std::expected<SupplierOpenItemWorklist, Failure> get_local_supplier_open_items(Session& session,
-                                                                              SupplierOpenItemWorklistFilter filter);
+Outcome<SupplierOpenItemWorklist> get_local_supplier_open_items(Session& session,
+                                                                SupplierOpenItemWorklistFilter filter);
 
 }  // namespace vt
 

@@ -28,10 +28,11 @@ const std::vector<std::string> kPaymentCaseCodes = {"AC-03", "AC-04", "CA-03", "
 // The end of every change of an allocation, in its transaction: the
 // payment's allocation status, the audit event, the commit and the row read
 // back.
-std::expected<PaymentAllocationRecord, AccountingError> finish_allocation_change(
-    sql::Connection& db, sql::Transaction& tx, const AccessContext& access, std::string_view payment_id,
-    std::optional<std::string_view> document_id, std::string_view event_type, std::string_view details,
-    const std::string& now, std::string_view allocation_id) {
+Outcome<PaymentAllocationRecord> finish_allocation_change(sql::Connection& db, sql::Transaction& tx,
+                                                          const AccessContext& access, std::string_view payment_id,
+                                                          std::optional<std::string_view> document_id,
+                                                          std::string_view event_type, std::string_view details,
+                                                          const std::string& now, std::string_view allocation_id) {
   if (auto refreshed = refresh_payment_allocation_status(db, payment_id, now); !refreshed)
     return std::unexpected(refreshed.error());
   if (auto audit = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id, event_type, details, now);
@@ -45,8 +46,8 @@ std::expected<PaymentAllocationRecord, AccountingError> finish_allocation_change
 
 }  // namespace
 
-std::expected<SupplierPaymentResult, AccountingError> create_supplier_payment_draft(
-    sql::Connection& db, const AccessContext& access, const SupplierPaymentDraftInput& input) {
+Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db, const AccessContext& access,
+                                                             const SupplierPaymentDraftInput& input) {
   const std::string account = trimmed(input.payment_account_id);
   const std::string supplier = trimmed(input.supplier_contact_id);
   const std::string source = trimmed(input.source);
@@ -90,11 +91,9 @@ std::expected<SupplierPaymentResult, AccountingError> create_supplier_payment_dr
   return std::move(**stored);
 }
 
-std::expected<PaymentAllocationRecord, AccountingError> allocate_supplier_payment(sql::Connection& db,
-                                                                                  const AccessContext& access,
-                                                                                  std::string_view payment_id,
-                                                                                  std::string_view open_item_id,
-                                                                                  std::int64_t amount_minor) {
+Outcome<PaymentAllocationRecord> allocate_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                                           std::string_view payment_id, std::string_view open_item_id,
+                                                           std::int64_t amount_minor) {
   if (amount_minor < 1) return fail(AccountingError::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
@@ -133,10 +132,9 @@ std::expected<PaymentAllocationRecord, AccountingError> allocate_supplier_paymen
                                   payment_id, now, allocation_id);
 }
 
-std::expected<PaymentAllocationRecord, AccountingError> void_supplier_payment_allocation(sql::Connection& db,
-                                                                                         const AccessContext& access,
-                                                                                         std::string_view allocation_id,
-                                                                                         std::string_view reason) {
+Outcome<PaymentAllocationRecord> void_supplier_payment_allocation(sql::Connection& db, const AccessContext& access,
+                                                                  std::string_view allocation_id,
+                                                                  std::string_view reason) {
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(AccountingError::InvalidDoubleEntry);
@@ -166,25 +164,26 @@ std::expected<PaymentAllocationRecord, AccountingError> void_supplier_payment_al
                                   "creditor.payment_allocation_voided", why, now, allocation_id);
 }
 
-std::expected<SupplierPaymentResult, AccountingError> guarded_create_supplier_payment_draft(
-    sql::Connection& db, const AccessContext& access, const SupplierPaymentDraftInput& input) {
+Outcome<SupplierPaymentResult> guarded_create_supplier_payment_draft(sql::Connection& db, const AccessContext& access,
+                                                                     const SupplierPaymentDraftInput& input) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   return create_supplier_payment_draft(db, access, input);
 }
 
-std::expected<PaymentAllocationRecord, AccountingError> guarded_allocate_supplier_payment(sql::Connection& db,
-                                                                                          const AccessContext& access,
-                                                                                          std::string_view payment_id,
-                                                                                          std::string_view open_item_id,
-                                                                                          std::int64_t amount_minor) {
+Outcome<PaymentAllocationRecord> guarded_allocate_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                                                   std::string_view payment_id,
+                                                                   std::string_view open_item_id,
+                                                                   std::int64_t amount_minor) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   return allocate_supplier_payment(db, access, payment_id, open_item_id, amount_minor);
 }
 
-std::expected<PaymentAllocationRecord, AccountingError> guarded_void_supplier_payment_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view allocation_id, std::string_view reason) {
+Outcome<PaymentAllocationRecord> guarded_void_supplier_payment_allocation(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          std::string_view allocation_id,
+                                                                          std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   if (chart::trim_unicode_white_space(reason).empty()) return fail(AccountingError::InvalidDoubleEntry);

@@ -23,14 +23,10 @@ inline constexpr const char* kProfileMissingText =
     "Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration.";
 inline constexpr const char* kPostingFailedReason = "Definitive Zahlung konnte nicht gebucht werden";
 
-std::unexpected<Failure> refuse(AccountingError kind) { return std::unexpected(Failure(kind)); }
-std::unexpected<Failure> refuse(std::string_view text) { return std::unexpected(Failure::refused(text)); }
-
 }  // namespace
 
-std::expected<void, AccountingError> post_recorded_supplier_payment(sql::Connection& db, const AccessContext& access,
-                                                                    const AccountingMethodContext& method,
-                                                                    std::string_view payment_id) {
+Outcome<void> post_recorded_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                             const AccountingMethodContext& method, std::string_view payment_id) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   if (method.method == AccountingMethod::Accrual || method.method == AccountingMethod::Cash)
@@ -38,29 +34,29 @@ std::expected<void, AccountingError> post_recorded_supplier_payment(sql::Connect
   return std::unexpected(AccountingError::UnsupportedAccountingOperation);
 }
 
-std::expected<SupplierPaymentResult, Failure> record_local_supplier_payment(Session& session,
-                                                                           RecordLocalSupplierPaymentCommand request) {
+Outcome<SupplierPaymentResult> record_local_supplier_payment(Session& session,
+                                                             RecordLocalSupplierPaymentCommand request) {
   auto& db = session.db();
   const AccessContext& access = session.access;
   auto year = load_active_fiscal_year(db, access.tenant_id);
-  if (!year || !*year) return refuse(kNoValidFiscalYearText);
+  if (!year || !*year) return std::unexpected(kNoValidFiscalYearText);
   auto stored_method = load_fiscal_year_accounting_method(db, access.tenant_id, (*year)->fiscal_year_id);
-  if (!stored_method || !*stored_method) return refuse(kProfileMissingText);
+  if (!stored_method || !*stored_method) return std::unexpected(kProfileMissingText);
   auto method = accounting_method_from_text(**stored_method);
-  if (!method) return refuse(kProfileMissingText);
+  if (!method) return std::unexpected(kProfileMissingText);
   // The income/expense case of a single payment is not offered yet; like
   // the cash book it is refused before anything is read or written.
   if (*method == AccountingMethod::CashBook || *method == AccountingMethod::IncomeExpense)
-    return refuse(AccountingError::UnsupportedAccountingOperation);
+    return std::unexpected(AccountingError::UnsupportedAccountingOperation);
   auto context = load_accounting_method_context(db, access, *method);
-  if (!context) return refuse(context.error());
+  if (!context) return std::unexpected(context.error());
 
   const std::string open_item_id(chart::trim_unicode_white_space(request.open_item_id));
   auto item = load_open_item_balance(db, access.tenant_id, open_item_id);
-  if (!item) return refuse(invalid_booking_data_error(item.error()));
-  if (!*item) return refuse(AccountingError::CrossTenantReference);
+  if (!item) return std::unexpected(invalid_booking_data_error(item.error().text));
+  if (!*item) return std::unexpected(AccountingError::CrossTenantReference);
   if ((*item)->open_amount_minor < 1 || request.amount_minor > (*item)->open_amount_minor)
-    return refuse(AccountingError::AllocationExceedsAvailableAmount);
+    return std::unexpected(AccountingError::AllocationExceedsAvailableAmount);
 
   std::string source(chart::trim_unicode_white_space(request.reference.value_or("")));
   if (source.empty()) source = "manual";
@@ -73,18 +69,18 @@ std::expected<SupplierPaymentResult, Failure> record_local_supplier_payment(Sess
                                         request.amount_minor,
                                         PaymentDirection::SupplierPayment};
   auto payment = guarded_create_supplier_payment_draft(db, access, draft);
-  if (!payment) return refuse(payment.error());
+  if (!payment) return std::unexpected(payment.error());
   auto allocation =
       guarded_allocate_supplier_payment(db, access, payment->payment_id, open_item_id, payment->amount_minor);
-  if (!allocation) return refuse(allocation.error());
+  if (!allocation) return std::unexpected(allocation.error());
   if (auto posted = post_recorded_supplier_payment(db, access, *context, payment->payment_id); !posted) {
     // The compensation's own outcome is not reported: the posting's refusal is.
     (void)guarded_void_supplier_payment_allocation(db, access, allocation->payment_allocation_id,
                                                    kPostingFailedReason);
-    return refuse(posted.error());
+    return std::unexpected(posted.error());
   }
   auto result = load_supplier_payment_summary(db, access.tenant_id, payment->payment_id);
-  if (!result || !*result) return refuse(AccountingError::AccountingReferenceInvalid);
+  if (!result || !*result) return std::unexpected(AccountingError::AccountingReferenceInvalid);
   return std::move(**result);
 }
 

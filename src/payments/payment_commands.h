@@ -39,17 +39,16 @@ struct RecordLocalSupplierPaymentCommand {
 
 // The book permission, then by the context's method: accrual and cash post
 // AC-03/CA-03; every other method is UnsupportedAccountingOperation.
-std::expected<void, AccountingError> post_recorded_supplier_payment(sql::Connection& db, const AccessContext& access,
-                                                                    const AccountingMethodContext& method,
-                                                                    std::string_view payment_id);
+Outcome<void> post_recorded_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                             const AccountingMethodContext& method, std::string_view payment_id);
 
 // Pays one open item wholly or partly: the draft payment, its allocation of
 // the whole amount, the posting, each committed on its own under the one
 // store lock. A refused posting voids the allocation again ("Definitive
 // Zahlung konnte nicht gebucht werden"); the draft stays. Income/expense
 // and cash-book tenants are refused before anything is written.
-std::expected<SupplierPaymentResult, Failure> record_local_supplier_payment(Session& session,
-                                                                           RecordLocalSupplierPaymentCommand request);
+Outcome<SupplierPaymentResult> record_local_supplier_payment(Session& session,
+                                                             RecordLocalSupplierPaymentCommand request);
 
 void register_payment_commands(CommandRegistry& registry);
 

@@ -28,9 +28,8 @@ struct PaymentEntry {
   static constexpr auto columns() { return sql::columns(&PaymentEntry::entry_id, &PaymentEntry::reference); }
 };
 
-std::expected<std::optional<PaymentEntry>, AccountingError> posted_payment_entry(sql::Connection& db,
-                                                                                 std::string_view tenant_id,
-                                                                                 std::string_view payment_id) {
+Outcome<std::optional<PaymentEntry>> posted_payment_entry(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view payment_id) {
   auto st = db.prepare(
       "SELECT entry.id, COALESCE(entry.reference, '') FROM local_journal_source_references AS source "
       "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
@@ -52,7 +51,7 @@ struct LiveAllocation {
 
 }  // namespace
 
-std::expected<ReversalDay, AccountingError> open_reversal_day(sql::Connection& db, const AccessContext& access) {
+Outcome<ReversalDay> open_reversal_day(sql::Connection& db, const AccessContext& access) {
   if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open) return std::unexpected(open.error());
   std::string today = local_date_text();
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, today);
@@ -71,11 +70,9 @@ struct PaymentReversalStart {
   std::string entry_id;
 };
 
-std::expected<PaymentReversalStart, AccountingError> start_payment_reversal(sql::Connection& db,
-                                                                            const AccessContext& access,
-                                                                            std::string_view payment_id,
-                                                                            std::string_view reason,
-                                                                            const std::vector<std::string>& accepted) {
+Outcome<PaymentReversalStart> start_payment_reversal(sql::Connection& db, const AccessContext& access,
+                                                     std::string_view payment_id, std::string_view reason,
+                                                     const std::vector<std::string>& accepted) {
   std::string why(chart::trim_unicode_white_space(reason));
   if (why.empty()) return fail(Kind::DocumentNotReversible);
   auto day = open_reversal_day(db, access);
@@ -89,8 +86,8 @@ std::expected<PaymentReversalStart, AccountingError> start_payment_reversal(sql:
 
 // The counter-entry of the payment's entry, dated today, as the acting user
 // with the book code alone; inside the caller's transaction.
-std::expected<std::string, AccountingError> counter_entry(sql::Connection& db, const AccessContext& access,
-                                                          const PaymentReversalStart& start) {
+Outcome<std::string> counter_entry(sql::Connection& db, const AccessContext& access,
+                                   const PaymentReversalStart& start) {
   auto reversed = load_stored_journal_entry(db, access.tenant_id, start.entry_id);
   if (!reversed || !*reversed) return fail(Kind::InvalidDoubleEntry);
   auto counter = create_reversal_entry(db, access, **reversed, start.reason, start.day.today,
@@ -102,10 +99,9 @@ std::expected<std::string, AccountingError> counter_entry(sql::Connection& db, c
 // The payment 'posted' -> 'reversed' (exactly one row) and its audit event
 // with the payment, the counter-entry and the reason; inside the caller's
 // transaction.
-std::expected<void, AccountingError> mark_payment_reversed(sql::Connection& db, const AccessContext& access,
-                                                           std::string_view payment_id, const std::string& counter,
-                                                           const std::string& reason, const std::string& now,
-                                                           std::string_view event_type) {
+Outcome<void> mark_payment_reversed(sql::Connection& db, const AccessContext& access, std::string_view payment_id,
+                                    const std::string& counter, const std::string& reason, const std::string& now,
+                                    std::string_view event_type) {
   auto changed = sql::execute(db,
                               "UPDATE local_payments SET posting_status = 'reversed', updated_by = ?1, updated_at = ?2 "
                               "WHERE tenant_id = ?3 AND payment_id = ?4 AND posting_status = 'posted'",
@@ -118,10 +114,9 @@ std::expected<void, AccountingError> mark_payment_reversed(sql::Connection& db, 
 
 }  // namespace
 
-std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connection& db, const AccessContext& access,
-                                                                     std::string_view payment_id,
-                                                                     std::string_view reason,
-                                                                     const std::vector<std::string>& accepted) {
+Outcome<void> reverse_posted_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                              std::string_view payment_id, std::string_view reason,
+                                              const std::vector<std::string>& accepted) {
   auto start = start_payment_reversal(db, access, payment_id, reason, accepted);
   if (!start) return std::unexpected(start.error());
   const std::string& why = start->reason;
@@ -191,10 +186,9 @@ std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connec
   return {};
 }
 
-std::expected<void, AccountingError> reverse_posted_supplier_refund(sql::Connection& db, const AccessContext& access,
-                                                                    std::string_view payment_id,
-                                                                    std::string_view reason,
-                                                                    const std::string& accepted) {
+Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessContext& access,
+                                             std::string_view payment_id, std::string_view reason,
+                                             const std::string& accepted) {
   auto start = start_payment_reversal(db, access, payment_id, reason, {accepted});
   if (!start) return std::unexpected(start.error());
   const std::string& why = start->reason;
@@ -264,9 +258,8 @@ std::expected<void, AccountingError> reverse_posted_supplier_refund(sql::Connect
   return {};
 }
 
-std::expected<void, AccountingError> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
-                                                                     std::string_view payment_id,
-                                                                     std::string_view reason) {
+Outcome<void> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
+                                              std::string_view payment_id, std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   auto day = open_reversal_day(db, access);
@@ -287,11 +280,10 @@ std::expected<void, AccountingError> route_supplier_payment_reversal(sql::Connec
   return reverse_posted_supplier_payment(db, access, payment_id, reason, accepted);
 }
 
-std::expected<std::monostate, Failure> reverse_local_supplier_payment(Session& session,
-                                                                      ReverseLocalSupplierPaymentCommand request) {
+Outcome<std::monostate> reverse_local_supplier_payment(Session& session, ReverseLocalSupplierPaymentCommand request) {
   const std::string payment_id(chart::trim_unicode_white_space(request.payment_id));
   if (auto done = route_supplier_payment_reversal(session.db(), session.access, payment_id, request.reason); !done)
-    return std::unexpected(Failure(done.error()));
+    return std::unexpected(done.error());
   return std::monostate{};
 }
 

@@ -43,14 +43,13 @@ struct ReversalDay {
   std::string today;  // "YYYY-MM-DD"
   std::string fiscal_year_id;
 };
-std::expected<ReversalDay, AccountingError> open_reversal_day(sql::Connection& db, const AccessContext& access);
+Outcome<ReversalDay> open_reversal_day(sql::Connection& db, const AccessContext& access);
 
 // Inside a reversal's transaction: the first row of `statement` read into
 // Row by its declared columns, nothing when there is none; a failed
 // statement or a column of another type InvalidDoubleEntry.
 template <class Row, class... A>
-std::expected<std::optional<Row>, AccountingError> read_reversal_row(sql::Connection& db, std::string_view statement,
-                                                                     A&&... args) {
+Outcome<std::optional<Row>> read_reversal_row(sql::Connection& db, std::string_view statement, A&&... args) {
   auto st = db.prepare(statement);
   if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
   st->bind_all(std::forward<A>(args)...);
@@ -79,10 +78,9 @@ struct LiveAllocationTotals {
 // creator with one allocation nor a reviewer PermissionReviewRequired; a
 // live credit allocation on one of the paid documents DocumentNotReversible;
 // store failures InvalidDoubleEntry.
-std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connection& db, const AccessContext& access,
-                                                                     std::string_view payment_id,
-                                                                     std::string_view reason,
-                                                                     const std::vector<std::string>& accepted);
+Outcome<void> reverse_posted_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                              std::string_view payment_id, std::string_view reason,
+                                              const std::vector<std::string>& accepted);
 
 // The refund's reversal: the same opening (reason, today's year, a posted
 // `creditor_payment` entry with the accepted reference); then in the
@@ -92,19 +90,16 @@ std::expected<void, AccountingError> reverse_posted_supplier_payment(sql::Connec
 // AccountingReferenceInvalid; neither the creator nor a reviewer
 // PermissionReviewRequired; store failures InvalidDoubleEntry. The credit
 // regains the refunded amount.
-std::expected<void, AccountingError> reverse_posted_supplier_refund(sql::Connection& db, const AccessContext& access,
-                                                                    std::string_view payment_id,
-                                                                    std::string_view reason,
-                                                                    const std::string& accepted);
+Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessContext& access,
+                                             std::string_view payment_id, std::string_view reason,
+                                             const std::string& accepted);
 
 // Book permission, the open active year, today's year and its method; then
 // the method's reversal of the payment or refund. Income/expense (whose
 // reversals are not offered yet) and the cash book are refused.
-std::expected<void, AccountingError> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
-                                                                     std::string_view payment_id,
-                                                                     std::string_view reason);
+Outcome<void> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
+                                              std::string_view payment_id, std::string_view reason);
 
-std::expected<std::monostate, Failure> reverse_local_supplier_payment(Session& session,
-                                                                      ReverseLocalSupplierPaymentCommand request);
+Outcome<std::monostate> reverse_local_supplier_payment(Session& session, ReverseLocalSupplierPaymentCommand request);
 
 }  // namespace vt

@@ -8,17 +8,16 @@
 
 namespace vt {
 
-std::expected<std::optional<OpenItemBalance>, std::string> load_open_item_balance(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view open_item_id) {
+Outcome<std::optional<OpenItemBalance>> load_open_item_balance(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view open_item_id) {
   auto st = db.prepare("SELECT item.open_item_id, item.tenant_id, item.document_id, item.supplier_contact_id, "
                        "item.original_amount_minor, " +
                        realized_allocation_sums_sql() +
                        " FROM local_supplier_open_items AS item WHERE item.tenant_id = ?1 AND item.open_item_id = ?2");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, open_item_id);
   auto has = st->step();
-  if (!has) return std::unexpected(sqlite_error_text(has.error()));
+  if (!has) return std::unexpected(has.error());
   if (!*has) return std::optional<OpenItemBalance>{};
   auto id = sql::text_column(*st, 0);
   auto tenant = sql::text_column(*st, 1);
@@ -28,18 +27,17 @@ std::expected<std::optional<OpenItemBalance>, std::string> load_open_item_balanc
   auto payments = sql::integer_column(*st, 5);
   auto credits = sql::integer_column(*st, 6);
   for (const auto* failed : {&id, &tenant, &document, &supplier})
-    if (!*failed) return std::unexpected(sqlite_error_text(failed->error()));
+    if (!*failed) return std::unexpected(failed->error());
   for (const auto* failed : {&original, &payments, &credits})
-    if (!*failed) return std::unexpected(sqlite_error_text(failed->error()));
+    if (!*failed) return std::unexpected(failed->error());
   auto open = open_amount_after(*original, *payments, *credits);
-  if (!open) return std::unexpected(accounting_error_text(open.error()));
+  if (!open) return std::unexpected(open.error());
   return std::optional<OpenItemBalance>{OpenItemBalance{std::move(*id), std::move(*tenant), std::move(*document),
                                                         std::move(*supplier), *open, *original}};
 }
 
-std::expected<std::int64_t, AccountingError> open_item_allocation_remainder(sql::Connection& db,
-                                                                            std::string_view tenant_id,
-                                                                            std::string_view open_item_id) {
+Outcome<std::int64_t> open_item_allocation_remainder(sql::Connection& db, std::string_view tenant_id,
+                                                     std::string_view open_item_id) {
   auto item = load_open_item(db, open_item_id);
   if (!item) return std::unexpected(item.error());
   auto payments = sql::query_int64(
@@ -62,38 +60,37 @@ std::expected<std::int64_t, AccountingError> open_item_allocation_remainder(sql:
   return open_amount_after(item->original_amount_minor, *payments, *credits);
 }
 
-std::expected<std::optional<PaymentAllocationRecord>, std::string> load_payment_allocation(
-    sql::Connection& db, std::string_view tenant_id, std::string_view payment_allocation_id) {
+Outcome<std::optional<PaymentAllocationRecord>> load_payment_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                                        std::string_view payment_allocation_id) {
   auto st = db.prepare(
       "SELECT payment_allocation_id, tenant_id, payment_id, open_item_id, amount_minor, voided_at, voided_by, "
       "void_reason FROM local_payment_allocations WHERE tenant_id = ?1 AND payment_allocation_id = ?2");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, payment_allocation_id);
   auto has = st->step();
-  if (!has) return std::unexpected(sqlite_error_text(has.error()));
+  if (!has) return std::unexpected(has.error());
   if (!*has) return std::optional<PaymentAllocationRecord>{};
   PaymentAllocationRecord out;
   std::string* texts[] = {&out.payment_allocation_id, &out.tenant_id, &out.payment_id, &out.open_item_id};
   for (int i = 0; i < 4; ++i) {
     auto value = sql::text_column(*st, i);
-    if (!value) return std::unexpected(sqlite_error_text(value.error()));
+    if (!value) return std::unexpected(value.error());
     *texts[i] = std::move(*value);
   }
   auto amount = sql::integer_column(*st, 4);
-  if (!amount) return std::unexpected(sqlite_error_text(amount.error()));
+  if (!amount) return std::unexpected(amount.error());
   out.amount_minor = *amount;
   std::optional<std::string>* optionals[] = {&out.voided_at, &out.voided_by, &out.void_reason};
   for (int i = 0; i < 3; ++i) {
     auto value = optional_text_column(*st, 5 + i);
-    if (!value) return std::unexpected(sqlite_error_text(value.error()));
+    if (!value) return std::unexpected(value.error());
     *optionals[i] = std::move(*value);
   }
   return std::optional<PaymentAllocationRecord>{std::move(out)};
 }
 
-std::expected<PaymentForAllocation, AccountingError> load_payment_for_allocation(sql::Connection& db,
-                                                                                 std::string_view tenant_id,
-                                                                                 std::string_view payment_id) {
+Outcome<PaymentForAllocation> load_payment_for_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view payment_id) {
   auto st = db.prepare(
       "SELECT amount_minor, direction, supplier_contact_id, currency, posting_status FROM local_payments "
       "WHERE tenant_id = ?1 AND payment_id = ?2");
@@ -114,24 +111,23 @@ std::expected<PaymentForAllocation, AccountingError> load_payment_for_allocation
   return PaymentForAllocation{*amount, *direction, std::move(*supplier), std::move(*currency), *status};
 }
 
-std::expected<bool, std::string> payment_is_direct_expense_payment(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view payment_id) {
+Outcome<bool> payment_is_direct_expense_payment(sql::Connection& db, std::string_view tenant_id,
+                                                std::string_view payment_id) {
   auto st = db.prepare(
       "SELECT EXISTS (SELECT 1 FROM local_payments AS payment JOIN local_creditor_documents AS document "
       "ON document.document_id = payment.external_source_id AND document.tenant_id = payment.tenant_id "
       "WHERE payment.tenant_id = ?1 AND payment.payment_id = ?2 AND document.document_type = 'direct_expense')");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, payment_id);
   auto has = st->step();
-  if (!has) return std::unexpected(sqlite_error_text(has.error()));
-  if (!*has) return std::unexpected(sqlite_error_text(sql::no_rows_error()));
+  if (!has) return std::unexpected(has.error());
+  if (!*has) return std::unexpected(sql::no_rows_error());
   auto value = boolean_column(*st, 0);
-  if (!value) return std::unexpected(sqlite_error_text(value.error()));
+  if (!value) return std::unexpected(value.error());
   return *value;
 }
 
-std::expected<std::int64_t, AccountingError> sum_live_payment_allocations(sql::Connection& db,
-                                                                          std::string_view payment_id) {
+Outcome<std::int64_t> sum_live_payment_allocations(sql::Connection& db, std::string_view payment_id) {
   auto sum = sql::query_int64(db,
                               "SELECT COALESCE(SUM(amount_minor), 0) FROM local_payment_allocations "
                               "WHERE payment_id = ?1 AND voided_at IS NULL",

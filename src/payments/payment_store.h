@@ -34,6 +34,7 @@
 #include "payments/open_balances.h"
 #include "payments/record_readers.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -47,20 +48,18 @@ struct OpenItemBalance {
   std::int64_t original_amount_minor = 0;
 };
 
-// Nothing when the tenant has no such open item. Error: the failure text
+// Nothing when the tenant has no such open item. Failure: as it arose
 // (not meant for the user; see invalid_booking_data_error).
-std::expected<std::optional<OpenItemBalance>, std::string> load_open_item_balance(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view open_item_id);
+Outcome<std::optional<OpenItemBalance>> load_open_item_balance(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view open_item_id);
 
 // What a new allocation may still take of the item: its original amount
 // minus the live allocations of payments that are not reversed and of
 // credits whose document is not reversed (drafts included). The item is
 // read with load_open_item (its kind); a failed sum or an overflow:
 // InvalidDoubleEntry.
-std::expected<std::int64_t, AccountingError> open_item_allocation_remainder(sql::Connection& db,
-                                                                            std::string_view tenant_id,
-                                                                            std::string_view open_item_id);
+Outcome<std::int64_t> open_item_allocation_remainder(sql::Connection& db, std::string_view tenant_id,
+                                                     std::string_view open_item_id);
 
 struct SupplierPaymentDraftInput {
   std::string payment_date;  // "YYYY-MM-DD", a real day
@@ -81,8 +80,8 @@ struct SupplierPaymentDraftInput {
 // active supplier contact of the tenant CrossTenantReference; the account
 // of another tenant CrossTenantReference, missing or not bookable
 // AccountNotDirectlyBookable; any store failure InvalidDoubleEntry.
-std::expected<SupplierPaymentResult, AccountingError> create_supplier_payment_draft(
-    sql::Connection& db, const AccessContext& access, const SupplierPaymentDraftInput& input);
+Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db, const AccessContext& access,
+                                                             const SupplierPaymentDraftInput& input);
 
 // One row of local_payment_allocations.
 struct PaymentAllocationRecord {
@@ -97,9 +96,9 @@ struct PaymentAllocationRecord {
 };
 
 // Inside the caller's transaction: the allocation of the tenant; nothing
-// when there is none. Error: the failure text.
-std::expected<std::optional<PaymentAllocationRecord>, std::string> load_payment_allocation(
-    sql::Connection& db, std::string_view tenant_id, std::string_view payment_allocation_id);
+// when there is none. Failure: as it arose.
+Outcome<std::optional<PaymentAllocationRecord>> load_payment_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                                        std::string_view payment_allocation_id);
 
 // Allocates `amount_minor` of the draft payment to the open item, refreshes
 // the payment's allocation status and writes creditor.payment_allocated on
@@ -110,33 +109,31 @@ std::expected<std::optional<PaymentAllocationRecord>, std::string> load_payment_
 // longer a draft DocumentAlreadyPosted; item's document reversed
 // InvalidDoubleEntry; more than the payment's or the item's remainder
 // AllocationExceedsAvailableAmount.
-std::expected<PaymentAllocationRecord, AccountingError> allocate_supplier_payment(sql::Connection& db,
-                                                                                  const AccessContext& access,
-                                                                                  std::string_view payment_id,
-                                                                                  std::string_view open_item_id,
-                                                                                  std::int64_t amount_minor);
+Outcome<PaymentAllocationRecord> allocate_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                                           std::string_view payment_id, std::string_view open_item_id,
+                                                           std::int64_t amount_minor);
 
 // Voids a live allocation with the trimmed reason, refreshes the payment's
 // allocation status and writes creditor.payment_allocation_voided; commits.
 // An allocation already voided is answered unchanged. Refusals: not the
 // tenant's CrossTenantReference; booked by a posted or reversed
 // AC-03/AC-04/CA-03/CA-04 entry AccountingReferenceInvalid.
-std::expected<PaymentAllocationRecord, AccountingError> void_supplier_payment_allocation(sql::Connection& db,
-                                                                                         const AccessContext& access,
-                                                                                         std::string_view allocation_id,
-                                                                                         std::string_view reason);
+Outcome<PaymentAllocationRecord> void_supplier_payment_allocation(sql::Connection& db, const AccessContext& access,
+                                                                  std::string_view allocation_id,
+                                                                  std::string_view reason);
 
 // The guarded entries: the book permission first.
-std::expected<SupplierPaymentResult, AccountingError> guarded_create_supplier_payment_draft(
-    sql::Connection& db, const AccessContext& access, const SupplierPaymentDraftInput& input);
-std::expected<PaymentAllocationRecord, AccountingError> guarded_allocate_supplier_payment(sql::Connection& db,
-                                                                                          const AccessContext& access,
-                                                                                          std::string_view payment_id,
-                                                                                          std::string_view open_item_id,
-                                                                                          std::int64_t amount_minor);
+Outcome<SupplierPaymentResult> guarded_create_supplier_payment_draft(sql::Connection& db, const AccessContext& access,
+                                                                     const SupplierPaymentDraftInput& input);
+Outcome<PaymentAllocationRecord> guarded_allocate_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                                                   std::string_view payment_id,
+                                                                   std::string_view open_item_id,
+                                                                   std::int64_t amount_minor);
 // Also refuses a blank reason (InvalidDoubleEntry).
-std::expected<PaymentAllocationRecord, AccountingError> guarded_void_supplier_payment_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view allocation_id, std::string_view reason);
+Outcome<PaymentAllocationRecord> guarded_void_supplier_payment_allocation(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          std::string_view allocation_id,
+                                                                          std::string_view reason);
 
 // Readers of the allocation step, inside the caller's transaction.
 struct PaymentForAllocation {
@@ -147,15 +144,13 @@ struct PaymentForAllocation {
   PostingStatus posting_status = PostingStatus::Draft;
 };
 // No row or any failure (unknown texts included): CrossTenantReference.
-std::expected<PaymentForAllocation, AccountingError> load_payment_for_allocation(sql::Connection& db,
-                                                                                 std::string_view tenant_id,
-                                                                                 std::string_view payment_id);
+Outcome<PaymentForAllocation> load_payment_for_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view payment_id);
 // Whether the payment's external_source_id names a direct expense of the
-// tenant. Error: the failure text.
-std::expected<bool, std::string> payment_is_direct_expense_payment(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view payment_id);
+// tenant. Failure: as it arose.
+Outcome<bool> payment_is_direct_expense_payment(sql::Connection& db, std::string_view tenant_id,
+                                                std::string_view payment_id);
 // The live allocations of the payment; InvalidDoubleEntry on failure.
-std::expected<std::int64_t, AccountingError> sum_live_payment_allocations(sql::Connection& db,
-                                                                          std::string_view payment_id);
+Outcome<std::int64_t> sum_live_payment_allocations(sql::Connection& db, std::string_view payment_id);
 
 }  // namespace vt

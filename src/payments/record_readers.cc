@@ -36,8 +36,9 @@ sql::Result<bool> boolean_column(const sql::Statement& st, int col) {
   return *value != 0;
 }
 
-std::expected<std::optional<SupplierPaymentResult>, std::string> load_supplier_payment_summary(
-    sql::Connection& db, std::string_view tenant_id, std::string_view payment_id) {
+Outcome<std::optional<SupplierPaymentResult>> load_supplier_payment_summary(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view payment_id) {
   auto st = db.prepare(
       "SELECT payment.payment_id, payment.tenant_id, payment.direction, payment.payment_date, payment.amount_minor, "
       "payment.currency, payment.payment_account_id, payment.supplier_contact_id, payment.posting_status, "
@@ -46,21 +47,21 @@ std::expected<std::optional<SupplierPaymentResult>, std::string> load_supplier_p
       "AND allocation.voided_at IS NULL AND " +
       journal_confirmed_payment_sql() +
       ") FROM local_payments AS payment WHERE payment.tenant_id = ?1 AND payment.payment_id = ?2");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, payment_id);
   auto has = st->step();
-  if (!has) return std::unexpected(sqlite_error_text(has.error()));
+  if (!has) return std::unexpected(has.error());
   if (!*has) return std::optional<SupplierPaymentResult>{};
   SupplierPaymentResult out;
   sql::Result<std::string> texts[9] = {sql::text_column(*st, 0), sql::text_column(*st, 1), sql::text_column(*st, 2),
                                        sql::text_column(*st, 3), {},                  sql::text_column(*st, 5),
                                        sql::text_column(*st, 6), sql::text_column(*st, 7), sql::text_column(*st, 8)};
   for (int i = 0; i < 9; ++i)
-    if (i != 4 && !texts[i]) return std::unexpected(sqlite_error_text(texts[i].error()));
+    if (i != 4 && !texts[i]) return std::unexpected(texts[i].error());
   auto amount = sql::integer_column(*st, 4);
-  if (!amount) return std::unexpected(sqlite_error_text(amount.error()));
+  if (!amount) return std::unexpected(amount.error());
   auto allocated = sql::integer_column(*st, 9);
-  if (!allocated) return std::unexpected(sqlite_error_text(allocated.error()));
+  if (!allocated) return std::unexpected(allocated.error());
   auto direction = payment_direction_from_text(*texts[2]);
   if (!direction) return std::unexpected("Ungültige Zahlungsrichtung: " + *texts[2]);
   auto status = posting_status_from_text(*texts[8]);
@@ -128,8 +129,10 @@ sql::Result<AllocationRow> read_allocation_row(const sql::Statement& st) {
 
 }  // namespace
 
-std::expected<SupplierPaymentWithAllocations, AccountingError> load_supplier_payment_with_allocations(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view payment_id) {
+Outcome<SupplierPaymentWithAllocations> load_supplier_payment_with_allocations(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view fiscal_year_id,
+                                                                               std::string_view payment_id) {
   auto head = db.prepare(
       "SELECT tenant_id, fiscal_year_id, amount_minor, supplier_contact_id, posting_status FROM local_payments "
       "WHERE payment_id = ?1");
@@ -222,8 +225,8 @@ std::expected<SupplierPaymentWithAllocations, AccountingError> load_supplier_pay
 
 namespace {
 
-std::expected<std::optional<std::string>, AccountingError> optional_text_row(sql::Connection& db, const char* sql,
-                                                                             std::string_view a, std::string_view b) {
+Outcome<std::optional<std::string>> optional_text_row(sql::Connection& db, const char* sql, std::string_view a,
+                                                      std::string_view b) {
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
   st->bind_all(a, b);
@@ -235,8 +238,7 @@ std::expected<std::optional<std::string>, AccountingError> optional_text_row(sql
   return std::optional<std::string>{std::move(*value)};
 }
 
-std::expected<std::int64_t, AccountingError> integer_row(sql::Connection& db, const char* sql, std::string_view a,
-                                                         std::string_view b) {
+Outcome<std::int64_t> integer_row(sql::Connection& db, const char* sql, std::string_view a, std::string_view b) {
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
   st->bind_all(a, b);
@@ -249,8 +251,9 @@ std::expected<std::int64_t, AccountingError> integer_row(sql::Connection& db, co
 
 }  // namespace
 
-std::expected<std::optional<std::string>, AccountingError> find_posted_ac05_entry_of_credit_document(
-    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id) {
+Outcome<std::optional<std::string>> find_posted_ac05_entry_of_credit_document(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view credit_document_id) {
   return optional_text_row(db,
                            "SELECT entry.id FROM local_journal_source_references AS source "
                            "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
@@ -260,16 +263,17 @@ std::expected<std::optional<std::string>, AccountingError> find_posted_ac05_entr
                            tenant_id, credit_document_id);
 }
 
-std::expected<std::optional<std::string>, AccountingError> find_supplier_credit_of_document(
-    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id) {
+Outcome<std::optional<std::string>> find_supplier_credit_of_document(sql::Connection& db, std::string_view tenant_id,
+                                                                     std::string_view credit_document_id) {
   return optional_text_row(db,
                            "SELECT supplier_credit_id FROM local_supplier_credits WHERE tenant_id = ?1 "
                            "AND document_id = ?2 AND currency = 'CHF'",
                            tenant_id, credit_document_id);
 }
 
-std::expected<std::optional<std::string>, AccountingError> find_posted_supplier_credit_of_document(
-    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id) {
+Outcome<std::optional<std::string>> find_posted_supplier_credit_of_document(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view credit_document_id) {
   return optional_text_row(db,
                            "SELECT credit.supplier_credit_id FROM local_supplier_credits AS credit "
                            "JOIN local_creditor_documents AS document ON document.document_id = credit.document_id "
@@ -279,9 +283,8 @@ std::expected<std::optional<std::string>, AccountingError> find_posted_supplier_
                            tenant_id, credit_document_id);
 }
 
-std::expected<bool, AccountingError> supplier_credit_has_live_refund_allocation(sql::Connection& db,
-                                                                                std::string_view tenant_id,
-                                                                                std::string_view supplier_credit_id) {
+Outcome<bool> supplier_credit_has_live_refund_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                         std::string_view supplier_credit_id) {
   auto exists = integer_row(db,
                             "SELECT EXISTS (SELECT 1 FROM local_credit_refund_allocations WHERE tenant_id = ?1 "
                             "AND supplier_credit_id = ?2 AND voided_at IS NULL)",
@@ -290,8 +293,8 @@ std::expected<bool, AccountingError> supplier_credit_has_live_refund_allocation(
   return *exists != 0;
 }
 
-std::expected<std::int64_t, AccountingError> count_live_supplier_credit_allocations(
-    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id) {
+Outcome<std::int64_t> count_live_supplier_credit_allocations(sql::Connection& db, std::string_view tenant_id,
+                                                             std::string_view supplier_credit_id) {
   return integer_row(db,
                      "SELECT COUNT(*) FROM local_credit_allocations WHERE tenant_id = ?1 AND supplier_credit_id = ?2 "
                      "AND voided_at IS NULL",

@@ -19,6 +19,7 @@
 #include "shared/decode.h"
 #include "shared/encode.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -64,11 +65,12 @@ struct SupplierPaymentResult {
   }
 };
 
-// Nothing when the tenant has no such payment. Error: the failure text (a
+// Nothing when the tenant has no such payment. Failure: as it arose (a
 // failed statement, a column of the wrong type, an unknown direction or
 // status text, an overflow).
-std::expected<std::optional<SupplierPaymentResult>, std::string> load_supplier_payment_summary(
-    sql::Connection& db, std::string_view tenant_id, std::string_view payment_id);
+Outcome<std::optional<SupplierPaymentResult>> load_supplier_payment_summary(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view payment_id);
 
 // One live allocation of a payment with its open item and that item's
 // document, as the payment postings read them.
@@ -104,8 +106,10 @@ struct SupplierPaymentWithAllocations {
 // item above its original amount, or the allocations above the payment's
 // amount AllocationExceedsAvailableAmount; a failed statement, a missing
 // joined row or an overflow InvalidDoubleEntry.
-std::expected<SupplierPaymentWithAllocations, AccountingError> load_supplier_payment_with_allocations(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view payment_id);
+Outcome<SupplierPaymentWithAllocations> load_supplier_payment_with_allocations(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view fiscal_year_id,
+                                                                               std::string_view payment_id);
 
 // Readers of the supplier credit reversals. Each answers nothing for "no
 // row" and InvalidDoubleEntry for a failure; the reversal maps "no row" to
@@ -113,21 +117,22 @@ std::expected<SupplierPaymentWithAllocations, AccountingError> load_supplier_pay
 
 // The posted AC-05 entry linked to the credit's document as
 // `creditor_document`.
-std::expected<std::optional<std::string>, AccountingError> find_posted_ac05_entry_of_credit_document(
-    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id);
+Outcome<std::optional<std::string>> find_posted_ac05_entry_of_credit_document(sql::Connection& db,
+                                                                              std::string_view tenant_id,
+                                                                              std::string_view credit_document_id);
 // The CHF supplier credit whose own document is the given one.
-std::expected<std::optional<std::string>, AccountingError> find_supplier_credit_of_document(
-    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id);
+Outcome<std::optional<std::string>> find_supplier_credit_of_document(sql::Connection& db, std::string_view tenant_id,
+                                                                     std::string_view credit_document_id);
 // The same, only while the document is a posted 'supplier_credit'.
-std::expected<std::optional<std::string>, AccountingError> find_posted_supplier_credit_of_document(
-    sql::Connection& db, std::string_view tenant_id, std::string_view credit_document_id);
+Outcome<std::optional<std::string>> find_posted_supplier_credit_of_document(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view credit_document_id);
 // Whether the credit has a live refund allocation.
-std::expected<bool, AccountingError> supplier_credit_has_live_refund_allocation(sql::Connection& db,
-                                                                                std::string_view tenant_id,
-                                                                                std::string_view supplier_credit_id);
+Outcome<bool> supplier_credit_has_live_refund_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                         std::string_view supplier_credit_id);
 // The number of the credit's live allocations to open items.
-std::expected<std::int64_t, AccountingError> count_live_supplier_credit_allocations(
-    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id);
+Outcome<std::int64_t> count_live_supplier_credit_allocations(sql::Connection& db, std::string_view tenant_id,
+                                                             std::string_view supplier_credit_id);
 
 }  // namespace vt
 

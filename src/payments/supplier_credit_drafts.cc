@@ -41,12 +41,10 @@ struct CreditDraftRows {
 
 // The common tail of both drafts, inside their transaction: document, line,
 // credit, audit event, commit, read-back.
-std::expected<SupplierCreditResult, AccountingError> insert_credit_draft(sql::Connection& db, sql::Transaction& tx,
-                                                                         const AccessContext& access,
-                                                                         std::string_view fiscal_year_id,
-                                                                         const CreditDraftRows& rows,
-                                                                         std::string_view event_type,
-                                                                         const std::string& now) {
+Outcome<SupplierCreditResult> insert_credit_draft(sql::Connection& db, sql::Transaction& tx,
+                                                  const AccessContext& access, std::string_view fiscal_year_id,
+                                                  const CreditDraftRows& rows, std::string_view event_type,
+                                                  const std::string& now) {
   const std::string document_id = new_uuid_v4();
   const std::string credit_id = new_uuid_v4();
   auto document = sql::execute(
@@ -95,11 +93,10 @@ struct OpenCreditDraft {
   std::string supplier_id;
 };
 
-std::expected<OpenCreditDraft, AccountingError> open_credit_draft(sql::Connection& db, const AccessContext& access,
-                                                                  std::string_view credit_number,
-                                                                  std::string_view credit_date,
-                                                                  std::int64_t amount_minor, bool malformed,
-                                                                  const SupplierReference& supplier) {
+Outcome<OpenCreditDraft> open_credit_draft(sql::Connection& db, const AccessContext& access,
+                                           std::string_view credit_number, std::string_view credit_date,
+                                           std::int64_t amount_minor, bool malformed,
+                                           const SupplierReference& supplier) {
   std::string number = trimmed(credit_number);
   if (number.empty() || !parse_calendar_date(credit_date) || amount_minor < 1 || malformed)
     return fail(Kind::InvalidDoubleEntry);
@@ -116,8 +113,9 @@ std::expected<OpenCreditDraft, AccountingError> open_credit_draft(sql::Connectio
 
 }  // namespace
 
-std::expected<std::optional<SupplierCreditResult>, std::string> load_supplier_credit_with_type(
-    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id) {
+Outcome<std::optional<SupplierCreditResult>> load_supplier_credit_with_type(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view supplier_credit_id) {
   struct Row {
     std::string supplier_credit_id, tenant_id, document_id, supplier_id;
     std::int64_t total_minor = 0;
@@ -132,10 +130,10 @@ std::expected<std::optional<SupplierCreditResult>, std::string> load_supplier_cr
       "credit.total_minor, document.document_type FROM local_supplier_credits AS credit "
       "JOIN local_creditor_documents AS document ON document.document_id = credit.document_id "
       "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2 AND document.tenant_id = credit.tenant_id");
-  if (!st) return std::unexpected(st.error().message);
+  if (!st) return std::unexpected(Failure::store(st.error().message));
   st->bind_all(tenant_id, supplier_credit_id);
   auto rows = sql::read_rows<Row>(*st);
-  if (!rows) return std::unexpected(rows.error().message);
+  if (!rows) return std::unexpected(Failure::store(rows.error().message));
   if (rows->empty()) return std::optional<SupplierCreditResult>{};
   Row& row = rows->front();
   auto type = creditor_document_type_from_text(row.document_type);
@@ -144,8 +142,8 @@ std::expected<std::optional<SupplierCreditResult>, std::string> load_supplier_cr
                               std::move(row.supplier_id), row.total_minor, *type};
 }
 
-std::expected<SupplierCreditResult, AccountingError> create_supplier_credit_draft(
-    sql::Connection& db, const AccessContext& access, const SupplierCreditDraftInput& input) {
+Outcome<SupplierCreditResult> create_supplier_credit_draft(sql::Connection& db, const AccessContext& access,
+                                                           const SupplierCreditDraftInput& input) {
   auto draft = open_credit_draft(db, access, input.credit_number, input.credit_date, input.amount_minor, false,
                                  input.supplier);
   if (!draft) return std::unexpected(draft.error());
@@ -161,8 +159,8 @@ std::expected<SupplierCreditResult, AccountingError> create_supplier_credit_draf
                              "creditor.supplier_credit_draft_created", draft->now);
 }
 
-std::expected<SupplierCreditResult, AccountingError> create_standalone_supplier_credit_draft(
-    sql::Connection& db, const AccessContext& access, const StandaloneSupplierCreditDraftInput& input) {
+Outcome<SupplierCreditResult> create_standalone_supplier_credit_draft(sql::Connection& db, const AccessContext& access,
+                                                                      const StandaloneSupplierCreditDraftInput& input) {
   const std::string account = trimmed(input.coding_account_id);
   auto draft = open_credit_draft(db, access, input.credit_number, input.credit_date, input.amount_minor,
                                  account.empty(), input.supplier);
@@ -177,8 +175,8 @@ std::expected<SupplierCreditResult, AccountingError> create_standalone_supplier_
                              "creditor.standalone_supplier_credit_draft_created", draft->now);
 }
 
-std::expected<SupplierCreditResult, AccountingError> guarded_create_supplier_credit_draft(
-    sql::Connection& db, const AccessContext& access, SupplierCreditDraftInput input) {
+Outcome<SupplierCreditResult> guarded_create_supplier_credit_draft(sql::Connection& db, const AccessContext& access,
+                                                                   SupplierCreditDraftInput input) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   if (!input.original_document_id || trimmed(*input.original_document_id).empty())
@@ -186,30 +184,30 @@ std::expected<SupplierCreditResult, AccountingError> guarded_create_supplier_cre
   return create_supplier_credit_draft(db, access, input);
 }
 
-std::expected<SupplierCreditResult, AccountingError> guarded_create_standalone_supplier_credit_draft(
+Outcome<SupplierCreditResult> guarded_create_standalone_supplier_credit_draft(
     sql::Connection& db, const AccessContext& access, StandaloneSupplierCreditDraftInput input) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   return create_standalone_supplier_credit_draft(db, access, input);
 }
 
-std::expected<SupplierCreditResult, Failure> create_local_supplier_credit_draft(
-    Session& session, CreateLocalSupplierCreditDraftCommand request) {
+Outcome<SupplierCreditResult> create_local_supplier_credit_draft(Session& session,
+                                                                 CreateLocalSupplierCreditDraftCommand request) {
   auto method = load_active_payment_method(session);
   if (!method) return std::unexpected(std::move(method.error()));
   if (method->method == AccountingMethod::CashBook)
-    return std::unexpected(Failure(Kind::UnsupportedAccountingOperation));
+    return std::unexpected(Kind::UnsupportedAccountingOperation);
   auto& db = session.db();
   const AccessContext& access = session.access;
   const auto open_item_id = given(request.open_item_id);
   const auto supplier_id = given(request.supplier_id);
   const auto coding_account_id = given(request.coding_account_id);
-  std::expected<SupplierCreditResult, AccountingError> result;
+  Outcome<SupplierCreditResult> result;
   if (open_item_id) {
-    if (supplier_id || coding_account_id) return std::unexpected(Failure(Kind::AccountingReferenceInvalid));
+    if (supplier_id || coding_account_id) return std::unexpected(Kind::AccountingReferenceInvalid);
     auto item = load_open_item_balance(db, access.tenant_id, *open_item_id);
-    if (!item) return std::unexpected(Failure(Kind::AccountingReferenceInvalid));
-    if (!*item) return std::unexpected(Failure(Kind::CrossTenantReference));
+    if (!item) return std::unexpected(Kind::AccountingReferenceInvalid);
+    if (!*item) return std::unexpected(Kind::CrossTenantReference);
     result = guarded_create_supplier_credit_draft(
         db, access,
         {ExistingSupplier{(*item)->supplier_contact_id}, request.credit_number, request.credit_date,
@@ -220,9 +218,9 @@ std::expected<SupplierCreditResult, Failure> create_local_supplier_credit_draft(
         {ExistingSupplier{*supplier_id}, request.credit_number, request.credit_date, *coding_account_id, request.note,
          request.amount_minor});
   } else {
-    return std::unexpected(Failure(Kind::AccountingReferenceInvalid));
+    return std::unexpected(Kind::AccountingReferenceInvalid);
   }
-  if (!result) return std::unexpected(Failure(result.error()));
+  if (!result) return std::unexpected(result.error());
   return std::move(*result);
 }
 

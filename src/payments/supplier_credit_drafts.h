@@ -59,9 +59,10 @@ struct StandaloneSupplierCreditDraftInput {
 };
 
 // The credit of the tenant with its document's type; nothing when there is
-// none. Error: the failure text (also for an unknown document type).
-std::expected<std::optional<SupplierCreditResult>, std::string> load_supplier_credit_with_type(
-    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id);
+// none. Failure: as it arose (also for an unknown document type).
+Outcome<std::optional<SupplierCreditResult>> load_supplier_credit_with_type(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view supplier_credit_id);
 
 // One transaction each; refusals in order: blank number, malformed date or
 // amount below 1 (standalone: blank coding account) InvalidDoubleEntry; the
@@ -71,17 +72,18 @@ std::expected<std::optional<SupplierCreditResult>, std::string> load_supplier_cr
 // (standalone: the coding account of another tenant CrossTenantReference,
 // not bookable AccountNotDirectlyBookable); store failures
 // InvalidDoubleEntry.
-std::expected<SupplierCreditResult, AccountingError> create_supplier_credit_draft(
-    sql::Connection& db, const AccessContext& access, const SupplierCreditDraftInput& input);
-std::expected<SupplierCreditResult, AccountingError> create_standalone_supplier_credit_draft(
-    sql::Connection& db, const AccessContext& access, const StandaloneSupplierCreditDraftInput& input);
+Outcome<SupplierCreditResult> create_supplier_credit_draft(sql::Connection& db, const AccessContext& access,
+                                                           const SupplierCreditDraftInput& input);
+Outcome<SupplierCreditResult> create_standalone_supplier_credit_draft(sql::Connection& db, const AccessContext& access,
+                                                                      const StandaloneSupplierCreditDraftInput& input);
 
 // The book permission first; the credit against a document also needs a
 // non-blank credited document (InvalidDoubleEntry).
-std::expected<SupplierCreditResult, AccountingError> guarded_create_supplier_credit_draft(
-    sql::Connection& db, const AccessContext& access, SupplierCreditDraftInput input);
-std::expected<SupplierCreditResult, AccountingError> guarded_create_standalone_supplier_credit_draft(
-    sql::Connection& db, const AccessContext& access, StandaloneSupplierCreditDraftInput input);
+Outcome<SupplierCreditResult> guarded_create_supplier_credit_draft(sql::Connection& db, const AccessContext& access,
+                                                                   SupplierCreditDraftInput input);
+Outcome<SupplierCreditResult> guarded_create_standalone_supplier_credit_draft(sql::Connection& db,
+                                                                              const AccessContext& access,
+                                                                              StandaloneSupplierCreditDraftInput input);
 
 struct CreateLocalSupplierCreditDraftCommand {
   std::optional<std::string> open_item_id;
@@ -106,7 +108,7 @@ struct CreateLocalSupplierCreditDraftCommand {
 // Cash-book tenants are refused first; then the form by the trimmed ids: an
 // open item alone, or supplier and coding account; anything else
 // AccountingReferenceInvalid.
-std::expected<SupplierCreditResult, Failure> create_local_supplier_credit_draft(
-    Session& session, CreateLocalSupplierCreditDraftCommand request);
+Outcome<SupplierCreditResult> create_local_supplier_credit_draft(Session& session,
+                                                                 CreateLocalSupplierCreditDraftCommand request);
 
 }  // namespace vt

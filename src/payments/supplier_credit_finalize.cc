@@ -26,8 +26,8 @@ constexpr const char* kPostingRefusedReason = "Definitive Gutschrift konnte nich
 
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
-std::expected<std::optional<SupplierCreditAllocation>, AccountingError> load_credit_allocation(
-    sql::Connection& db, std::string_view tenant_id, std::string_view credit_allocation_id) {
+Outcome<std::optional<SupplierCreditAllocation>> load_credit_allocation(sql::Connection& db, std::string_view tenant_id,
+                                                                        std::string_view credit_allocation_id) {
   auto st = db.prepare(
       "SELECT credit_allocation_id, tenant_id, supplier_credit_id, open_item_id, amount_minor, voided_at, voided_by, "
       "void_reason FROM local_credit_allocations WHERE tenant_id = ?1 AND credit_allocation_id = ?2");
@@ -48,10 +48,9 @@ void void_all(sql::Connection& db, const AccessContext& access, const std::vecto
 
 // The posting case of the method: AC-05 with its entry, or the CA-05 record
 // without one.
-std::expected<CreditorFinalizeResult, AccountingError> realize_supplier_credit(sql::Connection& db,
-                                                                               const AccessContext& access,
-                                                                               const AccountingMethodContext& method,
-                                                                               const std::string& credit_id) {
+Outcome<CreditorFinalizeResult> realize_supplier_credit(sql::Connection& db, const AccessContext& access,
+                                                        const AccountingMethodContext& method,
+                                                        const std::string& credit_id) {
   if (method.method == AccountingMethod::Cash) {
     auto recorded = posting::run_cash_posting_case(db, access, method, {posting::SupplierCreditCase{credit_id}});
     if (!recorded) return std::unexpected(recorded.error());
@@ -65,11 +64,9 @@ std::expected<CreditorFinalizeResult, AccountingError> realize_supplier_credit(s
 
 }  // namespace
 
-std::expected<SupplierCreditAllocation, AccountingError> allocate_supplier_credit(sql::Connection& db,
-                                                                                  const AccessContext& access,
-                                                                                  std::string_view supplier_credit_id,
-                                                                                  std::string_view open_item_id,
-                                                                                  std::int64_t amount_minor) {
+Outcome<SupplierCreditAllocation> allocate_supplier_credit(sql::Connection& db, const AccessContext& access,
+                                                           std::string_view supplier_credit_id,
+                                                           std::string_view open_item_id, std::int64_t amount_minor) {
   if (amount_minor < 1) return fail(Kind::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
@@ -108,8 +105,9 @@ std::expected<SupplierCreditAllocation, AccountingError> allocate_supplier_credi
   return std::move(**stored);
 }
 
-std::expected<SupplierCreditAllocation, AccountingError> void_supplier_credit_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view credit_allocation_id, std::string_view reason) {
+Outcome<SupplierCreditAllocation> void_supplier_credit_allocation(sql::Connection& db, const AccessContext& access,
+                                                                  std::string_view credit_allocation_id,
+                                                                  std::string_view reason) {
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
@@ -143,31 +141,33 @@ std::expected<SupplierCreditAllocation, AccountingError> void_supplier_credit_al
   return std::move(**stored);
 }
 
-std::expected<SupplierCreditAllocation, AccountingError> guarded_allocate_supplier_credit(
-    sql::Connection& db, const AccessContext& access, std::string_view supplier_credit_id,
-    std::string_view open_item_id, std::int64_t amount_minor) {
+Outcome<SupplierCreditAllocation> guarded_allocate_supplier_credit(sql::Connection& db, const AccessContext& access,
+                                                                   std::string_view supplier_credit_id,
+                                                                   std::string_view open_item_id,
+                                                                   std::int64_t amount_minor) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   return allocate_supplier_credit(db, access, supplier_credit_id, open_item_id, amount_minor);
 }
 
-std::expected<SupplierCreditAllocation, AccountingError> guarded_void_supplier_credit_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view credit_allocation_id, std::string_view reason) {
+Outcome<SupplierCreditAllocation> guarded_void_supplier_credit_allocation(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          std::string_view credit_allocation_id,
+                                                                          std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   if (chart::trim_unicode_white_space(reason).empty()) return fail(Kind::InvalidDoubleEntry);
   return void_supplier_credit_allocation(db, access, credit_allocation_id, reason);
 }
 
-std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
-    Session& session, FinalizeLocalSupplierCreditCommand request) {
-  const auto refuse = [](Kind kind) { return std::unexpected(Failure(kind)); };
+Outcome<CreditorFinalizeResult> finalize_local_supplier_credit(Session& session,
+                                                               FinalizeLocalSupplierCreditCommand request) {
   // The list's own form is tested before anything is read.
   for (const auto& entry : request.allocations) {
     std::size_t seen = 0;
     for (const auto& other : request.allocations) seen += other.target_id == entry.target_id ? 1 : 0;
     if (chart::trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1 || seen != 1)
-      return refuse(Kind::AllocationExceedsAvailableAmount);
+      return std::unexpected(Kind::AllocationExceedsAvailableAmount);
   }
   auto credit = start_supplier_credit_command(session, request.supplier_credit_id);
   if (!credit) return std::unexpected(std::move(credit.error()));
@@ -175,21 +175,21 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
   const AccessContext& access = session.access;
   if (credit->standalone) {
     if (auto reviewer = check_accounting_permission(access, kPermissionReview); !reviewer)
-      return refuse(reviewer.error());
+      return std::unexpected(reviewer.error());
   }
   std::int64_t sum = 0;
   for (const auto& entry : request.allocations) {
     auto next = checked_add(sum, entry.amount_minor);
-    if (!next || *next > credit->total_minor) return refuse(Kind::AllocationExceedsAvailableAmount);
+    if (!next || *next > credit->total_minor) return std::unexpected(Kind::AllocationExceedsAvailableAmount);
     sum = *next;
   }
   if (!credit->standalone) {
     auto origin = find_credit_origin_open_item(db, access.tenant_id, request.supplier_credit_id);
-    if (!origin) return refuse(Kind::AccountingReferenceInvalid);
-    if (!*origin) return refuse(Kind::CrossTenantReference);
+    if (!origin) return std::unexpected(Kind::AccountingReferenceInvalid);
+    if (!*origin) return std::unexpected(Kind::CrossTenantReference);
     auto balance = load_open_item_balance(db, access.tenant_id, **origin);
-    if (!balance) return refuse(Kind::AccountingReferenceInvalid);
-    if (!*balance) return refuse(Kind::CrossTenantReference);
+    if (!balance) return std::unexpected(Kind::AccountingReferenceInvalid);
+    if (!*balance) return std::unexpected(Kind::CrossTenantReference);
   }
   const std::string& credit_id = credit->supplier_credit_id;
   std::vector<SupplierCreditAllocation> made;
@@ -197,14 +197,14 @@ std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
     auto allocation = guarded_allocate_supplier_credit(db, access, credit_id, entry.target_id, entry.amount_minor);
     if (!allocation) {
       void_all(db, access, made, kAllocationRefusedReason);
-      return refuse(allocation.error());
+      return std::unexpected(allocation.error());
     }
     made.push_back(std::move(*allocation));
   }
   auto realized = realize_supplier_credit(db, access, credit->method, credit_id);
   if (!realized) {
     void_all(db, access, made, kPostingRefusedReason);
-    return refuse(realized.error());
+    return std::unexpected(realized.error());
   }
   return std::move(*realized);
 }

@@ -47,25 +47,27 @@ struct SupplierCreditAllocation {
 // DocumentAlreadyPosted; other supplier, not CHF or the item's document
 // reversed CrossTenantReference; above the credit's or the item's remainder
 // AllocationExceedsAvailableAmount.
-std::expected<SupplierCreditAllocation, AccountingError> allocate_supplier_credit(sql::Connection& db,
-                                                                                  const AccessContext& access,
-                                                                                  std::string_view supplier_credit_id,
-                                                                                  std::string_view open_item_id,
-                                                                                  std::int64_t amount_minor);
+Outcome<SupplierCreditAllocation> allocate_supplier_credit(sql::Connection& db, const AccessContext& access,
+                                                           std::string_view supplier_credit_id,
+                                                           std::string_view open_item_id, std::int64_t amount_minor);
 
 // Voids a live allocation with the trimmed reason; one already voided is
 // answered unchanged. A booked allocation (AC-05 entry, CA-05 marker, live
 // IE-05 record) AccountingReferenceInvalid; not the tenant's
 // CrossTenantReference.
-std::expected<SupplierCreditAllocation, AccountingError> void_supplier_credit_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view credit_allocation_id, std::string_view reason);
+Outcome<SupplierCreditAllocation> void_supplier_credit_allocation(sql::Connection& db, const AccessContext& access,
+                                                                  std::string_view credit_allocation_id,
+                                                                  std::string_view reason);
 
-std::expected<SupplierCreditAllocation, AccountingError> guarded_allocate_supplier_credit(
-    sql::Connection& db, const AccessContext& access, std::string_view supplier_credit_id,
-    std::string_view open_item_id, std::int64_t amount_minor);
+Outcome<SupplierCreditAllocation> guarded_allocate_supplier_credit(sql::Connection& db, const AccessContext& access,
+                                                                   std::string_view supplier_credit_id,
+                                                                   std::string_view open_item_id,
+                                                                   std::int64_t amount_minor);
 // Also refuses a blank reason (InvalidDoubleEntry).
-std::expected<SupplierCreditAllocation, AccountingError> guarded_void_supplier_credit_allocation(
-    sql::Connection& db, const AccessContext& access, std::string_view credit_allocation_id, std::string_view reason);
+Outcome<SupplierCreditAllocation> guarded_void_supplier_credit_allocation(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          std::string_view credit_allocation_id,
+                                                                          std::string_view reason);
 
 struct FinalizeLocalSupplierCreditCommand {
   std::string supplier_credit_id;
@@ -80,7 +82,7 @@ struct FinalizeLocalSupplierCreditCommand {
   }
 };
 
-std::expected<CreditorFinalizeResult, Failure> finalize_local_supplier_credit(
-    Session& session, FinalizeLocalSupplierCreditCommand request);
+Outcome<CreditorFinalizeResult> finalize_local_supplier_credit(Session& session,
+                                                               FinalizeLocalSupplierCreditCommand request);
 
 }  // namespace vt

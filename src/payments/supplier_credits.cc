@@ -65,15 +65,15 @@ constexpr const char* kListSql =
     "ORDER BY document.invoice_date, document.invoice_number, credit.supplier_credit_id";
 
 // The credit of the tenant with a document of type 'supplier_credit'.
-std::expected<bool, std::string> credit_of_tenant_exists(sql::Connection& db, std::string_view tenant_id,
-                                                         std::string_view supplier_credit_id) {
+Outcome<bool> credit_of_tenant_exists(sql::Connection& db, std::string_view tenant_id,
+                                      std::string_view supplier_credit_id) {
   auto found = sql::query_int64(db,
                                 "SELECT EXISTS(SELECT 1 FROM local_supplier_credits AS credit "
                                 "JOIN local_creditor_documents AS document ON document.document_id = credit.document_id "
                                 "AND document.tenant_id = credit.tenant_id WHERE credit.tenant_id = ?1 "
                                 "AND credit.supplier_credit_id = ?2 AND document.document_type = 'supplier_credit')",
                                 tenant_id, supplier_credit_id);
-  if (!found) return std::unexpected(found.error().message);
+  if (!found) return std::unexpected(Failure::store(found.error().message));
   return *found != 0;
 }
 
@@ -88,8 +88,8 @@ struct CandidateRow {
 
 // The supplier of the tenant's credit: unreadable AccountingReferenceInvalid,
 // absent CrossTenantReference.
-std::expected<std::string, AccountingError> credit_supplier(sql::Connection& db, std::string_view tenant_id,
-                                                            std::string_view supplier_credit_id) {
+Outcome<std::string> credit_supplier(sql::Connection& db, std::string_view tenant_id,
+                                     std::string_view supplier_credit_id) {
   auto supplier = sql::query_optional_text(
       db,
       "SELECT credit.supplier_id FROM local_supplier_credits AS credit JOIN local_creditor_documents AS document "
@@ -110,9 +110,8 @@ RefundOrigin origin_of(CandidateRow row) {
 // origins as refund_origins_of_supplier gives for each supplier, from three
 // statements over the whole year instead of two per candidate.
 using OriginsBySupplier = std::map<std::string, std::vector<RefundOrigin>, std::less<>>;
-std::expected<OriginsBySupplier, AccountingError> cash_refund_origins_of_year(sql::Connection& db,
-                                                                              std::string_view tenant_id,
-                                                                              std::string_view fiscal_year_id) {
+Outcome<OriginsBySupplier> cash_refund_origins_of_year(sql::Connection& db, std::string_view tenant_id,
+                                                       std::string_view fiscal_year_id) {
   auto realized = posting::realized_cash_expenses_of_year(db, tenant_id, fiscal_year_id);
   if (!realized) return std::unexpected(realized.error());
   auto refunded = credit_refunds_by_origin(db, tenant_id, fiscal_year_id);
@@ -146,10 +145,9 @@ std::expected<OriginsBySupplier, AccountingError> cash_refund_origins_of_year(sq
 
 }  // namespace
 
-std::expected<void, AccountingError> void_live_credit_allocation(sql::Connection& db, const AccessContext& access,
-                                                                 CreditAllocationKind kind,
-                                                                 std::string_view allocation_id,
-                                                                 std::string_view reason, std::string_view now) {
+Outcome<void> void_live_credit_allocation(sql::Connection& db, const AccessContext& access, CreditAllocationKind kind,
+                                          std::string_view allocation_id, std::string_view reason,
+                                          std::string_view now) {
   const bool refund = kind == CreditAllocationKind::Refund;
   const std::string why(chart::trim_unicode_white_space(reason));
   auto voided = sql::execute(db,
@@ -182,10 +180,8 @@ std::optional<SupplierCreditForAllocation> load_supplier_credit_for_allocation(s
   return std::move(credits->front());
 }
 
-std::expected<std::int64_t, AccountingError> remaining_supplier_credit_amount(sql::Connection& db,
-                                                                              std::string_view tenant_id,
-                                                                              std::string_view supplier_credit_id,
-                                                                              std::int64_t total_minor) {
+Outcome<std::int64_t> remaining_supplier_credit_amount(sql::Connection& db, std::string_view tenant_id,
+                                                       std::string_view supplier_credit_id, std::int64_t total_minor) {
   auto allocated = sql::query_int64(db,
                                     "SELECT COALESCE(SUM(amount_minor), 0) FROM local_credit_allocations "
                                     "WHERE tenant_id = ?1 AND supplier_credit_id = ?2 AND voided_at IS NULL",
@@ -202,31 +198,29 @@ std::expected<std::int64_t, AccountingError> remaining_supplier_credit_amount(sq
   return *remaining;
 }
 
-std::expected<std::optional<bool>, std::string> is_standalone_supplier_credit(sql::Connection& db,
-                                                                              std::string_view tenant_id,
-                                                                              std::string_view supplier_credit_id) {
+Outcome<std::optional<bool>> is_standalone_supplier_credit(sql::Connection& db, std::string_view tenant_id,
+                                                           std::string_view supplier_credit_id) {
   auto standalone = sql::query_optional_int64(
       db, "SELECT original_document_id IS NULL FROM local_supplier_credits WHERE tenant_id = ?1 AND supplier_credit_id = ?2",
       tenant_id, supplier_credit_id);
-  if (!standalone) return std::unexpected(standalone.error().message);
+  if (!standalone) return std::unexpected(Failure::store(standalone.error().message));
   if (!*standalone) return std::optional<bool>{};
   return std::optional<bool>{**standalone != 0};
 }
 
-std::expected<std::optional<std::string>, std::string> find_credit_origin_open_item(
-    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id) {
+Outcome<std::optional<std::string>> find_credit_origin_open_item(sql::Connection& db, std::string_view tenant_id,
+                                                                 std::string_view supplier_credit_id) {
   auto item = sql::query_optional_text(
       db,
       "SELECT item.open_item_id FROM local_supplier_credits AS credit JOIN local_supplier_open_items AS item "
       "ON item.tenant_id = credit.tenant_id AND item.document_id = credit.original_document_id "
       "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2",
       tenant_id, supplier_credit_id);
-  if (!item) return std::unexpected(item.error().message);
+  if (!item) return std::unexpected(Failure::store(item.error().message));
   return std::move(*item);
 }
 
-std::expected<std::int64_t, AccountingError> compute_supplier_credit_remaining(sql::Connection& db,
-                                                                               std::string_view supplier_credit_id) {
+Outcome<std::int64_t> compute_supplier_credit_remaining(sql::Connection& db, std::string_view supplier_credit_id) {
   auto total = sql::query_optional_int64(
       db,
       "SELECT credit.total_minor FROM local_supplier_credits AS credit "
@@ -271,20 +265,19 @@ sql::Result<SupplierCreditRow> read_supplier_credit_list_row(const sql::Statemen
   return out;
 }
 
-std::expected<std::vector<SupplierCreditRow>, std::string> list_supplier_credits(sql::Connection& db,
-                                                                                 const AccessContext& access,
-                                                                                 std::string_view fiscal_year_id) {
+Outcome<std::vector<SupplierCreditRow>> list_supplier_credits(sql::Connection& db, const AccessContext& access,
+                                                              std::string_view fiscal_year_id) {
   std::vector<SupplierCreditRow> rows;
   {
     auto st = db.prepare(kListSql);
-    if (!st) return std::unexpected(st.error().message);
+    if (!st) return std::unexpected(Failure::store(st.error().message));
     st->bind_all(access.tenant_id, fiscal_year_id);
     while (true) {
       auto has = st->step();
-      if (!has) return std::unexpected(has.error().message);
+      if (!has) return std::unexpected(Failure::store(has.error().message));
       if (!*has) break;
       auto row = read_supplier_credit_list_row(*st);
-      if (!row) return std::unexpected(row.error().message);
+      if (!row) return std::unexpected(Failure::store(row.error().message));
       rows.push_back(std::move(*row));
     }
   }
@@ -292,13 +285,13 @@ std::expected<std::vector<SupplierCreditRow>, std::string> list_supplier_credits
   kept.reserve(rows.size());
   for (auto& row : rows) {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-    if (!tx) return std::unexpected(tx.error().message);
+    if (!tx) return std::unexpected(Failure::store(tx.error().message));
     auto exists = credit_of_tenant_exists(db, access.tenant_id, row.supplier_credit_id);
     if (!exists) return std::unexpected(exists.error());
     if (!*exists) return std::unexpected(std::string(kInvalidCreditText));
     auto remaining = compute_supplier_credit_remaining(db, row.supplier_credit_id);
     if (!remaining) return std::unexpected(std::string(kInvalidCreditText));
-    if (auto done = tx->commit(); !done) return std::unexpected(done.error().message);
+    if (auto done = tx->commit(); !done) return std::unexpected(Failure::store(done.error().message));
     if (*remaining < 1) continue;
     row.remaining_supplier_credit_minor = *remaining;
     kept.push_back(std::move(row));
@@ -306,19 +299,18 @@ std::expected<std::vector<SupplierCreditRow>, std::string> list_supplier_credits
   return kept;
 }
 
-std::expected<std::vector<RefundOrigin>, AccountingError> list_supplier_credit_refund_origins(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id,
-    std::string_view supplier_credit_id, AccountingMethod method) {
+Outcome<std::vector<RefundOrigin>> list_supplier_credit_refund_origins(sql::Connection& db, const AccessContext& access,
+                                                                       std::string_view fiscal_year_id,
+                                                                       std::string_view supplier_credit_id,
+                                                                       AccountingMethod method) {
   auto supplier = credit_supplier(db, access.tenant_id, supplier_credit_id);
   if (!supplier) return std::unexpected(supplier.error());
   return refund_origins_of_supplier(db, access.tenant_id, fiscal_year_id, *supplier, method);
 }
 
-std::expected<std::vector<RefundOrigin>, AccountingError> refund_origins_of_supplier(sql::Connection& db,
-                                                                                    std::string_view tenant_id,
-                                                                                    std::string_view fiscal_year_id,
-                                                                                    std::string_view supplier_id,
-                                                                                    AccountingMethod method) {
+Outcome<std::vector<RefundOrigin>> refund_origins_of_supplier(sql::Connection& db, std::string_view tenant_id,
+                                                              std::string_view fiscal_year_id,
+                                                              std::string_view supplier_id, AccountingMethod method) {
   if (method != AccountingMethod::Cash && method != AccountingMethod::IncomeExpense) return std::vector<RefundOrigin>{};
 
   std::string sql =
@@ -352,8 +344,10 @@ std::expected<std::vector<RefundOrigin>, AccountingError> refund_origins_of_supp
   return origins;
 }
 
-std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_credits_with_refund_origins(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id, AccountingMethod method) {
+Outcome<std::vector<SupplierCreditRow>> list_supplier_credits_with_refund_origins(sql::Connection& db,
+                                                                                  const AccessContext& access,
+                                                                                  std::string_view fiscal_year_id,
+                                                                                  AccountingMethod method) {
   if (auto allowed = check_accounting_permission(access, kPermissionRead); !allowed)
     return std::unexpected(allowed.error());
   auto rows = list_supplier_credits(db, access, fiscal_year_id);
@@ -362,9 +356,9 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
   // they are read for the whole year at once, when the first standalone
   // credit needs them; should that fail, each supplier's are listed on
   // their own, so that a failure blocks only the credits it concerns.
-  std::optional<std::expected<OriginsBySupplier, AccountingError>> of_year;
-  std::map<std::string, std::expected<std::vector<RefundOrigin>, AccountingError>> by_supplier;
-  const auto origins_of = [&](const std::string& supplier) -> std::expected<std::vector<RefundOrigin>, AccountingError> {
+  std::optional<Outcome<OriginsBySupplier>> of_year;
+  std::map<std::string, Outcome<std::vector<RefundOrigin>>> by_supplier;
+  const auto origins_of = [&](const std::string& supplier) -> Outcome<std::vector<RefundOrigin>> {
     if (method == AccountingMethod::Cash) {
       if (!of_year) of_year = cash_refund_origins_of_year(db, access.tenant_id, fiscal_year_id);
       if (*of_year) {
@@ -380,7 +374,7 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
     return known->second;
   };
   for (auto& row : *rows) {
-    std::optional<AccountingError> blocked;
+    std::optional<Failure> blocked;
     if (auto book = check_accounting_permission(access, kPermissionBook); !book) blocked = book.error();
     else if (method == AccountingMethod::CashBook) blocked = Kind::UnsupportedAccountingOperation;
     if (!blocked && (method == AccountingMethod::Cash || method == AccountingMethod::IncomeExpense) &&
@@ -396,35 +390,38 @@ std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_cre
       }
     }
     row.can_refund = !blocked;
-    if (blocked) row.refund_block_reason = std::string(accounting_error_name(*blocked));
+    // The reason is the kind's name; a failure without a kind (the store)
+    // is named like any other failed read.
+    if (blocked)
+      row.refund_block_reason =
+          std::string(accounting_error_name(blocked->accounting.value_or(Kind::InvalidDoubleEntry)));
   }
   return std::move(*rows);
 }
 
-std::expected<std::vector<SupplierCreditRow>, Failure> get_local_supplier_credits(Session& session) {
+Outcome<std::vector<SupplierCreditRow>> get_local_supplier_credits(Session& session) {
   auto method = load_active_payment_method(session);
   if (!method) return std::unexpected(std::move(method.error()));
   auto rows = list_supplier_credits_with_refund_origins(session.db(), session.access, method->fiscal_year_id,
                                                         method->method);
-  if (!rows) return std::unexpected(Failure(rows.error()));
+  if (!rows) return std::unexpected(rows.error());
   return std::move(*rows);
 }
 
-std::expected<SupplierCreditCommandStart, Failure> start_supplier_credit_command(Session& session,
-                                                                                std::string_view supplier_credit_id) {
-  const auto refuse = [](Kind kind) { return std::unexpected(Failure(kind)); };
+Outcome<SupplierCreditCommandStart> start_supplier_credit_command(Session& session,
+                                                                  std::string_view supplier_credit_id) {
   auto method = load_active_payment_method(session);
   if (!method) return std::unexpected(std::move(method.error()));
   if (method->method != AccountingMethod::Accrual && method->method != AccountingMethod::Cash)
-    return refuse(Kind::UnsupportedAccountingOperation);
+    return std::unexpected(Kind::UnsupportedAccountingOperation);
   auto& db = session.db();
   const std::string& tenant_id = session.access.tenant_id;
   auto credit = load_supplier_credit_with_type(db, tenant_id, supplier_credit_id);
-  if (!credit) return refuse(Kind::AccountingReferenceInvalid);
-  if (!*credit) return refuse(Kind::CrossTenantReference);
+  if (!credit) return std::unexpected(Kind::AccountingReferenceInvalid);
+  if (!*credit) return std::unexpected(Kind::CrossTenantReference);
   auto standalone = is_standalone_supplier_credit(db, tenant_id, supplier_credit_id);
-  if (!standalone) return refuse(Kind::AccountingReferenceInvalid);
-  if (!*standalone) return refuse(Kind::CrossTenantReference);
+  if (!standalone) return std::unexpected(Kind::AccountingReferenceInvalid);
+  if (!*standalone) return std::unexpected(Kind::CrossTenantReference);
   return SupplierCreditCommandStart{std::move(*method),           std::move((*credit)->supplier_credit_id),
                                     std::move((*credit)->document_id), std::move((*credit)->supplier_id),
                                     (*credit)->total_minor,        **standalone};

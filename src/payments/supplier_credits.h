@@ -89,21 +89,18 @@ std::optional<SupplierCreditForAllocation> load_supplier_credit_for_allocation(s
 // What a new allocation or refund may still take of the credit: `total_minor`
 // minus every live credit allocation and live refund allocation, drafts
 // included. A failed sum or an overflow: InvalidDoubleEntry.
-std::expected<std::int64_t, AccountingError> remaining_supplier_credit_amount(sql::Connection& db,
-                                                                              std::string_view tenant_id,
-                                                                              std::string_view supplier_credit_id,
-                                                                              std::int64_t total_minor);
+Outcome<std::int64_t> remaining_supplier_credit_amount(sql::Connection& db, std::string_view tenant_id,
+                                                       std::string_view supplier_credit_id, std::int64_t total_minor);
 
 // Whether the tenant's credit has no credited document; nothing when there
-// is no such credit. Error: the failure text.
-std::expected<std::optional<bool>, std::string> is_standalone_supplier_credit(sql::Connection& db,
-                                                                              std::string_view tenant_id,
-                                                                              std::string_view supplier_credit_id);
+// is no such credit. Failure: as it arose.
+Outcome<std::optional<bool>> is_standalone_supplier_credit(sql::Connection& db, std::string_view tenant_id,
+                                                           std::string_view supplier_credit_id);
 
 // The open item of the credit's credited document; nothing when there is
-// none. Error: the failure text.
-std::expected<std::optional<std::string>, std::string> find_credit_origin_open_item(
-    sql::Connection& db, std::string_view tenant_id, std::string_view supplier_credit_id);
+// none. Failure: as it arose.
+Outcome<std::optional<std::string>> find_credit_origin_open_item(sql::Connection& db, std::string_view tenant_id,
+                                                                 std::string_view supplier_credit_id);
 
 // SQL condition on an income/expense method record `record`: it is no
 // reversal, and no record of its tenant and year reverses it.
@@ -121,16 +118,14 @@ enum class CreditAllocationKind : std::uint8_t { OpenItem, Refund };
 // creditor.supplier_credit_allocation_voided or
 // creditor.supplier_credit_refund_allocation_voided with the reason as
 // details. A failed statement: InvalidDoubleEntry.
-std::expected<void, AccountingError> void_live_credit_allocation(sql::Connection& db, const AccessContext& access,
-                                                                 CreditAllocationKind kind,
-                                                                 std::string_view allocation_id,
-                                                                 std::string_view reason, std::string_view now);
+Outcome<void> void_live_credit_allocation(sql::Connection& db, const AccessContext& access, CreditAllocationKind kind,
+                                          std::string_view allocation_id, std::string_view reason,
+                                          std::string_view now);
 
 // The credit by id alone (its document of the same tenant, of type
 // 'supplier_credit'); no row or any failure, overflow included:
 // InvalidDoubleEntry. Runs in the caller's transaction, where it has one.
-std::expected<std::int64_t, AccountingError> compute_supplier_credit_remaining(sql::Connection& db,
-                                                                               std::string_view supplier_credit_id);
+Outcome<std::int64_t> compute_supplier_credit_remaining(sql::Connection& db, std::string_view supplier_credit_id);
 
 // The credit row of the list statement: texts 0-4, total, standalone flag,
 // archived at; the remaining amount and the refund fields left empty.
@@ -139,9 +134,8 @@ sql::Result<SupplierCreditRow> read_supplier_credit_list_row(const sql::Statemen
 // The posted credits of the year with a remaining amount of at least 1, by
 // credit date, number and id; canRefund false, no origins. Failure: the
 // text ("Ungültige Lieferantengutschrift." or the store's).
-std::expected<std::vector<SupplierCreditRow>, std::string> list_supplier_credits(sql::Connection& db,
-                                                                                 const AccessContext& access,
-                                                                                 std::string_view fiscal_year_id);
+Outcome<std::vector<SupplierCreditRow>> list_supplier_credits(sql::Connection& db, const AccessContext& access,
+                                                              std::string_view fiscal_year_id);
 
 // The documents a refund of the credit may be attributed to under the
 // method: cash, the supplier's invoices and direct expenses of the year
@@ -149,25 +143,26 @@ std::expected<std::vector<SupplierCreditRow>, std::string> list_supplier_credits
 // income/expense, those with a live IE-01 or IE-03 record of the year;
 // otherwise none. Credit unreadable AccountingReferenceInvalid, absent
 // CrossTenantReference; a failed statement AccountingReferenceInvalid.
-std::expected<std::vector<RefundOrigin>, AccountingError> list_supplier_credit_refund_origins(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id,
-    std::string_view supplier_credit_id, AccountingMethod method);
+Outcome<std::vector<RefundOrigin>> list_supplier_credit_refund_origins(sql::Connection& db, const AccessContext& access,
+                                                                       std::string_view fiscal_year_id,
+                                                                       std::string_view supplier_credit_id,
+                                                                       AccountingMethod method);
 
 // The same for the credits of one supplier (what the origins depend on).
-std::expected<std::vector<RefundOrigin>, AccountingError> refund_origins_of_supplier(sql::Connection& db,
-                                                                                    std::string_view tenant_id,
-                                                                                    std::string_view fiscal_year_id,
-                                                                                    std::string_view supplier_id,
-                                                                                    AccountingMethod method);
+Outcome<std::vector<RefundOrigin>> refund_origins_of_supplier(sql::Connection& db, std::string_view tenant_id,
+                                                              std::string_view fiscal_year_id,
+                                                              std::string_view supplier_id, AccountingMethod method);
 
 // The list with each row's refund eligibility. A row whose refund is not
 // possible (no book permission, the cash book, no origin left, origins
 // that cannot be listed) is blocked with the kind's name; it never fails
 // the list.
-std::expected<std::vector<SupplierCreditRow>, AccountingError> list_supplier_credits_with_refund_origins(
-    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id, AccountingMethod method);
+Outcome<std::vector<SupplierCreditRow>> list_supplier_credits_with_refund_origins(sql::Connection& db,
+                                                                                  const AccessContext& access,
+                                                                                  std::string_view fiscal_year_id,
+                                                                                  AccountingMethod method);
 
-std::expected<std::vector<SupplierCreditRow>, Failure> get_local_supplier_credits(Session& session);
+Outcome<std::vector<SupplierCreditRow>> get_local_supplier_credits(Session& session);
 
 // What finalizing and refunding a credit read first, in this order: the
 // active year's method (the cash book, and the income/expense method whose
@@ -182,7 +177,7 @@ struct SupplierCreditCommandStart {
   std::int64_t total_minor = 0;
   bool standalone = false;
 };
-std::expected<SupplierCreditCommandStart, Failure> start_supplier_credit_command(Session& session,
-                                                                                std::string_view supplier_credit_id);
+Outcome<SupplierCreditCommandStart> start_supplier_credit_command(Session& session,
+                                                                  std::string_view supplier_credit_id);
 
 }  // namespace vt

@@ -23,9 +23,8 @@ using Kind = AccountingError;
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
 // The booking by method; a cash booking without an entry counts as refused.
-std::expected<void, AccountingError> book_supplier_refund(sql::Connection& db, const AccessContext& access,
-                                                          const AccountingMethodContext& method,
-                                                          const std::string& payment_id) {
+Outcome<void> book_supplier_refund(sql::Connection& db, const AccessContext& access,
+                                   const AccountingMethodContext& method, const std::string& payment_id) {
   if (method.method == AccountingMethod::Cash) {
     auto booked = posting::run_cash_posting_case(db, access, method, {posting::SupplierRefundCase{payment_id}});
     if (!booked) return std::unexpected(booked.error());
@@ -40,12 +39,10 @@ std::expected<void, AccountingError> book_supplier_refund(sql::Connection& db, c
 // The origin of a refund under the cash method, by the kind of credit; none
 // under the accrual method. A standalone credit names a listed origin;
 // a credit against an invoice takes that invoice (through its open item).
-std::expected<std::optional<std::string>, AccountingError> refund_origin(sql::Connection& db,
-                                                                         const AccessContext& access,
-                                                                         const AccountingMethodContext& method,
-                                                                         const std::string& supplier_credit_id,
-                                                                         bool standalone,
-                                                                         const std::optional<std::string>& given) {
+Outcome<std::optional<std::string>> refund_origin(sql::Connection& db, const AccessContext& access,
+                                                  const AccountingMethodContext& method,
+                                                  const std::string& supplier_credit_id, bool standalone,
+                                                  const std::optional<std::string>& given) {
   const std::string named(chart::trim_unicode_white_space(given.value_or("")));
   const bool cash = method.method == AccountingMethod::Cash;
   if (standalone) {
@@ -75,7 +72,7 @@ std::expected<std::optional<std::string>, AccountingError> refund_origin(sql::Co
 
 }  // namespace
 
-std::expected<std::optional<SupplierCreditRefundAllocation>, AccountingError> load_supplier_credit_refund_allocation(
+Outcome<std::optional<SupplierCreditRefundAllocation>> load_supplier_credit_refund_allocation(
     sql::Connection& db, std::string_view tenant_id, std::string_view credit_refund_allocation_id) {
   auto st = db.prepare(
       "SELECT credit_refund_allocation_id, tenant_id, supplier_credit_id, refund_payment_id, amount_minor, voided_at, "
@@ -89,8 +86,7 @@ std::expected<std::optional<SupplierCreditRefundAllocation>, AccountingError> lo
   return std::optional<SupplierCreditRefundAllocation>{std::move(rows->front())};
 }
 
-std::expected<std::int64_t, AccountingError> sum_refund_allocations_of_payment(sql::Connection& db,
-                                                                               std::string_view refund_payment_id) {
+Outcome<std::int64_t> sum_refund_allocations_of_payment(sql::Connection& db, std::string_view refund_payment_id) {
   auto sum = sql::query_int64(db,
                               "SELECT COALESCE(SUM(amount_minor), 0) FROM local_credit_refund_allocations "
                               "WHERE refund_payment_id = ?1 AND voided_at IS NULL",
@@ -99,7 +95,7 @@ std::expected<std::int64_t, AccountingError> sum_refund_allocations_of_payment(s
   return *sum;
 }
 
-std::expected<SupplierCreditRefundAllocation, AccountingError> allocate_supplier_credit_refund(
+Outcome<SupplierCreditRefundAllocation> allocate_supplier_credit_refund(
     sql::Connection& db, const AccessContext& access, std::string_view supplier_credit_id,
     std::string_view refund_payment_id, std::int64_t amount_minor,
     const std::optional<std::string>& realized_origin_document_id) {
@@ -142,7 +138,7 @@ std::expected<SupplierCreditRefundAllocation, AccountingError> allocate_supplier
   return std::move(**stored);
 }
 
-std::expected<SupplierCreditRefundAllocation, AccountingError> void_supplier_credit_refund_allocation(
+Outcome<SupplierCreditRefundAllocation> void_supplier_credit_refund_allocation(
     sql::Connection& db, const AccessContext& access, std::string_view credit_refund_allocation_id,
     std::string_view reason) {
   const std::string now = unix_seconds_text();
@@ -174,7 +170,7 @@ std::expected<SupplierCreditRefundAllocation, AccountingError> void_supplier_cre
   return std::move(**stored);
 }
 
-std::expected<SupplierCreditRefundAllocation, AccountingError> guarded_allocate_supplier_credit_refund(
+Outcome<SupplierCreditRefundAllocation> guarded_allocate_supplier_credit_refund(
     sql::Connection& db, const AccessContext& access, std::string_view supplier_credit_id,
     std::string_view refund_payment_id, std::int64_t amount_minor,
     const std::optional<std::string>& realized_origin_document_id) {
@@ -184,7 +180,7 @@ std::expected<SupplierCreditRefundAllocation, AccountingError> guarded_allocate_
                                          realized_origin_document_id);
 }
 
-std::expected<SupplierCreditRefundAllocation, AccountingError> guarded_void_supplier_credit_refund_allocation(
+Outcome<SupplierCreditRefundAllocation> guarded_void_supplier_credit_refund_allocation(
     sql::Connection& db, const AccessContext& access, std::string_view credit_refund_allocation_id,
     std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
@@ -192,9 +188,8 @@ std::expected<SupplierCreditRefundAllocation, AccountingError> guarded_void_supp
   return void_supplier_credit_refund_allocation(db, access, credit_refund_allocation_id, reason);
 }
 
-std::expected<SupplierPaymentResult, Failure> record_local_supplier_refund(Session& session,
-                                                                          RecordLocalSupplierRefundCommand request) {
-  const auto refuse = [](Kind kind) { return std::unexpected(Failure(kind)); };
+Outcome<SupplierPaymentResult> record_local_supplier_refund(Session& session,
+                                                            RecordLocalSupplierRefundCommand request) {
   auto credit = start_supplier_credit_command(session, request.supplier_credit_id);
   if (!credit) return std::unexpected(std::move(credit.error()));
   auto& db = session.db();
@@ -202,7 +197,7 @@ std::expected<SupplierPaymentResult, Failure> record_local_supplier_refund(Sessi
   const AccountingMethodContext& method = credit->method;
   const std::string& credit_id = credit->supplier_credit_id;
   auto origin = refund_origin(db, access, method, credit_id, credit->standalone, request.realized_origin_document_id);
-  if (!origin) return refuse(origin.error());
+  if (!origin) return std::unexpected(origin.error());
   // Only a standalone credit under the cash method stores its origin; a
   // credit against an invoice reaches its own through the credit.
   const bool stores_origin = credit->standalone && method.method == AccountingMethod::Cash;
@@ -218,19 +213,19 @@ std::expected<SupplierPaymentResult, Failure> record_local_supplier_refund(Sessi
                                         request.amount_minor,
                                         PaymentDirection::SupplierRefund};
   auto payment = guarded_create_supplier_payment_draft(db, access, draft);
-  if (!payment) return refuse(payment.error());
+  if (!payment) return std::unexpected(payment.error());
   auto allocation = guarded_allocate_supplier_credit_refund(db, access, credit_id, payment->payment_id,
                                                             payment->amount_minor,
                                                             stores_origin ? *origin : std::nullopt);
-  if (!allocation) return refuse(allocation.error());
+  if (!allocation) return std::unexpected(allocation.error());
   if (auto booked = book_supplier_refund(db, access, method, payment->payment_id); !booked) {
     // The compensation's own outcome is not reported: the booking's refusal is.
     (void)guarded_void_supplier_credit_refund_allocation(db, access, allocation->credit_refund_allocation_id,
                                                          kRefundBookingFailedReason);
-    return refuse(booked.error());
+    return std::unexpected(booked.error());
   }
   auto result = load_supplier_payment_summary(db, access.tenant_id, payment->payment_id);
-  if (!result || !*result) return refuse(Kind::AccountingReferenceInvalid);
+  if (!result || !*result) return std::unexpected(Kind::AccountingReferenceInvalid);
   return std::move(**result);
 }
 

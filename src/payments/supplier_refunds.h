@@ -48,12 +48,11 @@ struct SupplierCreditRefundAllocation {
 
 // The tenant's allocation; nothing when there is none; InvalidDoubleEntry
 // when the read fails.
-std::expected<std::optional<SupplierCreditRefundAllocation>, AccountingError> load_supplier_credit_refund_allocation(
+Outcome<std::optional<SupplierCreditRefundAllocation>> load_supplier_credit_refund_allocation(
     sql::Connection& db, std::string_view tenant_id, std::string_view credit_refund_allocation_id);
 
 // The live refund allocations of the payment; InvalidDoubleEntry on failure.
-std::expected<std::int64_t, AccountingError> sum_refund_allocations_of_payment(sql::Connection& db,
-                                                                               std::string_view refund_payment_id);
+Outcome<std::int64_t> sum_refund_allocations_of_payment(sql::Connection& db, std::string_view refund_payment_id);
 
 // Ties the draft refund payment to the posted credit for the whole payment
 // amount; one transaction, with the audit event
@@ -65,7 +64,7 @@ std::expected<std::int64_t, AccountingError> sum_refund_allocations_of_payment(s
 // the payment's, a live refund allocation on the payment already, more
 // than the credit's remaining amount (every live allocation and refund
 // allocation counted) or a failed insert AllocationExceedsAvailableAmount.
-std::expected<SupplierCreditRefundAllocation, AccountingError> allocate_supplier_credit_refund(
+Outcome<SupplierCreditRefundAllocation> allocate_supplier_credit_refund(
     sql::Connection& db, const AccessContext& access, std::string_view supplier_credit_id,
     std::string_view refund_payment_id, std::int64_t amount_minor,
     const std::optional<std::string>& realized_origin_document_id);
@@ -74,16 +73,16 @@ std::expected<SupplierCreditRefundAllocation, AccountingError> allocate_supplier
 // voided is answered unchanged. Refusals: not the tenant's
 // CrossTenantReference; booked by a posted or reversed AC-06/CA-06 entry, or
 // by an unreversed IE-06 record of its payment, AccountingReferenceInvalid.
-std::expected<SupplierCreditRefundAllocation, AccountingError> void_supplier_credit_refund_allocation(
+Outcome<SupplierCreditRefundAllocation> void_supplier_credit_refund_allocation(
     sql::Connection& db, const AccessContext& access, std::string_view credit_refund_allocation_id,
     std::string_view reason);
 
 // The guarded entries: the book permission first.
-std::expected<SupplierCreditRefundAllocation, AccountingError> guarded_allocate_supplier_credit_refund(
+Outcome<SupplierCreditRefundAllocation> guarded_allocate_supplier_credit_refund(
     sql::Connection& db, const AccessContext& access, std::string_view supplier_credit_id,
     std::string_view refund_payment_id, std::int64_t amount_minor,
     const std::optional<std::string>& realized_origin_document_id);
-std::expected<SupplierCreditRefundAllocation, AccountingError> guarded_void_supplier_credit_refund_allocation(
+Outcome<SupplierCreditRefundAllocation> guarded_void_supplier_credit_refund_allocation(
     sql::Connection& db, const AccessContext& access, std::string_view credit_refund_allocation_id,
     std::string_view reason);
 
@@ -115,7 +114,6 @@ struct RecordLocalSupplierRefundCommand {
 // AccountingReferenceInvalid); under the accrual method none is needed and
 // a given one is ignored. Then draft, allocation and booking; answers the
 // refund's SupplierPaymentResult.
-std::expected<SupplierPaymentResult, Failure> record_local_supplier_refund(Session& session,
-                                                                          RecordLocalSupplierRefundCommand request);
+Outcome<SupplierPaymentResult> record_local_supplier_refund(Session& session, RecordLocalSupplierRefundCommand request);
 
 }  // namespace vt

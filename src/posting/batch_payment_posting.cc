@@ -70,11 +70,9 @@ struct BatchPaymentRead {
   std::vector<BatchAllocationRow> rows;
 };
 
-std::expected<BatchPaymentRead, AccountingError> read_batch_payment(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view fiscal_year_id,
-                                                                    std::string_view payment_id,
-                                                                    std::string* payable_account_id,
-                                                                    std::string_view invoice_status) {
+Outcome<BatchPaymentRead> read_batch_payment(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view fiscal_year_id, std::string_view payment_id,
+                                             std::string* payable_account_id, std::string_view invoice_status) {
   auto loaded = load_supplier_payment_with_allocations(db, tenant_id, fiscal_year_id, payment_id);
   if (!loaded) return std::unexpected(loaded.error());
   const std::size_t allocation_count = loaded->allocations.size();
@@ -136,10 +134,9 @@ PostingCasePlan batch_plan(BatchPaymentRead read, std::string_view payment_id, s
 
 }  // namespace
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_batch_payment_posting(sql::Connection& db,
-                                                                                    std::string_view tenant_id,
-                                                                                    std::string_view fiscal_year_id,
-                                                                                    std::string_view payment_id) {
+Outcome<PostingCasePlan> build_accrual_batch_payment_posting(sql::Connection& db, std::string_view tenant_id,
+                                                             std::string_view fiscal_year_id,
+                                                             std::string_view payment_id) {
   std::string payable;
   auto read = read_batch_payment(db, tenant_id, fiscal_year_id, payment_id, &payable, "posted");
   if (!read) return std::unexpected(read.error());
@@ -154,10 +151,9 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_batch_payment_post
                     std::move(debits));
 }
 
-std::expected<PostingCasePlan, AccountingError> build_cash_batch_payment_posting(sql::Connection& db,
-                                                                                 std::string_view tenant_id,
-                                                                                 std::string_view fiscal_year_id,
-                                                                                 std::string_view payment_id) {
+Outcome<PostingCasePlan> build_cash_batch_payment_posting(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id,
+                                                          std::string_view payment_id) {
   auto read = read_batch_payment(db, tenant_id, fiscal_year_id, payment_id, nullptr, "draft");
   if (!read) return std::unexpected(read.error());
   std::vector<std::string> debits;
@@ -170,10 +166,8 @@ std::expected<PostingCasePlan, AccountingError> build_cash_batch_payment_posting
                     std::move(debits));
 }
 
-std::expected<std::string, AccountingError> load_batch_invoice_expense_account(sql::Connection& db,
-                                                                               std::string_view tenant_id,
-                                                                               std::string_view fiscal_year_id,
-                                                                               std::string_view document_id) {
+Outcome<std::string> load_batch_invoice_expense_account(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view fiscal_year_id, std::string_view document_id) {
   auto lines = load_creditor_document_lines(db, tenant_id, document_id);
   if (!lines) return std::unexpected(lines.error());
   if (lines->size() != 1 || lines->front().amount_minor < 1) return fail(Kind::AccountingReferenceInvalid);

@@ -20,24 +20,20 @@
 #include <string_view>
 
 #include "posting/posting_cases.h"
+#include "shared/failure.h"
 
 namespace vt::posting {
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_batch_payment_posting(sql::Connection& db,
-                                                                                    std::string_view tenant_id,
-                                                                                    std::string_view fiscal_year_id,
-                                                                                    std::string_view payment_id);
-std::expected<PostingCasePlan, AccountingError> build_cash_batch_payment_posting(sql::Connection& db,
-                                                                                 std::string_view tenant_id,
-                                                                                 std::string_view fiscal_year_id,
-                                                                                 std::string_view payment_id);
+Outcome<PostingCasePlan> build_accrual_batch_payment_posting(sql::Connection& db, std::string_view tenant_id,
+                                                             std::string_view fiscal_year_id,
+                                                             std::string_view payment_id);
+Outcome<PostingCasePlan> build_cash_batch_payment_posting(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id, std::string_view payment_id);
 
 // The expense account of one cash-method invoice in a batch: exactly one
 // line of at least 1 whose account passes the expense-coding test
 // (AccountingReferenceInvalid); a failed line read its kind.
-std::expected<std::string, AccountingError> load_batch_invoice_expense_account(sql::Connection& db,
-                                                                               std::string_view tenant_id,
-                                                                               std::string_view fiscal_year_id,
-                                                                               std::string_view document_id);
+Outcome<std::string> load_batch_invoice_expense_account(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view fiscal_year_id, std::string_view document_id);
 
 }  // namespace vt::posting

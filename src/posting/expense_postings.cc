@@ -30,9 +30,8 @@ struct DirectExpensePaymentRow {
   }
 };
 
-std::expected<DirectExpensePaymentRow, AccountingError> load_direct_expense_payment(sql::Connection& db,
-                                                                                    std::string_view tenant_id,
-                                                                                    std::string_view payment_id) {
+Outcome<DirectExpensePaymentRow> load_direct_expense_payment(sql::Connection& db, std::string_view tenant_id,
+                                                             std::string_view payment_id) {
   auto st = db.prepare(
       "SELECT fiscal_year_id, payment_date, amount_minor, payment_account_id, supplier_contact_id, posting_status, "
       "COALESCE(external_source_id, '') FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2 "
@@ -44,8 +43,7 @@ std::expected<DirectExpensePaymentRow, AccountingError> load_direct_expense_paym
   return std::move(rows->front());
 }
 
-std::expected<std::int64_t, AccountingError> count_live_payment_allocations(sql::Connection& db,
-                                                                            std::string_view payment_id) {
+Outcome<std::int64_t> count_live_payment_allocations(sql::Connection& db, std::string_view payment_id) {
   auto n = sql::query_int64(db, "SELECT COUNT(*) FROM local_payment_allocations WHERE payment_id = ?1 AND voided_at IS NULL",
                             payment_id);
   if (!n) return std::unexpected(Kind::InvalidDoubleEntry);
@@ -53,9 +51,10 @@ std::expected<std::int64_t, AccountingError> count_live_payment_allocations(sql:
 }
 
 // AC-01 counts the allocations after the tests, CA-01 before them.
-std::expected<PostingCasePlan, AccountingError> build_direct_expense_posting(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view document_id,
-    std::string_view payment_id, std::string_view description, bool count_first) {
+Outcome<PostingCasePlan> build_direct_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                      std::string_view fiscal_year_id, std::string_view document_id,
+                                                      std::string_view payment_id, std::string_view description,
+                                                      bool count_first) {
   auto header = load_creditor_posting_header(db, tenant_id, document_id);
   if (!header) return std::unexpected(header.error());
   auto payment = load_direct_expense_payment(db, tenant_id, payment_id);
@@ -96,12 +95,9 @@ std::expected<PostingCasePlan, AccountingError> build_direct_expense_posting(
 }
 
 // AC-07 also refuses a draft that a live reimbursement allocation names.
-std::expected<PostingCasePlan, AccountingError> build_private_expense_posting(sql::Connection& db,
-                                                                              std::string_view tenant_id,
-                                                                              std::string_view fiscal_year_id,
-                                                                              std::string_view document_id,
-                                                                              std::string_view description,
-                                                                              bool test_reimbursements) {
+Outcome<PostingCasePlan> build_private_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                       std::string_view fiscal_year_id, std::string_view document_id,
+                                                       std::string_view description, bool test_reimbursements) {
   auto header = load_creditor_posting_header(db, tenant_id, document_id);
   if (!header) return std::unexpected(header.error());
   if (header->fiscal_year_id != fiscal_year_id || header->document_type != "private_expense" ||
@@ -152,11 +148,9 @@ struct ReimbursementPaymentRow {
   }
 };
 
-std::expected<PostingCasePlan, AccountingError> reimbursement_plan(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view fiscal_year_id,
-                                                                   std::string_view payment_id,
-                                                                   std::string_view realization_code,
-                                                                   std::string_view description) {
+Outcome<PostingCasePlan> reimbursement_plan(sql::Connection& db, std::string_view tenant_id,
+                                            std::string_view fiscal_year_id, std::string_view payment_id,
+                                            std::string_view realization_code, std::string_view description) {
   auto lines = build_reimbursement_posting_lines(db, tenant_id, fiscal_year_id, payment_id, realization_code);
   if (!lines) return std::unexpected(lines.error());
   PostingCasePlan plan;
@@ -173,43 +167,39 @@ std::expected<PostingCasePlan, AccountingError> reimbursement_plan(sql::Connecti
 
 }  // namespace
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_direct_expense_posting(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view fiscal_year_id,
-                                                                                     std::string_view document_id,
-                                                                                     std::string_view payment_id) {
+Outcome<PostingCasePlan> build_accrual_direct_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                              std::string_view fiscal_year_id,
+                                                              std::string_view document_id,
+                                                              std::string_view payment_id) {
   return build_direct_expense_posting(db, tenant_id, fiscal_year_id, document_id, payment_id,
                                       kAccrualDirectExpenseDescription, false);
 }
 
-std::expected<PostingCasePlan, AccountingError> build_cash_direct_expense_posting(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view fiscal_year_id,
-                                                                                  std::string_view document_id,
-                                                                                  std::string_view payment_id) {
+Outcome<PostingCasePlan> build_cash_direct_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                           std::string_view fiscal_year_id,
+                                                           std::string_view document_id, std::string_view payment_id) {
   return build_direct_expense_posting(db, tenant_id, fiscal_year_id, document_id, payment_id,
                                       kCashDirectExpenseDescription, true);
 }
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_private_expense_posting(sql::Connection& db,
-                                                                                      std::string_view tenant_id,
-                                                                                      std::string_view fiscal_year_id,
-                                                                                      std::string_view document_id) {
+Outcome<PostingCasePlan> build_accrual_private_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view fiscal_year_id,
+                                                               std::string_view document_id) {
   return build_private_expense_posting(db, tenant_id, fiscal_year_id, document_id, kAccrualPrivateExpenseDescription,
                                        true);
 }
 
-std::expected<PostingCasePlan, AccountingError> build_cash_private_expense_posting(sql::Connection& db,
-                                                                                   std::string_view tenant_id,
-                                                                                   std::string_view fiscal_year_id,
-                                                                                   std::string_view document_id) {
+Outcome<PostingCasePlan> build_cash_private_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view fiscal_year_id,
+                                                            std::string_view document_id) {
   return build_private_expense_posting(db, tenant_id, fiscal_year_id, document_id, kCashPrivateExpenseDescription,
                                        false);
 }
 
-std::expected<ReimbursementPostingLines, AccountingError> build_reimbursement_posting_lines(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    std::string_view reimbursement_payment_id, std::string_view realization_code) {
+Outcome<ReimbursementPostingLines> build_reimbursement_posting_lines(sql::Connection& db, std::string_view tenant_id,
+                                                                     std::string_view fiscal_year_id,
+                                                                     std::string_view reimbursement_payment_id,
+                                                                     std::string_view realization_code) {
   auto ids = load_reimbursement_payment_with_allocations(db, tenant_id, fiscal_year_id, reimbursement_payment_id);
   if (!ids) return std::unexpected(ids.error());
   if (ids->empty()) return std::unexpected(Kind::AccountingReferenceInvalid);
@@ -270,16 +260,16 @@ std::expected<ReimbursementPostingLines, AccountingError> build_reimbursement_po
   return out;
 }
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_reimbursement_posting(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    std::string_view reimbursement_payment_id) {
+Outcome<PostingCasePlan> build_accrual_reimbursement_posting(sql::Connection& db, std::string_view tenant_id,
+                                                             std::string_view fiscal_year_id,
+                                                             std::string_view reimbursement_payment_id) {
   return reimbursement_plan(db, tenant_id, fiscal_year_id, reimbursement_payment_id, "AC-07",
                             kAccrualReimbursementDescription);
 }
 
-std::expected<PostingCasePlan, AccountingError> build_cash_reimbursement_posting(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    std::string_view reimbursement_payment_id) {
+Outcome<PostingCasePlan> build_cash_reimbursement_posting(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id,
+                                                          std::string_view reimbursement_payment_id) {
   return reimbursement_plan(db, tenant_id, fiscal_year_id, reimbursement_payment_id, "CA-07",
                             kCashReimbursementDescription);
 }

@@ -15,6 +15,7 @@
 #include "posting/posting_cases.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt::posting {
 
@@ -25,29 +26,24 @@ inline constexpr std::string_view kCashPrivateExpenseDescription = "CA-07 Privat
 
 // The document and its draft payment must belong together and both be
 // drafts of the year; the payment account must carry "bank".
-std::expected<PostingCasePlan, AccountingError> build_accrual_direct_expense_posting(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view fiscal_year_id,
-                                                                                     std::string_view document_id,
-                                                                                     std::string_view payment_id);
+Outcome<PostingCasePlan> build_accrual_direct_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                              std::string_view fiscal_year_id,
+                                                              std::string_view document_id,
+                                                              std::string_view payment_id);
 // The same; the payment's live allocations are counted before the tests.
-std::expected<PostingCasePlan, AccountingError> build_cash_direct_expense_posting(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view fiscal_year_id,
-                                                                                  std::string_view document_id,
-                                                                                  std::string_view payment_id);
+Outcome<PostingCasePlan> build_cash_direct_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                           std::string_view fiscal_year_id,
+                                                           std::string_view document_id, std::string_view payment_id);
 
 // A draft of the year with one coding line and a clearing account carrying a
 // clearing role, without a live reimbursement allocation.
-std::expected<PostingCasePlan, AccountingError> build_accrual_private_expense_posting(sql::Connection& db,
-                                                                                      std::string_view tenant_id,
-                                                                                      std::string_view fiscal_year_id,
-                                                                                      std::string_view document_id);
+Outcome<PostingCasePlan> build_accrual_private_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view fiscal_year_id,
+                                                               std::string_view document_id);
 // The same without the reimbursement allocation test.
-std::expected<PostingCasePlan, AccountingError> build_cash_private_expense_posting(sql::Connection& db,
-                                                                                   std::string_view tenant_id,
-                                                                                   std::string_view fiscal_year_id,
-                                                                                   std::string_view document_id);
+Outcome<PostingCasePlan> build_cash_private_expense_posting(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view fiscal_year_id,
+                                                            std::string_view document_id);
 
 inline constexpr std::string_view kAccrualReimbursementDescription = "AC-08 Rückzahlung privater Auslagen";
 inline constexpr std::string_view kCashReimbursementDescription = "CA-08 Rückzahlung privater Auslagen";
@@ -65,15 +61,16 @@ struct ReimbursementPostingLines {
 
 // Every allocated private expense must be posted in the year by
 // `realization_code` ("AC-07" or "CA-07").
-std::expected<ReimbursementPostingLines, AccountingError> build_reimbursement_posting_lines(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    std::string_view reimbursement_payment_id, std::string_view realization_code);
+Outcome<ReimbursementPostingLines> build_reimbursement_posting_lines(sql::Connection& db, std::string_view tenant_id,
+                                                                     std::string_view fiscal_year_id,
+                                                                     std::string_view reimbursement_payment_id,
+                                                                     std::string_view realization_code);
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_reimbursement_posting(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    std::string_view reimbursement_payment_id);
-std::expected<PostingCasePlan, AccountingError> build_cash_reimbursement_posting(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    std::string_view reimbursement_payment_id);
+Outcome<PostingCasePlan> build_accrual_reimbursement_posting(sql::Connection& db, std::string_view tenant_id,
+                                                             std::string_view fiscal_year_id,
+                                                             std::string_view reimbursement_payment_id);
+Outcome<PostingCasePlan> build_cash_reimbursement_posting(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id,
+                                                          std::string_view reimbursement_payment_id);
 
 }  // namespace vt::posting

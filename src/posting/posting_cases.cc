@@ -20,11 +20,6 @@ namespace {
 
 using Kind = AccountingError;
 
-template <class T>
-std::expected<T, AccountingError> fail(AccountingError kind) {
-  return std::unexpected(kind);
-}
-
 // Codes by event, in the order of `PostingCaseEvent`.
 constexpr std::array<std::string_view, std::variant_size_v<PostingCaseEvent>> kAccrualCodes{
     "AC-01", "AC-02", "AC-04", "AC-05", "AC-06", "AC-07", "AC-08"};
@@ -32,8 +27,8 @@ constexpr std::array<std::string_view, std::variant_size_v<PostingCaseEvent>> kC
     "CA-01", "CA-02", "CA-04", "CA-05", "CA-06", "CA-07", "CA-08"};
 
 // Steps 1 to 3 of both entry points: nothing touches the database.
-std::expected<void, AccountingError> check_entry(const AccessContext& access, const AccountingMethodContext& method,
-                                                 AccountingMethod expected) {
+Outcome<void> check_entry(const AccessContext& access, const AccountingMethodContext& method,
+                          AccountingMethod expected) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return ok;
   if (method.tenant_id != access.tenant_id) return std::unexpected(Kind::CrossTenantReference);
   if (method.profile_version != kAccountingProfileVersion || method.method != expected)
@@ -41,14 +36,13 @@ std::expected<void, AccountingError> check_entry(const AccessContext& access, co
   return {};
 }
 
-using Builder = std::expected<PostingCasePlan, AccountingError> (*)(sql::Connection&, std::string_view,
-                                                                     std::string_view, const PostingCaseEvent&);
+using Builder = Outcome<PostingCasePlan> (*)(sql::Connection&, std::string_view, std::string_view,
+                                             const PostingCaseEvent&);
 
 // The builders of one method by event. A case whose builder is not part of
 // this build is refused inside the transaction, before anything is written.
-std::expected<PostingCasePlan, AccountingError> build_accrual_plan(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view fiscal_year_id,
-                                                                   const PostingCaseEvent& event) {
+Outcome<PostingCasePlan> build_accrual_plan(sql::Connection& db, std::string_view tenant_id,
+                                            std::string_view fiscal_year_id, const PostingCaseEvent& event) {
   if (const auto* invoice = std::get_if<SupplierInvoiceCase>(&event))
     return build_accrual_supplier_invoice_posting(db, tenant_id, fiscal_year_id, invoice->document_id);
   if (const auto* direct = std::get_if<DirectExpenseCase>(&event))
@@ -64,12 +58,11 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_plan(sql::Connecti
     return build_accrual_supplier_credit_posting(db, tenant_id, fiscal_year_id, credit->supplier_credit_id);
   if (const auto* refund = std::get_if<SupplierRefundCase>(&event))
     return build_accrual_supplier_refund_posting(db, tenant_id, fiscal_year_id, refund->payment_id);
-  return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
+  return std::unexpected(Kind::UnsupportedAccountingOperation);
 }
 
-std::expected<PostingCasePlan, AccountingError> build_cash_plan(sql::Connection& db, std::string_view tenant_id,
-                                                                std::string_view fiscal_year_id,
-                                                                const PostingCaseEvent& event) {
+Outcome<PostingCasePlan> build_cash_plan(sql::Connection& db, std::string_view tenant_id,
+                                         std::string_view fiscal_year_id, const PostingCaseEvent& event) {
   if (const auto* direct = std::get_if<DirectExpenseCase>(&event))
     return build_cash_direct_expense_posting(db, tenant_id, fiscal_year_id, direct->document_id, direct->payment_id);
   if (const auto* expense = std::get_if<PrivateExpenseCase>(&event))
@@ -80,18 +73,18 @@ std::expected<PostingCasePlan, AccountingError> build_cash_plan(sql::Connection&
     return build_cash_batch_payment_posting(db, tenant_id, fiscal_year_id, batch->payment_id);
   if (const auto* refund = std::get_if<SupplierRefundCase>(&event))
     return build_cash_supplier_refund_posting(db, tenant_id, fiscal_year_id, refund->payment_id);
-  return fail<PostingCasePlan>(Kind::UnsupportedAccountingOperation);
+  return std::unexpected(Kind::UnsupportedAccountingOperation);
 }
 
 // The allocation status of a payment that was just posted, by the rule of
 // the supplier payments.
-std::expected<void, AccountingError> refresh_posted_payment_allocation_status(sql::Connection& db, std::string_view,
-                                                                              std::string_view payment_id) {
+Outcome<void> refresh_posted_payment_allocation_status(sql::Connection& db, std::string_view,
+                                                       std::string_view payment_id) {
   return refresh_payment_allocation_status(db, payment_id, unix_seconds_text());
 }
 
-std::expected<void, AccountingError> mark_reimbursement_posted(sql::Connection& db, const AccessContext& access,
-                                                               std::string_view reimbursement_payment_id) {
+Outcome<void> mark_reimbursement_posted(sql::Connection& db, const AccessContext& access,
+                                        std::string_view reimbursement_payment_id) {
   auto changed = sql::execute(db,
                               "UPDATE local_reimbursement_payments SET posting_status = 'posted', updated_by = ?1, "
                               "updated_at = ?2 WHERE tenant_id = ?3 AND reimbursement_payment_id = ?4 "
@@ -102,26 +95,25 @@ std::expected<void, AccountingError> mark_reimbursement_posted(sql::Connection& 
   return {};
 }
 
-std::expected<void, AccountingError> run_follow_up(sql::Connection& db, const AccessContext& access,
-                                                   const PostingCaseFollowUp& follow_up,
-                                                   const std::string& entry_id) {
+Outcome<void> run_follow_up(sql::Connection& db, const AccessContext& access, const PostingCaseFollowUp& follow_up,
+                            const std::string& entry_id) {
   struct Visitor {
     sql::Connection& db;
     const AccessContext& access;
     const std::string& entry_id;
-    std::expected<void, AccountingError> operator()(const MarkPaymentPosted& f) const {
+    Outcome<void> operator()(const MarkPaymentPosted& f) const {
       if (auto ok = mark_supplier_payment_posted(db, access, f.payment_id, entry_id); !ok) return ok;
       return refresh_posted_payment_allocation_status(db, access.tenant_id, f.payment_id);
     }
-    std::expected<void, AccountingError> operator()(const MarkDocumentPosted& f) const {
+    Outcome<void> operator()(const MarkDocumentPosted& f) const {
       return mark_creditor_document_posted(db, access, f.document_id, f.create_open_item);
     }
-    std::expected<void, AccountingError> operator()(const MarkDocumentAndPaymentPosted& f) const {
+    Outcome<void> operator()(const MarkDocumentAndPaymentPosted& f) const {
       if (auto ok = mark_creditor_document_posted(db, access, f.document_id, false); !ok) return ok;
       if (auto ok = mark_supplier_payment_posted(db, access, f.payment_id, entry_id); !ok) return ok;
       return refresh_posted_payment_allocation_status(db, access.tenant_id, f.payment_id);
     }
-    std::expected<void, AccountingError> operator()(const MarkReimbursementPosted& f) const {
+    Outcome<void> operator()(const MarkReimbursementPosted& f) const {
       return mark_reimbursement_posted(db, access, f.reimbursement_payment_id);
     }
   };
@@ -131,19 +123,18 @@ std::expected<void, AccountingError> run_follow_up(sql::Connection& db, const Ac
 // The engine both methods share: one transaction from the tenant gate to
 // the follow-up. Every failure rolls it back (the guard's destructor skips
 // the rollback when the connection is no longer inside a transaction).
-std::expected<PostedDoubleEntry, AccountingError> run_engine(sql::Connection& db, const AccessContext& access,
-                                                             const AccountingMethodContext& method,
-                                                             const PostingCaseEvent& event, std::string_view code,
-                                                             Builder build) {
+Outcome<PostedDoubleEntry> run_engine(sql::Connection& db, const AccessContext& access,
+                                      const AccountingMethodContext& method, const PostingCaseEvent& event,
+                                      std::string_view code, Builder build) {
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return fail<PostedDoubleEntry>(Kind::InvalidDoubleEntry);
+  if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
   if (auto ok = tenant_is_chf_not_vat_liable(db, access.tenant_id); !ok) return std::unexpected(ok.error());
   auto plan = build(db, access.tenant_id, method.fiscal_year_id, event);
   if (!plan) return std::unexpected(plan.error());
   auto posted = post_double_entry(db, access, method.fiscal_year_id, std::string(code), plan->posting);
   if (!posted) return std::unexpected(posted.error());
   if (auto ok = run_follow_up(db, access, plan->follow_up, posted->entry_id); !ok) return std::unexpected(ok.error());
-  if (!tx->commit()) return fail<PostedDoubleEntry>(Kind::InvalidDoubleEntry);
+  if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
   return std::move(*posted);
 }
 
@@ -157,28 +148,26 @@ std::string cash_posting_case_code(const CashPostingCase& posting_case) {
   return std::string(kCashCodes[posting_case.event.index()]);
 }
 
-std::expected<PostedDoubleEntry, AccountingError> run_accrual_posting_case(sql::Connection& db,
-                                                                           const AccessContext& access,
-                                                                           const AccountingMethodContext& method,
-                                                                           const AccrualPostingCase& posting_case) {
+Outcome<PostedDoubleEntry> run_accrual_posting_case(sql::Connection& db, const AccessContext& access,
+                                                    const AccountingMethodContext& method,
+                                                    const AccrualPostingCase& posting_case) {
   if (auto ok = check_entry(access, method, AccountingMethod::Accrual); !ok) return std::unexpected(ok.error());
   return post_accrual_creditor_case(db, access, method, posting_case);
 }
 
-std::expected<CashPostingOutcome, AccountingError> run_cash_posting_case(sql::Connection& db,
-                                                                         const AccessContext& access,
-                                                                         const AccountingMethodContext& method,
-                                                                         const CashPostingCase& posting_case) {
+Outcome<CashPostingOutcome> run_cash_posting_case(sql::Connection& db, const AccessContext& access,
+                                                  const AccountingMethodContext& method,
+                                                  const CashPostingCase& posting_case) {
   if (auto ok = check_entry(access, method, AccountingMethod::Cash); !ok) return std::unexpected(ok.error());
   const bool invoice = std::holds_alternative<SupplierInvoiceCase>(posting_case.event);
   const bool credit = std::holds_alternative<SupplierCreditCase>(posting_case.event);
   if (invoice || credit) {
     auto dated = load_posting_document_date(db, access.tenant_id, posting_case);
     if (!dated) return std::unexpected(dated.error());
-    if (dated->fiscal_year_id != method.fiscal_year_id) return fail<CashPostingOutcome>(Kind::FiscalYearAssignmentRequired);
+    if (dated->fiscal_year_id != method.fiscal_year_id) return std::unexpected(Kind::FiscalYearAssignmentRequired);
     auto year = require_open_fiscal_year_for_date(db, access.tenant_id, dated->invoice_date);
     if (!year) return std::unexpected(year.error());
-    if (year->fiscal_year_id != method.fiscal_year_id) return fail<CashPostingOutcome>(Kind::FiscalYearAssignmentRequired);
+    if (year->fiscal_year_id != method.fiscal_year_id) return std::unexpected(Kind::FiscalYearAssignmentRequired);
     if (invoice) {
       const auto& document_id = std::get<SupplierInvoiceCase>(posting_case.event).document_id;
       if (auto ok = record_cash_administrative_invoice(db, access, method.fiscal_year_id, document_id); !ok)
@@ -195,25 +184,22 @@ std::expected<CashPostingOutcome, AccountingError> run_cash_posting_case(sql::Co
   return CashPostingOutcome{JournalEntryPosted{std::move(*posted)}};
 }
 
-std::expected<PostedDoubleEntry, AccountingError> post_accrual_creditor_case(sql::Connection& db,
-                                                                             const AccessContext& access,
-                                                                             const AccountingMethodContext& method,
-                                                                             const AccrualPostingCase& posting_case) {
+Outcome<PostedDoubleEntry> post_accrual_creditor_case(sql::Connection& db, const AccessContext& access,
+                                                      const AccountingMethodContext& method,
+                                                      const AccrualPostingCase& posting_case) {
   return run_engine(db, access, method, posting_case.event, kAccrualCodes[posting_case.event.index()],
                     build_accrual_plan);
 }
 
-std::expected<PostedDoubleEntry, AccountingError> post_cash_creditor_case(sql::Connection& db,
-                                                                          const AccessContext& access,
-                                                                          const AccountingMethodContext& method,
-                                                                          const CashPostingCase& posting_case) {
+Outcome<PostedDoubleEntry> post_cash_creditor_case(sql::Connection& db, const AccessContext& access,
+                                                   const AccountingMethodContext& method,
+                                                   const CashPostingCase& posting_case) {
   return run_engine(db, access, method, posting_case.event, kCashCodes[posting_case.event.index()],
                     build_cash_plan);
 }
 
-std::expected<PostingDocumentDate, AccountingError> load_posting_document_date(sql::Connection& db,
-                                                                               std::string_view tenant_id,
-                                                                               const CashPostingCase& posting_case) {
+Outcome<PostingDocumentDate> load_posting_document_date(sql::Connection& db, std::string_view tenant_id,
+                                                        const CashPostingCase& posting_case) {
   std::string_view sql;
   std::string_view id;
   if (const auto* invoice = std::get_if<SupplierInvoiceCase>(&posting_case.event)) {
@@ -226,22 +212,21 @@ std::expected<PostingDocumentDate, AccountingError> load_posting_document_date(s
           "WHERE credit.tenant_id = ?1 AND credit.supplier_credit_id = ?2";
     id = credit->supplier_credit_id;
   } else {
-    return fail<PostingDocumentDate>(Kind::InvalidDoubleEntry);
+    return std::unexpected(Kind::InvalidDoubleEntry);
   }
   auto st = db.prepare(sql);
-  if (!st) return fail<PostingDocumentDate>(Kind::InvalidDoubleEntry);
+  if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
   st->bind_all(tenant_id, id);
   auto has = st->step();
-  if (!has) return fail<PostingDocumentDate>(Kind::InvalidDoubleEntry);
-  if (!*has) return fail<PostingDocumentDate>(Kind::CrossTenantReference);
+  if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (!*has) return std::unexpected(Kind::CrossTenantReference);
   if (st->column_type(0) != SQLITE_TEXT || st->column_type(1) != SQLITE_TEXT)
-    return fail<PostingDocumentDate>(Kind::InvalidDoubleEntry);
+    return std::unexpected(Kind::InvalidDoubleEntry);
   return PostingDocumentDate{st->text(0), st->text(1)};
 }
 
-std::expected<void, AccountingError> mark_creditor_document_posted(sql::Connection& db, const AccessContext& access,
-                                                                   std::string_view document_id,
-                                                                   bool create_open_item) {
+Outcome<void> mark_creditor_document_posted(sql::Connection& db, const AccessContext& access,
+                                            std::string_view document_id, bool create_open_item) {
   const std::string now = unix_seconds_text();
   auto changed = sql::execute(db,
                               "UPDATE local_creditor_documents SET document_status = 'posted', updated_by = ?1, "
@@ -261,9 +246,8 @@ std::expected<void, AccountingError> mark_creditor_document_posted(sql::Connecti
   return {};
 }
 
-std::expected<void, AccountingError> mark_supplier_payment_posted(sql::Connection& db, const AccessContext& access,
-                                                                  std::string_view payment_id,
-                                                                  std::string_view journal_entry_id) {
+Outcome<void> mark_supplier_payment_posted(sql::Connection& db, const AccessContext& access,
+                                           std::string_view payment_id, std::string_view journal_entry_id) {
   auto changed = sql::execute(db,
                               "UPDATE local_payments SET posting_status = 'posted', journal_entry_id = ?1, "
                               "updated_by = ?2, updated_at = ?3 WHERE tenant_id = ?4 AND payment_id = ?5 "
@@ -274,18 +258,16 @@ std::expected<void, AccountingError> mark_supplier_payment_posted(sql::Connectio
   return {};
 }
 
-std::expected<std::string, AccountingError> load_single_expense_coding_line(sql::Connection& db,
-                                                                            std::string_view tenant_id,
-                                                                            std::string_view fiscal_year_id,
-                                                                            std::string_view document_id,
-                                                                            std::int64_t total_minor) {
+Outcome<std::string> load_single_expense_coding_line(sql::Connection& db, std::string_view tenant_id,
+                                                     std::string_view fiscal_year_id, std::string_view document_id,
+                                                     std::int64_t total_minor) {
   auto lines = load_creditor_document_lines(db, tenant_id, document_id);
   if (!lines) return std::unexpected(lines.error());
   if (lines->size() != 1 || lines->front().amount_minor != total_minor)
-    return fail<std::string>(Kind::AccountingReferenceInvalid);
+    return std::unexpected(Kind::AccountingReferenceInvalid);
   const std::string& account_id = lines->front().account_id;
   auto coding = is_supplier_invoice_coding_account(db, tenant_id, fiscal_year_id, account_id);
-  if (!coding || !*coding) return fail<std::string>(Kind::AccountingReferenceInvalid);
+  if (!coding || !*coding) return std::unexpected(Kind::AccountingReferenceInvalid);
   return account_id;
 }
 

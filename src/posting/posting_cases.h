@@ -21,6 +21,7 @@
 #include "fiscal_years/accounting_method_guards.h"
 #include "journal/double_entry.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt::posting {
 
@@ -102,28 +103,24 @@ using CashPostingOutcome = std::variant<JournalEntryPosted, RecordedWithoutEntry
 // context's tenant (CrossTenantReference), a valid accrual context
 // (UnsupportedAccountingOperation); then the accrual engine. Nothing is
 // read from the database before these pass.
-std::expected<PostedDoubleEntry, AccountingError> run_accrual_posting_case(sql::Connection& db,
-                                                                           const AccessContext& access,
-                                                                           const AccountingMethodContext& method,
-                                                                           const AccrualPostingCase& posting_case);
+Outcome<PostedDoubleEntry> run_accrual_posting_case(sql::Connection& db, const AccessContext& access,
+                                                    const AccountingMethodContext& method,
+                                                    const AccrualPostingCase& posting_case);
 
 // The same checks for the cash method. Supplier invoices and credits are
 // recorded without an entry, after their document's fiscal year and date
 // were tested against the context's open active year.
-std::expected<CashPostingOutcome, AccountingError> run_cash_posting_case(sql::Connection& db,
-                                                                         const AccessContext& access,
-                                                                         const AccountingMethodContext& method,
-                                                                         const CashPostingCase& posting_case);
+Outcome<CashPostingOutcome> run_cash_posting_case(sql::Connection& db, const AccessContext& access,
+                                                  const AccountingMethodContext& method,
+                                                  const CashPostingCase& posting_case);
 
 // The transaction engines; only the entry points call them.
-std::expected<PostedDoubleEntry, AccountingError> post_accrual_creditor_case(sql::Connection& db,
-                                                                             const AccessContext& access,
-                                                                             const AccountingMethodContext& method,
-                                                                             const AccrualPostingCase& posting_case);
-std::expected<PostedDoubleEntry, AccountingError> post_cash_creditor_case(sql::Connection& db,
-                                                                          const AccessContext& access,
-                                                                          const AccountingMethodContext& method,
-                                                                          const CashPostingCase& posting_case);
+Outcome<PostedDoubleEntry> post_accrual_creditor_case(sql::Connection& db, const AccessContext& access,
+                                                      const AccountingMethodContext& method,
+                                                      const AccrualPostingCase& posting_case);
+Outcome<PostedDoubleEntry> post_cash_creditor_case(sql::Connection& db, const AccessContext& access,
+                                                   const AccountingMethodContext& method,
+                                                   const CashPostingCase& posting_case);
 
 // Fiscal year and invoice date of the document behind a supplier invoice or
 // a supplier credit (the credit's own creditor document). No row:
@@ -132,32 +129,27 @@ struct PostingDocumentDate {
   std::string fiscal_year_id;
   std::string invoice_date;
 };
-std::expected<PostingDocumentDate, AccountingError> load_posting_document_date(sql::Connection& db,
-                                                                               std::string_view tenant_id,
-                                                                               const CashPostingCase& posting_case);
+Outcome<PostingDocumentDate> load_posting_document_date(sql::Connection& db, std::string_view tenant_id,
+                                                        const CashPostingCase& posting_case);
 
 // The document goes from "draft" to "posted" (exactly one row, else
 // DocumentAlreadyPosted); with `create_open_item` its supplier open item is
 // copied from the document row (an existing one: InvalidDoubleEntry). Runs
 // in the caller's transaction.
-std::expected<void, AccountingError> mark_creditor_document_posted(sql::Connection& db, const AccessContext& access,
-                                                                   std::string_view document_id,
-                                                                   bool create_open_item);
+Outcome<void> mark_creditor_document_posted(sql::Connection& db, const AccessContext& access,
+                                            std::string_view document_id, bool create_open_item);
 
 // The supplier payment goes from "draft" to "posted" with the entry's id;
 // no changed row: DocumentAlreadyPosted. Runs in the caller's transaction.
-std::expected<void, AccountingError> mark_supplier_payment_posted(sql::Connection& db, const AccessContext& access,
-                                                                  std::string_view payment_id,
-                                                                  std::string_view journal_entry_id);
+Outcome<void> mark_supplier_payment_posted(sql::Connection& db, const AccessContext& access,
+                                           std::string_view payment_id, std::string_view journal_entry_id);
 
 // The account of a single-line creditor document: exactly one line, equal
 // to `total_minor`, on a bookable expense or asset account without a system
 // role in the year. Otherwise AccountingReferenceInvalid; a failed line
 // read InvalidDoubleEntry.
-std::expected<std::string, AccountingError> load_single_expense_coding_line(sql::Connection& db,
-                                                                            std::string_view tenant_id,
-                                                                            std::string_view fiscal_year_id,
-                                                                            std::string_view document_id,
-                                                                            std::int64_t total_minor);
+Outcome<std::string> load_single_expense_coding_line(sql::Connection& db, std::string_view tenant_id,
+                                                     std::string_view fiscal_year_id, std::string_view document_id,
+                                                     std::int64_t total_minor);
 
 }  // namespace vt::posting

@@ -42,7 +42,7 @@ struct AllocationRow {
 };
 
 template <class Row, class... A>
-std::expected<std::vector<Row>, AccountingError> rows_of(sql::Connection& db, std::string_view sql, A&&... args) {
+Outcome<std::vector<Row>> rows_of(sql::Connection& db, std::string_view sql, A&&... args) {
   auto st = db.prepare(sql);
   if (!st) return fail(Kind::InvalidDoubleEntry);
   st->bind_all(std::forward<A>(args)...);
@@ -53,10 +53,9 @@ std::expected<std::vector<Row>, AccountingError> rows_of(sql::Connection& db, st
 
 // A posted supplier invoice of the credit's supplier with its AC-02 entry in
 // the year: its coding account.
-std::expected<std::string, AccountingError> credited_coding_account(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view fiscal_year_id,
-                                                                    const std::string& document_id,
-                                                                    std::string_view supplier_id, bool same_year) {
+Outcome<std::string> credited_coding_account(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view fiscal_year_id, const std::string& document_id,
+                                             std::string_view supplier_id, bool same_year) {
   auto header = load_creditor_posting_header(db, tenant_id, document_id);
   if (!header) return fail(Kind::AccountingReferenceInvalid);
   if ((same_year && header->fiscal_year_id != fiscal_year_id) || header->document_type != "supplier_invoice" ||
@@ -130,10 +129,9 @@ std::optional<std::int64_t> check_cash_credit_origin(const std::vector<CashAlloc
 
 }  // namespace
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_credit_posting(sql::Connection& db,
-                                                                                      std::string_view tenant_id,
-                                                                                      std::string_view fiscal_year_id,
-                                                                                      std::string_view supplier_credit_id) {
+Outcome<PostingCasePlan> build_accrual_supplier_credit_posting(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view fiscal_year_id,
+                                                               std::string_view supplier_credit_id) {
   auto credits = rows_of<CreditRow>(
       db,
       "SELECT credit.document_id, credit.original_document_id, credit.supplier_id, credit.total_minor, "
@@ -238,10 +236,8 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_credit_po
   return PostingCasePlan{std::move(posting), MarkDocumentPosted{credit.document_id, false}};
 }
 
-std::expected<void, AccountingError> record_cash_administrative_credit(sql::Connection& db,
-                                                                       const AccessContext& access,
-                                                                       std::string_view fiscal_year_id,
-                                                                       std::string_view supplier_credit_id) {
+Outcome<void> record_cash_administrative_credit(sql::Connection& db, const AccessContext& access,
+                                                std::string_view fiscal_year_id, std::string_view supplier_credit_id) {
   const std::string& tenant_id = access.tenant_id;
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);

@@ -17,13 +17,13 @@
 #include <string_view>
 
 #include "posting/posting_cases.h"
+#include "shared/failure.h"
 
 namespace vt::posting {
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_credit_posting(sql::Connection& db,
-                                                                                      std::string_view tenant_id,
-                                                                                      std::string_view fiscal_year_id,
-                                                                                      std::string_view supplier_credit_id);
+Outcome<PostingCasePlan> build_accrual_supplier_credit_posting(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view fiscal_year_id,
+                                                               std::string_view supplier_credit_id);
 
 inline constexpr std::string_view kCashCreditRecordedEvent = "creditor.cash_administrative_credit_recorded";
 
@@ -34,9 +34,7 @@ inline constexpr std::string_view kCashCreditRecordedEvent = "creditor.cash_admi
 // read or has no supplier CrossTenantReference; the document no longer a
 // draft at the update DocumentAlreadyPosted; store failures
 // InvalidDoubleEntry.
-std::expected<void, AccountingError> record_cash_administrative_credit(sql::Connection& db,
-                                                                       const AccessContext& access,
-                                                                       std::string_view fiscal_year_id,
-                                                                       std::string_view supplier_credit_id);
+Outcome<void> record_cash_administrative_credit(sql::Connection& db, const AccessContext& access,
+                                                std::string_view fiscal_year_id, std::string_view supplier_credit_id);
 
 }  // namespace vt::posting

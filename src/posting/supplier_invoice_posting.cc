@@ -55,10 +55,9 @@ SELECT EXISTS(
 
 }  // namespace
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_invoice_posting(sql::Connection& db,
-                                                                                       std::string_view tenant_id,
-                                                                                       std::string_view fiscal_year_id,
-                                                                                       std::string_view document_id) {
+Outcome<PostingCasePlan> build_accrual_supplier_invoice_posting(sql::Connection& db, std::string_view tenant_id,
+                                                                std::string_view fiscal_year_id,
+                                                                std::string_view document_id) {
   auto header = load_creditor_posting_header(db, tenant_id, document_id);
   if (!header) return std::unexpected(header.error());
   const bool fits = header->fiscal_year_id == fiscal_year_id && header->document_type == "supplier_invoice" &&
@@ -87,10 +86,8 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_invoice_p
   return plan;
 }
 
-std::expected<void, AccountingError> record_cash_administrative_invoice(sql::Connection& db,
-                                                                        const AccessContext& access,
-                                                                        std::string_view fiscal_year_id,
-                                                                        std::string_view document_id) {
+Outcome<void> record_cash_administrative_invoice(sql::Connection& db, const AccessContext& access,
+                                                 std::string_view fiscal_year_id, std::string_view document_id) {
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
   auto recordable = sql::query_int64(db, kCashInvoiceRecordable, access.tenant_id, fiscal_year_id, document_id);

@@ -12,6 +12,7 @@
 #include "shared/accounting_error.h"
 #include "posting/posting_cases.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt::posting {
 
@@ -19,16 +20,13 @@ inline constexpr std::string_view kSupplierInvoiceDescription = "AC-02 Lieferant
 inline constexpr std::string_view kCashInvoiceRecordedEvent = "creditor.cash_administrative_invoice_recorded";
 
 // Reads only, inside the accrual engine's transaction.
-std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_invoice_posting(sql::Connection& db,
-                                                                                       std::string_view tenant_id,
-                                                                                       std::string_view fiscal_year_id,
-                                                                                       std::string_view document_id);
+Outcome<PostingCasePlan> build_accrual_supplier_invoice_posting(sql::Connection& db, std::string_view tenant_id,
+                                                                std::string_view fiscal_year_id,
+                                                                std::string_view document_id);
 
 // The open item and the "CA-02" marker in one transaction of its own; every
 // unmet condition is AccountingReferenceInvalid.
-std::expected<void, AccountingError> record_cash_administrative_invoice(sql::Connection& db,
-                                                                        const AccessContext& access,
-                                                                        std::string_view fiscal_year_id,
-                                                                        std::string_view document_id);
+Outcome<void> record_cash_administrative_invoice(sql::Connection& db, const AccessContext& access,
+                                                 std::string_view fiscal_year_id, std::string_view document_id);
 
 }  // namespace vt::posting

@@ -27,8 +27,7 @@ struct PaymentRow {
 
 // The payment as the posting reads it: a CHF supplier payment of the tenant
 // with a source. No row or any failure: CrossTenantReference.
-std::expected<PaymentRow, AccountingError> read_payment(sql::Connection& db, std::string_view tenant_id,
-                                                        std::string_view payment_id) {
+Outcome<PaymentRow> read_payment(sql::Connection& db, std::string_view tenant_id, std::string_view payment_id) {
   auto st = db.prepare(
       "SELECT fiscal_year_id, payment_date, amount_minor, payment_account_id, supplier_contact_id, posting_status, "
       "source FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2 AND direction = 'supplier_payment' "
@@ -61,9 +60,8 @@ struct AllocationRow {
   std::string item_supplier, document_status, document_type, document_year;
 };
 
-std::expected<AllocationRow, AccountingError> read_allocation(sql::Connection& db, std::string_view tenant_id,
-                                                              std::string_view payment_id,
-                                                              std::string_view allocation_id) {
+Outcome<AllocationRow> read_allocation(sql::Connection& db, std::string_view tenant_id, std::string_view payment_id,
+                                       std::string_view allocation_id) {
   auto st = db.prepare(
       "SELECT allocation.open_item_id, allocation.amount_minor, item.document_id, item.original_amount_minor, "
       "item.supplier_contact_id, document.document_status, document.document_type, document.fiscal_year_id "
@@ -96,8 +94,7 @@ std::expected<AllocationRow, AccountingError> read_allocation(sql::Connection& d
 
 // Live payment allocations of payments that are not reversed (this one's
 // included) and live credit allocations on the item.
-std::expected<std::int64_t, AccountingError> used_amount(sql::Connection& db, std::string_view tenant_id,
-                                                         std::string_view open_item_id) {
+Outcome<std::int64_t> used_amount(sql::Connection& db, std::string_view tenant_id, std::string_view open_item_id) {
   auto used = sql::query_int64(
       db,
       "SELECT (SELECT COALESCE(SUM(allocation.amount_minor), 0) FROM local_payment_allocations AS allocation "
@@ -114,9 +111,9 @@ std::expected<std::int64_t, AccountingError> used_amount(sql::Connection& db, st
 
 }  // namespace
 
-std::expected<SupplierPaymentPosting, AccountingError> build_supplier_payment_posting(
-    sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
-    std::string_view payment_id) {
+Outcome<SupplierPaymentPosting> build_supplier_payment_posting(sql::Connection& db, const AccessContext& access,
+                                                               const AccountingMethodContext& method,
+                                                               std::string_view payment_id) {
   if (method.method != AccountingMethod::Accrual && method.method != AccountingMethod::Cash)
     return fail(Kind::UnsupportedAccountingOperation);
   auto loaded = load_supplier_payment_with_allocations(db, access.tenant_id, method.fiscal_year_id, payment_id);
@@ -172,9 +169,8 @@ std::expected<SupplierPaymentPosting, AccountingError> build_supplier_payment_po
                          {{"creditor_payment", std::string(payment_id)}, {"payment_allocation", allocation_id}}}};
 }
 
-std::expected<void, AccountingError> post_supplier_payment(sql::Connection& db, const AccessContext& access,
-                                                           const AccountingMethodContext& method,
-                                                           std::string_view payment_id) {
+Outcome<void> post_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                    const AccountingMethodContext& method, std::string_view payment_id) {
   if (method.tenant_id != access.tenant_id) return fail(Kind::CrossTenantReference);
   auto live = sql::query_int64(
       db, "SELECT COUNT(*) FROM local_payment_allocations WHERE payment_id = ?1 AND voided_at IS NULL", payment_id);

@@ -22,6 +22,7 @@
 #include "fiscal_years/accounting_method_guards.h"
 #include "journal/double_entry.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt::posting {
 
@@ -31,9 +32,9 @@ struct SupplierPaymentPosting {
   DoubleEntryPosting posting;
 };
 
-std::expected<SupplierPaymentPosting, AccountingError> build_supplier_payment_posting(
-    sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
-    std::string_view payment_id);
+Outcome<SupplierPaymentPosting> build_supplier_payment_posting(sql::Connection& db, const AccessContext& access,
+                                                               const AccountingMethodContext& method,
+                                                               std::string_view payment_id);
 
 // The caller has tested the book permission, holds the store lock and has
 // no transaction open. Before the transaction (nothing written on refusal):
@@ -45,8 +46,7 @@ std::expected<SupplierPaymentPosting, AccountingError> build_supplier_payment_po
 // 'posted' with its entry and its allocation status refreshed, the audit
 // event creditor.supplier_payment_posted on the invoice; any failure rolls
 // everything back.
-std::expected<void, AccountingError> post_supplier_payment(sql::Connection& db, const AccessContext& access,
-                                                           const AccountingMethodContext& method,
-                                                           std::string_view payment_id);
+Outcome<void> post_supplier_payment(sql::Connection& db, const AccessContext& access,
+                                    const AccountingMethodContext& method, std::string_view payment_id);
 
 }  // namespace vt::posting

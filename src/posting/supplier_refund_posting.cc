@@ -128,10 +128,9 @@ PostingCasePlan refund_plan(std::string booked_on, std::string_view description,
 
 }  // namespace
 
-std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_refund_posting(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view fiscal_year_id,
-                                                                                     std::string_view payment_id) {
+Outcome<PostingCasePlan> build_accrual_supplier_refund_posting(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view fiscal_year_id,
+                                                               std::string_view payment_id) {
   auto row = first_row<RefundRow>(
       db,
       "SELECT payment.fiscal_year_id, payment.payment_date, payment.amount_minor, "
@@ -190,10 +189,9 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_refund_po
                      std::move(row->credit_document_id), std::move(row->credit_refund_allocation_id));
 }
 
-std::expected<PostingCasePlan, AccountingError> build_cash_supplier_refund_posting(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view fiscal_year_id,
-                                                                                  std::string_view payment_id) {
+Outcome<PostingCasePlan> build_cash_supplier_refund_posting(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view fiscal_year_id,
+                                                            std::string_view payment_id) {
   auto row = first_row<CashRefundRow>(
       db,
       "SELECT payment.fiscal_year_id, payment.payment_date, payment.amount_minor, "
@@ -265,10 +263,8 @@ std::expected<PostingCasePlan, AccountingError> build_cash_supplier_refund_posti
                      std::move(row->credit_refund_allocation_id));
 }
 
-std::expected<std::int64_t, AccountingError> sum_realized_cash_expense(sql::Connection& db,
-                                                                       std::string_view tenant_id,
-                                                                       std::string_view fiscal_year_id,
-                                                                       std::string_view document_id) {
+Outcome<std::int64_t> sum_realized_cash_expense(sql::Connection& db, std::string_view tenant_id,
+                                                std::string_view fiscal_year_id, std::string_view document_id) {
   auto sum = sql::query_int64(db,
                               "SELECT COALESCE(SUM(" + realized_by_entry_sql("?3") + "), 0) " + kRealizedEntriesSql,
                               tenant_id, fiscal_year_id, document_id);
@@ -276,17 +272,17 @@ std::expected<std::int64_t, AccountingError> sum_realized_cash_expense(sql::Conn
   return *sum;
 }
 
-std::expected<bool, AccountingError> has_realized_cash_expense_entry(sql::Connection& db, std::string_view tenant_id,
-                                                                     std::string_view fiscal_year_id,
-                                                                     std::string_view document_id) {
+Outcome<bool> has_realized_cash_expense_entry(sql::Connection& db, std::string_view tenant_id,
+                                              std::string_view fiscal_year_id, std::string_view document_id) {
   auto found = sql::query_int64(db, std::string("SELECT EXISTS(SELECT 1 ") + kRealizedEntriesSql + ")", tenant_id,
                                 fiscal_year_id, document_id);
   if (!found) return std::unexpected(AccountingError::AccountingReferenceInvalid);
   return *found != 0;
 }
 
-std::expected<std::map<std::string, std::int64_t>, AccountingError> realized_cash_expenses_of_year(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+Outcome<std::map<std::string, std::int64_t>> realized_cash_expenses_of_year(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view fiscal_year_id) {
   // The same entries as kRealizedEntriesSql, for every document at once:
   // distinct (document, entry) pairs, so that each entry counts once.
   auto st = db.prepare(

@@ -26,6 +26,7 @@
 #include "posting/posting_cases.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
+#include "shared/failure.h"
 
 namespace vt::posting {
 
@@ -40,10 +41,9 @@ inline constexpr std::string_view kCashRefundDescription = "CA-06 Lieferantenrü
 // AccountingReferenceInvalid; no default bank or payables account, or a
 // payment account other than the bank DefaultAccountWouldBecomeInvalid;
 // allocations and refunds above the credit AllocationExceedsAvailableAmount.
-std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_refund_posting(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view fiscal_year_id,
-                                                                                     std::string_view payment_id);
+Outcome<PostingCasePlan> build_accrual_supplier_refund_posting(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view fiscal_year_id,
+                                                               std::string_view payment_id);
 
 // The same refund under the cash method: the credit recorded by CA-05, the
 // origin (the allocation's realized origin, else the credited invoice) with
@@ -51,28 +51,25 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_refund_po
 // realized expense, and one coding line of at least the refund. Every
 // unmet condition AccountingReferenceInvalid; no refund or no origin
 // CrossTenantReference.
-std::expected<PostingCasePlan, AccountingError> build_cash_supplier_refund_posting(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view fiscal_year_id,
-                                                                                  std::string_view payment_id);
+Outcome<PostingCasePlan> build_cash_supplier_refund_posting(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view fiscal_year_id,
+                                                            std::string_view payment_id);
 
 // 0 when nothing is realized; a failed statement AccountingReferenceInvalid.
-std::expected<std::int64_t, AccountingError> sum_realized_cash_expense(sql::Connection& db,
-                                                                       std::string_view tenant_id,
-                                                                       std::string_view fiscal_year_id,
-                                                                       std::string_view document_id);
+Outcome<std::int64_t> sum_realized_cash_expense(sql::Connection& db, std::string_view tenant_id,
+                                                std::string_view fiscal_year_id, std::string_view document_id);
 
 // Whether such an entry exists; a failed statement AccountingReferenceInvalid.
-std::expected<bool, AccountingError> has_realized_cash_expense_entry(sql::Connection& db, std::string_view tenant_id,
-                                                                     std::string_view fiscal_year_id,
-                                                                     std::string_view document_id);
+Outcome<bool> has_realized_cash_expense_entry(sql::Connection& db, std::string_view tenant_id,
+                                              std::string_view fiscal_year_id, std::string_view document_id);
 
 // The realized cash expense of every supplier invoice and direct expense of
 // the tenant's year with any, by document id, in one statement: the same
 // amounts as sum_realized_cash_expense for each (documents without a
 // realizing entry are left out). A failed statement, an overflow included:
 // AccountingReferenceInvalid.
-std::expected<std::map<std::string, std::int64_t>, AccountingError> realized_cash_expenses_of_year(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+Outcome<std::map<std::string, std::int64_t>> realized_cash_expenses_of_year(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view fiscal_year_id);
 
 }  // namespace vt::posting

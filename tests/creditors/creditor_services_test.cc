@@ -93,8 +93,9 @@ TEST_F(CreditorServices, DocumentsLoadWithKnownTypesOnly) {
   auto foreign = load_creditor_document(db(), "t2", "d1");
   ASSERT_TRUE(foreign);
   EXPECT_FALSE(*foreign);
-  EXPECT_EQ(load_creditor_document(db(), "t1", "d-odd"),
-            std::unexpected(std::string("Die Kreditorenaktion konnte nicht ausgeführt werden.")));
+  auto odd = load_creditor_document(db(), "t1", "d-odd");
+  ASSERT_FALSE(odd);
+  EXPECT_EQ(odd.error().text, "Die Kreditorenaktion konnte nicht ausgeführt werden.");
   EXPECT_EQ(load_creditor_document_tx(db(), "t1", "d1"), **loaded);
   EXPECT_EQ(load_creditor_document_tx(db(), "t1", "d-odd"), std::unexpected(AccountingError::CrossTenantReference));
   EXPECT_EQ(load_creditor_document_tx(db(), "t2", "d1"), std::unexpected(AccountingError::CrossTenantReference));

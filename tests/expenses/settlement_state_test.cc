@@ -13,7 +13,7 @@ using testing::PaymentBook;
 
 bool settled_open(PaymentBook& book, const std::string& tenant, const std::string& document) {
   auto state = load_document_settlement_state(book.db(), tenant, document);
-  EXPECT_TRUE(state) << accounting_error_name(state.error());
+  EXPECT_TRUE(state) << state.error().text;
   return state && *state;
 }
 

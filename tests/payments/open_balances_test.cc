@@ -19,7 +19,7 @@ using testing::PaymentBook;
 // open-balance test see it; the test fails when they disagree.
 std::int64_t open_amount(PaymentBook& book) {
   auto balance = load_open_item_balance(book.db(), "t1", "oi-d1");
-  EXPECT_TRUE(balance && *balance) << (balance ? "no row" : balance.error());
+  EXPECT_TRUE(balance && *balance) << (balance ? "no row" : balance.error().text);
   auto list = list_supplier_open_items(book.db(), "t1", "fy2025", {}, "2025-06-01");
   EXPECT_TRUE(list && list->items.size() == 1u);
   auto open_balance = compute_document_open_balance(book.db(), "t1", "d1");

@@ -17,7 +17,7 @@ constexpr const char* kToday = "2025-06-01";
 
 SupplierOpenItemWorklist list(PaymentBook& book, SupplierOpenItemWorklistFilter filter = {}) {
   auto r = list_supplier_open_items(book.db(), "t1", "fy2025", filter, kToday);
-  EXPECT_TRUE(r) << r.error();
+  EXPECT_TRUE(r) << r.error().text;
   return r ? *r : SupplierOpenItemWorklist{};
 }
 

@@ -52,7 +52,7 @@ TEST(PaymentStore, DraftRefusalsWriteNothing) {
     c.change(in, book);
     auto r = create_supplier_payment_draft(book.db(), kAccess, in);
     ASSERT_FALSE(r);
-    EXPECT_EQ(accounting_error_name(r.error()), accounting_error_name(c.kind));
+    EXPECT_EQ(r.error().accounting, c.kind);
     EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payments"), 0);
     EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events"), 0);
   }
@@ -115,7 +115,7 @@ TEST(PaymentStore, AllocationRefusals) {
     const auto allocations = book.count("SELECT COUNT(*) FROM local_payment_allocations");
     auto r = allocate_supplier_payment(book.db(), kAccess, "p1", "oi-d1", c.amount);
     ASSERT_FALSE(r);
-    EXPECT_EQ(accounting_error_name(r.error()), accounting_error_name(c.kind));
+    EXPECT_EQ(r.error().accounting, c.kind);
     EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations"), allocations);
   }
 }

@@ -28,7 +28,7 @@ void refund(PaymentBook& book, const std::string& id, const std::string& credit,
 
 std::vector<SupplierCreditRow> list(PaymentBook& book, AccountingMethod method, const AccessContext& access = kBooker) {
   auto rows = list_supplier_credits_with_refund_origins(book.db(), access, "fy2025", method);
-  EXPECT_TRUE(rows) << accounting_error_name(rows.error());
+  EXPECT_TRUE(rows) << rows.error().text;
   return rows ? *rows : std::vector<SupplierCreditRow>{};
 }
 

@@ -30,8 +30,7 @@ void batch_500_200_300(PaymentBook& book, const std::string& status) {
   book.allocate("al-3", "p1", "oi-d3", 300);
 }
 
-std::expected<std::string, AccountingError> post(PaymentBook& book, AccountingMethod method,
-                                                 const std::string& payment_id = "p1") {
+Outcome<std::string> post(PaymentBook& book, AccountingMethod method, const std::string& payment_id = "p1") {
   if (method == AccountingMethod::Accrual) {
     auto r = posting::run_accrual_posting_case(book.db(), kAccess, context(method),
                                                {posting::BatchPaymentCase{payment_id}});
@@ -71,7 +70,7 @@ TEST(BatchPaymentPosting, LinesAndReferencesFollowTheAllocationsByAmount) {
     PaymentBook book(c.method == AccountingMethod::Cash ? "cash" : "accrual");
     batch_500_200_300(book, c.invoice_status);
     auto entry = post(book, c.method);
-    ASSERT_TRUE(entry) << accounting_error_name(entry.error());
+    ASSERT_TRUE(entry) << entry.error().text;
     EXPECT_EQ(book.text("SELECT reference || '|' || description || '|' || booked_on FROM "
                         "local_accounting_journal_entries WHERE id = '" + *entry + "'"),
               std::string(c.reference) + "|" + c.description + "|2025-05-10");
@@ -162,7 +161,7 @@ TEST(BatchPaymentPosting, RefusalsLeaveTheDraftAsItWas) {
     const std::int64_t entries = book.count("SELECT COUNT(*) FROM local_accounting_journal_entries");
     auto r = post(book, c.method);
     ASSERT_FALSE(r);
-    EXPECT_EQ(accounting_error_name(r.error()), accounting_error_name(c.kind));
+    EXPECT_EQ(r.error().accounting, c.kind);
     EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), entries);
     EXPECT_EQ(book.text("SELECT posting_status FROM local_payments WHERE payment_id = 'p1'"), "draft");
   }

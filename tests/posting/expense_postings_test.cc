@@ -14,6 +14,8 @@ namespace {
 using testing::SeedDocument;
 
 AccessContext booker() { return {"t1", "user-1", {"read", "book"}}; }
+// The failure's accounting kind as a number; -2 for a failure of another kind.
+int kind(const Failure& failure) { return failure.accounting ? static_cast<int>(*failure.accounting) : -2; }
 AccountingMethodContext context(AccountingMethod method) { return {"t1", "fy1", kAccountingProfileVersion, method}; }
 
 // Tenant "t1" with the clearing account "a2100" (employee clearing), a
@@ -53,8 +55,8 @@ class ExpensePostings : public ::testing::Test {
                     : build_accrual_private_expense_posting(db(), "t1", "fy1", "pe");
     auto c = direct ? build_cash_direct_expense_posting(db(), "t1", "fy1", "dx", "px")
                     : build_cash_private_expense_posting(db(), "t1", "fy1", "pe");
-    EXPECT_EQ(a ? -1 : static_cast<int>(a.error()), static_cast<int>(accrual)) << name << " (accrual)";
-    EXPECT_EQ(c ? -1 : static_cast<int>(c.error()), static_cast<int>(cash)) << name << " (cash)";
+    EXPECT_EQ(a ? -1 : kind(a.error()), static_cast<int>(accrual)) << name << " (accrual)";
+    EXPECT_EQ(c ? -1 : kind(c.error()), static_cast<int>(cash)) << name << " (cash)";
     exec(undo);
   }
 
@@ -154,7 +156,7 @@ TEST_F(ExpensePostings, DirectExpenseRefusals) {
 TEST_F(ExpensePostings, DirectExpensePostsDocumentAndPaymentTogether) {
   auto posted = run_cash_posting_case(db(), booker(), context(AccountingMethod::Cash),
                                       {DirectExpenseCase{"dx", "px"}});
-  ASSERT_TRUE(posted) << static_cast<int>(posted.error());
+  ASSERT_TRUE(posted) << posted.error().text;
   const auto& entry = std::get<JournalEntryPosted>(*posted).entry;
   EXPECT_EQ(text("SELECT reference || '|' || description FROM local_accounting_journal_entries"),
             "CA-01|CA-01 Direkt bezahlte Ausgabe");
@@ -225,8 +227,8 @@ TEST_F(ExpensePostings, PrivateExpenseRefusals) {
     exec("PRAGMA foreign_keys = OFF; " + c.change + "; PRAGMA foreign_keys = ON");
     auto a = build_accrual_private_expense_posting(db(), "t1", "fy1", "pe");
     auto b = build_cash_private_expense_posting(db(), "t1", "fy1", "pe");
-    EXPECT_EQ(a ? -1 : static_cast<int>(a.error()), static_cast<int>(c.accrual)) << c.name;
-    EXPECT_EQ(b ? -1 : static_cast<int>(b.error()), c.cash) << c.name;
+    EXPECT_EQ(a ? -1 : kind(a.error()), static_cast<int>(c.accrual)) << c.name;
+    EXPECT_EQ(b ? -1 : kind(b.error()), c.cash) << c.name;
     exec(c.undo);
   }
   EXPECT_EQ(build_accrual_private_expense_posting(db(), "t1", "fy1", "nothing").error(), kForeign);
@@ -235,7 +237,7 @@ TEST_F(ExpensePostings, PrivateExpenseRefusals) {
 TEST_F(ExpensePostings, PrivateExpensePostsAndOwesTheClearingAccount) {
   auto posted = run_accrual_posting_case(db(), booker(), context(AccountingMethod::Accrual),
                                          {PrivateExpenseCase{"pe"}});
-  ASSERT_TRUE(posted) << static_cast<int>(posted.error());
+  ASSERT_TRUE(posted) << posted.error().text;
   EXPECT_EQ(text("SELECT reference || '|' || booked_on FROM local_accounting_journal_entries"), "AC-07|2025-03-10");
   EXPECT_EQ(text("SELECT group_concat(account_id || ':' || debit_minor || ':' || credit_minor, ',') FROM "
                  "(SELECT * FROM local_accounting_journal_lines ORDER BY line_index)"),
@@ -286,7 +288,7 @@ class ReimbursementPostings : public ExpensePostings {
   }
   int accrual_kind(const std::string& payment_id) {
     auto plan = build_accrual_reimbursement_posting(db(), "t1", "fy1", payment_id);
-    return plan ? -1 : static_cast<int>(plan.error());
+    return plan ? -1 : kind(plan.error());
   }
 };
 
@@ -309,7 +311,7 @@ TEST_F(ReimbursementPostings, OneEntryWithTheAllocationsInAscendingOrder) {
   allocate("r-a", "p", "pe2", 200);
   allocate("r-b", "p", "pe", 300);
   auto plan = build_accrual_reimbursement_posting(db(), "t1", "fy1", "p");
-  ASSERT_TRUE(plan) << static_cast<int>(plan.error());
+  ASSERT_TRUE(plan) << plan.error().text;
   EXPECT_EQ(plan->posting.description, "AC-08 Rückzahlung privater Auslagen");
   EXPECT_EQ(plan->posting.description.size(), 36u);
   ASSERT_EQ(plan->posting.lines.size(), 2u);
@@ -323,7 +325,7 @@ TEST_F(ReimbursementPostings, OneEntryWithTheAllocationsInAscendingOrder) {
                   "reimbursement_allocation:r-c ");
 
   auto posted = run_accrual_posting_case(db(), booker(), context(AccountingMethod::Accrual), {ReimbursementCase{"p"}});
-  ASSERT_TRUE(posted) << static_cast<int>(posted.error());
+  ASSERT_TRUE(posted) << posted.error().text;
   EXPECT_EQ(text("SELECT posting_status FROM local_reimbursement_payments"), "posted");
   EXPECT_EQ(accrual_kind("p"), static_cast<int>(kInvalid));
 }
@@ -361,7 +363,7 @@ TEST_F(ReimbursementPostings, Refusals) {
   payment("cash", 100);
   allocate("c", "cash", "pe", 100);
   auto cash = build_cash_reimbursement_posting(db(), "t1", "fy1", "cash");
-  EXPECT_EQ(cash ? -1 : static_cast<int>(cash.error()), static_cast<int>(kInvalid));
+  EXPECT_EQ(cash ? -1 : kind(cash.error()), static_cast<int>(kInvalid));
   EXPECT_EQ(accrual_kind("cash"), kPosts);
 }
 
@@ -371,7 +373,7 @@ TEST_F(ReimbursementPostings, CashReimbursementNeedsTheCashRealization) {
   allocate("r", "p", "pe", 100);
   EXPECT_EQ(accrual_kind("p"), static_cast<int>(kInvalid));
   auto posted = run_cash_posting_case(db(), booker(), context(AccountingMethod::Cash), {ReimbursementCase{"p"}});
-  ASSERT_TRUE(posted) << static_cast<int>(posted.error());
+  ASSERT_TRUE(posted) << posted.error().text;
   EXPECT_EQ(text("SELECT reference FROM local_accounting_journal_entries ORDER BY rowid DESC LIMIT 1"), "CA-08");
 }
 

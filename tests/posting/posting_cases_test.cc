@@ -105,7 +105,7 @@ TEST_F(PostingCases, SupplierInvoiceAccrualPostsTwoLinesAndTheOpenItem) {
   document({.document_id = "d1", .total_minor = 12345, .lines = {{"a6000", 12345}}});
   // Review stands in for book.
   auto posted = run_accrual_posting_case(db(), {"t1", "user-2", {"review"}}, context(), accrual_invoice("d1"));
-  ASSERT_TRUE(posted) << static_cast<int>(posted.error());
+  ASSERT_TRUE(posted) << posted.error().text;
   EXPECT_EQ(posted->document_number, "BE-2025-000001");
   EXPECT_EQ(text("SELECT reference || '|' || description || '|' || booked_on || '|' || status FROM "
                  "local_accounting_journal_entries"),

@@ -17,7 +17,7 @@ using testing::PaymentBook;
 
 const AccessContext kAccess{"t1", "user-1", {"read", "book"}};
 
-std::expected<std::string, AccountingError> post(PaymentBook& book, const std::string& credit = "c1") {
+Outcome<std::string> post(PaymentBook& book, const std::string& credit = "c1") {
   auto r = posting::run_accrual_posting_case(
       book.db(), kAccess, {"t1", "fy2025", kAccountingProfileVersion, AccountingMethod::Accrual},
       {posting::SupplierCreditCase{credit}});
@@ -73,7 +73,7 @@ TEST(SupplierCreditPosting, LinesAndReferencesByKindOfCredit) {
     book.invoice("d2");
     c.setup(book);
     auto entry = post(book);
-    ASSERT_TRUE(entry) << accounting_error_name(entry.error());
+    ASSERT_TRUE(entry) << entry.error().text;
     EXPECT_EQ(book.text("SELECT reference || '|' || description || '|' || booked_on FROM "
                         "local_accounting_journal_entries WHERE id = '" + *entry + "'"),
               std::string("AC-05|") + c.description + "|2025-04-15");
@@ -134,13 +134,12 @@ TEST(SupplierCreditPosting, RefusalsMakeNoEntry) {
     const std::int64_t entries = book.count("SELECT COUNT(*) FROM local_accounting_journal_entries");
     auto r = post(book);
     ASSERT_FALSE(r);
-    EXPECT_EQ(accounting_error_name(r.error()), accounting_error_name(c.kind));
+    EXPECT_EQ(r.error().accounting, c.kind);
     EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), entries);
   }
 }
 
-std::expected<posting::CashPostingOutcome, AccountingError> record_cash(PaymentBook& book,
-                                                                      const std::string& credit = "c1") {
+Outcome<posting::CashPostingOutcome> record_cash(PaymentBook& book, const std::string& credit = "c1") {
   return posting::run_cash_posting_case(book.db(), kAccess,
                                         {"t1", "fy2025", kAccountingProfileVersion, AccountingMethod::Cash},
                                         {posting::SupplierCreditCase{credit}});
@@ -180,7 +179,7 @@ TEST(SupplierCreditPosting, CashCreditsAreRecordedWithTheirMarker) {
     administrative_invoice(book, "d2");
     c.setup(book);
     auto r = record_cash(book);
-    ASSERT_TRUE(r) << accounting_error_name(r.error());
+    ASSERT_TRUE(r) << r.error().text;
     ASSERT_TRUE(std::holds_alternative<posting::RecordedWithoutEntry>(*r));
     EXPECT_EQ(std::get<posting::RecordedWithoutEntry>(*r).case_code, "CA-05");
     EXPECT_EQ(book.text("SELECT document_status FROM local_creditor_documents WHERE document_id = 'c1-doc'"), "posted");
@@ -268,7 +267,7 @@ TEST(SupplierCreditPosting, CashRefusalsWriteNothing) {
     const std::int64_t events = book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events");
     auto r = record_cash(book);
     ASSERT_FALSE(r);
-    EXPECT_EQ(accounting_error_name(r.error()), accounting_error_name(c.kind));
+    EXPECT_EQ(r.error().accounting, c.kind);
     EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events"), events);
     EXPECT_EQ(book.text("SELECT document_status FROM local_creditor_documents WHERE document_id = 'c1-doc'"),
               std::string(c.name) == "already posted" ? "posted" : "draft");

@@ -137,7 +137,7 @@ TEST(SupplierPaymentPosting, RefusalsWriteNothing) {
     const std::int64_t entries = book.count("SELECT COUNT(*) FROM local_accounting_journal_entries");
     auto r = posting::post_supplier_payment(book.db(), kAccess, c.method, "p1");
     ASSERT_FALSE(r);
-    EXPECT_EQ(accounting_error_name(r.error()), accounting_error_name(c.kind));
+    EXPECT_EQ(r.error().accounting, c.kind);
     EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), entries);
     EXPECT_EQ(book.text("SELECT posting_status || ':' || allocation_status FROM local_payments WHERE payment_id = 'p1'"),
               "draft:unallocated");

@@ -19,7 +19,7 @@ using testing::PaymentBook;
 
 const AccessContext kAccess{"t1", "user-1", {"read", "book"}};
 
-std::expected<std::string, AccountingError> post(PaymentBook& book, const std::string& refund = "r1") {
+Outcome<std::string> post(PaymentBook& book, const std::string& refund = "r1") {
   const bool cash = book.text("SELECT accounting_method FROM local_accounting_profiles") == "cash";
   if (cash) {
     auto r = posting::run_cash_posting_case(book.db(), kAccess,
@@ -70,7 +70,7 @@ TEST(SupplierRefundPosting, LinesAndReferencesOfBothMethods) {
     realized_credit(book, "c1", 1000);
     refund(book, "r1", "c1", 300);
     auto entry = post(book);
-    ASSERT_TRUE(entry) << accounting_error_name(entry.error());
+    ASSERT_TRUE(entry) << entry.error().text;
     EXPECT_EQ(entry_text(book, *entry),
               "AC-06|AC-06 Lieferantenrückerstattung|2025-05-10|a1020:300:0|a2000:0:300|creditor_payment:r1|"
               "refund_origin_credit:c1|refund_origin_document:c1-doc|credit_refund_allocation:ra-r1");
@@ -84,7 +84,7 @@ TEST(SupplierRefundPosting, LinesAndReferencesOfBothMethods) {
     realized_credit(book, "c1", 1000);
     refund(book, "r1", "c1", 300, std::string("d1"));
     auto entry = post(book);
-    ASSERT_TRUE(entry) << accounting_error_name(entry.error());
+    ASSERT_TRUE(entry) << entry.error().text;
     EXPECT_EQ(entry_text(book, *entry),
               "CA-06|CA-06 Lieferantenrückerstattung|2025-05-10|a1020:300:0|a6000:0:300|creditor_payment:r1|"
               "refund_origin_credit:c1|refund_origin_document:d1|credit_refund_allocation:ra-r1");
@@ -96,7 +96,7 @@ TEST(SupplierRefundPosting, LinesAndReferencesOfBothMethods) {
     realized_credit(book, "c1", 200, std::string("d1"));
     refund(book, "r1", "c1", 200);
     auto entry = post(book);
-    ASSERT_TRUE(entry) << accounting_error_name(entry.error());
+    ASSERT_TRUE(entry) << entry.error().text;
     EXPECT_NE(entry_text(book, *entry).find("refund_origin_document:d1|"), std::string::npos);
   }
 }
@@ -128,10 +128,10 @@ TEST(SupplierRefundPosting, TheCreditBoundsAllocationsAndRefundsTogether) {
     auto entry = post(book);
     if (c.refused) {
       ASSERT_FALSE(entry);
-      EXPECT_EQ(accounting_error_name(entry.error()), accounting_error_name(*c.refused));
+      EXPECT_EQ(entry.error().accounting, *c.refused);
       EXPECT_EQ(book.text("SELECT posting_status FROM local_payments WHERE payment_id = 'r1'"), "draft");
     } else {
-      EXPECT_TRUE(entry) << accounting_error_name(entry.error());
+      EXPECT_TRUE(entry) << entry.error().text;
     }
   }
 }
@@ -149,7 +149,7 @@ TEST(SupplierRefundPosting, ACashOriginBoundsTheRefundsAttributedToIt) {
       refund(book, "r1", "c1", amount, std::string("d1"));
       auto entry = post(book);
       if (amount == 500) {
-        EXPECT_TRUE(entry) << accounting_error_name(entry.error());
+        EXPECT_TRUE(entry) << entry.error().text;
       } else {
         ASSERT_FALSE(entry);
         EXPECT_EQ(entry.error(), AccountingError::AccountingReferenceInvalid);
@@ -265,7 +265,7 @@ TEST(SupplierRefundPosting, RefusalsMakeNoEntry) {
     const std::int64_t entries = book.count("SELECT COUNT(*) FROM local_accounting_journal_entries");
     auto r = post(book);
     ASSERT_FALSE(r);
-    EXPECT_EQ(accounting_error_name(r.error()), accounting_error_name(c.kind));
+    EXPECT_EQ(r.error().accounting, c.kind);
     EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), entries);
   }
 }
