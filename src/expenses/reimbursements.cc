@@ -168,7 +168,7 @@ std::expected<ReimbursementAllocationRecord, AccountingError> void_reimbursement
   if (!allocation) return std::unexpected(allocation.error());
   auto booked = booked_source_reference_exists(db, access.tenant_id, "reimbursement_allocation",
                                                std::string(allocation_id), {"AC-08", "CA-08"});
-  if (!booked) return std::unexpected(booked.error());
+  if (!booked) return std::unexpected(*booked.error().accounting);
   if (*booked) return std::unexpected(Kind::AccountingReferenceInvalid);
   if (allocation->voided_at) {
     if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);

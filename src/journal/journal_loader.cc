@@ -70,16 +70,14 @@ constexpr const char* kEntryHasLinks =
 constexpr const char* kFiscalYearsOfTenant =
     "SELECT fiscal_year_id, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1";
 
-using Refusal = std::unexpected<std::string>;
-
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+using Refusal = std::unexpected<Failure>;
 
 // Runs a prepared statement and hands every row to `row`.
 template <class Row>
-std::expected<void, std::string> each_row(sql::Statement& st, Row&& row) {
+Outcome<void> each_row(sql::Statement& st, Row&& row) {
   for (;;) {
     auto has = st.step();
-    if (!has) return db_failure(has.error());
+    if (!has) return std::unexpected(has.error());
     if (!*has) return {};
     row(st);
   }
@@ -115,9 +113,9 @@ LocalJournalLine read_line_row(const sql::Statement& st) {
 // The rows of every registered source-display provider, in their order.
 using SourceRows = std::vector<std::unique_ptr<SourceDisplayRows>>;
 
-std::expected<SourceRows, std::string> read_source_displays(sql::Connection& db, const std::string& tenant_id,
-                                                            const std::optional<std::string>& source_entry,
-                                                            std::span<const LocalJournalEntry> entries) {
+Outcome<SourceRows> read_source_displays(sql::Connection& db, const std::string& tenant_id,
+                                         const std::optional<std::string>& source_entry,
+                                         std::span<const LocalJournalEntry> entries) {
   SourceRows rows;
   const SourceDisplayScope scope{tenant_id, source_entry, entries};
   for (const auto& provider : source_display_providers()) {
@@ -135,8 +133,8 @@ const V* find_in(const std::unordered_map<K, V>& map, const K& key) {
 }
 
 // The derived fields of one entry whose lines, reversing entry and source rows are known.
-std::expected<void, std::string> finish_entry(LocalJournalEntry& e, const SourceRows& sources,
-                                              std::int64_t journal_receipts, bool has_own_links) {
+Outcome<void> finish_entry(LocalJournalEntry& e, const SourceRows& sources, std::int64_t journal_receipts,
+                           bool has_own_links) {
   const std::string& source = e.reversal_of_id ? *e.reversal_of_id : e.id;
   SourceDisplay display{e, e.description, std::nullopt, true, 0};
   for (const auto& rows : sources) rows->apply(source, display);
@@ -160,33 +158,32 @@ bool correction_candidate(const LocalJournalEntry& e) {
 
 }  // namespace
 
-std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry(sql::Connection& db,
-                                                                                 const std::string& tenant_id,
-                                                                                 const std::string& entry_id) {
+Outcome<std::vector<LocalJournalEntry>> load_one_stored_entry(sql::Connection& db, const std::string& tenant_id,
+                                                              const std::string& entry_id) {
   std::vector<LocalJournalEntry> out;
   {
     auto st = db.prepare(kOneEntry);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(entry_id, tenant_id);
     auto has = st->step();
-    if (!has) return db_failure(has.error());
+    if (!has) return std::unexpected(has.error());
     if (!*has) return out;
     out.push_back(read_entry_row(*st));
   }
   LocalJournalEntry& e = out.front();
   {
     auto st = db.prepare(kLinesOfEntry);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, entry_id);
     auto r = each_row(*st, [&](const sql::Statement& row) { e.lines.push_back(read_line_row(row)); });
     if (!r) return std::unexpected(std::move(r.error()));
   }
   {
     auto st = db.prepare(kReversingEntry);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(entry_id, tenant_id);
     auto has = st->step();
-    if (!has) return db_failure(has.error());
+    if (!has) return std::unexpected(has.error());
     if (*has) e.reversed_by_id = st->text(0);
   }
   // A total beyond the 64-bit range fails the entry as the full load does.
@@ -196,9 +193,8 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry
   return out;
 }
 
-std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,
-                                                                          const std::string& tenant_id,
-                                                                          const std::string& entry_id) {
+Outcome<std::vector<LocalJournalEntry>> load_one_entry(sql::Connection& db, const std::string& tenant_id,
+                                                       const std::string& entry_id) {
   auto out = load_one_stored_entry(db, tenant_id, entry_id);
   if (!out || out->empty()) return out;
   LocalJournalEntry& e = out->front();
@@ -208,13 +204,13 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::C
   std::int64_t journal_receipts = 0;
   {
     auto st = db.prepare(kJournalReceiptsOfEntry);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant_id, entry_id);
     auto r = each_row(*st, [&](const sql::Statement& row) { journal_receipts = row.int64(1); });
     if (!r) return std::unexpected(std::move(r.error()));
   }
   auto linked = sql::query_int64(db, kEntryHasLinks, tenant_id, entry_id);
-  if (!linked) return db_failure(linked.error());
+  if (!linked) return std::unexpected(linked.error());
   if (auto r = finish_entry(e, *sources, journal_receipts, *linked != 0); !r) return std::unexpected(std::move(r.error()));
   auto allowed =
       metadata_correction_allowed(db, tenant_id, e.fiscal_year_id, e.status, e.reversal_of_id, e.reversed_by_id);
@@ -232,8 +228,8 @@ bool EntrySelection::keeps(std::string_view fiscal_year, bool has_fiscal_year, s
   return true;
 }
 
-std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(
-    sql::Connection& db, const std::string& tenant_id, const EntrySelection& selection) {
+Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection& db, const std::string& tenant_id,
+                                                                const EntrySelection& selection) {
   std::vector<LocalJournalEntry> out;
   // Keyed by views into the entries' own ids, which stay in place once sorted.
   std::unordered_map<std::string_view, std::size_t> index_of;
@@ -247,7 +243,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     };
     std::unordered_map<std::string, AccountName, TextHash, std::equal_to<>> accounts;
     auto names = db.prepare(kAccountNames);
-    if (!names) return db_failure(names.error());
+    if (!names) return std::unexpected(names.error());
     auto named = each_row(*names, [&](const sql::Statement& row) {
       accounts.emplace(row.text(0), AccountName{row.text(1), row.text(2)});
     });
@@ -258,14 +254,14 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     std::unordered_set<std::string, TextHash, std::equal_to<>> on_account;
     if (selection.account_id) {
       auto st = db.prepare(kEntriesOnAccount);
-      if (!st) return db_failure(st.error());
+      if (!st) return std::unexpected(st.error());
       st->bind(1, *selection.account_id);
       auto r = each_row(*st, [&](const sql::Statement& row) { on_account.emplace(row.text(0)); });
       if (!r) return std::unexpected(std::move(r.error()));
     }
     std::vector<std::string> others;
     auto entries = db.prepare(kEntriesOfTenant);
-    if (!entries) return db_failure(entries.error());
+    if (!entries) return std::unexpected(entries.error());
     entries->bind(1, tenant_id);
     auto read = each_row(*entries, [&](const sql::Statement& row) {
       if (selection.keeps(column_view(row, 1), !row.is_null(1), column_view(row, 4), column_view(row, 8)) &&
@@ -303,7 +299,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
 
     std::vector<std::vector<std::int64_t>> line_indexes(out.size());
     auto lines = db.prepare(kAllLines);
-    if (!lines) return db_failure(lines.error());
+    if (!lines) return std::unexpected(lines.error());
     // The lines of one entry are mostly stored next to each other: the owner
     // of the previous line is tried first.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -354,7 +350,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   // The reversing entry may lie outside the selection; read all of them.
   {
     auto st = db.prepare(kReversalsOfTenant);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto r = each_row(*st, [&](const sql::Statement& row) {
       auto it = index_of.find(row.text(0));
@@ -369,7 +365,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   std::unordered_map<std::string, std::int64_t> journal_receipts;
   {
     auto st = db.prepare(kJournalReceiptsOfTenant);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto r = each_row(*st, [&](const sql::Statement& row) { journal_receipts[row.text(0)] = row.int64(1); });
     if (!r) return std::unexpected(std::move(r.error()));
@@ -377,7 +373,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   std::unordered_map<std::string, bool> linked;
   {
     auto st = db.prepare(kLinkedEntriesOfTenant);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto r = each_row(*st, [&](const sql::Statement& row) { linked[row.text(0)] = true; });
     if (!r) return std::unexpected(std::move(r.error()));
@@ -385,7 +381,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   std::unordered_map<std::string, bool> open_year;
   {
     auto st = db.prepare(kFiscalYearsOfTenant);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto r = each_row(*st, [&](const sql::Statement& row) { open_year[row.text(0)] = row.text(1) == "open"; });
     if (!r) return std::unexpected(std::move(r.error()));

@@ -144,7 +144,7 @@ std::expected<PaymentAllocationRecord, AccountingError> void_supplier_payment_al
   if (!allocation || !*allocation) return fail(AccountingError::CrossTenantReference);
   auto booked = booked_source_reference_exists(db, access.tenant_id, "payment_allocation", std::string(allocation_id),
                                                kPaymentCaseCodes);
-  if (!booked) return std::unexpected(booked.error());
+  if (!booked) return std::unexpected(*booked.error().accounting);
   if (*booked) return fail(AccountingError::AccountingReferenceInvalid);
   if ((*allocation)->voided_at) {
     if (!tx->commit()) return fail(AccountingError::InvalidDoubleEntry);

@@ -147,7 +147,7 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_batch_payment_post
     if (auto ok = posted_source_reference_exists(db, std::string(tenant_id), std::string(fiscal_year_id), "AC-02",
                                                  "creditor_document", row.document_id);
         !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(*ok.error().accounting);
   }
   std::vector<std::string> debits(read->rows.size(), payable);
   return batch_plan(std::move(*read), payment_id, "AC-04 Sammelzahlung mehrerer Lieferantenrechnungen",

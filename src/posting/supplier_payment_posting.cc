@@ -196,7 +196,7 @@ std::expected<void, AccountingError> post_supplier_payment(sql::Connection& db, 
   if (!built) return std::unexpected(built.error());
   const std::string code = method.method == AccountingMethod::Accrual ? "AC-03" : "CA-03";
   auto posted = post_double_entry(db, access, method.fiscal_year_id, code, built->posting);
-  if (!posted) return std::unexpected(posted.error());
+  if (!posted) return std::unexpected(*posted.error().accounting);
   if (auto marked = mark_supplier_payment_posted(db, access, payment_id, posted->entry_id); !marked)
     return std::unexpected(marked.error());
   const std::string now = unix_seconds_text();

@@ -158,7 +158,7 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_refund_po
   if (auto booked = posted_source_reference_exists(db, std::string(tenant_id), std::string(fiscal_year_id), "AC-05",
                                                    "supplier_credit", row->supplier_credit_id);
       !booked)
-    return std::unexpected(booked.error());
+    return std::unexpected(*booked.error().accounting);
   auto bank = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "bank", "bank");
   if (!bank) return std::unexpected(bank.error());
   auto payable = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "accounts_payable", "accounts_payable");

@@ -43,11 +43,11 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
   const std::string label = opening_booking_label((*active)->starts_on);
   const JournalDraftInput draft{(*active)->starts_on, "Eröffnungsbuchung " + label, "ERÖFFNUNG-" + label,
                                 std::nullopt, input.lines};
-  if (auto r = validate_journal_draft_input(draft); !r) return Refusal(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(draft); !r) return Refusal(std::move(r.error().text));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, draft.lines); !r)
-    return Refusal(std::move(r.error()));
+    return Refusal(std::move(r.error().text));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, draft.booked_on, std::nullopt);
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return Refusal(std::move(year.error().text));
 
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
@@ -62,11 +62,11 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
                             draft.reference, now);
       !r)
     return db_failure(r.error());
-  if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Refusal(std::move(r.error()));
+  if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Refusal(std::move(r.error().text));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
-    return Refusal(std::move(r.error()));
+    return Refusal(std::move(r.error().text));
   // Only a tenant still awaiting its booking moves on, so two bookings never
   // both count as the opening.
   auto profile = sql::execute(db,
@@ -83,7 +83,7 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
   if (auto r = tx->commit(); !r) return db_failure(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Refusal(std::move(loaded.error()));
+  if (!loaded) return Refusal(std::move(loaded.error().text));
   if (!*loaded) return Refusal(std::string(journal_text::kEntryNotFound));
   return std::move(**loaded);
 }
