@@ -129,7 +129,7 @@ std::expected<CreditorDocument, AccountingError> create_supplier_invoice_draft(
     auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
     if (!supplier) return std::unexpected(supplier.error());
     if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(*ok.error().accounting);
     if (!reason && std::holds_alternative<ExistingSupplier>(input.supplier)) {
       if (auto ok = check_not_duplicate(db, access.tenant_id, *supplier, checked->invoice_number, document_id); !ok)
         return std::unexpected(ok.error());
@@ -182,7 +182,7 @@ std::expected<CreditorDocument, AccountingError> update_supplier_invoice_draft(
     auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
     if (!supplier) return std::unexpected(supplier.error());
     if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(*ok.error().accounting);
     const bool changed_identity =
         *supplier != header->supplier_id.value_or("") || checked->invoice_number != header->invoice_number;
     if (changed_identity && !overridden && std::holds_alternative<ExistingSupplier>(input.supplier)) {

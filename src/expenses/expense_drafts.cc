@@ -53,7 +53,8 @@ std::expected<TenantFiscalYear, AccountingError> check_direct_input(sql::Connect
 
 std::expected<void, AccountingError> check_clearing_account(sql::Connection& db, const AccessContext& access,
                                                             std::string_view year_id, std::string_view account_id) {
-  if (auto ok = check_account_bookable(db, access.tenant_id, account_id); !ok) return ok;
+  if (auto ok = check_account_bookable(db, access.tenant_id, account_id); !ok)
+    return std::unexpected(*ok.error().accounting);
   if (!is_clearing_role_account(db, access.tenant_id, year_id, account_id))
     return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
   return {};
@@ -129,7 +130,9 @@ auto private_accounts(sql::Connection& db, const AccessContext& access, const Te
                       const CreatePrivateExpenseDraftRequest& input) {
   return [&db, &access, &year, &input]() -> std::expected<void, AccountingError> {
     if (auto ok = check_clearing_account(db, access, year.fiscal_year_id, input.clearing_account_id); !ok) return ok;
-    return check_line_accounts_bookable(db, access.tenant_id, input.lines);
+    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
+      return std::unexpected(*ok.error().accounting);
+    return {};
   };
 }
 
@@ -141,7 +144,8 @@ auto direct_supplier(sql::Connection& db, const AccessContext& access, const Cre
 auto direct_accounts(sql::Connection& db, const AccessContext& access, const TenantFiscalYear& year,
                      const CreateDirectExpenseDraftRequest& input) {
   return [&db, &access, &year, &input]() -> std::expected<void, AccountingError> {
-    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok) return ok;
+    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
+      return std::unexpected(*ok.error().accounting);
     if (!is_bank_role_account(db, access.tenant_id, year.fiscal_year_id, input.payment_account_id))
       return std::unexpected(Kind::DefaultAccountWouldBecomeInvalid);
     return {};

@@ -95,7 +95,7 @@ std::expected<ReimbursementPaymentResult, AccountingError> create_reimbursement_
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     if (auto ok = check_account_bookable(db, access.tenant_id, input.payment_account_id); !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(*ok.error().accounting);
     if (auto ok = insert_payment(db, access, payment_id, year->fiscal_year_id, input.payment_date, input.amount_minor,
                                  input.payment_account_id, trimmed(input.source), now);
         !ok)
@@ -237,7 +237,7 @@ std::expected<ReimbursementPaymentResult, AccountingError> create_batch_reimburs
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     if (auto ok = check_account_bookable(db, access.tenant_id, request.payment_account_id); !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(*ok.error().accounting);
     std::set<std::string> seen;
     std::optional<std::string> clearing;
     std::int64_t total = 0;

@@ -63,7 +63,7 @@ std::expected<SupplierPaymentResult, AccountingError> create_supplier_batch_paym
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
-    return std::unexpected(bookable.error());
+    return std::unexpected(*bookable.error().accounting);
 
   std::set<std::string> targets;
   for (const auto& entry : request.allocations) targets.insert(entry.target_id);

@@ -68,7 +68,7 @@ std::expected<SupplierPaymentResult, AccountingError> create_supplier_payment_dr
   if (auto active = is_active_supplier_contact(db, access.tenant_id, supplier); !active)
     return std::unexpected(active.error());
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
-    return std::unexpected(bookable.error());
+    return std::unexpected(*bookable.error().accounting);
   auto inserted = sql::execute(
       db,
       "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "

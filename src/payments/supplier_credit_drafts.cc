@@ -168,7 +168,7 @@ std::expected<SupplierCreditResult, AccountingError> create_standalone_supplier_
                                  account.empty(), input.supplier);
   if (!draft) return std::unexpected(draft.error());
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
-    return std::unexpected(bookable.error());
+    return std::unexpected(*bookable.error().accounting);
   std::optional<std::string> note;
   if (input.note) note = given(input.note);
   return insert_credit_draft(db, draft->tx, access, draft->fiscal_year_id,

@@ -90,11 +90,11 @@ std::expected<BatchPaymentRead, AccountingError> read_batch_payment(sql::Connect
   if (payment->amount_minor <= 0 || payment->posting_status != "draft") return fail(Kind::AccountingReferenceInvalid);
 
   auto bank = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "bank", "bank");
-  if (!bank) return std::unexpected(bank.error());
+  if (!bank) return std::unexpected(*bank.error().accounting);
   if (payable_account_id != nullptr) {
     auto payable = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "accounts_payable",
                                                     "accounts_payable");
-    if (!payable) return std::unexpected(payable.error());
+    if (!payable) return std::unexpected(*payable.error().accounting);
     *payable_account_id = std::move(*payable);
   }
   if (payment->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);

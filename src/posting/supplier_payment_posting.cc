@@ -139,7 +139,7 @@ std::expected<SupplierPaymentPosting, AccountingError> build_supplier_payment_po
   if (!used) return std::unexpected(used.error());
   if (*used > allocation->original_amount_minor) return fail(Kind::AllocationExceedsAvailableAmount);
   auto bank = find_fiscal_year_default_account(db, access.tenant_id, method.fiscal_year_id, "bank", "bank");
-  if (!bank) return std::unexpected(bank.error());
+  if (!bank) return std::unexpected(*bank.error().accounting);
   if (payment->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);
 
   std::string debit_account;
@@ -152,7 +152,7 @@ std::expected<SupplierPaymentPosting, AccountingError> build_supplier_payment_po
       return fail(Kind::AccountingReferenceInvalid);
     auto payable = find_fiscal_year_default_account(db, access.tenant_id, method.fiscal_year_id, "accounts_payable",
                                                     "accounts_payable");
-    if (!payable) return std::unexpected(payable.error());
+    if (!payable) return std::unexpected(*payable.error().accounting);
     debit_account = std::move(*payable);
     description = "AC-03 Zahlung einer Lieferantenrechnung";
   } else {

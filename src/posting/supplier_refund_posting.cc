@@ -160,9 +160,9 @@ std::expected<PostingCasePlan, AccountingError> build_accrual_supplier_refund_po
       !booked)
     return std::unexpected(*booked.error().accounting);
   auto bank = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "bank", "bank");
-  if (!bank) return std::unexpected(bank.error());
+  if (!bank) return std::unexpected(*bank.error().accounting);
   auto payable = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "accounts_payable", "accounts_payable");
-  if (!payable) return std::unexpected(payable.error());
+  if (!payable) return std::unexpected(*payable.error().accounting);
   if (row->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);
 
   auto allocated = sql::query_int64(db,
@@ -257,7 +257,7 @@ std::expected<PostingCasePlan, AccountingError> build_cash_supplier_refund_posti
   auto expense = load_single_expense_coding_line(db, tenant_id, fiscal_year_id, origin, lines->front().amount_minor);
   if (!expense) return std::unexpected(expense.error());
   auto bank = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "bank", "bank");
-  if (!bank) return std::unexpected(bank.error());
+  if (!bank) return std::unexpected(*bank.error().accounting);
   if (row->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);
 
   return refund_plan(std::move(row->payment_date), kCashRefundDescription, std::move(*bank), std::move(*expense),

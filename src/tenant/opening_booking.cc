@@ -35,7 +35,7 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
   auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
   if (!status) return Refusal(std::move(status.error()));
   if (status->setup_status != tenant::kSetupOpeningBookingRequired) return Refusal(kNoOpeningBookingPendingText);
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error().text));
 
   auto active = load_active_fiscal_year(db, access.tenant_id);
   if (!active) return Refusal(std::move(active.error()));

@@ -305,7 +305,8 @@ std::expected<void, std::string> write_starter_chart(sql::Connection& db, const 
                                                      const std::string& fiscal_year_id, const std::string& now) {
   auto version = ensure_chart_version(db, plan.tenant_id, "local_setup", "system");
   if (!version) return Refusal(std::move(version.error()));
-  if (auto r = insert_starter_chart_accounts(db, plan.tenant_id, *version, now); !r) return r;
+  if (auto r = insert_starter_chart_accounts(db, plan.tenant_id, *version, now); !r)
+    return Refusal(std::move(r.error().text));
   // The year needs its chart context, or neither its configuration check nor
   // the account commands find the chart the year books on.
   if (auto r = write_chart_context(db, plan, fiscal_year_id, *version, now); !r) return r;
