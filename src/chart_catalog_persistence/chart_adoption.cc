@@ -204,7 +204,7 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
   event.actor_id = actor.user_id;
   event.action = "chart_catalog_adopted";
   event.detail = selection.template_id + "@" + selection.template_version;
-  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return std::unexpected(std::move(r.error().text));
   if (auto r = tx->commit(); !r) return db_error(r.error());
   return {};
 }

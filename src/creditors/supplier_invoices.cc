@@ -62,7 +62,7 @@ std::expected<CheckedInvoice, AccountingError> check_invoice_input(sql::Connecti
   }
   if (sum != input.total_minor) return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.invoice_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(*year.error().accounting);
   out.fiscal_year = std::move(*year);
   return out;
 }
@@ -95,7 +95,7 @@ std::expected<CreditorDocument, AccountingError> read_back(sql::Connection& db, 
 std::expected<AccountingMethodContext, std::string> supplier_invoice_method(sql::Connection& db,
                                                                             const AccessContext& access) {
   auto method = load_active_accounting_method(db, access);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) return std::unexpected(std::move(method.error().text));
   if (method->first != AccountingMethod::Accrual && method->first != AccountingMethod::Cash)
     return std::unexpected(accounting_error_text(Kind::UnsupportedAccountingOperation));
   return std::move(method->second);
@@ -103,7 +103,7 @@ std::expected<AccountingMethodContext, std::string> supplier_invoice_method(sql:
 
 std::expected<void, std::string> supplier_invoice_draft_method(sql::Connection& db, const AccessContext& access) {
   auto method = load_active_accounting_method(db, access);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) return std::unexpected(std::move(method.error().text));
   if (method->first == AccountingMethod::CashBook)
     return std::unexpected(accounting_error_text(Kind::UnsupportedAccountingOperation));
   return {};

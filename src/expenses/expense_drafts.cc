@@ -40,7 +40,9 @@ std::expected<TenantFiscalYear, AccountingError> check_private_input(sql::Connec
   if (blank(input.reference) || !parse_calendar_date(input.document_date) || input.total_minor < 1 ||
       input.lines.empty() || blank(input.clearing_account_id) || !lines_add_up(input.lines, input.total_minor))
     return std::unexpected(Kind::InvalidDoubleEntry);
-  return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+  if (!year) return std::unexpected(*year.error().accounting);
+  return std::move(*year);
 }
 
 std::expected<TenantFiscalYear, AccountingError> check_direct_input(sql::Connection& db, const AccessContext& access,
@@ -48,7 +50,9 @@ std::expected<TenantFiscalYear, AccountingError> check_direct_input(sql::Connect
   if (!parse_calendar_date(input.document_date) || input.total_minor < 1 || blank(input.description) ||
       blank(input.payment_account_id) || !lines_add_up(input.lines, input.total_minor))
     return std::unexpected(Kind::InvalidDoubleEntry);
-  return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+  if (!year) return std::unexpected(*year.error().accounting);
+  return std::move(*year);
 }
 
 std::expected<void, AccountingError> check_clearing_account(sql::Connection& db, const AccessContext& access,

@@ -66,7 +66,7 @@ std::expected<CreditorFinalizeResult, std::string> finalize_private_expense_post
                                                                                     const AccessContext& access,
                                                                                     std::string_view document_id) {
   auto method = load_active_accounting_method(db, access);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) return std::unexpected(std::move(method.error().text));
   if (auto ok = require_document_of_type(db, access, document_id, CreditorDocumentType::PrivateExpense); !ok)
     return std::unexpected(std::move(ok.error()));
   return run_expense_case(db, access, method->first, method->second,
@@ -77,7 +77,7 @@ std::expected<CreditorFinalizeResult, std::string> finalize_direct_expense_posti
                                                                                    const AccessContext& access,
                                                                                    std::string_view document_id) {
   auto method = load_active_accounting_method(db, access);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) return std::unexpected(std::move(method.error().text));
   if (auto ok = require_document_of_type(db, access, document_id, CreditorDocumentType::DirectExpense); !ok)
     return std::unexpected(std::move(ok.error()));
   // The payment is looked up before the method is: a direct expense without

@@ -88,7 +88,7 @@ std::expected<ReimbursementPaymentResult, AccountingError> create_reimbursement_
       trimmed(input.source).empty())
     return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.payment_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(*year.error().accounting);
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
   {
@@ -230,7 +230,7 @@ std::expected<ReimbursementPaymentResult, AccountingError> create_batch_reimburs
       request.allocations.empty())
     return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, request.payment_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(*year.error().accounting);
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
   {

@@ -57,7 +57,7 @@ std::expected<SupplierPaymentResult, AccountingError> create_supplier_batch_paym
   if (!parse_calendar_date(request.payment_date) || account.empty() || request.allocations.empty())
     return fail(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, request.payment_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(*year.error().accounting);
   const std::string now = unix_seconds_text();
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);

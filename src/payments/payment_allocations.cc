@@ -59,7 +59,7 @@ std::expected<SupplierPaymentResult, AccountingError> create_supplier_payment_dr
       account.empty() || supplier.empty() || source.empty())
     return fail(AccountingError::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.payment_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(*year.error().accounting);
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
 

@@ -53,7 +53,7 @@ std::expected<SupplierPaymentResult, Failure> record_local_supplier_payment(Sess
   if (*method == AccountingMethod::CashBook || *method == AccountingMethod::IncomeExpense)
     return refuse(AccountingError::UnsupportedAccountingOperation);
   auto context = load_accounting_method_context(db, access, *method);
-  if (!context) return refuse(context.error());
+  if (!context) return std::unexpected(std::move(context.error()));
 
   const std::string open_item_id(chart::trim_unicode_white_space(request.open_item_id));
   auto item = load_open_item_balance(db, access.tenant_id, open_item_id);

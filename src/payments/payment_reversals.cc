@@ -53,7 +53,8 @@ struct LiveAllocation {
 }  // namespace
 
 std::expected<ReversalDay, AccountingError> open_reversal_day(sql::Connection& db, const AccessContext& access) {
-  if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open) return std::unexpected(open.error());
+  if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open)
+    return std::unexpected(*open.error().accounting);
   std::string today = local_date_text();
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, today);
   if (!year) return fail(Kind::FiscalYearAssignmentRequired);

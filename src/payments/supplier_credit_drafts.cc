@@ -104,7 +104,7 @@ std::expected<OpenCreditDraft, AccountingError> open_credit_draft(sql::Connectio
   if (number.empty() || !parse_calendar_date(credit_date) || amount_minor < 1 || malformed)
     return fail(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, credit_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(*year.error().accounting);
   std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);

@@ -177,7 +177,7 @@ std::expected<CashPostingOutcome, AccountingError> run_cash_posting_case(sql::Co
     if (!dated) return std::unexpected(dated.error());
     if (dated->fiscal_year_id != method.fiscal_year_id) return fail<CashPostingOutcome>(Kind::FiscalYearAssignmentRequired);
     auto year = require_open_fiscal_year_for_date(db, access.tenant_id, dated->invoice_date);
-    if (!year) return std::unexpected(year.error());
+    if (!year) return std::unexpected(*year.error().accounting);
     if (year->fiscal_year_id != method.fiscal_year_id) return fail<CashPostingOutcome>(Kind::FiscalYearAssignmentRequired);
     if (invoice) {
       const auto& document_id = std::get<SupplierInvoiceCase>(posting_case.event).document_id;

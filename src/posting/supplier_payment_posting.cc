@@ -186,7 +186,7 @@ std::expected<void, AccountingError> post_supplier_payment(sql::Connection& db, 
   if (!date) return fail(Kind::InvalidDoubleEntry);
   if (!*date) return fail(Kind::CrossTenantReference);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, **date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(*year.error().accounting);
   if (year->fiscal_year_id != method.fiscal_year_id) return fail(Kind::FiscalYearAssignmentRequired);
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);

@@ -37,7 +37,7 @@ std::optional<std::string> trimmed_or_null(const std::optional<std::string>& tex
 
 // The active year, which must be the tenant's and open.
 std::expected<TenantFiscalYear, std::string> open_active_year(sql::Connection& db, std::string_view tenant_id) {
-  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return Refusal(accounting_error_text(r.error()));
+  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return Refusal(std::move(r.error().text));
   auto year = load_active_fiscal_year(db, tenant_id);
   if (!year) return Refusal(std::move(year.error()));
   if (!*year) return Refusal(accounting_error_text(AccountingError::FiscalYearAssignmentRequired));
@@ -132,7 +132,7 @@ std::expected<Json, std::string> update_tenant_profile(const Session& session,
   event.fiscal_year_id = (*year)->fiscal_year_id;
   event.actor_id = session.user_id();
   event.action = "tenant_profile_updated";
-  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error().text));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
   return load_tenant_settings(session);
 }
@@ -184,7 +184,7 @@ std::expected<Json, std::string> update_tenant_accounting_setup(const Session& s
   event.actor_id = session.user_id();
   event.action = "tenant_accounting_setup_updated";
   event.detail = input.accounting_method;
-  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error().text));
   if (auto r = tx->commit(); !r) return db_failure(r.error());
   return load_tenant_settings(session);
 }

@@ -64,7 +64,8 @@ std::expected<SetupPlan, std::string> plan_setup(const Session& session,
   plan.organization_form = in.organization_form;
   if (auto r = validate_accounting_method(request.accounting_method); !r) return Refusal(r.error());
   plan.accounting_method = request.accounting_method;
-  if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r) return Refusal(r.error());
+  if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r)
+    return Refusal(std::move(r.error().text));
   plan.starts_on = in.starts_on;
   plan.ends_on = in.ends_on;
   if (in.opening_route == kOpeningBalancesPending) plan.setup_status = tenant::kSetupOpeningBookingRequired;
@@ -334,7 +335,7 @@ std::expected<void, std::string> write_audit(sql::Connection& db, const SetupPla
       event.starts_on = plan.starts_on;
       event.ends_on = plan.ends_on;
     }
-    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return r;
+    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error().text));
   }
   return {};
 }
