@@ -137,7 +137,7 @@ std::expected<PostedDoubleEntry, AccountingError> run_engine(sql::Connection& db
                                                              Builder build) {
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail<PostedDoubleEntry>(Kind::InvalidDoubleEntry);
-  if (auto ok = tenant_is_chf_not_vat_liable(db, access.tenant_id); !ok) return std::unexpected(ok.error());
+  if (auto ok = tenant_is_chf_not_vat_liable(db, access.tenant_id); !ok) return std::unexpected(*ok.error().accounting);
   auto plan = build(db, access.tenant_id, method.fiscal_year_id, event);
   if (!plan) return std::unexpected(plan.error());
   auto posted = post_double_entry(db, access, method.fiscal_year_id, std::string(code), plan->posting);

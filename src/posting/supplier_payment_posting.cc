@@ -191,7 +191,8 @@ std::expected<void, AccountingError> post_supplier_payment(sql::Connection& db, 
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
-  if (auto gate = tenant_is_chf_not_vat_liable(db, access.tenant_id); !gate) return std::unexpected(gate.error());
+  if (auto gate = tenant_is_chf_not_vat_liable(db, access.tenant_id); !gate)
+    return std::unexpected(*gate.error().accounting);
   auto built = build_supplier_payment_posting(db, access, method, payment_id);
   if (!built) return std::unexpected(built.error());
   const std::string code = method.method == AccountingMethod::Accrual ? "AC-03" : "CA-03";

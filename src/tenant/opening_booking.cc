@@ -12,9 +12,7 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<std::string>;
-
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+using Refusal = std::unexpected<Failure>;
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -27,15 +25,15 @@ std::string opening_booking_label(std::string_view starts_on) {
   return std::string(starts_on);
 }
 
-std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& session,
-                                                                       const CompleteLocalOpeningBookingSetupInput& input) {
+Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
+                                                    const CompleteLocalOpeningBookingSetupInput& input) {
   LocalStore& store = session.store;
   sql::Connection& db = store.db;
   const AccessContext& access = session.access;
   auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
   if (!status) return Refusal(std::move(status.error()));
   if (status->setup_status != tenant::kSetupOpeningBookingRequired) return Refusal(kNoOpeningBookingPendingText);
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error().text));
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
 
   auto active = load_active_fiscal_year(db, access.tenant_id);
   if (!active) return Refusal(std::move(active.error()));
@@ -43,16 +41,16 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
   const std::string label = opening_booking_label((*active)->starts_on);
   const JournalDraftInput draft{(*active)->starts_on, "Eröffnungsbuchung " + label, "ERÖFFNUNG-" + label,
                                 std::nullopt, input.lines};
-  if (auto r = validate_journal_draft_input(draft); !r) return Refusal(std::move(r.error().text));
+  if (auto r = validate_journal_draft_input(draft); !r) return Refusal(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, draft.lines); !r)
-    return Refusal(std::move(r.error().text));
+    return Refusal(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, draft.booked_on, std::nullopt);
-  if (!year) return Refusal(std::move(year.error().text));
+  if (!year) return Refusal(std::move(year.error()));
 
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_accounting_journal_entries "
                             "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, document_number, "
@@ -61,29 +59,29 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
                             entry_id, access.tenant_id, year->fiscal_year_id, draft.booked_on, draft.description,
                             draft.reference, now);
       !r)
-    return db_failure(r.error());
-  if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Refusal(std::move(r.error().text));
+    return std::unexpected(r.error());
+  if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
-    return Refusal(std::move(r.error().text));
+    return Refusal(std::move(r.error()));
   // Only a tenant still awaiting its booking moves on, so two bookings never
   // both count as the opening.
   auto profile = sql::execute(db,
                               "UPDATE local_tenant_profiles SET setup_status = 'ready', updated_at = ?2 "
                               "WHERE tenant_id = ?1",
                               access.tenant_id, now);
-  if (!profile) return db_failure(profile.error());
+  if (!profile) return std::unexpected(profile.error());
   auto setup = sql::execute(db,
                             "UPDATE local_tenant_setup SET setup_status = 'ready', updated_at = ?2 "
                             "WHERE tenant_id = ?1 AND setup_status = 'opening_booking_required'",
                             access.tenant_id, now);
-  if (!setup) return db_failure(setup.error());
+  if (!setup) return std::unexpected(setup.error());
   if (*setup != 1) return Refusal(kNoOpeningBookingPendingText);
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Refusal(std::move(loaded.error().text));
+  if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return Refusal(std::string(journal_text::kEntryNotFound));
   return std::move(**loaded);
 }

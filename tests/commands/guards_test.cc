@@ -121,7 +121,7 @@ TEST_F(Guards, ProfileRowsThatDoNotConfigureAMethod) {
   EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error().text, kNoProfile);
 
   profile("accrual", 2);
-  EXPECT_EQ(load_fiscal_year_accounting_method(store_.db, "t1", "y2026").error(), "Query returned no rows");
+  EXPECT_EQ(load_fiscal_year_accounting_method(store_.db, "t1", "y2026").error().text, "Query returned no rows");
   EXPECT_EQ(load_accounting_method_context(store_.db, access({"read"}), AccountingMethod::Accrual).error(),
             AccountingError::AccountingProfileConfigurationRequired);
   EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error().text, kNoProfile);
