@@ -80,7 +80,7 @@ std::expected<std::vector<chart::ChartAccount>, std::string> load_chart_version_
 std::expected<ChartComparison, std::string> compare_chart_template(LocalStore& store, const std::string& tenant_id,
                                                                    const chart::ChartSelection& selection) {
   auto resolved = chart::resolve_chart_template(selection);
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  if (!resolved) return std::unexpected(std::move(resolved.error().text));
   sql::Connection& db = store.db;
   auto version = sql::query_optional_text(
       db,
@@ -126,7 +126,7 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
   LocalStore& store = session.store;
   const AccessContext& actor = session.access;
   auto resolved = chart::resolve_chart_template(selection);
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  if (!resolved) return std::unexpected(std::move(resolved.error().text));
   if (!resolved->activation_blockers.empty()) {
     std::string joined;
     for (const auto& b : resolved->activation_blockers) {

@@ -254,7 +254,7 @@ TEST(TenantSetup, ATenantWithFiscalYearsIsNeverSetUpAgain) {
 TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
   const chart::ChartSelection selection = selection_for("sole_proprietorship", "accrual");
   auto resolved = chart::resolve_chart_template(selection);
-  ASSERT_TRUE(resolved) << resolved.error();
+  ASSERT_TRUE(resolved) << resolved.error().text;
   // The user renames one account, drops one that is no default and adds one.
   Json accounts = Json::array();
   std::string dropped;
@@ -313,7 +313,7 @@ TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
 TEST(TenantSetup, TemplatePathReplacesTheStarterAccountsOfAnEarlierListing) {
   const chart::ChartSelection selection = selection_for("gmbh", "accrual");
   auto resolved = chart::resolve_chart_template(selection);
-  ASSERT_TRUE(resolved) << resolved.error();
+  ASSERT_TRUE(resolved) << resolved.error().text;
   Json accounts = Json::array();
   for (const auto& account : resolved->accounts) accounts.push_back(chart::to_json(account));
   const std::string in_use = "Die Kontenplanvorlage kann nicht übernommen werden, weil bereits Daten auf Konten des "
