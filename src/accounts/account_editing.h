@@ -9,6 +9,7 @@
 #include "accounts/local_account.h"
 #include "authorization/session.h"
 #include "database/store.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -22,22 +23,20 @@ inline constexpr const char* kAccountNotInChartText = "Das Konto gehört nicht z
 
 // The number trimmed: 1..32 characters without white space or control
 // characters; else the number text.
-std::expected<std::string, std::string> normalized_account_number(std::string_view number);
+Outcome<std::string> normalized_account_number(std::string_view number);
 // The name trimmed: 1..200 characters without control characters.
-std::expected<std::string, std::string> normalized_account_name(std::string_view name);
+Outcome<std::string> normalized_account_name(std::string_view name);
 
 // A new active, directly bookable, non-standard account in the fiscal year's
 // chart version. Gives its id.
-std::expected<std::string, std::string> create_account(const Session& session,
-                                                       const std::string& fiscal_year_id, std::string_view number,
-                                                       std::string_view name, std::string_view kind);
+Outcome<std::string> create_account(const Session& session, const std::string& fiscal_year_id, std::string_view number,
+                                    std::string_view name, std::string_view kind);
 
 // Edits number, name, kind and direct bookability of an account of the fiscal
 // year's chart version. Number and kind are fixed once the year uses the
 // account; a default account of the year stays directly bookable.
-std::expected<void, std::string> update_account(const Session& session,
-                                                const std::string& fiscal_year_id, const std::string& account_id,
-                                                std::string_view number, std::string_view name,
-                                                std::string_view kind, bool directly_bookable);
+Outcome<void> update_account(const Session& session, const std::string& fiscal_year_id, const std::string& account_id,
+                             std::string_view number, std::string_view name, std::string_view kind,
+                             bool directly_bookable);
 
 }  // namespace vt

@@ -62,17 +62,15 @@ std::optional<std::string_view> required_role_for_default_key(std::string_view k
   return std::nullopt;
 }
 
-std::expected<std::optional<std::string>, AccountingError> find_active_role_id(sql::Connection& db,
-                                                                              std::string_view role_key) {
+Outcome<std::optional<std::string>> find_active_role_id(sql::Connection& db, std::string_view role_key) {
   auto id = sql::query_optional_text(db, "SELECT role_id FROM account_roles WHERE role_key = ?1 AND is_active = 1",
                                      role_key);
   if (!id) return std::unexpected(AccountingError::DefaultAccountWouldBecomeInvalid);
   return *id;
 }
 
-std::expected<std::optional<AccountState>, AccountingError> load_account_state(sql::Connection& db,
-                                                                              std::string_view tenant_id,
-                                                                              std::string_view account_id) {
+Outcome<std::optional<AccountState>> load_account_state(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view account_id) {
   constexpr auto kFailure = AccountingError::CrossTenantReference;
   auto st = db.prepare(
       "SELECT chart_version_id, is_active, is_directly_bookable FROM local_accounting_accounts "
@@ -96,9 +94,10 @@ std::expected<std::optional<AccountState>, AccountingError> load_account_state(s
                       flag_is_set(row->is_directly_bookable)};
 }
 
-std::expected<std::optional<AccountRoleAssignment>, AccountingError> load_role_assignment(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view account_id,
-    std::string_view role_key) {
+Outcome<std::optional<AccountRoleAssignment>> load_role_assignment(sql::Connection& db, std::string_view tenant_id,
+                                                                   std::string_view fiscal_year_id,
+                                                                   std::string_view account_id,
+                                                                   std::string_view role_key) {
   constexpr auto kFailure = AccountingError::CrossTenantReference;
   auto st = db.prepare(
       "SELECT assignment.assignment_id, assignment.tenant_id, assignment.fiscal_year_id, assignment.chart_version_id, "
@@ -116,8 +115,10 @@ std::expected<std::optional<AccountRoleAssignment>, AccountingError> load_role_a
   return std::move(*row);
 }
 
-std::expected<std::optional<FiscalYearAccountDefault>, AccountingError> load_fiscal_year_account_default(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view default_key) {
+Outcome<std::optional<FiscalYearAccountDefault>> load_fiscal_year_account_default(sql::Connection& db,
+                                                                                  std::string_view tenant_id,
+                                                                                  std::string_view fiscal_year_id,
+                                                                                  std::string_view default_key) {
   constexpr auto kFailure = AccountingError::DefaultAccountWouldBecomeInvalid;
   auto st = db.prepare(
       "SELECT tenant_id, fiscal_year_id, default_key, account_id, created_by, created_at, updated_by, updated_at "
@@ -133,11 +134,9 @@ std::expected<std::optional<FiscalYearAccountDefault>, AccountingError> load_fis
   return std::move(*row);
 }
 
-std::expected<std::optional<std::string>, AccountingError> default_key_requiring_role(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view fiscal_year_id,
-                                                                                     std::string_view account_id,
-                                                                                     std::string_view role_key) {
+Outcome<std::optional<std::string>> default_key_requiring_role(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view fiscal_year_id,
+                                                               std::string_view account_id, std::string_view role_key) {
   auto key = required_role_for_default_key(role_key);
   if (!key) return std::optional<std::string>{};
   auto found = sql::query_int64(db,
@@ -149,25 +148,25 @@ std::expected<std::optional<std::string>, AccountingError> default_key_requiring
   return std::optional<std::string>{std::string(*key)};
 }
 
-std::expected<std::vector<LocalAccountConfigurationItem>, std::string> load_account_configuration(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
-  auto fail = [](const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); };
+Outcome<std::vector<LocalAccountConfigurationItem>> load_account_configuration(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view fiscal_year_id) {
   static const std::string accounts = "SELECT " + std::string(kLocalAccountColumns) +
                                       " FROM local_accounting_accounts WHERE tenant_id = ?1 ORDER BY number";
   auto st = db.prepare(accounts);
-  if (!st) return fail(st.error());
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id);
   auto rows = read_local_accounts(*st);
-  if (!rows) return fail(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   auto roles = db.prepare(
       "SELECT role.role_key FROM account_role_assignments assignment JOIN account_roles role ON role.role_id = "
       "assignment.role_id WHERE assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 AND "
       "assignment.account_id = ?3 AND assignment.chart_version_id = ?4 AND role.is_active = 1 ORDER BY role.role_key");
-  if (!roles) return fail(roles.error());
+  if (!roles) return std::unexpected(roles.error());
   auto defaults = db.prepare(
       "SELECT default_key FROM local_tenant_fiscal_year_account_defaults WHERE tenant_id = ?1 AND "
       "fiscal_year_id = ?2 AND account_id = ?3 ORDER BY default_key");
-  if (!defaults) return fail(defaults.error());
+  if (!defaults) return std::unexpected(defaults.error());
   std::vector<LocalAccountConfigurationItem> out;
   for (auto& row : *rows) {
     LocalAccountConfigurationItem item;
@@ -177,15 +176,15 @@ std::expected<std::vector<LocalAccountConfigurationItem>, std::string> load_acco
     item.is_active = row.is_active;
     item.is_directly_bookable = row.is_directly_bookable;
     item.kind = std::move(row.kind);
-    if (auto r = roles->reset(); !r) return fail(r.error());
+    if (auto r = roles->reset(); !r) return std::unexpected(r.error());
     roles->bind_all(tenant_id, fiscal_year_id, item.id, row.chart_version_id);
     auto role_keys = sql::read_column<std::string>(*roles);
-    if (!role_keys) return fail(role_keys.error());
+    if (!role_keys) return std::unexpected(role_keys.error());
     item.assigned_role_keys = std::move(*role_keys);
-    if (auto r = defaults->reset(); !r) return fail(r.error());
+    if (auto r = defaults->reset(); !r) return std::unexpected(r.error());
     defaults->bind_all(tenant_id, fiscal_year_id, item.id);
     auto default_keys = sql::read_column<std::string>(*defaults);
-    if (!default_keys) return fail(default_keys.error());
+    if (!default_keys) return std::unexpected(default_keys.error());
     item.default_keys = std::move(*default_keys);
     out.push_back(std::move(item));
   }
@@ -194,8 +193,7 @@ std::expected<std::vector<LocalAccountConfigurationItem>, std::string> load_acco
 
 namespace {
 
-std::expected<void, AccountingError> year_exists(sql::Connection& db, std::string_view tenant_id,
-                                                 std::string_view fiscal_year_id) {
+Outcome<void> year_exists(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
   auto exists = fiscal_year_exists(db, tenant_id, fiscal_year_id);
   if (!exists || !*exists) return std::unexpected(AccountingError::CrossTenantReference);
   return {};
@@ -203,10 +201,11 @@ std::expected<void, AccountingError> year_exists(sql::Connection& db, std::strin
 
 }  // namespace
 
-std::expected<AccountRoleAssignment, AccountingError> assign_role_to_account(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    std::string_view chart_version_id, std::string_view account_id, std::string_view role_key,
-    std::string_view source, std::string_view actor_id) {
+Outcome<AccountRoleAssignment> assign_role_to_account(sql::Connection& db, std::string_view tenant_id,
+                                                      std::string_view fiscal_year_id,
+                                                      std::string_view chart_version_id, std::string_view account_id,
+                                                      std::string_view role_key, std::string_view source,
+                                                      std::string_view actor_id) {
   constexpr auto kCross = AccountingError::CrossTenantReference;
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return std::unexpected(kCross);
@@ -243,10 +242,9 @@ std::expected<AccountRoleAssignment, AccountingError> assign_role_to_account(
   return std::move(**row);
 }
 
-std::expected<void, AccountingError> remove_role_from_account(sql::Connection& db, std::string_view tenant_id,
-                                                              std::string_view fiscal_year_id,
-                                                              std::string_view account_id, std::string_view role_key,
-                                                              std::string_view actor_id) {
+Outcome<void> remove_role_from_account(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                                       std::string_view account_id, std::string_view role_key,
+                                       std::string_view actor_id) {
   constexpr auto kCross = AccountingError::CrossTenantReference;
   constexpr auto kInvalid = AccountingError::DefaultAccountWouldBecomeInvalid;
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
@@ -274,9 +272,11 @@ std::expected<void, AccountingError> remove_role_from_account(sql::Connection& d
   return {};
 }
 
-std::expected<FiscalYearAccountDefault, AccountingError> set_fiscal_year_account_default(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view default_key,
-    std::string_view account_id, std::string_view actor_id) {
+Outcome<FiscalYearAccountDefault> set_fiscal_year_account_default(sql::Connection& db, std::string_view tenant_id,
+                                                                  std::string_view fiscal_year_id,
+                                                                  std::string_view default_key,
+                                                                  std::string_view account_id,
+                                                                  std::string_view actor_id) {
   constexpr auto kCross = AccountingError::CrossTenantReference;
   constexpr auto kInvalid = AccountingError::DefaultAccountWouldBecomeInvalid;
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);

@@ -4,14 +4,14 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "shared/accounting_error.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -81,8 +81,7 @@ inline constexpr const char* kChartLoadFailedText = "Der lokale Kontenplan konnt
 // The five default keys each require the role of the same name.
 std::optional<std::string_view> required_role_for_default_key(std::string_view default_key);
 
-std::expected<std::optional<std::string>, AccountingError> find_active_role_id(sql::Connection& db,
-                                                                              std::string_view role_key);
+Outcome<std::optional<std::string>> find_active_role_id(sql::Connection& db, std::string_view role_key);
 
 struct AccountState {
   std::string chart_version_id;
@@ -91,41 +90,44 @@ struct AccountState {
 };
 // The tenant's account; failure or an account without chart version:
 // CrossTenantReference.
-std::expected<std::optional<AccountState>, AccountingError> load_account_state(sql::Connection& db,
-                                                                              std::string_view tenant_id,
-                                                                              std::string_view account_id);
+Outcome<std::optional<AccountState>> load_account_state(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view account_id);
 
-std::expected<std::optional<AccountRoleAssignment>, AccountingError> load_role_assignment(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view account_id,
-    std::string_view role_key);
+Outcome<std::optional<AccountRoleAssignment>> load_role_assignment(sql::Connection& db, std::string_view tenant_id,
+                                                                   std::string_view fiscal_year_id,
+                                                                   std::string_view account_id,
+                                                                   std::string_view role_key);
 
-std::expected<std::optional<FiscalYearAccountDefault>, AccountingError> load_fiscal_year_account_default(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view default_key);
+Outcome<std::optional<FiscalYearAccountDefault>> load_fiscal_year_account_default(sql::Connection& db,
+                                                                                  std::string_view tenant_id,
+                                                                                  std::string_view fiscal_year_id,
+                                                                                  std::string_view default_key);
 
 // The default key that needs this role on this account in the year, if any.
-std::expected<std::optional<std::string>, AccountingError> default_key_requiring_role(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view fiscal_year_id,
-                                                                                     std::string_view account_id,
-                                                                                     std::string_view role_key);
+Outcome<std::optional<std::string>> default_key_requiring_role(sql::Connection& db, std::string_view tenant_id,
+                                                               std::string_view fiscal_year_id,
+                                                               std::string_view account_id, std::string_view role_key);
 
 // Every account of the tenant with its roles (own chart version, active
 // roles) and default keys of the year. Error: the database text.
-std::expected<std::vector<LocalAccountConfigurationItem>, std::string> load_account_configuration(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+Outcome<std::vector<LocalAccountConfigurationItem>> load_account_configuration(sql::Connection& db,
+                                                                               std::string_view tenant_id,
+                                                                               std::string_view fiscal_year_id);
 
-std::expected<AccountRoleAssignment, AccountingError> assign_role_to_account(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
-    std::string_view chart_version_id, std::string_view account_id, std::string_view role_key,
-    std::string_view source, std::string_view actor_id);
+Outcome<AccountRoleAssignment> assign_role_to_account(sql::Connection& db, std::string_view tenant_id,
+                                                      std::string_view fiscal_year_id,
+                                                      std::string_view chart_version_id, std::string_view account_id,
+                                                      std::string_view role_key, std::string_view source,
+                                                      std::string_view actor_id);
 
-std::expected<void, AccountingError> remove_role_from_account(sql::Connection& db, std::string_view tenant_id,
-                                                              std::string_view fiscal_year_id,
-                                                              std::string_view account_id, std::string_view role_key,
-                                                              std::string_view actor_id);
+Outcome<void> remove_role_from_account(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                                       std::string_view account_id, std::string_view role_key,
+                                       std::string_view actor_id);
 
-std::expected<FiscalYearAccountDefault, AccountingError> set_fiscal_year_account_default(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view default_key,
-    std::string_view account_id, std::string_view actor_id);
+Outcome<FiscalYearAccountDefault> set_fiscal_year_account_default(sql::Connection& db, std::string_view tenant_id,
+                                                                  std::string_view fiscal_year_id,
+                                                                  std::string_view default_key,
+                                                                  std::string_view account_id,
+                                                                  std::string_view actor_id);
 
 }  // namespace vt

@@ -9,8 +9,7 @@
 namespace vt {
 namespace {
 
-std::unexpected<std::string> db_error(const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); }
-std::unexpected<std::string> refuse(std::string text) { return std::unexpected(std::move(text)); }
+std::unexpected<Failure> refuse(std::string text) { return std::unexpected(Failure(std::move(text))); }
 
 std::expected<std::vector<std::string>, sql::Error> texts(sql::Connection& db, std::string_view sql,
                                                           std::string_view tenant_id, std::string_view fiscal_year_id,
@@ -87,9 +86,8 @@ bool find_key_not_in_list(const std::vector<std::string>& keys, const std::vecto
   return false;
 }
 
-std::expected<LocalAccountUsage, std::string> get_account_usage(const Session& session,
-                                                                std::string_view fiscal_year_id,
-                                                                std::string_view account_id) {
+Outcome<LocalAccountUsage> get_account_usage(const Session& session, std::string_view fiscal_year_id,
+                                             std::string_view account_id) {
   sql::Connection& db = session.db();
   const AccessContext& actor = session.access;
   auto member = sql::query_int64(
@@ -99,45 +97,45 @@ std::expected<LocalAccountUsage, std::string> get_account_usage(const Session& s
       "local_tenant_fiscal_years year ON year.tenant_id = c.tenant_id AND year.fiscal_year_id = c.fiscal_year_id "
       "WHERE account.tenant_id = ?1 AND c.fiscal_year_id = ?2 AND account.id = ?3 AND year.status = 'open')",
       actor.tenant_id, fiscal_year_id, account_id);
-  if (!member) return db_error(member.error());
+  if (!member) return std::unexpected(member.error());
   if (*member == 0) return refuse(kAccountNotInChartText);
   LocalAccountUsage usage;
   std::int64_t* counts[] = {&usage.posted_entry_count, &usage.draft_entry_count, &usage.open_document_count};
   const char* sqls[] = {kPostedCount, kDraftCount, kOpenDocumentCount};
   for (int i = 0; i < 3; ++i) {
     auto n = sql::query_int64(db, std::string("SELECT ") + sqls[i], actor.tenant_id, fiscal_year_id, account_id);
-    if (!n) return db_error(n.error());
+    if (!n) return std::unexpected(n.error());
     *counts[i] = *n;
   }
-  if (auto r = read_key_lists(db, actor.tenant_id, fiscal_year_id, account_id, usage); !r) return db_error(r.error());
+  if (auto r = read_key_lists(db, actor.tenant_id, fiscal_year_id, account_id, usage); !r)
+    return std::unexpected(r.error());
   return usage;
 }
 
-std::expected<void, std::string> delete_or_replace_account(const Session& session,
-                                                           std::string_view fiscal_year_id,
-                                                           std::string_view account_id,
-                                                           const std::optional<std::string>& replacement_account_id,
-                                                           const std::vector<std::string>& default_keys_to_replace,
-                                                           const std::vector<std::string>& role_keys_to_remove) {
+Outcome<void> delete_or_replace_account(const Session& session, std::string_view fiscal_year_id,
+                                        std::string_view account_id,
+                                        const std::optional<std::string>& replacement_account_id,
+                                        const std::vector<std::string>& default_keys_to_replace,
+                                        const std::vector<std::string>& role_keys_to_remove) {
   sql::Connection& db = session.db();
   const AccessContext& actor = session.access;
   const std::string& tenant = actor.tenant_id;
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_error(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   auto version = sql::query_optional_text(
       db,
       "SELECT c.chart_version_id FROM local_fiscal_year_chart_configurations c JOIN local_tenant_fiscal_years year "
       "ON year.tenant_id = c.tenant_id AND year.fiscal_year_id = c.fiscal_year_id WHERE c.tenant_id = ?1 AND "
       "c.fiscal_year_id = ?2 AND year.status = 'open'",
       tenant, fiscal_year_id);
-  if (!version) return db_error(version.error());
+  if (!version) return std::unexpected(version.error());
   if (!*version) return refuse(kOpenYearChartRequiredText);
   const std::string& chart_version = **version;
   auto member = sql::query_int64(db,
                                  "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1 AND "
                                  "chart_version_id = ?2 AND id = ?3)",
                                  tenant, chart_version, account_id);
-  if (!member) return db_error(member.error());
+  if (!member) return std::unexpected(member.error());
   if (*member == 0) return refuse(kAccountNotInChartText);
 
   std::optional<std::string> replacement;
@@ -151,14 +149,14 @@ std::expected<void, std::string> delete_or_replace_account(const Session& sessio
                                "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1 AND "
                                "chart_version_id = ?2 AND id = ?3 AND is_active = 1 AND is_directly_bookable = 1)",
                                tenant, chart_version, *replacement);
-    if (!ok) return db_error(ok.error());
+    if (!ok) return std::unexpected(ok.error());
     if (*ok == 0) return refuse("Das Ersatzkonto muss im aktuellen Kontenplan aktiv und direkt buchbar sein.");
   }
 
   LocalAccountUsage usage;
   {
     auto st = db.prepare(std::string("SELECT ") + kPostedCount + ", " + kDraftCount + ", " + kOpenDocumentCount);
-    if (!st) return db_error(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant, fiscal_year_id, account_id);
     struct Counts {
       std::int64_t posted = 0;
@@ -169,14 +167,14 @@ std::expected<void, std::string> delete_or_replace_account(const Session& sessio
       }
     };
     auto counts = sql::read_rows<Counts>(*st);
-    if (!counts) return db_error(counts.error());
+    if (!counts) return std::unexpected(counts.error());
     if (!counts->empty()) {
       usage.posted_entry_count = counts->front().posted;
       usage.draft_entry_count = counts->front().drafts;
       usage.open_document_count = counts->front().open_documents;
     }
   }
-  if (auto r = read_key_lists(db, tenant, fiscal_year_id, account_id, usage); !r) return db_error(r.error());
+  if (auto r = read_key_lists(db, tenant, fiscal_year_id, account_id, usage); !r) return std::unexpected(r.error());
 
   if (!usage.used()) {
     // Roles and defaults of the tenant's other years name accounts without a
@@ -187,17 +185,17 @@ std::expected<void, std::string> delete_or_replace_account(const Session& sessio
         "SELECT EXISTS(SELECT 1 FROM account_role_assignments WHERE tenant_id = ?1 AND account_id = ?2 UNION ALL "
         "SELECT 1 FROM local_tenant_fiscal_year_account_defaults WHERE tenant_id = ?1 AND account_id = ?2)",
         tenant, account_id);
-    if (!elsewhere) return db_error(elsewhere.error());
+    if (!elsewhere) return std::unexpected(elsewhere.error());
     if (*elsewhere != 0) return refuse("Das Konto konnte nicht gelöscht werden.");
     auto deleted =
         sql::execute(db, "DELETE FROM local_accounting_accounts WHERE tenant_id = ?1 AND id = ?2", tenant, account_id);
-    if (!deleted) return db_error(deleted.error());
+    if (!deleted) return std::unexpected(deleted.error());
     if (*deleted != 1) return refuse("Das Konto konnte nicht gelöscht werden.");
     if (!insert_configuration_audit_event(db, tenant, fiscal_year_id, actor.user_id, "account_deleted", account_id,
                                           std::nullopt)) {
       return refuse("Das Löschen des Kontos konnte nicht protokolliert werden.");
     }
-    if (auto r = tx->commit(); !r) return db_error(r.error());
+    if (auto r = tx->commit(); !r) return std::unexpected(r.error());
     return {};
   }
 
@@ -224,7 +222,7 @@ std::expected<void, std::string> delete_or_replace_account(const Session& sessio
         "assignment.chart_version_id = ?3 AND assignment.account_id = ?4 AND role.role_key = ?5 AND "
         "role.is_active = 1)",
         tenant, fiscal_year_id, chart_version, *replacement, *role);
-    if (!carries) return db_error(carries.error());
+    if (!carries) return std::unexpected(carries.error());
     if (*carries == 0) return refuse("Das Ersatzkonto braucht zuerst die Kontorolle " + std::string(*role) + ".");
   }
   auto moved = sql::execute(db,
@@ -232,34 +230,34 @@ std::expected<void, std::string> delete_or_replace_account(const Session& sessio
                             "entry_id IN (SELECT id FROM local_accounting_journal_entries WHERE tenant_id = ?3 AND "
                             "fiscal_year_id = ?4 AND status = 'draft')",
                             *replacement, account_id, tenant, fiscal_year_id);
-  if (!moved) return db_error(moved.error());
+  if (!moved) return std::unexpected(moved.error());
   auto moved_documents = sql::execute(
       db,
       "UPDATE local_creditor_document_lines SET account_id = ?1, updated_at = ?2 WHERE account_id = ?3 AND "
       "document_id IN (SELECT document_id FROM local_creditor_documents WHERE tenant_id = ?4 AND fiscal_year_id = ?5 "
       "AND document_status = 'draft')",
       *replacement, unix_seconds_text(), account_id, tenant, fiscal_year_id);
-  if (!moved_documents) return db_error(moved_documents.error());
+  if (!moved_documents) return std::unexpected(moved_documents.error());
   for (const auto& key : named_defaults) {
     auto r = sql::execute(db,
                           "UPDATE local_tenant_fiscal_year_account_defaults SET account_id = ?1, updated_by = ?2, "
                           "updated_at = ?3 WHERE tenant_id = ?4 AND fiscal_year_id = ?5 AND default_key = ?6 AND "
                           "account_id = ?7",
                           *replacement, actor.user_id, unix_seconds_text(), tenant, fiscal_year_id, key, account_id);
-    if (!r) return db_error(r.error());
+    if (!r) return std::unexpected(r.error());
   }
   for (const auto& key : named_roles) {
     auto r = sql::execute(db,
                           "DELETE FROM account_role_assignments WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND "
                           "account_id = ?3 AND role_id = (SELECT role_id FROM account_roles WHERE role_key = ?4)",
                           tenant, fiscal_year_id, account_id, key);
-    if (!r) return db_error(r.error());
+    if (!r) return std::unexpected(r.error());
   }
   auto retired = sql::execute(db,
                               "UPDATE local_accounting_accounts SET is_active = 0, is_directly_bookable = 0, "
                               "updated_at = ?1 WHERE tenant_id = ?2 AND id = ?3",
                               unix_seconds_text(), tenant, account_id);
-  if (!retired) return db_error(retired.error());
+  if (!retired) return std::unexpected(retired.error());
   if (!insert_configuration_audit_event(db, tenant, fiscal_year_id, actor.user_id, "account_replaced", account_id,
                                         *replacement)) {
     return refuse("Das Ersetzen des Kontos konnte nicht protokolliert werden.");
@@ -268,12 +266,13 @@ std::expected<void, std::string> delete_or_replace_account(const Session& sessio
                                         std::nullopt)) {
     return refuse("Das Deaktivieren des Kontos konnte nicht protokolliert werden.");
   }
-  if (auto r = tx->commit(); !r) return db_error(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return {};
 }
 
-std::expected<std::optional<std::string>, AccountingError> first_default_key_of_account(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id, std::string_view account_id) {
+Outcome<std::optional<std::string>> first_default_key_of_account(sql::Connection& db, std::string_view tenant_id,
+                                                                 std::string_view fiscal_year_id,
+                                                                 std::string_view account_id) {
   auto key = sql::query_optional_text(db,
                                       "SELECT default_key FROM local_tenant_fiscal_year_account_defaults WHERE "
                                       "tenant_id = ?1 AND fiscal_year_id = ?2 AND account_id = ?3 ORDER BY "
@@ -283,12 +282,9 @@ std::expected<std::optional<std::string>, AccountingError> first_default_key_of_
   return *key;
 }
 
-std::expected<LocalAccount, AccountingError> set_account_direct_bookability(sql::Connection& db,
-                                                                            std::string_view tenant_id,
-                                                                            std::string_view fiscal_year_id,
-                                                                            std::string_view account_id,
-                                                                            bool directly_bookable,
-                                                                            std::string_view actor_id) {
+Outcome<LocalAccount> set_account_direct_bookability(sql::Connection& db, std::string_view tenant_id,
+                                                     std::string_view fiscal_year_id, std::string_view account_id,
+                                                     bool directly_bookable, std::string_view actor_id) {
   constexpr auto kCross = AccountingError::CrossTenantReference;
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return std::unexpected(kCross);

@@ -16,7 +16,7 @@
 namespace vt {
 namespace {
 
-using Answer = std::expected<Json, std::string>;
+using Answer = Outcome<Json>;
 
 template <class T>
 Json list_json(const std::vector<T>& items) {
@@ -24,8 +24,6 @@ Json list_json(const std::vector<T>& items) {
   for (const auto& item : items) out.push_back(Json(item));
   return out;
 }
-
-std::unexpected<std::string> kind_text(AccountingError kind) { return std::unexpected(accounting_error_text(kind)); }
 
 // The store, the signed-in user's access and the open year of a chart
 // configuration command.
@@ -76,12 +74,12 @@ Answer set_account_directly_bookable(Session& session, SetAccountDirectlyBookabl
   auto [store, actor, year] = chart_work(session);
   if (!r.is_directly_bookable) {
     auto key = first_default_key_of_account(store.db, actor.tenant_id, year, r.account_id);
-    if (!key) return kind_text(key.error());
+    if (!key) return std::unexpected(std::move(key.error()));
     if (*key) return Json(AccountChangeResult{false, *key});
   }
   auto done = set_account_direct_bookability(store.db, actor.tenant_id, year, r.account_id,
                                              r.is_directly_bookable, actor.user_id);
-  if (!done) return kind_text(done.error());
+  if (!done) return std::unexpected(std::move(done.error()));
   return Json(AccountChangeResult{true, std::nullopt});
 }
 
@@ -100,20 +98,20 @@ Answer assign_account_role(Session& session, AccountRoleConfigurationCommand r) 
   for (const auto& a : *accounts) {
     if (a.id == r.account_id) account = &a;
   }
-  if (account == nullptr) return kind_text(AccountingError::CrossTenantReference);
+  if (account == nullptr) return std::unexpected(Failure(AccountingError::CrossTenantReference));
   auto row = assign_role_to_account(store.db, actor.tenant_id, year, account->chart_version_id, r.account_id,
                                     r.role_key, "desktop_native_configuration", actor.user_id);
-  if (!row) return kind_text(row.error());
+  if (!row) return std::unexpected(std::move(row.error()));
   return Json(*row);
 }
 
 Answer remove_account_role(Session& session, AccountRoleConfigurationCommand r) {
   auto [store, actor, year] = chart_work(session);
   auto key = default_key_requiring_role(store.db, actor.tenant_id, year, r.account_id, r.role_key);
-  if (!key) return kind_text(key.error());
+  if (!key) return std::unexpected(std::move(key.error()));
   if (*key) return Json(AccountChangeResult{false, *key});
   auto done = remove_role_from_account(store.db, actor.tenant_id, year, r.account_id, r.role_key, actor.user_id);
-  if (!done) return kind_text(done.error());
+  if (!done) return std::unexpected(std::move(done.error()));
   return Json(AccountChangeResult{true, std::nullopt});
 }
 
@@ -121,7 +119,7 @@ Answer set_tenant_fiscal_year_account_default(Session& session, SetTenantFiscalY
   auto [store, actor, year] = chart_work(session);
   auto row = set_fiscal_year_account_default(store.db, actor.tenant_id, year, r.default_key, r.account_id,
                                              actor.user_id);
-  if (!row) return kind_text(row.error());
+  if (!row) return std::unexpected(std::move(row.error()));
   return Json(*row);
 }
 

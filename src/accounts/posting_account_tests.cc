@@ -17,9 +17,8 @@ std::string exists_bookable_with_roles(std::string_view roles) {
          kCarriesRole + std::string(roles) + "))";
 }
 
-std::expected<void, AccountingError> exists_or(sql::Connection& db, const std::string& sql, std::string_view tenant_id,
-                                               std::string_view fiscal_year_id, std::string_view account_id,
-                                               AccountingError kind) {
+Outcome<void> exists_or(sql::Connection& db, const std::string& sql, std::string_view tenant_id,
+                        std::string_view fiscal_year_id, std::string_view account_id, AccountingError kind) {
   auto found = sql::query_int64(db, sql, tenant_id, fiscal_year_id, account_id);
   if (!found || *found == 0) return std::unexpected(kind);
   return {};
@@ -37,11 +36,9 @@ constexpr const char* kCodingCondition =
 
 }  // namespace
 
-std::expected<std::string, AccountingError> find_fiscal_year_default_account(sql::Connection& db,
-                                                                             std::string_view tenant_id,
-                                                                             std::string_view fiscal_year_id,
-                                                                             std::string_view default_key,
-                                                                             std::string_view role_key) {
+Outcome<std::string> find_fiscal_year_default_account(sql::Connection& db, std::string_view tenant_id,
+                                                      std::string_view fiscal_year_id, std::string_view default_key,
+                                                      std::string_view role_key) {
   auto id = sql::query_optional_text(
       db,
       "SELECT account.id FROM local_tenant_fiscal_year_account_defaults d JOIN local_accounting_accounts account "
@@ -56,25 +53,22 @@ std::expected<std::string, AccountingError> find_fiscal_year_default_account(sql
   return **id;
 }
 
-std::expected<void, AccountingError> is_bank_role_account(sql::Connection& db, std::string_view tenant_id,
-                                                          std::string_view fiscal_year_id,
-                                                          std::string_view account_id) {
+Outcome<void> is_bank_role_account(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                                   std::string_view account_id) {
   return exists_or(db, exists_bookable_with_roles("('bank')"), tenant_id, fiscal_year_id, account_id,
                    AccountingError::DefaultAccountWouldBecomeInvalid);
 }
 
-std::expected<void, AccountingError> is_clearing_role_account(sql::Connection& db, std::string_view tenant_id,
-                                                              std::string_view fiscal_year_id,
-                                                              std::string_view account_id) {
+Outcome<void> is_clearing_role_account(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                                       std::string_view account_id) {
   return exists_or(db,
                    exists_bookable_with_roles("('owner_clearing', 'shareholder_clearing', 'employee_clearing')"),
                    tenant_id, fiscal_year_id, account_id, AccountingError::DefaultAccountWouldBecomeInvalid);
 }
 
-std::expected<void, AccountingError> payment_account_role_keys(sql::Connection& db, std::string_view tenant_id,
-                                                               std::string_view fiscal_year_id,
-                                                               std::string_view accounting_method,
-                                                               std::string_view account_id) {
+Outcome<void> payment_account_role_keys(sql::Connection& db, std::string_view tenant_id,
+                                        std::string_view fiscal_year_id, std::string_view accounting_method,
+                                        std::string_view account_id) {
   constexpr auto kFailure = AccountingError::AccountingProfileConfigurationRequired;
   auto st = db.prepare(
       "SELECT role.role_key FROM local_accounting_accounts account JOIN account_role_assignments assignment ON "
@@ -96,8 +90,8 @@ std::expected<void, AccountingError> payment_account_role_keys(sql::Connection& 
   return {};
 }
 
-std::expected<void, AccountingError> is_bookable_revenue_account(sql::Connection& db, std::string_view tenant_id,
-                                                                 std::string_view account_id) {
+Outcome<void> is_bookable_revenue_account(sql::Connection& db, std::string_view tenant_id,
+                                          std::string_view account_id) {
   auto found = sql::query_int64(db,
                                 "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1 AND "
                                 "id = ?2 AND kind = 'revenue' AND is_active = 1 AND is_directly_bookable = 1)",
@@ -106,8 +100,8 @@ std::expected<void, AccountingError> is_bookable_revenue_account(sql::Connection
   return {};
 }
 
-std::expected<std::string, AccountingError> find_receivable_account(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view fiscal_year_id) {
+Outcome<std::string> find_receivable_account(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view fiscal_year_id) {
   constexpr auto kFailure = AccountingError::AccountingProfileConfigurationRequired;
   auto st = db.prepare(std::string("SELECT account.id FROM local_accounting_accounts account WHERE "
                                    "account.tenant_id = ?1 AND account.kind = 'asset' AND account.is_active = 1 AND "
@@ -122,7 +116,7 @@ std::expected<std::string, AccountingError> find_receivable_account(sql::Connect
 
 namespace {
 
-std::expected<void, Failure> test_with(sql::Statement& st, std::string_view tenant_id, std::string_view account_id) {
+Outcome<void> test_with(sql::Statement& st, std::string_view tenant_id, std::string_view account_id) {
   constexpr auto kFailure = AccountingError::AccountNotDirectlyBookable;
   if (auto reset = st.reset(); !reset) return std::unexpected(std::move(reset.error()));
   st.bind_all(account_id);
@@ -145,11 +139,10 @@ std::expected<void, Failure> test_with(sql::Statement& st, std::string_view tena
 }
 
 // The chart's own answer folds a store that cannot answer into "not bookable".
-std::expected<void, AccountingError> check_with(sql::Statement& st, std::string_view tenant_id,
-                                                std::string_view account_id) {
+Outcome<void> check_with(sql::Statement& st, std::string_view tenant_id, std::string_view account_id) {
   auto tested = test_with(st, tenant_id, account_id);
   if (tested) return {};
-  if (tested.error().accounting) return std::unexpected(*tested.error().accounting);
+  if (tested.error().accounting) return std::unexpected(std::move(tested.error()));
   return std::unexpected(AccountingError::AccountNotDirectlyBookable);
 }
 
@@ -158,22 +151,20 @@ constexpr const char* kBookableRow =
 
 }  // namespace
 
-std::expected<void, Failure> test_account_bookable(sql::Connection& db, std::string_view tenant_id,
-                                                   std::string_view account_id) {
+Outcome<void> test_account_bookable(sql::Connection& db, std::string_view tenant_id, std::string_view account_id) {
   auto st = db.prepare(kBookableRow);
   if (!st) return std::unexpected(std::move(st.error()));
   return test_with(*st, tenant_id, account_id);
 }
 
-std::expected<void, AccountingError> check_account_bookable(sql::Connection& db, std::string_view tenant_id,
-                                                            std::string_view account_id) {
+Outcome<void> check_account_bookable(sql::Connection& db, std::string_view tenant_id, std::string_view account_id) {
   auto st = db.prepare(kBookableRow);
   if (!st) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
   return check_with(*st, tenant_id, account_id);
 }
 
-std::expected<void, AccountingError> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,
-                                                                  const std::vector<std::string>& account_ids) {
+Outcome<void> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,
+                                           const std::vector<std::string>& account_ids) {
   if (account_ids.empty()) return {};
   auto st = db.prepare(kBookableRow);
   if (!st) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
@@ -183,23 +174,22 @@ std::expected<void, AccountingError> check_line_accounts_bookable(sql::Connectio
   return {};
 }
 
-std::expected<std::vector<LocalAccount>, std::string> list_supplier_invoice_coding_accounts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+Outcome<std::vector<LocalAccount>> list_supplier_invoice_coding_accounts(sql::Connection& db,
+                                                                         std::string_view tenant_id,
+                                                                         std::string_view fiscal_year_id) {
   auto st = db.prepare(std::string("SELECT account.id, account.chart_version_id, account.number, account.name, "
                                    "account.kind, account.is_active, account.is_directly_bookable, "
                                    "account.is_standard FROM local_accounting_accounts account WHERE ") +
                        kCodingCondition + " ORDER BY account.number");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, fiscal_year_id);
   auto accounts = read_local_accounts(*st);
-  if (!accounts) return std::unexpected(sqlite_error_text(accounts.error()));
+  if (!accounts) return std::unexpected(accounts.error());
   return std::move(*accounts);
 }
 
-std::expected<bool, AccountingError> is_supplier_invoice_coding_account(sql::Connection& db,
-                                                                       std::string_view tenant_id,
-                                                                       std::string_view fiscal_year_id,
-                                                                       std::string_view account_id) {
+Outcome<bool> is_supplier_invoice_coding_account(sql::Connection& db, std::string_view tenant_id,
+                                                 std::string_view fiscal_year_id, std::string_view account_id) {
   auto found = sql::query_int64(db,
                                 std::string("SELECT EXISTS(SELECT 1 FROM local_accounting_accounts account WHERE ") +
                                     kCodingCondition + " AND account.id = ?3)",

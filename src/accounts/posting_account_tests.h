@@ -22,75 +22,66 @@ namespace vt {
 
 // The bookable account of the year's default row that carries `role_key` in
 // the year; DefaultAccountWouldBecomeInvalid otherwise.
-std::expected<std::string, AccountingError> find_fiscal_year_default_account(sql::Connection& db,
-                                                                             std::string_view tenant_id,
-                                                                             std::string_view fiscal_year_id,
-                                                                             std::string_view default_key,
-                                                                             std::string_view role_key);
+Outcome<std::string> find_fiscal_year_default_account(sql::Connection& db, std::string_view tenant_id,
+                                                      std::string_view fiscal_year_id, std::string_view default_key,
+                                                      std::string_view role_key);
 
 // Bookable and carrying "bank"; DefaultAccountWouldBecomeInvalid otherwise.
-std::expected<void, AccountingError> is_bank_role_account(sql::Connection& db, std::string_view tenant_id,
-                                                          std::string_view fiscal_year_id,
-                                                          std::string_view account_id);
+Outcome<void> is_bank_role_account(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                                   std::string_view account_id);
 
 // Bookable and carrying owner, shareholder or employee clearing.
-std::expected<void, AccountingError> is_clearing_role_account(sql::Connection& db, std::string_view tenant_id,
-                                                              std::string_view fiscal_year_id,
-                                                              std::string_view account_id);
+Outcome<void> is_clearing_role_account(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                                       std::string_view account_id);
 
 // A bookable account with a payment role. Under "cash_book" only an account
 // whose single payment role is "cash" passes (UnsupportedAccountingOperation
 // otherwise); under other methods any payment role passes
 // (AccountingProfileConfigurationRequired otherwise, also on failure).
-std::expected<void, AccountingError> payment_account_role_keys(sql::Connection& db, std::string_view tenant_id,
-                                                               std::string_view fiscal_year_id,
-                                                               std::string_view accounting_method,
-                                                               std::string_view account_id);
+Outcome<void> payment_account_role_keys(sql::Connection& db, std::string_view tenant_id,
+                                        std::string_view fiscal_year_id, std::string_view accounting_method,
+                                        std::string_view account_id);
 
 // A bookable revenue account; AccountNotDirectlyBookable otherwise.
-std::expected<void, AccountingError> is_bookable_revenue_account(sql::Connection& db, std::string_view tenant_id,
-                                                                 std::string_view account_id);
+Outcome<void> is_bookable_revenue_account(sql::Connection& db, std::string_view tenant_id, std::string_view account_id);
 
 // The one bookable asset account carrying "accounts_receivable" in the year;
 // none or several: AccountingProfileConfigurationRequired.
-std::expected<std::string, AccountingError> find_receivable_account(sql::Connection& db, std::string_view tenant_id,
-                                                                    std::string_view fiscal_year_id);
+Outcome<std::string> find_receivable_account(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view fiscal_year_id);
 
 // An unknown id: AccountNotDirectlyBookable; another tenant's account:
 // CrossTenantReference; not bookable: AccountNotDirectlyBookable.
-std::expected<void, AccountingError> check_account_bookable(sql::Connection& db, std::string_view tenant_id,
-                                                            std::string_view account_id);
+Outcome<void> check_account_bookable(sql::Connection& db, std::string_view tenant_id, std::string_view account_id);
 
 // The same test telling a store that cannot answer (kind Store, the engine's
 // text) from a refused account (kind Accounting).
-std::expected<void, Failure> test_account_bookable(sql::Connection& db, std::string_view tenant_id,
-                                                   std::string_view account_id);
+Outcome<void> test_account_bookable(sql::Connection& db, std::string_view tenant_id, std::string_view account_id);
 
 // check_account_bookable for each id in order; the first failure ends it.
-std::expected<void, AccountingError> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,
-                                                                  const std::vector<std::string>& account_ids);
+Outcome<void> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,
+                                           const std::vector<std::string>& account_ids);
 
 // The same for coding lines (anything with an `account_id` text), in list order.
 template <class Line>
   requires requires(const Line& line) { std::string(line.account_id); }
-std::expected<void, AccountingError> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,
-                                                                  const std::vector<Line>& lines) {
-  std::vector<std::string> ids;
-  ids.reserve(lines.size());
-  for (const Line& line : lines) ids.emplace_back(line.account_id);
-  return check_line_accounts_bookable(db, tenant_id, ids);
-}
+  Outcome<void> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,
+                                             const std::vector<Line>& lines) {
+    std::vector<std::string> ids;
+    ids.reserve(lines.size());
+    for (const Line& line : lines) ids.emplace_back(line.account_id);
+    return check_line_accounts_bookable(db, tenant_id, ids);
+  }
 
 // Coding accounts for supplier invoices: bookable expense or asset accounts
 // without a system role (assignment with a non-blank source) in the year,
 // ordered by number as text. Error: the database text.
-std::expected<std::vector<LocalAccount>, std::string> list_supplier_invoice_coding_accounts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+  Outcome<std::vector<LocalAccount>> list_supplier_invoice_coding_accounts(sql::Connection& db,
+                                                                           std::string_view tenant_id,
+                                                                           std::string_view fiscal_year_id);
 
-// The single-account form of the coding-account condition.
-std::expected<bool, AccountingError> is_supplier_invoice_coding_account(sql::Connection& db,
-                                                                       std::string_view tenant_id,
-                                                                       std::string_view fiscal_year_id,
-                                                                       std::string_view account_id);
+  // The single-account form of the coding-account condition.
+  Outcome<bool> is_supplier_invoice_coding_account(sql::Connection& db, std::string_view tenant_id,
+                                                   std::string_view fiscal_year_id, std::string_view account_id);
 
 }  // namespace vt

@@ -77,8 +77,6 @@ constexpr StarterChartAccount kStarterChart[] = {
     {"9200", "Jahresgewinn oder Jahresverlust", "liability"},
 };
 
-std::unexpected<std::string> db_error(const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); }
-
 // 1 when nothing is left to add: the tenant adopted a template, or it has a
 // chart version and every starter number. Built once from the fixed table.
 const std::string& starter_chart_complete_query() {
@@ -101,50 +99,48 @@ const std::string& starter_chart_complete_query() {
 
 std::span<const StarterChartAccount> starter_chart_accounts() { return kStarterChart; }
 
-std::expected<void, std::string> insert_starter_chart_accounts(sql::Connection& db, const std::string& tenant_id,
-                                                              const std::string& chart_version_id,
-                                                              const std::string& now) {
+Outcome<void> insert_starter_chart_accounts(sql::Connection& db, const std::string& tenant_id,
+                                            const std::string& chart_version_id, const std::string& now) {
   auto st = db.prepare(
       "INSERT INTO local_accounting_accounts (id, tenant_id, chart_version_id, number, name, kind, is_active, "
       "is_directly_bookable, is_standard, created_at, updated_at) SELECT ?1, ?2, ?3, ?4, ?5, ?6, 1, 1, 1, ?7, ?7 "
       "WHERE NOT EXISTS (SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?2 AND number = ?4)");
-  if (!st) return db_error(st.error());
+  if (!st) return std::unexpected(st.error());
   for (const StarterChartAccount& row : kStarterChart) {
-    if (auto r = st->reset(); !r) return db_error(r.error());
+    if (auto r = st->reset(); !r) return std::unexpected(r.error());
     st->bind_all(new_uuid_v4(), tenant_id, chart_version_id, row.number, row.name, row.kind, now);
-    if (auto r = st->run(); !r) return db_error(r.error());
+    if (auto r = st->run(); !r) return std::unexpected(r.error());
   }
   return {};
 }
 
-std::expected<void, std::string> ensure_starter_chart(LocalStore& store, const std::string& tenant_id) {
+Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_id) {
   if (chart::trim_unicode_white_space(tenant_id).empty()) return std::unexpected(std::string("Lokaler Mandant fehlt."));
   sql::Connection& db = store.db;
   // A tenant that has adopted a template keeps exactly its stored accounts;
   // one that has the whole starter chart needs none of the guarded inserts.
   auto complete = sql::query_int64(db, starter_chart_complete_query(), tenant_id);
-  if (!complete) return db_error(complete.error());
+  if (!complete) return std::unexpected(complete.error());
   if (*complete != 0) return {};
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_error(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   const std::string now = unix_seconds_text();
   auto version = ensure_chart_version(db, tenant_id, "local_starter_chart", "system");
   if (!version) return std::unexpected(std::move(version.error()));
   if (auto r = insert_starter_chart_accounts(db, tenant_id, *version, now); !r) return r;
-  if (auto r = tx->commit(); !r) return db_error(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return {};
 }
 
-std::expected<std::vector<LocalAccount>, std::string> list_chart_accounts(LocalStore& store,
-                                                                          const std::string& tenant_id) {
+Outcome<std::vector<LocalAccount>> list_chart_accounts(LocalStore& store, const std::string& tenant_id) {
   if (auto r = ensure_starter_chart(store, tenant_id); !r) return std::unexpected(std::move(r.error()));
   auto st = store.db.prepare(
       "SELECT id, chart_version_id, number, name, kind, is_active, is_directly_bookable, is_standard "
       "FROM local_accounting_accounts WHERE tenant_id = ?1 ORDER BY number");
-  if (!st) return db_error(st.error());
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id);
   auto accounts = read_local_accounts(*st);
-  if (!accounts) return db_error(accounts.error());
+  if (!accounts) return std::unexpected(accounts.error());
   return std::move(*accounts);
 }
 

@@ -10,6 +10,7 @@
 
 #include "accounts/local_account.h"
 #include "database/store.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -25,17 +26,15 @@ std::span<const StarterChartAccount> starter_chart_accounts();
 // Inserts the starter accounts that the tenant lacks by number into its first
 // chart version, inside the caller's transaction. Rows whose number the
 // tenant already has, in any version and state, stay as they are.
-std::expected<void, std::string> insert_starter_chart_accounts(sql::Connection& db, const std::string& tenant_id,
-                                                              const std::string& chart_version_id,
-                                                              const std::string& now);
+Outcome<void> insert_starter_chart_accounts(sql::Connection& db, const std::string& tenant_id,
+                                            const std::string& chart_version_id, const std::string& now);
 
 // Gives a tenant without template selection the missing starter accounts.
 // Commits its own transaction, so the caller must not hold one.
-std::expected<void, std::string> ensure_starter_chart(LocalStore& store, const std::string& tenant_id);
+Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_id);
 
 // ensure_starter_chart, then every account of the tenant (all versions,
 // active or not), ordered by number as text.
-std::expected<std::vector<LocalAccount>, std::string> list_chart_accounts(LocalStore& store,
-                                                                          const std::string& tenant_id);
+Outcome<std::vector<LocalAccount>> list_chart_accounts(LocalStore& store, const std::string& tenant_id);
 
 }  // namespace vt

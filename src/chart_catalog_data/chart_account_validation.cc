@@ -32,8 +32,7 @@ bool is_valid_name(std::string_view name) {
 
 }  // namespace
 
-std::expected<std::vector<ChartAccount>, std::string> validate_chart_accounts(
-    const std::vector<ChartAccount>& accounts) {
+Outcome<std::vector<ChartAccount>> validate_chart_accounts(const std::vector<ChartAccount>& accounts) {
   if (accounts.empty()) return std::unexpected(std::string(kEmptyChart));
   std::vector<ChartAccount> result;
   result.reserve(accounts.size());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart_catalog_data/chart_records.h"
+#include "shared/failure.h"
 
 namespace vt::chart {
 
@@ -17,7 +18,6 @@ inline constexpr std::string_view kOwnAccountsGroup = "Eigene Konten";
 // The normalised list (numbers and names trimmed, blank groups replaced,
 // sorted by number as text), or the German text of the first failing entry.
 // Pure: reads and writes no table.
-std::expected<std::vector<ChartAccount>, std::string> validate_chart_accounts(
-    const std::vector<ChartAccount>& accounts);
+Outcome<std::vector<ChartAccount>> validate_chart_accounts(const std::vector<ChartAccount>& accounts);
 
 }  // namespace vt::chart

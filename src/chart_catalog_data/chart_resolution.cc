@@ -131,8 +131,8 @@ bool is_valid_partner_name(std::string_view name) {
 
 // Appends the partners' equity accounts; answers an error text or whether
 // every partner holds the required roles.
-std::expected<bool, std::string> append_partner_accounts(const std::vector<PartnerAccount>& partners,
-                                                         std::vector<ChartAccount>& accounts) {
+Outcome<bool> append_partner_accounts(const std::vector<PartnerAccount>& partners,
+                                      std::vector<ChartAccount>& accounts) {
   std::map<std::string, std::set<std::string_view>, std::less<>> roles_by_partner;
   for (const PartnerAccount& partner : partners) {
     const std::string_view name = trim_unicode_white_space(partner.partner_name);
@@ -182,7 +182,7 @@ void keep_cash_book_accounts(std::vector<ChartAccount>& accounts) {
 
 }  // namespace
 
-std::expected<ResolvedChart, std::string> resolve_chart_template(const ChartSelection& selection) {
+Outcome<ResolvedChart> resolve_chart_template(const ChartSelection& selection) {
   const auto templates = chart_template_summaries();
   auto chosen = std::find_if(templates.begin(), templates.end(), [&](const ChartTemplateSummary& t) {
     return t.id == selection.template_id && t.version == selection.template_version;

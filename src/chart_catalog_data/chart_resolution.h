@@ -8,12 +8,13 @@
 #include <string>
 
 #include "chart_catalog_data/chart_records.h"
+#include "shared/failure.h"
 
 namespace vt::chart {
 
 // The chart of a selection, or one German sentence saying why the selection
 // cannot be resolved. A chart with activation blockers is a success: it can
 // be previewed and compared, but not adopted.
-std::expected<ResolvedChart, std::string> resolve_chart_template(const ChartSelection& selection);
+Outcome<ResolvedChart> resolve_chart_template(const ChartSelection& selection);
 
 }  // namespace vt::chart

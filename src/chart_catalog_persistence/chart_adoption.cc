@@ -12,8 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::unexpected<std::string> db_error(const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); }
-std::unexpected<std::string> refuse(std::string text) { return std::unexpected(std::move(text)); }
+std::unexpected<Failure> refuse(std::string text) { return std::unexpected(Failure(std::move(text))); }
 
 Json accounts_json(const std::vector<chart::ChartAccount>& accounts) {
   Json out = Json::array();
@@ -52,12 +51,12 @@ void to_json(Json& out, const ChartProvenance& p) {
   out["customAccounts"] = accounts_json(p.custom_accounts);
 }
 
-std::expected<std::vector<chart::ChartAccount>, std::string> load_chart_version_accounts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view chart_version_id) {
+Outcome<std::vector<chart::ChartAccount>> load_chart_version_accounts(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view chart_version_id) {
   auto st = db.prepare(
       "SELECT number,name,kind,is_directly_bookable FROM local_accounting_accounts WHERE tenant_id=?1 AND "
       "chart_version_id=?2 ORDER BY number");
-  if (!st) return db_error(st.error());
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, chart_version_id);
   struct Row {
     std::string number;
@@ -73,12 +72,12 @@ std::expected<std::vector<chart::ChartAccount>, std::string> load_chart_version_
     out.push_back({std::move(row.number), std::move(row.name), std::move(row.kind), "Bestehende Konten",
                    flag_is_set(row.is_directly_bookable)});
   });
-  if (!done) return db_error(done.error());
+  if (!done) return std::unexpected(done.error());
   return out;
 }
 
-std::expected<ChartComparison, std::string> compare_chart_template(LocalStore& store, const std::string& tenant_id,
-                                                                   const chart::ChartSelection& selection) {
+Outcome<ChartComparison> compare_chart_template(LocalStore& store, const std::string& tenant_id,
+                                                const chart::ChartSelection& selection) {
   auto resolved = chart::resolve_chart_template(selection);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   sql::Connection& db = store.db;
@@ -120,9 +119,8 @@ std::expected<ChartComparison, std::string> compare_chart_template(LocalStore& s
   return out;
 }
 
-std::expected<void, std::string> adopt_chart_template(const Session& session,
-                                                      const std::string& fiscal_year_id,
-                                                      const chart::ChartSelection& selection) {
+Outcome<void> adopt_chart_template(const Session& session, const std::string& fiscal_year_id,
+                                   const chart::ChartSelection& selection) {
   LocalStore& store = session.store;
   const AccessContext& actor = session.access;
   auto resolved = chart::resolve_chart_template(selection);
@@ -137,7 +135,7 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
   }
   sql::Connection& db = store.db;
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_error(tx.error());
+  if (!tx) return std::unexpected(tx.error());
 
   auto st = db.prepare(
       "SELECT c.chart_version_id, profile.organization_form, accounting.accounting_method FROM "
@@ -170,7 +168,7 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
   auto bound = sql::query_int64(
       db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1 AND chart_version_id = ?2)",
       actor.tenant_id, chart_version);
-  if (!bound) return db_error(bound.error());
+  if (!bound) return std::unexpected(bound.error());
   if (*bound != 0) return refuse("Dieser Kontenplan hat bereits eine gespeicherte Vorlage.");
 
   const std::string now = unix_seconds_text();
@@ -179,7 +177,7 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
                                    "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1 AND "
                                    "chart_version_id = ?2 AND number = ?3)",
                                    actor.tenant_id, chart_version, account.number);
-    if (!exists) return db_error(exists.error());
+    if (!exists) return std::unexpected(exists.error());
     if (*exists != 0) continue;
     auto inserted = sql::execute(
         db,
@@ -187,7 +185,7 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
         "is_directly_bookable,is_standard,created_at,updated_at) VALUES (?1,?2,?3,?4,?5,?6,1,?7,1,?8,?8)",
         new_uuid_v4(), actor.tenant_id, chart_version, account.number, account.name, account.kind,
         account.directly_bookable ? 1 : 0, now);
-    if (!inserted) return db_error(inserted.error());
+    if (!inserted) return std::unexpected(inserted.error());
   }
   const std::string selection_json = chart::write_json(selection);
   const std::string resolved_json = chart::write_json(*resolved);
@@ -197,7 +195,7 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
       "selection_json,resolved_json,created_by,created_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)",
       chart_version, actor.tenant_id, selection.template_id, selection.template_version, selection_json,
       resolved_json, actor.user_id, now);
-  if (!stored) return db_error(stored.error());
+  if (!stored) return std::unexpected(stored.error());
   FiscalYearAuditEvent event;
   event.tenant_id = actor.tenant_id;
   event.fiscal_year_id = fiscal_year_id;
@@ -205,26 +203,24 @@ std::expected<void, std::string> adopt_chart_template(const Session& session,
   event.action = "chart_catalog_adopted";
   event.detail = selection.template_id + "@" + selection.template_version;
   if (auto r = insert_fiscal_year_audit_event(db, event); !r) return std::unexpected(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_error(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return {};
 }
 
-std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(LocalStore& store,
-                                                                                 const std::string& tenant_id) {
+Outcome<std::optional<ChartProvenance>> load_chart_provenance(LocalStore& store, const std::string& tenant_id) {
   return load_chart_provenance(store.db, tenant_id);
 }
 
-std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(sql::Connection& db,
-                                                                                 const std::string& tenant_id) {
+Outcome<std::optional<ChartProvenance>> load_chart_provenance(sql::Connection& db, const std::string& tenant_id) {
   auto st = db.prepare(
       "SELECT s.chart_version_id,s.resolved_json FROM local_chart_template_selections s JOIN "
       "local_fiscal_year_chart_configurations c ON c.chart_version_id=s.chart_version_id AND c.tenant_id=s.tenant_id "
       "JOIN local_active_fiscal_years y ON y.fiscal_year_id=c.fiscal_year_id AND y.tenant_id=c.tenant_id WHERE "
       "s.tenant_id=?1");
-  if (!st) return db_error(st.error());
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id);
   auto has = st->step();
-  if (!has) return db_error(has.error());
+  if (!has) return std::unexpected(has.error());
   if (!*has) return std::optional<ChartProvenance>{};
   struct Selection {
     std::string version;
@@ -232,7 +228,7 @@ std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance
     static constexpr auto columns() { return sql::columns(&Selection::version, &Selection::resolved_json); }
   };
   auto selection = sql::read_row<Selection>(*st);
-  if (!selection) return db_error(selection.error());
+  if (!selection) return std::unexpected(selection.error());
   const std::string version = std::move(selection->version);
   auto resolved = chart::parse_resolved_chart(selection->resolved_json);
   if (!resolved) return refuse("Die gespeicherte Kontenplanversion kann nicht gelesen werden.");
@@ -252,26 +248,24 @@ std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance
   return std::optional<ChartProvenance>{std::move(out)};
 }
 
-std::expected<std::optional<chart::ResolvedChart>, std::string> load_resolved_chart(sql::Connection& db,
-                                                                                   std::string_view tenant_id,
-                                                                                   std::string_view chart_version_id) {
+Outcome<std::optional<chart::ResolvedChart>> load_resolved_chart(sql::Connection& db, std::string_view tenant_id,
+                                                                 std::string_view chart_version_id) {
   auto text = sql::query_optional_text(
       db, "SELECT resolved_json FROM local_chart_template_selections WHERE tenant_id=?1 AND chart_version_id=?2",
       tenant_id, chart_version_id);
-  if (!text) return db_error(text.error());
+  if (!text) return std::unexpected(text.error());
   if (!*text) return std::optional<chart::ResolvedChart>{};
   auto resolved = chart::parse_resolved_chart(**text);
   if (!resolved) return refuse("Die gespeicherte Kontenplanversion ist ungültig.");
   return std::optional<chart::ResolvedChart>{std::move(*resolved)};
 }
 
-std::expected<void, std::string> ensure_method_matches_chart_template(sql::Connection& db, std::string_view tenant_id,
-                                                                      std::string_view fiscal_year_id,
-                                                                      std::string_view method) {
+Outcome<void> ensure_method_matches_chart_template(sql::Connection& db, std::string_view tenant_id,
+                                                   std::string_view fiscal_year_id, std::string_view method) {
   auto version = sql::query_optional_text(
       db, "SELECT chart_version_id FROM local_fiscal_year_chart_configurations WHERE tenant_id=?1 AND fiscal_year_id=?2",
       tenant_id, fiscal_year_id);
-  if (!version) return db_error(version.error());
+  if (!version) return std::unexpected(version.error());
   if (!*version) return {};
   auto resolved = load_resolved_chart(db, tenant_id, **version);
   if (!resolved) return std::unexpected(std::move(resolved.error()));

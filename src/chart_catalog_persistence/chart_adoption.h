@@ -5,17 +5,17 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "accounts/local_account.h"
 #include "authorization/session.h"
 #include "chart_catalog_data/chart_records.h"
 #include "database/store.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -49,35 +49,30 @@ inline constexpr const char* kActiveChartMissingText = "Für den Mandanten fehlt
 
 // The accounts of a chart version as template accounts (group "Bestehende
 // Konten"), ordered by number.
-std::expected<std::vector<chart::ChartAccount>, std::string> load_chart_version_accounts(
-    sql::Connection& db, std::string_view tenant_id, std::string_view chart_version_id);
+Outcome<std::vector<chart::ChartAccount>> load_chart_version_accounts(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view chart_version_id);
 
 // Writes nothing.
-std::expected<ChartComparison, std::string> compare_chart_template(LocalStore& store, const std::string& tenant_id,
-                                                                   const chart::ChartSelection& selection);
+Outcome<ChartComparison> compare_chart_template(LocalStore& store, const std::string& tenant_id,
+                                                const chart::ChartSelection& selection);
 
 // Adds the template's accounts that the year's chart lacks by number and
 // binds the chart version to the selection, in one transaction.
-std::expected<void, std::string> adopt_chart_template(const Session& session,
-                                                      const std::string& fiscal_year_id,
-                                                      const chart::ChartSelection& selection);
+Outcome<void> adopt_chart_template(const Session& session, const std::string& fiscal_year_id,
+                                   const chart::ChartSelection& selection);
 
 // None when the active year's chart has no stored template (or there is no
 // active year or chart context).
-std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(LocalStore& store,
-                                                                                 const std::string& tenant_id);
+Outcome<std::optional<ChartProvenance>> load_chart_provenance(LocalStore& store, const std::string& tenant_id);
 // The same on a connection (inside the caller's transaction when it holds one).
-std::expected<std::optional<ChartProvenance>, std::string> load_chart_provenance(sql::Connection& db,
-                                                                                 const std::string& tenant_id);
+Outcome<std::optional<ChartProvenance>> load_chart_provenance(sql::Connection& db, const std::string& tenant_id);
 
 // The stored resolved chart of a version; none without stored template.
-std::expected<std::optional<chart::ResolvedChart>, std::string> load_resolved_chart(sql::Connection& db,
-                                                                                   std::string_view tenant_id,
-                                                                                   std::string_view chart_version_id);
+Outcome<std::optional<chart::ResolvedChart>> load_resolved_chart(sql::Connection& db, std::string_view tenant_id,
+                                                                 std::string_view chart_version_id);
 
 // A year whose chart version is bound to a template keeps its method.
-std::expected<void, std::string> ensure_method_matches_chart_template(sql::Connection& db, std::string_view tenant_id,
-                                                                      std::string_view fiscal_year_id,
-                                                                      std::string_view method);
+Outcome<void> ensure_method_matches_chart_template(sql::Connection& db, std::string_view tenant_id,
+                                                   std::string_view fiscal_year_id, std::string_view method);
 
 }  // namespace vt

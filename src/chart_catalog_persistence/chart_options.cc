@@ -4,12 +4,12 @@
 
 namespace vt {
 
-std::expected<std::vector<chart::FiscalYearChartOption>, std::string> list_fiscal_year_chart_options(
-    sql::Connection& db, std::string_view tenant_id) {
+Outcome<std::vector<chart::FiscalYearChartOption>> list_fiscal_year_chart_options(sql::Connection& db,
+                                                                                  std::string_view tenant_id) {
   auto st = db.prepare(
       "SELECT chart_version_id, variant_id, source, source_version FROM local_chart_versions WHERE tenant_id = ?1 "
       "ORDER BY created_at ASC, chart_version_id ASC");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id);
   struct Row {
     std::string chart_version_id;
@@ -25,7 +25,7 @@ std::expected<std::vector<chart::FiscalYearChartOption>, std::string> list_fisca
     out.push_back({std::move(row.chart_version_id),
                    chart::chart_version_label(row.variant_id, row.source, row.source_version)});
   });
-  if (!done) return std::unexpected(sqlite_error_text(done.error()));
+  if (!done) return std::unexpected(done.error());
   return out;
 }
 

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "chart_catalog_data/chart_version_label.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
 
 // Every chart version of the tenant, oldest first (ties by id), labelled.
 // Error: the database text.
-std::expected<std::vector<chart::FiscalYearChartOption>, std::string> list_fiscal_year_chart_options(
-    sql::Connection& db, std::string_view tenant_id);
+Outcome<std::vector<chart::FiscalYearChartOption>> list_fiscal_year_chart_options(sql::Connection& db,
+                                                                                  std::string_view tenant_id);
 
 }  // namespace vt

@@ -62,7 +62,7 @@ Outcome<CheckedInvoice> check_invoice_input(sql::Connection& db, const AccessCon
   }
   if (sum != input.total_minor) return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.invoice_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(std::move(year.error()));
   out.fiscal_year = std::move(*year);
   return out;
 }
@@ -92,7 +92,7 @@ Outcome<CreditorDocument> read_back(sql::Connection& db, std::string_view tenant
 
 Outcome<AccountingMethodContext> supplier_invoice_method(sql::Connection& db, const AccessContext& access) {
   auto method = load_active_accounting_method(db, access);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) return std::unexpected(std::move(method.error().text));
   if (method->first != AccountingMethod::Accrual && method->first != AccountingMethod::Cash)
     return std::unexpected(Kind::UnsupportedAccountingOperation);
   return std::move(method->second);
@@ -100,7 +100,7 @@ Outcome<AccountingMethodContext> supplier_invoice_method(sql::Connection& db, co
 
 Outcome<void> supplier_invoice_draft_method(sql::Connection& db, const AccessContext& access) {
   auto method = load_active_accounting_method(db, access);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) return std::unexpected(std::move(method.error().text));
   if (method->first == AccountingMethod::CashBook)
     return std::unexpected(Kind::UnsupportedAccountingOperation);
   return {};
@@ -127,7 +127,7 @@ Outcome<CreditorDocument> create_supplier_invoice_draft(sql::Connection& db, con
     auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
     if (!supplier) return std::unexpected(supplier.error());
     if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(std::move(ok.error()));
     if (!reason && std::holds_alternative<ExistingSupplier>(input.supplier)) {
       if (auto ok = check_not_duplicate(db, access.tenant_id, *supplier, checked->invoice_number, document_id); !ok)
         return std::unexpected(ok.error());
@@ -181,7 +181,7 @@ Outcome<CreditorDocument> update_supplier_invoice_draft(sql::Connection& db, con
     auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
     if (!supplier) return std::unexpected(supplier.error());
     if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(std::move(ok.error()));
     const bool changed_identity =
         *supplier != header->supplier_id.value_or("") || checked->invoice_number != header->invoice_number;
     if (changed_identity && !overridden && std::holds_alternative<ExistingSupplier>(input.supplier)) {

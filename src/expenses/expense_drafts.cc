@@ -40,7 +40,9 @@ Outcome<TenantFiscalYear> check_private_input(sql::Connection& db, const AccessC
   if (blank(input.reference) || !parse_calendar_date(input.document_date) || input.total_minor < 1 ||
       input.lines.empty() || blank(input.clearing_account_id) || !lines_add_up(input.lines, input.total_minor))
     return std::unexpected(Kind::InvalidDoubleEntry);
-  return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+  if (!year) return std::unexpected(std::move(year.error()));
+  return std::move(*year);
 }
 
 Outcome<TenantFiscalYear> check_direct_input(sql::Connection& db, const AccessContext& access,
@@ -48,7 +50,9 @@ Outcome<TenantFiscalYear> check_direct_input(sql::Connection& db, const AccessCo
   if (!parse_calendar_date(input.document_date) || input.total_minor < 1 || blank(input.description) ||
       blank(input.payment_account_id) || !lines_add_up(input.lines, input.total_minor))
     return std::unexpected(Kind::InvalidDoubleEntry);
-  return require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
+  if (!year) return std::unexpected(std::move(year.error()));
+  return std::move(*year);
 }
 
 Outcome<void> check_clearing_account(sql::Connection& db, const AccessContext& access, std::string_view year_id,
@@ -129,7 +133,9 @@ auto private_accounts(sql::Connection& db, const AccessContext& access, const Te
                       const CreatePrivateExpenseDraftRequest& input) {
   return [&db, &access, &year, &input]() -> Outcome<void> {
     if (auto ok = check_clearing_account(db, access, year.fiscal_year_id, input.clearing_account_id); !ok) return ok;
-    return check_line_accounts_bookable(db, access.tenant_id, input.lines);
+    if (auto ok = check_line_accounts_bookable(db, access.tenant_id, input.lines); !ok)
+      return std::unexpected(std::move(ok.error()));
+    return {};
   };
 }
 

@@ -61,7 +61,7 @@ Outcome<std::string> find_direct_expense_payment(sql::Connection& db, std::strin
 Outcome<CreditorFinalizeResult> finalize_private_expense_posting(sql::Connection& db, const AccessContext& access,
                                                                  std::string_view document_id) {
   auto method = load_active_accounting_method(db, access);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) return std::unexpected(std::move(method.error().text));
   if (auto ok = require_document_of_type(db, access, document_id, CreditorDocumentType::PrivateExpense); !ok)
     return std::unexpected(std::move(ok.error()));
   return run_expense_case(db, access, method->first, method->second,
@@ -71,7 +71,7 @@ Outcome<CreditorFinalizeResult> finalize_private_expense_posting(sql::Connection
 Outcome<CreditorFinalizeResult> finalize_direct_expense_posting(sql::Connection& db, const AccessContext& access,
                                                                 std::string_view document_id) {
   auto method = load_active_accounting_method(db, access);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) return std::unexpected(std::move(method.error().text));
   if (auto ok = require_document_of_type(db, access, document_id, CreditorDocumentType::DirectExpense); !ok)
     return std::unexpected(std::move(ok.error()));
   // The payment is looked up before the method is: a direct expense without

@@ -81,14 +81,14 @@ Outcome<ReimbursementPaymentResult> create_reimbursement_payment_draft(sql::Conn
       trimmed(input.source).empty())
     return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.payment_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(std::move(year.error()));
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     if (auto ok = check_account_bookable(db, access.tenant_id, input.payment_account_id); !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(std::move(ok.error()));
     if (auto ok = insert_payment(db, access, payment_id, year->fiscal_year_id, input.payment_date, input.amount_minor,
                                  input.payment_account_id, trimmed(input.source), now);
         !ok)
@@ -166,7 +166,7 @@ Outcome<ReimbursementAllocationRecord> void_reimbursement_allocation(sql::Connec
   if (!allocation) return std::unexpected(allocation.error());
   auto booked = booked_source_reference_exists(db, access.tenant_id, "reimbursement_allocation",
                                                std::string(allocation_id), {"AC-08", "CA-08"});
-  if (!booked) return std::unexpected(booked.error());
+  if (!booked) return std::unexpected(std::move(booked.error()));
   if (*booked) return std::unexpected(Kind::AccountingReferenceInvalid);
   if (allocation->voided_at) {
     if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
@@ -227,14 +227,14 @@ Outcome<ReimbursementPaymentResult> create_batch_reimbursement_draft(
       request.allocations.empty())
     return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, request.payment_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(std::move(year.error()));
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     if (auto ok = check_account_bookable(db, access.tenant_id, request.payment_account_id); !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(std::move(ok.error()));
     std::set<std::string> seen;
     std::optional<std::string> clearing;
     std::int64_t total = 0;

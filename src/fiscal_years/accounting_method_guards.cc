@@ -31,9 +31,8 @@ std::optional<AccountingMethod> accounting_method_from_text(std::string_view tex
   return std::nullopt;
 }
 
-std::expected<TenantFiscalYear, AccountingError> require_open_fiscal_year_for_date(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view date) {
+Outcome<TenantFiscalYear> require_open_fiscal_year_for_date(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view date) {
   if (!parse_calendar_date(date)) return std::unexpected(AccountingError::FiscalYearAssignmentRequired);
   auto year = load_active_fiscal_year(db, tenant_id);
   if (!year || !*year) return std::unexpected(AccountingError::FiscalYearAssignmentRequired);
@@ -44,7 +43,7 @@ std::expected<TenantFiscalYear, AccountingError> require_open_fiscal_year_for_da
   return std::move(**year);
 }
 
-std::expected<void, AccountingError> require_open_active_fiscal_year(sql::Connection& db, std::string_view tenant_id) {
+Outcome<void> require_open_active_fiscal_year(sql::Connection& db, std::string_view tenant_id) {
   auto year = load_active_fiscal_year(db, tenant_id);
   if (!year || !*year) return std::unexpected(AccountingError::FiscalYearAssignmentRequired);
   if ((*year)->tenant_id != tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
@@ -52,9 +51,8 @@ std::expected<void, AccountingError> require_open_active_fiscal_year(sql::Connec
   return {};
 }
 
-std::expected<AccountingMethodContext, AccountingError> load_accounting_method_context(sql::Connection& db,
-                                                                                       const AccessContext& access,
-                                                                                       AccountingMethod method) {
+Outcome<AccountingMethodContext> load_accounting_method_context(sql::Connection& db, const AccessContext& access,
+                                                                AccountingMethod method) {
   if (!check_accounting_permission(access, kPermissionRead)) {
     return std::unexpected(AccountingError::PermissionReadRequired);
   }
@@ -69,16 +67,16 @@ std::expected<AccountingMethodContext, AccountingError> load_accounting_method_c
   return AccountingMethodContext{access.tenant_id, (*year)->fiscal_year_id, kAccountingProfileVersion, method};
 }
 
-std::expected<std::pair<AccountingMethod, AccountingMethodContext>, std::string> load_active_accounting_method(
+Outcome<std::pair<AccountingMethod, AccountingMethodContext>> load_active_accounting_method(
     sql::Connection& db, const AccessContext& access) {
   auto year = load_active_fiscal_year(db, access.tenant_id);
-  if (!year || !*year) return std::unexpected(accounting_error_text(AccountingError::FiscalYearAssignmentRequired));
+  if (!year || !*year) return std::unexpected(AccountingError::FiscalYearAssignmentRequired);
   auto stored = load_fiscal_year_accounting_method(db, access.tenant_id, (*year)->fiscal_year_id);
   std::optional<AccountingMethod> method;
   if (stored && *stored) method = accounting_method_from_text(**stored);
-  if (!method) return std::unexpected(accounting_error_text(AccountingError::AccountingProfileConfigurationRequired));
+  if (!method) return std::unexpected(AccountingError::AccountingProfileConfigurationRequired);
   auto context = load_accounting_method_context(db, access, *method);
-  if (!context) return std::unexpected(accounting_error_text(context.error()));
+  if (!context) return std::unexpected(std::move(context.error()));
   return std::pair{*method, std::move(*context)};
 }
 

@@ -12,8 +12,9 @@
 #include <utility>
 
 #include "authorization/access.h"
-#include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
+#include "shared/accounting_error.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -42,25 +43,23 @@ struct AccountingMethodContext {
 // The active year, when the date ("%Y-%m-%d", a real calendar day) lies in
 // it, the year is the tenant's and its status is exactly "open"; else
 // FiscalYearAssignmentRequired (a bad date without touching the database).
-std::expected<TenantFiscalYear, AccountingError> require_open_fiscal_year_for_date(sql::Connection& db,
-                                                                                     std::string_view tenant_id,
-                                                                                     std::string_view date);
+Outcome<TenantFiscalYear> require_open_fiscal_year_for_date(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view date);
 
 // No active year (or a failed query): FiscalYearAssignmentRequired; another
 // tenant's year: CrossTenantReference; a status other than "open":
 // AccountingPeriodClosed.
-std::expected<void, AccountingError> require_open_active_fiscal_year(sql::Connection& db, std::string_view tenant_id);
+Outcome<void> require_open_active_fiscal_year(sql::Connection& db, std::string_view tenant_id);
 
 // The read permission (PermissionReadRequired), then the open active year of
 // the context's tenant (FiscalYearAssignmentRequired), then a profile whose
 // method is exactly the requested one (AccountingProfileConfigurationRequired).
-std::expected<AccountingMethodContext, AccountingError> load_accounting_method_context(sql::Connection& db,
-                                                                                       const AccessContext& access,
-                                                                                       AccountingMethod method);
+Outcome<AccountingMethodContext> load_accounting_method_context(sql::Connection& db, const AccessContext& access,
+                                                                AccountingMethod method);
 
 // The method of the active year's profile and its context; refusals as
 // German text.
-std::expected<std::pair<AccountingMethod, AccountingMethodContext>, std::string> load_active_accounting_method(
+Outcome<std::pair<AccountingMethod, AccountingMethodContext>> load_active_accounting_method(
     sql::Connection& db, const AccessContext& access);
 
 }  // namespace vt

@@ -80,9 +80,8 @@ std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view 
   return date;
 }
 
-std::expected<std::optional<TenantFiscalYear>, AccountingError> load_fiscal_year(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view fiscal_year_id) {
+Outcome<std::optional<TenantFiscalYear>> load_fiscal_year(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id) {
   static const std::string sql = std::string("SELECT ") + kFiscalYearColumns +
                                  " FROM local_tenant_fiscal_years fiscal WHERE tenant_id = ?1 AND fiscal_year_id = ?2";
   auto year = single_year(db, sql, tenant_id, fiscal_year_id, true);
@@ -90,28 +89,26 @@ std::expected<std::optional<TenantFiscalYear>, AccountingError> load_fiscal_year
   return std::move(*year);
 }
 
-std::expected<std::vector<TenantFiscalYear>, std::string> list_fiscal_years(sql::Connection& db,
-                                                                            std::string_view tenant_id) {
+Outcome<std::vector<TenantFiscalYear>> list_fiscal_years(sql::Connection& db, std::string_view tenant_id) {
   static const std::string sql = std::string("SELECT ") + kFiscalYearColumns +
                                  " FROM local_tenant_fiscal_years fiscal WHERE tenant_id = ?1 "
                                  "ORDER BY starts_on DESC, fiscal_year_id ASC";
   auto st = db.prepare(sql);
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind(1, tenant_id);
   std::vector<TenantFiscalYear> years;
   while (true) {
     auto row = st->step();
-    if (!row) return std::unexpected(sqlite_error_text(row.error()));
+    if (!row) return std::unexpected(row.error());
     if (!*row) break;
     auto year = read_fiscal_year_row(*st);
-    if (!year) return std::unexpected(sqlite_error_text(year.error()));
+    if (!year) return std::unexpected(year.error());
     years.push_back(std::move(*year));
   }
   return years;
 }
 
-std::expected<bool, AccountingError> fiscal_year_exists(sql::Connection& db, std::string_view tenant_id,
-                                                        std::string_view fiscal_year_id) {
+Outcome<bool> fiscal_year_exists(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
   auto exists = sql::query_int64(
       db, "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2)",
       tenant_id, fiscal_year_id);
@@ -119,8 +116,8 @@ std::expected<bool, AccountingError> fiscal_year_exists(sql::Connection& db, std
   return *exists != 0;
 }
 
-std::expected<void, std::string> validate_fiscal_year_dates(std::string_view starts_on, std::string_view ends_on,
-                                                            std::string_view status) {
+Outcome<void> validate_fiscal_year_dates(std::string_view starts_on, std::string_view ends_on,
+                                         std::string_view status) {
   const auto start = parse_calendar_date(starts_on);
   const auto end = parse_calendar_date(ends_on);
   if (!start || !end || !(*start < *end)) return std::unexpected(std::string(kFiscalYearPeriodInvalidText));
@@ -139,7 +136,7 @@ bool fiscal_year_contains_date(const TenantFiscalYear& year, std::string_view da
   return *start <= *day && *day <= *end;
 }
 
-std::expected<void, std::string> insert_fiscal_year_audit_event(sql::Connection& db, const FiscalYearAuditEvent& e) {
+Outcome<void> insert_fiscal_year_audit_event(sql::Connection& db, const FiscalYearAuditEvent& e) {
   auto r = sql::execute(db,
                         "INSERT INTO local_fiscal_year_audit_events (fiscal_year_audit_event_id, tenant_id, "
                         "fiscal_year_id, actor_id, action, source_fiscal_year_id, previous_active_fiscal_year_id, "
@@ -147,15 +144,14 @@ std::expected<void, std::string> insert_fiscal_year_audit_event(sql::Connection&
                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
                         new_uuid_v4(), e.tenant_id, e.fiscal_year_id, e.actor_id, e.action, e.source_fiscal_year_id,
                         e.previous_active_fiscal_year_id, e.starts_on, e.ends_on, e.detail, unix_seconds_text());
-  if (!r) return std::unexpected(sqlite_error_text(r.error()));
+  if (!r) return std::unexpected(r.error());
   return {};
 }
 
-std::expected<void, AccountingError> insert_configuration_audit_event(sql::Connection& db, std::string_view tenant_id,
-                                                                      std::string_view fiscal_year_id,
-                                                                      std::string_view actor_id, std::string_view action,
-                                                                      std::optional<std::string_view> account_id,
-                                                                      std::optional<std::string_view> subject_key) {
+Outcome<void> insert_configuration_audit_event(sql::Connection& db, std::string_view tenant_id,
+                                               std::string_view fiscal_year_id, std::string_view actor_id,
+                                               std::string_view action, std::optional<std::string_view> account_id,
+                                               std::optional<std::string_view> subject_key) {
   auto r = sql::execute(db,
                         "INSERT INTO local_phase6_configuration_audit_events (configuration_audit_event_id, tenant_id, "
                         "fiscal_year_id, actor_id, action, account_id, subject_key, occurred_at) "

@@ -14,6 +14,7 @@
 
 #include "database/fiscal_year_row.h"
 #include "shared/accounting_error.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -27,25 +28,21 @@ std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view 
 
 // One year of the tenant; nothing when no row matches (also another tenant's
 // year). Any database failure is InvalidDoubleEntry.
-std::expected<std::optional<TenantFiscalYear>, AccountingError> load_fiscal_year(sql::Connection& db,
-                                                                                  std::string_view tenant_id,
-                                                                                  std::string_view fiscal_year_id);
+Outcome<std::optional<TenantFiscalYear>> load_fiscal_year(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id);
 
 // All years of the tenant, newest start first, equal starts by id ascending.
 // Error: the database text (no partial list).
-std::expected<std::vector<TenantFiscalYear>, std::string> list_fiscal_years(sql::Connection& db,
-                                                                            std::string_view tenant_id);
+Outcome<std::vector<TenantFiscalYear>> list_fiscal_years(sql::Connection& db, std::string_view tenant_id);
 
 // Whether the year exists for this tenant, whatever its status. Any database
 // failure is CrossTenantReference.
-std::expected<bool, AccountingError> fiscal_year_exists(sql::Connection& db, std::string_view tenant_id,
-                                                        std::string_view fiscal_year_id);
+Outcome<bool> fiscal_year_exists(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
 
 // The period must read as dates with the start strictly before the end
 // ("Das Geschäftsjahr ist ungültig."), then the status must be one of the
 // four texts ("Der Geschäftsjahrstatus ist ungültig.").
-std::expected<void, std::string> validate_fiscal_year_dates(std::string_view starts_on, std::string_view ends_on,
-                                                            std::string_view status);
+Outcome<void> validate_fiscal_year_dates(std::string_view starts_on, std::string_view ends_on, std::string_view status);
 
 // True when the year's bounds and the date read as dates, the start is not
 // after the end, and start <= date <= end (calendar comparison).
@@ -65,15 +62,14 @@ struct FiscalYearAuditEvent {
 
 // Appends one row (new UUID id, occurred_at = unix seconds now). Error: the
 // database text; the caller rolls its transaction back.
-std::expected<void, std::string> insert_fiscal_year_audit_event(sql::Connection& db, const FiscalYearAuditEvent& event);
+Outcome<void> insert_fiscal_year_audit_event(sql::Connection& db, const FiscalYearAuditEvent& event);
 
 // Appends one row of the chart-configuration trail; the actor is stored
 // trimmed of surrounding white space. Any database failure is
 // DefaultAccountWouldBecomeInvalid.
-std::expected<void, AccountingError> insert_configuration_audit_event(sql::Connection& db, std::string_view tenant_id,
-                                                                      std::string_view fiscal_year_id,
-                                                                      std::string_view actor_id, std::string_view action,
-                                                                      std::optional<std::string_view> account_id,
-                                                                      std::optional<std::string_view> subject_key);
+Outcome<void> insert_configuration_audit_event(sql::Connection& db, std::string_view tenant_id,
+                                               std::string_view fiscal_year_id, std::string_view actor_id,
+                                               std::string_view action, std::optional<std::string_view> account_id,
+                                               std::optional<std::string_view> subject_key);
 
 }  // namespace vt

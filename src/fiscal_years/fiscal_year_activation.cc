@@ -32,14 +32,14 @@ constexpr std::pair<const char*, const char*> kFallbackPairs[] = {
 
 }  // namespace
 
-std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_configuration(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id) {
+Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id) {
   auto st = db.prepare("SELECT starts_on, ends_on, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND "
                        "fiscal_year_id = ?2");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, fiscal_year_id);
   auto row = st->step();
-  if (!row) return std::unexpected(sqlite_error_text(row.error()));
+  if (!row) return std::unexpected(row.error());
   if (!*row) return std::unexpected(std::string(kFiscalYearNotOfTenantText));
   struct Year {
     std::string starts_on;
@@ -48,7 +48,7 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
     static constexpr auto columns() { return sql::columns(&Year::starts_on, &Year::ends_on, &Year::status); }
   };
   auto year = sql::read_row<Year>(*st);
-  if (!year) return std::unexpected(sqlite_error_text(year.error()));
+  if (!year) return std::unexpected(year.error());
   const std::string starts_on = std::move(year->starts_on);
   const std::string ends_on = std::move(year->ends_on);
   const std::string status = std::move(year->status);
@@ -62,20 +62,20 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
                                   "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND "
                                   "fiscal_year_id != ?2 AND ?3 <= ends_on AND ?4 >= starts_on)",
                                   tenant_id, fiscal_year_id, starts_on, ends_on);
-  if (!overlap) return std::unexpected(sqlite_error_text(overlap.error()));
+  if (!overlap) return std::unexpected(overlap.error());
   if (*overlap != 0) reasons.emplace_back(kReasonFiscalYearOverlap);
 
   std::optional<std::string> method;
   {
     auto m = db.prepare("SELECT accounting_method FROM local_accounting_profiles WHERE tenant_id = ?1 AND "
                         "fiscal_year_id = ?2");
-    if (!m) return std::unexpected(sqlite_error_text(m.error()));
+    if (!m) return std::unexpected(m.error());
     m->bind_all(tenant_id, fiscal_year_id);
     auto has = m->step();
-    if (!has) return std::unexpected(sqlite_error_text(has.error()));
+    if (!has) return std::unexpected(has.error());
     if (*has) {
       auto stored = sql::nullable_text_column(*m, 0);
-      if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
+      if (!stored) return std::unexpected(stored.error());
       method = std::move(*stored);
     }
   }
@@ -91,7 +91,7 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
                                           "configuration.chart_version_id "
                                           "WHERE configuration.tenant_id = ?1 AND configuration.fiscal_year_id = ?2",
                                           tenant_id, fiscal_year_id);
-  if (!version) return std::unexpected(sqlite_error_text(version.error()));
+  if (!version) return std::unexpected(version.error());
   if (!*version) {
     reasons.emplace_back(kReasonChartContextMissing);
     reasons.emplace_back(kReasonAccountRolesMissing);
@@ -120,7 +120,7 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
                                  "assignment.fiscal_year_id = ?2 AND assignment.chart_version_id = ?3 AND "
                                  "role.role_key = ?4 AND role.is_active = 1)",
                                  tenant_id, fiscal_year_id, chart_version_id, role_key);
-    if (!role) return std::unexpected(sqlite_error_text(role.error()));
+    if (!role) return std::unexpected(role.error());
     if (*role == 0) append_once(reasons, kReasonAccountRolesMissing);
 
     // The default's account must be active, directly bookable, of the
@@ -139,20 +139,20 @@ std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_confi
                                      "account.id AND assignment.chart_version_id = account.chart_version_id AND "
                                      "role.is_active = 1 AND role.role_key = ?5))",
                                      tenant_id, fiscal_year_id, chart_version_id, default_key, role_key);
-    if (!suitable) return std::unexpected(sqlite_error_text(suitable.error()));
+    if (!suitable) return std::unexpected(suitable.error());
     if (*suitable == 0) append_once(reasons, kReasonStandardAccountsMissing);
   }
   check.is_complete = reasons.empty();
   return check;
 }
 
-std::expected<void, std::string> activate_fiscal_year(sql::Connection& db, std::string_view tenant_id,
-                                                      std::string_view fiscal_year_id, std::string_view actor_id) {
+Outcome<void> activate_fiscal_year(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                                   std::string_view actor_id) {
   if (chart::trim_unicode_white_space(actor_id).empty()) {
     return std::unexpected(std::string(kActivationActorMissingText));
   }
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return std::unexpected(sqlite_error_text(tx.error()));
+  if (!tx) return std::unexpected(tx.error());
 
   auto check = check_fiscal_year_configuration(db, tenant_id, fiscal_year_id);
   if (!check) return std::unexpected(std::move(check.error()));
@@ -168,26 +168,26 @@ std::expected<void, std::string> activate_fiscal_year(sql::Connection& db, std::
   auto status = sql::query_optional_text(
       db, "SELECT status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2", tenant_id,
       fiscal_year_id);
-  if (!status) return std::unexpected(sqlite_error_text(status.error()));
+  if (!status) return std::unexpected(status.error());
   if (!*status || **status != kFiscalYearOpen) return std::unexpected(std::string(kClosedYearText));
 
   auto previous = sql::query_optional_text(
       db, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = ?1", tenant_id);
-  if (!previous) return std::unexpected(sqlite_error_text(previous.error()));
+  if (!previous) return std::unexpected(previous.error());
 
   auto upsert = sql::execute(db,
                              "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
                              "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id) DO UPDATE SET "
                              "fiscal_year_id = excluded.fiscal_year_id, updated_at = excluded.updated_at",
                              tenant_id, fiscal_year_id, unix_seconds_text());
-  if (!upsert) return std::unexpected(sqlite_error_text(upsert.error()));
+  if (!upsert) return std::unexpected(upsert.error());
   if (auto audit = insert_fiscal_year_audit_event(
           db, {std::string(tenant_id), std::string(fiscal_year_id), std::string(actor_id),
                "active_fiscal_year_changed", std::nullopt, *previous, std::nullopt, std::nullopt, std::nullopt});
       !audit) {
     return audit;
   }
-  if (auto done = tx->commit(); !done) return std::unexpected(sqlite_error_text(done.error()));
+  if (auto done = tx->commit(); !done) return std::unexpected(done.error());
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/decode.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -46,13 +47,13 @@ struct ActivateConfiguredLocalFiscalYearCommand {
 // Problems of the configuration are reasons; errors are a year that is not
 // the tenant's, a failing query (its SQLite text) and an unreadable stored
 // template.
-std::expected<FiscalYearConfigurationCheck, std::string> check_fiscal_year_configuration(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id);
 
 // In one transaction: the check must find nothing missing, the year must be
 // open; then the tenant's active-year row names it and an
 // "active_fiscal_year_changed" audit row records the previous active year.
-std::expected<void, std::string> activate_fiscal_year(sql::Connection& db, std::string_view tenant_id,
-                                                      std::string_view fiscal_year_id, std::string_view actor_id);
+Outcome<void> activate_fiscal_year(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                                   std::string_view actor_id);
 
 }  // namespace vt

@@ -11,10 +11,10 @@
 namespace vt {
 namespace {
 
-using Done = std::expected<void, std::string>;
+using Done = Outcome<void>;
 
 // Any failure of the view is answered with kFiscalYearManagementFailedText.
-std::expected<Json, std::string> get_local_fiscal_year_management(Session& session) {
+Outcome<Json> get_local_fiscal_year_management(Session& session) {
   auto items = load_fiscal_year_management(session.db(), session.tenant_id());
   if (!items) return std::unexpected(std::string(kFiscalYearManagementFailedText));
   Json out = Json::array();

@@ -78,36 +78,34 @@ constexpr const char* kInsertDefault =
 
 }  // namespace
 
-std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
-                                                                std::string_view source_fiscal_year_id,
-                                                                std::string_view target_fiscal_year_id,
-                                                                std::string_view actor_id) {
+Outcome<void> copy_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view source_fiscal_year_id,
+                                             std::string_view target_fiscal_year_id, std::string_view actor_id) {
   const auto actor = chart::trim_unicode_white_space(actor_id);
   if (actor.empty()) return std::unexpected(std::string(kCopyActorMissingText));
   if (source_fiscal_year_id == target_fiscal_year_id) return std::unexpected(std::string(kSameYearsText));
-  auto fail = [](const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); };
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return fail(tx.error());
+  if (!tx) return std::unexpected(tx.error());
 
   auto status = sql::query_optional_text(
       db, "SELECT status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2", tenant_id,
       target_fiscal_year_id);
-  if (!status) return fail(status.error());
+  if (!status) return std::unexpected(status.error());
   if (!*status || **status != kFiscalYearOpen) return std::unexpected(std::string(kTargetNotDraftText));
   auto active = sql::query_int64(
       db, "SELECT EXISTS(SELECT 1 FROM local_active_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2)",
       tenant_id, target_fiscal_year_id);
-  if (!active) return fail(active.error());
+  if (!active) return std::unexpected(active.error());
   if (*active != 0) return std::unexpected(std::string(kTargetActiveText));
 
   constexpr const char* kVersionOf =
       "SELECT chart_version_id FROM local_fiscal_year_chart_configurations WHERE tenant_id = ?1 AND fiscal_year_id = ?2";
   auto source_version = sql::query_optional_text(db, kVersionOf, tenant_id, source_fiscal_year_id);
-  if (!source_version) return fail(source_version.error());
+  if (!source_version) return std::unexpected(source_version.error());
   if (!*source_version) return std::unexpected(std::string(kSourceChartMissingText));
   auto target_version = sql::query_optional_text(db, kVersionOf, tenant_id, target_fiscal_year_id);
-  if (!target_version) return fail(target_version.error());
+  if (!target_version) return std::unexpected(target_version.error());
   if (!*target_version || **target_version != **source_version) {
     return std::unexpected(std::string(kChartsIncompatibleText));
   }
@@ -119,7 +117,7 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
                                      "local_tenant_fiscal_year_account_defaults WHERE tenant_id = ?1 AND "
                                      "fiscal_year_id = ?2)",
                                      tenant_id, target_fiscal_year_id);
-  if (!configured) return fail(configured.error());
+  if (!configured) return std::unexpected(configured.error());
   if (*configured != 0) return std::unexpected(std::string(kTargetConfiguredText));
 
   auto assignments = read_pairs(db,
@@ -129,17 +127,17 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
                                 "assignment.chart_version_id = ?3 AND role.is_active = 1 "
                                 "ORDER BY assignment.assignment_id",
                                 tenant_id, source_fiscal_year_id, version);
-  if (!assignments) return fail(assignments.error());
+  if (!assignments) return std::unexpected(assignments.error());
   auto all = sql::query_int64(
       db, "SELECT COUNT(*) FROM account_role_assignments WHERE tenant_id = ?1 AND fiscal_year_id = ?2", tenant_id,
       source_fiscal_year_id);
-  if (!all) return fail(all.error());
+  if (!all) return std::unexpected(all.error());
   if (*all != static_cast<std::int64_t>(assignments->size())) {
     return std::unexpected(std::string(kSourceRolesInvalidText));
   }
   for (const auto& [account_id, role_id] : *assignments) {
     auto ok = account_bookable_in(db, tenant_id, account_id, version);
-    if (!ok) return fail(ok.error());
+    if (!ok) return std::unexpected(ok.error());
     if (!*ok) return std::unexpected(std::string(kRoleAccountInvalidText));
   }
 
@@ -147,7 +145,7 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
                              "SELECT default_key, account_id FROM local_tenant_fiscal_year_account_defaults "
                              "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 ORDER BY default_key",
                              tenant_id, source_fiscal_year_id);
-  if (!defaults) return fail(defaults.error());
+  if (!defaults) return std::unexpected(defaults.error());
   for (const auto& [default_key, account_id] : *defaults) {
     const auto role_key = required_role_for_default_key(default_key);
     if (!role_key) return std::unexpected(std::string(kDefaultWithoutRoleText));
@@ -160,7 +158,7 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
                                "?2 AND assignment.account_id = account.id AND assignment.chart_version_id = "
                                "account.chart_version_id AND role.is_active = 1 AND role.role_key = ?5))",
                                tenant_id, source_fiscal_year_id, account_id, version, *role_key);
-    if (!ok) return fail(ok.error());
+    if (!ok) return std::unexpected(ok.error());
     if (*ok == 0) return std::unexpected(std::string(kDefaultInvalidText));
   }
 
@@ -179,11 +177,11 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
   for (const auto& [account_id, role_id] : *assignments) {
     auto r = sql::execute(db, kInsertAssignment, new_uuid_v4(), tenant_id, target_fiscal_year_id, version, account_id,
                           role_id, "fiscal_year_configuration_copy", actor, now);
-    if (!r) return fail(r.error());
+    if (!r) return std::unexpected(r.error());
   }
   for (const auto& [default_key, account_id] : *defaults) {
     auto r = sql::execute(db, kInsertDefault, tenant_id, target_fiscal_year_id, default_key, account_id, actor, now);
-    if (!r) return fail(r.error());
+    if (!r) return std::unexpected(r.error());
   }
   if (auto audit = insert_fiscal_year_audit_event(
           db, {std::string(tenant_id), std::string(target_fiscal_year_id), std::string(actor_id),
@@ -192,16 +190,14 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
       !audit) {
     return audit;
   }
-  if (auto done = tx->commit(); !done) return fail(done.error());
+  if (auto done = tx->commit(); !done) return std::unexpected(done.error());
   return {};
 }
 
-std::expected<void, AccountingError> copy_fiscal_year_setup_to_successor(sql::Connection& db,
-                                                                         std::string_view tenant_id,
-                                                                         std::string_view source_fiscal_year_id,
-                                                                         std::string_view target_fiscal_year_id,
-                                                                         std::string_view actor_id,
-                                                                         std::string_view time_stamp) {
+Outcome<void> copy_fiscal_year_setup_to_successor(sql::Connection& db, std::string_view tenant_id,
+                                                  std::string_view source_fiscal_year_id,
+                                                  std::string_view target_fiscal_year_id, std::string_view actor_id,
+                                                  std::string_view time_stamp) {
   const auto invalid = std::unexpected(AccountingError::InvalidDoubleEntry);
   auto version = sql::query_optional_text(
       db, "SELECT chart_version_id FROM local_fiscal_year_chart_configurations WHERE tenant_id = ?1 AND fiscal_year_id = ?2",

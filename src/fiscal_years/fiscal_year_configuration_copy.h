@@ -10,6 +10,7 @@
 
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -34,10 +35,9 @@ struct CopyLocalFiscalYearConfigurationCommand {
 // its key. Copies get new ids, the marker "fiscal_year_configuration_copy"
 // and one time stamp; one "fiscal_year_configuration_copied" audit row.
 // The source's status is not examined.
-std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
-                                                                std::string_view source_fiscal_year_id,
-                                                                std::string_view target_fiscal_year_id,
-                                                                std::string_view actor_id);
+Outcome<void> copy_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view source_fiscal_year_id,
+                                             std::string_view target_fiscal_year_id, std::string_view actor_id);
 
 // For the year-end close, inside its transaction (opens none): chart
 // configuration, profile (when the source has one), all assignments (marker
@@ -47,11 +47,9 @@ std::expected<void, std::string> copy_fiscal_year_configuration(sql::Connection&
 // AccountingProfileConfigurationRequired, before anything is written. Any
 // other database failure (a target that already holds rows included):
 // InvalidDoubleEntry; the caller rolls back.
-std::expected<void, AccountingError> copy_fiscal_year_setup_to_successor(sql::Connection& db,
-                                                                         std::string_view tenant_id,
-                                                                         std::string_view source_fiscal_year_id,
-                                                                         std::string_view target_fiscal_year_id,
-                                                                         std::string_view actor_id,
-                                                                         std::string_view time_stamp);
+Outcome<void> copy_fiscal_year_setup_to_successor(sql::Connection& db, std::string_view tenant_id,
+                                                  std::string_view source_fiscal_year_id,
+                                                  std::string_view target_fiscal_year_id, std::string_view actor_id,
+                                                  std::string_view time_stamp);
 
 }  // namespace vt

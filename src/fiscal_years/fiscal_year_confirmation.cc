@@ -22,27 +22,26 @@ constexpr const char* kTemplateMethodMismatchText =
     "Kontenplanvorlage und Buchhaltungsart des Geschäftsjahres passen nicht zusammen.";
 
 // The year must be the tenant's, exactly "open" and not the active year.
-std::expected<void, std::string> require_draft(sql::Connection& db, std::string_view tenant_id,
-                                               std::string_view fiscal_year_id, const char* active_text) {
+Outcome<void> require_draft(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
+                            const char* active_text) {
   auto status = sql::query_optional_text(
       db, "SELECT status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2", tenant_id,
       fiscal_year_id);
-  if (!status) return std::unexpected(sqlite_error_text(status.error()));
+  if (!status) return std::unexpected(status.error());
   if (!*status || **status != kFiscalYearOpen) return std::unexpected(std::string(kNotOpenDraftText));
   auto active = sql::query_int64(
       db, "SELECT EXISTS(SELECT 1 FROM local_active_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2)",
       tenant_id, fiscal_year_id);
-  if (!active) return std::unexpected(sqlite_error_text(active.error()));
+  if (!active) return std::unexpected(active.error());
   if (*active != 0) return std::unexpected(std::string(active_text));
   return {};
 }
 
 }  // namespace
 
-std::expected<void, std::string> confirm_fiscal_year_accounting_method(sql::Connection& db, std::string_view tenant_id,
-                                                                       std::string_view fiscal_year_id,
-                                                                       std::string_view accounting_method,
-                                                                       std::string_view actor_id) {
+Outcome<void> confirm_fiscal_year_accounting_method(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view fiscal_year_id, std::string_view accounting_method,
+                                                    std::string_view actor_id) {
   if (auto valid = validate_accounting_method(accounting_method); !valid) return valid;
   if (auto bound = ensure_method_matches_chart_template(db, tenant_id, fiscal_year_id, accounting_method);
       !bound) {
@@ -51,7 +50,7 @@ std::expected<void, std::string> confirm_fiscal_year_accounting_method(sql::Conn
   if (chart::trim_unicode_white_space(actor_id).empty()) return std::unexpected(std::string(kMethodActorMissingText));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return std::unexpected(sqlite_error_text(tx.error()));
+  if (!tx) return std::unexpected(tx.error());
   if (auto draft = require_draft(db, tenant_id, fiscal_year_id, kActiveMethodText); !draft) return draft;
 
   const std::string now = unix_seconds_text();
@@ -62,7 +61,7 @@ std::expected<void, std::string> confirm_fiscal_year_accounting_method(sql::Conn
                              "ON CONFLICT(tenant_id, fiscal_year_id) DO UPDATE SET "
                              "accounting_method = excluded.accounting_method, updated_at = excluded.updated_at",
                              tenant_id, fiscal_year_id, accounting_method, now);
-  if (!upsert) return std::unexpected(sqlite_error_text(upsert.error()));
+  if (!upsert) return std::unexpected(upsert.error());
   if (auto audit = insert_fiscal_year_audit_event(
           db, {std::string(tenant_id), std::string(fiscal_year_id), std::string(actor_id),
                "accounting_method_confirmed", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
@@ -70,38 +69,37 @@ std::expected<void, std::string> confirm_fiscal_year_accounting_method(sql::Conn
       !audit) {
     return audit;
   }
-  if (auto done = tx->commit(); !done) return std::unexpected(sqlite_error_text(done.error()));
+  if (auto done = tx->commit(); !done) return std::unexpected(done.error());
   return {};
 }
 
-std::expected<void, std::string> confirm_fiscal_year_chart_context(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view fiscal_year_id,
-                                                                   std::string_view chart_version_id,
-                                                                   std::string_view actor_id) {
+Outcome<void> confirm_fiscal_year_chart_context(sql::Connection& db, std::string_view tenant_id,
+                                                std::string_view fiscal_year_id, std::string_view chart_version_id,
+                                                std::string_view actor_id) {
   const auto trimmed_actor = chart::trim_unicode_white_space(actor_id);
   if (trimmed_actor.empty()) return std::unexpected(std::string(kChartActorMissingText));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return std::unexpected(sqlite_error_text(tx.error()));
+  if (!tx) return std::unexpected(tx.error());
   if (auto draft = require_draft(db, tenant_id, fiscal_year_id, kActiveChartText); !draft) return draft;
 
   auto owned = sql::query_int64(
       db, "SELECT EXISTS(SELECT 1 FROM local_chart_versions WHERE tenant_id = ?1 AND chart_version_id = ?2)",
       tenant_id, chart_version_id);
-  if (!owned) return std::unexpected(sqlite_error_text(owned.error()));
+  if (!owned) return std::unexpected(owned.error());
   if (*owned == 0) return std::unexpected(std::string(kForeignChartVersionText));
 
   auto chart = load_resolved_chart(db, tenant_id, chart_version_id);
   if (!chart) return std::unexpected(std::move(chart.error()));
   if (*chart) {
     auto st = db.prepare("SELECT accounting_method FROM local_accounting_profiles WHERE tenant_id=?1 AND fiscal_year_id=?2");
-    if (!st) return std::unexpected(sqlite_error_text(st.error()));
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant_id, fiscal_year_id);
     auto row = st->step();
-    if (!row) return std::unexpected(sqlite_error_text(row.error()));
+    if (!row) return std::unexpected(row.error());
     if (*row) {
       auto method = sql::nullable_text_column(*st, 0);
-      if (!method) return std::unexpected(sqlite_error_text(method.error()));
+      if (!method) return std::unexpected(method.error());
       if (*method && **method != (*chart)->selection.accounting_method)
         return std::unexpected(std::string(kTemplateMethodMismatchText));
     }
@@ -117,14 +115,14 @@ std::expected<void, std::string> confirm_fiscal_year_chart_context(sql::Connecti
                              "confirmed_at = excluded.confirmed_at, updated_by = excluded.updated_by, "
                              "updated_at = excluded.updated_at",
                              tenant_id, fiscal_year_id, chart_version_id, trimmed_actor, now);
-  if (!upsert) return std::unexpected(sqlite_error_text(upsert.error()));
+  if (!upsert) return std::unexpected(upsert.error());
   if (auto audit = insert_fiscal_year_audit_event(
           db, {std::string(tenant_id), std::string(fiscal_year_id), std::string(actor_id), "chart_context_confirmed",
                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::string(chart_version_id)});
       !audit) {
     return audit;
   }
-  if (auto done = tx->commit(); !done) return std::unexpected(sqlite_error_text(done.error()));
+  if (auto done = tx->commit(); !done) return std::unexpected(done.error());
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shared/decode.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -41,17 +42,15 @@ struct FiscalYearChartConfirmationCommand {
 // year's confirmed chart version (both tested before any transaction). A new
 // profile row gets version 1 and "approved"; an existing one keeps its
 // version, approval state and creation time.
-std::expected<void, std::string> confirm_fiscal_year_accounting_method(sql::Connection& db, std::string_view tenant_id,
-                                                                       std::string_view fiscal_year_id,
-                                                                       std::string_view accounting_method,
-                                                                       std::string_view actor_id);
+Outcome<void> confirm_fiscal_year_accounting_method(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view fiscal_year_id, std::string_view accounting_method,
+                                                    std::string_view actor_id);
 
 // The version must be one of the tenant's; when it carries a template, a
 // method already confirmed for the year must be the template's. The actor is
 // stored trimmed in the chart context and as given in the audit row.
-std::expected<void, std::string> confirm_fiscal_year_chart_context(sql::Connection& db, std::string_view tenant_id,
-                                                                   std::string_view fiscal_year_id,
-                                                                   std::string_view chart_version_id,
-                                                                   std::string_view actor_id);
+Outcome<void> confirm_fiscal_year_chart_context(sql::Connection& db, std::string_view tenant_id,
+                                                std::string_view fiscal_year_id, std::string_view chart_version_id,
+                                                std::string_view actor_id);
 
 }  // namespace vt

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "shared/decode.h"
 #include "fiscal_years/fiscal_year.h"
+#include "shared/decode.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -34,8 +35,8 @@ struct CreateLocalFiscalYearDraftCommand {
 // and an invalid period before the transaction, and any period that shares
 // a day with another year of the tenant, whatever that year's status.
 // Database failures are their SQLite text alone.
-std::expected<TenantFiscalYear, std::string> create_fiscal_year_draft(sql::Connection& db, std::string_view tenant_id,
-                                                                      const CreateLocalFiscalYearDraftCommand& request,
-                                                                      std::string_view actor_id);
+Outcome<TenantFiscalYear> create_fiscal_year_draft(sql::Connection& db, std::string_view tenant_id,
+                                                   const CreateLocalFiscalYearDraftCommand& request,
+                                                   std::string_view actor_id);
 
 }  // namespace vt

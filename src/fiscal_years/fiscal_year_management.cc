@@ -8,10 +8,9 @@ namespace vt {
 
 namespace {
 
-std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_management_item(
-    sql::Connection& db, std::string_view tenant_id, const TenantFiscalYear& year,
-    const std::optional<std::string>& active_id) {
-  auto fail = [](const sql::Error& e) { return std::unexpected(sqlite_error_text(e)); };
+Outcome<FiscalYearManagementItem> build_fiscal_year_management_item(sql::Connection& db, std::string_view tenant_id,
+                                                                    const TenantFiscalYear& year,
+                                                                    const std::optional<std::string>& active_id) {
   FiscalYearManagementItem item;
   item.fiscal_year_id = year.fiscal_year_id;
   item.starts_on = year.starts_on;
@@ -21,13 +20,13 @@ std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_managemen
   {
     auto st = db.prepare("SELECT accounting_method FROM local_accounting_profiles WHERE tenant_id = ?1 AND "
                          "fiscal_year_id = ?2");
-    if (!st) return fail(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant_id, year.fiscal_year_id);
     auto row = st->step();
-    if (!row) return fail(row.error());
+    if (!row) return std::unexpected(row.error());
     if (*row) {
       auto method = sql::nullable_text_column(*st, 0);
-      if (!method) return fail(method.error());
+      if (!method) return std::unexpected(method.error());
       item.accounting_method = std::move(*method);
     }
   }
@@ -40,10 +39,10 @@ std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_managemen
                          "configuration.chart_version_id "
                          "WHERE configuration.tenant_id = ?1 AND configuration.fiscal_year_id = ?2 AND "
                          "version.tenant_id = ?1");
-    if (!st) return fail(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant_id, year.fiscal_year_id);
     auto row = st->step();
-    if (!row) return fail(row.error());
+    if (!row) return std::unexpected(row.error());
     if (*row) {
       struct Version {
         std::string chart_version_id;
@@ -56,7 +55,7 @@ std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_managemen
         }
       };
       auto version = sql::read_row<Version>(*st);
-      if (!version) return fail(version.error());
+      if (!version) return std::unexpected(version.error());
       item.chart_version_id = std::move(version->chart_version_id);
       label = chart::chart_version_label(version->variant_id, version->source, version->source_version);
     }
@@ -73,10 +72,10 @@ std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_managemen
                          "LEFT JOIN local_year_end_archive_versions archive ON archive.close_run_id = run.close_run_id "
                          "WHERE run.tenant_id = ?1 AND run.source_fiscal_year_id = ?2 "
                          "ORDER BY run.archive_version DESC, run.started_at DESC, run.close_run_id ASC LIMIT 1");
-    if (!st) return fail(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant_id, year.fiscal_year_id);
     auto row = st->step();
-    if (!row) return fail(row.error());
+    if (!row) return std::unexpected(row.error());
     if (*row) {
       struct Run {
         std::string close_run_id;
@@ -88,7 +87,7 @@ std::expected<FiscalYearManagementItem, std::string> build_fiscal_year_managemen
         }
       };
       auto run = sql::read_row<Run>(*st);
-      if (!run) return fail(run.error());
+      if (!run) return std::unexpected(run.error());
       item.close_run_summary = YearEndCloseRunSummary{std::move(run->close_run_id), std::move(run->status),
                                                       run->archive_version, std::move(run->archive_status)};
     }
@@ -142,8 +141,8 @@ nlohmann::ordered_json to_json(const FiscalYearPeriod& period) {
   return j;
 }
 
-std::expected<std::vector<FiscalYearManagementItem>, std::string> load_fiscal_year_management(
-    sql::Connection& db, std::string_view tenant_id) {
+Outcome<std::vector<FiscalYearManagementItem>> load_fiscal_year_management(sql::Connection& db,
+                                                                           std::string_view tenant_id) {
   auto active = load_active_fiscal_year(db, tenant_id);
   if (!active) return std::unexpected(std::move(active.error()));
   std::optional<std::string> active_id;

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "fiscal_years/fiscal_year.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -58,7 +58,7 @@ nlohmann::ordered_json to_json(const FiscalYearPeriod& period);
 // One item per year in list order (newest start first). The first failure
 // (a database text or the configuration check's error) ends the whole view;
 // no partial list.
-std::expected<std::vector<FiscalYearManagementItem>, std::string> load_fiscal_year_management(
-    sql::Connection& db, std::string_view tenant_id);
+Outcome<std::vector<FiscalYearManagementItem>> load_fiscal_year_management(sql::Connection& db,
+                                                                           std::string_view tenant_id);
 
 }  // namespace vt

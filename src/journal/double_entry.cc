@@ -52,10 +52,9 @@ std::string document_number_text(int year, std::int64_t sequence) {
   return buffer;
 }
 
-std::expected<PostedDoubleEntry, AccountingError> post_double_entry(sql::Connection& db, const AccessContext& access,
-                                                                    const std::string& fiscal_year_id,
-                                                                    const std::string& case_code,
-                                                                    const DoubleEntryPosting& posting) {
+Outcome<PostedDoubleEntry> post_double_entry(sql::Connection& db, const AccessContext& access,
+                                             const std::string& fiscal_year_id, const std::string& case_code,
+                                             const DoubleEntryPosting& posting) {
   const std::string& tenant_id = access.tenant_id;
   if (!lines_balance(posting.lines)) return Refusal(AccountingError::InvalidDoubleEntry);
 
@@ -145,11 +144,9 @@ std::expected<PostedDoubleEntry, AccountingError> post_double_entry(sql::Connect
   return PostedDoubleEntry{entry_id, tenant_id, fiscal_year_id, document_number};
 }
 
-std::expected<void, AccountingError> posted_source_reference_exists(sql::Connection& db, const std::string& tenant_id,
-                                                                    const std::string& fiscal_year_id,
-                                                                    const std::string& case_code,
-                                                                    const std::string& source_kind,
-                                                                    const std::string& source_reference) {
+Outcome<void> posted_source_reference_exists(sql::Connection& db, const std::string& tenant_id,
+                                             const std::string& fiscal_year_id, const std::string& case_code,
+                                             const std::string& source_kind, const std::string& source_reference) {
   auto r = sql::query_int64(db,
                             "SELECT EXISTS(SELECT 1 FROM local_journal_source_references AS source "
                             "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
@@ -161,10 +158,9 @@ std::expected<void, AccountingError> posted_source_reference_exists(sql::Connect
   return {};
 }
 
-std::expected<bool, AccountingError> booked_source_reference_exists(sql::Connection& db, const std::string& tenant_id,
-                                                                    const std::string& source_kind,
-                                                                    const std::string& source_reference,
-                                                                    const std::vector<std::string>& case_codes) {
+Outcome<bool> booked_source_reference_exists(sql::Connection& db, const std::string& tenant_id,
+                                             const std::string& source_kind, const std::string& source_reference,
+                                             const std::vector<std::string>& case_codes) {
   for (const auto& code : case_codes) {
     auto r = sql::query_int64(db,
                               "SELECT EXISTS(SELECT 1 FROM local_journal_source_references AS source "

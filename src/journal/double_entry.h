@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "shared/accounting_error.h"
 #include "journal/journal_records.h"
+#include "shared/accounting_error.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -40,26 +41,22 @@ struct PostedDoubleEntry {
 
 // `case_code` ("AC-02", "WBS-AC-01", ...) becomes the entry's reference; the
 // fiscal year must be the tenant's active open year and contain the date.
-std::expected<PostedDoubleEntry, AccountingError> post_double_entry(sql::Connection& db, const AccessContext& access,
-                                                                    const std::string& fiscal_year_id,
-                                                                    const std::string& case_code,
-                                                                    const DoubleEntryPosting& posting);
+Outcome<PostedDoubleEntry> post_double_entry(sql::Connection& db, const AccessContext& access,
+                                             const std::string& fiscal_year_id, const std::string& case_code,
+                                             const DoubleEntryPosting& posting);
 
 // Success when the record is linked to a posted entry of that fiscal year
 // whose reference is the case code; AccountingReferenceInvalid otherwise
 // (also when the statement fails).
-std::expected<void, AccountingError> posted_source_reference_exists(sql::Connection& db, const std::string& tenant_id,
-                                                                    const std::string& fiscal_year_id,
-                                                                    const std::string& case_code,
-                                                                    const std::string& source_kind,
-                                                                    const std::string& source_reference);
+Outcome<void> posted_source_reference_exists(sql::Connection& db, const std::string& tenant_id,
+                                             const std::string& fiscal_year_id, const std::string& case_code,
+                                             const std::string& source_kind, const std::string& source_reference);
 
 // Whether the record is linked to a posted or reversed entry whose reference
 // is one of the codes; InvalidDoubleEntry when a statement fails.
-std::expected<bool, AccountingError> booked_source_reference_exists(sql::Connection& db, const std::string& tenant_id,
-                                                                    const std::string& source_kind,
-                                                                    const std::string& source_reference,
-                                                                    const std::vector<std::string>& case_codes);
+Outcome<bool> booked_source_reference_exists(sql::Connection& db, const std::string& tenant_id,
+                                             const std::string& source_kind, const std::string& source_reference,
+                                             const std::vector<std::string>& case_codes);
 
 // "BE-" + year + "-" + the sequence with at least six digits.
 std::string document_number_text(int year, std::int64_t sequence);

@@ -14,7 +14,7 @@
 namespace vt {
 namespace {
 
-using EntryResult = std::expected<LocalJournalEntry, std::string>;
+using EntryResult = Outcome<LocalJournalEntry>;
 
 // The journal's writers test the book code alone; the refusal names manual
 // booking, except for the correction of posted texts.
@@ -25,7 +25,7 @@ constexpr Requirement kPostedCorrection =
     requirement::kTenantRead.permission(PermissionRule::Book, journal_text::kPermissionMissing)
         .named("posted correction");
 
-std::expected<std::vector<LocalJournalEntry>, std::string> get_local_journal(Session& session, JournalFilter filter) {
+Outcome<std::vector<LocalJournalEntry>> get_local_journal(Session& session, JournalFilter filter) {
   return list_journal_entries(session.store, session.tenant_id(), filter);
 }
 

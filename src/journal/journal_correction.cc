@@ -11,11 +11,10 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<std::string>;
+using Refusal = std::unexpected<Failure>;
 using Json = nlohmann::ordered_json;
 
-Refusal text(std::string_view t) { return Refusal(std::string(t)); }
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+Refusal text(std::string_view t) { return Refusal(Failure::refused(t)); }
 
 Json optional_text(const std::optional<std::string>& value) {
   if (!value) return nullptr;
@@ -34,14 +33,13 @@ Json texts(const std::string& description, const std::optional<std::string>& ref
 
 // An automatic posting keeps its reference (its case code): one with a
 // document number or with links of its own.
-std::expected<bool, std::string> is_automatic_posting(sql::Connection& db, const std::string& tenant_id,
-                                                      const LocalJournalEntry& stored) {
+Outcome<bool> is_automatic_posting(sql::Connection& db, const std::string& tenant_id, const LocalJournalEntry& stored) {
   if (stored.document_number) return true;
   auto linked = sql::query_int64(db,
                                  "SELECT EXISTS(SELECT 1 FROM local_journal_source_references link "
                                  "WHERE link.tenant_id = ?1 AND link.entry_id = ?2)",
                                  tenant_id, stored.id);
-  if (!linked) return db_failure(linked.error());
+  if (!linked) return std::unexpected(linked.error());
   return *linked != 0;
 }
 
@@ -59,9 +57,10 @@ std::string metadata_correction_details(const std::string& after_description,
   return details.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
-    const Session& session, const std::string& entry_id, const std::string& description,
-    const std::optional<std::string>& reference, const std::optional<std::string>& note) {
+Outcome<LocalJournalEntry> correct_posted_journal_metadata(const Session& session, const std::string& entry_id,
+                                                           const std::string& description,
+                                                           const std::optional<std::string>& reference,
+                                                           const std::optional<std::string>& note) {
   auto& db = session.db();
   const AccessContext& access = session.access;
   // The stored columns themselves: the loaded entry would carry a display text.
@@ -87,7 +86,7 @@ std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   // The conditions repeat the tests above inside the transaction; the CASE
   // keeps an automatic posting's case code whatever was sent.
   auto changed = sql::execute(
@@ -103,13 +102,13 @@ std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
       "AND NOT EXISTS(SELECT 1 FROM local_accounting_journal_entries counter WHERE counter.tenant_id = ?5 "
       "AND counter.reversal_of_id = local_accounting_journal_entries.id)",
       new_description, new_reference, new_note, entry_id, access.tenant_id);
-  if (!changed) return db_failure(changed.error());
+  if (!changed) return std::unexpected(changed.error());
   if (*changed != 1) return text(journal_text::kCorrectionStatusChanged);
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.metadata_corrected",
                                           details, now);
       !r)
     return Refusal(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto reloaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!reloaded) return Refusal(std::move(reloaded.error()));

@@ -11,12 +11,14 @@
 #include "authorization/session.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
+#include "shared/failure.h"
 
 namespace vt {
 
-std::expected<LocalJournalEntry, std::string> correct_posted_journal_metadata(
-    const Session& session, const std::string& entry_id, const std::string& description,
-    const std::optional<std::string>& reference, const std::optional<std::string>& note);
+Outcome<LocalJournalEntry> correct_posted_journal_metadata(const Session& session, const std::string& entry_id,
+                                                           const std::string& description,
+                                                           const std::optional<std::string>& reference,
+                                                           const std::optional<std::string>& note);
 
 // The compact audit details: {"after":{description,note,reference},"before":{...}}.
 std::string metadata_correction_details(const std::string& after_description,

@@ -13,15 +13,13 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<std::string>;
+using Refusal = std::unexpected<Failure>;
 
-Refusal text(std::string_view t) { return Refusal(std::string(t)); }
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+Refusal text(std::string_view t) { return Refusal(Failure::refused(t)); }
 
 }  // namespace
 
-std::expected<LocalJournalEntry, std::string> create_journal_draft(const Session& session,
-                                                                   const JournalDraftInput& input) {
+Outcome<LocalJournalEntry> create_journal_draft(const Session& session, const JournalDraftInput& input) {
   auto& db = session.db();
   const AccessContext& access = session.access;
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
@@ -34,7 +32,7 @@ std::expected<LocalJournalEntry, std::string> create_journal_draft(const Session
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_accounting_journal_entries "
                             "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
@@ -44,13 +42,13 @@ std::expected<LocalJournalEntry, std::string> create_journal_draft(const Session
                             journal::trimmed(input.description), journal::trimmed_or_null(input.reference),
                             journal::trimmed_or_null(input.note), now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.drafted",
                                           std::nullopt, now);
       !r)
     return Refusal(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));
@@ -58,9 +56,8 @@ std::expected<LocalJournalEntry, std::string> create_journal_draft(const Session
   return std::move(**loaded);
 }
 
-std::expected<LocalJournalEntry, std::string> update_journal_draft(const Session& session,
-                                                                   const std::string& entry_id,
-                                                                   const JournalDraftInput& input) {
+Outcome<LocalJournalEntry> update_journal_draft(const Session& session, const std::string& entry_id,
+                                                const JournalDraftInput& input) {
   auto& db = session.db();
   const AccessContext& access = session.access;
   auto linked = journal::workpaper_links_draft(db, access.tenant_id, entry_id);
@@ -79,23 +76,23 @@ std::expected<LocalJournalEntry, std::string> update_journal_draft(const Session
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   auto changed = sql::execute(db,
                               "UPDATE local_accounting_journal_entries SET booked_on = ?1, description = ?2, "
                               "reference = ?3, note = ?4 WHERE id = ?5 AND tenant_id = ?6 AND status = 'draft'",
                               input.booked_on, journal::trimmed(input.description),
                               journal::trimmed_or_null(input.reference), journal::trimmed_or_null(input.note),
                               entry_id, access.tenant_id);
-  if (!changed) return db_failure(changed.error());
+  if (!changed) return std::unexpected(changed.error());
   if (*changed != 1) return text(journal_text::kDraftStatusChanged);
   if (auto r = sql::execute(db, "DELETE FROM local_accounting_journal_lines WHERE entry_id = ?1", entry_id); !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.draft_updated",
                                           std::nullopt, now);
       !r)
     return Refusal(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));

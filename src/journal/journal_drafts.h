@@ -8,16 +8,15 @@
 #include "authorization/session.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
+#include "shared/failure.h"
 
 namespace vt {
 
-std::expected<LocalJournalEntry, std::string> create_journal_draft(const Session& session,
-                                                                   const JournalDraftInput& input);
+Outcome<LocalJournalEntry> create_journal_draft(const Session& session, const JournalDraftInput& input);
 
 // Replaces date, texts and lines of a draft; refuses drafts that a year-end
 // workpaper links, and every entry that is no longer a draft.
-std::expected<LocalJournalEntry, std::string> update_journal_draft(const Session& session,
-                                                                   const std::string& entry_id,
-                                                                   const JournalDraftInput& input);
+Outcome<LocalJournalEntry> update_journal_draft(const Session& session, const std::string& entry_id,
+                                                const JournalDraftInput& input);
 
 }  // namespace vt

@@ -19,9 +19,8 @@ bool journal_entry_matches(const LocalJournalEntry& entry, const JournalFilter& 
   return true;
 }
 
-std::expected<std::vector<LocalJournalEntry>, std::string> list_journal_entries(LocalStore& store,
-                                                                                const std::string& tenant_id,
-                                                                                const JournalFilter& filter) {
+Outcome<std::vector<LocalJournalEntry>> list_journal_entries(LocalStore& store, const std::string& tenant_id,
+                                                             const JournalFilter& filter) {
   auto year = load_active_fiscal_year(store.db, tenant_id);
   if (!year) return std::unexpected(std::move(year.error()));
   std::optional<std::string> active_id;

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "shared/decode.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
+#include "shared/decode.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -31,9 +32,8 @@ struct JournalFilter {
   }
 };
 
-std::expected<std::vector<LocalJournalEntry>, std::string> list_journal_entries(LocalStore& store,
-                                                                                const std::string& tenant_id,
-                                                                                const JournalFilter& filter);
+Outcome<std::vector<LocalJournalEntry>> list_journal_entries(LocalStore& store, const std::string& tenant_id,
+                                                             const JournalFilter& filter);
 
 // Whether a loaded entry passes the filter and the fiscal-year condition.
 bool journal_entry_matches(const LocalJournalEntry& entry, const JournalFilter& filter,

@@ -70,14 +70,15 @@ constexpr const char* kEntryHasLinks =
 constexpr const char* kFiscalYearsOfTenant =
     "SELECT fiscal_year_id, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1";
 
-using Refusal = std::unexpected<std::string>;
+using Refusal = std::unexpected<Failure>;
 
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+// A store failure as it reaches the caller: kind Store, the engine's text.
+Refusal db_failure(sql::Error e) { return Refusal(Failure(std::move(e))); }
 
 // Every row read through the row reader; a failed step or a column of
 // another storage class fails as the store does.
 template <class Row, class F>
-std::expected<void, std::string> read_each(sql::Statement& st, F&& f) {
+Outcome<void> read_each(sql::Statement& st, F&& f) {
   auto done = sql::for_each_row<Row>(st, std::forward<F>(f));
   if (!done) return db_failure(done.error());
   return {};
@@ -86,10 +87,10 @@ std::expected<void, std::string> read_each(sql::Statement& st, F&& f) {
 // Runs a prepared statement and hands every row to `row`, which reads its
 // columns itself, without copies where it can.
 template <class Row>
-std::expected<void, std::string> each_row(sql::Statement& st, Row&& row) {
+Outcome<void> each_row(sql::Statement& st, Row&& row) {
   for (;;) {
     auto has = st.step();
-    if (!has) return db_failure(has.error());
+    if (!has) return std::unexpected(has.error());
     if (!*has) return {};
     if (auto r = row(st); !r) return db_failure(r.error());
   }
@@ -126,9 +127,9 @@ struct TextPair {
 // The rows of every registered source-display provider, in their order.
 using SourceRows = std::vector<std::unique_ptr<SourceDisplayRows>>;
 
-std::expected<SourceRows, std::string> read_source_displays(sql::Connection& db, const std::string& tenant_id,
-                                                            const std::optional<std::string>& source_entry,
-                                                            std::span<const LocalJournalEntry> entries) {
+Outcome<SourceRows> read_source_displays(sql::Connection& db, const std::string& tenant_id,
+                                         const std::optional<std::string>& source_entry,
+                                         std::span<const LocalJournalEntry> entries) {
   SourceRows rows;
   const SourceDisplayScope scope{tenant_id, source_entry, entries};
   for (const auto& provider : source_display_providers()) {
@@ -146,8 +147,8 @@ const V* find_in(const std::unordered_map<K, V>& map, const K& key) {
 }
 
 // The derived fields of one entry whose lines, reversing entry and source rows are known.
-std::expected<void, std::string> finish_entry(LocalJournalEntry& e, const SourceRows& sources,
-                                              std::int64_t journal_receipts, bool has_own_links) {
+Outcome<void> finish_entry(LocalJournalEntry& e, const SourceRows& sources, std::int64_t journal_receipts,
+                           bool has_own_links) {
   const std::string& source = e.reversal_of_id ? *e.reversal_of_id : e.id;
   SourceDisplay display{e, e.description, std::nullopt, true, 0};
   for (const auto& rows : sources) rows->apply(source, display);
@@ -171,23 +172,22 @@ bool correction_candidate(const LocalJournalEntry& e) {
 
 }  // namespace
 
-std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry(sql::Connection& db,
-                                                                                 const std::string& tenant_id,
-                                                                                 const std::string& entry_id) {
+Outcome<std::vector<LocalJournalEntry>> load_one_stored_entry(sql::Connection& db, const std::string& tenant_id,
+                                                              const std::string& entry_id) {
   std::vector<LocalJournalEntry> out;
   {
     auto st = db.prepare(kOneEntry);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(entry_id, tenant_id);
     auto has = st->step();
-    if (!has) return db_failure(has.error());
+    if (!has) return std::unexpected(has.error());
     if (!*has) return out;
     if (auto r = sql::read_columns(*st, kStoredEntry, out.emplace_back()); !r) return db_failure(r.error());
   }
   LocalJournalEntry& e = out.front();
   {
     auto st = db.prepare(kLinesOfEntry);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, entry_id);
     auto r = each_row(*st, [&](const sql::Statement& row) {
       return sql::read_columns(row, kStoredLine, e.lines.emplace_back());
@@ -196,7 +196,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry
   }
   {
     auto st = db.prepare(kReversingEntry);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(entry_id, tenant_id);
     auto has = st->step();
     if (!has) return db_failure(has.error());
@@ -213,9 +213,8 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry
   return out;
 }
 
-std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,
-                                                                          const std::string& tenant_id,
-                                                                          const std::string& entry_id) {
+Outcome<std::vector<LocalJournalEntry>> load_one_entry(sql::Connection& db, const std::string& tenant_id,
+                                                       const std::string& entry_id) {
   auto out = load_one_stored_entry(db, tenant_id, entry_id);
   if (!out || out->empty()) return out;
   LocalJournalEntry& e = out->front();
@@ -225,14 +224,14 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::C
   std::int64_t journal_receipts = 0;
   {
     auto st = db.prepare(kJournalReceiptsOfEntry);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant_id, entry_id);
     auto r = read_each<EntryCount>(*st, [&](EntryCount row) { journal_receipts = row.count; });
     if (!r) return std::unexpected(std::move(r.error()));
   }
   // EXISTS always answers an integer.
   auto linked = sql::query_int64(db, kEntryHasLinks, tenant_id, entry_id);
-  if (!linked) return db_failure(linked.error());
+  if (!linked) return std::unexpected(linked.error());
   if (auto r = finish_entry(e, *sources, journal_receipts, *linked != 0); !r) return std::unexpected(std::move(r.error()));
   auto allowed =
       metadata_correction_allowed(db, tenant_id, e.fiscal_year_id, e.status, e.reversal_of_id, e.reversed_by_id);
@@ -250,8 +249,8 @@ bool EntrySelection::keeps(std::string_view fiscal_year, bool has_fiscal_year, s
   return true;
 }
 
-std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(
-    sql::Connection& db, const std::string& tenant_id, const EntrySelection& selection) {
+Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection& db, const std::string& tenant_id,
+                                                                const EntrySelection& selection) {
   std::vector<LocalJournalEntry> out;
   // Keyed by views into the entries' own ids, which stay in place once sorted.
   std::unordered_map<std::string_view, std::size_t> index_of;
@@ -276,7 +275,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     std::unordered_set<std::string, TextHash, std::equal_to<>> on_account;
     if (selection.account_id) {
       auto st = db.prepare(kEntriesOnAccount);
-      if (!st) return db_failure(st.error());
+      if (!st) return std::unexpected(st.error());
       st->bind(1, *selection.account_id);
       auto ids = sql::read_column<std::string>(*st);
       if (!ids) return db_failure(ids.error());
@@ -284,7 +283,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
     }
     std::vector<std::string> others;
     auto entries = db.prepare(kEntriesOfTenant);
-    if (!entries) return db_failure(entries.error());
+    if (!entries) return std::unexpected(entries.error());
     entries->bind(1, tenant_id);
     // The selection is tested on views into the row; only the entries it
     // keeps are read further.
@@ -335,7 +334,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
 
     std::vector<std::vector<std::int64_t>> line_indexes(out.size());
     auto lines = db.prepare(kAllLines);
-    if (!lines) return db_failure(lines.error());
+    if (!lines) return std::unexpected(lines.error());
     // The lines of one entry are mostly stored next to each other: the owner
     // of the previous line is tried first.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -398,7 +397,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   // The reversing entry may lie outside the selection; read all of them.
   {
     auto st = db.prepare(kReversalsOfTenant);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto r = read_each<TextPair>(*st, [&](TextPair row) {
       auto it = index_of.find(row.first);
@@ -413,7 +412,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   std::unordered_map<std::string, std::int64_t> journal_receipts;
   {
     auto st = db.prepare(kJournalReceiptsOfTenant);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto r =
         read_each<EntryCount>(*st, [&](EntryCount row) { journal_receipts[std::move(row.entry_id)] = row.count; });
@@ -422,7 +421,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   std::unordered_map<std::string, bool> linked;
   {
     auto st = db.prepare(kLinkedEntriesOfTenant);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto ids = sql::read_column<std::string>(*st);
     if (!ids) return db_failure(ids.error());
@@ -431,7 +430,7 @@ std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entri
   std::unordered_map<std::string, bool> open_year;
   {
     auto st = db.prepare(kFiscalYearsOfTenant);
-    if (!st) return db_failure(st.error());
+    if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto r = read_each<TextPair>(*st, [&](TextPair row) { open_year[std::move(row.first)] = row.second == "open"; });
     if (!r) return std::unexpected(std::move(r.error()));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "journal/journal_records.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::journal {
@@ -32,21 +33,19 @@ struct EntrySelection {
 // The tenant's entries that the selection keeps, newest booking date first,
 // then the greatest created_at text, then the greatest id (so that ties have
 // a fixed order).
-std::expected<std::vector<LocalJournalEntry>, std::string> load_all_tenant_entries(
-    sql::Connection& db, const std::string& tenant_id, const EntrySelection& selection = {});
+Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection& db, const std::string& tenant_id,
+                                                                const EntrySelection& selection = {});
 
 // The one entry as stored, for the writers' tests: its columns (the stored
 // description, no display reference), its lines with account number and
 // name, the entry that reverses it and its total. No receipt count, no
 // correction flag, nothing read from source links. Empty when the tenant has
 // none with this id; a total beyond the 64-bit range fails as in load_one_entry.
-std::expected<std::vector<LocalJournalEntry>, std::string> load_one_stored_entry(sql::Connection& db,
-                                                                                 const std::string& tenant_id,
-                                                                                 const std::string& entry_id);
+Outcome<std::vector<LocalJournalEntry>> load_one_stored_entry(sql::Connection& db, const std::string& tenant_id,
+                                                              const std::string& entry_id);
 
 // The one entry (empty vector when the tenant has none with this id).
-std::expected<std::vector<LocalJournalEntry>, std::string> load_one_entry(sql::Connection& db,
-                                                                          const std::string& tenant_id,
-                                                                          const std::string& entry_id);
+Outcome<std::vector<LocalJournalEntry>> load_one_entry(sql::Connection& db, const std::string& tenant_id,
+                                                       const std::string& entry_id);
 
 }  // namespace vt::journal

@@ -12,10 +12,9 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<std::string>;
+using Refusal = std::unexpected<Failure>;
 
-Refusal text(std::string_view t) { return Refusal(std::string(t)); }
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+Refusal text(std::string_view t) { return Refusal(Failure::refused(t)); }
 
 constexpr std::int64_t kMaxReceiptBytes = 26'214'400;
 
@@ -36,8 +35,7 @@ std::vector<JournalLineInput> journal_line_inputs_from_entry(const std::vector<L
   return out;
 }
 
-std::expected<LocalJournalEntry, std::string> post_journal_entry(const Session& session,
-                                                                 const std::string& entry_id) {
+Outcome<LocalJournalEntry> post_journal_entry(const Session& session, const std::string& entry_id) {
   auto& db = session.db();
   const AccessContext& access = session.access;
   auto current = load_stored_journal_entry(db, access.tenant_id, entry_id);
@@ -58,18 +56,18 @@ std::expected<LocalJournalEntry, std::string> post_journal_entry(const Session& 
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   auto changed = sql::execute(db,
                               "UPDATE local_accounting_journal_entries SET status = 'posted', posted_at = ?1 "
                               "WHERE id = ?2 AND tenant_id = ?3 AND status = 'draft'",
                               now, entry_id, access.tenant_id);
-  if (!changed) return db_failure(changed.error());
+  if (!changed) return std::unexpected(changed.error());
   if (*changed != 1) return text(journal_text::kPostStatusChanged);
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
     return Refusal(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));
@@ -77,10 +75,10 @@ std::expected<LocalJournalEntry, std::string> post_journal_entry(const Session& 
   return std::move(**loaded);
 }
 
-std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
-    const Session& session, const std::string& entry_id, const JournalDraftInput& input,
-    const std::vector<attachments::PreparedJournalAttachment>& receipts,
-    const std::function<void()>& on_committed) {
+Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const std::string& entry_id,
+                                                  const JournalDraftInput& input,
+                                                  const std::vector<attachments::PreparedJournalAttachment>& receipts,
+                                                  const std::function<void()>& on_committed) {
   auto& db = session.db();
   const AccessContext& access = session.access;
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
@@ -95,7 +93,7 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_accounting_journal_entries "
                             "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
@@ -105,7 +103,7 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
                             journal::trimmed(input.description), journal::trimmed_or_null(input.reference),
                             journal::trimmed_or_null(input.note), now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Refusal(std::move(r.error()));
   for (const auto& receipt : receipts) {
     if (auto r = sql::execute(
@@ -118,7 +116,7 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
             receipt.media_type, receipt.plaintext_size, receipt.crypto_version, receipt.key_version,
             sql::Blob{receipt.nonce}, sql::Blob{receipt.plaintext_sha256}, access.user_id, now);
         !r)
-      return db_failure(r.error());
+      return std::unexpected(r.error());
     if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal_attachment.ready",
                                             receipt.attachment_id, now);
         !r)
@@ -128,7 +126,7 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
                                           std::nullopt, now);
       !r)
     return Refusal(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   if (on_committed) on_committed();
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
@@ -137,8 +135,7 @@ std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
   return std::move(**loaded);
 }
 
-std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(const Session& session,
-                                                                                 const JournalDraftInput& input) {
+Outcome<LocalJournalEntry> post_new_journal_entry_with_new_id(const Session& session, const JournalDraftInput& input) {
   return post_new_journal_entry(session, new_uuid_v4(), input, {});
 }
 

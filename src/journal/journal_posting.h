@@ -13,22 +13,21 @@
 #include "database/store.h"
 #include "journal/journal_records.h"
 #include "phase6_attachments/prepared_journal_attachments.h"
+#include "shared/failure.h"
 
 namespace vt {
 
-std::expected<LocalJournalEntry, std::string> post_journal_entry(const Session& session,
-                                                                 const std::string& entry_id);
+Outcome<LocalJournalEntry> post_journal_entry(const Session& session, const std::string& entry_id);
 
 // `on_committed` runs on the line right after the COMMIT succeeded, before
 // anything else can fail: the receipts' owner marks their files kept there.
-std::expected<LocalJournalEntry, std::string> post_new_journal_entry(
-    const Session& session, const std::string& entry_id, const JournalDraftInput& input,
-    const std::vector<attachments::PreparedJournalAttachment>& receipts,
-    const std::function<void()>& on_committed = {});
+Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const std::string& entry_id,
+                                                  const JournalDraftInput& input,
+                                                  const std::vector<attachments::PreparedJournalAttachment>& receipts,
+                                                  const std::function<void()>& on_committed = {});
 
 // post_new_journal_entry with a fresh id and no receipts.
-std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_new_id(const Session& session,
-                                                                                 const JournalDraftInput& input);
+Outcome<LocalJournalEntry> post_new_journal_entry_with_new_id(const Session& session, const JournalDraftInput& input);
 
 // The lines of a loaded entry as inputs, in line order.
 std::vector<JournalLineInput> journal_line_inputs_from_entry(const std::vector<LocalJournalLine>& lines);

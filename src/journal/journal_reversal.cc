@@ -11,10 +11,9 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<std::string>;
+using Refusal = std::unexpected<Failure>;
 
-Refusal text(std::string_view t) { return Refusal(std::string(t)); }
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+Refusal text(std::string_view t) { return Refusal(Failure::refused(t)); }
 
 constexpr const char* kInsertCounterEntry =
     "INSERT INTO local_accounting_journal_entries "
@@ -35,10 +34,9 @@ std::vector<JournalLineInput> mirror_journal_lines(const std::vector<JournalLine
   return out;
 }
 
-std::expected<std::string, std::string> create_reversal_entry(sql::Connection& db, const AccessContext& access,
-                                                              const LocalJournalEntry& reversed,
-                                                              const std::string& reason, const std::string& booked_on,
-                                                              const std::string& fiscal_year_id) {
+Outcome<std::string> create_reversal_entry(sql::Connection& db, const AccessContext& access,
+                                           const LocalJournalEntry& reversed, const std::string& reason,
+                                           const std::string& booked_on, const std::string& fiscal_year_id) {
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
   const auto lines = mirror_journal_lines(journal_line_inputs_from_entry(reversed.lines));
@@ -46,10 +44,10 @@ std::expected<std::string, std::string> create_reversal_entry(sql::Connection& d
   if (auto r = sql::execute(db, kInsertCounterEntry, entry_id, access.tenant_id, fiscal_year_id, booked_on,
                             "Storno: " + trimmed_reason, reversed.reference, reversed.note, reversed.id, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = insert_journal_line(db, entry_id, lines); !r) return Refusal(std::move(r.error()));
   auto changed = sql::execute(db, kMarkReversed, reversed.id, access.tenant_id);
-  if (!changed) return db_failure(changed.error());
+  if (!changed) return std::unexpected(changed.error());
   if (*changed != 1) return text(journal_text::kReverseStatusChanged);
   if (auto r = insert_journal_audit_event(db, access.tenant_id, reversed.id, access.user_id, "journal.reversed",
                                           trimmed_reason, now);
@@ -62,9 +60,8 @@ std::expected<std::string, std::string> create_reversal_entry(sql::Connection& d
   return entry_id;
 }
 
-std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Session& session,
-                                                                    const std::string& entry_id,
-                                                                    const std::string& reason) {
+Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const std::string& entry_id,
+                                                 const std::string& reason) {
   auto& db = session.db();
   const AccessContext& access = session.access;
   const std::string today = utc_date_text(now());
@@ -81,7 +78,7 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Sessio
                                    "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind IN "
                                    "('creditor_document', 'creditor_payment', 'reimbursement_payment'))",
                                    access.tenant_id, entry_id);
-  if (!creditor) return db_failure(creditor.error());
+  if (!creditor) return std::unexpected(creditor.error());
   if (*creditor != 0) return text(journal_text::kCreditorProcess);
   auto live_payment = sql::query_int64(db,
                                        "SELECT EXISTS(SELECT 1 FROM local_journal_source_references source "
@@ -91,13 +88,13 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Sessio
                                        "WHERE source.tenant_id = ?1 AND source.entry_id = ?2 "
                                        "AND source.source_kind = 'wbs_sales_document')",
                                        access.tenant_id, entry_id);
-  if (!live_payment) return db_failure(live_payment.error());
+  if (!live_payment) return std::unexpected(live_payment.error());
   if (*live_payment != 0) return text(journal_text::kWbsPaymentFirst);
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
   if (!year) return Refusal(std::move(year.error()));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   auto counter_id = create_reversal_entry(db, access, entry, reason, today, year->fiscal_year_id);
   if (!counter_id) return Refusal(std::move(counter_id.error()));
   const std::string stamp = unix_seconds_text();
@@ -108,7 +105,7 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Sessio
                             "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_payment')",
                             access.tenant_id, entry_id, *counter_id);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = sql::execute(db,
                             "UPDATE local_wbs_sales_documents SET lifecycle_status = 'booking_draft', posted_at = NULL, "
                             "reversed_at = ?3, updated_by = ?4, updated_at = ?3 "
@@ -117,7 +114,7 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Sessio
                             "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_document')",
                             access.tenant_id, entry_id, stamp, access.user_id);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = sql::execute(db,
                             "UPDATE local_wbs_revenue_drafts SET draft_status = 'draft', updated_by = ?4, "
                             "updated_at = ?3 "
@@ -126,8 +123,8 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Sessio
                             "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_document')",
                             access.tenant_id, entry_id, stamp, access.user_id);
       !r)
-    return db_failure(r.error());
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+    return std::unexpected(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto counter = load_journal_entry(db, access.tenant_id, *counter_id);
   if (!counter) return Refusal(std::move(counter.error()));
@@ -135,9 +132,8 @@ std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Sessio
   return std::move(**counter);
 }
 
-std::expected<void, AccountingError> reverse_journal_entry_with_event(sql::Connection& db,
-                                                                      const LocalJournalEntry& reversed,
-                                                                      const ReversalWithEvent& values) {
+Outcome<void> reverse_journal_entry_with_event(sql::Connection& db, const LocalJournalEntry& reversed,
+                                               const ReversalWithEvent& values) {
   using Refusal = std::unexpected<AccountingError>;
   if (reversed.status != "posted" || reversed.reversal_of_id || reversed.reversed_by_id)
     return Refusal(AccountingError::AccountingPeriodClosed);

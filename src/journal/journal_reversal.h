@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "authorization/session.h"
-#include "shared/accounting_error.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
+#include "shared/accounting_error.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -19,18 +20,16 @@ namespace vt {
 // creditor processes and WBS invoices that still have a live local payment;
 // puts the WBS records the entry had booked back to their unbooked states.
 // Gives the counter-entry.
-std::expected<LocalJournalEntry, std::string> reverse_journal_entry(const Session& session,
-                                                                    const std::string& entry_id,
-                                                                    const std::string& reason);
+Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const std::string& entry_id,
+                                                 const std::string& reason);
 
 // Writes the counter-entry inside the caller's transaction (never begins,
 // commits or rolls back). The caller has settled that the entry is the
 // access tenant's, the reason is not blank and the date lies in that open
 // fiscal year. Gives the counter-entry's id; on failure the caller rolls back.
-std::expected<std::string, std::string> create_reversal_entry(sql::Connection& db, const AccessContext& access,
-                                                              const LocalJournalEntry& reversed,
-                                                              const std::string& reason, const std::string& booked_on,
-                                                              const std::string& fiscal_year_id);
+Outcome<std::string> create_reversal_entry(sql::Connection& db, const AccessContext& access,
+                                           const LocalJournalEntry& reversed, const std::string& reason,
+                                           const std::string& booked_on, const std::string& fiscal_year_id);
 
 // The reopening of a closed year reverses its closing and opening entries
 // with every value given by the caller, and a third audit event.
@@ -49,9 +48,8 @@ struct ReversalWithEvent {
 
 // AccountingPeriodClosed when the entry is not in a reversible state;
 // InvalidDoubleEntry for every validation or store failure.
-std::expected<void, AccountingError> reverse_journal_entry_with_event(sql::Connection& db,
-                                                                      const LocalJournalEntry& reversed,
-                                                                      const ReversalWithEvent& values);
+Outcome<void> reverse_journal_entry_with_event(sql::Connection& db, const LocalJournalEntry& reversed,
+                                               const ReversalWithEvent& values);
 
 std::vector<JournalLineInput> mirror_journal_lines(const std::vector<JournalLineInput>& lines);
 

@@ -11,44 +11,40 @@
 #include <vector>
 
 #include "journal/journal_records.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
 
 // The tenant's entry with that id, with its lines and derived display values;
 // nothing when the tenant has no such entry (another tenant's id included).
-std::expected<std::optional<LocalJournalEntry>, std::string> load_journal_entry(sql::Connection& db,
-                                                                                const std::string& tenant_id,
-                                                                                const std::string& entry_id);
+Outcome<std::optional<LocalJournalEntry>> load_journal_entry(sql::Connection& db, const std::string& tenant_id,
+                                                             const std::string& entry_id);
 
 // The same entry as stored, for a writer that tests it before changing it:
 // its columns (the stored description), lines, reversing entry and total;
 // no display value, receipt count or correction flag is derived. An entry
 // whose total is beyond the 64-bit range fails as in load_journal_entry.
-std::expected<std::optional<LocalJournalEntry>, std::string> load_stored_journal_entry(sql::Connection& db,
-                                                                                       const std::string& tenant_id,
-                                                                                       const std::string& entry_id);
+Outcome<std::optional<LocalJournalEntry>> load_stored_journal_entry(sql::Connection& db, const std::string& tenant_id,
+                                                                    const std::string& entry_id);
 
 // Writes the lines of one entry with line_index 0, 1, ... in input order and
 // a fresh id each. No checks of its own beyond the table's constraints.
-std::expected<void, std::string> insert_journal_line(sql::Connection& db, const std::string& entry_id,
-                                                     const std::vector<JournalLineInput>& lines);
+Outcome<void> insert_journal_line(sql::Connection& db, const std::string& entry_id,
+                                  const std::vector<JournalLineInput>& lines);
 
-std::expected<void, std::string> insert_journal_audit_event(sql::Connection& db, const std::string& tenant_id,
-                                                            const std::string& entry_id, const std::string& actor_id,
-                                                            const std::string& event_type,
-                                                            const std::optional<std::string>& details,
-                                                            const std::string& occurred_at);
+Outcome<void> insert_journal_audit_event(sql::Connection& db, const std::string& tenant_id, const std::string& entry_id,
+                                         const std::string& actor_id, const std::string& event_type,
+                                         const std::optional<std::string>& details, const std::string& occurred_at);
 
 // Sum of the debit amounts in line order; "Buchungsbetrag ist zu gross." on overflow.
-std::expected<std::int64_t, std::string> journal_entry_total_minor(const std::vector<LocalJournalLine>& lines);
+Outcome<std::int64_t> journal_entry_total_minor(const std::vector<LocalJournalLine>& lines);
 
 // True only for a posted entry without reversal links whose fiscal year is
 // the tenant's and open; reads the store only in that case.
-std::expected<bool, std::string> metadata_correction_allowed(sql::Connection& db, const std::string& tenant_id,
-                                                             const std::optional<std::string>& fiscal_year_id,
-                                                             const std::string& status,
-                                                             const std::optional<std::string>& reversal_of_id,
-                                                             const std::optional<std::string>& reversed_by_id);
+Outcome<bool> metadata_correction_allowed(sql::Connection& db, const std::string& tenant_id,
+                                          const std::optional<std::string>& fiscal_year_id, const std::string& status,
+                                          const std::optional<std::string>& reversal_of_id,
+                                          const std::optional<std::string>& reversed_by_id);
 
 }  // namespace vt

@@ -20,7 +20,7 @@ bool has_booking_date_form(std::string_view text) {
   return true;
 }
 
-std::expected<void, std::string> validate_journal_draft_input(const JournalDraftInput& input) {
+Outcome<void> validate_journal_draft_input(const JournalDraftInput& input) {
   if (!has_booking_date_form(input.booked_on)) return std::unexpected(std::string(journal_text::kDateInvalid));
   if (chart::trim_unicode_white_space(input.description).empty())
     return std::unexpected(std::string(journal_text::kDescriptionMissing));
@@ -44,22 +44,22 @@ std::expected<void, std::string> validate_journal_draft_input(const JournalDraft
   return {};
 }
 
-std::expected<void, std::string> check_journal_accounts_bookable(sql::Connection& db, const std::string& tenant_id,
-                                                                 const std::vector<JournalLineInput>& lines) {
+Outcome<void> check_journal_accounts_bookable(sql::Connection& db, const std::string& tenant_id,
+                                              const std::vector<JournalLineInput>& lines) {
   for (const auto& line : lines) {
     auto bookable = test_account_bookable(db, tenant_id, line.account_id);
     if (bookable) continue;
     // A store that cannot answer is not shown as a refused account.
-    if (bookable.error().kind == FailureKind::Store) return std::unexpected(std::move(bookable.error().text));
+    if (bookable.error().kind == FailureKind::Store) return std::unexpected(std::move(bookable.error()));
     // Unknown, inactive, group and foreign accounts all get the one sentence.
     return std::unexpected(std::string(journal_text::kAccountNotBookable));
   }
   return {};
 }
 
-std::expected<TenantFiscalYear, std::string> resolve_booking_fiscal_year(
-    sql::Connection& db, const std::string& tenant_id, const std::string& booked_on,
-    const std::optional<std::string>& existing_fiscal_year_id) {
+Outcome<TenantFiscalYear> resolve_booking_fiscal_year(sql::Connection& db, const std::string& tenant_id,
+                                                      const std::string& booked_on,
+                                                      const std::optional<std::string>& existing_fiscal_year_id) {
   auto loaded = load_active_fiscal_year(db, tenant_id);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   if (!*loaded) return std::unexpected(std::string(journal_text::kNoFiscalYear));

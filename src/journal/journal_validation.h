@@ -12,25 +12,26 @@
 
 #include "fiscal_years/fiscal_year.h"
 #include "journal/journal_records.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
 
 // Date form, text, line count, line sides, overflow and balance; reads nothing.
-std::expected<void, std::string> validate_journal_draft_input(const JournalDraftInput& input);
+Outcome<void> validate_journal_draft_input(const JournalDraftInput& input);
 
 // Every line's account (id as received, untrimmed) exists for the tenant, is
 // active and directly bookable: the chart's own check_account_bookable, line
 // by line, its refusals told as the journal's one account sentence and a
 // failed read as the store's text. An empty list passes.
-std::expected<void, std::string> check_journal_accounts_bookable(sql::Connection& db, const std::string& tenant_id,
-                                                                 const std::vector<JournalLineInput>& lines);
+Outcome<void> check_journal_accounts_bookable(sql::Connection& db, const std::string& tenant_id,
+                                              const std::vector<JournalLineInput>& lines);
 
 // The tenant's active fiscal year, which must be open, be the one the entry
 // already belongs to (when given) and contain the booking date.
-std::expected<TenantFiscalYear, std::string> resolve_booking_fiscal_year(
-    sql::Connection& db, const std::string& tenant_id, const std::string& booked_on,
-    const std::optional<std::string>& existing_fiscal_year_id);
+Outcome<TenantFiscalYear> resolve_booking_fiscal_year(sql::Connection& db, const std::string& tenant_id,
+                                                      const std::string& booked_on,
+                                                      const std::optional<std::string>& existing_fiscal_year_id);
 
 // The shape of `booked_on` alone: four digits, hyphen, two digits, hyphen, two digits.
 bool has_booking_date_form(std::string_view text);

@@ -9,7 +9,7 @@ namespace {
 
 // The `links` of one stored body: an object of texts. The other keys of the
 // workpaper are not looked at here.
-std::expected<bool, std::string> body_links(const std::string& body, const std::string& entry_id) {
+Outcome<bool> body_links(const std::string& body, const std::string& entry_id) {
   auto parsed = json::parse(body);
   if (!parsed) return std::unexpected(json_error_text(parsed.error()));
   const auto* object = parsed->object();
@@ -30,18 +30,17 @@ std::expected<bool, std::string> body_links(const std::string& body, const std::
 
 }  // namespace
 
-std::expected<bool, std::string> workpaper_links_draft(sql::Connection& db, const std::string& tenant_id,
-                                                       const std::string& entry_id) {
+Outcome<bool> workpaper_links_draft(sql::Connection& db, const std::string& tenant_id, const std::string& entry_id) {
   auto st = db.prepare("SELECT body FROM local_year_end_workpapers WHERE tenant_id=?1");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind(1, tenant_id);
   bool linked = false;
   while (true) {
     auto has = st->step();
-    if (!has) return std::unexpected(sqlite_error_text(has.error()));
+    if (!has) return std::unexpected(has.error());
     if (!*has) break;
     auto body = sql::text_column(*st, 0);
-    if (!body) return std::unexpected(sqlite_error_text(body.error()));
+    if (!body) return std::unexpected(body.error());
     auto r = body_links(*body, entry_id);
     if (!r) return r;
     linked = linked || *r;

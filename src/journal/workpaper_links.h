@@ -5,13 +5,13 @@
 #include <expected>
 #include <string>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::journal {
 
 // The store error's text, or the reader's text for a body that is not a
 // workpaper.
-std::expected<bool, std::string> workpaper_links_draft(sql::Connection& db, const std::string& tenant_id,
-                                                       const std::string& entry_id);
+Outcome<bool> workpaper_links_draft(sql::Connection& db, const std::string& tenant_id, const std::string& entry_id);
 
 }  // namespace vt::journal

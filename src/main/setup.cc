@@ -60,7 +60,8 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
 
   // Once per store, before the attachment store finishes interrupted
   // removals and staged receipts.
-  if (auto normalized = normalize_legacy_workspace(*store); !normalized) return std::unexpected(normalized.error());
+  if (auto normalized = normalize_legacy_workspace(*store); !normalized)
+    return std::unexpected(std::move(normalized.error().text));
   attachments::begin_storage_step();
   if (auto recovered = attachments::run_attachment_startup_recovery(store->data_dir, store->db); !recovered)
     return std::unexpected(attachments::attachment_error_text(recovered.error()));

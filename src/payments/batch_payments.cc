@@ -56,13 +56,13 @@ Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
   if (!parse_calendar_date(request.payment_date) || account.empty() || request.allocations.empty())
     return fail(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, request.payment_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(std::move(year.error()));
   const std::string now = unix_seconds_text();
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
-    return std::unexpected(bookable.error());
+    return std::unexpected(std::move(bookable.error()));
 
   std::set<std::string> targets;
   for (const auto& entry : request.allocations) targets.insert(entry.target_id);

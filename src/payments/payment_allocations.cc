@@ -60,7 +60,7 @@ Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db
       account.empty() || supplier.empty() || source.empty())
     return fail(AccountingError::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.payment_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(std::move(year.error()));
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
 
@@ -69,7 +69,7 @@ Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db
   if (auto active = is_active_supplier_contact(db, access.tenant_id, supplier); !active)
     return std::unexpected(active.error());
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
-    return std::unexpected(bookable.error());
+    return std::unexpected(std::move(bookable.error()));
   auto inserted = sql::execute(
       db,
       "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
@@ -142,7 +142,7 @@ Outcome<PaymentAllocationRecord> void_supplier_payment_allocation(sql::Connectio
   if (!allocation || !*allocation) return fail(AccountingError::CrossTenantReference);
   auto booked = booked_source_reference_exists(db, access.tenant_id, "payment_allocation", std::string(allocation_id),
                                                kPaymentCaseCodes);
-  if (!booked) return std::unexpected(booked.error());
+  if (!booked) return std::unexpected(std::move(booked.error()));
   if (*booked) return fail(AccountingError::AccountingReferenceInvalid);
   if ((*allocation)->voided_at) {
     if (!tx->commit()) return fail(AccountingError::InvalidDoubleEntry);

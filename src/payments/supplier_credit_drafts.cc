@@ -101,7 +101,7 @@ Outcome<OpenCreditDraft> open_credit_draft(sql::Connection& db, const AccessCont
   if (number.empty() || !parse_calendar_date(credit_date) || amount_minor < 1 || malformed)
     return fail(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, credit_date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(std::move(year.error()));
   std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
@@ -166,7 +166,7 @@ Outcome<SupplierCreditResult> create_standalone_supplier_credit_draft(sql::Conne
                                  account.empty(), input.supplier);
   if (!draft) return std::unexpected(draft.error());
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
-    return std::unexpected(bookable.error());
+    return std::unexpected(std::move(bookable.error()));
   std::optional<std::string> note;
   if (input.note) note = given(input.note);
   return insert_credit_draft(db, draft->tx, access, draft->fiscal_year_id,

@@ -6,9 +6,8 @@
 
 namespace vt::attachments {
 
-std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_receipts(
-    const Session& session, const JournalDraftInput& input,
-    const std::vector<NewJournalReceipt>& receipts) {
+Outcome<LocalJournalEntry> post_new_journal_entry_with_receipts(const Session& session, const JournalDraftInput& input,
+                                                                const std::vector<NewJournalReceipt>& receipts) {
   if (receipts.empty()) return post_new_journal_entry_with_new_id(session, input);
 
   const std::string entry_id = new_uuid_v4_simple();

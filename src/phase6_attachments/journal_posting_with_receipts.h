@@ -12,6 +12,7 @@
 #include "database/store.h"
 #include "journal/journal_records.h"
 #include "phase6_attachments/journal_attachments.h"
+#include "shared/failure.h"
 
 namespace vt::attachments {
 
@@ -19,8 +20,7 @@ namespace vt::attachments {
 // means the journal's own posting with a fresh id and nothing of the store.
 // The entry id of a posting with receipts is a UUID v4 as 32 lower-case
 // hexadecimal digits (the receipt store's id rule).
-std::expected<LocalJournalEntry, std::string> post_new_journal_entry_with_receipts(
-    const Session& session, const JournalDraftInput& input,
-    const std::vector<NewJournalReceipt>& receipts);
+Outcome<LocalJournalEntry> post_new_journal_entry_with_receipts(const Session& session, const JournalDraftInput& input,
+                                                                const std::vector<NewJournalReceipt>& receipts);
 
 }  // namespace vt::attachments

@@ -88,11 +88,11 @@ Outcome<BatchPaymentRead> read_batch_payment(sql::Connection& db, std::string_vi
   if (payment->amount_minor <= 0 || payment->posting_status != "draft") return fail(Kind::AccountingReferenceInvalid);
 
   auto bank = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "bank", "bank");
-  if (!bank) return std::unexpected(bank.error());
+  if (!bank) return std::unexpected(std::move(bank.error()));
   if (payable_account_id != nullptr) {
     auto payable = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "accounts_payable",
                                                     "accounts_payable");
-    if (!payable) return std::unexpected(payable.error());
+    if (!payable) return std::unexpected(std::move(payable.error()));
     *payable_account_id = std::move(*payable);
   }
   if (payment->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);
@@ -144,7 +144,7 @@ Outcome<PostingCasePlan> build_accrual_batch_payment_posting(sql::Connection& db
     if (auto ok = posted_source_reference_exists(db, std::string(tenant_id), std::string(fiscal_year_id), "AC-02",
                                                  "creditor_document", row.document_id);
         !ok)
-      return std::unexpected(ok.error());
+      return std::unexpected(std::move(ok.error()));
   }
   std::vector<std::string> debits(read->rows.size(), payable);
   return batch_plan(std::move(*read), payment_id, "AC-04 Sammelzahlung mehrerer Lieferantenrechnungen",

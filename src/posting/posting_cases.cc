@@ -132,7 +132,7 @@ Outcome<PostedDoubleEntry> run_engine(sql::Connection& db, const AccessContext& 
   auto plan = build(db, access.tenant_id, method.fiscal_year_id, event);
   if (!plan) return std::unexpected(plan.error());
   auto posted = post_double_entry(db, access, method.fiscal_year_id, std::string(code), plan->posting);
-  if (!posted) return std::unexpected(posted.error());
+  if (!posted) return std::unexpected(std::move(posted.error()));
   if (auto ok = run_follow_up(db, access, plan->follow_up, posted->entry_id); !ok) return std::unexpected(ok.error());
   if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
   return std::move(*posted);

@@ -75,7 +75,7 @@ Outcome<PostingCasePlan> build_accrual_supplier_invoice_posting(sql::Connection&
   auto expense = load_single_expense_coding_line(db, tenant_id, fiscal_year_id, document_id, header->total_minor);
   if (!expense) return std::unexpected(expense.error());
   auto payable = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "accounts_payable", "accounts_payable");
-  if (!payable) return std::unexpected(payable.error());
+  if (!payable) return std::unexpected(std::move(payable.error()));
 
   PostingCasePlan plan;
   plan.posting.booked_on = header->invoice_date;

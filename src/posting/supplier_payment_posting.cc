@@ -136,7 +136,7 @@ Outcome<SupplierPaymentPosting> build_supplier_payment_posting(sql::Connection& 
   if (!used) return std::unexpected(used.error());
   if (*used > allocation->original_amount_minor) return fail(Kind::AllocationExceedsAvailableAmount);
   auto bank = find_fiscal_year_default_account(db, access.tenant_id, method.fiscal_year_id, "bank", "bank");
-  if (!bank) return std::unexpected(bank.error());
+  if (!bank) return std::unexpected(std::move(bank.error()));
   if (payment->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);
 
   std::string debit_account;
@@ -149,7 +149,7 @@ Outcome<SupplierPaymentPosting> build_supplier_payment_posting(sql::Connection& 
       return fail(Kind::AccountingReferenceInvalid);
     auto payable = find_fiscal_year_default_account(db, access.tenant_id, method.fiscal_year_id, "accounts_payable",
                                                     "accounts_payable");
-    if (!payable) return std::unexpected(payable.error());
+    if (!payable) return std::unexpected(std::move(payable.error()));
     debit_account = std::move(*payable);
     description = "AC-03 Zahlung einer Lieferantenrechnung";
   } else {
@@ -182,17 +182,18 @@ Outcome<void> post_supplier_payment(sql::Connection& db, const AccessContext& ac
   if (!date) return fail(Kind::InvalidDoubleEntry);
   if (!*date) return fail(Kind::CrossTenantReference);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, **date);
-  if (!year) return std::unexpected(year.error());
+  if (!year) return std::unexpected(std::move(year.error()));
   if (year->fiscal_year_id != method.fiscal_year_id) return fail(Kind::FiscalYearAssignmentRequired);
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
-  if (auto gate = tenant_is_chf_not_vat_liable(db, access.tenant_id); !gate) return std::unexpected(gate.error());
+  if (auto gate = tenant_is_chf_not_vat_liable(db, access.tenant_id); !gate)
+    return std::unexpected(std::move(gate.error()));
   auto built = build_supplier_payment_posting(db, access, method, payment_id);
   if (!built) return std::unexpected(built.error());
   const std::string code = method.method == AccountingMethod::Accrual ? "AC-03" : "CA-03";
   auto posted = post_double_entry(db, access, method.fiscal_year_id, code, built->posting);
-  if (!posted) return std::unexpected(posted.error());
+  if (!posted) return std::unexpected(std::move(posted.error()));
   if (auto marked = mark_supplier_payment_posted(db, access, payment_id, posted->entry_id); !marked)
     return std::unexpected(marked.error());
   const std::string now = unix_seconds_text();

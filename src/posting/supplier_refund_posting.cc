@@ -157,11 +157,11 @@ Outcome<PostingCasePlan> build_accrual_supplier_refund_posting(sql::Connection& 
   if (auto booked = posted_source_reference_exists(db, std::string(tenant_id), std::string(fiscal_year_id), "AC-05",
                                                    "supplier_credit", row->supplier_credit_id);
       !booked)
-    return std::unexpected(booked.error());
+    return std::unexpected(std::move(booked.error()));
   auto bank = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "bank", "bank");
-  if (!bank) return std::unexpected(bank.error());
+  if (!bank) return std::unexpected(std::move(bank.error()));
   auto payable = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "accounts_payable", "accounts_payable");
-  if (!payable) return std::unexpected(payable.error());
+  if (!payable) return std::unexpected(std::move(payable.error()));
   if (row->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);
 
   auto allocated = sql::query_int64(db,
@@ -255,7 +255,7 @@ Outcome<PostingCasePlan> build_cash_supplier_refund_posting(sql::Connection& db,
   auto expense = load_single_expense_coding_line(db, tenant_id, fiscal_year_id, origin, lines->front().amount_minor);
   if (!expense) return std::unexpected(expense.error());
   auto bank = find_fiscal_year_default_account(db, tenant_id, fiscal_year_id, "bank", "bank");
-  if (!bank) return std::unexpected(bank.error());
+  if (!bank) return std::unexpected(std::move(bank.error()));
   if (row->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);
 
   return refund_plan(std::move(row->payment_date), kCashRefundDescription, std::move(*bank), std::move(*expense),

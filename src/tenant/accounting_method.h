@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -16,7 +17,7 @@ inline constexpr const char* kAccountingMethodNotSupportedText =
 
 // Exactly "accrual", "cash", "income_expense" or "cash_book", byte for byte
 // (no trimming, no case folding); else kAccountingMethodNotSupportedText.
-std::expected<void, std::string> validate_accounting_method(std::string_view method);
+Outcome<void> validate_accounting_method(std::string_view method);
 
 // What the profile row of a year says about its method. Callers disagree on
 // what a missing row or a missing method means, so both stay visible here
@@ -38,13 +39,13 @@ struct StoredAccountingMethod {
 // The `accounting_method` of the tenant's profile row for the year with
 // profile version 1. One single-row query, no transaction, writes nothing.
 // Error: the database text.
-std::expected<StoredAccountingMethod, std::string> read_fiscal_year_accounting_method(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+Outcome<StoredAccountingMethod> read_fiscal_year_accounting_method(sql::Connection& db, std::string_view tenant_id,
+                                                                   std::string_view fiscal_year_id);
 
 // The same as the guards use it: the stored text, or nothing when the column
 // is NULL; a missing row fails with the binding's text ("Query returned no
 // rows"), like any failed read.
-std::expected<std::optional<std::string>, std::string> load_fiscal_year_accounting_method(
-    sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id);
+Outcome<std::optional<std::string>> load_fiscal_year_accounting_method(sql::Connection& db, std::string_view tenant_id,
+                                                                       std::string_view fiscal_year_id);
 
 }  // namespace vt

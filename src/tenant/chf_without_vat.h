@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shared/accounting_error.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -15,14 +16,14 @@ namespace vt {
 // `vat_status` 'not_liable'; false when either row is missing or differs.
 // Reads only and opens no transaction, so it sees the caller's writes.
 // Error: the database text.
-std::expected<bool, std::string> tenant_books_chf_without_vat(sql::Connection& db, std::string_view tenant_id);
+Outcome<bool> tenant_books_chf_without_vat(sql::Connection& db, std::string_view tenant_id);
 
 // The posting cases' form: false and a failed read are both
 // AccountingReferenceInvalid.
-std::expected<void, AccountingError> tenant_is_chf_not_vat_liable(sql::Connection& db, std::string_view tenant_id);
+Outcome<void> tenant_is_chf_not_vat_liable(sql::Connection& db, std::string_view tenant_id);
 
 // The revenue bookings' form: false is VatProcessingNotConfigured, a failed
 // read AccountingReferenceInvalid.
-std::expected<void, AccountingError> is_chf_tenant_without_vat(sql::Connection& db, std::string_view tenant_id);
+Outcome<void> is_chf_tenant_without_vat(sql::Connection& db, std::string_view tenant_id);
 
 }  // namespace vt

@@ -12,9 +12,7 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<std::string>;
-
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+using Refusal = std::unexpected<Failure>;
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -27,8 +25,8 @@ std::string opening_booking_label(std::string_view starts_on) {
   return std::string(starts_on);
 }
 
-std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& session,
-                                                                       const CompleteLocalOpeningBookingSetupInput& input) {
+Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
+                                                    const CompleteLocalOpeningBookingSetupInput& input) {
   LocalStore& store = session.store;
   sql::Connection& db = store.db;
   const AccessContext& access = session.access;
@@ -52,7 +50,7 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_accounting_journal_entries "
                             "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, document_number, "
@@ -61,7 +59,7 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
                             entry_id, access.tenant_id, year->fiscal_year_id, draft.booked_on, draft.description,
                             draft.reference, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
@@ -73,14 +71,14 @@ std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& 
                               "UPDATE local_tenant_profiles SET setup_status = 'ready', updated_at = ?2 "
                               "WHERE tenant_id = ?1",
                               access.tenant_id, now);
-  if (!profile) return db_failure(profile.error());
+  if (!profile) return std::unexpected(profile.error());
   auto setup = sql::execute(db,
                             "UPDATE local_tenant_setup SET setup_status = 'ready', updated_at = ?2 "
                             "WHERE tenant_id = ?1 AND setup_status = 'opening_booking_required'",
                             access.tenant_id, now);
-  if (!setup) return db_failure(setup.error());
+  if (!setup) return std::unexpected(setup.error());
   if (*setup != 1) return Refusal(kNoOpeningBookingPendingText);
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));

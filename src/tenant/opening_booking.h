@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "authorization/session.h"
-#include "shared/decode.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
+#include "shared/decode.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -36,7 +37,7 @@ std::string opening_booking_label(std::string_view starts_on);
 // writes the entry as posted with its lines and audit row and marks the
 // setup ready. Answers the entry as loaded.
 // The command's requirement has tested the book code.
-std::expected<LocalJournalEntry, std::string> complete_opening_booking(Session& session,
-                                                                       const CompleteLocalOpeningBookingSetupInput& input);
+Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
+                                                    const CompleteLocalOpeningBookingSetupInput& input);
 
 }  // namespace vt

@@ -30,22 +30,21 @@ void to_json(nlohmann::ordered_json& out, const TenantSetupStatus& status) {
   out["endsOn"] = text_or_null(status.ends_on);
 }
 
-std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Connection& db,
-                                                                      std::string_view tenant_id) {
+Outcome<TenantSetupStatus> load_tenant_setup_status(sql::Connection& db, std::string_view tenant_id) {
   TenantSetupStatus status;
 
   std::optional<std::string> profile_state;
   bool has_profile = false;
   {
     auto st = db.prepare("SELECT setup_status FROM local_tenant_profiles WHERE tenant_id = ?1");
-    if (!st) return std::unexpected(sqlite_error_text(st.error()));
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant_id);
     auto row = st->step();
-    if (!row) return std::unexpected(sqlite_error_text(row.error()));
+    if (!row) return std::unexpected(row.error());
     if (*row) {
       has_profile = true;
       auto stored = sql::nullable_text_column(*st, 0);
-      if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
+      if (!stored) return std::unexpected(stored.error());
       profile_state = std::move(*stored);
     }
   }
@@ -55,10 +54,10 @@ std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Conn
   {
     auto st = db.prepare(
         "SELECT setup_status, chart_template_id, opening_route FROM local_tenant_setup WHERE tenant_id = ?1");
-    if (!st) return std::unexpected(sqlite_error_text(st.error()));
+    if (!st) return std::unexpected(st.error());
     st->bind_all(tenant_id);
     auto row = st->step();
-    if (!row) return std::unexpected(sqlite_error_text(row.error()));
+    if (!row) return std::unexpected(row.error());
     if (*row) {
       struct Setup {
         std::optional<std::string> setup_status;
@@ -69,7 +68,7 @@ std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Conn
         }
       };
       auto stored = sql::read_row<Setup>(*st);
-      if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
+      if (!stored) return std::unexpected(stored.error());
       has_setup = true;
       setup_state = std::move(stored->setup_status);
       status.chart_template_id = std::move(stored->chart_template_id);

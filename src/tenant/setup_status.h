@@ -4,12 +4,12 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::tenant {
@@ -39,7 +39,6 @@ void to_json(nlohmann::ordered_json& out, const TenantSetupStatus& status);
 // in_progress when a setup row exists (the wizard can go on from its saved
 // fields) and as not_started when not. The saved fields are given whenever
 // they are stored. Reads only. Error: the database text.
-std::expected<TenantSetupStatus, std::string> load_tenant_setup_status(sql::Connection& db,
-                                                                      std::string_view tenant_id);
+Outcome<TenantSetupStatus> load_tenant_setup_status(sql::Connection& db, std::string_view tenant_id);
 
 }  // namespace vt::tenant

@@ -18,10 +18,8 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<std::string>;
+using Refusal = std::unexpected<Failure>;
 using Json = nlohmann::ordered_json;
-
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
 
 bool may_review(const Session& session) {
   const auto& granted = session.workspace.tenant().accounting_permissions;
@@ -36,24 +34,24 @@ std::optional<std::string> trimmed_or_null(const std::optional<std::string>& tex
 }
 
 // The active year, which must be the tenant's and open.
-std::expected<TenantFiscalYear, std::string> open_active_year(sql::Connection& db, std::string_view tenant_id) {
-  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return Refusal(accounting_error_text(r.error()));
+Outcome<TenantFiscalYear> open_active_year(sql::Connection& db, std::string_view tenant_id) {
+  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return Refusal(std::move(r.error()));
   auto year = load_active_fiscal_year(db, tenant_id);
   if (!year) return Refusal(std::move(year.error()));
-  if (!*year) return Refusal(accounting_error_text(AccountingError::FiscalYearAssignmentRequired));
+  if (!*year) return Refusal(AccountingError::FiscalYearAssignmentRequired);
   return std::move(**year);
 }
 
-std::expected<bool, std::string> profile_exists(sql::Connection& db, std::string_view tenant_id) {
+Outcome<bool> profile_exists(sql::Connection& db, std::string_view tenant_id) {
   auto found = sql::query_int64(db, "SELECT EXISTS(SELECT 1 FROM local_tenant_profiles WHERE tenant_id = ?1)",
                                 tenant_id);
-  if (!found) return db_failure(found.error());
+  if (!found) return std::unexpected(found.error());
   return *found != 0;
 }
 
 }  // namespace
 
-std::expected<Json, std::string> load_tenant_settings(const Session& session) {
+Outcome<Json> load_tenant_settings(const Session& session) {
   auto& db = session.db();
   Json out;
   out["tenantId"] = session.tenant_id();
@@ -71,19 +69,19 @@ std::expected<Json, std::string> load_tenant_settings(const Session& session) {
       "p.base_currency, s.vat_status, s.chart_template_id, s.opening_route "
       "FROM local_tenant_profiles p LEFT JOIN local_tenant_setup s ON s.tenant_id = p.tenant_id "
       "WHERE p.tenant_id = ?1");
-  if (!st) return db_failure(st.error());
+  if (!st) return std::unexpected(st.error());
   st->bind_all(session.tenant_id());
   auto has = st->step();
-  if (!has) return db_failure(has.error());
+  if (!has) return std::unexpected(has.error());
   if (*has) {
     auto name = sql::text_column(*st, 0);
-    if (!name) return db_failure(name.error());
+    if (!name) return std::unexpected(name.error());
     out["displayName"] = std::move(*name);
     const char* keys[] = {"organizationForm", "address",   "postalCode",      "locality",    "country",
                           "baseCurrency",     "vatStatus", "chartTemplateId", "openingRoute"};
     for (int i = 0; i < 9; ++i) {
       auto value = sql::nullable_text_column(*st, i + 1);
-      if (!value) return db_failure(value.error());
+      if (!value) return std::unexpected(value.error());
       out[keys[i]] = decode::Encoder<std::optional<std::string>>::write(*value);
     }
   }
@@ -103,8 +101,7 @@ std::expected<Json, std::string> load_tenant_settings(const Session& session) {
   return ordered;
 }
 
-std::expected<Json, std::string> update_tenant_profile(const Session& session,
-                                                       const UpdateLocalTenantProfileInput& input) {
+Outcome<Json> update_tenant_profile(const Session& session, const UpdateLocalTenantProfileInput& input) {
   auto& db = session.db();
   if (!may_review(session)) return Refusal(kReviewPermissionRequiredText);
   const std::string display_name(chart::trim_unicode_white_space(input.display_name));
@@ -118,7 +115,7 @@ std::expected<Json, std::string> update_tenant_profile(const Session& session,
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   if (auto r = sql::execute(db,
                             "UPDATE local_tenant_profiles SET display_name = ?2, address = ?3, postal_code = ?4, "
                             "locality = ?5, country = ?6, updated_at = ?7 WHERE tenant_id = ?1",
@@ -126,19 +123,19 @@ std::expected<Json, std::string> update_tenant_profile(const Session& session,
                             trimmed_or_null(input.postal_code), trimmed_or_null(input.locality),
                             trimmed_or_null(input.country), now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   FiscalYearAuditEvent event;
   event.tenant_id = session.tenant_id();
   event.fiscal_year_id = (*year)->fiscal_year_id;
   event.actor_id = session.user_id();
   event.action = "tenant_profile_updated";
   if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return load_tenant_settings(session);
 }
 
-std::expected<bool, std::string> fiscal_year_holds_bookings(sql::Connection& db, std::string_view tenant_id,
-                                                            std::string_view fiscal_year_id) {
+Outcome<bool> fiscal_year_holds_bookings(sql::Connection& db, std::string_view tenant_id,
+                                         std::string_view fiscal_year_id) {
   auto found = sql::query_int64(
       db,
       "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
@@ -147,12 +144,12 @@ std::expected<bool, std::string> fiscal_year_holds_bookings(sql::Connection& db,
       "OR EXISTS(SELECT 1 FROM local_cash_book_method_records WHERE tenant_id = ?1 AND fiscal_year_id = ?2) "
       "OR EXISTS(SELECT 1 FROM local_supplier_open_items WHERE tenant_id = ?1 AND fiscal_year_id = ?2)",
       tenant_id, fiscal_year_id);
-  if (!found) return db_failure(found.error());
+  if (!found) return std::unexpected(found.error());
   return *found != 0;
 }
 
-std::expected<Json, std::string> update_tenant_accounting_setup(const Session& session,
-                                                                const UpdateLocalTenantAccountingSetupInput& input) {
+Outcome<Json> update_tenant_accounting_setup(const Session& session,
+                                             const UpdateLocalTenantAccountingSetupInput& input) {
   auto& db = session.db();
   if (!may_review(session)) return Refusal(kReviewPermissionRequiredText);
   if (auto r = validate_accounting_method(input.accounting_method); !r) return Refusal(r.error());
@@ -171,13 +168,13 @@ std::expected<Json, std::string> update_tenant_accounting_setup(const Session& s
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   auto changed = sql::execute(db,
                               "UPDATE local_accounting_profiles SET accounting_method = ?4, updated_at = ?5 "
                               "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND profile_version = ?3",
                               session.tenant_id(), year->fiscal_year_id, 1, input.accounting_method, now);
-  if (!changed) return db_failure(changed.error());
-  if (*changed != 1) return Refusal(accounting_error_text(AccountingError::AccountingProfileConfigurationRequired));
+  if (!changed) return std::unexpected(changed.error());
+  if (*changed != 1) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
   FiscalYearAuditEvent event;
   event.tenant_id = session.tenant_id();
   event.fiscal_year_id = year->fiscal_year_id;
@@ -185,7 +182,7 @@ std::expected<Json, std::string> update_tenant_accounting_setup(const Session& s
   event.action = "tenant_accounting_setup_updated";
   event.detail = input.accounting_method;
   if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return load_tenant_settings(session);
 }
 

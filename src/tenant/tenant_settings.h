@@ -4,14 +4,14 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "authorization/session.h"
 #include "shared/decode.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -55,24 +55,24 @@ struct UpdateLocalTenantAccountingSetupInput {
 //  "openingRoute","setupStatus","fiscalYearId","accountingMethod","canEdit"}.
 // Without a profile row the name is the authorization's tenant name and the
 // stored fields are null. Reads only.
-std::expected<nlohmann::ordered_json, std::string> load_tenant_settings(const Session& session);
+Outcome<nlohmann::ordered_json> load_tenant_settings(const Session& session);
 
 // Review required. Texts trimmed, blank optionals stored as NULL; one
 // "tenant_profile_updated" audit row on the active year. Answers the
 // settings record.
-std::expected<nlohmann::ordered_json, std::string> update_tenant_profile(const Session& session,
-                                                                         const UpdateLocalTenantProfileInput& input);
+Outcome<nlohmann::ordered_json> update_tenant_profile(const Session& session,
+                                                      const UpdateLocalTenantProfileInput& input);
 
 // Review required; the active year must be open, the method one of the four
 // and fit the year's stored chart template, and the year must hold no
 // bookings yet (journal entries posted or reversed, method records, open
 // items): a change would reinterpret what is booked. The unchanged method
 // writes nothing. Answers the settings record.
-std::expected<nlohmann::ordered_json, std::string> update_tenant_accounting_setup(
-    const Session& session, const UpdateLocalTenantAccountingSetupInput& input);
+Outcome<nlohmann::ordered_json> update_tenant_accounting_setup(const Session& session,
+                                                               const UpdateLocalTenantAccountingSetupInput& input);
 
 // Whether the tenant's year holds anything booked (see above). Reads only.
-std::expected<bool, std::string> fiscal_year_holds_bookings(sql::Connection& db, std::string_view tenant_id,
-                                                            std::string_view fiscal_year_id);
+Outcome<bool> fiscal_year_holds_bookings(sql::Connection& db, std::string_view tenant_id,
+                                         std::string_view fiscal_year_id);
 
 }  // namespace vt

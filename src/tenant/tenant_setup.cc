@@ -20,9 +20,7 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<std::string>;
-
-Refusal db_failure(const sql::Error& e) { return Refusal(sqlite_error_text(e)); }
+using Refusal = std::unexpected<Failure>;
 
 constexpr std::array<std::string_view, 7> kOrganizationForms{
     "sole_proprietorship", "individual", "partnership", "gmbh", "ag", "association", "household"};
@@ -51,8 +49,7 @@ struct SetupPlan {
   std::vector<chart::ChartAccount> accounts;  // the validated list of the template path
 };
 
-std::expected<SetupPlan, std::string> plan_setup(const Session& session,
-                                                 const InitializeLocalTenantSetupInput& request) {
+Outcome<SetupPlan> plan_setup(const Session& session, const InitializeLocalTenantSetupInput& request) {
   auto& db = session.db();
   const LocalTenantSetupInput& in = request.input;
   SetupPlan plan;
@@ -64,7 +61,8 @@ std::expected<SetupPlan, std::string> plan_setup(const Session& session,
   plan.organization_form = in.organization_form;
   if (auto r = validate_accounting_method(request.accounting_method); !r) return Refusal(r.error());
   plan.accounting_method = request.accounting_method;
-  if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r) return Refusal(r.error());
+  if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r)
+    return Refusal(std::move(r.error()));
   plan.starts_on = in.starts_on;
   plan.ends_on = in.ends_on;
   if (in.opening_route == kOpeningBalancesPending) plan.setup_status = tenant::kSetupOpeningBookingRequired;
@@ -82,7 +80,7 @@ std::expected<SetupPlan, std::string> plan_setup(const Session& session,
     return Refusal(kTenantAlreadySetUpText);
   auto years = sql::query_int64(db, "SELECT COUNT(*) FROM local_tenant_fiscal_years WHERE tenant_id = ?1",
                                 session.tenant_id());
-  if (!years) return db_failure(years.error());
+  if (!years) return std::unexpected(years.error());
   if (*years != 0) return Refusal(kTenantHasFiscalYearsText);
 
   if (request.chart_selection) {
@@ -106,7 +104,7 @@ std::expected<SetupPlan, std::string> plan_setup(const Session& session,
     if (!accounts) return Refusal(std::move(accounts.error()));
     auto stored = sql::query_int64(
         db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1)", session.tenant_id());
-    if (!stored) return db_failure(stored.error());
+    if (!stored) return std::unexpected(stored.error());
     if (*stored != 0) return Refusal(kTemplateAlreadyStoredText);
     plan.chart = std::move(*resolved);
     plan.accounts = std::move(*accounts);
@@ -114,8 +112,8 @@ std::expected<SetupPlan, std::string> plan_setup(const Session& session,
   return plan;
 }
 
-std::expected<void, std::string> write_profile_and_year(sql::Connection& db, const SetupPlan& plan,
-                                                        const std::string& fiscal_year_id, const std::string& now) {
+Outcome<void> write_profile_and_year(sql::Connection& db, const SetupPlan& plan, const std::string& fiscal_year_id,
+                                     const std::string& now) {
   const std::string template_id = plan.chart ? plan.chart->selection.template_id : std::string(kStarterChartTemplateId);
   if (auto r = sql::execute(db,
                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, organization_form, address, "
@@ -129,7 +127,7 @@ std::expected<void, std::string> write_profile_and_year(sql::Connection& db, con
                             plan.tenant_id, plan.display_name, plan.organization_form, plan.address, plan.postal_code,
                             plan.locality, plan.country, plan.setup_status, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, "
                             "setup_status, created_at, updated_at) VALUES (?1, ?2, 'not_liable', ?3, ?4, ?5, ?5) "
@@ -138,40 +136,39 @@ std::expected<void, std::string> write_profile_and_year(sql::Connection& db, con
                             "setup_status = excluded.setup_status, updated_at = excluded.updated_at",
                             plan.tenant_id, template_id, plan.opening_route, plan.setup_status, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
                             "status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'open', ?5, ?5)",
                             fiscal_year_id, plan.tenant_id, plan.starts_on, plan.ends_on, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
                             "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id) DO UPDATE SET "
                             "fiscal_year_id = excluded.fiscal_year_id, updated_at = excluded.updated_at",
                             plan.tenant_id, fiscal_year_id, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, "
                             "profile_version, approval_state, created_at, updated_at) "
                             "VALUES (?1, ?2, ?3, 1, 'approved', ?4, ?4)",
                             plan.tenant_id, fiscal_year_id, plan.accounting_method, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   return {};
 }
 
-std::expected<void, std::string> write_chart_context(sql::Connection& db, const SetupPlan& plan,
-                                                     const std::string& fiscal_year_id,
-                                                     const std::string& chart_version_id, const std::string& now) {
+Outcome<void> write_chart_context(sql::Connection& db, const SetupPlan& plan, const std::string& fiscal_year_id,
+                                  const std::string& chart_version_id, const std::string& now) {
   if (auto r = sql::execute(db,
                             "INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, "
                             "chart_version_id, confirmed_by, confirmed_at, updated_by, updated_at) "
                             "VALUES (?1, ?2, ?3, 'system', ?4, 'system', ?4)",
                             plan.tenant_id, fiscal_year_id, chart_version_id, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   return {};
 }
 
@@ -179,13 +176,12 @@ bool is_constraint_failure(const sql::Error& e) { return (e.code & 0xff) == SQLI
 
 // The first text column of every row, in the query's order.
 template <class... A>
-std::expected<std::vector<std::string>, std::string> query_texts(sql::Connection& db, std::string_view text,
-                                                                 A&&... args) {
+Outcome<std::vector<std::string>> query_texts(sql::Connection& db, std::string_view text, A&&... args) {
   auto st = db.prepare(text);
-  if (!st) return db_failure(st.error());
+  if (!st) return std::unexpected(st.error());
   st->bind_all(std::forward<A>(args)...);
   auto out = sql::read_column<std::string>(*st);
-  if (!out) return db_failure(out.error());
+  if (!out) return std::unexpected(out.error());
   return std::move(*out);
 }
 
@@ -195,7 +191,7 @@ std::expected<std::vector<std::string>, std::string> query_texts(sql::Connection
 // is removed; one that is referenced refuses set-up. Accounts the tenant has
 // in any other version refuse it too, since the template's numbers would
 // collide with them.
-std::expected<void, std::string> remove_unreferenced_starter_chart(sql::Connection& db, const SetupPlan& plan) {
+Outcome<void> remove_unreferenced_starter_chart(sql::Connection& db, const SetupPlan& plan) {
   auto version_ids = query_texts(db,
                                  "SELECT chart_version_id FROM local_chart_versions WHERE tenant_id = ?1 "
                                  "AND source = 'local_starter_chart' ORDER BY chart_version_id",
@@ -213,27 +209,27 @@ std::expected<void, std::string> remove_unreferenced_starter_chart(sql::Connecti
                                   plan.tenant_id, account_id);
       if (!removed) {
         if (is_constraint_failure(removed.error())) return Refusal(kStarterChartInUseText);
-        return db_failure(removed.error());
+        return std::unexpected(removed.error());
       }
     }
     auto removed = sql::execute(db, "DELETE FROM local_chart_versions WHERE tenant_id = ?1 AND chart_version_id = ?2",
                                 plan.tenant_id, version_id);
     if (!removed) {
       if (is_constraint_failure(removed.error())) return Refusal(kStarterChartInUseText);
-      return db_failure(removed.error());
+      return std::unexpected(removed.error());
     }
   }
   auto remaining =
       sql::query_int64(db, "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1)", plan.tenant_id);
-  if (!remaining) return db_failure(remaining.error());
+  if (!remaining) return std::unexpected(remaining.error());
   if (*remaining != 0) return Refusal(kStarterChartInUseText);
   return {};
 }
 
 // The template path's chart: its own version, the validated accounts, the
 // year's defaults for the chart's default accounts and the stored selection.
-std::expected<void, std::string> write_template_chart(sql::Connection& db, const SetupPlan& plan,
-                                                      const std::string& fiscal_year_id, const std::string& now) {
+Outcome<void> write_template_chart(sql::Connection& db, const SetupPlan& plan, const std::string& fiscal_year_id,
+                                   const std::string& now) {
   const chart::ResolvedChart& resolved = *plan.chart;
   const std::string version_id = new_uuid_v4();
   if (auto r = sql::execute(db,
@@ -243,16 +239,16 @@ std::expected<void, std::string> write_template_chart(sql::Connection& db, const
                             version_id, plan.tenant_id, plan.user_id, now, resolved.selection.template_id,
                             resolved.selection.template_version);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   auto insert = db.prepare(
       "INSERT INTO local_accounting_accounts (id, tenant_id, chart_version_id, number, name, kind, is_active, "
       "is_directly_bookable, is_standard, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, 1, ?8, ?8)");
-  if (!insert) return db_failure(insert.error());
+  if (!insert) return std::unexpected(insert.error());
   for (const chart::ChartAccount& account : plan.accounts) {
-    if (auto r = insert->reset(); !r) return db_failure(r.error());
+    if (auto r = insert->reset(); !r) return std::unexpected(r.error());
     insert->bind_all(new_uuid_v4(), plan.tenant_id, version_id, account.number, account.name, account.kind,
                      account.directly_bookable ? 1 : 0, now);
-    if (auto r = insert->run(); !r) return db_failure(r.error());
+    if (auto r = insert->run(); !r) return std::unexpected(r.error());
   }
   if (auto r = write_chart_context(db, plan, fiscal_year_id, version_id, now); !r) return r;
 
@@ -266,11 +262,11 @@ std::expected<void, std::string> write_template_chart(sql::Connection& db, const
                                             "AND chart_version_id = ?2 AND number = ?3 "
                                             "AND is_active = 1 AND is_directly_bookable = 1",
                                             plan.tenant_id, version_id, d.account_number);
-    if (!account) return db_failure(account.error());
+    if (!account) return std::unexpected(account.error());
     if (!*account) return Refusal(missing_account);
     auto role = sql::query_optional_text(db, "SELECT role_id FROM account_roles WHERE role_key = ?1 AND is_active = 1",
                                          d.role_key);
-    if (!role) return db_failure(role.error());
+    if (!role) return std::unexpected(role.error());
     if (!*role) return Refusal("Die erforderliche Kontorolle " + d.role_key + " ist nicht verfügbar.");
     if (auto r = sql::execute(db,
                               "INSERT INTO account_role_assignments (assignment_id, tenant_id, fiscal_year_id, "
@@ -279,14 +275,14 @@ std::expected<void, std::string> write_template_chart(sql::Connection& db, const
                               new_uuid_v4(), plan.tenant_id, fiscal_year_id, version_id, **account, **role,
                               plan.user_id, now);
         !r)
-      return db_failure(r.error());
+      return std::unexpected(r.error());
     if (auto r = sql::execute(db,
                               "INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, "
                               "default_key, account_id, created_by, created_at, updated_by, updated_at) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?5, ?6)",
                               plan.tenant_id, fiscal_year_id, d.default_key, **account, plan.user_id, now);
         !r)
-      return db_failure(r.error());
+      return std::unexpected(r.error());
   }
 
   if (auto r = sql::execute(db,
@@ -297,23 +293,23 @@ std::expected<void, std::string> write_template_chart(sql::Connection& db, const
                             resolved.selection.template_version, chart::write_json(resolved.selection),
                             chart::write_json(resolved), plan.user_id, now);
       !r)
-    return db_failure(r.error());
+    return std::unexpected(r.error());
   return {};
 }
 
-std::expected<void, std::string> write_starter_chart(sql::Connection& db, const SetupPlan& plan,
-                                                     const std::string& fiscal_year_id, const std::string& now) {
+Outcome<void> write_starter_chart(sql::Connection& db, const SetupPlan& plan, const std::string& fiscal_year_id,
+                                  const std::string& now) {
   auto version = ensure_chart_version(db, plan.tenant_id, "local_setup", "system");
   if (!version) return Refusal(std::move(version.error()));
-  if (auto r = insert_starter_chart_accounts(db, plan.tenant_id, *version, now); !r) return r;
+  if (auto r = insert_starter_chart_accounts(db, plan.tenant_id, *version, now); !r)
+    return Refusal(std::move(r.error()));
   // The year needs its chart context, or neither its configuration check nor
   // the account commands find the chart the year books on.
   if (auto r = write_chart_context(db, plan, fiscal_year_id, *version, now); !r) return r;
   return assign_system_default_accounts(db, plan.tenant_id, fiscal_year_id, *version, "starter_template");
 }
 
-std::expected<void, std::string> write_audit(sql::Connection& db, const SetupPlan& plan,
-                                             const std::string& fiscal_year_id) {
+Outcome<void> write_audit(sql::Connection& db, const SetupPlan& plan, const std::string& fiscal_year_id) {
   const std::string chart_detail = plan.chart ? plan.chart->selection.template_id + "@" +
                                                     plan.chart->selection.template_version
                                               : std::string("starter_template");
@@ -333,7 +329,7 @@ std::expected<void, std::string> write_audit(sql::Connection& db, const SetupPla
       event.starts_on = plan.starts_on;
       event.ends_on = plan.ends_on;
     }
-    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return r;
+    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
   }
   return {};
 }
@@ -348,8 +344,8 @@ std::string_view normalized_organization_form(std::string_view form) {
   return form == "individual" ? std::string_view("sole_proprietorship") : form;
 }
 
-std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(const Session& session,
-                                                                      const InitializeLocalTenantSetupInput& request) {
+Outcome<TenantSetupStatus> initialize_tenant_setup(const Session& session,
+                                                   const InitializeLocalTenantSetupInput& request) {
   auto& db = session.db();
   if (std::ranges::find(session.workspace.tenant().accounting_permissions, kPermissionReview) ==
       session.workspace.tenant().accounting_permissions.end())
@@ -360,7 +356,7 @@ std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(const Sess
   const std::string now = unix_seconds_text();
   const std::string fiscal_year_id = new_uuid_v4();
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return db_failure(tx.error());
+  if (!tx) return std::unexpected(tx.error());
   if (plan->chart) {
     if (auto r = remove_unreferenced_starter_chart(db, *plan); !r) return Refusal(std::move(r.error()));
   }
@@ -369,7 +365,7 @@ std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(const Sess
                            : write_starter_chart(db, *plan, fiscal_year_id, now);
   if (!chart) return Refusal(std::move(chart.error()));
   if (auto r = write_audit(db, *plan, fiscal_year_id); !r) return Refusal(std::move(r.error()));
-  if (auto r = tx->commit(); !r) return db_failure(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return tenant::load_tenant_setup_status(db, session.tenant_id());
 }
 

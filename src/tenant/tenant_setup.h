@@ -5,16 +5,16 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "authorization/session.h"
 #include "chart_catalog_data/chart_records.h"
 #include "shared/decode.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 #include "tenant/setup_status.h"
 
@@ -96,7 +96,7 @@ using tenant::TenantSetupStatus;
 
 // The whole set-up for the verified user (who must hold review). Every input
 // check runs before the transaction; on any failure nothing stays written.
-std::expected<TenantSetupStatus, std::string> initialize_tenant_setup(const Session& session,
-                                                                      const InitializeLocalTenantSetupInput& request);
+Outcome<TenantSetupStatus> initialize_tenant_setup(const Session& session,
+                                                   const InitializeLocalTenantSetupInput& request);
 
 }  // namespace vt

@@ -9,7 +9,7 @@
 namespace vt {
 namespace {
 
-using Answer = std::expected<Json, std::string>;
+using Answer = Outcome<Json>;
 
 constexpr Requirement kOpeningBooking =
     requirement::kTenantRead.permission(PermissionRule::Book, journal_text::kManualBookingNotAllowed)
@@ -33,8 +33,8 @@ Answer update_local_tenant_accounting_setup(Session& session, UpdateLocalTenantA
   return update_tenant_accounting_setup(session, request);
 }
 
-std::expected<LocalJournalEntry, std::string> complete_local_opening_booking_setup(
-    Session& session, CompleteLocalOpeningBookingSetupInput request) {
+Outcome<LocalJournalEntry> complete_local_opening_booking_setup(Session& session,
+                                                                CompleteLocalOpeningBookingSetupInput request) {
   return complete_opening_booking(session, request);
 }
 

@@ -38,30 +38,29 @@ struct Candidate {
   std::string user_id;
 };
 
-std::string preparation_failed(const sql::Error& error) {
-  return std::string(kWorkspacePreparationFailedText) + sqlite_error_text(error);
+// A store failure while preparing the workspace, named as such.
+Failure preparation_failed(const sql::Error& error) {
+  return Failure::store(std::string(kWorkspacePreparationFailedText) + sqlite_error_text(error));
 }
 
 }  // namespace
 
-std::expected<void, std::string> set_active_workspace(sql::Connection& db, std::string_view user_id,
-                                                      std::string_view tenant_id) {
+Outcome<void> set_active_workspace(sql::Connection& db, std::string_view user_id, std::string_view tenant_id) {
   if (is_blank(user_id) || is_blank(tenant_id)) return std::unexpected(std::string(kWorkspaceInvalidText));
   auto r = sql::execute(db,
                         "INSERT INTO local_active_workspace (user_id, tenant_id, updated_at) VALUES (?1, ?2, ?3) "
                         "ON CONFLICT(user_id) DO UPDATE SET tenant_id=excluded.tenant_id, "
                         "updated_at=excluded.updated_at",
                         user_id, tenant_id, unix_seconds_text());
-  if (!r) return std::unexpected(sqlite_error_text(r.error()));
+  if (!r) return std::unexpected(r.error());
   return {};
 }
 
-std::expected<void, std::string> set_active_workspace(LocalStore& store, std::string_view user_id,
-                                                      std::string_view tenant_id) {
+Outcome<void> set_active_workspace(LocalStore& store, std::string_view user_id, std::string_view tenant_id) {
   return set_active_workspace(store.db, user_id, tenant_id);
 }
 
-std::expected<void, std::string> normalize_legacy_workspace(LocalStore& store) {
+Outcome<void> normalize_legacy_workspace(LocalStore& store) {
   auto done = is_legacy_workspace_normalized(store);
   if (!done) return std::unexpected(std::move(done.error()));
   if (*done) return {};
@@ -87,7 +86,7 @@ std::expected<void, std::string> normalize_legacy_workspace(LocalStore& store) {
     if (!done) return std::unexpected(preparation_failed(done.error()));
     if (candidates.size() == 1 && !is_blank(candidates.front().tenant_id)) {
       auto set = set_active_workspace(store.db, candidates.front().user_id, candidates.front().tenant_id);
-      if (!set) return std::unexpected(std::string(kWorkspacePreparationFailedText) + set.error());
+      if (!set) return std::unexpected(Failure::store(std::string(kWorkspacePreparationFailedText) + set.error().text));
     }
   }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "database/store.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -18,10 +19,8 @@ inline constexpr const char* kWorkspacePreparationFailedText =
 // Makes the tenant the user's active workspace (one row per user, time stamp
 // now). Blank ids are refused before any SQL with
 // "Die lokale Arbeitsumgebung ist nicht gültig."; else the database text.
-std::expected<void, std::string> set_active_workspace(sql::Connection& db, std::string_view user_id,
-                                                      std::string_view tenant_id);
-std::expected<void, std::string> set_active_workspace(LocalStore& store, std::string_view user_id,
-                                                      std::string_view tenant_id);
+Outcome<void> set_active_workspace(sql::Connection& db, std::string_view user_id, std::string_view tenant_id);
+Outcome<void> set_active_workspace(LocalStore& store, std::string_view user_id, std::string_view tenant_id);
 
 // Start-up, once per store (upgrade marker "legacy_workspace_normalized"):
 // stores written before workspaces existed hold authorizations but no active
@@ -31,6 +30,6 @@ std::expected<void, std::string> set_active_workspace(LocalStore& store, std::st
 // verifies it and refuses a workspace whose user the token does not confirm.
 // Workspace and marker are written in one transaction. Failures: the marker
 // operations' texts, else kWorkspacePreparationFailedText + the database text.
-std::expected<void, std::string> normalize_legacy_workspace(LocalStore& store);
+Outcome<void> normalize_legacy_workspace(LocalStore& store);
 
 }  // namespace vt

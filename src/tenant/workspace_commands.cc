@@ -14,16 +14,16 @@ bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") 
 
 // Before any local profile exists the authorization's name is all there is;
 // it is also the name the user knows the tenant by.
-std::expected<std::string, std::string> tenant_display_name(sql::Connection& db, const DesktopTenantAccess& tenant) {
+Outcome<std::string> tenant_display_name(sql::Connection& db, const DesktopTenantAccess& tenant) {
   if (!is_blank(tenant.display_name)) return tenant.display_name;
   auto stored =
       sql::query_optional_text(db, "SELECT display_name FROM local_tenant_profiles WHERE tenant_id = ?1", tenant.tenant_id);
-  if (!stored) return std::unexpected(sqlite_error_text(stored.error()));
+  if (!stored) return std::unexpected(stored.error());
   if (*stored && !is_blank(**stored)) return **stored;
   return tenant.tenant_id;
 }
 
-std::expected<LocalWorkspaceStatus, std::string> get_local_workspace_status(Session& session) {
+Outcome<LocalWorkspaceStatus> get_local_workspace_status(Session& session) {
   const auto& tenant = session.workspace.tenant();
   auto name = tenant_display_name(session.db(), tenant);
   if (!name) return std::unexpected(std::move(name.error()));
@@ -32,7 +32,7 @@ std::expected<LocalWorkspaceStatus, std::string> get_local_workspace_status(Sess
                               session.workspace.authorization.name, session.workspace.authorization.email};
 }
 
-std::expected<std::vector<LocalWorkspaceChoice>, std::string> list_local_workspace_choices(Session& session) {
+Outcome<std::vector<LocalWorkspaceChoice>> list_local_workspace_choices(Session& session) {
   std::vector<LocalWorkspaceChoice> choices;
   for (const auto& tenant : session.workspace.authorization.tenants) {
     auto name = tenant_display_name(session.db(), tenant);
@@ -43,20 +43,20 @@ std::expected<std::vector<LocalWorkspaceChoice>, std::string> list_local_workspa
   return choices;
 }
 
-std::expected<tenant::TenantSetupStatus, std::string> get_local_tenant_setup_status(Session& session) {
+Outcome<tenant::TenantSetupStatus> get_local_tenant_setup_status(Session& session) {
   return tenant::load_tenant_setup_status(session.db(), session.workspace.tenant_id);
 }
 
 }  // namespace
 
-std::expected<std::monostate, std::string> select_local_workspace(AppState& state, SelectLocalWorkspaceInput input) {
+Outcome<std::monostate> select_local_workspace(AppState& state, SelectLocalWorkspaceInput input) {
   {
     auto store = state.store.lock();
     if (!store) return std::unexpected(std::move(store.error()));
     auto& db = (*store)->db;
     auto token = sql::query_optional_text(db, "SELECT entitlement FROM desktop_authorization WHERE tenant_id = ?1",
                                           input.tenant_id);
-    if (!token) return std::unexpected(sqlite_error_text(token.error()));
+    if (!token) return std::unexpected(token.error());
     if (!*token) return std::unexpected(std::string(kTenantNotAuthorizedText));
     auto verified = verify_desktop_authorization(**token);
     if (!verified) return std::unexpected(rejection_text(verified.error()));

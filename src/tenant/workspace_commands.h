@@ -6,16 +6,16 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "commands/app_state.h"
 #include "commands/command.h"
 #include "shared/decode.h"
-#include "commands/app_state.h"
+#include "shared/failure.h"
 #include "tenant/setup_status.h"
 
 namespace vt {
@@ -77,7 +77,7 @@ struct LocalWorkspaceChoice {
 // chosen restore backups are dropped. A tenant without a stored
 // authorization, or one its token does not grant: kTenantNotAuthorizedText;
 // an invalid or expired token: its rejection text. Nothing changes then.
-std::expected<std::monostate, std::string> select_local_workspace(AppState& state, SelectLocalWorkspaceInput input);
+Outcome<std::monostate> select_local_workspace(AppState& state, SelectLocalWorkspaceInput input);
 
 void register_workspace_commands(CommandRegistry& registry);
 

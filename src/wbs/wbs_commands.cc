@@ -11,8 +11,8 @@ namespace {
 constexpr Requirement kReversal =
     requirement::kTenantRead.permission(PermissionRule::Book, kReversalNotAllowedText).named("reversal");
 
-std::expected<WbsInvoiceReversalDependencies, std::string> get_local_wbs_invoice_reversal_dependencies(
-    Session& session, LocalJournalActionInput request) {
+Outcome<WbsInvoiceReversalDependencies> get_local_wbs_invoice_reversal_dependencies(Session& session,
+                                                                                    LocalJournalActionInput request) {
   auto ids = list_wbs_invoice_payment_entries(session.db(), session.tenant_id(), request.entry_id);
   if (!ids) return std::unexpected(std::move(ids.error()));
   return WbsInvoiceReversalDependencies{std::move(*ids)};

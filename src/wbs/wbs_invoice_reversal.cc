@@ -5,9 +5,8 @@
 
 namespace vt {
 
-std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_entries(sql::Connection& db,
-                                                                                      std::string_view tenant_id,
-                                                                                      std::string_view entry_id) {
+Outcome<std::vector<std::string>> list_wbs_invoice_payment_entries(sql::Connection& db, std::string_view tenant_id,
+                                                                   std::string_view entry_id) {
   auto st = db.prepare(
       "SELECT e.id FROM local_accounting_journal_entries e "
       "WHERE e.tenant_id = ?1 AND e.status = 'posted' AND e.reversal_of_id IS NULL "
@@ -18,10 +17,10 @@ std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_en
       "   AND il.source_kind = 'wbs_sales_document' AND il.source_reference = p.sales_document_id "
       "  WHERE pl.tenant_id = ?1 AND pl.entry_id = e.id AND pl.source_kind = 'wbs_sales_payment') "
       "ORDER BY e.booked_on, e.created_at, e.id");
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(st.error());
   st->bind_all(tenant_id, entry_id);
   auto ids = sql::read_column<std::string>(*st);
-  if (!ids) return std::unexpected(sqlite_error_text(ids.error()));
+  if (!ids) return std::unexpected(ids.error());
   return std::move(*ids);
 }
 

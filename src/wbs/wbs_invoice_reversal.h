@@ -10,6 +10,7 @@
 
 #include "shared/decode.h"
 #include "shared/encode.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -33,8 +34,7 @@ struct WbsInvoiceReversalDependencies {
 // entry, ordered by booking date, creation time and id. Any entry without an
 // invoice link, also an unknown one, gives an empty list. Error: the
 // database text.
-std::expected<std::vector<std::string>, std::string> list_wbs_invoice_payment_entries(sql::Connection& db,
-                                                                                      std::string_view tenant_id,
-                                                                                      std::string_view entry_id);
+Outcome<std::vector<std::string>> list_wbs_invoice_payment_entries(sql::Connection& db, std::string_view tenant_id,
+                                                                   std::string_view entry_id);
 
 }  // namespace vt

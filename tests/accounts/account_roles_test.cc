@@ -15,9 +15,8 @@ class AccountRoles : public testing::ChartStore {
     account("a", "1000");
     account("b", "1020");
   }
-  std::expected<AccountRoleAssignment, AccountingError> assign_role(const std::string& account,
-                                                                   const std::string& role,
-                                                                   const std::string& version = "cv1") {
+  Outcome<AccountRoleAssignment> assign_role(const std::string& account, const std::string& role,
+                                             const std::string& version = "cv1") {
     return assign_role_to_account(db(), "t1", "fy1", version, account, role, "desktop_native_configuration", "user-1");
   }
 };
@@ -112,7 +111,7 @@ TEST_F(AccountRoles, ConfigurationListsAllVersionsWithOwnVersionRoles) {
   assign("a", "expense");
   exec("UPDATE account_roles SET is_active = 0 WHERE role_key = 'expense'");
   auto items = load_account_configuration(db(), "t1", "fy1");
-  ASSERT_TRUE(items) << items.error();
+  ASSERT_TRUE(items) << items.error().text;
   ASSERT_EQ(items->size(), 3u);
   EXPECT_EQ(nlohmann::ordered_json(items->back()).dump(),
             R"({"id":"moved","number":"999","name":"Konto 999","kind":"asset","isActive":true,)"

@@ -23,7 +23,7 @@ class AccountUsage : public testing::ChartStore {
   std::string replace(const std::string& account, std::optional<std::string> replacement,
                       std::vector<std::string> defaults = {}, std::vector<std::string> roles = {}) {
     auto r = delete_or_replace_account(actor, "fy1", account, replacement, defaults, roles);
-    return r ? "ok" : r.error();
+    return r ? "ok" : r.error().text;
   }
   std::int64_t audits(const std::string& action) {
     return count("SELECT COUNT(*) FROM local_phase6_configuration_audit_events WHERE action = '" + action + "'");
@@ -42,7 +42,7 @@ TEST_F(AccountUsage, FiveMeasuresOfTheYearOnly) {
   assign("old", "expense", "fy0");
   set_default("cash", "old");
   auto usage = get_account_usage(actor, "fy1", "old");
-  ASSERT_TRUE(usage) << usage.error();
+  ASSERT_TRUE(usage) << usage.error().text;
   EXPECT_EQ(nlohmann::ordered_json(*usage).dump(),
             R"({"postedEntryCount":2,"draftEntryCount":1,"openDocumentCount":1,"defaultKeys":["cash"],)"
             R"("assignedRoleKeys":["bank","cash"]})");
@@ -55,7 +55,7 @@ TEST_F(AccountUsage, UsageIsRefusedOutsideTheYearsChart) {
   for (const char* id : {"elsewhere", "foreign", "nobody"}) {
     auto r = get_account_usage(actor, "fy1", id);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), kAccountNotInChartText);
+    EXPECT_EQ(r.error().text, kAccountNotInChartText);
     EXPECT_EQ(replace(id, std::nullopt), kAccountNotInChartText);
   }
   // Review is the command's declared requirement.

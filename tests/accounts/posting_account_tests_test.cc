@@ -147,7 +147,7 @@ TEST_F(PostingTests, CodingAccountsExcludeSystemRolesWithASource) {
   assign("sys", "bank", "fy1", "cv1", "manual");
   assign("fixed", "fixed_asset", "fy1", "cv1", "manual");
   auto listed = list_supplier_invoice_coding_accounts(db(), "t1", "fy1");
-  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_TRUE(listed) << listed.error().text;
   std::vector<std::string> numbers;
   for (const auto& a : *listed) numbers.push_back(a.number);
   EXPECT_EQ(numbers, (std::vector<std::string>{"1000", "200", "3000", "4000", "6100"}));

@@ -29,7 +29,7 @@ TEST_F(StarterChart, TableHasSixtyFiveAccountsWithUniqueNumbers) {
 
 TEST_F(StarterChart, FirstListingSeedsANewVersionOnceForATenantWithoutAnything) {
   auto first = list_chart_accounts(store_, "t2");
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first) << first.error().text;
   ASSERT_EQ(first->size(), 65u);
   for (const auto& a : *first) {
     EXPECT_TRUE(a.is_active && a.is_directly_bookable && a.is_standard) << a.number;
@@ -47,7 +47,7 @@ TEST_F(StarterChart, ExistingNumbersStayAndTheFirstVersionIsUsed) {
   version("cv0", "0");  // older than cv1: the tenant's first version
   account("mine", "1000", "expense", "cv1", 0, 0, "t1", "Eigene Kasse");
   auto listed = list_chart_accounts(store_, "t1");
-  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_TRUE(listed) << listed.error().text;
   EXPECT_EQ(listed->size(), 65u);
   EXPECT_EQ(text("SELECT name || '/' || kind || '/' || is_active FROM local_accounting_accounts WHERE number = '1000'"),
             "Eigene Kasse/expense/0");
@@ -72,7 +72,7 @@ TEST_F(StarterChart, AdoptedTemplateStopsTheStarterChartAndListsTextOrder) {
 TEST_F(StarterChart, BlankTenantIsRefused) {
   auto r = ensure_starter_chart(store_, " \t");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Lokaler Mandant fehlt.");
+  EXPECT_EQ(r.error().text, "Lokaler Mandant fehlt.");
 }
 
 TEST_F(StarterChart, AccountWithoutChartVersionFailsTheListing) {
@@ -87,14 +87,14 @@ TEST_F(StarterChart, AccountWithoutChartVersionFailsTheListing) {
 class AccountEditing : public testing::ChartStore {
  protected:
   Session actor = vt::testing::test_session(store_, "t1", {"review"});
-  std::expected<std::string, std::string> create(const std::string& number, const std::string& name = "Neu",
-                                                 const std::string& kind = "expense") {
+  Outcome<std::string> create(const std::string& number, const std::string& name = "Neu",
+                              const std::string& kind = "expense") {
     return create_account(actor, "fy1", number, name, kind);
   }
   std::string update(const std::string& id, const std::string& number, const std::string& kind, bool bookable,
                      const std::string& name = "Neu") {
     auto r = update_account(actor, "fy1", id, number, name, kind, bookable);
-    return r ? "ok" : r.error();
+    return r ? "ok" : r.error().text;
   }
 };
 
@@ -121,7 +121,7 @@ TEST_F(AccountEditing, CreationValidatesInputInOrder) {
   for (const auto& c : cases) {
     auto r = create(c.number, c.name, c.kind);
     ASSERT_FALSE(r) << c.number;
-    EXPECT_EQ(r.error(), c.answer) << c.number << " / " << c.name;
+    EXPECT_EQ(r.error().text, c.answer) << c.number << " / " << c.name;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_accounts"), 0);
   EXPECT_TRUE(create(std::string(32, '7'), name200));
@@ -129,7 +129,7 @@ TEST_F(AccountEditing, CreationValidatesInputInOrder) {
 
 TEST_F(AccountEditing, CreationTrimsStoresAndAudits) {
   auto id = create("  1020 ", "  Bank  ");
-  ASSERT_TRUE(id) << id.error();
+  ASSERT_TRUE(id) << id.error().text;
   EXPECT_EQ(text("SELECT number || '|' || name || '|' || chart_version_id || is_active || is_directly_bookable || "
                  "is_standard FROM local_accounting_accounts"),
             "1020|Bank|cv1110");
@@ -138,7 +138,7 @@ TEST_F(AccountEditing, CreationTrimsStoresAndAudits) {
             "account_created|" + *id + "|1020|user-1");
   auto again = create("1020");
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), kAccountNumberTakenText);
+  EXPECT_EQ(again.error().text, kAccountNumberTakenText);
 }
 
 TEST_F(AccountEditing, NumberTakenInAnotherVersionIsRefused) {
@@ -146,7 +146,7 @@ TEST_F(AccountEditing, NumberTakenInAnotherVersionIsRefused) {
   account("old", "3000", "revenue", "cv2");
   auto r = create("3000");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), kAccountNumberTakenText);
+  EXPECT_EQ(r.error().text, kAccountNumberTakenText);
 }
 
 TEST_F(AccountEditing, WithoutChartContextNothingIsWritten) {
@@ -154,7 +154,7 @@ TEST_F(AccountEditing, WithoutChartContextNothingIsWritten) {
   account("a", "1000");
   auto r = create("4711");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), kOpenYearChartRequiredText);
+  EXPECT_EQ(r.error().text, kOpenYearChartRequiredText);
   EXPECT_EQ(update("a", "1001", "asset", true), kOpenYearChartRequiredText);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_phase6_configuration_audit_events"), 0);
   EXPECT_EQ(text("SELECT number FROM local_accounting_accounts WHERE id = 'a'"), "1000");

@@ -55,7 +55,7 @@ TEST(ChartAccountValidation, RefusalsOfTheFirstFailingEntry) {
     SCOPED_TRACE(c.name);
     auto result = validate_chart_accounts(c.accounts);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), c.error);
+    EXPECT_EQ(result.error().text, c.error);
   }
 }
 
@@ -68,7 +68,7 @@ TEST(ChartAccountValidation, NormalisesAndSortsAsText) {
       {std::string(32, '9'), "Lang", "expense", "Aufwand", true},
   };
   auto result = validate_chart_accounts(input);
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_TRUE(result.has_value()) << result.error().text;
   const std::vector<ChartAccount> expected{
       {"1000", "Kasse", "asset", "Eigene Konten", true},
       {"10000", "Grosse Nummer", "liability", "Eigene Konten", true},

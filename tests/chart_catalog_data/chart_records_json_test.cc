@@ -222,7 +222,7 @@ TEST(ChartRecordsJson, ResolvedChartsSurviveWritingAndReading) {
   for (const auto& selection : selections) {
     SCOPED_TRACE(selection.template_id);
     auto chart = resolve_chart_template(selection);
-    ASSERT_TRUE(chart.has_value()) << chart.error();
+    ASSERT_TRUE(chart.has_value()) << chart.error().text;
     const std::string text = write_json(*chart);
     EXPECT_EQ(text.find('\n'), std::string::npos);
     auto back = parse_resolved_chart(text);

@@ -156,7 +156,7 @@ TEST(ChartResolution, ErrorsInCheckOrder) {
     SCOPED_TRACE(c.name);
     auto chart = resolve_chart_template(c.selection);
     ASSERT_FALSE(chart.has_value());
-    EXPECT_EQ(chart.error(), c.error);
+    EXPECT_EQ(chart.error().text, c.error);
   }
 }
 
@@ -194,7 +194,7 @@ TEST(ChartResolution, BlockersAndNotices) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto chart = resolve_chart_template(c.selection);
-    ASSERT_TRUE(chart.has_value()) << chart.error();
+    ASSERT_TRUE(chart.has_value()) << chart.error().text;
     EXPECT_EQ(chart->activation_blockers, c.blockers);
     EXPECT_EQ(chart->notices, c.notices);
     EXPECT_EQ(chart->sources,
@@ -207,7 +207,7 @@ TEST(ChartResolution, BlockersAndNotices) {
 TEST(ChartResolution, IndividualResolvesAsSoleProprietorshipAndKeepsTheSelection) {
   const auto input = selection("individual");
   auto chart = resolve_chart_template(input);
-  ASSERT_TRUE(chart.has_value()) << chart.error();
+  ASSERT_TRUE(chart.has_value()) << chart.error().text;
   EXPECT_EQ(chart->selection, input);
   EXPECT_EQ(chart->selection.organization_form, "individual");
   EXPECT_EQ(chart->label, "Einzelfirma");
@@ -218,7 +218,7 @@ TEST(ChartResolution, AccountsAreTheCatalogueSortedByNumber) {
   for (const auto& summary : chart_template_summaries()) {
     SCOPED_TRACE(summary.organization_form);
     auto chart = resolve_chart_template(selection(summary.organization_form));
-    ASSERT_TRUE(chart.has_value()) << chart.error();
+    ASSERT_TRUE(chart.has_value()) << chart.error().text;
     EXPECT_EQ(chart->label, summary.label);
     auto expected = catalogue_accounts_for_form(summary.organization_form);
     for (auto& account : catalogue_equity_accounts_for_form(summary.organization_form)) expected.push_back(account);
@@ -230,7 +230,7 @@ TEST(ChartResolution, AccountsAreTheCatalogueSortedByNumber) {
 
 TEST(ChartResolution, VatAccountsArePreviewOnly) {
   auto chart = resolve_chart_template(selection("sole_proprietorship", "accrual", "effective", "received"));
-  ASSERT_TRUE(chart.has_value()) << chart.error();
+  ASSERT_TRUE(chart.has_value()) << chart.error().text;
   const std::vector<ChartAccount> expected{
       {"1170", "Vorsteuer Material, Waren und Dienstleistungen", "asset", "MWST", false},
       {"1171", "Vorsteuer Investitionen und übriger Aufwand", "asset", "MWST", false},
@@ -248,11 +248,11 @@ TEST(ChartResolution, VatAccountsArePreviewOnly) {
   }
 
   auto net = resolve_chart_template(selection("gmbh", "accrual", "net_rate", "agreed"));
-  ASSERT_TRUE(net.has_value()) << net.error();
+  ASSERT_TRUE(net.has_value()) << net.error().text;
   EXPECT_EQ(*find(*net, "3809"), (ChartAccount{"3809", "MWST Saldosteuersatz", "revenue", "MWST", false}));
   EXPECT_EQ(find(*net, "1170"), nullptr);
   auto flat = resolve_chart_template(selection("association", "accrual", "flat_rate", "agreed"));
-  ASSERT_TRUE(flat.has_value()) << flat.error();
+  ASSERT_TRUE(flat.has_value()) << flat.error().text;
   EXPECT_EQ(*find(*flat, "3809"), (ChartAccount{"3809", "MWST Pauschalsteuersatz", "revenue", "MWST", false}));
   EXPECT_EQ(*find(*flat, "2201"), (ChartAccount{"2201", "Abrechnungskonto MWST", "liability", "MWST", false}));
 }
@@ -262,7 +262,7 @@ TEST(ChartResolution, PartnerAccountsAreTrimmedNamedAndSorted) {
       "partnership", "accrual", "none", std::nullopt,
       {{"\u00A0Anna Muster ", "capital", " 2800\t"}, {"Anna Muster", "contribution", "2805"},
        {"Beat", "capital", "2801"}, {std::string(120, 'x'), "private", "2890"}}));
-  ASSERT_TRUE(chart.has_value()) << chart.error();
+  ASSERT_TRUE(chart.has_value()) << chart.error().text;
   EXPECT_EQ(*find(*chart, "2800"),
             (ChartAccount{"2800", "Kapital \u2013 Anna Muster", "equity", "Eigenkapital", true}));
   EXPECT_EQ(*find(*chart, "2805"),
@@ -284,7 +284,7 @@ TEST(ChartResolution, PartnerAccountsAreTrimmedNamedAndSorted) {
 TEST(ChartResolution, CashBookKeepsCashIncomeStatementAndVat) {
   auto chart = resolve_chart_template(
       selection("partnership", "cash_book", "effective", "agreed", complete_partners()));
-  ASSERT_TRUE(chart.has_value()) << chart.error();
+  ASSERT_TRUE(chart.has_value()) << chart.error().text;
   for (const auto& account : chart->accounts) {
     EXPECT_TRUE(account.number == "1000" || account.kind == "revenue" || account.kind == "expense" ||
                 account.group == "MWST")
@@ -321,7 +321,7 @@ TEST(ChartResolution, DefaultsByMethodAndForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto chart = resolve_chart_template(c.selection);
-    ASSERT_TRUE(chart.has_value()) << chart.error();
+    ASSERT_TRUE(chart.has_value()) << chart.error().text;
     EXPECT_EQ(chart->defaults, c.defaults);
   }
 }
@@ -330,7 +330,7 @@ TEST(ChartResolution, SameSelectionSameChart) {
   const auto input = selection("partnership", "cash", "net_rate", "received", complete_partners());
   auto first = resolve_chart_template(input);
   auto second = resolve_chart_template(input);
-  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first.has_value()) << first.error().text;
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(*first, *second);
 }

@@ -28,7 +28,7 @@ class ChartAdoption : public testing::ChartStore {
   }
   std::string adopt(const chart::ChartSelection& selection = gmbh()) {
     auto r = adopt_chart_template(actor, "fy1", selection);
-    return r ? "ok" : r.error();
+    return r ? "ok" : r.error().text;
   }
 };
 
@@ -36,7 +36,7 @@ TEST_F(ChartAdoption, EmptyChartTakesEveryTemplateAccount) {
   const auto proposed = template_accounts();
   ASSERT_FALSE(proposed.empty());
   auto comparison = compare_chart_template(store_, "t1", gmbh());
-  ASSERT_TRUE(comparison) << comparison.error();
+  ASSERT_TRUE(comparison) << comparison.error().text;
   EXPECT_EQ(comparison->additions, proposed);
   EXPECT_TRUE(comparison->unchanged.empty() && comparison->conflicts.empty() && comparison->retained_existing.empty());
   EXPECT_EQ(adopt(), "ok");
@@ -49,7 +49,7 @@ TEST_F(ChartAdoption, EmptyChartTakesEveryTemplateAccount) {
   EXPECT_EQ(text("SELECT action || '|' || detail FROM local_fiscal_year_audit_events"),
             "chart_catalog_adopted|ch_gmbh_v1@2026-09-22.1");
   auto provenance = load_chart_provenance(store_, "t1");
-  ASSERT_TRUE(provenance) << provenance.error();
+  ASSERT_TRUE(provenance) << provenance.error().text;
   ASSERT_TRUE(*provenance);
   EXPECT_EQ((*provenance)->selection, gmbh());
   EXPECT_TRUE((*provenance)->custom_accounts.empty());
@@ -71,7 +71,7 @@ TEST_F(ChartAdoption, EditedAccountsStayAndShowAsConflictsAndCustomAccounts) {
   account("own", "99999", "expense", "cv1", 0, 1, "t1", "Eigenes Konto");
 
   auto comparison = compare_chart_template(store_, "t1", gmbh());
-  ASSERT_TRUE(comparison) << comparison.error();
+  ASSERT_TRUE(comparison) << comparison.error().text;
   EXPECT_EQ(comparison->unchanged, std::vector<std::string>{same.number});
   ASSERT_EQ(comparison->conflicts.size(), 2u);
   EXPECT_EQ(nlohmann::ordered_json(comparison->conflicts[0]).dump(),
@@ -157,11 +157,12 @@ TEST_F(ChartAdoption, ProvenanceAndMethodBinding) {
   EXPECT_TRUE(ensure_method_matches_chart_template(db(), "t1", "fy1", "accrual"));
   auto bound = ensure_method_matches_chart_template(db(), "t1", "fy1", "cash");
   ASSERT_FALSE(bound);
-  EXPECT_NE(bound.error().find("an die gespeicherte Kontenplanvorlage gebunden"), std::string::npos);
+  EXPECT_NE(bound.error().text.find("an die gespeicherte Kontenplanvorlage gebunden"), std::string::npos);
   EXPECT_TRUE(ensure_method_matches_chart_template(db(), "t1", "no-context", "cash"));
   exec("UPDATE local_chart_template_selections SET resolved_json = '{\"selection\":'");
-  EXPECT_EQ(load_chart_provenance(store_, "t1").error(), "Die gespeicherte Kontenplanversion kann nicht gelesen werden.");
-  EXPECT_EQ(load_resolved_chart(db(), "t1", "cv1").error(), "Die gespeicherte Kontenplanversion ist ungültig.");
+  EXPECT_EQ(load_chart_provenance(store_, "t1").error().text,
+            "Die gespeicherte Kontenplanversion kann nicht gelesen werden.");
+  EXPECT_EQ(load_resolved_chart(db(), "t1", "cv1").error().text, "Die gespeicherte Kontenplanversion ist ungültig.");
 }
 
 TEST_F(ChartAdoption, ChartOptionsInCreationOrderWithLabels) {
@@ -169,7 +170,7 @@ TEST_F(ChartAdoption, ChartOptionsInCreationOrderWithLabels) {
       "updated_at, variant_id, source_version) VALUES ('cv0', 't1', 'desktop_catalog', 'u', '1', 'u', '1', "
       "'ch_gmbh_v1', '2026-09-22.1')");
   auto options = list_fiscal_year_chart_options(db(), "t1");
-  ASSERT_TRUE(options) << options.error();
+  ASSERT_TRUE(options) << options.error().text;
   ASSERT_EQ(options->size(), 2u);
   EXPECT_EQ((*options)[0].chart_version_id, "cv0");  // same created_at: by id
   EXPECT_EQ((*options)[0].label, "GmbH (2026-09-22.1)");

@@ -92,7 +92,7 @@ TEST_F(Guards, NoActiveYearRefusesEverywhere) {
             AccountingError::FiscalYearAssignmentRequired);
   EXPECT_EQ(load_accounting_method_context(store_.db, access({}), AccountingMethod::Accrual).error(),
             AccountingError::PermissionReadRequired);
-  EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error(), kNoYear);
+  EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error().text, kNoYear);
 }
 
 TEST_F(Guards, MethodContext) {
@@ -118,26 +118,27 @@ TEST_F(Guards, ProfileRowsThatDoNotConfigureAMethod) {
   EXPECT_EQ(load_fiscal_year_accounting_method(store_.db, "t1", "y2026").value(), std::nullopt);
   EXPECT_EQ(load_accounting_method_context(store_.db, access({"read"}), AccountingMethod::Accrual).error(),
             AccountingError::AccountingProfileConfigurationRequired);
-  EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error(), kNoProfile);
+  EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error().text, kNoProfile);
 
   profile("accrual", 2);
-  EXPECT_EQ(load_fiscal_year_accounting_method(store_.db, "t1", "y2026").error(), "Query returned no rows");
+  EXPECT_EQ(load_fiscal_year_accounting_method(store_.db, "t1", "y2026").error().text, "Query returned no rows");
   EXPECT_EQ(load_accounting_method_context(store_.db, access({"read"}), AccountingMethod::Accrual).error(),
             AccountingError::AccountingProfileConfigurationRequired);
-  EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error(), kNoProfile);
+  EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error().text, kNoProfile);
 }
 
 TEST_F(Guards, ActiveMethod) {
   profile("cash_book");
   auto found = load_active_accounting_method(store_.db, access({"read"}));
-  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(found) << found.error().text;
   EXPECT_EQ(found->first, AccountingMethod::CashBook);
   EXPECT_EQ(found->second.method, AccountingMethod::CashBook);
 
   // Permission and year refusals come through the context, as their texts.
-  EXPECT_EQ(load_active_accounting_method(store_.db, access({})).error(), "Für diese Aktion fehlt die Leseberechtigung.");
+  EXPECT_EQ(load_active_accounting_method(store_.db, access({})).error().text,
+            "Für diese Aktion fehlt die Leseberechtigung.");
   status("closing");
-  EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error(), kNoYear);
+  EXPECT_EQ(load_active_accounting_method(store_.db, access({"read"})).error().text, kNoYear);
 }
 
 TEST(AccountingMethodText, ExactTexts) {

@@ -24,7 +24,7 @@ class Activation : public testing::FiscalYearStore {
   }
   Reasons reasons(const std::string& id) {
     auto check = check_fiscal_year_configuration(db(), "t1", id);
-    EXPECT_TRUE(check) << check.error();
+    EXPECT_TRUE(check) << check.error().text;
     if (!check) return {"<error>"};
     EXPECT_EQ(check->is_complete, check->reasons.empty());
     return check->reasons;
@@ -157,12 +157,12 @@ TEST_F(Activation, ReasonsFollowTheOrderOfTheCheck) {
 }
 
 TEST_F(Activation, TheCheckFailsOnlyForAYearThatIsNotTheTenants) {
-  EXPECT_EQ(check_fiscal_year_configuration(db(), "t1", "unknown").error(),
+  EXPECT_EQ(check_fiscal_year_configuration(db(), "t1", "unknown").error().text,
             "Das Geschäftsjahr gehört nicht zum aktiven Mandanten.");
   year("t2", "foreign", "2026-01-01", "2026-12-31");
-  EXPECT_EQ(check_fiscal_year_configuration(db(), "t1", "foreign").error(),
+  EXPECT_EQ(check_fiscal_year_configuration(db(), "t1", "foreign").error().text,
             "Das Geschäftsjahr gehört nicht zum aktiven Mandanten.");
-  EXPECT_EQ(activate_fiscal_year(db(), "t1", "foreign", "u").error(),
+  EXPECT_EQ(activate_fiscal_year(db(), "t1", "foreign", "u").error().text,
             "Das Geschäftsjahr gehört nicht zum aktiven Mandanten.");
 }
 
@@ -186,7 +186,7 @@ TEST_F(Activation, RefusalsLeaveTheActiveYearAndTheAuditTrailUnchanged) {
   for (const auto& c : cases) {
     auto r = activate_fiscal_year(db(), "t1", c.year, c.actor);
     ASSERT_FALSE(r) << c.year;
-    EXPECT_EQ(r.error(), c.error) << c.year;
+    EXPECT_EQ(r.error().text, c.error) << c.year;
     EXPECT_FALSE(db().in_transaction());
   }
   EXPECT_EQ(text("SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = 't1'"), "y25");

@@ -56,14 +56,14 @@ class ConfigurationCopy : public testing::FiscalYearStore {
 TEST_F(ConfigurationCopy, ConfirmThenCopyThenActivate) {
   year("t1", "y27", "2027-01-01", "2027-12-31");
   ASSERT_TRUE(confirm_fiscal_year_accounting_method(db(), "t1", "y27", "accrual", "user-1"));
-  EXPECT_EQ(activate_fiscal_year(db(), "t1", "y27", "user-1").error(),
+  EXPECT_EQ(activate_fiscal_year(db(), "t1", "y27", "user-1").error().text,
             "Das Geschäftsjahr ist nicht vollständig konfiguriert: chart_context_missing, account_roles_missing, "
             "standard_accounts_missing.");
   // Without a confirmed chart version the copy is refused.
-  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y25", "y27", "user-1").error(),
+  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y25", "y27", "user-1").error().text,
             "Die Kontenplanversionen von Quelle und Ziel sind nicht kompatibel.");
   ASSERT_TRUE(confirm_fiscal_year_chart_context(db(), "t1", "y27", "v1", "user-1"));
-  EXPECT_EQ(activate_fiscal_year(db(), "t1", "y27", "user-1").error(),
+  EXPECT_EQ(activate_fiscal_year(db(), "t1", "y27", "user-1").error().text,
             "Das Geschäftsjahr ist nicht vollständig konfiguriert: account_roles_missing, standard_accounts_missing.");
   ASSERT_TRUE(copy_fiscal_year_configuration(db(), "t1", "y25", "y27", " user-1 "));
   ASSERT_TRUE(activate_fiscal_year(db(), "t1", "y27", "user-1"));
@@ -162,7 +162,7 @@ TEST_F(ConfigurationCopy, RefusalsLeaveTheTargetEmpty) {
     const auto audit_before = count("SELECT COUNT(*) FROM local_fiscal_year_audit_events");
     auto r = copy_fiscal_year_configuration(db(), "t1", c.source, c.target, c.actor);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text, c.error);
     EXPECT_EQ(count("SELECT COUNT(*) FROM account_role_assignments WHERE fiscal_year_id = 'y26'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_audit_events"), audit_before);
     EXPECT_FALSE(db().in_transaction());
@@ -173,7 +173,7 @@ TEST_F(ConfigurationCopy, AClosedSourceMayServeAndACopyIsNotRepeated) {
   ASSERT_TRUE(db().exec("UPDATE local_tenant_fiscal_years SET status = 'closed' WHERE fiscal_year_id = 'y25'"));
   ASSERT_TRUE(copy_fiscal_year_configuration(db(), "t1", "y25", "y26", "u"));
   EXPECT_EQ(rows_of("y26"), 8);
-  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y25", "y26", "u").error(), kConfigured);
+  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y25", "y26", "u").error().text, kConfigured);
   EXPECT_EQ(rows_of("y26"), 8);
 
   year("t1", "y27", "2027-01-01", "2027-12-31");
@@ -182,10 +182,10 @@ TEST_F(ConfigurationCopy, AClosedSourceMayServeAndACopyIsNotRepeated) {
   chart_context("t1", "y28", "v1");
   // An empty or partly configured source would leave the target unfinished
   // for good (a second copy is refused): refused before anything is written.
-  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y28", "y27", "u").error(), kSourceIncomplete);
+  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y28", "y27", "u").error().text, kSourceIncomplete);
   set_default("t1", "y28", "cash", "y25-cash");
   assign("t1", "y28", "v1", "y25-cash", "cash");
-  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y28", "y27", "u").error(), kSourceIncomplete);
+  EXPECT_EQ(copy_fiscal_year_configuration(db(), "t1", "y28", "y27", "u").error().text, kSourceIncomplete);
   EXPECT_EQ(rows_of("y27"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_audit_events WHERE fiscal_year_id = 'y27'"), 0);
   EXPECT_FALSE(db().in_transaction());

@@ -52,7 +52,7 @@ TEST_F(Confirmation, RefusalsOfTheMethodConfirmationChangeNothing) {
   for (const auto& c : cases) {
     auto r = confirm_fiscal_year_accounting_method(db(), "t1", c.year, c.method, c.actor);
     ASSERT_FALSE(r) << c.year << " " << c.method;
-    EXPECT_EQ(r.error(), c.error) << c.year << " '" << c.method << "'";
+    EXPECT_EQ(r.error().text, c.error) << c.year << " '" << c.method << "'";
     EXPECT_FALSE(db().in_transaction());
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_profiles"), 0);
@@ -80,7 +80,7 @@ TEST_F(Confirmation, RefusalsOfTheChartConfirmationChangeNothing) {
   for (const auto& c : cases) {
     auto r = confirm_fiscal_year_chart_context(db(), "t1", c.year, c.version, c.actor);
     ASSERT_FALSE(r) << c.year << " " << c.version;
-    EXPECT_EQ(r.error(), c.error) << c.year << " " << c.version;
+    EXPECT_EQ(r.error().text, c.error) << c.year << " " << c.version;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_chart_configurations"), 0);
   EXPECT_EQ(events(), 0);
@@ -89,13 +89,13 @@ TEST_F(Confirmation, RefusalsOfTheChartConfirmationChangeNothing) {
 TEST_F(Confirmation, ATemplateBindsTheMethodWhicheverIsConfirmedSecond) {
   // Method first: a template of another method is refused as chart context.
   ASSERT_TRUE(confirm_fiscal_year_accounting_method(db(), "t1", "draft", "cash", "u"));
-  EXPECT_EQ(confirm_fiscal_year_chart_context(db(), "t1", "draft", "v-accrual", "u").error(), kMismatch);
+  EXPECT_EQ(confirm_fiscal_year_chart_context(db(), "t1", "draft", "v-accrual", "u").error().text, kMismatch);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_chart_configurations"), 0);
 
   // Chart first: once bound, only the template's method passes.
   year("t1", "draft2", "2027-01-01", "2027-12-31");
   ASSERT_TRUE(confirm_fiscal_year_chart_context(db(), "t1", "draft2", "v-accrual", "u"));
-  EXPECT_EQ(confirm_fiscal_year_accounting_method(db(), "t1", "draft2", "cash", "u").error(), kBound);
+  EXPECT_EQ(confirm_fiscal_year_accounting_method(db(), "t1", "draft2", "cash", "u").error().text, kBound);
   ASSERT_TRUE(confirm_fiscal_year_accounting_method(db(), "t1", "draft2", "accrual", "u"));
 
   // A NULL method is no method: the bound chart is accepted.
@@ -143,7 +143,7 @@ TEST_F(Confirmation, AnUnreadableStoredTemplateIsAnswered) {
                            "INSERT INTO local_chart_template_selections (chart_version_id, tenant_id, template_id, "
                            "template_version, selection_json, resolved_json, created_by, created_at) "
                            "VALUES ('v-broken', 't1', 'x', '1', '{}', '{\"selection\":', 'u', '1')"));
-  EXPECT_EQ(confirm_fiscal_year_chart_context(db(), "t1", "draft", "v-broken", "u").error(),
+  EXPECT_EQ(confirm_fiscal_year_chart_context(db(), "t1", "draft", "v-broken", "u").error().text,
             "Die gespeicherte Kontenplanversion ist ungültig.");
 }
 

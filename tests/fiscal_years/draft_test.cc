@@ -51,11 +51,11 @@ TEST_F(Drafts, PeriodsAreTestedForValidityThenOverlapWithEveryYearOfTheTenant) {
     const auto events_before = count("SELECT COUNT(*) FROM local_fiscal_year_audit_events");
     auto r = create_fiscal_year_draft(db(), "t1", {c.start, c.end}, "user-1");
     if (c.error == nullptr) {
-      ASSERT_TRUE(r) << c.start << ": " << r.error();
+      ASSERT_TRUE(r) << c.start << ": " << r.error().text;
       EXPECT_EQ(count("SELECT COUNT(*) FROM local_tenant_fiscal_years"), years_before + 1);
     } else {
       ASSERT_FALSE(r) << c.start;
-      EXPECT_EQ(r.error(), c.error) << c.start << " " << c.end;
+      EXPECT_EQ(r.error().text, c.error) << c.start << " " << c.end;
       EXPECT_EQ(count("SELECT COUNT(*) FROM local_tenant_fiscal_years"), years_before);
       EXPECT_EQ(count("SELECT COUNT(*) FROM local_fiscal_year_audit_events"), events_before);
     }
@@ -65,7 +65,7 @@ TEST_F(Drafts, PeriodsAreTestedForValidityThenOverlapWithEveryYearOfTheTenant) {
 
 TEST_F(Drafts, ANewDraftIsOpenInactiveAndAudited) {
   auto year = create_fiscal_year_draft(db(), "t1", {"2026-01-01", "2026-12-31"}, " user-1 ");
-  ASSERT_TRUE(year) << year.error();
+  ASSERT_TRUE(year) << year.error().text;
   EXPECT_EQ(year->fiscal_year_id.size(), 36u);
   EXPECT_EQ(year->status, "open");
   EXPECT_EQ(year->created_at, year->updated_at);
@@ -81,7 +81,7 @@ TEST_F(Drafts, ANewDraftIsOpenInactiveAndAudited) {
 }
 
 TEST_F(Drafts, ABlankActorIsRefusedBeforeTheDates) {
-  EXPECT_EQ(create_fiscal_year_draft(db(), "t1", {"x", "y"}, " \t\u00a0").error(),
+  EXPECT_EQ(create_fiscal_year_draft(db(), "t1", {"x", "y"}, " \t\u00a0").error().text,
             "Der Akteur für das Geschäftsjahr fehlt.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_tenant_fiscal_years"), 3);
 }
@@ -90,7 +90,7 @@ TEST_F(Drafts, AFailedAuditRowLeavesNoYear) {
   ASSERT_TRUE(db().exec("DROP TABLE local_fiscal_year_audit_events"));
   auto r = create_fiscal_year_draft(db(), "t1", {"2026-01-01", "2026-12-31"}, "user-1");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("no such table"), std::string::npos) << r.error();
+  EXPECT_NE(r.error().text.find("no such table"), std::string::npos) << r.error().text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_tenant_fiscal_years"), 3);
   EXPECT_FALSE(db().in_transaction());
 }

@@ -97,7 +97,8 @@ TEST(FiscalYearDates, ValidationAndContainment) {
   for (const auto& c : cases) {
     auto r = validate_fiscal_year_dates(c.start, c.end, c.status);
     if (c.error == nullptr) EXPECT_TRUE(r) << c.start;
-    else EXPECT_EQ(r.error(), c.error) << c.start << " " << c.status;
+    else
+      EXPECT_EQ(r.error().text, c.error) << c.start << " " << c.status;
   }
 
   const TenantFiscalYear y{"y", "t", "2026-01-01", "2026-12-31", "open", "", ""};

@@ -40,7 +40,7 @@ TEST_F(Management, ATenantWithAnOpenAClosedAndADraftYear) {
   close_run("run-2", "y24", 2, "archive_pending", "50");
 
   auto view = load_fiscal_year_management(db(), "t1");
-  ASSERT_TRUE(view) << view.error();
+  ASSERT_TRUE(view) << view.error().text;
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
   for (const auto& item : *view) items.push_back(to_json(item));
   EXPECT_EQ(items.dump(),
@@ -67,7 +67,7 @@ TEST_F(Management, NullCasesAndFailures) {
   null_method("t1", "y25");
   chart_context("t1", "y25", "v-foreign");
   auto view = load_fiscal_year_management(db(), "t1");
-  ASSERT_TRUE(view) << view.error();
+  ASSERT_TRUE(view) << view.error().text;
   ASSERT_EQ(view->size(), 1u);
   const auto& item = view->front();
   EXPECT_FALSE(item.is_active_working_year);  // no active year at all

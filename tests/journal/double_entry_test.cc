@@ -16,8 +16,8 @@ DoubleEntryPosting posting(const std::string& booked_on, std::vector<JournalSour
                             {{"a1000", amount, 0}, {"a1020", 0, amount}}, std::move(links)};
 }
 
-std::expected<PostedDoubleEntry, AccountingError> post_in_transaction(JournalBook& book, const std::string& year,
-                                                                      const DoubleEntryPosting& p, bool commit = true) {
+Outcome<PostedDoubleEntry> post_in_transaction(JournalBook& book, const std::string& year, const DoubleEntryPosting& p,
+                                               bool commit = true) {
   auto tx = sql::Transaction::begin(book.db(), sql::Transaction::Mode::Deferred);
   EXPECT_TRUE(tx.has_value());
   auto r = post_double_entry(book.db(), JournalBook::context(), year, "AC-02", p);

@@ -45,7 +45,7 @@ void link(JournalBook& book, const std::string& entry_id, const std::string& kin
 
 std::string list_ids(JournalBook& book, const JournalFilter& filter) {
   auto r = list_journal_entries(book.store(), "t1", filter);
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().text);
   std::string out;
   for (const auto& e : r.value_or(std::vector<LocalJournalEntry>{})) out += (out.empty() ? "" : " ") + e.description;
   return out;
@@ -61,7 +61,7 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
     input.description = text;
     auto r = post ? post_new_journal_entry_with_new_id(access, input)
                   : create_journal_draft(access, input);
-    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().text);
     return r.value_or(LocalJournalEntry{});
   };
   using namespace std::chrono;
@@ -113,7 +113,7 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
             "('h1', 'huge', 1, 'a1000', 1, 0)");
   auto failed = list_journal_entries(book.store(), "t1", {"2025-01-01", {}, {}, {}});
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "Buchungsbetrag ist zu gross.");
+  EXPECT_EQ(failed.error().text, "Buchungsbetrag ist zu gross.");
 }
 
 class JournalDisplay : public ::testing::Test {
@@ -258,7 +258,7 @@ TEST_F(JournalDisplay, ListLoadingEqualsLoadingEachEntryAlone) {
             "('other-tenant', 't2', '2025-05-01', 'fremd', 'draft', '100')");
 
   auto all = journal::load_all_tenant_entries(book.db(), "t1");
-  ASSERT_TRUE(all.has_value()) << all.error();
+  ASSERT_TRUE(all.has_value()) << all.error().text;
   ASSERT_EQ(all->size(), 6u);
   for (const auto& listed : *all) {
     nlohmann::ordered_json alone = load(listed.id);
@@ -303,11 +303,14 @@ TEST_F(JournalDisplay, AValueOfTheWrongStorageClassFailsTheListAndTheLoad) {
     auto stored = load_stored_journal_entry(book.db(), "t1", "e1");
     ASSERT_TRUE(book.db().exec("ROLLBACK TO wrong_class; RELEASE wrong_class"));
     ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error(), c.failure);
+    EXPECT_EQ(listed.error().text, c.failure);
+    EXPECT_EQ(listed.error().kind, FailureKind::Store);
     ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error(), c.failure);
+    EXPECT_EQ(loaded.error().text, c.failure);
+    EXPECT_EQ(loaded.error().kind, FailureKind::Store);
     ASSERT_FALSE(stored.has_value());
-    EXPECT_EQ(stored.error(), c.failure);
+    EXPECT_EQ(stored.error().text, c.failure);
+    EXPECT_EQ(stored.error().kind, FailureKind::Store);
   }
   EXPECT_EQ(list_ids(book, {}), "Barbezug");
   EXPECT_EQ(load("e1").total_minor, 700);
@@ -358,7 +361,7 @@ TEST_F(JournalDisplay, StoredLoadGivesTheStoredColumnsOfTheFullLoad) {
   auto stored = load_stored_journal_entry(book.db(), "t1", "huge");
   ASSERT_FALSE(full.has_value());
   ASSERT_FALSE(stored.has_value());
-  EXPECT_EQ(stored.error(), full.error());
+  EXPECT_EQ(stored.error().text, full.error().text);
 }
 
 // Posting a draft whose display text differs from its stored text: the test
@@ -368,7 +371,7 @@ TEST_F(JournalDisplay, PostingALinkedDraftAnswersTheDisplayedEntry) {
   link(book, "ac02", "creditor_document", "doc-1");
   receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
   auto posted = post_journal_entry(book.session(), "ac02");
-  ASSERT_TRUE(posted.has_value()) << posted.error();
+  ASSERT_TRUE(posted.has_value()) << posted.error().text;
   EXPECT_EQ(posted->status, "posted");
   EXPECT_EQ(posted->description, "Lieferantenrechnung \xE2\x80\x93 Papier AG");
   EXPECT_EQ(posted->attachment_count, 1);
@@ -421,7 +424,7 @@ TEST_F(JournalDisplay, ARegisteredSourceIsAskedOnceAndAppliedAfterTheOthers) {
 
   probe_calls = {};
   auto all = journal::load_all_tenant_entries(book.db(), "t1");
-  ASSERT_TRUE(all.has_value()) << all.error();
+  ASSERT_TRUE(all.has_value()) << all.error().text;
   EXPECT_EQ(probe_calls.scopes, std::vector<std::string>{"tenant"});
   for (const auto& listed : *all) {
     nlohmann::ordered_json together = listed;

@@ -37,7 +37,7 @@ TEST(JournalDrafts, CreateStoresTrimmedTextsAsDraftWithoutNumber) {
   input.reference = "   ";
   input.note = " Notiz ";
   auto r = create_journal_draft(book.session(), input);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(r->status, "draft");
   EXPECT_EQ(r->description, "Barbezug Automat");
   EXPECT_FALSE(r->reference.has_value());
@@ -76,9 +76,9 @@ TEST(JournalDrafts, RefusalsComeInTheirOrderAndChangeNothing) {
   book.standard_tenant();
   EXPECT_EQ(as_reviewer(book, "create_local_journal_draft", kBadDateDraft),
             "Die effektive Berechtigung erlaubt keine manuelle Buchung.");
-  EXPECT_EQ(create_journal_draft(book.session(), JournalBook::draft("2024-12-31")).error(),
+  EXPECT_EQ(create_journal_draft(book.session(), JournalBook::draft("2024-12-31")).error().text,
             "Das Buchungsdatum liegt nicht im aktiven offenen Geschäftsjahr.");
-  EXPECT_EQ(create_journal_draft(book.session(), JournalBook::draft("2025-03-07", 5, "x")).error(),
+  EXPECT_EQ(create_journal_draft(book.session(), JournalBook::draft("2025-03-07", 5, "x")).error().text,
             "Mindestens ein Konto fehlt, ist inaktiv, nicht direkt buchbar oder gehört zu einem anderen Mandanten.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_audit_events"), 0);
@@ -92,7 +92,7 @@ TEST(JournalDrafts, TheStarterChartIsWrittenFirstAndStaysWhenTheDraftIsRefused) 
   book.add_account("t2", "foreign", "1000", "Fremd");
   auto r = create_journal_draft(book.session(), JournalBook::draft("2025-03-07", 5, "foreign"));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(),
+  EXPECT_EQ(r.error().text,
             "Mindestens ein Konto fehlt, ist inaktiv, nicht direkt buchbar oder gehört zu einem anderen Mandanten.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1'"), 65);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
@@ -104,13 +104,13 @@ TEST(JournalDrafts, UpdateReplacesLinesKeepsCreationAndRefusesWorkpaperDrafts) {
   auto three = JournalBook::draft();
   three.lines = {{"a1000", 100, 0}, {"a1020", 0, 60}, {"a3000", 0, 40}};
   auto created = create_journal_draft(book.session(), three);
-  ASSERT_TRUE(created.has_value()) << created.error();
+  ASSERT_TRUE(created.has_value()) << created.error().text;
   const std::string old_line_ids = book.text("SELECT group_concat(id) FROM local_accounting_journal_lines");
 
   using namespace std::chrono;
   set_clock_for_tests([] { return sys_days{year{2025} / 6 / 15} + hours{11}; });
   auto updated = update_journal_draft(book.session(), created->id, JournalBook::draft("2025-04-01", 70));
-  ASSERT_TRUE(updated.has_value()) << updated.error();
+  ASSERT_TRUE(updated.has_value()) << updated.error().text;
   EXPECT_EQ(updated->booked_on, "2025-04-01");
   EXPECT_EQ(updated->created_at, created->created_at);
   ASSERT_EQ(updated->lines.size(), 2u);
@@ -129,9 +129,9 @@ TEST(JournalDrafts, UpdateReplacesLinesKeepsCreationAndRefusesWorkpaperDrafts) {
   const std::string workpaper =
       "Dieser Entwurf gehört zur Abschluss-Arbeitsliste. Für Änderungen dort den Entwurf verwerfen und mit den "
       "korrigierten Werten neu erstellen.";
-  EXPECT_EQ(update_journal_draft(book.session(), created->id, JournalBook::draft()).error(), workpaper);
-  EXPECT_EQ(update_journal_draft(book.session(), "gone", JournalBook::draft()).error(), workpaper);
-  EXPECT_EQ(update_journal_draft(book.session(), "missing", JournalBook::draft()).error(),
+  EXPECT_EQ(update_journal_draft(book.session(), created->id, JournalBook::draft()).error().text, workpaper);
+  EXPECT_EQ(update_journal_draft(book.session(), "gone", JournalBook::draft()).error().text, workpaper);
+  EXPECT_EQ(update_journal_draft(book.session(), "missing", JournalBook::draft()).error().text,
             "Buchung wurde für diesen Mandanten nicht gefunden.");
 }
 
@@ -139,8 +139,8 @@ TEST(JournalDrafts, UpdateRefusesPostedEntriesAndDraftsOfAnotherYear) {
   JournalBook book;
   book.standard_tenant();
   auto posted = post_new_journal_entry_with_new_id(book.session(), JournalBook::draft());
-  ASSERT_TRUE(posted.has_value()) << posted.error();
-  EXPECT_EQ(update_journal_draft(book.session(), posted->id, JournalBook::draft()).error(),
+  ASSERT_TRUE(posted.has_value()) << posted.error().text;
+  EXPECT_EQ(update_journal_draft(book.session(), posted->id, JournalBook::draft()).error().text,
             "Nur Entwürfe können bearbeitet werden; gebuchte Einträge werden nicht überschrieben.");
 
   auto draft = create_journal_draft(book.session(), JournalBook::draft());
@@ -148,9 +148,8 @@ TEST(JournalDrafts, UpdateRefusesPostedEntriesAndDraftsOfAnotherYear) {
   book.add_year("t1", "fy2026", "2026-01-01", "2026-12-31");
   const std::string other_year =
       "Der Vorgang gehört nicht zum aktuell aktiven Geschäftsjahr und kann nicht gespeichert werden.";
-  EXPECT_EQ(update_journal_draft(book.session(), draft->id, JournalBook::draft("2026-02-01")).error(),
-            other_year);
-  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error(), other_year);
+  EXPECT_EQ(update_journal_draft(book.session(), draft->id, JournalBook::draft("2026-02-01")).error().text, other_year);
+  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error().text, other_year);
   EXPECT_EQ(book.text("SELECT status FROM local_accounting_journal_entries WHERE id = '" + draft->id + "'"), "draft");
 }
 
@@ -163,20 +162,20 @@ TEST(JournalPosting, PostingADraftTwiceAndPostingWithChangedAccounts) {
             "Die effektive Berechtigung erlaubt keine manuelle Buchung.");
 
   ASSERT_TRUE(sql::execute(book.db(), "UPDATE local_accounting_accounts SET is_active = 0 WHERE id = 'a1020'"));
-  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error(),
+  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error().text,
             "Mindestens ein Konto fehlt, ist inaktiv, nicht direkt buchbar oder gehört zu einem anderen Mandanten.");
   ASSERT_TRUE(sql::execute(book.db(), "UPDATE local_accounting_accounts SET is_active = 1"));
 
   auto posted = post_journal_entry(book.session(), draft->id);
-  ASSERT_TRUE(posted.has_value()) << posted.error();
+  ASSERT_TRUE(posted.has_value()) << posted.error().text;
   EXPECT_EQ(posted->status, "posted");
   EXPECT_EQ(posted->posted_at, unix_seconds_text());
   EXPECT_FALSE(posted->document_number.has_value());
   EXPECT_TRUE(posted->metadata_correction_allowed);
-  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error(),
+  EXPECT_EQ(post_journal_entry(book.session(), draft->id).error().text,
             "Nur Entwürfe können gebucht werden; gebuchte Einträge werden nicht überschrieben.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_audit_events WHERE event_type = 'journal.posted'"), 1);
-  EXPECT_EQ(post_journal_entry(book.session("t2"), draft->id).error(),
+  EXPECT_EQ(post_journal_entry(book.session("t2"), draft->id).error().text,
             "Buchung wurde für diesen Mandanten nicht gefunden.");
 }
 
@@ -201,7 +200,7 @@ TEST(JournalPosting, DirectPostingWritesReceiptsInOrderAndRefusesBadOnes) {
   };
   auto posted = post_new_journal_entry(book.session(), "entry-1", JournalBook::draft(),
                                        {receipt("r1"), receipt("r2")});
-  ASSERT_TRUE(posted.has_value()) << posted.error();
+  ASSERT_TRUE(posted.has_value()) << posted.error().text;
   EXPECT_EQ(posted->created_at, posted->posted_at);
   EXPECT_EQ(posted->attachment_count, 2);
   EXPECT_EQ(book.text("SELECT group_concat(event_type || ':' || coalesce(details, '-'), ' ') FROM "
@@ -215,9 +214,9 @@ TEST(JournalPosting, DirectPostingWritesReceiptsInOrderAndRefusesBadOnes) {
   bad[3].nonce = Bytes(12, 1);
   bad[4].key_version = 0;
   for (const auto& b : bad)
-    EXPECT_EQ(post_new_journal_entry(book.session(), "entry-2", JournalBook::draft(), {b}).error(),
+    EXPECT_EQ(post_new_journal_entry(book.session(), "entry-2", JournalBook::draft(), {b}).error().text,
               "Ein vorbereiteter Buchungsanhang ist ungültig.");
-  EXPECT_EQ(post_new_journal_entry(book.session(), "  ", JournalBook::draft(), {}).error(),
+  EXPECT_EQ(post_new_journal_entry(book.session(), "  ", JournalBook::draft(), {}).error().text,
             "Die Buchungskennung ist ungültig.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 1);
 }
@@ -233,7 +232,7 @@ TEST(JournalCorrection, WritesTheExactAuditJsonAndKeepsAmounts) {
 
   auto corrected = correct_posted_journal_metadata(book.session(), posted->id,
                                                    " Miete \"Mai\" \\ ", std::string("  "), std::nullopt);
-  ASSERT_TRUE(corrected.has_value()) << corrected.error();
+  ASSERT_TRUE(corrected.has_value()) << corrected.error().text;
   EXPECT_EQ(corrected->description, "Miete \"Mai\" \\");
   EXPECT_FALSE(corrected->reference.has_value());
   EXPECT_FALSE(corrected->note.has_value());
@@ -259,11 +258,11 @@ TEST(JournalCorrection, RefusalsByStateAndYear) {
   auto reversed = post_new_journal_entry_with_new_id(access, JournalBook::draft());
   ASSERT_TRUE(draft && posted && reversed);
   auto counter = reverse_journal_entry(access, reversed->id, "Fehler");
-  ASSERT_TRUE(counter.has_value()) << counter.error();
+  ASSERT_TRUE(counter.has_value()) << counter.error().text;
 
   auto correct = [&](const std::string& id, const Session& who, const std::string& text = "Neu") {
     auto r = correct_posted_journal_metadata(who, id, text, std::nullopt, std::nullopt);
-    return r ? std::string("ok") : r.error();
+    return r ? std::string("ok") : r.error().text;
   };
   EXPECT_EQ(as_reviewer(book, "update_local_posted_journal_metadata",
                         R"({"entryId":")" + posted->id + R"(","input":{"description":"Neu"}})"),
@@ -297,7 +296,7 @@ TEST(JournalCorrection, AutomaticPostingKeepsItsCaseCodeAsReference) {
 
   auto corrected = correct_posted_journal_metadata(book.session(), automatic->entry_id,
                                                    "Ausgabe Papier", std::string("RE-77"), std::string("Notiz"));
-  ASSERT_TRUE(corrected.has_value()) << corrected.error();
+  ASSERT_TRUE(corrected.has_value()) << corrected.error().text;
   EXPECT_EQ(corrected->reference, "CA-01");
   EXPECT_EQ(corrected->description, "Ausgabe Papier");
   EXPECT_EQ(corrected->note, "Notiz");
@@ -317,7 +316,7 @@ TEST(JournalReversal, MirrorsLinesIntoTodayAndMarksTheEntryReversed) {
   ASSERT_TRUE(posted.has_value());
 
   auto counter = reverse_journal_entry(book.session(), posted->id, " \tDoppelt erfasst\n");
-  ASSERT_TRUE(counter.has_value()) << counter.error();
+  ASSERT_TRUE(counter.has_value()) << counter.error().text;
   EXPECT_EQ(counter->description, "Storno: Doppelt erfasst");
   EXPECT_EQ(counter->booked_on, "2025-06-15");
   EXPECT_EQ(counter->status, "posted");
@@ -348,7 +347,7 @@ TEST(JournalReversal, Refusals) {
   ASSERT_TRUE(draft && posted);
   auto reverse = [&](const std::string& id, const Session& who, const std::string& reason = "Grund") {
     auto r = reverse_journal_entry(who, id, reason);
-    return r ? std::string("ok") : r.error();
+    return r ? std::string("ok") : r.error().text;
   };
   EXPECT_EQ(as_reviewer(book, "reverse_local_journal_entry", R"({"entryId":")" + posted->id + R"(","reason":"Grund"})"),
             "Die effektive Berechtigung erlaubt keine manuelle Buchung.");

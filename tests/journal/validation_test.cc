@@ -58,10 +58,10 @@ TEST(JournalValidation, ShapeRulesInOrderWithTheirTexts) {
   for (const auto& c : cases) {
     auto r = validate_journal_draft_input(c.input);
     if (c.expected == nullptr) {
-      EXPECT_TRUE(r.has_value()) << c.name << ": " << (r ? "" : r.error());
+      EXPECT_TRUE(r.has_value()) << c.name << ": " << (r ? "" : r.error().text);
     } else {
       ASSERT_FALSE(r.has_value()) << c.name;
-      EXPECT_EQ(r.error(), c.expected) << c.name;
+      EXPECT_EQ(r.error().text, c.expected) << c.name;
     }
   }
 }
@@ -80,7 +80,7 @@ TEST(JournalValidation, AccountsMustBeTheTenantsActiveDirectlyBookableOnes) {
   for (const char* account : {"inactive", "group", "foreign", "missing", " a1000"}) {
     auto r = check_journal_accounts_bookable(book.db(), "t1", {debit(1), credit(1, account)});
     ASSERT_FALSE(r.has_value()) << account;
-    EXPECT_EQ(r.error(), refusal) << account;
+    EXPECT_EQ(r.error().text, refusal) << account;
   }
 }
 
@@ -91,7 +91,8 @@ TEST(JournalValidation, AStoreFailureIsNotARefusedAccount) {
   ASSERT_TRUE(book.db().exec("PRAGMA foreign_keys = OFF; ALTER TABLE local_accounting_accounts RENAME TO gone;"));
   auto r = check_journal_accounts_bookable(book.db(), "t1", {debit(1), credit(1)});
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "no such table: local_accounting_accounts");
+  EXPECT_EQ(r.error().text, "no such table: local_accounting_accounts");
+  EXPECT_EQ(r.error().kind, FailureKind::Store);
 }
 
 TEST(JournalValidation, FiscalYearMustBeActiveOpenAndContainTheDate) {
@@ -117,14 +118,14 @@ TEST(JournalValidation, FiscalYearMustBeActiveOpenAndContainTheDate) {
   for (const auto& c : cases) {
     auto r = resolve_booking_fiscal_year(book.db(), "t1", c.date, c.existing);
     ASSERT_FALSE(r.has_value()) << c.date;
-    EXPECT_EQ(r.error(), c.expected) << c.date;
+    EXPECT_EQ(r.error().text, c.expected) << c.date;
   }
 
   book.add_tenant("t0");
-  EXPECT_EQ(resolve_booking_fiscal_year(book.db(), "t0", "2025-03-07", std::nullopt).error(),
+  EXPECT_EQ(resolve_booking_fiscal_year(book.db(), "t0", "2025-03-07", std::nullopt).error().text,
             "Für den aktiven Mandanten ist kein Geschäftsjahr ausgewählt.");
   book.set_year_status("t1", "fy2025", "closing");
-  EXPECT_EQ(resolve_booking_fiscal_year(book.db(), "t1", "2025-03-07", std::nullopt).error(),
+  EXPECT_EQ(resolve_booking_fiscal_year(book.db(), "t1", "2025-03-07", std::nullopt).error().text,
             "Das aktive Geschäftsjahr ist geschlossen oder für diesen Mandanten ungültig.");
 }
 

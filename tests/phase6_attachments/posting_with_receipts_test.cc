@@ -42,7 +42,7 @@ class PostingWithReceipts : public AttachmentStoreTest {
 
 TEST_F(PostingWithReceipts, PostsEntryAndReadyReceiptsInOneStep) {
   auto posted = post_new_journal_entry_with_receipts(access(), booking(), receipts_);
-  ASSERT_TRUE(posted) << posted.error();
+  ASSERT_TRUE(posted) << posted.error().text;
   EXPECT_EQ(posted->id.size(), 32u);
   EXPECT_EQ(posted->id.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(posted->status, "posted");
@@ -92,7 +92,7 @@ TEST_F(PostingWithReceipts, KilledBeforeItsCommitLeavesNoFileAfterTheNextStartsS
 
 TEST_F(PostingWithReceipts, OldBlobsThatARowNamesStay) {
   auto posted = post_new_journal_entry_with_receipts(access(), booking(), receipts_);
-  ASSERT_TRUE(posted) << posted.error();
+  ASSERT_TRUE(posted) << posted.error().text;
   for (const auto& e : std::filesystem::directory_iterator(root() / "blobs"))
     std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
   ASSERT_TRUE(run_attachment_startup_recovery(store_.data_dir, db()));
@@ -104,14 +104,14 @@ TEST_F(PostingWithReceipts, BadReceiptRefusedBeforeAnythingIsWritten) {
   with_text.push_back({"notiz.txt", Bytes{'n', 'o', 't', 'e'}});
   auto refused = post_new_journal_entry_with_receipts(access(), booking(), with_text);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Nur PDF-, JPEG- und PNG-Dateien sind als Beleganhang zulässig.");
+  EXPECT_EQ(refused.error().text, "Nur PDF-, JPEG- und PNG-Dateien sind als Beleganhang zulässig.");
   EXPECT_FALSE(path_entry_exists(root()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
 }
 
 TEST_F(PostingWithReceipts, WithoutReceiptsTheStoreIsNotTouched) {
   auto posted = post_new_journal_entry_with_receipts(access(), booking(), {});
-  ASSERT_TRUE(posted) << posted.error();
+  ASSERT_TRUE(posted) << posted.error().text;
   EXPECT_EQ(posted->id.size(), 36u);
   EXPECT_FALSE(path_entry_exists(root()));
 }

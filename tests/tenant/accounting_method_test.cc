@@ -57,7 +57,7 @@ TEST_F(TenantServices, ValidateAccountingMethodIsByteExact) {
   for (const char* bad : {"", "Accrual", " cash", "cash ", "double", "income-expense", "cash_book\n"}) {
     auto refused = validate_accounting_method(bad);
     ASSERT_FALSE(refused) << bad;
-    EXPECT_EQ(refused.error(), "Die ausgewählte Buchhaltungsart wird lokal nicht unterstützt.");
+    EXPECT_EQ(refused.error().text, "Die ausgewählte Buchhaltungsart wird lokal nicht unterstützt.");
   }
   EXPECT_FALSE(validate_accounting_method(std::string_view("cash\0x", 6)));
 }
@@ -80,12 +80,13 @@ TEST_F(TenantServices, TheThreeAnswersOfTheMethodLoader) {
   profile("cash", 2);
   EXPECT_EQ(read_fiscal_year_accounting_method(store_.db, "t1", "y1").value(), StoredAccountingMethod::no_row());
   EXPECT_EQ(read_fiscal_year_accounting_method(store_.db, "t2", "y1").value(), StoredAccountingMethod::no_row());
-  EXPECT_EQ(load_fiscal_year_accounting_method(store_.db, "t1", "y1").error(), "Query returned no rows");
+  EXPECT_EQ(load_fiscal_year_accounting_method(store_.db, "t1", "y1").error().text, "Query returned no rows");
   EXPECT_EQ(load_accounting_method_context(store_.db, reader, AccountingMethod::Cash).error(),
             AccountingError::AccountingProfileConfigurationRequired);
 
   ASSERT_TRUE(sql::execute(store_.db, "DROP TABLE local_accounting_profiles"));
-  EXPECT_EQ(read_fiscal_year_accounting_method(store_.db, "t1", "y1").error(), "no such table: local_accounting_profiles");
+  EXPECT_EQ(read_fiscal_year_accounting_method(store_.db, "t1", "y1").error().text,
+            "no such table: local_accounting_profiles");
 }
 
 TEST_F(TenantServices, ChfWithoutVatGate) {

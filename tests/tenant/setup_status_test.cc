@@ -31,7 +31,7 @@ class SetupStatus : public ::testing::Test {
   }
   std::string status() {
     auto s = tenant::load_tenant_setup_status(store_.db, "t1");
-    EXPECT_TRUE(s) << s.error();
+    EXPECT_TRUE(s) << s.error().text;
     return s ? nlohmann::ordered_json(*s).dump() : "";
   }
 

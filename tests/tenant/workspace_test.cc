@@ -117,7 +117,7 @@ TEST_F(Workspace, NormalisationTable) {
     ASSERT_TRUE(sql::execute(store_.db, "DELETE FROM local_upgrade_markers"));
     c.arrange(*this);
     auto done = normalize_legacy_workspace(store_);
-    ASSERT_TRUE(done) << done.error();
+    ASSERT_TRUE(done) << done.error().text;
     EXPECT_EQ(workspaces(), c.expected);
     EXPECT_TRUE(marked());
   }
@@ -148,7 +148,7 @@ TEST_F(Workspace, SecondStartChangesNothing) {
   set_clock_for_tests([later] { return later; });
   auto again = normalize_legacy_workspace(store_);
   set_clock_for_tests({});
-  ASSERT_TRUE(again) << again.error();
+  ASSERT_TRUE(again) << again.error().text;
   EXPECT_TRUE(workspaces().empty());
   EXPECT_EQ(sql::query_text(store_.db,
                             "SELECT completed_at FROM local_upgrade_markers WHERE marker = 'legacy_workspace_normalized'")
@@ -161,7 +161,9 @@ TEST_F(Workspace, FailedReadEndsTheStartAndWritesNothing) {
   ASSERT_TRUE(sql::execute(store_.db, "ALTER TABLE local_active_workspace RENAME TO moved_away"));
   auto done = normalize_legacy_workspace(store_);
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error(), "Die lokale Arbeitsumgebung konnte nicht vorbereitet werden: no such table: local_active_workspace");
+  EXPECT_EQ(done.error().text,
+            "Die lokale Arbeitsumgebung konnte nicht vorbereitet werden: no such table: local_active_workspace");
+  EXPECT_EQ(done.error().kind, FailureKind::Store);
   EXPECT_FALSE(marked());
 }
 
@@ -179,7 +181,7 @@ TEST_F(Workspace, SetActiveWorkspaceKeepsOneRowPerUser) {
   for (auto [user, tenant] : {std::pair{"", "t1"}, std::pair{"u1", " "}, std::pair{"\t", ""}}) {
     auto refused = set_active_workspace(store_, user, tenant);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "Die lokale Arbeitsumgebung ist nicht gültig.");
+    EXPECT_EQ(refused.error().text, "Die lokale Arbeitsumgebung ist nicht gültig.");
   }
   EXPECT_EQ(workspaces(), (std::vector<std::string>{"u1/t2", "u2/t1"}));
 }

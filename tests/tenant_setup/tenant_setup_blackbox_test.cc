@@ -167,7 +167,7 @@ TEST(TenantSetup, StarterChartPathWritesTheWholeTenantOnce) {
   // The year's configuration check finds the chart context and a method; the
   // starter chart's cash, bank and owner defaults are left to the user.
   auto check = check_fiscal_year_configuration(store.db, "t1", year);
-  ASSERT_TRUE(check) << check.error();
+  ASSERT_TRUE(check) << check.error().text;
   EXPECT_EQ(check->reasons, (std::vector<std::string>{"account_roles_missing", "standard_accounts_missing"}));
 }
 
@@ -254,7 +254,7 @@ TEST(TenantSetup, ATenantWithFiscalYearsIsNeverSetUpAgain) {
 TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
   const chart::ChartSelection selection = selection_for("sole_proprietorship", "accrual");
   auto resolved = chart::resolve_chart_template(selection);
-  ASSERT_TRUE(resolved) << resolved.error();
+  ASSERT_TRUE(resolved) << resolved.error().text;
   // The user renames one account, drops one that is no default and adds one.
   Json accounts = Json::array();
   std::string dropped;
@@ -303,7 +303,7 @@ TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
   EXPECT_EQ(text(store, "SELECT setup_status FROM local_tenant_setup"), "ready");
   auto check = check_fiscal_year_configuration(
       store.db, "t1", text(store, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = 't1'"));
-  ASSERT_TRUE(check) << check.error();
+  ASSERT_TRUE(check) << check.error().text;
   EXPECT_EQ(check->reasons, std::vector<std::string>{});
 }
 
@@ -313,7 +313,7 @@ TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
 TEST(TenantSetup, TemplatePathReplacesTheStarterAccountsOfAnEarlierListing) {
   const chart::ChartSelection selection = selection_for("gmbh", "accrual");
   auto resolved = chart::resolve_chart_template(selection);
-  ASSERT_TRUE(resolved) << resolved.error();
+  ASSERT_TRUE(resolved) << resolved.error().text;
   Json accounts = Json::array();
   for (const auto& account : resolved->accounts) accounts.push_back(chart::to_json(account));
   const std::string in_use = "Die Kontenplanvorlage kann nicht übernommen werden, weil bereits Daten auf Konten des "
@@ -371,7 +371,7 @@ TEST(TenantSetup, TemplatePathReplacesTheStarterAccountsOfAnEarlierListing) {
             static_cast<std::int64_t>(accounts.size()));
   auto check = check_fiscal_year_configuration(
       store.db, "t1", text(store, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = 't1'"));
-  ASSERT_TRUE(check) << check.error();
+  ASSERT_TRUE(check) << check.error().text;
   EXPECT_EQ(check->reasons, std::vector<std::string>{});
 }
 
