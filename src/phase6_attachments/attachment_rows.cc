@@ -24,20 +24,6 @@ std::string row_columns(std::string_view prefix, std::string_view owner) {
 }
 
 template <class Row>
-Result<std::vector<Row>> collect_rows(sql::Statement& st, int first) {
-  std::vector<Row> rows;
-  for (;;) {
-    auto has = st.step();
-    if (!has) return std::unexpected(kInvalid);
-    if (!*has) break;
-    auto fields = read_attachment_row(st, first);
-    if (!fields) return std::unexpected(fields.error());
-    rows.push_back(Row{std::move(*fields)});
-  }
-  return rows;
-}
-
-template <class Row>
 Result<Row> load_one(sql::Connection& db, const std::string& sql, std::string_view tenant_id,
                      std::string_view attachment_id) {
   auto st = db.prepare(sql);

@@ -60,6 +60,23 @@ std::string journal_row_columns(std::string_view prefix);
 // gives AttachmentStorageInvalid.
 Result<AttachmentRowFields> read_attachment_row(const sql::Statement& st, int first);
 
+// Every row of `st` read from column `first` into a Row (a creditor or a
+// journal receipt row); a failed step or a column of the wrong kind gives
+// AttachmentStorageInvalid.
+template <class Row>
+Result<std::vector<Row>> collect_rows(sql::Statement& st, int first) {
+  std::vector<Row> rows;
+  for (;;) {
+    auto has = st.step();
+    if (!has) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+    if (!*has) break;
+    auto fields = read_attachment_row(st, first);
+    if (!fields) return std::unexpected(fields.error());
+    rows.push_back(Row{std::move(*fields)});
+  }
+  return rows;
+}
+
 Result<CreditorAttachmentRow> load_creditor_attachment_row(sql::Connection& db, std::string_view tenant_id,
                                                            std::string_view attachment_id);
 Result<JournalAttachmentRow> load_journal_attachment_row(sql::Connection& db, std::string_view tenant_id,

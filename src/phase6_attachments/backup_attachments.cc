@@ -17,16 +17,9 @@ std::expected<std::vector<Row>, std::string> load_rows(sql::Connection& db, cons
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(failure);
   st->bind(1, tenant_id);
-  std::vector<Row> rows;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(failure);
-    if (!*has) break;
-    auto fields = read_attachment_row(*st, 0);
-    if (!fields) return std::unexpected(failure);
-    rows.push_back(Row{std::move(*fields)});
-  }
-  return rows;
+  auto rows = collect_rows<Row>(*st, 0);
+  if (!rows) return std::unexpected(failure);
+  return std::move(*rows);
 }
 
 // One receipt; appends it or answers the text that ends the export.

@@ -111,15 +111,11 @@ Result<std::vector<AttachmentSummary>> list_creditor_attachments(const Attachmen
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(kInvalid);
   st->bind_all(access.tenant_id, document_id);
+  auto rows = collect_rows<CreditorAttachmentRow>(*st, 0);
+  if (!rows) return fail(rows);
   std::vector<AttachmentSummary> out;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(kInvalid);
-    if (!*has) break;
-    auto fields = read_attachment_row(*st, 0);
-    if (!fields) return fail(fields);
-    out.push_back(summarize_creditor_attachment(CreditorAttachmentRow{std::move(*fields)}));
-  }
+  out.reserve(rows->size());
+  for (const auto& row : *rows) out.push_back(summarize_creditor_attachment(row));
   return out;
 }
 

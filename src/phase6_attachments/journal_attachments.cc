@@ -216,15 +216,10 @@ Result<std::vector<AttachmentSummary>> list_journal_attachments(const Attachment
   auto st = db.prepare(own_sql);
   if (!st) return std::unexpected(kInvalid);
   st->bind_all(access.tenant_id, journal_entry_id);
+  auto rows = collect_rows<JournalAttachmentRow>(*st, 0);
+  if (!rows) return fail(rows);
   std::vector<AttachmentSummary> out;
-  for (;;) {
-    auto has = st->step();
-    if (!has) return std::unexpected(kInvalid);
-    if (!*has) break;
-    auto fields = read_attachment_row(*st, 0);
-    if (!fields) return fail(fields);
-    out.push_back(summarize_journal_attachment(JournalAttachmentRow{std::move(*fields)}));
-  }
+  for (const auto& row : *rows) out.push_back(summarize_journal_attachment(row));
   auto linked = load_linked_creditor_attachments_for_journal_entry(db, access.tenant_id, journal_entry_id);
   if (!linked) return fail(linked);
   for (auto& s : summarize_linked_creditor_attachments(*linked, journal_entry_id)) out.push_back(std::move(s));
