@@ -2,7 +2,7 @@
 
 namespace vt::attachments {
 
-Result<void> require_attachment_permission(const AttachmentAccess& access, std::string_view action) {
+Outcome<void> require_attachment_permission(const AttachmentAccess& access, std::string_view action) {
   return check_accounting_permission(access, action);
 }
 

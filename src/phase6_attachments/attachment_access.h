@@ -11,6 +11,6 @@ namespace vt::attachments {
 using AttachmentAccess = vt::AccessContext;
 
 // check_accounting_permission for "read", "book" or "review".
-Result<void> require_attachment_permission(const AttachmentAccess& access, std::string_view action);
+Outcome<void> require_attachment_permission(const AttachmentAccess& access, std::string_view action);
 
 }  // namespace vt::attachments

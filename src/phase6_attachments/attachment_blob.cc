@@ -12,7 +12,7 @@ namespace vt::attachments {
 namespace {
 
 template <class AadBuilder>
-Result<Bytes> decrypt_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<Bytes> decrypt_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
                            const AttachmentRowFields& row, const std::filesystem::path& file,
                            AadBuilder build_aad, const KnownPlaintext* known = nullptr) {
   if (row.key_version < 1 || row.crypto_version != kCryptoVersion || row.nonce.size() != 24 ||
@@ -21,7 +21,7 @@ Result<Bytes> decrypt_blob(const AttachmentKeyProvider& provider, sql::Connectio
   auto sealed = read_whole_file(file);
   if (!sealed) return std::unexpected(AccountingError::AttachmentMissingBlob);
   auto wrapped = load_wrapped_attachment_master_key(db, row.tenant_id, row.key_version);
-  if (!wrapped) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  if (!wrapped) return std::unexpected(std::move(wrapped.error()));
   if (!*wrapped) return std::unexpected(AccountingError::AttachmentUnknownKeyVersion);
   auto master = provider.unwrap_master_key(**wrapped);
   if (!master || master->size() != 32) return std::unexpected(AccountingError::AttachmentStorageInvalid);
@@ -50,52 +50,52 @@ Bytes journal_aad(const AttachmentRowFields& r) {
 
 }  // namespace
 
-Result<Bytes> decrypt_creditor_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<Bytes> decrypt_creditor_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
                                                const CreditorAttachmentRow& row,
                                                const std::filesystem::path& file) {
   return decrypt_blob(provider, db, row, file, creditor_aad);
 }
 
-Result<Bytes> decrypt_journal_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<Bytes> decrypt_journal_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
                                               const JournalAttachmentRow& row, const std::filesystem::path& file) {
   return decrypt_blob(provider, db, row, file, journal_aad);
 }
 
-Result<void> verify_creditor_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<void> verify_creditor_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
                                              const CreditorAttachmentRow& row, const std::filesystem::path& file) {
   auto plain = decrypt_creditor_attachment_blob(provider, db, row, file);
-  if (!plain) return std::unexpected(plain.error());
+  if (!plain) return std::unexpected(std::move(plain.error()));
   return {};
 }
 
-Result<void> verify_journal_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<void> verify_journal_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
                                             const JournalAttachmentRow& row, const std::filesystem::path& file) {
   auto plain = decrypt_journal_attachment_blob(provider, db, row, file);
-  if (!plain) return std::unexpected(plain.error());
+  if (!plain) return std::unexpected(std::move(plain.error()));
   return {};
 }
 
-Result<void> verify_creditor_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<void> verify_creditor_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
                                                      const CreditorAttachmentRow& row,
                                                      const std::filesystem::path& file, const KnownPlaintext& known) {
   auto plain = decrypt_blob(provider, db, row, file, creditor_aad, &known);
-  if (!plain) return std::unexpected(plain.error());
+  if (!plain) return std::unexpected(std::move(plain.error()));
   return {};
 }
 
-Result<void> verify_journal_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<void> verify_journal_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
                                                     const JournalAttachmentRow& row, const std::filesystem::path& file,
                                                     const KnownPlaintext& known) {
   auto plain = decrypt_blob(provider, db, row, file, journal_aad, &known);
-  if (!plain) return std::unexpected(plain.error());
+  if (!plain) return std::unexpected(std::move(plain.error()));
   return {};
 }
 
-Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad) {
+Outcome<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad) {
   return seal_receipt(data_key, plain, aad, sha256(plain));
 }
 
-Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad,
+Outcome<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad,
                                    const std::array<std::uint8_t, 32>& plain_sha256) {
   SealedReceipt out;
   out.nonce = new_attachment_nonce();

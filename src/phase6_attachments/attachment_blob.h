@@ -12,14 +12,14 @@
 
 namespace vt::attachments {
 
-Result<Bytes> decrypt_creditor_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<Bytes> decrypt_creditor_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
                                                const CreditorAttachmentRow& row,
                                                const std::filesystem::path& file);
-Result<Bytes> decrypt_journal_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<Bytes> decrypt_journal_attachment_blob(const AttachmentKeyProvider& provider, sql::Connection& db,
                                               const JournalAttachmentRow& row, const std::filesystem::path& file);
-Result<void> verify_creditor_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<void> verify_creditor_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
                                              const CreditorAttachmentRow& row, const std::filesystem::path& file);
-Result<void> verify_journal_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<void> verify_journal_attachment_file(const AttachmentKeyProvider& provider, sql::Connection& db,
                                             const JournalAttachmentRow& row, const std::filesystem::path& file);
 
 // Plain bytes the caller holds together with their SHA-256 (computed over
@@ -32,10 +32,10 @@ struct KnownPlaintext {
 // a file it has just sealed: every check of the decryption, and opened bytes
 // equal to `known` are compared with the row through `known.sha256`, so they
 // are not hashed a second time. Other bytes are hashed as always.
-Result<void> verify_creditor_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<void> verify_creditor_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
                                                      const CreditorAttachmentRow& row,
                                                      const std::filesystem::path& file, const KnownPlaintext& known);
-Result<void> verify_journal_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
+Outcome<void> verify_journal_attachment_file_against(const AttachmentKeyProvider& provider, sql::Connection& db,
                                                     const JournalAttachmentRow& row, const std::filesystem::path& file,
                                                     const KnownPlaintext& known);
 
@@ -45,9 +45,9 @@ struct SealedReceipt {
   Bytes nonce;
   std::array<std::uint8_t, 32> sha256{};
 };
-Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad);
+Outcome<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad);
 // The same with the plain bytes' SHA-256 already computed by the caller.
-Result<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad,
+Outcome<SealedReceipt> seal_receipt(const SecretBytes& data_key, ByteView plain, ByteView aad,
                                    const std::array<std::uint8_t, 32>& plain_sha256);
 
 }  // namespace vt::attachments

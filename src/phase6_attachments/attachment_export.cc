@@ -36,7 +36,7 @@ bool export_target_is_free(const std::filesystem::path& target) {
   return is_existing_directory(target.parent_path()) && !path_entry_exists(target);
 }
 
-Result<void> export_plain_receipt(const std::filesystem::path& store_root, sql::Connection& db,
+Outcome<void> export_plain_receipt(const std::filesystem::path& store_root, sql::Connection& db,
                                   const AttachmentAccess& access, const ExportAuditTable& audit,
                                   std::string_view owner_id, std::string_view attachment_id, ByteView plain,
                                   const std::filesystem::path& target) {
@@ -51,7 +51,7 @@ Result<void> export_plain_receipt(const std::filesystem::path& store_root, sql::
                         ", attachment_id, actor_id, event_type, export_status, occurred_at, completed_at) "
                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'prepared', ?7, NULL)",
                     audit_id, access.tenant_id, owner_id, attachment_id, access.user_id, audit.event_type, stamp))
-    return std::unexpected(kInvalid);
+    return std::unexpected(receipt_store_failure());
 
   // The plain copy appears under the target name only whole and flushed, and
   // never replaces a file that appeared there meanwhile.
@@ -89,7 +89,7 @@ Result<void> export_plain_receipt(const std::filesystem::path& store_root, sql::
                                 rfc3339_utc_now(), audit_id);
   if (!completed || *completed != 1) {
     (void)remove_file_ignoring_missing(target);
-    return std::unexpected(kInvalid);
+    return completed ? std::unexpected(Failure(kInvalid)) : std::unexpected(receipt_store_failure());
   }
   return {};
 }

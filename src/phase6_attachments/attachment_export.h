@@ -34,7 +34,7 @@ inline constexpr ExportAuditTable kJournalExportAudit{"local_journal_attachment_
 // written its folder is recorded under the receipt store's "exports" folder
 // (`store_root`), so that a copy left by an export that ended abruptly is
 // found and deleted by `sweep_interrupted_exports`.
-Result<void> export_plain_receipt(const std::filesystem::path& store_root, sql::Connection& db, const AttachmentAccess& access, const ExportAuditTable& audit,
+Outcome<void> export_plain_receipt(const std::filesystem::path& store_root, sql::Connection& db, const AttachmentAccess& access, const ExportAuditTable& audit,
                                   std::string_view owner_id, std::string_view attachment_id, ByteView plain,
                                   const std::filesystem::path& target);
 

@@ -11,20 +11,20 @@
 
 namespace vt::attachments {
 
-Result<void> create_new_file_with(const std::filesystem::path& path, ByteView bytes) {
+Outcome<void> create_new_file_with(const std::filesystem::path& path, ByteView bytes) {
   if (vt::create_new_file_with(path, bytes, 0600) != NewFile::Written)
     return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return {};
 }
 
-Result<void> remove_file_ignoring_missing(const std::filesystem::path& path) {
+Outcome<void> remove_file_ignoring_missing(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
   return std::unexpected(AccountingError::AttachmentStorageInvalid);
 }
 
 namespace {
 
-Result<void> flush_existing_file(const std::filesystem::path& path, bool data_only) {
+Outcome<void> flush_existing_file(const std::filesystem::path& path, bool data_only) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   const bool ok = (data_only ? ::fdatasync(fd) : ::fsync(fd)) == 0;
@@ -35,11 +35,11 @@ Result<void> flush_existing_file(const std::filesystem::path& path, bool data_on
 
 }  // namespace
 
-Result<void> sync_file_to_disk(const std::filesystem::path& path) { return flush_existing_file(path, false); }
+Outcome<void> sync_file_to_disk(const std::filesystem::path& path) { return flush_existing_file(path, false); }
 
-Result<void> sync_file_data_to_disk(const std::filesystem::path& path) { return flush_existing_file(path, true); }
+Outcome<void> sync_file_data_to_disk(const std::filesystem::path& path) { return flush_existing_file(path, true); }
 
-Result<void> move_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+Outcome<void> move_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0)
     return std::unexpected(AccountingError::AttachmentStorageInvalid);
   if (!sync_directory(to.parent_path())) return std::unexpected(AccountingError::AttachmentStorageInvalid);
@@ -61,7 +61,7 @@ bool path_entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-Result<Bytes> read_whole_file(const std::filesystem::path& path) {
+Outcome<Bytes> read_whole_file(const std::filesystem::path& path) {
   const auto missing = std::unexpected(AccountingError::AttachmentMissingBlob);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return missing;

@@ -22,30 +22,31 @@ void put_integer(Bytes& out, std::int64_t v) {
 
 }  // namespace
 
-Result<std::optional<Bytes>> load_wrapped_attachment_master_key(sql::Connection& db,
+Outcome<std::optional<Bytes>> load_wrapped_attachment_master_key(sql::Connection& db,
                                                                 std::string_view tenant_id,
                                                                 std::int64_t key_version) {
   auto st = db.prepare(
       "SELECT wrapped_master_key FROM local_attachment_key_envelopes "
       "WHERE tenant_id = ?1 AND key_version = ?2 AND wrapping_provider = 'dpapi_current_user'");
-  if (!st) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  if (!st) return std::unexpected(receipt_store_failure());
   st->bind_all(tenant_id, key_version);
   auto has = st->step();
-  if (!has) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  if (!has) return std::unexpected(receipt_store_failure());
   if (!*has) return std::optional<Bytes>{};
-  if (st->column_type(0) != SQLITE_BLOB) return std::unexpected(AccountingError::AttachmentStorageInvalid);
-  return std::optional<Bytes>{st->blob(0)};
+  auto wrapped = sql::blob_column(*st, 0);
+  if (!wrapped) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  return std::optional<Bytes>{std::move(*wrapped)};
 }
 
-Result<SecretBytes> ensure_attachment_master_key(const AttachmentKeyProvider& provider,
+Outcome<SecretBytes> ensure_attachment_master_key(const AttachmentKeyProvider& provider,
                                                  sql::Connection& db, std::string_view tenant_id,
                                                  std::int64_t key_version) {
   if (key_version < 1) return std::unexpected(AccountingError::AttachmentUnknownKeyVersion);
   auto wrapped = load_wrapped_attachment_master_key(db, tenant_id, key_version);
-  if (!wrapped) return std::unexpected(wrapped.error());
+  if (!wrapped) return std::unexpected(std::move(wrapped.error()));
   if (*wrapped) {
     auto key = provider.unwrap_master_key(**wrapped);
-    if (!key) return std::unexpected(key.error());
+    if (!key) return std::unexpected(std::move(key.error()));
     if (key->size() != 32) return std::unexpected(AccountingError::AttachmentStorageInvalid);
     return std::move(*key);
   }
@@ -53,15 +54,15 @@ Result<SecretBytes> ensure_attachment_master_key(const AttachmentKeyProvider& pr
   SecretBytes key(32);
   platform::fill_random(key.span());
   auto sealed = provider.wrap_master_key(key.view());
-  if (!sealed) return std::unexpected(sealed.error());
+  if (!sealed) return std::unexpected(std::move(sealed.error()));
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  if (!tx) return std::unexpected(receipt_store_failure());
   auto version_row = sql::execute(
       db,
       "INSERT INTO local_attachment_key_versions (tenant_id, key_version, created_at) "
       "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id, key_version) DO NOTHING",
       tenant_id, key_version, rfc3339_utc_now());
-  if (!version_row) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  if (!version_row) return std::unexpected(receipt_store_failure());
   auto envelope = sql::execute(
       db,
       "INSERT INTO local_attachment_key_envelopes "
@@ -69,12 +70,12 @@ Result<SecretBytes> ensure_attachment_master_key(const AttachmentKeyProvider& pr
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
       tenant_id, key_version, kEnvelopeId, provider.provider_name(),
       sql::Blob{ByteView{sealed->data(), sealed->size()}}, rfc3339_utc_now());
-  if (!envelope) return std::unexpected(AccountingError::AttachmentStorageInvalid);
-  if (!tx->commit()) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  if (!envelope) return std::unexpected(receipt_store_failure());
+  if (!tx->commit()) return std::unexpected(receipt_store_failure());
   return key;
 }
 
-Result<SecretBytes> derive_attachment_data_key(const SecretBytes& master_key) {
+Outcome<SecretBytes> derive_attachment_data_key(const SecretBytes& master_key) {
   auto key = hkdf_sha256({}, master_key.view(), as_bytes(kKeyPurposeLabel), 32);
   if (!key) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return std::move(*key);

@@ -11,18 +11,18 @@
 namespace vt::attachments {
 
 // The envelope of (tenant, version) for the DPAPI provider, if any.
-Result<std::optional<Bytes>> load_wrapped_attachment_master_key(sql::Connection& db,
+Outcome<std::optional<Bytes>> load_wrapped_attachment_master_key(sql::Connection& db,
                                                                 std::string_view tenant_id,
                                                                 std::int64_t key_version);
 
 // Loads the tenant's master key, creating (and storing wrapped) a fresh one on
 // first use. The key-version row and its envelope are written together.
-Result<SecretBytes> ensure_attachment_master_key(const AttachmentKeyProvider& provider,
+Outcome<SecretBytes> ensure_attachment_master_key(const AttachmentKeyProvider& provider,
                                                  sql::Connection& db, std::string_view tenant_id,
                                                  std::int64_t key_version);
 
 // HKDF-SHA-256, no salt, info = the key-purpose label, 32 bytes.
-Result<SecretBytes> derive_attachment_data_key(const SecretBytes& master_key);
+Outcome<SecretBytes> derive_attachment_data_key(const SecretBytes& master_key);
 
 Bytes build_creditor_attachment_aad(std::string_view tenant_id, std::string_view document_id,
                                     std::string_view attachment_id, std::string_view blob_id,

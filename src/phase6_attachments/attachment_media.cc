@@ -84,7 +84,7 @@ bool unsafe_in_entry_name(UChar32 c) {
 
 }  // namespace
 
-Result<std::string_view> detect_attachment_media_type(ByteView b) {
+Outcome<std::string_view> detect_attachment_media_type(ByteView b) {
   if (b.empty()) return std::unexpected(AccountingError::AttachmentInvalidFileType);
   if (b.size() > kMaxReceiptBytes) return std::unexpected(AccountingError::AttachmentTooLarge);
   if (starts_with(b, {0x25, 0x50, 0x44, 0x46, 0x2D})) return kMediaPdf;
@@ -94,7 +94,7 @@ Result<std::string_view> detect_attachment_media_type(ByteView b) {
   return std::unexpected(AccountingError::AttachmentInvalidFileType);
 }
 
-Result<std::string> sanitize_attachment_file_name(std::string_view supplied) {
+Outcome<std::string> sanitize_attachment_file_name(std::string_view supplied) {
   const auto refused = std::unexpected(AccountingError::AttachmentInvalidFileType);
   const std::string_view path = strip_windows_prefix(supplied);
 

@@ -17,13 +17,13 @@ inline constexpr std::string_view kMediaPng = "image/png";
 // ("attachments/" + 32-digit id + "/" + name, at most 512 bytes).
 inline constexpr std::size_t kMaxStoredFileNameBytes = 467;
 
-Result<std::string_view> detect_attachment_media_type(ByteView file);
+Outcome<std::string_view> detect_attachment_media_type(ByteView file);
 
 // The last component of the name read as a Windows path, trimmed of Unicode
 // white space. Characters that an archive entry name may not hold
 // (: ? * < > | " and control characters) become "_", and a name longer than
 // 467 bytes is cut at a character boundary, so that every stored receipt can
 // later be written into backups and year archives.
-Result<std::string> sanitize_attachment_file_name(std::string_view supplied);
+Outcome<std::string> sanitize_attachment_file_name(std::string_view supplied);
 
 }  // namespace vt::attachments

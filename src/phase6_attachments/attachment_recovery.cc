@@ -17,7 +17,7 @@ namespace {
 constexpr auto kInvalid = AccountingError::AttachmentStorageInvalid;
 
 // 'cleanup_pending' creditor receipts that no finishable clean-up item covers.
-Result<std::int64_t> count_unfinishable_creditor_cleanups(sql::Connection& db) {
+Outcome<std::int64_t> count_unfinishable_creditor_cleanups(sql::Connection& db) {
   auto n = sql::query_int64(db, R"(
     SELECT COUNT(*) FROM local_creditor_attachments a
     WHERE a.storage_status = 'cleanup_pending' AND NOT EXISTS (
@@ -31,7 +31,7 @@ Result<std::int64_t> count_unfinishable_creditor_cleanups(sql::Connection& db) {
         AND length(trim(p.requested_by)) > 0
         AND ((p.reason = 'draft_deleted' AND d.document_id IS NULL)
           OR p.reason = 'draft_attachment_removed')))");
-  if (!n) return std::unexpected(kInvalid);
+  if (!n) return std::unexpected(receipt_store_failure());
   return *n;
 }
 
@@ -39,7 +39,7 @@ Result<std::int64_t> count_unfinishable_creditor_cleanups(sql::Connection& db) {
 // (row and its "appended after posting, staged" event share one time stamp)
 // but whose commit did not. Left staged it would stay invisible and block
 // every backup of the tenant.
-Result<bool> is_interrupted_append_after_posting(sql::Connection& db, const JournalAttachmentRow& row) {
+Outcome<bool> is_interrupted_append_after_posting(sql::Connection& db, const JournalAttachmentRow& row) {
   auto v = sql::query_int64(db, R"(
     SELECT EXISTS(
       SELECT 1 FROM local_journal_entry_attachments a
@@ -50,19 +50,19 @@ Result<bool> is_interrupted_append_after_posting(sql::Connection& db, const Jour
         AND e.status IN ('posted', 'reversed')
         AND ev.event_type = 'journal_attachment.appended_after_posting.staged'))",
                             row.attachment_id, row.tenant_id);
-  if (!v) return std::unexpected(kInvalid);
+  if (!v) return std::unexpected(receipt_store_failure());
   return *v != 0;
 }
 
 // Completes one staged receipt from its blob file (already moved) or its
 // staging file. True when the row is now ready.
 template <class Row, class Verify, class MarkReady, class Promote>
-Result<bool> complete_staged(const AttachmentStoreConfig& config, sql::Connection& db, const Row& row,
+Outcome<bool> complete_staged(const AttachmentStoreConfig& config, sql::Connection& db, const Row& row,
                              Verify verify, MarkReady mark_ready, Promote promote) {
   auto blob = attachment_blob_path(config.root, row.blob_id);
-  if (!blob) return std::unexpected(blob.error());
+  if (!blob) return std::unexpected(std::move(blob.error()));
   auto staging = attachment_staging_path(config.root, row.blob_id);
-  if (!staging) return std::unexpected(staging.error());
+  if (!staging) return std::unexpected(std::move(staging.error()));
   if (is_existing_regular_file(*blob)) {
     // A blob that does not verify is never replaced by a staging file.
     if (!verify(*config.key_provider, db, row, *blob)) return false;
@@ -77,64 +77,64 @@ Result<bool> complete_staged(const AttachmentStoreConfig& config, sql::Connectio
 
 }  // namespace
 
-Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const AttachmentStoreConfig& config,
+Outcome<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const AttachmentStoreConfig& config,
                                                                  sql::Connection& db) {
-  if (auto ok = validate_attachment_store_config(config); !ok) return std::unexpected(ok.error());
-  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return std::unexpected(ok.error());
+  if (auto ok = validate_attachment_store_config(config); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return std::unexpected(std::move(ok.error()));
 
   auto creditor_items = load_creditor_cleanup_items(db, std::nullopt, std::nullopt);
-  if (!creditor_items) return std::unexpected(creditor_items.error());
+  if (!creditor_items) return std::unexpected(std::move(creditor_items.error()));
   // A committed removal whose draft was finalized or deleted before it
   // finished: the receipt is gone from view, and its row would block every
   // backup for good.
   auto finalized_removals = load_creditor_removals_of_finalized_documents(db);
-  if (!finalized_removals) return std::unexpected(finalized_removals.error());
+  if (!finalized_removals) return std::unexpected(std::move(finalized_removals.error()));
   for (auto& item : *finalized_removals) creditor_items->push_back(std::move(item));
   auto journal_items = load_journal_cleanup_items(db, std::nullopt, std::nullopt);
-  if (!journal_items) return std::unexpected(journal_items.error());
+  if (!journal_items) return std::unexpected(std::move(journal_items.error()));
   auto staged_creditor = load_creditor_attachments_by_status(db, kStaged);
-  if (!staged_creditor) return std::unexpected(staged_creditor.error());
+  if (!staged_creditor) return std::unexpected(std::move(staged_creditor.error()));
   auto staged_journal = load_staged_journal_attachments(db);
-  if (!staged_journal) return std::unexpected(staged_journal.error());
+  if (!staged_journal) return std::unexpected(std::move(staged_journal.error()));
   auto unfinishable = count_unfinishable_creditor_cleanups(db);
-  if (!unfinishable) return std::unexpected(unfinishable.error());
+  if (!unfinishable) return std::unexpected(std::move(unfinishable.error()));
 
   AttachmentSweepSummary summary;
   summary.unresolved = *unfinishable;
 
-  auto remove_files = [&](const std::string& blob_id) -> Result<void> {
+  auto remove_files = [&](const std::string& blob_id) -> Outcome<void> {
     auto staging = attachment_staging_path(config.root, blob_id);
-    if (!staging) return std::unexpected(staging.error());
+    if (!staging) return std::unexpected(std::move(staging.error()));
     if (auto ok = remove_file_ignoring_missing(*staging); !ok) return ok;
     auto blob = attachment_blob_path(config.root, blob_id);
-    if (!blob) return std::unexpected(blob.error());
+    if (!blob) return std::unexpected(std::move(blob.error()));
     return remove_file_ignoring_missing(*blob);
   };
 
   for (const auto& item : *creditor_items) {
-    if (auto ok = remove_files(item.row.blob_id); !ok) return std::unexpected(ok.error());
-    if (auto ok = finish_creditor_attachment_cleanup(db, item); !ok) return std::unexpected(ok.error());
+    if (auto ok = remove_files(item.row.blob_id); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = finish_creditor_attachment_cleanup(db, item); !ok) return std::unexpected(std::move(ok.error()));
     ++summary.cleaned;
   }
   for (const auto& item : *journal_items) {
-    if (auto ok = remove_files(item.row.blob_id); !ok) return std::unexpected(ok.error());
-    if (auto ok = finish_journal_attachment_cleanup(db, item); !ok) return std::unexpected(ok.error());
+    if (auto ok = remove_files(item.row.blob_id); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = finish_journal_attachment_cleanup(db, item); !ok) return std::unexpected(std::move(ok.error()));
     ++summary.cleaned;
   }
 
   for (const auto& row : *staged_creditor) {
     auto done = complete_staged(config, db, row, verify_creditor_attachment_file, mark_creditor_attachment_ready,
                                 promote_staged_creditor_attachment);
-    if (!done) return std::unexpected(done.error());
+    if (!done) return std::unexpected(std::move(done.error()));
     ++(*done ? summary.completed : summary.unresolved);
   }
 
   for (const auto& row : *staged_journal) {
     auto draft = journal_entry_is_draft(db, row.tenant_id, row.owner_id);
-    if (!draft) return std::unexpected(draft.error());
+    if (!draft) return std::unexpected(std::move(draft.error()));
     if (!*draft) {
       auto appended = is_interrupted_append_after_posting(db, row);
-      if (!appended) return std::unexpected(appended.error());
+      if (!appended) return std::unexpected(std::move(appended.error()));
       if (!*appended) {
         ++summary.unresolved;
         continue;
@@ -142,7 +142,7 @@ Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const Attachmen
     }
     auto done = complete_staged(config, db, row, verify_journal_attachment_file, mark_journal_attachment_ready,
                                 promote_staged_journal_attachment);
-    if (!done) return std::unexpected(done.error());
+    if (!done) return std::unexpected(std::move(done.error()));
     ++(*done ? summary.completed : summary.unresolved);
     // The trail shows the completed receipt as the interrupted command would
     // have, in the name of the user who imported it.
@@ -158,7 +158,7 @@ Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const Attachmen
   }
 
   auto ready = load_creditor_attachments_by_status(db, kReady);
-  if (!ready) return std::unexpected(ready.error());
+  if (!ready) return std::unexpected(std::move(ready.error()));
   for (const auto& row : *ready) {
     auto blob = attachment_blob_path(config.root, row.blob_id);
     if (!blob || !is_existing_regular_file(*blob)) ++summary.missing_ready_blobs;
@@ -171,7 +171,7 @@ namespace {
 // Deletes the files of one folder named <blob id><suffix> that no row names
 // and that were last written at or before the cut-off. A file that cannot be
 // deleted stays for the next sweep.
-Result<std::int64_t> sweep_unreferenced_files(const std::filesystem::path& folder, std::string_view suffix,
+Outcome<std::int64_t> sweep_unreferenced_files(const std::filesystem::path& folder, std::string_view suffix,
                                               std::chrono::system_clock::time_point cutoff, sql::Statement& referenced) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
@@ -189,10 +189,11 @@ Result<std::int64_t> sweep_unreferenced_files(const std::filesystem::path& folde
     const std::string blob_id = name.substr(0, name.size() - suffix.size());
     if (!validate_blob_id(blob_id)) continue;
 
-    if (!referenced.reset()) return std::unexpected(kInvalid);
+    if (!referenced.reset()) return std::unexpected(receipt_store_failure());
     referenced.bind(1, blob_id);
     auto has = referenced.step();
-    if (!has || !*has) return std::unexpected(kInvalid);
+    if (!has) return std::unexpected(receipt_store_failure());
+    if (!*has) return std::unexpected(kInvalid);
     auto count = sql::integer_column(referenced, 0);
     if (!count) return std::unexpected(kInvalid);
     if (*count != 0) continue;
@@ -209,17 +210,17 @@ Result<std::int64_t> sweep_unreferenced_files(const std::filesystem::path& folde
 
 }  // namespace
 
-Result<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreConfig& config,
+Outcome<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreConfig& config,
                                                           sql::Connection& db) {
   const auto now = vt::now();
-  if (auto ok = validate_attachment_store_config(config); !ok) return std::unexpected(ok.error());
-  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return std::unexpected(ok.error());
+  if (auto ok = validate_attachment_store_config(config); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = ensure_attachment_store_directories(config.root); !ok) return std::unexpected(std::move(ok.error()));
   const auto cutoff = now - std::chrono::seconds(86'400);
 
   auto referenced = db.prepare(
       "SELECT EXISTS(SELECT 1 FROM local_creditor_attachments WHERE blob_id = ?1) "
       "OR EXISTS(SELECT 1 FROM local_journal_entry_attachments WHERE blob_id = ?1)");
-  if (!referenced) return std::unexpected(kInvalid);
+  if (!referenced) return std::unexpected(receipt_store_failure());
   auto staged = sweep_unreferenced_files(config.root / "staging", ".stage", cutoff, *referenced);
   if (!staged) return staged;
   // Sealed receipts of a posting that never committed (the process ended
@@ -229,10 +230,10 @@ Result<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreC
   return *staged + *orphaned;
 }
 
-Result<void> run_attachment_startup_recovery(const std::filesystem::path& data_dir, sql::Connection& db) {
+Outcome<void> run_attachment_startup_recovery(const std::filesystem::path& data_dir, sql::Connection& db) {
   const auto config = configure_attachment_store(data_dir);
-  if (auto swept = sweep_pending_attachment_cleanups(config, db); !swept) return std::unexpected(swept.error());
-  if (auto swept = sweep_stale_attachment_staging_files(config, db); !swept) return std::unexpected(swept.error());
+  if (auto swept = sweep_pending_attachment_cleanups(config, db); !swept) return std::unexpected(std::move(swept.error()));
+  if (auto swept = sweep_stale_attachment_staging_files(config, db); !swept) return std::unexpected(std::move(swept.error()));
   (void)sweep_interrupted_exports(config.root, db);
   return {};
 }

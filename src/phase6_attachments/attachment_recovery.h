@@ -20,15 +20,15 @@ struct AttachmentSweepSummary {
 
 // Each finished removal and each completion commits on its own; a fatal
 // failure stops the sweep and leaves what was done.
-Result<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const AttachmentStoreConfig& config,
+Outcome<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const AttachmentStoreConfig& config,
                                                                  sql::Connection& db);
 // Deletes files in "staging" named <blob id>.stage whose blob id no row
 // carries and that were last written at least a day ago. Answers the count.
-Result<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreConfig& config,
+Outcome<std::int64_t> sweep_stale_attachment_staging_files(const AttachmentStoreConfig& config,
                                                           sql::Connection& db);
 
 // Both sweeps in order, as the start-up hook runs them; the counts are
-// dropped and the first error kind is answered.
-Result<void> run_attachment_startup_recovery(const std::filesystem::path& data_dir, sql::Connection& db);
+// dropped and the first failure is answered.
+Outcome<void> run_attachment_startup_recovery(const std::filesystem::path& data_dir, sql::Connection& db);
 
 }  // namespace vt::attachments

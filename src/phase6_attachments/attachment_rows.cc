@@ -24,16 +24,16 @@ std::string row_columns(std::string_view prefix, std::string_view owner) {
 }
 
 template <class Row>
-Result<Row> load_one(sql::Connection& db, const std::string& sql, std::string_view tenant_id,
+Outcome<Row> load_one(sql::Connection& db, const std::string& sql, std::string_view tenant_id,
                      std::string_view attachment_id) {
   auto st = db.prepare(sql);
-  if (!st) return std::unexpected(kInvalid);
+  if (!st) return std::unexpected(receipt_store_failure());
   st->bind_all(tenant_id, attachment_id);
   auto has = st->step();
-  if (!has) return std::unexpected(kInvalid);
+  if (!has) return std::unexpected(receipt_store_failure());
   if (!*has) return std::unexpected(AccountingError::CrossTenantReference);
   auto fields = read_attachment_row(*st, 0);
-  if (!fields) return std::unexpected(fields.error());
+  if (!fields) return std::unexpected(std::move(fields.error()));
   return Row{std::move(*fields)};
 }
 
@@ -67,8 +67,9 @@ constexpr std::string_view kLinkedCondition = R"(
       ))
 )";
 
-Result<void> expect_one_change(const sql::Result<int>& changed) {
-  if (!changed || *changed != 1) return std::unexpected(kInvalid);
+Outcome<void> expect_one_change(const sql::Result<int>& changed) {
+  if (!changed) return std::unexpected(receipt_store_failure());
+  if (*changed != 1) return std::unexpected(kInvalid);
   return {};
 }
 
@@ -77,88 +78,70 @@ Result<void> expect_one_change(const sql::Result<int>& changed) {
 std::string creditor_row_columns(std::string_view prefix) { return row_columns(prefix, "document_id"); }
 std::string journal_row_columns(std::string_view prefix) { return row_columns(prefix, "journal_entry_id"); }
 
-Result<AttachmentRowFields> read_attachment_row(const sql::Statement& st, int first) {
-  auto is = [&](int offset, int type) { return st.column_type(first + offset) == type; };
-  for (int text_col : {0, 1, 2, 3, 4, 5, 11})
-    if (!is(text_col, SQLITE_TEXT)) return std::unexpected(kInvalid);
-  for (int int_col : {6, 7, 8})
-    if (!is(int_col, SQLITE_INTEGER)) return std::unexpected(kInvalid);
-  for (int blob_col : {9, 10})
-    if (!is(blob_col, SQLITE_BLOB)) return std::unexpected(kInvalid);
+Outcome<AttachmentRowFields> read_attachment_row(const sql::Statement& st, int first) {
   AttachmentRowFields r;
-  r.attachment_id = st.text(first + 0);
-  r.tenant_id = st.text(first + 1);
-  r.owner_id = st.text(first + 2);
-  r.blob_id = st.text(first + 3);
-  r.original_file_name = st.text(first + 4);
-  r.media_type = st.text(first + 5);
-  r.plaintext_size = st.int64(first + 6);
-  r.crypto_version = st.int64(first + 7);
-  r.key_version = st.int64(first + 8);
-  r.nonce = st.blob(first + 9);
-  r.plaintext_sha256 = st.blob(first + 10);
-  r.storage_status = st.text(first + 11);
+  if (!sql::read_columns(st, AttachmentRowFields::columns(), r, first)) return std::unexpected(kInvalid);
   return r;
 }
 
-Result<CreditorAttachmentRow> load_creditor_attachment_row(sql::Connection& db, std::string_view tenant_id,
+Outcome<CreditorAttachmentRow> load_creditor_attachment_row(sql::Connection& db, std::string_view tenant_id,
                                                            std::string_view attachment_id) {
   static const std::string sql = "SELECT " + creditor_row_columns("") +
                                  " FROM local_creditor_attachments WHERE tenant_id = ?1 AND attachment_id = ?2";
   return load_one<CreditorAttachmentRow>(db, sql, tenant_id, attachment_id);
 }
 
-Result<JournalAttachmentRow> load_journal_attachment_row(sql::Connection& db, std::string_view tenant_id,
+Outcome<JournalAttachmentRow> load_journal_attachment_row(sql::Connection& db, std::string_view tenant_id,
                                                          std::string_view attachment_id) {
   static const std::string sql = "SELECT " + journal_row_columns("") +
                                  " FROM local_journal_entry_attachments WHERE tenant_id = ?1 AND attachment_id = ?2";
   return load_one<JournalAttachmentRow>(db, sql, tenant_id, attachment_id);
 }
 
-Result<CreditorAttachmentRow> load_linked_creditor_attachment_for_journal_entry(
+Outcome<CreditorAttachmentRow> load_linked_creditor_attachment_for_journal_entry(
     sql::Connection& db, std::string_view tenant_id, std::string_view attachment_id,
     std::string_view journal_entry_id) {
   static const std::string sql = "SELECT " + creditor_row_columns("a.") +
                                  " FROM local_creditor_attachments a WHERE a.attachment_id = ?2 AND " +
                                  std::string(kLinkedCondition);
   auto st = db.prepare(sql);
-  if (!st) return std::unexpected(kInvalid);
+  if (!st) return std::unexpected(receipt_store_failure());
   st->bind_all(tenant_id, attachment_id, journal_entry_id);
   auto has = st->step();
-  if (!has) return std::unexpected(kInvalid);
+  if (!has) return std::unexpected(receipt_store_failure());
   if (!*has) return std::unexpected(AccountingError::CrossTenantReference);
   auto fields = read_attachment_row(*st, 0);
-  if (!fields) return std::unexpected(fields.error());
+  if (!fields) return std::unexpected(std::move(fields.error()));
   return CreditorAttachmentRow{std::move(*fields)};
 }
 
-Result<std::vector<CreditorAttachmentRow>> load_linked_creditor_attachments_for_journal_entry(
+Outcome<std::vector<CreditorAttachmentRow>> load_linked_creditor_attachments_for_journal_entry(
     sql::Connection& db, std::string_view tenant_id, std::string_view journal_entry_id) {
   // ?2 is unused here; the shared condition numbers the entry ?3.
   static const std::string sql = "SELECT " + creditor_row_columns("a.") +
                                  " FROM local_creditor_attachments a WHERE (?2 IS NULL) AND " +
                                  std::string(kLinkedCondition) + " ORDER BY a.created_at, a.attachment_id";
   auto st = db.prepare(sql);
-  if (!st) return std::unexpected(kInvalid);
+  if (!st) return std::unexpected(receipt_store_failure());
   st->bind_all(tenant_id, nullptr, journal_entry_id);
   return collect_rows<CreditorAttachmentRow>(*st, 0);
 }
 
-Result<std::vector<CreditorAttachmentRow>> load_creditor_attachments_by_status(sql::Connection& db,
+Outcome<std::vector<CreditorAttachmentRow>> load_creditor_attachments_by_status(sql::Connection& db,
                                                                                std::string_view status) {
   static const std::string sql =
       "SELECT " + creditor_row_columns("") + " FROM local_creditor_attachments WHERE storage_status = ?1";
   auto st = db.prepare(sql);
-  if (!st) return std::unexpected(kInvalid);
+  if (!st) return std::unexpected(receipt_store_failure());
   st->bind_all(status);
   return collect_rows<CreditorAttachmentRow>(*st, 0);
 }
 
-Result<std::vector<JournalAttachmentRow>> load_staged_journal_attachments(sql::Connection& db) {
+Outcome<std::vector<JournalAttachmentRow>> load_staged_journal_attachments(sql::Connection& db) {
   static const std::string sql = "SELECT " + journal_row_columns("") +
                                  " FROM local_journal_entry_attachments WHERE storage_status = 'staged'";
   auto st = db.prepare(sql);
-  if (!st) return std::unexpected(kInvalid);
+  if (!st) return std::unexpected(receipt_store_failure());
   return collect_rows<JournalAttachmentRow>(*st, 0);
 }
 
@@ -182,28 +165,29 @@ std::string creditor_cleanup_items_sql(std::string_view reasons) {
       AND (?2 IS NULL OR i.document_id = ?2))";
 }
 
-Result<std::vector<CreditorCleanupItem>> read_creditor_cleanup_items(sql::Connection& db, const std::string& sql,
+Outcome<std::vector<CreditorCleanupItem>> read_creditor_cleanup_items(sql::Connection& db, const std::string& sql,
                                                                      std::optional<std::string_view> tenant_id,
                                                                      std::optional<std::string_view> document_id) {
   auto st = db.prepare(sql);
-  if (!st) return std::unexpected(kInvalid);
+  if (!st) return std::unexpected(receipt_store_failure());
   st->bind_all(tenant_id, document_id);
   std::vector<CreditorCleanupItem> items;
   for (;;) {
     auto has = st->step();
-    if (!has) return std::unexpected(kInvalid);
+    if (!has) return std::unexpected(receipt_store_failure());
     if (!*has) break;
-    if (st->column_type(0) != SQLITE_TEXT) return std::unexpected(kInvalid);
+    auto cleanup_id = sql::text_column(*st, 0);
+    if (!cleanup_id) return std::unexpected(kInvalid);
     auto fields = read_attachment_row(*st, 1);
-    if (!fields) return std::unexpected(fields.error());
-    items.push_back({st->text(0), CreditorAttachmentRow{std::move(*fields)}});
+    if (!fields) return std::unexpected(std::move(fields.error()));
+    items.push_back({std::move(*cleanup_id), CreditorAttachmentRow{std::move(*fields)}});
   }
   return items;
 }
 
 }  // namespace
 
-Result<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connection& db,
+Outcome<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connection& db,
                                                                      std::optional<std::string_view> tenant_id,
                                                                      std::optional<std::string_view> document_id) {
   static const std::string sql = creditor_cleanup_items_sql(
@@ -212,13 +196,13 @@ Result<std::vector<CreditorCleanupItem>> load_creditor_cleanup_items(sql::Connec
   return read_creditor_cleanup_items(db, sql, tenant_id, document_id);
 }
 
-Result<std::vector<CreditorCleanupItem>> load_creditor_removals_of_finalized_documents(sql::Connection& db) {
+Outcome<std::vector<CreditorCleanupItem>> load_creditor_removals_of_finalized_documents(sql::Connection& db) {
   static const std::string sql = creditor_cleanup_items_sql(
       "p.reason = 'draft_attachment_removed' AND (d.document_id IS NULL OR d.document_status <> 'draft')");
   return read_creditor_cleanup_items(db, sql, std::nullopt, std::nullopt);
 }
 
-Result<std::vector<JournalCleanupItem>> load_journal_cleanup_items(sql::Connection& db,
+Outcome<std::vector<JournalCleanupItem>> load_journal_cleanup_items(sql::Connection& db,
                                                                    std::optional<std::string_view> tenant_id,
                                                                    std::optional<std::string_view> journal_entry_id) {
   static const std::string sql = "SELECT i.cleanup_id, " + journal_row_columns("a.") + R"(
@@ -238,71 +222,72 @@ Result<std::vector<JournalCleanupItem>> load_journal_cleanup_items(sql::Connecti
       AND (?1 IS NULL OR i.tenant_id = ?1)
       AND (?2 IS NULL OR i.journal_entry_id = ?2))";
   auto st = db.prepare(sql);
-  if (!st) return std::unexpected(kInvalid);
+  if (!st) return std::unexpected(receipt_store_failure());
   st->bind_all(tenant_id, journal_entry_id);
   std::vector<JournalCleanupItem> items;
   for (;;) {
     auto has = st->step();
-    if (!has) return std::unexpected(kInvalid);
+    if (!has) return std::unexpected(receipt_store_failure());
     if (!*has) break;
-    if (st->column_type(0) != SQLITE_TEXT) return std::unexpected(kInvalid);
+    auto cleanup_id = sql::text_column(*st, 0);
+    if (!cleanup_id) return std::unexpected(kInvalid);
     auto fields = read_attachment_row(*st, 1);
-    if (!fields) return std::unexpected(fields.error());
-    items.push_back({st->text(0), JournalAttachmentRow{std::move(*fields)}});
+    if (!fields) return std::unexpected(std::move(fields.error()));
+    items.push_back({std::move(*cleanup_id), JournalAttachmentRow{std::move(*fields)}});
   }
   return items;
 }
 
-Result<void> check_creditor_document_for_attachment(sql::Connection& db, std::string_view tenant_id,
+Outcome<void> check_creditor_document_for_attachment(sql::Connection& db, std::string_view tenant_id,
                                                     std::string_view document_id, bool draft_required) {
   auto status = sql::query_optional_text(
       db, "SELECT document_status FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2",
       tenant_id, document_id);
-  if (!status) return std::unexpected(kInvalid);
+  if (!status) return std::unexpected(receipt_store_failure());
   if (!*status) return std::unexpected(AccountingError::CrossTenantReference);
   if (draft_required && **status != "draft") return std::unexpected(AccountingError::DocumentAlreadyPosted);
   return {};
 }
 
-Result<std::string> read_journal_entry_status(sql::Connection& db, std::string_view tenant_id,
+Outcome<std::string> read_journal_entry_status(sql::Connection& db, std::string_view tenant_id,
                                               std::string_view journal_entry_id) {
   auto status = sql::query_optional_text(
       db, "SELECT status FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND id = ?2", tenant_id,
       journal_entry_id);
-  if (!status) return std::unexpected(kInvalid);
+  if (!status) return std::unexpected(receipt_store_failure());
   if (!*status) return std::unexpected(AccountingError::CrossTenantReference);
   return **status;
 }
 
-Result<bool> journal_entry_is_draft(sql::Connection& db, std::string_view tenant_id,
+Outcome<bool> journal_entry_is_draft(sql::Connection& db, std::string_view tenant_id,
                                     std::string_view journal_entry_id) {
   auto v = sql::query_int64(db,
                             "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries "
                             "WHERE tenant_id = ?1 AND id = ?2 AND status = 'draft')",
                             tenant_id, journal_entry_id);
-  if (!v) return std::unexpected(kInvalid);
+  if (!v) return std::unexpected(receipt_store_failure());
   return *v != 0;
 }
 
 // Only a row that is still staged moves: a 'cleanup_pending' row must never
 // come back to 'ready'.
-Result<void> mark_creditor_attachment_ready(sql::Connection& db, std::string_view attachment_id) {
+Outcome<void> mark_creditor_attachment_ready(sql::Connection& db, std::string_view attachment_id) {
   return expect_one_change(sql::execute(db,
                                         "UPDATE local_creditor_attachments SET storage_status = 'ready', "
                                         "updated_at = ?1 WHERE attachment_id = ?2 AND storage_status = 'staged'",
                                         rfc3339_utc_now(), attachment_id));
 }
 
-Result<void> mark_journal_attachment_ready(sql::Connection& db, std::string_view attachment_id) {
+Outcome<void> mark_journal_attachment_ready(sql::Connection& db, std::string_view attachment_id) {
   return expect_one_change(sql::execute(db,
                                         "UPDATE local_journal_entry_attachments SET storage_status = 'ready', "
                                         "updated_at = ?1 WHERE attachment_id = ?2 AND storage_status = 'staged'",
                                         rfc3339_utc_now(), attachment_id));
 }
 
-Result<void> finish_creditor_attachment_cleanup(sql::Connection& db, const CreditorCleanupItem& item) {
+Outcome<void> finish_creditor_attachment_cleanup(sql::Connection& db, const CreditorCleanupItem& item) {
   auto tx = begin_attachment_transaction(db);
-  if (!tx) return std::unexpected(tx.error());
+  if (!tx) return std::unexpected(std::move(tx.error()));
   const auto& r = item.row;
   if (auto ok = expect_one_change(sql::execute(
           db,
@@ -322,20 +307,20 @@ Result<void> finish_creditor_attachment_cleanup(sql::Connection& db, const Credi
                     "DELETE FROM local_creditor_attachment_cleanup_pending WHERE cleanup_id = ?1 AND NOT EXISTS "
                     "(SELECT 1 FROM local_creditor_attachment_cleanup_items WHERE cleanup_id = ?1)",
                     item.cleanup_id))
-    return std::unexpected(kInvalid);
-  if (!tx->commit()) return std::unexpected(kInvalid);
+    return std::unexpected(receipt_store_failure());
+  if (!tx->commit()) return std::unexpected(receipt_store_failure());
   return {};
 }
 
-Result<void> finish_journal_attachment_cleanup(sql::Connection& db, const JournalCleanupItem& item) {
+Outcome<void> finish_journal_attachment_cleanup(sql::Connection& db, const JournalCleanupItem& item) {
   auto tx = begin_attachment_transaction(db);
-  if (!tx) return std::unexpected(tx.error());
+  if (!tx) return std::unexpected(std::move(tx.error()));
   const auto& r = item.row;
   if (!sql::execute(db,
                     "DELETE FROM local_journal_attachment_cleanup_items WHERE cleanup_id = ?1 AND tenant_id = ?2 "
                     "AND journal_entry_id = ?3 AND attachment_id = ?4 AND blob_id = ?5",
                     item.cleanup_id, r.tenant_id, r.owner_id, r.attachment_id, r.blob_id))
-    return std::unexpected(kInvalid);
+    return std::unexpected(receipt_store_failure());
   if (auto ok = expect_one_change(sql::execute(
           db,
           "DELETE FROM local_journal_entry_attachments WHERE attachment_id = ?1 AND tenant_id = ?2 "
@@ -348,14 +333,14 @@ Result<void> finish_journal_attachment_cleanup(sql::Connection& db, const Journa
                     "AND journal_entry_id = ?3 AND NOT EXISTS "
                     "(SELECT 1 FROM local_journal_attachment_cleanup_items WHERE cleanup_id = ?1)",
                     item.cleanup_id, r.tenant_id, r.owner_id))
-    return std::unexpected(kInvalid);
-  if (!tx->commit()) return std::unexpected(kInvalid);
+    return std::unexpected(receipt_store_failure());
+  if (!tx->commit()) return std::unexpected(receipt_store_failure());
   return {};
 }
 
 namespace {
 
-Result<void> place_staged_file(const std::filesystem::path& staging, const std::filesystem::path& blob) {
+Outcome<void> place_staged_file(const std::filesystem::path& staging, const std::filesystem::path& blob) {
   if (auto ok = move_file_replacing(staging, blob); !ok) return ok;
   if (auto ok = sync_file_to_disk(blob); !ok) return ok;
   if (!is_existing_directory(blob.parent_path())) return std::unexpected(kInvalid);
@@ -364,23 +349,23 @@ Result<void> place_staged_file(const std::filesystem::path& staging, const std::
 
 }  // namespace
 
-Result<void> promote_staged_creditor_attachment(sql::Connection& db, const CreditorAttachmentRow& row,
+Outcome<void> promote_staged_creditor_attachment(sql::Connection& db, const CreditorAttachmentRow& row,
                                                 const std::filesystem::path& staging,
                                                 const std::filesystem::path& blob) {
   if (auto ok = place_staged_file(staging, blob); !ok) return ok;
   return mark_creditor_attachment_ready(db, row.attachment_id);
 }
 
-Result<void> promote_staged_journal_attachment(sql::Connection& db, const JournalAttachmentRow& row,
+Outcome<void> promote_staged_journal_attachment(sql::Connection& db, const JournalAttachmentRow& row,
                                                const std::filesystem::path& staging,
                                                const std::filesystem::path& blob) {
   if (auto ok = place_staged_file(staging, blob); !ok) return ok;
   return mark_journal_attachment_ready(db, row.attachment_id);
 }
 
-Result<sql::Transaction> begin_attachment_transaction(sql::Connection& db) {
+Outcome<sql::Transaction> begin_attachment_transaction(sql::Connection& db) {
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return std::unexpected(kInvalid);
+  if (!tx) return std::unexpected(receipt_store_failure());
   return std::move(*tx);
 }
 

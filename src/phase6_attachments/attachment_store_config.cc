@@ -13,13 +13,15 @@
 
 namespace vt::attachments {
 
-Result<Bytes> DpapiAttachmentKeyProvider::wrap_master_key(ByteView plain) const {
+Failure receipt_store_failure() { return Failure::store(accounting_error_text(AccountingError::AttachmentStorageInvalid)); }
+
+Outcome<Bytes> DpapiAttachmentKeyProvider::wrap_master_key(ByteView plain) const {
   auto r = protect_with_dpapi(plain);
   if (!r) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return std::move(*r);
 }
 
-Result<SecretBytes> DpapiAttachmentKeyProvider::unwrap_master_key(ByteView wrapped) const {
+Outcome<SecretBytes> DpapiAttachmentKeyProvider::unwrap_master_key(ByteView wrapped) const {
   auto r = unprotect_with_dpapi(wrapped);
   if (!r) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return SecretBytes(std::move(*r));
@@ -38,7 +40,7 @@ AttachmentStoreConfig configure_attachment_store(const std::filesystem::path& da
   return c;
 }
 
-Result<void> validate_attachment_store_config(const AttachmentStoreConfig& c) {
+Outcome<void> validate_attachment_store_config(const AttachmentStoreConfig& c) {
   const auto missing = std::unexpected(AccountingError::AttachmentSecurityConfigurationMissing);
   if (c.crypto_version != kCryptoVersion) return missing;
   if (c.algorithm != kAlgorithm) return missing;
@@ -51,7 +53,7 @@ Result<void> validate_attachment_store_config(const AttachmentStoreConfig& c) {
   return {};
 }
 
-Result<void> ensure_attachment_store_directories(const std::filesystem::path& root) {
+Outcome<void> ensure_attachment_store_directories(const std::filesystem::path& root) {
   // Folders made here are the user's alone (0700), whatever the umask.
   for (const auto& dir : {root, root / "staging", root / "blobs"}) {
     if (!create_private_directories(dir)) {
@@ -67,7 +69,7 @@ Result<void> ensure_attachment_store_directories(const std::filesystem::path& ro
   return {};
 }
 
-Result<void> validate_blob_id(std::string_view blob_id) {
+Outcome<void> validate_blob_id(std::string_view blob_id) {
   if (blob_id.size() != 32) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   for (const char ch : blob_id) {
     const bool hex = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
@@ -76,15 +78,15 @@ Result<void> validate_blob_id(std::string_view blob_id) {
   return {};
 }
 
-Result<std::filesystem::path> attachment_staging_path(const std::filesystem::path& root,
+Outcome<std::filesystem::path> attachment_staging_path(const std::filesystem::path& root,
                                                       std::string_view blob_id) {
-  if (auto ok = validate_blob_id(blob_id); !ok) return std::unexpected(ok.error());
+  if (auto ok = validate_blob_id(blob_id); !ok) return std::unexpected(std::move(ok.error()));
   return root / "staging" / (std::string(blob_id) + ".stage");
 }
 
-Result<std::filesystem::path> attachment_blob_path(const std::filesystem::path& root,
+Outcome<std::filesystem::path> attachment_blob_path(const std::filesystem::path& root,
                                                    std::string_view blob_id) {
-  if (auto ok = validate_blob_id(blob_id); !ok) return std::unexpected(ok.error());
+  if (auto ok = validate_blob_id(blob_id); !ok) return std::unexpected(std::move(ok.error()));
   return root / "blobs" / (std::string(blob_id) + ".blob");
 }
 

@@ -12,11 +12,14 @@
 
 #include "shared/accounting_error.h"
 #include "shared/bytes.h"
+#include "shared/failure.h"
 
 namespace vt::attachments {
 
-template <class T>
-using Result = std::expected<T, AccountingError>;
+// A database call of the receipt store failed: kind Store, answered with the
+// store's own sentence (a receipt command names a noted cause instead, see
+// attachment_error_text), never with the engine's message.
+Failure receipt_store_failure();
 
 inline constexpr std::string_view kAttachmentFolderName = "phase6-attachments";
 inline constexpr std::string_view kAlgorithm = "xchacha20poly1305";
@@ -39,8 +42,8 @@ inline constexpr std::size_t kMaxReceiptBytes = 26'214'400;  // 25 MiB
 class AttachmentKeyProvider {
  public:
   virtual ~AttachmentKeyProvider() = default;
-  virtual Result<Bytes> wrap_master_key(ByteView plain) const = 0;
-  virtual Result<SecretBytes> unwrap_master_key(ByteView wrapped) const = 0;
+  virtual Outcome<Bytes> wrap_master_key(ByteView plain) const = 0;
+  virtual Outcome<SecretBytes> unwrap_master_key(ByteView wrapped) const = 0;
   virtual std::string provider_name() const = 0;
 };
 
@@ -48,8 +51,8 @@ class AttachmentKeyProvider {
 // favour of AttachmentStorageInvalid.
 class DpapiAttachmentKeyProvider final : public AttachmentKeyProvider {
  public:
-  Result<Bytes> wrap_master_key(ByteView plain) const override;
-  Result<SecretBytes> unwrap_master_key(ByteView wrapped) const override;
+  Outcome<Bytes> wrap_master_key(ByteView plain) const override;
+  Outcome<SecretBytes> unwrap_master_key(ByteView wrapped) const override;
   std::string provider_name() const override { return std::string(kWrappingProvider); }
 };
 
@@ -65,15 +68,15 @@ struct AttachmentStoreConfig {
 };
 
 AttachmentStoreConfig configure_attachment_store(const std::filesystem::path& data_dir);
-Result<void> validate_attachment_store_config(const AttachmentStoreConfig& config);
+Outcome<void> validate_attachment_store_config(const AttachmentStoreConfig& config);
 // Creates root/staging and root/blobs (with parents) when missing.
-Result<void> ensure_attachment_store_directories(const std::filesystem::path& root);
+Outcome<void> ensure_attachment_store_directories(const std::filesystem::path& root);
 
 // Exactly 32 ASCII hexadecimal digits of either case.
-Result<void> validate_blob_id(std::string_view blob_id);
-Result<std::filesystem::path> attachment_staging_path(const std::filesystem::path& root,
+Outcome<void> validate_blob_id(std::string_view blob_id);
+Outcome<std::filesystem::path> attachment_staging_path(const std::filesystem::path& root,
                                                       std::string_view blob_id);
-Result<std::filesystem::path> attachment_blob_path(const std::filesystem::path& root,
+Outcome<std::filesystem::path> attachment_blob_path(const std::filesystem::path& root,
                                                    std::string_view blob_id);
 
 // 16 random bytes as 32 lower-case hexadecimal digits.

@@ -22,16 +22,16 @@ namespace vt::attachments {
 // With Drop, every receipt is still decrypted and checked, but its plain
 // bytes are dropped at once and the files carry their records only.
 enum class ReceiptBytes { Keep, Drop };
-std::expected<std::vector<backup::PortableAttachmentFile>, std::string> collect_backup_attachments(
+Outcome<std::vector<backup::PortableAttachmentFile>> collect_backup_attachments(
     const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
     ReceiptBytes bytes = ReceiptBytes::Keep);
 
-std::expected<std::vector<CreditorAttachmentRow>, std::string> load_export_creditor_attachment_rows(
+Outcome<std::vector<CreditorAttachmentRow>> load_export_creditor_attachment_rows(
     sql::Connection& db, std::string_view tenant_id);
-std::expected<std::vector<JournalAttachmentRow>, std::string> load_export_journal_attachment_rows(
+Outcome<std::vector<JournalAttachmentRow>> load_export_journal_attachment_rows(
     sql::Connection& db, std::string_view tenant_id);
 
-std::expected<std::vector<backup::PortableAttachmentFile>, std::string> decrypt_attachments_for_export(
+Outcome<std::vector<backup::PortableAttachmentFile>> decrypt_attachments_for_export(
     const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
     std::vector<CreditorAttachmentRow> creditor_rows, std::vector<JournalAttachmentRow> journal_rows,
     ReceiptBytes bytes = ReceiptBytes::Keep);

@@ -16,15 +16,15 @@ namespace vt::attachments {
 // item (else AttachmentStorageInvalid, nothing changed). Each item's staging
 // and blob files are removed, then its rows; items finished before a failure
 // stay finished. Finally the emptied 'draft_deleted' requests are deleted.
-Result<void> check_creditor_attachment_owner(const AttachmentStoreConfig& config, sql::Connection& db,
+Outcome<void> check_creditor_attachment_owner(const AttachmentStoreConfig& config, sql::Connection& db,
                                              const AttachmentAccess& access, std::string_view document_id);
 
 // The document's receipts in state 'cleanup_pending'.
-Result<std::int64_t> count_cleanup_pending_creditor_attachments(sql::Connection& db, std::string_view tenant_id,
+Outcome<std::int64_t> count_cleanup_pending_creditor_attachments(sql::Connection& db, std::string_view tenant_id,
                                                                 std::string_view document_id);
 
 // Deletes the document's 'draft_deleted' requests that have no item left.
-Result<void> delete_finished_draft_deleted_cleanup_requests(sql::Connection& db, std::string_view tenant_id,
+Outcome<void> delete_finished_draft_deleted_cleanup_requests(sql::Connection& db, std::string_view tenant_id,
                                                             std::string_view document_id);
 
 }  // namespace vt::attachments

@@ -11,7 +11,7 @@ namespace vt::attachments {
 
 // Read permission; the document must exist in the tenant and own the ready
 // receipt; the blob is decrypted and verified.
-Result<Bytes> read_creditor_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
+Outcome<Bytes> read_creditor_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
                                        const AttachmentAccess& access, std::string_view document_id,
                                        std::string_view attachment_id);
 

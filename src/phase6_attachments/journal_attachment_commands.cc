@@ -14,12 +14,12 @@ constexpr const Requirement& kReceipts = requirement::kSignedIn;
 
 AttachmentStoreConfig store_config(const Session& session) { return configure_attachment_store(session.store.data_dir); }
 
-// A receipt body's refusal kinds become their texts; a storage failure names
-// the cause its own step noted (a full disk, a read-only folder, ...).
+// A storage failure of a receipt body names the cause its own step noted (a
+// full disk, a read-only folder, ...).
 template <class T>
-std::expected<T, Failure> receipt_answer(Result<T> result) {
-  if (!result) return std::unexpected(Failure(attachment_error_text(result.error())));
-  return std::move(*result);
+Outcome<T> receipt_answer(Outcome<T> result) {
+  if (!result) return std::unexpected(attachment_answer(std::move(result.error())));
+  return result;
 }
 
 template <class Request, class Body>
@@ -30,41 +30,41 @@ auto receipt_command(Body body) {
   };
 }
 
-Result<Json> import_or_append(Session& session, const ImportLocalJournalAttachmentCommand& request, bool after_posting) {
+Outcome<Json> import_or_append(Session& session, const ImportLocalJournalAttachmentCommand& request, bool after_posting) {
   const auto config = store_config(session);
   auto stored = store_journal_attachment(config, session.db(), session.access, request.journal_entry_id,
                                          request.original_file_name, request.bytes, after_posting);
-  if (!stored) return std::unexpected(stored.error());
+  if (!stored) return std::unexpected(std::move(stored.error()));
   auto committed = commit_journal_attachment(config, session.db(), session.access, stored->attachment_id, after_posting);
   if (!committed) {
     // An answered error leaves no receipt behind to reappear at the next start.
     (void)take_back_journal_attachment(config.root, session.db(), session.access.tenant_id, stored->attachment_id,
                                        stored->blob_id);
-    return std::unexpected(committed.error());
+    return std::unexpected(std::move(committed.error()));
   }
   return Json(attachment_summary_json(summarize_journal_attachment(*committed)));
 }
 
-Result<Json> import_local_journal_attachment(Session& session, ImportLocalJournalAttachmentCommand request) {
+Outcome<Json> import_local_journal_attachment(Session& session, ImportLocalJournalAttachmentCommand request) {
   return import_or_append(session, request, false);
 }
 
-Result<Json> append_local_final_journal_attachment(Session& session, ImportLocalJournalAttachmentCommand request) {
+Outcome<Json> append_local_final_journal_attachment(Session& session, ImportLocalJournalAttachmentCommand request) {
   return import_or_append(session, request, true);
 }
 
-Result<Json> list_local_journal_attachments(Session& session, LocalJournalAttachmentsCommand request) {
+Outcome<Json> list_local_journal_attachments(Session& session, LocalJournalAttachmentsCommand request) {
   auto list = list_journal_attachments(store_config(session), session.db(), session.access, request.journal_entry_id);
-  if (!list) return std::unexpected(list.error());
+  if (!list) return std::unexpected(std::move(list.error()));
   Json out = Json::array();
   for (const auto& s : *list) out.push_back(attachment_summary_json(s));
   return out;
 }
 
-Result<Json> read_local_journal_attachment(Session& session, ReadLocalJournalAttachmentCommand request) {
+Outcome<Json> read_local_journal_attachment(Session& session, ReadLocalJournalAttachmentCommand request) {
   auto plain = read_journal_attachment(store_config(session), session.db(), session.access, request.journal_entry_id,
                                        request.attachment_id);
-  if (!plain) return std::unexpected(plain.error());
+  if (!plain) return std::unexpected(std::move(plain.error()));
   // Written as a byte list without a node per byte.
   return Json::binary(std::move(*plain));
 }
@@ -73,21 +73,21 @@ std::expected<bool, Failure> export_local_journal_attachment(AppHandle& app, App
                                                              ReadLocalJournalAttachmentCommand request) {
   // The dialog waits for the user: never while the store lock is held.
   auto chosen = choose_attachment_export_path(app);
-  if (!chosen) return std::unexpected(chosen.error());
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
   if (!*chosen) return false;
   return with_session(state, kReceipts, [&](Session& session) -> std::expected<bool, Failure> {
     begin_storage_step();
     auto done = export_journal_attachment(store_config(session), session.db(), session.access, request.journal_entry_id,
                                           request.attachment_id, **chosen);
-    if (!done) return receipt_answer(Result<bool>(std::unexpected(done.error())));
+    if (!done) return std::unexpected(attachment_answer(std::move(done.error())));
     return true;
   });
 }
 
-Result<std::monostate> remove_local_journal_draft_attachment(Session& session, ReadLocalJournalAttachmentCommand request) {
+Outcome<std::monostate> remove_local_journal_draft_attachment(Session& session, ReadLocalJournalAttachmentCommand request) {
   auto done = request_journal_attachment_removal(store_config(session), session.db(), session.access,
                                                  request.journal_entry_id, request.attachment_id);
-  if (!done) return std::unexpected(done.error());
+  if (!done) return std::unexpected(std::move(done.error()));
   return std::monostate{};
 }
 

@@ -14,7 +14,7 @@ Outcome<LocalJournalEntry> post_new_journal_entry_with_receipts(const Session& s
   const auto config = configure_attachment_store(session.store.data_dir);
   begin_storage_step();
   auto prepared = store_new_journal_entry_attachments(config, session.db(), session.access, entry_id, receipts);
-  if (!prepared) return std::unexpected(attachment_error_text(prepared.error()));
+  if (!prepared) return std::unexpected(attachment_answer(std::move(prepared.error())));
 
   // Marked kept right after the COMMIT: a failure after it (the reload) must
   // not take the committed receipts' files with it.

@@ -9,7 +9,7 @@
 
 namespace vt::attachments {
 
-Result<StagedReceipt> seal_and_stage_receipt(const std::filesystem::path& root, SecretBytes& data_key,
+Outcome<StagedReceipt> seal_and_stage_receipt(const std::filesystem::path& root, SecretBytes& data_key,
                                              ReceiptOwner owner, std::string_view tenant_id,
                                              std::string_view owner_id, ByteView bytes) {
   StagedReceipt out;
@@ -20,13 +20,13 @@ Result<StagedReceipt> seal_and_stage_receipt(const std::filesystem::path& root, 
   const Bytes aad = aad_of(tenant_id, owner_id, out.attachment_id, out.blob_id, kCurrentKeyVersion);
   auto sealed = seal_receipt(data_key, bytes, aad);
   data_key.clear();
-  if (!sealed) return std::unexpected(sealed.error());
+  if (!sealed) return std::unexpected(std::move(sealed.error()));
 
   auto staging = attachment_staging_path(root, out.blob_id);
-  if (!staging) return std::unexpected(staging.error());
+  if (!staging) return std::unexpected(std::move(staging.error()));
   if (auto ok = create_new_file_with(*staging, sealed->sealed); !ok) {
     note_storage_cause_from_errno(errno);  // still the failed call's
-    return std::unexpected(ok.error());
+    return std::unexpected(std::move(ok.error()));
   }
   out.staging = std::move(*staging);
   out.nonce = std::move(sealed->nonce);
@@ -34,7 +34,7 @@ Result<StagedReceipt> seal_and_stage_receipt(const std::filesystem::path& root, 
   return out;
 }
 
-Result<void> insert_staged_receipt_row(sql::Connection& db, ReceiptOwner owner, const AttachmentAccess& access,
+Outcome<void> insert_staged_receipt_row(sql::Connection& db, ReceiptOwner owner, const AttachmentAccess& access,
                                        std::string_view owner_id, const StagedReceipt& receipt,
                                        std::string_view file_name, std::string_view media_type,
                                        std::int64_t plaintext_size, std::string_view stamp) {
@@ -53,7 +53,7 @@ Result<void> insert_staged_receipt_row(sql::Connection& db, ReceiptOwner owner, 
                                sql::Blob{ByteView{receipt.nonce.data(), receipt.nonce.size()}},
                                sql::Blob{ByteView{receipt.sha256.data(), receipt.sha256.size()}}, access.user_id,
                                stamp);
-  if (!inserted) return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  if (!inserted) return std::unexpected(receipt_store_failure());
   return {};
 }
 

@@ -29,12 +29,12 @@ struct StagedReceipt {
 // Fresh attachment and blob ids, the sealed bytes in a new staging file (a
 // partly written file is left to the start-up sweep of stale staging files;
 // a failed write notes its cause). The data key is cleared once used.
-Result<StagedReceipt> seal_and_stage_receipt(const std::filesystem::path& root, SecretBytes& data_key,
+Outcome<StagedReceipt> seal_and_stage_receipt(const std::filesystem::path& root, SecretBytes& data_key,
                                              ReceiptOwner owner, std::string_view tenant_id,
                                              std::string_view owner_id, ByteView bytes);
 
 // Inserts the staged row of the receipt inside the caller's transaction.
-Result<void> insert_staged_receipt_row(sql::Connection& db, ReceiptOwner owner, const AttachmentAccess& access,
+Outcome<void> insert_staged_receipt_row(sql::Connection& db, ReceiptOwner owner, const AttachmentAccess& access,
                                        std::string_view owner_id, const StagedReceipt& receipt,
                                        std::string_view file_name, std::string_view media_type,
                                        std::int64_t plaintext_size, std::string_view stamp);

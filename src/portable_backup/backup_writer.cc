@@ -99,7 +99,7 @@ std::expected<PortableBackupExportSummary, std::string> write_backup(
     if (auto ok = export_portable_snapshot(store, tenant_id, paths->snapshot_path); !ok) return U(ok.error());
     crash_point("backup-after-export");
     auto receipts = attachments::collect_backup_attachments(config, store.db, tenant_id);
-    if (!receipts) return U(receipts.error());
+    if (!receipts) return U(receipts.error().text);
     std::stable_sort(receipts->begin(), receipts->end(), [](const auto& a, const auto& b) {
       return a.record.relative_path < b.record.relative_path;
     });

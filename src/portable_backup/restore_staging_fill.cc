@@ -109,7 +109,7 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
 
   auto back = attachments::collect_backup_attachments(*in.staged_config, staged->db, in.tenant_id,
                                                       attachments::ReceiptBytes::Drop);
-  if (!back) return std::unexpected(back.error());
+  if (!back) return std::unexpected(back.error().text);
   std::vector<PortableAttachmentRecord> read_back;
   read_back.reserve(back->size());
   for (auto& file : *back) read_back.push_back(std::move(file.record));

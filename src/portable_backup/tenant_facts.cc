@@ -121,7 +121,7 @@ std::expected<PortableBackupExportSummary, std::string> load_portable_backup_exp
   auto summary = load_backup_tenant_profile(store.db, tenant_id);
   if (!summary) return summary;
   auto files = attachments::collect_backup_attachments(config, store.db, tenant_id);
-  if (!files) return std::unexpected(files.error());
+  if (!files) return std::unexpected(files.error().text);
   std::uint64_t total = 0;
   for (const auto& f : *files) {
     if (f.bytes.size() > std::numeric_limits<std::uint64_t>::max() - total)

@@ -327,6 +327,9 @@ inline Result<std::int64_t> integer_column(const Statement& st, int col) {
 inline Result<std::optional<std::string>> nullable_text_column(const Statement& st, int col) {
   return ColumnReader<std::optional<std::string>>::read(st, col);
 }
+inline Result<std::vector<std::uint8_t>> blob_column(const Statement& st, int col) {
+  return ColumnReader<std::vector<std::uint8_t>>::read(st, col);
+}
 // A TEXT column of the current row without a copy: the view lasts until the
 // statement steps or resets.
 inline Result<std::string_view> text_view_column(const Statement& st, int col) {
@@ -339,10 +342,12 @@ inline Result<std::string_view> text_view_column(const Statement& st, int col) {
 // The current row of `st` read by the declared columns `cols` into `into`,
 // an object of the declaring type (or one derived from it), which need not
 // be fresh: on a failure the columns before the failed one are assigned.
+// The declared columns start at column `first` of the row (a query may
+// select other values before them).
 template <class Object, class Row, class... M>
-Result<void> read_columns(const Statement& st, const Columns<Row, M...>& cols, Object& into) {
+Result<void> read_columns(const Statement& st, const Columns<Row, M...>& cols, Object& into, int first = 0) {
   std::optional<Error> failure;
-  int col = 0;
+  int col = first;
   std::apply(
       [&](auto... member) {
         (

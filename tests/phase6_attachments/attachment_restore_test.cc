@@ -70,7 +70,7 @@ TEST_F(AttachmentRestore, ReceiptsComeBackSealedForThisPcWithTheirRecords) {
   ASSERT_TRUE(restore(creditor, png));
 
   auto back = collect_backup_attachments(staged.config(), staged.db(), "t1");
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(back) << back.error().text;
   ASSERT_EQ(back->size(), 2u);
   EXPECT_EQ((*back)[0].record, creditor);
   EXPECT_EQ((*back)[0].bytes, png);

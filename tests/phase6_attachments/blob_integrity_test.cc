@@ -23,7 +23,7 @@ class BlobIntegrity : public AttachmentStoreTest {
     ASSERT_TRUE(row);
     row_ = *row;
   }
-  Result<Bytes> decrypt(const JournalAttachmentRow& row) {
+  Outcome<Bytes> decrypt(const JournalAttachmentRow& row) {
     return decrypt_journal_attachment_blob(*config_.key_provider, db(), row, blob_of(row.blob_id));
   }
   void write_blob(const Bytes& content) {

@@ -6,6 +6,7 @@
 
 #include "attachment_fixture.h"
 #include "phase6_attachments/attachment_files.h"
+#include "phase6_attachments/attachment_keys.h"
 #include "phase6_attachments/journal_attachments.h"
 
 namespace vt::attachments::testing {
@@ -13,7 +14,7 @@ namespace {
 
 class JournalAttachments : public AttachmentStoreTest {
  protected:
-  Result<JournalAttachmentRow> import(const AttachmentAccess& who, const std::string& entry, const Bytes& bytes,
+  Outcome<JournalAttachmentRow> import(const AttachmentAccess& who, const std::string& entry, const Bytes& bytes,
                                       bool after_posting = false, std::string name = "beleg.pdf") {
     auto stored = store_journal_attachment(config_, db(), who, entry, name, bytes, after_posting);
     if (!stored) return stored;
@@ -109,12 +110,73 @@ TEST_F(JournalAttachments, FileNameIsMadeSafeForLaterBackups) {
   EXPECT_EQ(long_row->original_file_name.size(), 467u);
 }
 
+// A stored value of another storage class than its column's is an invalid
+// receipt store (kind AttachmentStorageInvalid, not a store failure),
+// wherever it is read: a receipt row, a clean-up item's id, a key envelope.
+TEST_F(JournalAttachments, AValueOfTheWrongStorageClassIsAnInvalidStore) {
+  add_entry("e1", "draft");
+  auto row = import(booker(), "e1", pdf_bytes(20));
+  ASSERT_TRUE(row);
+  const Failure invalid = AccountingError::AttachmentStorageInvalid;
+  const std::string rows = "UPDATE local_journal_entry_attachments SET ";
+  const std::string where = " WHERE attachment_id = '" + row->attachment_id + "'";
+  struct Case {
+    const char* what;
+    std::string damage, repair;
+  };
+  const std::vector<Case> cases = {
+      {"file name as BLOB", rows + "original_file_name = X'61'" + where, rows + "original_file_name = 'beleg.pdf'" + where},
+      {"size as REAL", rows + "plaintext_size = 20.5" + where, rows + "plaintext_size = 20" + where},
+      {"nonce as TEXT", rows + "nonce = '" + std::string(24, 'n') + "'" + where,
+       rows + "nonce = X'" + to_lower_hex(row->nonce) + "'" + where},
+      {"blob id as BLOB", rows + "blob_id = CAST(blob_id AS BLOB)" + where, rows + "blob_id = CAST(blob_id AS TEXT)" + where},
+  };
+  for (const auto& c : cases) {
+    exec_unchecked(c.damage);
+    auto one = load_journal_attachment_row(db(), kTenant, row->attachment_id);
+    ASSERT_FALSE(one) << c.what;
+    EXPECT_EQ(one.error(), invalid) << c.what;
+    auto listed = list_journal_attachments(config_, db(), reader(), "e1");
+    ASSERT_FALSE(listed) << c.what;
+    EXPECT_EQ(listed.error(), invalid) << c.what;
+    exec_unchecked(c.repair);
+    EXPECT_TRUE(load_journal_attachment_row(db(), kTenant, row->attachment_id)) << c.what;
+  }
+  EXPECT_TRUE(read_journal_attachment(config_, db(), reader(), "e1", row->attachment_id));
+
+  const std::string envelope = "UPDATE local_attachment_key_envelopes SET wrapped_master_key = ";
+  const std::string saved = "X'" + text("SELECT hex(wrapped_master_key) FROM local_attachment_key_envelopes") + "'";
+  exec_unchecked(envelope + "'not a blob'");
+  auto wrapped = load_wrapped_attachment_master_key(db(), kTenant, kCurrentKeyVersion);
+  ASSERT_FALSE(wrapped);
+  EXPECT_EQ(wrapped.error(), invalid);
+  auto read = read_journal_attachment(config_, db(), reader(), "e1", row->attachment_id);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), invalid);
+  exec_unchecked(envelope + saved);
+  EXPECT_TRUE(read_journal_attachment(config_, db(), reader(), "e1", row->attachment_id));
+
+  // A removal request whose id is a BLOB.
+  exec_unchecked("INSERT INTO local_journal_attachment_cleanup_pending (cleanup_id, tenant_id, journal_entry_id, "
+                 "requested_by, requested_at, reason) VALUES (X'01', 'tenant-a', 'e1', 'user-a', '0', "
+                 "'draft_attachment_removed');"
+                 "INSERT INTO local_journal_attachment_cleanup_items (cleanup_id, tenant_id, journal_entry_id, "
+                 "attachment_id, blob_id) VALUES (X'01', 'tenant-a', 'e1', '" + row->attachment_id + "', '" +
+                 row->blob_id + "');" + rows + "storage_status = 'cleanup_pending'" + where);
+  auto items = load_journal_cleanup_items(db(), kTenant, "e1");
+  ASSERT_FALSE(items);
+  EXPECT_EQ(items.error(), invalid);
+}
+
 TEST_F(JournalAttachments, FailedInsertLeavesNeitherRowNorStagingFile) {
   add_entry("e1", "draft");
   ASSERT_TRUE(db().exec("CREATE TEMP TRIGGER refuse_staged_event BEFORE INSERT ON local_accounting_audit_events "
                         "WHEN NEW.event_type = 'journal_attachment.staged' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-  EXPECT_EQ(store_journal_attachment(config_, db(), booker(), "e1", "a.pdf", pdf_bytes(10), false),
-            std::unexpected(AccountingError::AttachmentStorageInvalid));
+  // The failed insert is a store failure answered with the store's sentence.
+  auto refused = store_journal_attachment(config_, db(), booker(), "e1", "a.pdf", pdf_bytes(10), false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, FailureKind::Store);
+  EXPECT_EQ(refused.error().text, accounting_error_text(AccountingError::AttachmentStorageInvalid));
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
   EXPECT_TRUE(std::filesystem::is_empty(root() / "staging"));
   // The tenant's key stays: it was made before the receipt.

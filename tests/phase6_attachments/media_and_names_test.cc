@@ -20,7 +20,7 @@ TEST(MediaType, RecognisedByFirstBytesWithinSizeBounds) {
   struct Case {
     const char* name;
     Bytes file;
-    Result<std::string_view> expected;
+    Outcome<std::string_view> expected;
   };
   const Case cases[] = {
       {"pdf of exactly 25 MiB", with_prefix({'%', 'P', 'D', 'F', '-'}, kMaxReceiptBytes), kMediaPdf},
@@ -134,8 +134,8 @@ TEST(TimeStamp, NumericOffsetAndFractionInGroupsOfThree) {
 
 class RenamedProvider final : public AttachmentKeyProvider {
  public:
-  Result<Bytes> wrap_master_key(ByteView) const override { return Bytes{}; }
-  Result<SecretBytes> unwrap_master_key(ByteView) const override { return SecretBytes{}; }
+  Outcome<Bytes> wrap_master_key(ByteView) const override { return Bytes{}; }
+  Outcome<SecretBytes> unwrap_master_key(ByteView) const override { return SecretBytes{}; }
   std::string provider_name() const override { return "dpapi_current_usr"; }
 };
 

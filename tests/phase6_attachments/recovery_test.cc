@@ -365,8 +365,10 @@ TEST_F(Recovery, OldFilesThatCannotBeDeletedAreLeftForTheNextSweep) {
 
 TEST_F(Recovery, DatabaseFailureAbortsTheStart) {
   ASSERT_TRUE(db().exec("DROP TABLE local_journal_attachment_cleanup_items"));
-  EXPECT_EQ(run_attachment_startup_recovery(store_.data_dir, db()),
-            std::unexpected(AccountingError::AttachmentStorageInvalid));
+  auto started = run_attachment_startup_recovery(store_.data_dir, db());
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().kind, FailureKind::Store);
+  EXPECT_EQ(started.error().text, accounting_error_text(AccountingError::AttachmentStorageInvalid));
   EXPECT_EQ(accounting_error_text(AccountingError::AttachmentStorageInvalid),
             "Der sichere Belegspeicher befindet sich in einem ungültigen Zustand.");
 }

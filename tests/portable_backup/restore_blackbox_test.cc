@@ -41,7 +41,7 @@ std::string data_of(const fs::path& folder) {
     out += "|";
   }
   auto receipts = attachments::collect_backup_attachments(attachments::configure_attachment_store(folder), store->db, "t1");
-  if (!receipts) return out + "receipts: " + receipts.error();
+  if (!receipts) return out + "receipts: " + receipts.error().text;
   std::vector<std::string> digests;
   for (const auto& r : *receipts) digests.push_back(r.record.sha256.substr(0, 8));
   std::sort(digests.begin(), digests.end());
