@@ -93,7 +93,7 @@ struct CountRow {
 };
 
 Outcome<sql::Statement> scoped(sql::Connection& db, const char* of_tenant, const char* of_entry,
-                                                  const journal::SourceDisplayScope& scope) {
+                               const journal::SourceDisplayScope& scope) {
   auto st = db.prepare(scope.source_entry ? of_entry : of_tenant);
   if (!st) return std::unexpected(std::move(st.error()));
   st->bind(1, scope.tenant_id);

@@ -70,7 +70,7 @@ struct ReachedRow {
 
 template <class Row, class Out, class Convert>
 Outcome<std::vector<Out>> read(sql::Connection& db, const char* sql, const std::string& tenant_id,
-                                   const std::optional<std::string>& source_entry, Convert convert) {
+                               const std::optional<std::string>& source_entry, Convert convert) {
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(std::move(st.error()));
   st->bind(1, tenant_id);
