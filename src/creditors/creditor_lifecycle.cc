@@ -71,8 +71,9 @@ Outcome<std::optional<std::string>> posted_linked_entry(sql::Connection& db, std
   auto has = st->step();
   if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
   if (!*has) return std::optional<std::string>{};
-  if (st->column_type(0) != SQLITE_TEXT) return std::unexpected(Kind::InvalidDoubleEntry);
-  return std::optional<std::string>{st->text(0)};
+  auto value = sql::text_column(*st, 0);
+  if (!value) return std::unexpected(Kind::InvalidDoubleEntry);
+  return std::optional<std::string>{std::move(*value)};
 }
 
 // Money of a payment that is not reversed, or of a credit, still rests on
@@ -98,8 +99,9 @@ Outcome<std::optional<std::string>> optional_text(sql::Connection& db, const std
   auto has = st->step();
   if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
   if (!*has) return std::optional<std::string>{};
-  if (st->column_type(0) != SQLITE_TEXT) return std::unexpected(Kind::InvalidDoubleEntry);
-  return std::optional<std::string>{st->text(0)};
+  auto value = sql::text_column(*st, 0);
+  if (!value) return std::unexpected(Kind::InvalidDoubleEntry);
+  return std::optional<std::string>{std::move(*value)};
 }
 
 // The checks of a reversal, without writing: DocumentNotReversible when the
@@ -228,15 +230,9 @@ Outcome<std::vector<std::string>> payments_on_document(sql::Connection& db, std:
       "ORDER BY a.payment_id");
   if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
   st->bind_all(tenant_id, document_id);
-  std::vector<std::string> ids;
-  while (true) {
-    auto has = st->step();
-    if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (!*has) break;
-    if (st->column_type(0) != SQLITE_TEXT) return std::unexpected(Kind::InvalidDoubleEntry);
-    ids.push_back(st->text(0));
-  }
-  return ids;
+  auto ids = sql::read_column<std::string>(*st);
+  if (!ids) return std::unexpected(Kind::InvalidDoubleEntry);
+  return std::move(*ids);
 }
 
 // Whether the document can be reversed today; false for any refusal.

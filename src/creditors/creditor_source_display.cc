@@ -11,7 +11,7 @@
 #include "chart_catalog_data/text_rules.h"
 #include "journal/source_display.h"
 #include "payments/payment_source_links.h"
-#include "shared/accounting_error.h"
+#include "shared/failure.h"
 
 namespace vt {
 namespace {
@@ -92,14 +92,10 @@ struct CountRow {
   static constexpr auto columns() { return sql::columns(&CountRow::key, &CountRow::count); }
 };
 
-using Failed = std::unexpected<std::string>;
-
-Failed failed(const sql::Error& e) { return Failed(sqlite_error_text(e)); }
-
-std::expected<sql::Statement, std::string> scoped(sql::Connection& db, const char* of_tenant, const char* of_entry,
-                                                  const journal::SourceDisplayScope& scope) {
+Outcome<sql::Statement> scoped(sql::Connection& db, const char* of_tenant, const char* of_entry,
+                               const journal::SourceDisplayScope& scope) {
   auto st = db.prepare(scope.source_entry ? of_entry : of_tenant);
-  if (!st) return failed(st.error());
+  if (!st) return std::unexpected(std::move(st.error()));
   st->bind(1, scope.tenant_id);
   if (scope.source_entry) st->bind(2, *scope.source_entry);
   return std::move(*st);
@@ -130,10 +126,10 @@ struct Links {
   bool payments = false;
 };
 
-std::expected<Links, std::string> read_links(sql::Connection& db, const journal::SourceDisplayScope& scope) {
+Outcome<Links> read_links(sql::Connection& db, const journal::SourceDisplayScope& scope) {
   Links links;
   auto st = scoped(db, kLinksOfTenant, kLinksOfEntry, scope);
-  if (!st) return Failed(std::move(st.error()));
+  if (!st) return std::unexpected(std::move(st.error()));
   auto read = sql::for_each_row<LinkRow>(*st, [&](LinkRow row) {
     if (is_document_link_kind(row.kind)) {
       links.documents = true;
@@ -142,25 +138,25 @@ std::expected<Links, std::string> read_links(sql::Connection& db, const journal:
       links.payments = true;
     }
   });
-  if (!read) return failed(read.error());
+  if (!read) return std::unexpected(std::move(read.error()));
   return links;
 }
 
 // The first document per source entry: a direct link before any payment link.
-std::expected<void, std::string> read_documents(sql::Connection& db, const journal::SourceDisplayScope& scope,
-                                                const Links& links, CreditorRows& rows) {
+Outcome<void> read_documents(sql::Connection& db, const journal::SourceDisplayScope& scope, const Links& links,
+                             CreditorRows& rows) {
   if (links.documents) {
     auto st = scoped(db, kDocumentRowsOfTenant, kDocumentRowsOfEntry, scope);
-    if (!st) return Failed(std::move(st.error()));
+    if (!st) return std::unexpected(std::move(st.error()));
     auto direct = sql::for_each_row<DocumentRow>(*st, [&](DocumentRow row) {
       rows.first.try_emplace(std::move(row.entry_id),
                              CreditorDisplayRow{std::move(row.invoice_number), std::move(row.supplier_display_name)});
     });
-    if (!direct) return failed(direct.error());
+    if (!direct) return std::unexpected(std::move(direct.error()));
   }
   if (links.payments) {
     auto paid = documents_shown_for_payment_links(db, scope.tenant_id, scope.source_entry);
-    if (!paid) return failed(paid.error());
+    if (!paid) return std::unexpected(std::move(paid.error()));
     for (auto& row : *paid)
       rows.first.try_emplace(std::move(row.entry_id),
                              CreditorDisplayRow{std::move(row.invoice_number), std::move(row.supplier_display_name)});
@@ -169,12 +165,12 @@ std::expected<void, std::string> read_documents(sql::Connection& db, const journ
 }
 
 // Each receipt once per entry, however many links reach its document.
-std::expected<void, std::string> read_receipts(sql::Connection& db, const journal::SourceDisplayScope& scope,
-                                               Links& links, CreditorRows& rows) {
+Outcome<void> read_receipts(sql::Connection& db, const journal::SourceDisplayScope& scope, Links& links,
+                            CreditorRows& rows) {
   auto& documents_of = links.documents_of;
   if (links.payments) {
     auto reached = documents_reached_by_payment_links(db, scope.tenant_id, scope.source_entry);
-    if (!reached) return failed(reached.error());
+    if (!reached) return std::unexpected(std::move(reached.error()));
     for (auto& row : *reached) documents_of[std::move(row.entry_id)].insert(std::move(row.document_id));
   }
   if (documents_of.empty()) return {};
@@ -186,15 +182,15 @@ std::expected<void, std::string> read_receipts(sql::Connection& db, const journa
   if (scope.source_entry) {
     for (const auto& document : documents_of.begin()->second) {
       auto counts = db.prepare(kReadyReceiptsOfDocument);
-      if (!counts) return failed(counts.error());
+      if (!counts) return std::unexpected(std::move(counts.error()));
       counts->bind_all(scope.tenant_id, document);
-      if (auto r = count_into(*counts); !r) return failed(r.error());
+      if (auto r = count_into(*counts); !r) return std::unexpected(std::move(r.error()));
     }
   } else {
     auto counts = db.prepare(kReadyReceiptsOfTenant);
-    if (!counts) return failed(counts.error());
+    if (!counts) return std::unexpected(std::move(counts.error()));
     counts->bind(1, scope.tenant_id);
-    if (auto r = count_into(*counts); !r) return failed(r.error());
+    if (auto r = count_into(*counts); !r) return std::unexpected(std::move(r.error()));
   }
   for (const auto& [entry, documents] : documents_of) {
     std::int64_t total = 0;
@@ -205,8 +201,8 @@ std::expected<void, std::string> read_receipts(sql::Connection& db, const journa
   return {};
 }
 
-std::expected<std::unique_ptr<journal::SourceDisplayRows>, std::string> read_creditor_rows(
-    sql::Connection& db, const journal::SourceDisplayScope& scope) {
+Outcome<std::unique_ptr<journal::SourceDisplayRows>> read_creditor_rows(sql::Connection& db,
+                                                                        const journal::SourceDisplayScope& scope) {
   auto rows = std::make_unique<CreditorRows>();
   auto links = read_links(db, scope);
   if (!links) return std::unexpected(std::move(links.error()));

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "journal/journal_records.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::journal {
@@ -50,9 +50,10 @@ struct SourceDisplayScope {
   std::span<const LocalJournalEntry> entries;
 };
 
-using SourceDisplayReader =
-    std::expected<std::unique_ptr<SourceDisplayRows>, std::string> (*)(sql::Connection& db,
-                                                                       const SourceDisplayScope& scope);
+// A provider that cannot read its records fails the whole load with its
+// failure as it arose (a store failure keeps kind Store).
+using SourceDisplayReader = Outcome<std::unique_ptr<SourceDisplayRows>> (*)(sql::Connection& db,
+                                                                            const SourceDisplayScope& scope);
 
 struct SourceDisplayProvider {
   std::string_view name;

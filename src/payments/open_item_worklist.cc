@@ -79,7 +79,7 @@ sql::Result<Candidate> read_candidate(const sql::Statement& st) {
   }
   std::optional<std::string>* optionals[] = {&c.row.archived_at, &c.row.due_date, &c.row.planned_payment_date};
   for (int i = 0; i < 3; ++i) {
-    auto value = optional_text_column(st, 6 + i);
+    auto value = sql::nullable_text_column(st, 6 + i);
     if (!value) return std::unexpected(value.error());
     *optionals[i] = std::move(*value);
   }

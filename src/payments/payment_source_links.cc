@@ -69,8 +69,8 @@ struct ReachedRow {
 };
 
 template <class Row, class Out, class Convert>
-sql::Result<std::vector<Out>> read(sql::Connection& db, const char* sql, const std::string& tenant_id,
-                                   const std::optional<std::string>& source_entry, Convert convert) {
+Outcome<std::vector<Out>> read(sql::Connection& db, const char* sql, const std::string& tenant_id,
+                               const std::optional<std::string>& source_entry, Convert convert) {
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(std::move(st.error()));
   st->bind(1, tenant_id);
@@ -85,7 +85,7 @@ sql::Result<std::vector<Out>> read(sql::Connection& db, const char* sql, const s
 
 bool is_payment_link_kind(std::string_view kind) { return kind == "payment_allocation" || kind == "creditor_payment"; }
 
-sql::Result<std::vector<PaymentLinkedDocument>> documents_shown_for_payment_links(
+Outcome<std::vector<PaymentLinkedDocument>> documents_shown_for_payment_links(
     sql::Connection& db, const std::string& tenant_id, const std::optional<std::string>& source_entry) {
   return read<DocumentRow, PaymentLinkedDocument>(
       db, source_entry ? kDocumentRowsOfEntry : kDocumentRowsOfTenant, tenant_id, source_entry, [](DocumentRow row) {
@@ -94,7 +94,7 @@ sql::Result<std::vector<PaymentLinkedDocument>> documents_shown_for_payment_link
       });
 }
 
-sql::Result<std::vector<PaymentLinkedDocumentId>> documents_reached_by_payment_links(
+Outcome<std::vector<PaymentLinkedDocumentId>> documents_reached_by_payment_links(
     sql::Connection& db, const std::string& tenant_id, const std::optional<std::string>& source_entry) {
   return read<ReachedRow, PaymentLinkedDocumentId>(
       db, source_entry ? kReachedOfEntry : kReachedOfTenant, tenant_id, source_entry, [](ReachedRow row) {

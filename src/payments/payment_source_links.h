@@ -5,12 +5,12 @@
 // (creditors/creditor_source_display.h).
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -28,8 +28,8 @@ struct PaymentLinkedDocument {
 // The documents of existing creditor documents, ordered by entry, then
 // allocation links before payment links, then link id and document id: the
 // first row of an entry is always the same one. Over the whole tenant, or
-// only the links of `source_entry`.
-sql::Result<std::vector<PaymentLinkedDocument>> documents_shown_for_payment_links(
+// only the links of `source_entry`. A failed read fails with kind Store.
+Outcome<std::vector<PaymentLinkedDocument>> documents_shown_for_payment_links(
     sql::Connection& db, const std::string& tenant_id, const std::optional<std::string>& source_entry);
 
 struct PaymentLinkedDocumentId {
@@ -39,7 +39,7 @@ struct PaymentLinkedDocumentId {
 
 // Every (entry, document) pair the payment links reach, whether or not the
 // document row exists (its receipts are counted by its id).
-sql::Result<std::vector<PaymentLinkedDocumentId>> documents_reached_by_payment_links(
+Outcome<std::vector<PaymentLinkedDocumentId>> documents_reached_by_payment_links(
     sql::Connection& db, const std::string& tenant_id, const std::optional<std::string>& source_entry);
 
 }  // namespace vt

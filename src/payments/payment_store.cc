@@ -82,7 +82,7 @@ Outcome<std::optional<PaymentAllocationRecord>> load_payment_allocation(sql::Con
   out.amount_minor = *amount;
   std::optional<std::string>* optionals[] = {&out.voided_at, &out.voided_by, &out.void_reason};
   for (int i = 0; i < 3; ++i) {
-    auto value = optional_text_column(*st, 5 + i);
+    auto value = sql::nullable_text_column(*st, 5 + i);
     if (!value) return std::unexpected(value.error());
     *optionals[i] = std::move(*value);
   }
@@ -122,9 +122,9 @@ Outcome<bool> payment_is_direct_expense_payment(sql::Connection& db, std::string
   auto has = st->step();
   if (!has) return std::unexpected(has.error());
   if (!*has) return std::unexpected(sql::no_rows_error());
-  auto value = boolean_column(*st, 0);
+  auto value = sql::integer_column(*st, 0);
   if (!value) return std::unexpected(value.error());
-  return *value;
+  return *value != 0;
 }
 
 Outcome<std::int64_t> sum_live_payment_allocations(sql::Connection& db, std::string_view payment_id) {

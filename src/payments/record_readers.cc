@@ -16,26 +16,6 @@ std::optional<PaymentDirection> payment_direction_from_text(std::string_view tex
   return std::nullopt;
 }
 
-sql::Result<std::optional<std::string>> optional_text_column(const sql::Statement& st, int col) {
-  if (st.column_type(col) == SQLITE_NULL) return std::optional<std::string>{};
-  auto text = sql::text_column(st, col);
-  if (!text) return std::unexpected(text.error());
-  return std::optional<std::string>{std::move(*text)};
-}
-
-sql::Result<std::optional<std::int64_t>> optional_integer_column(const sql::Statement& st, int col) {
-  if (st.column_type(col) == SQLITE_NULL) return std::optional<std::int64_t>{};
-  auto value = sql::integer_column(st, col);
-  if (!value) return std::unexpected(value.error());
-  return std::optional<std::int64_t>{*value};
-}
-
-sql::Result<bool> boolean_column(const sql::Statement& st, int col) {
-  auto value = sql::integer_column(st, col);
-  if (!value) return std::unexpected(value.error());
-  return *value != 0;
-}
-
 Outcome<std::optional<SupplierPaymentResult>> load_supplier_payment_summary(sql::Connection& db,
                                                                             std::string_view tenant_id,
                                                                             std::string_view payment_id) {
@@ -93,39 +73,13 @@ struct AllocationRow {
   std::optional<std::int64_t> item_original;
   std::optional<std::string> item_supplier, document_tenant, document_year, document_status, document_type,
       document_supplier;
-};
-
-sql::Result<AllocationRow> read_allocation_row(const sql::Statement& st) {
-  AllocationRow row;
-  auto id = sql::text_column(st, 0);
-  auto tenant = sql::text_column(st, 1);
-  auto item = sql::text_column(st, 2);
-  auto amount = sql::integer_column(st, 3);
-  if (!id) return std::unexpected(id.error());
-  if (!tenant) return std::unexpected(tenant.error());
-  if (!item) return std::unexpected(item.error());
-  if (!amount) return std::unexpected(amount.error());
-  row.allocation_id = std::move(*id);
-  row.allocation_tenant = std::move(*tenant);
-  row.open_item_id = std::move(*item);
-  row.amount_minor = *amount;
-  std::optional<std::string>* texts[] = {&row.item_tenant,     &row.item_year,     &row.item_document,
-                                         nullptr,              &row.item_supplier, &row.document_tenant,
-                                         &row.document_year,   &row.document_status, &row.document_type,
-                                         &row.document_supplier};
-  for (int i = 0; i < 10; ++i) {
-    if (texts[i] == nullptr) {
-      auto original = optional_integer_column(st, 4 + i);
-      if (!original) return std::unexpected(original.error());
-      row.item_original = *original;
-      continue;
-    }
-    auto value = optional_text_column(st, 4 + i);
-    if (!value) return std::unexpected(value.error());
-    *texts[i] = std::move(*value);
+  static constexpr auto columns() {
+    using R = AllocationRow;
+    return sql::columns(&R::allocation_id, &R::allocation_tenant, &R::open_item_id, &R::amount_minor, &R::item_tenant,
+                        &R::item_year, &R::item_document, &R::item_original, &R::item_supplier, &R::document_tenant,
+                        &R::document_year, &R::document_status, &R::document_type, &R::document_supplier);
   }
-  return row;
-}
+};
 
 }  // namespace
 
@@ -188,7 +142,7 @@ Outcome<SupplierPaymentWithAllocations> load_supplier_payment_with_allocations(s
     auto next = list->step();
     if (!next) return std::unexpected(AccountingError::InvalidDoubleEntry);
     if (!*next) break;
-    auto row = read_allocation_row(*list);
+    auto row = sql::read_row<AllocationRow>(*list);
     if (!row) return std::unexpected(AccountingError::InvalidDoubleEntry);
     if (!row->item_tenant || !row->item_year || !row->item_document || !row->item_original || !row->item_supplier ||
         !row->document_tenant || !row->document_year || !row->document_status || !row->document_type ||

@@ -28,12 +28,6 @@ enum class PaymentDirection : std::uint8_t { SupplierPayment, SupplierRefund };
 std::string_view payment_direction_text(PaymentDirection direction);
 std::optional<PaymentDirection> payment_direction_from_text(std::string_view text);
 
-// Column readers with the storage-class test (text and integer ones are
-// sql::text_column and sql::integer_column in shared/sqlite.h).
-sql::Result<std::optional<std::string>> optional_text_column(const sql::Statement& st, int col);
-sql::Result<std::optional<std::int64_t>> optional_integer_column(const sql::Statement& st, int col);
-sql::Result<bool> boolean_column(const sql::Statement& st, int col);
-
 // One supplier payment or refund as the payment commands answer it. The
 // allocated amount behind the last three fields counts only journal
 // bookings (AC-03, AC-04, CA-03, CA-04), so posted income/expense and

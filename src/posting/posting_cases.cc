@@ -220,9 +220,10 @@ Outcome<PostingDocumentDate> load_posting_document_date(sql::Connection& db, std
   auto has = st->step();
   if (!has) return std::unexpected(Kind::InvalidDoubleEntry);
   if (!*has) return std::unexpected(Kind::CrossTenantReference);
-  if (st->column_type(0) != SQLITE_TEXT || st->column_type(1) != SQLITE_TEXT)
-    return std::unexpected(Kind::InvalidDoubleEntry);
-  return PostingDocumentDate{st->text(0), st->text(1)};
+  constexpr auto kDocumentDate = sql::columns(&PostingDocumentDate::fiscal_year_id, &PostingDocumentDate::invoice_date);
+  PostingDocumentDate date;
+  if (!sql::read_columns(*st, kDocumentDate, date)) return std::unexpected(Kind::InvalidDoubleEntry);
+  return date;
 }
 
 Outcome<void> mark_creditor_document_posted(sql::Connection& db, const AccessContext& access,

@@ -7,7 +7,7 @@
 
 #include "chart_catalog_data/text_rules.h"
 #include "journal/source_display.h"
-#include "shared/accounting_error.h"
+#include "shared/failure.h"
 
 namespace vt {
 namespace {
@@ -79,10 +79,10 @@ class WbsRows final : public journal::SourceDisplayRows {
   }
 };
 
-std::expected<std::unique_ptr<journal::SourceDisplayRows>, std::string> read_wbs_rows(
-    sql::Connection& db, const journal::SourceDisplayScope& scope) {
+Outcome<std::unique_ptr<journal::SourceDisplayRows>> read_wbs_rows(sql::Connection& db,
+                                                                   const journal::SourceDisplayScope& scope) {
   auto st = db.prepare(scope.source_entry ? kWbsRowsOfEntry : kWbsRowsOfTenant);
-  if (!st) return std::unexpected(sqlite_error_text(st.error()));
+  if (!st) return std::unexpected(std::move(st.error()));
   st->bind(1, scope.tenant_id);
   if (scope.source_entry) st->bind(2, *scope.source_entry);
   auto rows = std::make_unique<WbsRows>();
@@ -92,7 +92,7 @@ std::expected<std::unique_ptr<journal::SourceDisplayRows>, std::string> read_wbs
                         WbsDisplayRow{row.branch == 0 ? "WBS Rechnung" : "WBS Zahlung", std::move(row.document_number),
                                       std::move(row.customer_name)});
   });
-  if (!read) return std::unexpected(sqlite_error_text(read.error()));
+  if (!read) return std::unexpected(std::move(read.error()));
   return rows;
 }
 

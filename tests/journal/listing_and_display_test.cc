@@ -316,6 +316,52 @@ TEST_F(JournalDisplay, AValueOfTheWrongStorageClassFailsTheListAndTheLoad) {
   EXPECT_EQ(load("e1").total_minor, 700);
 }
 
+// A source display that cannot read its records fails the list and the
+// entry's load with the store's failure, kind Store, instead of a refusal
+// or an entry shown without its source.
+TEST_F(JournalDisplay, ASourceDisplayThatCannotReadFailsTheListAndTheLoadAsTheStore) {
+  struct Case {
+    const char* entry;
+    const char* change;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"wbs", "UPDATE local_wbs_sales_documents SET document_number = x'00' WHERE sales_document_id = 'sd-1'",
+       "Invalid column type Blob at index: 4, name: document_number"},
+      {"ac02", "UPDATE local_creditor_documents SET invoice_number = x'00' WHERE document_id = 'doc-1'",
+       "Invalid column type Blob at index: 3, name: invoice_number"},
+      // Reached through the payment link alone.
+      {"ac03",
+       "DELETE FROM local_journal_source_references WHERE entry_id = 'ac02';"
+       "UPDATE local_creditor_documents SET invoice_number = x'01' WHERE document_id = 'doc-1'",
+       "Invalid column type Blob at index: 4, name: invoice_number"},
+      {"ac02", "DROP TABLE local_creditor_attachments", "no such table: local_creditor_attachments"},
+      {"ac03", "DROP TABLE local_payment_allocations", "no such table: local_payment_allocations"},
+  };
+  entry(book, "wbs", "WBS Rechnung", "'WBS-AC-01'");
+  link(book, "wbs", "wbs_sales_document", "sd-1");
+  entry(book, "ac02", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'");
+  link(book, "ac02", "creditor_document", "doc-1");
+  entry(book, "ac03", "AC-03 Zahlung einer Lieferantenrechnung", "'AC-03'");
+  link(book, "ac03", "payment_allocation", "al-live");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(book.db().exec("SAVEPOINT unreadable_source"));
+    run(book, c.change);
+    auto listed = list_journal_entries(book.store(), "t1", {});
+    auto loaded = load_journal_entry(book.db(), "t1", c.entry);
+    ASSERT_TRUE(book.db().exec("ROLLBACK TO unreadable_source; RELEASE unreadable_source"));
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_EQ(listed.error().kind, FailureKind::Store);
+    EXPECT_EQ(listed.error().text, c.failure);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().kind, FailureKind::Store);
+    EXPECT_EQ(loaded.error().text, c.failure);
+  }
+  EXPECT_EQ(load("wbs").description, "WBS Rechnung Nr. 2025-17");
+  EXPECT_EQ(load("ac03").display_reference, "RE-100");
+}
+
 // What a writer tests before a status change: the stored columns, lines and
 // reversal links of the full load, with the stored description in place of
 // the displayed one; an entry whose total overflows fails as the full load does.
@@ -396,8 +442,8 @@ class ProbeRows final : public journal::SourceDisplayRows {
   }
 };
 
-std::expected<std::unique_ptr<journal::SourceDisplayRows>, std::string> read_probe(
-    sql::Connection&, const journal::SourceDisplayScope& scope) {
+Outcome<std::unique_ptr<journal::SourceDisplayRows>> read_probe(sql::Connection&,
+                                                                const journal::SourceDisplayScope& scope) {
   probe_calls.scopes.push_back(scope.source_entry.value_or("tenant"));
   return std::make_unique<ProbeRows>();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/payment_book.h"
+#include "payments/payment_store.h"
 #include "payments/record_readers.h"
 
 namespace vt {
@@ -71,6 +72,39 @@ TEST(PaymentRecordReaders, PaymentWithAllocationsInIdOrder) {
   book.exec("UPDATE local_payments SET posting_status = 'reversed'");
   EXPECT_EQ(load_supplier_payment_with_allocations(book.db(), "t1", "fy2025", "p1").error(),
             AccountingError::AccountingReferenceInvalid);
+}
+
+// A stored value of another storage class than its column's is a failure,
+// never read as a value: the payment with its allocations fails as
+// InvalidDoubleEntry, a single allocation with the store's text.
+TEST(PaymentRecordReaders, AValueOfTheWrongStorageClassFailsTheRead) {
+  PaymentBook book;
+  book.invoice("d1");
+  book.payment({.payment_id = "p1", .amount_minor = 3000});
+  book.allocate("a", "p1", "oi-d1", 1000);
+  ASSERT_TRUE(load_supplier_payment_with_allocations(book.db(), "t1", "fy2025", "p1"));
+  ASSERT_TRUE(load_payment_allocation(book.db(), "t1", "a"));
+  const char* allocation_changes[] = {
+      "UPDATE local_payment_allocations SET amount_minor = 'viel'",
+      "UPDATE local_supplier_open_items SET original_amount_minor = x'01'",
+      "UPDATE local_supplier_open_items SET supplier_contact_id = x'02'",
+      "UPDATE local_creditor_documents SET supplier_id = x'01'",
+  };
+  for (const char* change : allocation_changes) {
+    SCOPED_TRACE(change);
+    book.exec(std::string("PRAGMA foreign_keys = OFF; SAVEPOINT wrong_class; ") + change);
+    auto loaded = load_supplier_payment_with_allocations(book.db(), "t1", "fy2025", "p1");
+    book.exec("ROLLBACK TO wrong_class; RELEASE wrong_class; PRAGMA foreign_keys = ON");
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), AccountingError::InvalidDoubleEntry);
+  }
+  book.exec("SAVEPOINT wrong_class; UPDATE local_payment_allocations SET void_reason = x'01'");
+  auto allocation = load_payment_allocation(book.db(), "t1", "a");
+  book.exec("ROLLBACK TO wrong_class; RELEASE wrong_class");
+  ASSERT_FALSE(allocation);
+  EXPECT_EQ(allocation.error().kind, FailureKind::Store);
+  EXPECT_EQ(allocation.error().text, "Invalid column type Blob at index: 7, name: void_reason");
+  ASSERT_TRUE(load_supplier_payment_with_allocations(book.db(), "t1", "fy2025", "p1"));
 }
 
 TEST(PaymentRecordReaders, CreditReversalReadersTellNoRowFromFound) {
