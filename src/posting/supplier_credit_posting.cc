@@ -294,11 +294,11 @@ Outcome<void> record_cash_administrative_credit(sql::Connection& db, const Acces
     if (!credited_st) return fail(Kind::CrossTenantReference);
     credited_st->bind_all(tenant_id, original);
     auto has = credited_st->step();
-    if (!has || !*has || credited_st->is_null(0) || credited_st->is_null(1) || credited_st->is_null(2))
-      return fail(Kind::CrossTenantReference);
-    const std::string credited_supplier = credited_st->text(0);
-    const std::string credited_type = credited_st->text(1);
-    const std::string credited_status = credited_st->text(2);
+    if (!has || !*has) return fail(Kind::CrossTenantReference);
+    auto credited_supplier = sql::text_column(*credited_st, 0);
+    auto credited_type = sql::text_column(*credited_st, 1);
+    auto credited_status = sql::text_column(*credited_st, 2);
+    if (!credited_supplier || !credited_type || !credited_status) return fail(Kind::CrossTenantReference);
     auto allocations = rows_of<CashAllocationRow>(
         db,
         "SELECT allocation.amount_minor, item.document_id FROM local_credit_allocations AS allocation "
@@ -313,8 +313,8 @@ Outcome<void> record_cash_administrative_credit(sql::Connection& db, const Acces
     if (!refunded) return fail(Kind::InvalidDoubleEntry);
     auto marked = has_cash_administrative_invoice_marker(db, tenant_id, original);
     if (!marked) return fail(Kind::InvalidDoubleEntry);
-    if (credit.total_minor <= 0 || credit.document_status != "draft" || credited_supplier != credit.supplier_id ||
-        credited_type != "supplier_invoice" || credited_status != "draft" || *refunded != 0 || *marked == 0 ||
+    if (credit.total_minor <= 0 || credit.document_status != "draft" || *credited_supplier != credit.supplier_id ||
+        *credited_type != "supplier_invoice" || *credited_status != "draft" || *refunded != 0 || *marked == 0 ||
         *allocated > credit.total_minor)
       return fail(Kind::AccountingReferenceInvalid);
   }
