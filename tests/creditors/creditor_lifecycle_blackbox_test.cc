@@ -310,11 +310,7 @@ TEST(CreditorLifecycleBlackBox, ReviewStatusNeedsTheReviewPermissionAndAKnownSta
 // expense dialogs send them.
 void add_clearing_account(const testing::TempHome& home) {
   auto store = open_store(home);
-  testing::seed_exec(store.db,
-                     "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
-                     "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('a2100', "
-                     "'t1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
-  testing::seed_role_assignment(store.db, "a2100", "employee_clearing");
+  testing::seed_employee_clearing_account(store.db);
 }
 
 Json expense_lines(std::int64_t amount) { return Json::array({{{"accountId", "a6000"}, {"amountMinor", amount}}}); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "database/store.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/posting_store.h"
@@ -33,16 +34,9 @@ void prepare(const testing::TempHome& home, const std::string& method,
   auto store = open_and_migrate_store(data_dir(home));
   ASSERT_TRUE(store) << store.error();
   testing::seed_posting_tenant(store->db, method);
-  testing::seed_exec(store->db,
-                     "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
-                     "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('a2100', "
-                     "'t1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
-  testing::seed_role_assignment(store->db, "a2100", "employee_clearing");
+  testing::seed_employee_clearing_account(store->db);
   testing::seed_role_assignment(store->db, "a1500", "bank");
-  testing::seed_exec(store->db,
-                     "INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, default_key, "
-                     "account_id, created_by, created_at, updated_by, updated_at) "
-                     "VALUES ('t1', 'fy1', 'bank', 'a1020', 'u', '1', 'u', '1')");
+  testing::rows::insert_account_default(store->db, "t1", "fy1", "bank", "a1020");
   testing::sign_in(*store, "t1", "bookkeeper", permissions, user);
 }
 

@@ -11,6 +11,7 @@
 #include "chart_catalog_data/chart_resolution.h"
 #include "database/store.h"
 #include "fiscal_years/fiscal_year_activation.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/temp_home.h"
 #include "fixtures/headless_app.h"
@@ -22,6 +23,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using testing::Headless;
+namespace rows = testing::rows;
 
 const std::vector<std::string> kAllPermissions{"read", "book", "review", "close"};
 
@@ -225,17 +227,14 @@ TEST(TenantSetup, ATenantWithFiscalYearsIsNeverSetUpAgain) {
     // A set-up left in progress by an earlier version, whose year already exists.
     auto store = open_and_migrate_store(home.data_home() / std::string(kConfiguredAppIdentifier));
     ASSERT_TRUE(store) << store.error();
-    ASSERT_TRUE(sql::execute(store->db,
-                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, setup_status, created_at, "
-                             "updated_at) VALUES ('t1', 'Alt', 'in_progress', '1', '1')"));
-    ASSERT_TRUE(sql::execute(store->db,
-                             "INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, "
-                             "setup_status, created_at, updated_at) VALUES ('t1', 'swiss_kmu_standard_v1', "
-                             "'not_liable', 'opening_balances_pending', 'in_progress', '1', '1')"));
-    ASSERT_TRUE(sql::execute(store->db,
-                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                             "status, created_at, updated_at) VALUES ('old', 't1', '2025-01-01', '2025-12-31', "
-                             "'open', '1', '1')"));
+    rows::insert_tenant(store->db, {.tenant_id = "t1", .display_name = "Alt", .setup_status = "in_progress"});
+    rows::insert_tenant_setup(store->db, {.tenant_id = "t1",
+                                          .chart_template_id = "swiss_kmu_standard_v1",
+                                          .vat_status = "not_liable",
+                                          .opening_route = "opening_balances_pending",
+                                          .setup_status = "in_progress"});
+    rows::insert_fiscal_year(
+        store->db, {.fiscal_year_id = "old", .tenant_id = "t1", .starts_on = "2025-01-01", .ends_on = "2025-12-31"});
   }
   {
     Headless app(home);
