@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 
 #include "commands/command.h"
 #include "fake_app.h"
@@ -18,7 +17,7 @@ namespace {
 
 using testing::FakeApp;
 
-class CreditorAttachmentCommands : public ::testing::Test {
+class CreditorAttachmentCommands : public testing::ReceiptCommandsTest {
  protected:
   void SetUp() override {
     LocalStore store = vt::testing::open_fresh_store(home_);
@@ -34,32 +33,16 @@ class CreditorAttachmentCommands : public ::testing::Test {
                                id, status));
     }
     ASSERT_TRUE(store.db.exec("PRAGMA foreign_keys = ON"));
-    register_creditor_attachment_commands(registry_);
-    harness_.emplace(std::move(store), registry_);
-    app_ = std::make_unique<FakeApp>(&harness_->state());
-    harness_->set_app(app_.get());
+    start(std::move(store), register_creditor_attachment_commands);
   }
 
-  std::string run(const std::string& name, const std::string& args) { return harness_->run(name, args); }
-  static std::string bytes_json(const Bytes& b) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < b.size(); ++i) out += (i ? "," : "") + std::to_string(b[i]);
-    return out + "]";
-  }
   std::string import(const std::string& document, const std::string& bytes) {
     return run("import_local_creditor_attachment", R"({"request":{"documentId":")" + document +
                                                        R"(","originalFileName":"Rechnung.pdf","bytes":)" + bytes + "}}");
   }
-  std::int64_t count(const std::string& sql) { return harness_->count(sql); }
   static std::string id_of(const std::string& answer) {
     return nlohmann::json::parse(answer.substr(3))["attachmentId"].get<std::string>();
   }
-
-  vt::testing::TempHome home_;
-  CommandRegistry registry_;
-  std::optional<vt::testing::CommandHarness> harness_;
-  std::unique_ptr<FakeApp> app_;
-  const Bytes pdf_ = {'%', 'P', 'D', 'F', '-', '1', '.', '7', 10, 0, 255};
 };
 
 TEST_F(CreditorAttachmentCommands, ImportReadRemove) {
