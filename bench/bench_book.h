@@ -51,7 +51,7 @@ inline bool fill_book(vt::sql::Connection& db, int entries) {
     };
     if (!add("a1000", "1000", "Kasse", "asset") || !add("a1020", "1020", "Bank", "asset")) return false;
     for (int i = 0; i < kSpreadAccounts; ++i)
-      if (!add("a6" + std::to_string(i), "6" + std::to_string(100 + i), "Aufwand " + std::to_string(i), "expense"))
+      if (!add("a6" + std::to_string(i), std::to_string(6100 + i), "Aufwand " + std::to_string(i), "expense"))
         return false;
   }
   auto entry = db.prepare("INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, "
