@@ -1,5 +1,7 @@
 // The large book the benchmarks list and post into, written straight into a
-// migrated store.
+// migrated store: the tenant, its years and accounts through the tests' row
+// layer, the entries through prepared statements of their own (the row layer
+// prepares a statement a row).
 #pragma once
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "authorization/desktop_session.h"
 #include "database/store.h"
+#include "fixtures/book_rows.h"
 #include "shared/sqlite.h"
 
 #include "bench_support.h"
@@ -34,27 +37,21 @@ inline std::string date_of(int year, int n) {
 // accounts and `entries` posted entries of three lines each, alternating
 // between the years.
 inline bool fill_book(vt::sql::Connection& db, int entries) {
-  if (!db.exec("INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, updated_at) "
-               "VALUES ('t1', 'Bench', 'CHF', '1', '1');"
-               "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, "
-               "created_at, updated_at) VALUES ('fy2024', 't1', '2024-01-01', '2024-12-31', 'closed', '1', '1'), "
-               "('fy2025', 't1', '2025-01-01', '2025-12-31', 'open', '1', '1');"
-               "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-               "VALUES ('t1', 'fy2025', '1');"))
+  namespace rows = vt::testing::rows;
+  if (!rows::insert_tenant(db, {.tenant_id = "t1", .display_name = "Bench", .base_currency = "CHF"}) ||
+      !rows::insert_fiscal_year(db, {"fy2024", "t1", "2024-01-01", "2024-12-31", "closed"}) ||
+      !rows::insert_fiscal_year(db, {"fy2025", "t1", "2025-01-01", "2025-12-31"}) ||
+      !rows::activate_fiscal_year(db, "t1", "fy2025"))
     return false;
   auto tx = vt::sql::Transaction::begin(db);
   if (!tx) return false;
   {
-    auto account = db.prepare("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
-                              "is_standard, created_at, updated_at, is_directly_bookable) "
-                              "VALUES (?1, 't1', ?2, ?3, ?4, 1, 0, '1', '1', 1)");
-    if (!account) return false;
     auto add = [&](const std::string& id, const std::string& number, const std::string& name, const char* kind) {
-      return account->reset() && account->bind_all(id, number, name, kind).run();
+      return rows::insert_account(db, {.id = id, .tenant_id = "t1", .number = number, .name = name, .kind = kind});
     };
     if (!add("a1000", "1000", "Kasse", "asset") || !add("a1020", "1020", "Bank", "asset")) return false;
     for (int i = 0; i < kSpreadAccounts; ++i)
-      if (!add("a6" + std::to_string(i), "6" + std::to_string(100 + i), "Aufwand " + std::to_string(i), "expense"))
+      if (!add("a6" + std::to_string(i), std::to_string(6100 + i), "Aufwand " + std::to_string(i), "expense"))
         return false;
   }
   auto entry = db.prepare("INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, "

@@ -100,18 +100,36 @@ inline std::expected<vt::LocalStore, std::string> open_signed_in_store(const Scr
   return std::move(*opened);
 }
 
-// One call through the dispatcher with the arguments as JSON text, answered
-// as written JSON ("err " and the rejection for a refused call).
-inline std::string dispatch_text(const vt::CommandRegistry& registry, vt::AppState& state, const std::string& command,
-                                 const std::string& args_json) {
+// One call through the dispatcher with the arguments as JSON text (and the
+// application handle, if any).
+inline vt::CommandAnswer dispatch_call(const vt::CommandRegistry& registry, vt::AppState& state,
+                                       const std::string& command, const std::string& args_json,
+                                       vt::AppHandle* app = nullptr) {
   auto args = vt::json::parse(args_json);
   vt::Invocation call;
   call.command = command;
-  call.payload = *args->object();
+  call.payload = std::move(*const_cast<vt::json::Object*>(args->object()));
   call.state = &state;
-  auto answer = vt::dispatch_or_reject(registry, call);
+  call.app = app;
+  return vt::dispatch_or_reject(registry, call);
+}
+
+// That call answered as written JSON ("err " and the rejection for a
+// refused call).
+inline std::string dispatch_text(const vt::CommandRegistry& registry, vt::AppState& state, const std::string& command,
+                                 const std::string& args_json) {
+  auto answer = dispatch_call(registry, state, command, args_json);
   if (!answer) return "err " + answer.error().dump();
   return answer->dump();
+}
+
+// That call answered as the shell writes an answer.
+inline std::string shell_text(const vt::CommandRegistry& registry, vt::AppState& state, const std::string& command,
+                              const std::string& args_json) {
+  auto answer = dispatch_call(registry, state, command, args_json);
+  if (!answer) return "err " + answer.error().dump();
+  auto text = vt::write_json(*answer);
+  return text ? std::move(*text) : "unwritable " + text.error();
 }
 
 }  // namespace vt::bench

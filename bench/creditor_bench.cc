@@ -42,6 +42,7 @@
 #include "commands/command.h"
 #include "database/store.h"
 #include "commands/app_state.h"
+#include "fixtures/book_rows.h"
 #include "payments/open_item_worklist.h"
 #include "expenses/expense_commands.h"
 #include "payments/payment_commands.h"
@@ -81,17 +82,14 @@ std::string date_of(int n) {
 bool run(vt::sql::Statement& st, auto&&... values) { return st.reset() && st.bind_all(values...).run(); }
 
 bool fill_book(vt::sql::Connection& db) {
-  if (!db.exec(R"sql(
-INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, updated_at) VALUES ('t1', 'Bench', 'CHF', '1', '1');
-INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, updated_at)
-  VALUES ('fy2026', 't1', '2026-01-01', '2026-12-31', 'open', '1', '1');
-INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('t1', 'fy2026', '1');
-INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, profile_version, approval_state, created_at, updated_at)
-  VALUES ('t1', 'fy2026', 'accrual', 1, 'approved', '1', '1')
-  ON CONFLICT(tenant_id, fiscal_year_id) DO UPDATE SET accounting_method = 'accrual';
-INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, updated_at, is_directly_bookable)
-  VALUES ('a1020', 't1', '1020', 'Bank', 'asset', 1, 0, '1', '1', 1), ('a2000', 't1', '2000', 'Kreditoren', 'liability', 1, 0, '1', '1', 1);
-)sql"))
+  namespace rows = vt::testing::rows;
+  if (!rows::insert_tenant(db, {.tenant_id = "t1", .display_name = "Bench", .base_currency = "CHF"}) ||
+      !rows::insert_fiscal_year(db, {"fy2026", "t1", "2026-01-01", "2026-12-31"}) ||
+      !rows::activate_fiscal_year(db, "t1", "fy2026") ||
+      !rows::insert_accounting_profile(db, "t1", "fy2026", "accrual") ||
+      !rows::insert_account(db, {.id = "a1020", .tenant_id = "t1", .number = "1020", .name = "Bank"}) ||
+      !rows::insert_account(
+          db, {.id = "a2000", .tenant_id = "t1", .number = "2000", .name = "Kreditoren", .kind = "liability"}))
     return false;
   auto tx = vt::sql::Transaction::begin(db);
   if (!tx) return false;
@@ -217,11 +215,14 @@ INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_act
 
 // The private expenses; returns the sum of their outstanding amounts, or -1.
 std::int64_t fill_private_expenses(vt::sql::Connection& db) {
-  if (!db.exec(R"sql(
-INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, updated_at, is_directly_bookable)
-  VALUES ('a2100', 't1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 1),
-         ('a6000', 't1', '6000', 'Aufwand', 'expense', 1, 0, '1', '1', 1);
-)sql"))
+  namespace rows = vt::testing::rows;
+  if (!rows::insert_account(db, {.id = "a2100",
+                                 .tenant_id = "t1",
+                                 .number = "2100",
+                                 .name = "Verrechnung Mitarbeitende",
+                                 .kind = "liability"}) ||
+      !rows::insert_account(db,
+                            {.id = "a6000", .tenant_id = "t1", .number = "6000", .name = "Aufwand", .kind = "expense"}))
     return -1;
   auto tx = vt::sql::Transaction::begin(db);
   if (!tx) return -1;

@@ -60,16 +60,7 @@ struct Bench {
   }
 
   std::string list_through_dispatcher(const std::string& filter_json) {
-    auto args = vt::json::parse(R"({"filter":)" + filter_json + "}");
-    vt::Invocation call;
-    call.command = "get_local_journal";
-    call.payload = *args->object();
-    call.state = state.get();
-    auto answer = vt::dispatch_or_reject(registry, call);
-    if (!answer) return "err " + answer.error().dump();
-    // Written as the shell writes an answer.
-    auto text = vt::write_json(*answer);
-    return text ? std::move(*text) : "unwritable " + text.error();
+    return vt::bench::shell_text(registry, *state, "get_local_journal", R"({"filter":)" + filter_json + "}");
   }
 
   // An unencrypted copy of the store, for the bare SELECT the list is

@@ -108,19 +108,13 @@ struct Bench {
     const int n = posted++;
     const std::string amount = std::to_string(100 + n % 9000);
     const std::string spread = "a6" + std::to_string(n % vt::bench::kSpreadAccounts);
-    auto args = vt::json::parse(
+    return vt::bench::shell_text(
+        registry, *state, "post_new_local_journal_entry",
         R"({"request":[{"bookedOn":")" + vt::bench::date_of(2025, n) + R"(","description":"Posten )" +
-        std::to_string(n) + R"(","lines":[{"accountId":")" + spread + R"(","debitMinor":)" + std::to_string(2 * (100 + n % 9000)) +
-        R"(,"creditMinor":0},{"accountId":"a1000","debitMinor":0,"creditMinor":)" + amount +
-        R"(},{"accountId":"a1020","debitMinor":0,"creditMinor":)" + amount + "}]}]}");
-    vt::Invocation call;
-    call.command = "post_new_local_journal_entry";
-    call.payload = *args->object();
-    call.state = state.get();
-    auto answer = vt::dispatch_or_reject(registry, call);
-    if (!answer) return "err " + answer.error().dump();
-    auto text = vt::write_json(*answer);  // as the shell writes it
-    return text ? std::move(*text) : "unwritable " + text.error();
+            std::to_string(n) + R"(","lines":[{"accountId":")" + spread + R"(","debitMinor":)" +
+            std::to_string(2 * (100 + n % 9000)) +
+            R"(,"creditMinor":0},{"accountId":"a1000","debitMinor":0,"creditMinor":)" + amount +
+            R"(},{"accountId":"a1020","debitMinor":0,"creditMinor":)" + amount + "}]}]}");
   }
 };
 

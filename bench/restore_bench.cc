@@ -52,17 +52,6 @@ class BenchApp final : public vt::AppHandle {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-vt::CommandAnswer run(const vt::CommandRegistry& registry, vt::AppState& state, vt::AppHandle& app,
-                      const std::string& command, const std::string& args) {
-  auto parsed = vt::json::parse(args);
-  vt::Invocation call;
-  call.command = command;
-  call.state = &state;
-  call.app = &app;
-  call.payload = std::move(*const_cast<vt::json::Object*>(parsed->object()));
-  return vt::dispatch_or_reject(registry, call);
-}
-
 void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
   static vt::bench::ScratchHome home("vantorine-restore-bench");
   const auto plain_dir = home.root() / "plain";
@@ -108,12 +97,14 @@ void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
     state.ResumeTiming();
 
     const auto begin = Clock::now();
-    auto chosen = run(registry, *app_state, app, "choose_local_portable_backup_for_restore", "{}");
+    auto chosen =
+        vt::bench::dispatch_call(registry, *app_state, "choose_local_portable_backup_for_restore", "{}", &app);
     if (!chosen || chosen->is_null()) return state.SkipWithError("the choice failed");
     const auto chosen_at = Clock::now();
     const std::string token = (*chosen)["restoreToken"];
-    auto restored = run(registry, *app_state, app, "restore_local_portable_backup",
-                        R"({"request":{"restoreToken":")" + token + R"(","replaceExisting":false}})");
+    auto restored =
+        vt::bench::dispatch_call(registry, *app_state, "restore_local_portable_backup",
+                                 R"({"request":{"restoreToken":")" + token + R"(","replaceExisting":false}})", &app);
     if (!restored) return state.SkipWithError(restored.error().dump().c_str());
     const auto restored_at = Clock::now();
     app_state.reset();  // the application ends; the next start activates

@@ -8,44 +8,40 @@
 // reviewer. Disabled in ordinary runs: it writes where HOME points.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 
 #include "database/store.h"
+#include "fixtures/book_rows.h"
+#include "fixtures/browser_test_store.h"
 #include "fixtures/login_tokens.h"
-#include "main/app.h"
-#include "platform/app_data.h"
 #include "shared/sqlite.h"
 
 namespace vt {
 namespace {
 
+namespace rows = testing::rows;
+
 TEST(ChartBrowserTestStore, DISABLED_Prepare) {
-  ASSERT_NE(std::getenv("VANTORINE_E2E_STORE"), nullptr) << "only for the browser test's own HOME";
-  auto app_data = platform::local_app_data_dir();
-  ASSERT_TRUE(app_data) << app_data.error();
-  auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
-  const char* rows[] = {
-      "INSERT INTO local_tenant_profiles (tenant_id, display_name, organization_form, created_at, updated_at) "
-      "VALUES ('e2e-tenant', 'Muster GmbH', 'gmbh', '1', '1')",
-      "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
-      "updated_at) VALUES ('e2e-year-2025', 'e2e-tenant', '2025-01-01', '2025-12-31', 'open', '1', '1')",
-      "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-      "VALUES ('e2e-tenant', 'e2e-year-2025', '1')",
-      "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, profile_version, "
-      "approval_state, created_at, updated_at) VALUES ('e2e-tenant', 'e2e-year-2025', 'accrual', 1, 'approved', "
-      "'1', '1')",
-      "INSERT INTO local_chart_versions (chart_version_id, tenant_id, source, created_by, created_at, updated_by, "
-      "updated_at) VALUES ('e2e-chart', 'e2e-tenant', 'legacy_local_chart', 'system', '1', 'system', '1')",
-      "INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, chart_version_id, "
-      "confirmed_by, confirmed_at, updated_by, updated_at) VALUES ('e2e-tenant', 'e2e-year-2025', 'e2e-chart', "
-      "'system', '1', 'system', '1')",
-      "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, "
-      "updated_at, chart_version_id, is_directly_bookable) VALUES "
-      "('e2e-1000', 'e2e-tenant', '1000', 'Hauptkasse', 'asset', 1, 0, '1', '1', 'e2e-chart', 1), "
-      "('e2e-9990', 'e2e-tenant', '9990', 'Eigenes Projektkonto', 'expense', 1, 0, '1', '1', 'e2e-chart', 1)",
-  };
-  for (const char* row : rows) ASSERT_TRUE(store->db.exec(row)) << row;
+  std::optional<LocalStore> store;
+  ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
+  auto& db = store->db;
+  testing::add_browser_test_tenant(
+      db, {.tenant_id = "e2e-tenant", .display_name = "Muster GmbH", .organization_form = "gmbh"});
+  rows::insert_accounting_profile(db, "e2e-tenant", "e2e-year-2025", "accrual");
+  rows::insert_chart_version(
+      db, {.chart_version_id = "e2e-chart", .tenant_id = "e2e-tenant", .source = "legacy_local_chart"});
+  rows::insert_chart_configuration(db, "e2e-tenant", "e2e-year-2025", "e2e-chart", "system");
+  rows::insert_account(db, {.id = "e2e-1000",
+                            .tenant_id = "e2e-tenant",
+                            .number = "1000",
+                            .name = "Hauptkasse",
+                            .chart_version_id = "e2e-chart"});
+  rows::insert_account(db, {.id = "e2e-9990",
+                            .tenant_id = "e2e-tenant",
+                            .number = "9990",
+                            .name = "Eigenes Projektkonto",
+                            .kind = "expense",
+                            .chart_version_id = "e2e-chart"});
   testing::sign_in(*store, "e2e-tenant", "admin", {"read", "review"}, "e2e-reviewer");
 }
 

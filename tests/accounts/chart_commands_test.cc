@@ -7,6 +7,7 @@
 
 #include "accounts/chart_commands.h"
 #include "commands/command.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
@@ -17,6 +18,8 @@
 namespace vt {
 namespace {
 
+namespace rows = testing::rows;
+
 constexpr const char* kSelection =
     R"({"templateId":"ch_gmbh_v1","templateVersion":"2026-09-22.1","organizationForm":"gmbh",)"
     R"("accountingMethod":"accrual","vatMethod":"none","vatTiming":null,"partnerAccounts":[]})";
@@ -26,19 +29,15 @@ class ChartCommands : public ::testing::Test {
   void start(const std::vector<std::string>& permissions) {
     LocalStore store = testing::open_fresh_store(home_);
     ASSERT_TRUE(store.db.is_open());
-    ASSERT_TRUE(store.db.exec(
-        "INSERT INTO local_tenant_profiles (tenant_id, display_name, organization_form, created_at, updated_at) "
-        "VALUES ('tenant-1', 'Muster GmbH', 'gmbh', '1', '1');"
-        "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
-        "updated_at) VALUES ('y25', 'tenant-1', '2025-01-01', '2025-12-31', 'open', '1', '1');"
-        "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('tenant-1', 'y25', "
-        "'1');"
-        "INSERT INTO local_chart_versions (chart_version_id, tenant_id, source, created_by, created_at, updated_by, "
-        "updated_at) VALUES ('cv1', 'tenant-1', 'local_setup', 'system', '1', 'system', '1');"
-        "INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, chart_version_id, "
-        "confirmed_by, confirmed_at, updated_by, updated_at) VALUES ('tenant-1', 'y25', 'cv1', 'u', '1', 'u', '1');"
-        "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, profile_version, "
-        "approval_state, created_at, updated_at) VALUES ('tenant-1', 'y25', 'accrual', 1, 'approved', '1', '1');"));
+    rows::insert_tenant(store.db,
+                        {.tenant_id = "tenant-1", .display_name = "Muster GmbH", .organization_form = "gmbh"});
+    rows::insert_fiscal_year(
+        store.db,
+        {.fiscal_year_id = "y25", .tenant_id = "tenant-1", .starts_on = "2025-01-01", .ends_on = "2025-12-31"});
+    rows::activate_fiscal_year(store.db, "tenant-1", "y25");
+    rows::insert_chart_version(store.db, {.chart_version_id = "cv1", .tenant_id = "tenant-1", .source = "local_setup"});
+    rows::insert_chart_configuration(store.db, "tenant-1", "y25", "cv1");
+    rows::insert_accounting_profile(store.db, "tenant-1", "y25", "accrual");
     testing::sign_in(store, "tenant-1", "admin", permissions, "user-1");
     register_chart_commands(registry_);
     app_.emplace(std::move(store), registry_);

@@ -78,9 +78,7 @@ TEST_F(StarterChart, BlankTenantIsRefused) {
 TEST_F(StarterChart, AccountWithoutChartVersionFailsTheListing) {
   exec("INSERT INTO local_chart_template_selections (chart_version_id, tenant_id, template_id, template_version, "
        "selection_json, resolved_json, created_by, created_at) VALUES ('cv1', 't1', 'x', '1', '{}', '{}', 'u', '1')");
-  exec("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, "
-       "updated_at, chart_version_id, is_directly_bookable) VALUES ('n', 't1', '1', 'N', 'asset', 1, 0, '1', '1', "
-       "NULL, 1)");
+  testing::rows::insert_account(db(), {.id = "n", .tenant_id = "t1", .number = "1", .name = "N"});
   EXPECT_FALSE(list_chart_accounts(store_, "t1"));
 }
 

@@ -3,22 +3,24 @@
 
 #include "database/chart_versions.h"
 #include "database/system_default_accounts.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "shared/time.h"
 
 namespace vt {
 namespace {
 
+namespace rows = testing::rows;
+
 class SystemDefaults : public ::testing::Test {
  protected:
   void SetUp() override {
     store_ = testing::open_fresh_store(home_);
     ASSERT_TRUE(store_.db.is_open());
-    exec("INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) VALUES ('t1', 'M', '1', '1')");
-    exec("INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
-         "updated_at) VALUES ('fy1', 't1', '2024-01-01', '2024-12-31', 'open', '1', '1')");
-    exec("INSERT INTO local_chart_versions (chart_version_id, tenant_id, source, created_by, created_at, updated_by, "
-         "updated_at) VALUES ('cv1', 't1', 'local_setup', 'system', '1', 'system', '1')");
+    rows::insert_tenant(store_.db, {.tenant_id = "t1", .display_name = "M"});
+    rows::insert_fiscal_year(
+        store_.db, {.fiscal_year_id = "fy1", .tenant_id = "t1", .starts_on = "2024-01-01", .ends_on = "2024-12-31"});
+    rows::insert_chart_version(store_.db, {.chart_version_id = "cv1", .tenant_id = "t1", .source = "local_setup"});
     account("ap", "2000", 1);
     account("ar", "1100", 1);
   }
@@ -27,9 +29,14 @@ class SystemDefaults : public ::testing::Test {
     ASSERT_TRUE(r) << sql << "\n-> " << r.error().message;
   }
   void account(const std::string& id, const std::string& number, int bookable) {
-    exec("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, "
-         "created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('" + id + "', 't1', '" + number +
-         "', 'K', 'liability', 1, 1, '1', '1', 'cv1', " + std::to_string(bookable) + ")");
+    rows::insert_account(store_.db, {.id = id,
+                                     .tenant_id = "t1",
+                                     .number = number,
+                                     .name = "K",
+                                     .kind = "liability",
+                                     .is_standard = 1,
+                                     .is_directly_bookable = bookable,
+                                     .chart_version_id = "cv1"});
   }
   std::int64_t num(const std::string& sql) { return sql::query_int64(store_.db, sql).value_or(-1); }
   std::expected<void, std::string> assign() {

@@ -9,6 +9,7 @@
 #include "authorization/desktop_session.h"
 #include "authorization/requirements.h"
 #include "authorization/session.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -206,21 +207,10 @@ namespace {
 class FiscalYearGuardTest : public SessionAccessTest {
  protected:
   void add_year(const std::string& tenant, const std::string& id, const std::string& status, bool active) {
-    ASSERT_TRUE(sql::execute(store.db,
-                             "INSERT OR IGNORE INTO local_tenant_profiles (tenant_id, display_name, created_at, "
-                             "updated_at) VALUES (?1, 'Mandant', '1', '1')",
-                             tenant));
+    testing::rows::insert_tenant_once(store.db, {.tenant_id = tenant, .display_name = "Mandant"});
     const std::string year = std::to_string(2000 + years_++);
-    ASSERT_TRUE(sql::execute(store.db,
-                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                             "status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, '1', '1')",
-                             id, tenant, year + "-01-01", year + "-12-31", status));
-    if (active) {
-      ASSERT_TRUE(sql::execute(store.db,
-                               "INSERT OR REPLACE INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-                               "VALUES (?1, ?2, '1')",
-                               tenant, id));
-    }
+    testing::rows::insert_fiscal_year(store.db, {id, tenant, year + "-01-01", year + "-12-31", status});
+    if (active) testing::rows::activate_fiscal_year(store.db, tenant, id);
   }
   int years_ = 0;
 };

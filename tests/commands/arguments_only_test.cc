@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/command.h"
+#include "fixtures/command_harness.h"
 #include "shared/encode.h"
 
 namespace vt {
@@ -33,11 +34,7 @@ struct Draft {
 };
 
 CommandAnswer call(const CommandRegistry& registry, std::string_view args) {
-  Invocation inv;
-  inv.command = "create_test_record_command";
-  inv.payload = *json::parse(args)->object();
-  inv.arguments_only = true;
-  return dispatch_or_reject(registry, inv);
+  return testing::decode_arguments(registry, "create_test_record_command", args);
 }
 
 TEST(ArgumentsOnly, DecodesWithoutRunningTheBodyAndWritesTheRecordBack) {

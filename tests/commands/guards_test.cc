@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "fiscal_years/accounting_method_guards.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "tenant/accounting_method.h"
 
 namespace vt {
 namespace {
+
+namespace rows = testing::rows;
 
 constexpr const char* kNoYear = "Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.";
 constexpr const char* kNoProfile = "Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration.";
@@ -16,34 +19,20 @@ class Guards : public ::testing::Test {
   void SetUp() override {
     store_ = testing::open_fresh_store(home_);
     ASSERT_TRUE(store_.db.is_open());
-    for (const char* t : {"t1", "t2"}) {
-      ASSERT_TRUE(sql::execute(store_.db,
-                               "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
-                               "VALUES (?1, 'M', '1', '1')",
-                               t));
-    }
+    for (const char* t : {"t1", "t2"}) rows::insert_tenant(store_.db, {.tenant_id = t, .display_name = "M"});
     year("y2026", "2026-01-01", "2026-12-31");
     year("y2027", "2027-01-01", "2027-12-31");
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-                             "VALUES ('t1', 'y2026', '1')"));
+    rows::activate_fiscal_year(store_.db, "t1", "y2026");
   }
   void year(const char* id, const char* start, const char* end) {
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                             "status, created_at, updated_at) VALUES (?1, 't1', ?2, ?3, 'open', '1', '1')",
-                             id, start, end));
+    rows::insert_fiscal_year(store_.db, {.fiscal_year_id = id, .tenant_id = "t1", .starts_on = start, .ends_on = end});
   }
   void status(const char* s) {
     ASSERT_TRUE(sql::execute(store_.db, "UPDATE local_tenant_fiscal_years SET status = ?1 WHERE fiscal_year_id = 'y2026'", s));
   }
   void profile(std::optional<std::string> method, int version = 1) {
     ASSERT_TRUE(sql::execute(store_.db, "DELETE FROM local_accounting_profiles"));
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, "
-                             "profile_version, approval_state, created_at, updated_at) "
-                             "VALUES ('t1', 'y2026', ?1, ?2, 'approved', '1', '1')",
-                             method, version));
+    rows::insert_accounting_profile(store_.db, "t1", "y2026", method, "approved", version);
   }
   AccessContext access(std::set<std::string, std::less<>> permissions, std::string tenant = "t1") {
     return AccessContext{std::move(tenant), "u1", std::move(permissions)};

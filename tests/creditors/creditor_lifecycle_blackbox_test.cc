@@ -12,6 +12,7 @@
 #include "fixtures/login_tokens.h"
 #include "fixtures/payment_book.h"
 #include "fixtures/posting_store.h"
+#include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app.h"
 #include "shared/sqlite.h"
@@ -28,21 +29,11 @@ constexpr const char* kNotReversible = "Dieser Beleg kann nicht storniert werden
 constexpr const char* kFallback = "Die Kreditorenaktion konnte nicht ausgeführt werden.";
 constexpr const char* kUnsupported = "Dieser Buchungsvorgang wird für die konfigurierte Buchhaltungsart nicht unterstützt.";
 
-std::filesystem::path data_dir(const testing::TempHome& home) {
-  return home.data_home() / std::string(kConfiguredAppIdentifier);
-}
-
-LocalStore open_store(const testing::TempHome& home) {
-  auto store = open_encrypted_store(data_dir(home));
-  EXPECT_TRUE(store) << (store ? "" : store.error());
-  return std::move(*store);
-}
-
 // The seeded tenant's year runs through the end of this year, so that a
 // reversal dated today lies in it.
 void prepare(const testing::TempHome& home, const std::string& method,
              const std::vector<std::string>& permissions = {"read", "book"}) {
-  auto store = open_and_migrate_store(data_dir(home));
+  auto store = open_and_migrate_store(testing::headless_data_dir(home));
   ASSERT_TRUE(store) << store.error();
   testing::seed_posting_tenant(store->db, method);
   testing::seed_exec(store->db, "UPDATE local_tenant_fiscal_years SET ends_on = '" + local_date_text().substr(0, 4) +
@@ -172,7 +163,7 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
               archived["ok"]["archivedAt"]);
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = open_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE id = '" + entry_id +
                              "' AND status = 'reversed'"),
             1);
@@ -230,7 +221,7 @@ TEST(CreditorLifecycleBlackBox, APaidInvoiceIsArchivedAndReversedOnlyOnceItsPaym
     EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(invoice, "Doppelt"))), "null");
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = open_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'reversed'"), 1);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_payments WHERE allocation_status = 'unallocated'"), 2);
 }
@@ -255,7 +246,7 @@ TEST(CreditorLifecycleBlackBox, CashInvoicesStayDraftsYetArchiveWhenPaidAndRever
     EXPECT_TRUE(target_ids(app).empty());
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = open_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_id = '" + unpaid +
                              "' AND document_status = 'reversed' AND reversal_reason = 'storniert' "
                              "AND reversal_requested_by = 'user-1'"),
@@ -272,7 +263,7 @@ TEST(CreditorLifecycleBlackBox, ReviewStatusNeedsTheReviewPermissionAndAKnownSta
     prepare(home, "accrual", review ? std::vector<std::string>{"read", "book", "review"}
                                     : std::vector<std::string>{"read", "book"});
     {
-      auto store = open_store(home);
+      auto store = testing::written_headless_store(home);
       testing::seed_creditor_document(store.db, {.document_id = "d1"});
     }
     Headless app(home);
@@ -299,7 +290,7 @@ TEST(CreditorLifecycleBlackBox, ReviewStatusNeedsTheReviewPermissionAndAKnownSta
                                 {{"request", {{"documentId", "x"}, {"reviewStatus", "reviewed"}}}})),
               "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
     EXPECT_EQ(app.finish(), 0);
-    auto store = open_store(home);
+    auto store = testing::written_headless_store(home);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
                            "'creditor.review_status_set'"),
               2);
@@ -309,12 +300,8 @@ TEST(CreditorLifecycleBlackBox, ReviewStatusNeedsTheReviewPermissionAndAKnownSta
 // The clearing account of private expenses and the expense inputs as the
 // expense dialogs send them.
 void add_clearing_account(const testing::TempHome& home) {
-  auto store = open_store(home);
-  testing::seed_exec(store.db,
-                     "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
-                     "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('a2100', "
-                     "'t1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
-  testing::seed_role_assignment(store.db, "a2100", "employee_clearing");
+  auto store = testing::written_headless_store(home);
+  testing::seed_employee_clearing_account(store.db);
 }
 
 Json expense_lines(std::int64_t amount) { return Json::array({{{"accountId", "a6000"}, {"amountMinor", amount}}}); }
@@ -363,7 +350,7 @@ TEST(CreditorLifecycleBlackBox, DirectAndPrivateExpensesAreReversedWithTheirPaym
       EXPECT_TRUE(target_ids(app).empty());
       EXPECT_EQ(app.finish(), 0);
     }
-    auto store = open_store(home);
+    auto store = testing::written_headless_store(home);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'reversed'"), 2)
         << method;
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_payments WHERE external_source_id = '" + direct +
@@ -490,7 +477,7 @@ TEST(CreditorLifecycleBlackBox, AFinalizedCreditIsReversedWithItsAllocationsOnce
       EXPECT_EQ(reversed["ok"]["canReverse"], false);
       EXPECT_EQ(app.finish(), 0);
     }
-    auto store = open_store(home);
+    auto store = testing::written_headless_store(home);
     std::string counter = "-";
     if (accrual) {
       EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE id = '" + entry_id +
@@ -537,7 +524,7 @@ TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesNothingYet) {
   testing::TempHome home;
   prepare(home, "income_expense");
   {
-    auto store = open_store(home);
+    auto store = testing::written_headless_store(home);
     testing::seed_creditor_document(store.db, {.document_id = "d1"});
   }
   Headless app(home);

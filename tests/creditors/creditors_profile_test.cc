@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "fixtures/book_rows.h"
 #include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
@@ -10,6 +12,8 @@
 
 namespace vt {
 namespace {
+
+namespace rows = testing::rows;
 
 class CreditorsProfile : public ::testing::Test {
  protected:
@@ -20,21 +24,13 @@ class CreditorsProfile : public ::testing::Test {
     ASSERT_TRUE(store.db.is_open());
     testing::sign_in(store, "t1", "bookkeeper", permissions);
     if (with_year) {
-      ASSERT_TRUE(sql::execute(store.db,
-                               "INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, "
-                               "updated_at) VALUES ('t1', 'Muster AG', 'CHF', '1', '1')"));
-      ASSERT_TRUE(sql::execute(store.db,
-                               "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                               "status, created_at, updated_at) VALUES ('fy1', 't1', '2025-01-01', '2025-12-31', 'open', '1', '1')"));
-      ASSERT_TRUE(sql::execute(store.db,
-                               "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('t1', 'fy1', '1')"));
-      if (method != nullptr) {
-        ASSERT_TRUE(sql::execute(store.db,
-                                 "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, "
-                                 "profile_version, approval_state, created_at, updated_at) "
-                                 "VALUES ('t1', 'fy1', NULLIF(?1, ''), 1, 'approved', '1', '1')",
-                                 std::string(method)));
-      }
+      rows::insert_tenant(store.db, {.tenant_id = "t1", .display_name = "Muster AG", .base_currency = "CHF"});
+      rows::insert_fiscal_year(
+          store.db, {.fiscal_year_id = "fy1", .tenant_id = "t1", .starts_on = "2025-01-01", .ends_on = "2025-12-31"});
+      rows::activate_fiscal_year(store.db, "t1", "fy1");
+      if (method != nullptr)
+        rows::insert_accounting_profile(store.db, "t1", "fy1",
+                                        *method == '\0' ? std::nullopt : std::optional<std::string>(method));
     }
     app_.emplace(std::move(store));
   }

@@ -11,6 +11,7 @@
 #include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/posting_store.h"
+#include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app.h"
 #include "shared/sqlite.h"
@@ -22,22 +23,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 using testing::Headless;
 
-std::filesystem::path data_dir(const testing::TempHome& home) {
-  return home.data_home() / std::string(kConfiguredAppIdentifier);
-}
-
 void prepare(const testing::TempHome& home, const std::string& method) {
-  auto store = open_and_migrate_store(data_dir(home));
+  auto store = open_and_migrate_store(testing::headless_data_dir(home));
   ASSERT_TRUE(store) << store.error();
   testing::seed_posting_tenant(store->db, method);
   testing::seed_exec(store->db, "UPDATE local_accounting_accounts SET is_directly_bookable = 0 WHERE id = 'a6500'");
   testing::sign_in(*store, "t1", "bookkeeper", {"read", "book"}, "user-1");
-}
-
-LocalStore written_store(const testing::TempHome& home) {
-  auto store = open_encrypted_store(data_dir(home));
-  EXPECT_TRUE(store) << (store ? "" : store.error());
-  return std::move(*store);
 }
 
 std::int64_t count(LocalStore& store, const std::string& sql) {
@@ -106,7 +97,7 @@ TEST(SupplierInvoiceBlackBox, DraftRulesDuplicateAndOverride) {
     ASSERT_EQ(drafts["ok"].size(), 2u);
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents"), 2);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE planned_payment_date IS NULL "
                          "AND duplicate_override_reason IS NULL"),
@@ -140,7 +131,7 @@ TEST(SupplierInvoiceBlackBox, AccrualFinalizePostsOnceWithItsOpenItem) {
               0u);
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'posted'"), 1);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_supplier_open_items WHERE original_amount_minor = 10000"), 1);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'AC-02' "
@@ -168,7 +159,7 @@ TEST(SupplierInvoiceBlackBox, CashFinalizeRecordsAndTheDraftLeavesTheLists) {
               "Gebuchte oder stornierte Belege können nicht gelöscht werden.");
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'draft' "
                          "AND invoice_number = 'R-100'"),
             1);
@@ -181,7 +172,7 @@ TEST(SupplierInvoiceBlackBox, OtherMethodsRefuseFinalizingAndDirectBooking) {
     testing::TempHome home;
     prepare(home, method);
     {
-      auto store = open_encrypted_store(data_dir(home));
+      auto store = open_encrypted_store(testing::headless_data_dir(home));
       ASSERT_TRUE(store);
       testing::seed_creditor_document(store->db, {.document_id = "d1"});
     }
@@ -193,7 +184,7 @@ TEST(SupplierInvoiceBlackBox, OtherMethodsRefuseFinalizingAndDirectBooking) {
     direct["request"]["attachments"] = Json::array();
     EXPECT_EQ(error_of(app.call("book_local_supplier_invoice_direct", direct)), kUnsupported) << method;
     EXPECT_EQ(app.finish(), 0);
-    auto store = written_store(home);
+    auto store = testing::written_headless_store(home);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents"), 1) << method;
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_supplier_open_items"), 0) << method;
   }
@@ -232,14 +223,14 @@ TEST(SupplierInvoiceBlackBox, DirectBookingWithATextFileLeavesNothingBehind) {
               std::string::npos);
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents"), 1);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_documents WHERE invoice_number = 'R-200' "
                          "AND document_status = 'posted'"),
             1);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_attachments"), 0);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_creditor_attachment_cleanup_pending"), 0);
-  EXPECT_EQ(files_under(data_dir(home) / "phase6-attachments"), 0u);
+  EXPECT_EQ(files_under(testing::headless_data_dir(home) / "phase6-attachments"), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "shared/decode.h"
 #include "creditors/creditor_inputs.h"
 #include "creditors/supplier_invoices.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/posting_store.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -179,9 +180,8 @@ TEST_F(SupplierInvoiceDrafts, UpdateRules) {
   vt::testing::seed_creditor_document(db(), {.document_id = "posted", .document_status = "posted"});
   EXPECT_EQ(update_supplier_invoice_draft(db(), user("user-1"), "posted", input("R-1"), {}).error(),
             AccountingError::PostedDocumentNotDeletable);
-  vt::testing::seed_exec(db(),
-                         "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, "
-                         "created_at, updated_at) VALUES ('fy0', 't1', '2024-01-01', '2024-12-31', 'open', '1', '1')");
+  vt::testing::rows::insert_fiscal_year(
+      db(), {.fiscal_year_id = "fy0", .tenant_id = "t1", .starts_on = "2024-01-01", .ends_on = "2024-12-31"});
   vt::testing::seed_creditor_document(db(), {.document_id = "old", .fiscal_year_id = "fy0"});
   EXPECT_EQ(update_supplier_invoice_draft(db(), user("user-1"), "old", input("R-9"), {}).error(),
             AccountingError::FiscalYearAssignmentRequired);

@@ -3,7 +3,11 @@
 // the rows afterwards (or the step's refusal).
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "database/store.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "shared/time.h"
 
@@ -51,19 +55,31 @@ class MigrationData : public ::testing::Test {
   // One tenant with one fiscal year (schema from version 5 on).
   void tenant_with_year(const std::string& tenant, const std::string& year, const std::string& starts = "2024-01-01",
                         const std::string& ends = "2024-12-31", const std::string& status = "open") {
-    exec("INSERT OR IGNORE INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) VALUES ('" +
-         tenant + "', 'Mandant', '1', '1')");
-    exec("INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
-         "updated_at) VALUES ('" + year + "', '" + tenant + "', '" + starts + "', '" + ends + "', '" + status +
-         "', '1', '1')");
+    testing::rows::insert_tenant_once(store_.db, {.tenant_id = tenant, .display_name = "Mandant"});
+    testing::rows::insert_fiscal_year(
+        store_.db,
+        {.fiscal_year_id = year, .tenant_id = tenant, .starts_on = starts, .ends_on = ends, .status = status});
   }
   // An account (schema from version 8 on).
   void account(const std::string& id, const std::string& tenant, const std::string& number,
                const std::string& chart = "", int bookable = 1, const std::string& kind = "expense") {
-    exec("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, "
-         "created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('" + id + "', '" + tenant +
-         "', '" + number + "', 'Konto " + number + "', '" + kind + "', 1, 1, '1', '1', " +
-         (chart.empty() ? std::string("NULL") : "'" + chart + "'") + ", " + std::to_string(bookable) + ")");
+    testing::rows::insert_account(store_.db, {.id = id,
+                                              .tenant_id = tenant,
+                                              .number = number,
+                                              .name = "Konto " + number,
+                                              .kind = kind,
+                                              .is_standard = 1,
+                                              .is_directly_bookable = bookable,
+                                              .chart_version_id = chart.empty() ? std::nullopt : std::optional(chart)});
+  }
+  void setup_row(const std::string& tenant, const std::string& template_id, const std::string& vat_status,
+                 const std::string& setup_status, const std::string& stamp = "1") {
+    testing::rows::insert_tenant_setup(store_.db, {.tenant_id = tenant,
+                                                   .chart_template_id = template_id,
+                                                   .vat_status = vat_status,
+                                                   .opening_route = "r",
+                                                   .setup_status = setup_status,
+                                                   .stamp = stamp});
   }
   // Tenant t1, year fy1, accounts, one supplier (schema from version 16 on).
   void supplier_world() {
@@ -374,9 +390,8 @@ TEST_F(MigrationData, V26LetsPrivateExpensesGoWithoutSupplierAndKeepsEveryRefere
 
 TEST_F(MigrationData, V33NeutralisesEveryOtherVatStatus) {
   at(32);
-  exec("INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, setup_status, "
-       "created_at, updated_at) VALUES ('t1', 'x', 'liable', 'r', 's', '5', '5'), "
-       "('t2', 'x', 'not_liable', 'r', 's', '5', '5')");
+  setup_row("t1", "x", "liable", "s", "5");
+  setup_row("t2", "x", "not_liable", "s", "5");
   set_clock_for_tests([] { return SystemTime{std::chrono::seconds{1234}}; });
   auto r = up_to(33);
   set_clock_for_tests({});
@@ -390,26 +405,21 @@ class StarterDefaults : public MigrationData {
   void starter_tenant(bool with_receivables_account = true) {
     tenant_with_year("t1", "fy1");
     tenant_with_year("t1", "fy0", "2023-01-01", "2023-12-31");
-    exec("INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('t1', 'fy1', '1')");
-    exec("INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, setup_status, "
-         "created_at, updated_at) VALUES ('t1', 'swiss_kmu_standard_v1', 'not_liable', 'r', 'ready', '1', '1')");
-    exec("INSERT INTO local_chart_versions (chart_version_id, tenant_id, source, created_by, created_at, updated_by, "
-         "updated_at) VALUES ('cv1', 't1', 'local_setup', 'system', '1', 'system', '1')");
+    testing::rows::activate_fiscal_year(store_.db, "t1", "fy1");
+    setup_row("t1", "swiss_kmu_standard_v1", "not_liable", "ready");
+    testing::rows::insert_chart_version(store_.db,
+                                        {.chart_version_id = "cv1", .tenant_id = "t1", .source = "local_setup"});
     for (const char* year : {"fy1", "fy0"})
-      exec(std::string("INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, "
-                       "chart_version_id, confirmed_by, confirmed_at, updated_by, updated_at) VALUES ('t1', '") +
-           year + "', 'cv1', 'system', '1', 'system', '1')");
+      testing::rows::insert_chart_configuration(store_.db, "t1", year, "cv1", "system");
     account("ap", "t1", "2000", "cv1", 1, "liability");
     if (with_receivables_account) account("ar", "t1", "1100", "cv1", 1, "asset");
     // Another tenant on another template is left alone.
     tenant_with_year("t2", "fy2");
-    exec("INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('t2', 'fy2', '1')");
-    exec("INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, setup_status, "
-         "created_at, updated_at) VALUES ('t2', 'other', 'not_liable', 'r', 'ready', '1', '1')");
-    exec("INSERT INTO local_chart_versions (chart_version_id, tenant_id, source, created_by, created_at, updated_by, "
-         "updated_at) VALUES ('cv2', 't2', 'local_setup', 'system', '1', 'system', '1')");
-    exec("INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, chart_version_id, "
-         "confirmed_by, confirmed_at, updated_by, updated_at) VALUES ('t2', 'fy2', 'cv2', 'system', '1', 'system', '1')");
+    testing::rows::activate_fiscal_year(store_.db, "t2", "fy2");
+    setup_row("t2", "other", "not_liable", "ready");
+    testing::rows::insert_chart_version(store_.db,
+                                        {.chart_version_id = "cv2", .tenant_id = "t2", .source = "local_setup"});
+    testing::rows::insert_chart_configuration(store_.db, "t2", "fy2", "cv2", "system");
     account("ap2", "t2", "2000-2", "cv2");
   }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database/store.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "portable_backup/migration_safety.h"
 #include "portable_backup/tenant_facts.h"
@@ -23,8 +24,7 @@ std::vector<std::int64_t> range(std::int64_t from, std::int64_t to) {
 }
 
 void add_tenant(LocalStore& store, const std::string& id, bool with_entry) {
-  exec(store, "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) VALUES ('" + id +
-                  "', 'T', '1', '1')");
+  testing::rows::insert_tenant(store.db, {.tenant_id = id, .display_name = "T"});
   if (with_entry)
     exec(store,
          "INSERT INTO local_accounting_journal_entries (id, tenant_id, booked_on, description, status, created_at) "

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "database/store.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/crash_harness.h"
 #include "fixtures/store_fixture.h"
 
@@ -17,11 +18,8 @@ namespace fs = std::filesystem;
 bool add_tenant(sql::Connection& db, const std::string& id) {
   auto tx = sql::Transaction::begin(db);
   if (!tx) return false;
-  auto added = sql::execute(db,
-                            "INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, "
-                            "updated_at) VALUES (?1, 'Logbuch AG', 'CHF', '1', '1')",
-                            id);
-  return added && tx->commit().has_value();
+  return testing::rows::insert_tenant(db, {.tenant_id = id, .display_name = "Logbuch AG", .base_currency = "CHF"}) &&
+         tx->commit().has_value();
 }
 
 std::int64_t tenants_named(sql::Connection& db, const std::string& id) {

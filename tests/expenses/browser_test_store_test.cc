@@ -10,23 +10,20 @@
 // in ordinary runs: it writes where HOME points.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 
 #include "database/store.h"
+#include "fixtures/book_rows.h"
+#include "fixtures/browser_test_store.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/posting_store.h"
-#include "main/app.h"
-#include "platform/app_data.h"
 
 namespace vt {
 namespace {
 
 TEST(ExpensesBrowserTestStore, DISABLED_Prepare) {
-  ASSERT_NE(std::getenv("VANTORINE_E2E_STORE"), nullptr) << "only for the browser test's own HOME";
-  auto app_data = platform::local_app_data_dir();
-  ASSERT_TRUE(app_data) << app_data.error();
-  auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
+  std::optional<LocalStore> store;
+  ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
   testing::seed_posting_tenant(store->db, "accrual");
   testing::seed_exec(store->db, "UPDATE local_tenant_profiles SET setup_status = 'ready' WHERE tenant_id = 't1'");
   testing::seed_exec(store->db, "UPDATE local_tenant_setup SET setup_status = 'ready' WHERE tenant_id = 't1'");
@@ -39,15 +36,8 @@ TEST(ExpensesBrowserTestStore, DISABLED_Prepare) {
                           "UPDATE local_accounting_accounts SET name = 'Dienstleistungserlöse' WHERE id = 'a3000'"}) {
     testing::seed_exec(store->db, row);
   }
-  testing::seed_exec(store->db,
-                     "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
-                     "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('a2100', "
-                     "'t1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
-  testing::seed_role_assignment(store->db, "a2100", "employee_clearing");
-  testing::seed_exec(store->db,
-                     "INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, default_key, "
-                     "account_id, created_by, created_at, updated_by, updated_at) "
-                     "VALUES ('t1', 'fy1', 'bank', 'a1020', 'u', '1', 'u', '1')");
+  testing::seed_employee_clearing_account(store->db);
+  testing::rows::insert_account_default(store->db, "t1", "fy1", "bank", "a1020");
   testing::sign_in(*store, "t1", "admin", {"read", "book", "review"}, "e2e-admin");
 }
 

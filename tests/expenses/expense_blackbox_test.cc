@@ -9,9 +9,11 @@
 #include <string>
 
 #include "database/store.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/posting_store.h"
+#include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app.h"
 #include "shared/sqlite.h"
@@ -22,41 +24,24 @@ namespace {
 using Json = nlohmann::ordered_json;
 using testing::Headless;
 
-std::filesystem::path data_dir(const testing::TempHome& home) {
-  return home.data_home() / std::string(kConfiguredAppIdentifier);
-}
-
 // The posting tenant (year 2025) with the clearing account "a2100" carrying
 // "employee_clearing", signed in as user-1 with `permissions`.
 void prepare(const testing::TempHome& home, const std::string& method,
              const std::vector<std::string>& permissions = {"read", "book"}, const std::string& user = "user-1") {
-  auto store = open_and_migrate_store(data_dir(home));
+  auto store = open_and_migrate_store(testing::headless_data_dir(home));
   ASSERT_TRUE(store) << store.error();
   testing::seed_posting_tenant(store->db, method);
-  testing::seed_exec(store->db,
-                     "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
-                     "is_standard, created_at, updated_at, chart_version_id, is_directly_bookable) VALUES ('a2100', "
-                     "'t1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
-  testing::seed_role_assignment(store->db, "a2100", "employee_clearing");
+  testing::seed_employee_clearing_account(store->db);
   testing::seed_role_assignment(store->db, "a1500", "bank");
-  testing::seed_exec(store->db,
-                     "INSERT INTO local_tenant_fiscal_year_account_defaults (tenant_id, fiscal_year_id, default_key, "
-                     "account_id, created_by, created_at, updated_by, updated_at) "
-                     "VALUES ('t1', 'fy1', 'bank', 'a1020', 'u', '1', 'u', '1')");
+  testing::rows::insert_account_default(store->db, "t1", "fy1", "bank", "a1020");
   testing::sign_in(*store, "t1", "bookkeeper", permissions, user);
 }
 
 void sign_in_again(const testing::TempHome& home, const std::vector<std::string>& permissions,
                    const std::string& user) {
-  auto store = open_encrypted_store(data_dir(home));
-  ASSERT_TRUE(store) << store.error();
-  testing::sign_in(*store, "t1", "bookkeeper", permissions, user);
-}
-
-LocalStore written_store(const testing::TempHome& home) {
-  auto store = open_encrypted_store(data_dir(home));
-  EXPECT_TRUE(store) << (store ? "" : store.error());
-  return std::move(*store);
+  LocalStore store = testing::written_headless_store(home);
+  ASSERT_TRUE(store.db.is_open());
+  testing::sign_in(store, "t1", "bookkeeper", permissions, user);
 }
 
 std::string text(LocalStore& store, const std::string& sql) { return sql::query_text(store.db, sql).value_or("<none>"); }
@@ -167,7 +152,7 @@ TEST(ExpenseBlackBox, PrivateExpenseDraftsUpdateAndFinalize) {
               "Gebuchte oder stornierte Belege können nicht gelöscht werden.");
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(text(store, "SELECT invoice_number || '|' || document_status || '|' || clearing_account_id || '|' || "
                         "IFNULL(supplier_id, 'none') FROM local_creditor_documents"),
             "Q-3|posted|a2100|none");
@@ -213,7 +198,7 @@ TEST(ExpenseBlackBox, AnotherUsersDraftNeedsTheReviewPermission) {
     EXPECT_EQ(finalized["ok"]["referenceCaseId"], "CA-07");
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(text(store, "SELECT created_by || '|' || updated_by FROM local_creditor_documents"), "user-2|user-1");
   EXPECT_EQ(text(store, "SELECT COUNT(*) || ':' || MAX(line_index) FROM local_creditor_document_lines"), "1:0");
 }
@@ -240,7 +225,7 @@ TEST(ExpenseBlackBox, DirectExpenseDraftCarriesItsPaymentAndPostsWithIt) {
     EXPECT_EQ(error_of(app.call("finalize_local_direct_expense", action(id))), kInvalid);
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(text(store, "SELECT description || '|' || IFNULL(note, 'none') || '|' || document_status FROM "
                         "local_creditor_documents"),
             "Druckerpapier|none|posted");
@@ -281,7 +266,7 @@ TEST(ExpenseBlackBox, DirectBookingsLeaveNothingBehindOnFailure) {
     EXPECT_EQ(direct["ok"]["referenceCaseId"], "AC-01");
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(text(store, "SELECT COUNT(*) || '|' || SUM(document_status = 'posted') FROM local_creditor_documents"),
             "2|2");
   EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_payments"), "1");
@@ -294,7 +279,7 @@ TEST(ExpenseBlackBox, OtherMethodsRefuseBeforeAnythingIsWritten) {
     testing::TempHome home;
     prepare(home, method);
     {
-      auto store = open_encrypted_store(data_dir(home));
+      auto store = open_encrypted_store(testing::headless_data_dir(home));
       ASSERT_TRUE(store);
       testing::seed_creditor_document(store->db, {.document_id = "pe", .document_type = "private_expense"});
     }
@@ -311,7 +296,7 @@ TEST(ExpenseBlackBox, OtherMethodsRefuseBeforeAnythingIsWritten) {
     // A direct expense without its payment is refused as such first.
     EXPECT_EQ(error_of(app.call("finalize_local_direct_expense", action("pe"))), kInvalid) << method;
     EXPECT_EQ(app.finish(), 0);
-    auto store = written_store(home);
+    auto store = testing::written_headless_store(home);
     EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_creditor_documents"), "1") << method;
     EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_payments"), "0") << method;
   }
@@ -336,7 +321,7 @@ TEST(ExpenseBlackBox, BatchReimbursementVoidsItsAllocationsWhenTheBookingFails) 
   }
   std::string a, b;
   {
-    auto store = written_store(home);
+    auto store = testing::written_headless_store(home);
     a = text(store, "SELECT document_id FROM local_creditor_documents WHERE invoice_number = 'A'");
     b = text(store, "SELECT document_id FROM local_creditor_documents WHERE invoice_number = 'B'");
   }
@@ -370,7 +355,7 @@ TEST(ExpenseBlackBox, BatchReimbursementVoidsItsAllocationsWhenTheBookingFails) 
               "Die Zuordnung überschreitet den noch verfügbaren Betrag.");
     EXPECT_EQ(app.finish(), 0);
   }
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(text(store, "SELECT group_concat(source || ':' || posting_status || ':' || amount_minor, ',') FROM "
                         "(SELECT * FROM local_reimbursement_payments ORDER BY posting_status)"),
             "batch:draft:500,batch:posted:900");
@@ -402,7 +387,7 @@ TEST(ExpenseBlackBox, BatchReimbursementRefusesTheCashBookAndBadRequests) {
     EXPECT_NE(answer.find("request"), std::string::npos) << answer;
   }
   EXPECT_EQ(app.finish(), 0);
-  auto store = written_store(home);
+  auto store = testing::written_headless_store(home);
   EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_reimbursement_payments"), "0");
 }
 
@@ -410,7 +395,7 @@ TEST(ExpenseBlackBox, DirectExpenseWorklistOrderAndTitles) {
   testing::TempHome home;
   prepare(home, "accrual");
   {
-    auto store = open_encrypted_store(data_dir(home));
+    auto store = open_encrypted_store(testing::headless_data_dir(home));
     ASSERT_TRUE(store);
     for (const auto& [id, date, status] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"d-a", "2025-02-01", "posted"}, {"d-b", "2025-02-01", "reversed"}, {"d-c", "2025-03-01", "posted"},
@@ -484,7 +469,7 @@ TEST(ExpenseBlackBox, SingleReimbursementAndTheOutstandingAmounts) {
     EXPECT_EQ(app.finish(), 0);
   }
   {
-    auto store = written_store(home);
+    auto store = testing::written_headless_store(home);
     EXPECT_EQ(text(store, "SELECT group_concat(source || ':' || posting_status, ',') FROM "
                           "(SELECT * FROM local_reimbursement_payments ORDER BY amount_minor)"),
               "manual:draft,manual:posted,R-1:posted");
@@ -497,7 +482,7 @@ TEST(ExpenseBlackBox, PrivateWorklistOrderAndTheMissingClearingAccount) {
   testing::TempHome home;
   prepare(home, "accrual");
   {
-    auto store = open_encrypted_store(data_dir(home));
+    auto store = open_encrypted_store(testing::headless_data_dir(home));
     ASSERT_TRUE(store);
     for (const auto& [id, date, status] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"p-a", "2025-02-01", "posted"}, {"p-b", "2025-02-01", "posted"}, {"p-c", "2025-03-01", "posted"},
@@ -517,7 +502,7 @@ TEST(ExpenseBlackBox, PrivateWorklistOrderAndTheMissingClearingAccount) {
     EXPECT_EQ(app.finish(), 0);
   }
   {
-    auto store = open_encrypted_store(data_dir(home));
+    auto store = open_encrypted_store(testing::headless_data_dir(home));
     ASSERT_TRUE(store);
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET clearing_account_id = NULL WHERE document_id = 'p-a'");
   }
@@ -533,7 +518,7 @@ TEST(ExpenseBlackBox, PrivateWorklistOrderAndTheMissingClearingAccount) {
 // The year of `prepare` reaches past today (or ends before it), so that
 // reversals dated today fall into it (or not).
 void year_ends_on(const testing::TempHome& home, const std::string& end) {
-  auto store = open_encrypted_store(data_dir(home));
+  auto store = open_encrypted_store(testing::headless_data_dir(home));
   ASSERT_TRUE(store);
   testing::seed_exec(store->db, "UPDATE local_tenant_fiscal_years SET ends_on = '" + end + "'");
 }
@@ -612,7 +597,7 @@ TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmount
     EXPECT_EQ(app.finish(), 0);
   }
   {
-    auto store = written_store(home);
+    auto store = testing::written_headless_store(home);
     const std::string counter = text(store, "SELECT id FROM local_accounting_journal_entries WHERE description = "
                                             "'Storno: Falscher Betrag' AND status = 'posted'");
     EXPECT_NE(counter, "<none>");
@@ -671,7 +656,7 @@ TEST(ExpenseBlackBox, ReimbursementReversalByMethod) {
     }
     EXPECT_EQ(app.finish(), 0);
     if (std::string(method) == "cash") {
-      auto store = written_store(home);
+      auto store = testing::written_headless_store(home);
       EXPECT_EQ(text(store, "SELECT entry.status || ':' || counter.description FROM local_accounting_journal_entries "
                             "AS entry JOIN local_accounting_journal_entries AS counter ON counter.reversal_of_id = "
                             "entry.id WHERE entry.reference = 'CA-08'"),

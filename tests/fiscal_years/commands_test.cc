@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands/command.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
@@ -19,16 +20,11 @@ class FiscalYearCommands : public ::testing::Test {
   void start(const std::vector<std::string>& permissions) {
     LocalStore store = testing::open_fresh_store(home_);
     ASSERT_TRUE(store.db.is_open());
-    for (const char* tenant : {"tenant-1", "tenant-2"}) {
-      ASSERT_TRUE(sql::execute(store.db,
-                               "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
-                               "VALUES (?1, 'Mandant', '1', '1')",
-                               tenant));
-    }
-    ASSERT_TRUE(sql::execute(store.db,
-                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                             "status, created_at, updated_at) VALUES ('y25', 'tenant-1', '2025-01-01', "
-                             "'2025-12-31', 'open', '1', '1')"));
+    for (const char* tenant : {"tenant-1", "tenant-2"})
+      testing::rows::insert_tenant(store.db, {.tenant_id = tenant, .display_name = "Mandant"});
+    testing::rows::insert_fiscal_year(
+        store.db,
+        {.fiscal_year_id = "y25", .tenant_id = "tenant-1", .starts_on = "2025-01-01", .ends_on = "2025-12-31"});
     testing::sign_in(store, "tenant-1", "admin", permissions, "user-1");
     register_fiscal_year_commands(registry_);
     app_.emplace(std::move(store), registry_);

@@ -1,41 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "fiscal_years/fiscal_year.h"
-#include "fixtures/store_fixture.h"
-#include "fixtures/temp_home.h"
+#include "fiscal_years/fiscal_year_fixture.h"
 
 namespace vt {
 namespace {
 
-class FiscalYears : public ::testing::Test {
+// Years written at "10" and changed last at "11".
+class FiscalYears : public testing::FiscalYearStore {
  protected:
-  void SetUp() override {
-    store_ = testing::open_fresh_store(home_);
-    ASSERT_TRUE(store_.db.is_open());
-    tenant("t1");
-    tenant("t2");
-  }
-  void tenant(const std::string& id) {
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
-                             "VALUES (?1, ?2, '1', '1')",
-                             id, "Mandant " + id));
-  }
   void year(const std::string& tenant, const std::string& id, const std::string& start, const std::string& end,
             const std::string& status = "open") {
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                             "status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, '10', '11')",
-                             id, tenant, start, end, status));
+    testing::rows::insert_fiscal_year(db(), {id, tenant, start, end, status, "10", "11"});
   }
-  void activate(const std::string& tenant, const std::string& id) {
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES "
-                             "(?1, ?2, '1') ON CONFLICT(tenant_id) DO UPDATE SET fiscal_year_id = excluded.fiscal_year_id",
-                             tenant, id));
-  }
-  testing::TempHome home_;
-  LocalStore store_;
 };
 
 TEST_F(FiscalYears, ActiveYearIsReturnedWhateverItsStatus) {

@@ -8,40 +8,41 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "database/store.h"
+#include "fixtures/book_rows.h"
+#include "fixtures/browser_test_store.h"
 #include "fixtures/login_tokens.h"
-#include "main/app.h"
-#include "platform/app_data.h"
 #include "shared/sqlite.h"
 
 namespace vt {
 namespace {
 
+namespace rows = testing::rows;
+
 TEST(JournalBrowserTestStore, DISABLED_Prepare) {
-  ASSERT_NE(std::getenv("VANTORINE_E2E_STORE"), nullptr) << "only for the browser test's own HOME";
-  auto app_data = platform::local_app_data_dir();
-  ASSERT_TRUE(app_data) << app_data.error();
-  auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
-  const char* rows[] = {
-      "INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, updated_at) "
-      "VALUES ('e2e-tenant', 'Muster Treuhand AG', 'CHF', '1', '1')",
-      "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
-      "updated_at) VALUES ('e2e-year-2025', 'e2e-tenant', '2025-01-01', '2025-12-31', 'open', '1', '1')",
-      "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-      "VALUES ('e2e-tenant', 'e2e-year-2025', '1')",
-      "INSERT INTO local_chart_versions (chart_version_id, tenant_id, source, created_by, created_at, updated_by, "
-      "updated_at, variant_id, source_version) VALUES ('e2e-chart', 'e2e-tenant', 'local_setup', 'system', '1', "
-      "'system', '1', 'local_starter', '2024.1')",
-      "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, created_at, "
-      "updated_at, chart_version_id, is_directly_bookable) VALUES "
-      "('e2e-cash', 'e2e-tenant', '1000', 'Kasse', 'asset', 1, 1, '1', '1', 'e2e-chart', 1), "
-      "('e2e-bank', 'e2e-tenant', '1020', 'Bank', 'asset', 1, 1, '1', '1', 'e2e-chart', 1)",
-  };
-  for (const char* row : rows) ASSERT_TRUE(store->db.exec(row)) << row;
+  std::optional<LocalStore> store;
+  ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
+  auto& db = store->db;
+  testing::add_browser_test_tenant(
+      db, {.tenant_id = "e2e-tenant", .display_name = "Muster Treuhand AG", .base_currency = "CHF"});
+  rows::insert_chart_version(db, {.chart_version_id = "e2e-chart",
+                                  .tenant_id = "e2e-tenant",
+                                  .source = "local_setup",
+                                  .variant_id = "local_starter",
+                                  .source_version = "2024.1"});
+  for (const auto& [id, number, name] :
+       {std::tuple{"e2e-cash", "1000", "Kasse"}, std::tuple{"e2e-bank", "1020", "Bank"}})
+    rows::insert_account(db, {.id = id,
+                              .tenant_id = "e2e-tenant",
+                              .number = number,
+                              .name = name,
+                              .is_standard = 1,
+                              .chart_version_id = "e2e-chart"});
   testing::sign_in(*store, "e2e-tenant", "bookkeeper", {"read", "book"}, "e2e-bookkeeper");
 }
 
@@ -52,11 +53,8 @@ TEST(JournalBrowserTestStore, DISABLED_Prepare) {
 // commands), and the same entitlement in "contract-entitlement.txt" in HOME
 // for the test's own call of store_desktop_authorization.
 TEST(CommandContractStore, DISABLED_Prepare) {
-  ASSERT_NE(std::getenv("VANTORINE_E2E_STORE"), nullptr) << "only for the browser test's own HOME";
-  auto app_data = platform::local_app_data_dir();
-  ASSERT_TRUE(app_data) << app_data.error();
-  auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
+  std::optional<LocalStore> store;
+  ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
   const std::vector<std::string> all{"read", "book", "review", "close"};
   testing::TokenClaims claims;
   claims.user_id = "contract-user";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/command.h"
+#include "fixtures/book_rows.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/payment_book.h"
 #include "payments/open_item_worklist.h"
 #include "payments/payment_commands.h"
@@ -157,35 +159,27 @@ TEST(OpenItemWorklist, PartialRowDueLaterAddsToTheOpenSumOnly) {
 
 TEST(OpenItemWorklist, ListsOnlyTheYearsItemsWithTheirDocumentAndSupplier) {
   PaymentBook book;
-  book.exec("INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
-            "updated_at) VALUES ('fy2024', 't1', '2024-01-01', '2024-12-31', 'closed', '1', '1')");
+  testing::rows::insert_fiscal_year(book.db(), {"fy2024", "t1", "2024-01-01", "2024-12-31", "closed"});
   book.invoice("d1");
   book.add_invoice({.document_id = "old", .fiscal_year = "fy2024"});
   EXPECT_EQ(ids(list(book)), "d1");
   EXPECT_FALSE(list_supplier_open_items(book.db(), "t1", "fy2025", {}, "2025-6-1"));
 }
 
+// The worklist command on the book, run through the command harness once the
+// book is prepared: its answer JSON, or "err <rejection JSON>".
 struct Commands {
   PaymentBook book;
-  std::unique_ptr<AppState> state;
-  CommandRegistry registry;
+  std::optional<testing::CommandHarness> app;
 
   explicit Commands(const std::vector<std::string>& permissions = {"read"}) {
     book.invoice("d1");
     book.sign_in(permissions);
   }
   std::string call(const std::string& args) {
-    if (!state) {
-      state = book.into_app_state();
-      register_payment_commands(registry);
-    }
-    auto payload = json::parse(args);
-    Invocation invocation;
-    invocation.command = "get_local_supplier_open_items";
-    invocation.payload = *payload->object();
-    invocation.state = state.get();
-    auto answer = dispatch_or_reject(registry, invocation);
-    return answer ? answer->dump() : "err " + answer.error().dump();
+    if (!app) app.emplace(std::move(book.store()));
+    const std::string answer = app->run("get_local_supplier_open_items", args);
+    return answer.starts_with("ok ") ? answer.substr(3) : answer;
   }
 };
 
@@ -244,14 +238,9 @@ TEST(PaymentCommandArguments, AcceptedArgumentsReadBackUnchanged) {
   };
   for (const auto& [command, args] : calls) {
     SCOPED_TRACE(args);
-    Invocation call;
-    call.command = command;
-    call.payload = *json::parse(args)->object();
-    call.arguments_only = true;
-    auto first = dispatch_or_reject(registry, call);
+    auto first = testing::decode_arguments(registry, command, args);
     ASSERT_TRUE(first && first->is_object()) << (first ? first->dump() : first.error().dump());
-    call.payload = *json::parse(first->dump())->object();
-    auto second = dispatch_or_reject(registry, call);
+    auto second = testing::decode_arguments(registry, command, first->dump());
     ASSERT_TRUE(second);
     EXPECT_EQ(second->dump(), first->dump());
   }

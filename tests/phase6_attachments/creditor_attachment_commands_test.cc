@@ -5,6 +5,7 @@
 
 #include "commands/command.h"
 #include "fake_app.h"
+#include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -16,7 +17,7 @@ namespace {
 
 using testing::FakeApp;
 
-class CreditorAttachmentCommands : public ::testing::Test {
+class CreditorAttachmentCommands : public testing::ReceiptCommandsTest {
  protected:
   void SetUp() override {
     LocalStore store = vt::testing::open_fresh_store(home_);
@@ -32,44 +33,16 @@ class CreditorAttachmentCommands : public ::testing::Test {
                                id, status));
     }
     ASSERT_TRUE(store.db.exec("PRAGMA foreign_keys = ON"));
-    state_ = std::make_unique<AppState>(std::move(store), new_desktop_login_state(), std::nullopt);
-    register_creditor_attachment_commands(registry_);
-    app_ = std::make_unique<FakeApp>(state_.get());
+    start(std::move(store), register_creditor_attachment_commands);
   }
 
-  std::string run(const std::string& name, const std::string& args) {
-    Invocation c;
-    c.command = name;
-    auto parsed = json::parse(args);
-    EXPECT_TRUE(parsed && parsed->is_object()) << args;
-    if (parsed && parsed->is_object()) c.payload = *parsed->object();
-    c.state = state_.get();
-    c.app = app_.get();
-    auto a = dispatch_or_reject(registry_, c);
-    return a ? "ok " + write_json(*a).value() : "err " + a.error().dump();
-  }
-  static std::string bytes_json(const Bytes& b) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < b.size(); ++i) out += (i ? "," : "") + std::to_string(b[i]);
-    return out + "]";
-  }
   std::string import(const std::string& document, const std::string& bytes) {
     return run("import_local_creditor_attachment", R"({"request":{"documentId":")" + document +
                                                        R"(","originalFileName":"Rechnung.pdf","bytes":)" + bytes + "}}");
   }
-  std::int64_t count(const std::string& sql) {
-    auto store = state_->store.lock();
-    return *sql::query_int64((*store)->db, sql);
-  }
   static std::string id_of(const std::string& answer) {
     return nlohmann::json::parse(answer.substr(3))["attachmentId"].get<std::string>();
   }
-
-  vt::testing::TempHome home_;
-  std::unique_ptr<AppState> state_;
-  CommandRegistry registry_;
-  std::unique_ptr<FakeApp> app_;
-  const Bytes pdf_ = {'%', 'P', 'D', 'F', '-', '1', '.', '7', 10, 0, 255};
 };
 
 TEST_F(CreditorAttachmentCommands, ImportReadRemove) {

@@ -17,7 +17,7 @@ namespace {
 
 using testing::FakeApp;
 
-class JournalAttachmentCommands : public ::testing::Test {
+class JournalAttachmentCommands : public testing::ReceiptCommandsTest {
  protected:
   void SetUp() override {
     LocalStore store = vt::testing::open_fresh_store(home_);
@@ -35,28 +35,12 @@ class JournalAttachmentCommands : public ::testing::Test {
                                "event_type, occurred_at) VALUES (?1, 'tenant-1', ?2, 'user-1', 'journal.drafted', '0')",
                                std::string("ev-") + id, id));
     }
-    register_journal_attachment_commands(registry_);
-    harness_.emplace(std::move(store), registry_);
-    app_ = std::make_unique<FakeApp>(&harness_->state());
-    harness_->set_app(app_.get());
+    start(std::move(store), register_journal_attachment_commands);
   }
 
-  std::string run(const std::string& name, const std::string& args) { return harness_->run(name, args); }
-  static std::string bytes_json(const Bytes& b) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < b.size(); ++i) out += (i ? "," : "") + std::to_string(b[i]);
-    return out + "]";
-  }
-  std::int64_t count(const std::string& sql) { return harness_->count(sql); }
   std::string imported_id(const std::string& answer) {
     return nlohmann::json::parse(answer.substr(3))["attachmentId"].get<std::string>();
   }
-
-  vt::testing::TempHome home_;
-  CommandRegistry registry_;
-  std::optional<vt::testing::CommandHarness> harness_;
-  std::unique_ptr<FakeApp> app_;
-  const Bytes pdf_ = {'%', 'P', 'D', 'F', '-', '1', '.', '7', 10, 0, 255};
 };
 
 TEST_F(JournalAttachmentCommands, ImportListReadRemove) {

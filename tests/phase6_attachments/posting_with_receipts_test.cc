@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "attachment_fixture.h"
+#include "fixtures/book_rows.h"
 #include "phase6_attachments/attachment_files.h"
 #include "fixtures/crash_harness.h"
 #include "fixtures/test_session.h"
@@ -15,16 +18,23 @@ class PostingWithReceipts : public AttachmentStoreTest {
  protected:
   void SetUp() override {
     AttachmentStoreTest::SetUp();
-    exec_unchecked(
-        "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
-        "updated_at) VALUES ('fy-2026', 'tenant-a', '2026-01-01', '2026-12-31', 'open', '0', '0');"
-        "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-        "VALUES ('tenant-a', 'fy-2026', '0');"
-        "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, "
-        "created_at, updated_at, is_directly_bookable) VALUES "
-        "('acc-bank', 'tenant-a', '1020', 'Bank', 'asset', 1, 1, '0', '0', 1),"
-        "('acc-rent', 'tenant-a', '6000', 'Miete', 'expense', 1, 1, '0', '0', 1),"
-        "('acc-group', 'tenant-a', '6', 'Aufwand', 'expense', 1, 1, '0', '0', 0);");
+    namespace rows = vt::testing::rows;
+    // The fixture's tenant has no profile row: written with foreign keys off.
+    ASSERT_TRUE(db().exec("PRAGMA foreign_keys = OFF"));
+    rows::insert_fiscal_year(db(), {"fy-2026", "tenant-a", "2026-01-01", "2026-12-31", "open", "0"});
+    rows::activate_fiscal_year(db(), "tenant-a", "fy-2026", "0");
+    for (const auto& [id, number, name, kind, bookable] :
+         {std::tuple{"acc-bank", "1020", "Bank", "asset", 1}, std::tuple{"acc-rent", "6000", "Miete", "expense", 1},
+          std::tuple{"acc-group", "6", "Aufwand", "expense", 0}})
+      rows::insert_account(db(), {.id = id,
+                                  .tenant_id = "tenant-a",
+                                  .number = number,
+                                  .name = name,
+                                  .kind = kind,
+                                  .is_standard = 1,
+                                  .is_directly_bookable = bookable,
+                                  .stamp = "0"});
+    ASSERT_TRUE(db().exec("PRAGMA foreign_keys = ON"));
   }
   JournalDraftInput booking(const std::string& debit_account = "acc-rent") {
     return {"2026-03-05", "Miete März", std::nullopt, std::nullopt,

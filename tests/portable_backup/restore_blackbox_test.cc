@@ -12,6 +12,7 @@
 #include "fixtures/backup_store.h"
 #include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
+#include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app.h"
 #include "phase6_attachments/backup_attachments.h"
@@ -75,7 +76,7 @@ std::string integrity_of(const fs::path& folder) {
 // previous store holds.
 class RestoreScene : public ::testing::Test {
  protected:
-  RestoreScene() : data(home.data_home() / std::string(kConfiguredAppIdentifier)), backup(home.root() / "Sicherung.vtbackup") {}
+  RestoreScene() : data(vt::testing::headless_data_dir(home)), backup(home.root() / "Sicherung.vtbackup") {}
 
   void build(bool with_data = true) {
     auto opened = open_and_migrate_store(data);

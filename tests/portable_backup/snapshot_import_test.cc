@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/backup_store.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "portable_backup/snapshot_export.h"
@@ -52,8 +53,7 @@ TEST_F(SnapshotImportTest, ImportMakesAnEncryptedStoreWithAFreshKeyEachTime) {
 
 TEST_F(SnapshotImportTest, AnOlderSnapshotIsMigrated) {
   vt::testing::BackupStore s(vt::testing::open_store_at_version(home_, 20));
-  s.exec("INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
-         "VALUES ('tenant-a', 'Alt AG', '0', '0')");
+  vt::testing::rows::insert_tenant(s.db(), {.tenant_id = "tenant-a", .display_name = "Alt AG", .stamp = "0"});
   const auto snapshot = export_snapshot(s.store());
   auto store = import_snapshot_into_staging(snapshot, dir_.path() / "staging", "tenant-a");
   ASSERT_TRUE(store) << store.error();

@@ -2,6 +2,7 @@
 // order, the plan it hands to the engine, and what the engine writes.
 #include <gtest/gtest.h>
 
+#include "fixtures/book_rows.h"
 #include "fixtures/posting_store.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
@@ -26,10 +27,7 @@ class ExpensePostings : public ::testing::Test {
     store_ = vt::testing::open_fresh_store(home_);
     ASSERT_TRUE(store_.db.is_open());
     vt::testing::seed_posting_tenant(db());
-    exec("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, "
-         "created_at, updated_at, chart_version_id, is_directly_bookable) "
-         "VALUES ('a2100', 't1', '2100', 'Verrechnung Mitarbeitende', 'liability', 1, 0, '1', '1', 'cv1', 1)");
-    vt::testing::seed_role_assignment(db(), "a2100", "employee_clearing");
+    vt::testing::seed_employee_clearing_account(db());
     vt::testing::seed_creditor_document(db(), {.document_id = "dx", .document_type = "direct_expense"});
     exec("INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
          "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
@@ -332,9 +330,12 @@ TEST_F(ReimbursementPostings, OneEntryWithTheAllocationsInAscendingOrder) {
 
 TEST_F(ReimbursementPostings, Refusals) {
   realize("AC-07");
-  exec("INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, is_standard, "
-       "created_at, updated_at, chart_version_id, is_directly_bookable) "
-       "VALUES ('a2200', 't1', '2200', 'Verrechnung Inhaber', 'liability', 1, 0, '1', '1', 'cv1', 1)");
+  vt::testing::rows::insert_account(db(), {.id = "a2200",
+                                           .tenant_id = "t1",
+                                           .number = "2200",
+                                           .name = "Verrechnung Inhaber",
+                                           .kind = "liability",
+                                           .chart_version_id = "cv1"});
   vt::testing::seed_role_assignment(db(), "a2200", "owner_clearing");
   vt::testing::seed_role_assignment(db(), "a1500", "bank");
   exec("UPDATE local_creditor_documents SET clearing_account_id = 'a2200' WHERE document_id = 'pe2'");
@@ -354,8 +355,7 @@ TEST_F(ReimbursementPostings, Refusals) {
   exec("UPDATE local_reimbursement_allocations SET voided_at = '2' WHERE reimbursement_allocation_id = 'v'");
   EXPECT_EQ(accrual_kind("voided"), static_cast<int>(kInvalid));
   // A payment of another year.
-  exec("INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
-       "updated_at) VALUES ('fy0', 't1', '2024-01-01', '2024-12-31', 'closed', '1', '1')");
+  vt::testing::rows::insert_fiscal_year(db(), {"fy0", "t1", "2024-01-01", "2024-12-31", "closed"});
   payment("last-year", 100, "a1020", "fy0");
   allocate("ly", "last-year", "pe", 100);
   EXPECT_EQ(accrual_kind("last-year"), static_cast<int>(AccountingError::FiscalYearAssignmentRequired));

@@ -5,6 +5,7 @@
 
 #include "authorization/access.h"
 #include "fiscal_years/accounting_method_guards.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "tenant/accounting_method.h"
@@ -13,37 +14,29 @@
 namespace vt {
 namespace {
 
+namespace rows = testing::rows;
+
 class TenantServices : public ::testing::Test {
  protected:
   void SetUp() override {
     store_ = testing::open_fresh_store(home_);
     ASSERT_TRUE(store_.db.is_open());
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, "
-                             "updated_at) VALUES ('t1', 'Muster GmbH', 'CHF', '1', '1')"));
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                             "status, created_at, updated_at) VALUES ('y1', 't1', '2026-01-01', '2026-12-31', 'open', "
-                             "'1', '1')"));
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-                             "VALUES ('t1', 'y1', '1')"));
+    rows::insert_tenant(store_.db, {.tenant_id = "t1", .display_name = "Muster GmbH", .base_currency = "CHF"});
+    rows::insert_fiscal_year(
+        store_.db, {.fiscal_year_id = "y1", .tenant_id = "t1", .starts_on = "2026-01-01", .ends_on = "2026-12-31"});
+    rows::activate_fiscal_year(store_.db, "t1", "y1");
   }
   void profile(std::optional<std::string> method, int version = 1) {
     ASSERT_TRUE(sql::execute(store_.db, "DELETE FROM local_accounting_profiles"));
-    auto done = sql::execute(store_.db,
-                             "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, profile_version, "
-                             "accounting_method, approval_state, created_at, updated_at) VALUES ('t1', 'y1', ?1, ?2, "
-                             "'approved', '1', '1')",
-                             version, method);
-    ASSERT_TRUE(done) << done.error().message;
+    rows::insert_accounting_profile(store_.db, "t1", "y1", method, "approved", version);
   }
   void setup_row(const std::string& vat_status) {
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, "
-                             "setup_status, created_at, updated_at) VALUES ('t1', 'x', ?1, 'opening_balances_pending', "
-                             "'ready', '1', '1') ON CONFLICT(tenant_id) DO UPDATE SET vat_status = excluded.vat_status",
-                             vat_status));
+    ASSERT_TRUE(sql::execute(store_.db, "DELETE FROM local_tenant_setup"));
+    rows::insert_tenant_setup(store_.db, {.tenant_id = "t1",
+                                          .chart_template_id = "x",
+                                          .vat_status = vat_status,
+                                          .opening_route = "opening_balances_pending",
+                                          .setup_status = "ready"});
   }
 
   testing::TempHome home_;

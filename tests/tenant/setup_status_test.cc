@@ -3,12 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "tenant/setup_status.h"
 
 namespace vt {
 namespace {
+
+namespace rows = testing::rows;
 
 class SetupStatus : public ::testing::Test {
  public:
@@ -17,17 +20,14 @@ class SetupStatus : public ::testing::Test {
     ASSERT_TRUE(store_.db.is_open());
   }
   void profile(const std::string& state) {
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, setup_status, created_at, "
-                             "updated_at) VALUES ('t1', 'Muster GmbH', ?1, '1', '1')",
-                             state));
+    rows::insert_tenant(store_.db, {.tenant_id = "t1", .display_name = "Muster GmbH", .setup_status = state});
   }
   void setup(const std::string& state) {
-    ASSERT_TRUE(sql::execute(store_.db,
-                             "INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, "
-                             "setup_status, created_at, updated_at) VALUES ('t1', 'kmu', 'not_liable', "
-                             "'opening_balances_pending', ?1, '1', '1')",
-                             state));
+    rows::insert_tenant_setup(store_.db, {.tenant_id = "t1",
+                                          .chart_template_id = "kmu",
+                                          .vat_status = "not_liable",
+                                          .opening_route = "opening_balances_pending",
+                                          .setup_status = state});
   }
   std::string status() {
     auto s = tenant::load_tenant_setup_status(store_.db, "t1");
@@ -73,18 +73,12 @@ TEST_F(SetupStatus, StatesAsStored) {
 TEST_F(SetupStatus, SavedFieldsOfTheActiveYear) {
   profile("in_progress");
   setup("in_progress");
-  ASSERT_TRUE(sql::execute(store_.db,
-                           "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, "
-                           "created_at, updated_at) VALUES ('y1', 't1', '2026-01-01', '2026-12-31', 'open', '1', '1')"));
-  ASSERT_TRUE(sql::execute(store_.db,
-                           "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES ('t1', "
-                           "'y1', '1')"));
+  rows::insert_fiscal_year(
+      store_.db, {.fiscal_year_id = "y1", .tenant_id = "t1", .starts_on = "2026-01-01", .ends_on = "2026-12-31"});
+  rows::activate_fiscal_year(store_.db, "t1", "y1");
   EXPECT_EQ(status(),
             R"({"setupStatus":"in_progress","chartTemplateId":"kmu","accountingMethod":null,"openingRoute":"opening_balances_pending","startsOn":"2026-01-01","endsOn":"2026-12-31"})");
-  ASSERT_TRUE(sql::execute(store_.db,
-                           "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, profile_version, "
-                           "accounting_method, approval_state, created_at, updated_at) VALUES ('t1', 'y1', 1, "
-                           "'cash_book', 'approved', '1', '1')"));
+  rows::insert_accounting_profile(store_.db, "t1", "y1", "cash_book");
   EXPECT_EQ(status(),
             R"({"setupStatus":"in_progress","chartTemplateId":"kmu","accountingMethod":"cash_book","openingRoute":"opening_balances_pending","startsOn":"2026-01-01","endsOn":"2026-12-31"})");
 }

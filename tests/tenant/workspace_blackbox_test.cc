@@ -7,6 +7,7 @@
 
 #include "database/store.h"
 #include "fixtures/login_tokens.h"
+#include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app.h"
 #include "fixtures/headless_app.h"
@@ -38,7 +39,7 @@ TEST(WorkspaceBlackBox, AStoreWithOneAuthorizationAndNoWorkspaceStartsInThatTena
   testing::TempHome home;
   {
     // The store as an earlier version left it: the authorization, nothing else.
-    auto store = open_and_migrate_store(home.data_home() / std::string(kConfiguredAppIdentifier));
+    auto store = open_and_migrate_store(testing::headless_data_dir(home));
     ASSERT_TRUE(store) << store.error();
     ASSERT_TRUE(sql::execute(store->db, "INSERT INTO desktop_authorization (tenant_id, entitlement) VALUES ('t1', ?1)",
                              token()));

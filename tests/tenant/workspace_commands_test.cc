@@ -5,6 +5,7 @@
 
 #include "authorization/access.h"
 #include "commands/command.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
@@ -98,9 +99,7 @@ TEST_F(WorkspaceCommands, NameFallsBackToTheLocalProfileThenTheId) {
     const auto token = testing::sign_token(testing::token_header(), payload);
     auto store = app_->state().store.lock();
     ASSERT_TRUE(sql::execute((*store)->db, "UPDATE desktop_authorization SET entitlement = ?1", token));
-    ASSERT_TRUE(sql::execute((*store)->db,
-                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "
-                             "VALUES ('t1', 'Muster GmbH lokal', '1', '1')"));
+    testing::rows::insert_tenant((*store)->db, {.tenant_id = "t1", .display_name = "Muster GmbH lokal"});
   }
   EXPECT_EQ(run("list_local_workspace_choices"),
             R"(ok [{"tenantId":"t1","displayName":"Muster GmbH lokal","role":"admin","isActive":true},)"

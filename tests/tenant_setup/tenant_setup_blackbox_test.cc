@@ -11,7 +11,9 @@
 #include "chart_catalog_data/chart_resolution.h"
 #include "database/store.h"
 #include "fiscal_years/fiscal_year_activation.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/login_tokens.h"
+#include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "fixtures/headless_app.h"
 #include "main/app.h"
@@ -22,6 +24,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using testing::Headless;
+namespace rows = testing::rows;
 
 const std::vector<std::string> kAllPermissions{"read", "book", "review", "close"};
 
@@ -66,13 +69,6 @@ Json template_request(const chart::ChartSelection& selection, const Json& accoun
             {"accountingMethod", selection.accounting_method},
             {"chartSelection", chart::to_json(selection)},
             {"chartAccounts", accounts}}}};
-}
-
-// The store the headless process wrote, opened after it has ended.
-LocalStore written_store(const testing::TempHome& home) {
-  auto store = open_encrypted_store(home.data_home() / std::string(kConfiguredAppIdentifier));
-  EXPECT_TRUE(store) << (store ? "" : store.error());
-  return std::move(*store);
 }
 
 std::int64_t count(LocalStore& store, const std::string& sql) {
@@ -136,7 +132,7 @@ TEST(TenantSetup, StarterChartPathWritesTheWholeTenantOnce) {
     EXPECT_TRUE(created.contains("ok")) << created.dump();
     EXPECT_EQ(app.finish(), 0);
   }
-  LocalStore store = written_store(home);
+  LocalStore store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1' AND is_active = 1 "
                          "AND is_directly_bookable = 1 AND is_standard = 1"),
             65);
@@ -212,7 +208,7 @@ TEST(TenantSetup, RefusedRequestsWriteNothing) {
               "Für diese Aktion fehlt die Prüfberechtigung.");
     EXPECT_EQ(app.finish(), 0);
   }
-  LocalStore store = written_store(home);
+  LocalStore store = testing::written_headless_store(home);
   for (const char* table : {"local_tenant_profiles", "local_tenant_setup", "local_tenant_fiscal_years",
                             "local_accounting_profiles", "local_chart_versions", "local_accounting_accounts",
                             "local_fiscal_year_audit_events", "local_chart_template_selections"})
@@ -223,19 +219,16 @@ TEST(TenantSetup, ATenantWithFiscalYearsIsNeverSetUpAgain) {
   testing::TempHome home;
   {
     // A set-up left in progress by an earlier version, whose year already exists.
-    auto store = open_and_migrate_store(home.data_home() / std::string(kConfiguredAppIdentifier));
+    auto store = open_and_migrate_store(testing::headless_data_dir(home));
     ASSERT_TRUE(store) << store.error();
-    ASSERT_TRUE(sql::execute(store->db,
-                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, setup_status, created_at, "
-                             "updated_at) VALUES ('t1', 'Alt', 'in_progress', '1', '1')"));
-    ASSERT_TRUE(sql::execute(store->db,
-                             "INSERT INTO local_tenant_setup (tenant_id, chart_template_id, vat_status, opening_route, "
-                             "setup_status, created_at, updated_at) VALUES ('t1', 'swiss_kmu_standard_v1', "
-                             "'not_liable', 'opening_balances_pending', 'in_progress', '1', '1')"));
-    ASSERT_TRUE(sql::execute(store->db,
-                             "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, "
-                             "status, created_at, updated_at) VALUES ('old', 't1', '2025-01-01', '2025-12-31', "
-                             "'open', '1', '1')"));
+    rows::insert_tenant(store->db, {.tenant_id = "t1", .display_name = "Alt", .setup_status = "in_progress"});
+    rows::insert_tenant_setup(store->db, {.tenant_id = "t1",
+                                          .chart_template_id = "swiss_kmu_standard_v1",
+                                          .vat_status = "not_liable",
+                                          .opening_route = "opening_balances_pending",
+                                          .setup_status = "in_progress"});
+    rows::insert_fiscal_year(
+        store->db, {.fiscal_year_id = "old", .tenant_id = "t1", .starts_on = "2025-01-01", .ends_on = "2025-12-31"});
   }
   {
     Headless app(home);
@@ -244,7 +237,7 @@ TEST(TenantSetup, ATenantWithFiscalYearsIsNeverSetUpAgain) {
               "Der Mandant hat bereits Geschäftsjahre; die Einrichtung kann nicht neu gestartet werden.");
     EXPECT_EQ(app.finish(), 0);
   }
-  LocalStore store = written_store(home);
+  LocalStore store = testing::written_headless_store(home);
   EXPECT_EQ(text(store, "SELECT display_name || '|' || setup_status FROM local_tenant_profiles"), "Alt|in_progress");
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_tenant_fiscal_years"), 1);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts"), 0);
@@ -283,7 +276,7 @@ TEST(TenantSetup, TemplatePathStoresTheEditedListAndTheSelection) {
               "Der Mandant ist bereits eingerichtet.");
     EXPECT_EQ(app.finish(), 0);
   }
-  LocalStore store = written_store(home);
+  LocalStore store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1'"),
             static_cast<std::int64_t>(accounts.size()));
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE number = '" + dropped + "'"), 0);
@@ -331,7 +324,7 @@ TEST(TenantSetup, TemplatePathReplacesTheStarterAccountsOfAnEarlierListing) {
   {
     // Something refers to a starter account: set-up is refused with the
     // sentence and writes nothing.
-    LocalStore store = written_store(home);
+    LocalStore store = testing::written_headless_store(home);
     ASSERT_TRUE(store.db.exec("PRAGMA foreign_keys = OFF"));
     ASSERT_TRUE(sql::execute(store.db,
                              "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, "
@@ -346,7 +339,7 @@ TEST(TenantSetup, TemplatePathReplacesTheStarterAccountsOfAnEarlierListing) {
     EXPECT_EQ(app.finish(), 0);
   }
   {
-    LocalStore store = written_store(home);
+    LocalStore store = testing::written_headless_store(home);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1'"), 65);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_tenant_fiscal_years"), 0);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_chart_template_selections"), 0);
@@ -364,7 +357,7 @@ TEST(TenantSetup, TemplatePathReplacesTheStarterAccountsOfAnEarlierListing) {
     EXPECT_EQ(listed["ok"].size(), accounts.size());
     EXPECT_EQ(app.finish(), 0);
   }
-  LocalStore store = written_store(home);
+  LocalStore store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_chart_versions WHERE tenant_id = 't1'"), 1);
   EXPECT_EQ(text(store, "SELECT source FROM local_chart_versions WHERE tenant_id = 't1'"), "desktop_catalog");
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1'"),
@@ -385,7 +378,7 @@ TEST(TenantSetup, OpeningBookingIsPostedOnceAndFixesTheMethod) {
   }
   std::string cash, equity;
   {
-    LocalStore store = written_store(home);
+    LocalStore store = testing::written_headless_store(home);
     cash = account_id(store, "1000");
     equity = account_id(store, "2800");
   }
@@ -429,7 +422,7 @@ TEST(TenantSetup, OpeningBookingIsPostedOnceAndFixesTheMethod) {
   EXPECT_EQ(app.call("get_local_tenant_setup_settings")["ok"]["accountingMethod"], "cash");
   EXPECT_EQ(app.finish(), 0);
 
-  LocalStore store = written_store(home);
+  LocalStore store = testing::written_headless_store(home);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE tenant_id = 't1'"), 1);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_audit_events WHERE event_type = 'journal.posted'"), 1);
   EXPECT_EQ(text(store, "SELECT setup_status FROM local_tenant_profiles") + "|" +
