@@ -24,7 +24,7 @@ TEST(ChartBrowserTestStore, DISABLED_Prepare) {
   auto app_data = platform::local_app_data_dir();
   ASSERT_TRUE(app_data) << app_data.error();
   auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   const char* rows[] = {
       "INSERT INTO local_tenant_profiles (tenant_id, display_name, organization_form, created_at, updated_at) "
       "VALUES ('e2e-tenant', 'Muster GmbH', 'gmbh', '1', '1')",

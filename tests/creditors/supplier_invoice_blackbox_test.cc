@@ -28,7 +28,7 @@ std::filesystem::path data_dir(const testing::TempHome& home) {
 
 void prepare(const testing::TempHome& home, const std::string& method) {
   auto store = open_and_migrate_store(data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   testing::seed_posting_tenant(store->db, method);
   testing::seed_exec(store->db, "UPDATE local_accounting_accounts SET is_directly_bookable = 0 WHERE id = 'a6500'");
   testing::sign_in(*store, "t1", "bookkeeper", {"read", "book"}, "user-1");
@@ -36,7 +36,7 @@ void prepare(const testing::TempHome& home, const std::string& method) {
 
 LocalStore written_store(const testing::TempHome& home) {
   auto store = open_encrypted_store(data_dir(home));
-  EXPECT_TRUE(store) << (store ? "" : store.error());
+  EXPECT_TRUE(store) << (store ? "" : store.error().text);
   return std::move(*store);
 }
 

@@ -26,7 +26,7 @@ TEST(ExpensesBrowserTestStore, DISABLED_Prepare) {
   auto app_data = platform::local_app_data_dir();
   ASSERT_TRUE(app_data) << app_data.error();
   auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   testing::seed_posting_tenant(store->db, "accrual");
   testing::seed_exec(store->db, "UPDATE local_tenant_profiles SET setup_status = 'ready' WHERE tenant_id = 't1'");
   testing::seed_exec(store->db, "UPDATE local_tenant_setup SET setup_status = 'ready' WHERE tenant_id = 't1'");

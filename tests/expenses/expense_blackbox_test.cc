@@ -31,7 +31,7 @@ std::filesystem::path data_dir(const testing::TempHome& home) {
 void prepare(const testing::TempHome& home, const std::string& method,
              const std::vector<std::string>& permissions = {"read", "book"}, const std::string& user = "user-1") {
   auto store = open_and_migrate_store(data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   testing::seed_posting_tenant(store->db, method);
   testing::seed_exec(store->db,
                      "INSERT INTO local_accounting_accounts (id, tenant_id, number, name, kind, is_active, "
@@ -49,13 +49,13 @@ void prepare(const testing::TempHome& home, const std::string& method,
 void sign_in_again(const testing::TempHome& home, const std::vector<std::string>& permissions,
                    const std::string& user) {
   auto store = open_encrypted_store(data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   testing::sign_in(*store, "t1", "bookkeeper", permissions, user);
 }
 
 LocalStore written_store(const testing::TempHome& home) {
   auto store = open_encrypted_store(data_dir(home));
-  EXPECT_TRUE(store) << (store ? "" : store.error());
+  EXPECT_TRUE(store) << (store ? "" : store.error().text);
   return std::move(*store);
 }
 

@@ -23,7 +23,7 @@ TEST(BrowserTestStore, DISABLED_Prepare) {
   auto app_data = platform::local_app_data_dir();
   ASSERT_TRUE(app_data) << app_data.error();
   auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   auto& db = store->db;
   const char* rows[] = {
       "INSERT INTO local_tenant_profiles (tenant_id, display_name, created_at, updated_at) "

@@ -25,7 +25,7 @@ TEST(JournalBrowserTestStore, DISABLED_Prepare) {
   auto app_data = platform::local_app_data_dir();
   ASSERT_TRUE(app_data) << app_data.error();
   auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   const char* rows[] = {
       "INSERT INTO local_tenant_profiles (tenant_id, display_name, base_currency, created_at, updated_at) "
       "VALUES ('e2e-tenant', 'Muster Treuhand AG', 'CHF', '1', '1')",
@@ -56,7 +56,7 @@ TEST(CommandContractStore, DISABLED_Prepare) {
   auto app_data = platform::local_app_data_dir();
   ASSERT_TRUE(app_data) << app_data.error();
   auto store = open_and_migrate_store(*app_data / std::string(kConfiguredAppIdentifier));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   const std::vector<std::string> all{"read", "book", "review", "close"};
   testing::TokenClaims claims;
   claims.user_id = "contract-user";

@@ -71,7 +71,7 @@ Json template_request(const chart::ChartSelection& selection, const Json& accoun
 // The store the headless process wrote, opened after it has ended.
 LocalStore written_store(const testing::TempHome& home) {
   auto store = open_encrypted_store(home.data_home() / std::string(kConfiguredAppIdentifier));
-  EXPECT_TRUE(store) << (store ? "" : store.error());
+  EXPECT_TRUE(store) << (store ? "" : store.error().text);
   return std::move(*store);
 }
 
@@ -224,7 +224,7 @@ TEST(TenantSetup, ATenantWithFiscalYearsIsNeverSetUpAgain) {
   {
     // A set-up left in progress by an earlier version, whose year already exists.
     auto store = open_and_migrate_store(home.data_home() / std::string(kConfiguredAppIdentifier));
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE(store) << store.error().text;
     ASSERT_TRUE(sql::execute(store->db,
                              "INSERT INTO local_tenant_profiles (tenant_id, display_name, setup_status, created_at, "
                              "updated_at) VALUES ('t1', 'Alt', 'in_progress', '1', '1')"));
