@@ -129,6 +129,7 @@ TEST(MigrationRunner, FailingBodyStopsTheChainLeavesEarlierVersionsAndIsRetried)
   auto r = run_schema_migrations(store);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, "WBS-Connect-Migration konnte nicht anwenden: table local_wbs_connection_keys already exists");
+  EXPECT_EQ(r.error().kind, FailureKind::Store);
   EXPECT_EQ(count(store, "SELECT MAX(version) FROM local_schema_migrations"), 34);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'local_wbs_connections'"), 0);
   EXPECT_FALSE(store.db.in_transaction());
@@ -149,6 +150,7 @@ TEST(MigrationRunner, LastVersionReportsTheEngineTextAlone) {
   auto r = run_schema_migrations(store);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, "table local_year_end_workpapers already exists");
+  EXPECT_EQ(r.error().kind, FailureKind::Store);
 }
 
 TEST(MigrationRunner, ChartTemplateStepRunsAtEveryStartAndRestoresItsTable) {
@@ -185,6 +187,7 @@ TEST(MigrationRunner, ForeignKeyViolationAfterARebuildLeavesTheStepUnrecorded) {
     auto r = run_schema_migrations(store);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text, "Reporting-Budget-Migration verletzt eine Fremdschlüsselbeziehung: local_accounting_journal_lines");
+    EXPECT_EQ(r.error().kind, FailureKind::Refused);  // the rows need repair, the store answered
     EXPECT_EQ(count(store, "SELECT MAX(version) FROM local_schema_migrations"), 42);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'local_accounting_monthly_budgets'"), 0);
     EXPECT_EQ(count(store, "PRAGMA foreign_keys"), 1);
@@ -257,8 +260,7 @@ TEST(MigrationRunner, EachFailurePointOfAStepHasItsText) {
     SCOPED_TRACE(c.name);
     testing::TempHome home;
     auto store = c.prepared_version == 0 ? open_encrypted_store(testing::test_data_dir(home))
-                                         : std::expected<LocalStore, std::string>(
-                                               testing::open_store_at_version(home, c.prepared_version));
+                                         : Outcome<LocalStore>(testing::open_store_at_version(home, c.prepared_version));
     ASSERT_TRUE(store) << store.error().text;
     ASSERT_TRUE(store->db.is_open());
     exec(*store, c.setup);

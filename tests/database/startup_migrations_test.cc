@@ -49,10 +49,10 @@ struct RecordingBackups {
       return *has;
     };
     b.prepare_migration_backup_folder = [](const std::filesystem::path& dir)
-        -> std::expected<std::filesystem::path, std::string> { return dir / "automatic-migration-backups" / "x"; };
+        -> Outcome<std::filesystem::path> { return dir / "automatic-migration-backups" / "x"; };
     b.write_migration_safety_backup = [this](LocalStore&, const std::string& tenant,
-                                             const std::filesystem::path&) -> std::expected<void, std::string> {
-      if (fail_at && written.size() == *fail_at) return std::unexpected(std::string("Der Mandant für die Sicherung fehlt."));
+                                             const std::filesystem::path&) -> Outcome<void> {
+      if (fail_at && written.size() == *fail_at) return std::unexpected(Failure::refused("Der Mandant für die Sicherung fehlt."));
       written.push_back(tenant);
       return {};
     };
@@ -134,7 +134,7 @@ TEST(StartupMigrations, FailingBackupStopsBeforeAnyMigration) {
   backups.fail_at = 1;
   auto notice = run_startup_migrations_with_safety_backup(store, backups.seam());
   ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error().text, "Der Mandant für die Sicherung fehlt.");
+  EXPECT_EQ(notice.error(), Failure::refused("Der Mandant für die Sicherung fehlt."));  // forwarded whole
   EXPECT_EQ(backups.written, std::vector<std::string>{"t1"});
   EXPECT_EQ(inspect_schema_state(store).value(), std::vector<std::int64_t>{47});
 }
@@ -149,6 +149,7 @@ TEST(StartupMigrations, WrongKeyFailsAtTheStructureCheck) {
   auto notice = run_with_real_backups(*store);
   ASSERT_FALSE(notice);
   EXPECT_EQ(notice.error().text, "Lokale Datenbankstruktur konnte nicht geprüft werden: file is not a database");
+  EXPECT_EQ(notice.error().kind, FailureKind::Store);
 }
 
 TEST(StartupMigrations, LegacyWorkspaceMarkerIsSetOnce) {
