@@ -6,8 +6,8 @@
 
 namespace vt {
 
-Outcome<void> store_desktop_session(sql::Connection& db, const std::string& user_id, const std::string& active_tenant_id,
-                                    const std::string& authorization,
+Outcome<void> store_desktop_session(sql::Connection& db, const std::string& user_id,
+                                    const std::string& active_tenant_id, const std::string& authorization,
                                     const std::vector<std::string>& granted_tenant_ids) {
   if (std::find(granted_tenant_ids.begin(), granted_tenant_ids.end(), active_tenant_id) == granted_tenant_ids.end()) {
     return std::unexpected(Failure::refused(kActiveTenantNotGrantedText));

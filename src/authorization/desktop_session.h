@@ -22,8 +22,8 @@ inline constexpr const char* kActiveTenantNotGrantedText =
 // now). The active tenant must be among the granted ones (tested before
 // anything is written; refused with kActiveTenantNotGrantedText); a
 // database failure is of kind Store. Rolled back on failure.
-Outcome<void> store_desktop_session(sql::Connection& db, const std::string& user_id, const std::string& active_tenant_id,
-                                    const std::string& authorization,
+Outcome<void> store_desktop_session(sql::Connection& db, const std::string& user_id,
+                                    const std::string& active_tenant_id, const std::string& authorization,
                                     const std::vector<std::string>& granted_tenant_ids);
 
 // Deletes every row of both tables (ends the sign-in), in one transaction.

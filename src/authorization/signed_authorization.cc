@@ -100,7 +100,8 @@ bool audience_matches(const json::Value* aud) {
 
 Outcome<VerifyingKey> parse_verifying_key(std::string_view base64url) {
   auto bytes = base64url_decode(base64url);
-  if (base64url.empty() || !bytes || bytes->size() != 32) return std::unexpected(Failure::refused(kVerifyingKeyMissingText));
+  if (base64url.empty() || !bytes || bytes->size() != 32)
+    return std::unexpected(Failure::refused(kVerifyingKeyMissingText));
   VerifyingKey key;
   std::copy(bytes->begin(), bytes->end(), key.bytes.begin());
   return key;

@@ -75,7 +75,8 @@ StepResult check_foreign_keys(sql::Connection& db, const Step& step) {
   if (*has) {
     auto table = sql::nullable_text_column(*st, 0);
     if (!table) return std::unexpected(err(step.label, "konnte Fremdschlüssel nicht prüfen: ", table.error()));
-    return std::unexpected(Failure::refused(step.label + " verletzt eine Fremdschlüsselbeziehung: " + table->value_or("")));
+    return std::unexpected(
+        Failure::refused(step.label + " verletzt eine Fremdschlüsselbeziehung: " + table->value_or("")));
   }
   return {};
 }

@@ -61,7 +61,8 @@ Outcome<std::vector<std::string>> list_tenant_ids(LocalStore& store) {
   return ids;
 }
 
-Outcome<std::optional<StartupMigrationSafetyNotice>> run_startup_migrations_with_safety_backup(LocalStore& store, const MigrationSafetyBackups& backups) {
+Outcome<std::optional<StartupMigrationSafetyNotice>> run_startup_migrations_with_safety_backup(
+    LocalStore& store, const MigrationSafetyBackups& backups) {
   auto missing = inspect_schema_state(store);
   if (!missing) return std::unexpected(std::move(missing.error()));
   if (missing->empty()) return std::optional<StartupMigrationSafetyNotice>{};

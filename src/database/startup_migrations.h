@@ -43,7 +43,8 @@ Outcome<bool> table_exists(LocalStore& store, const std::string& name);
 Outcome<std::vector<std::int64_t>> inspect_schema_state(LocalStore& store);
 Outcome<std::vector<std::string>> list_tenant_ids(LocalStore& store);
 
-Outcome<std::optional<StartupMigrationSafetyNotice>> run_startup_migrations_with_safety_backup(LocalStore& store, const MigrationSafetyBackups& backups);
+Outcome<std::optional<StartupMigrationSafetyNotice>> run_startup_migrations_with_safety_backup(
+    LocalStore& store, const MigrationSafetyBackups& backups);
 
 // One-time upgrade marker of the start-up workspace normalisation.
 Outcome<bool> is_legacy_workspace_normalized(LocalStore& store);

@@ -30,7 +30,8 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // One process per store: a second one would post under the first one's
   // session into whichever tenant signed in last. Taken before a staged
   // restore is activated, so that no second start moves store entries too.
-  if (auto locked = lock_store_for_this_process(data_dir); !locked) return std::unexpected(std::move(locked.error().text));
+  if (auto locked = lock_store_for_this_process(data_dir); !locked)
+    return std::unexpected(std::move(locked.error().text));
 
   // A restore staged before the last exit is activated, found in force,
   // rolled back or rejected here, before anything opens the store. Only an
