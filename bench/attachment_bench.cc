@@ -49,11 +49,11 @@ std::string import_line(std::size_t size) {
 void BM_ImportLargestReceiptThroughDispatcher(benchmark::State& state) {
   static ScratchHome home("vantorine-attachment-bench");
   auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
-  if (!opened) return state.SkipWithError(opened.error().c_str());
+  if (!opened) return state.SkipWithError(opened.error().text.c_str());
   const std::string token = vt::bench::signed_test_token("user-1", "tenant-1", std::chrono::hours(1));
   if (auto s = vt::store_desktop_session(opened->db, "user-1", "tenant-1", token, {"tenant-1"});
       !s)
-    return state.SkipWithError(s.error().c_str());
+    return state.SkipWithError(s.error().text.c_str());
   if (!opened->db.exec("PRAGMA foreign_keys = OFF;"
                        "INSERT INTO local_accounting_journal_entries (id, tenant_id, booked_on, description, status, "
                        "created_at) VALUES ('e1', 'tenant-1', '2026-03-01', 'Bench', 'draft', '0');"

@@ -56,7 +56,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 void BM_BackupOfOneGibibyteOfReceipts(benchmark::State& state) {
   static vt::bench::ScratchHome home("vantorine-backup-bench");
   auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
-  if (!opened) return state.SkipWithError(opened.error().c_str());
+  if (!opened) return state.SkipWithError(opened.error().text.c_str());
   vt::testing::BackupStore fixture(std::move(*opened));
   fixture.add_tenant("tenant-1", "Bench AG");
   fixture.add_fiscal_year("tenant-1", "fy-1", "2026-01-01", "2026-12-31");

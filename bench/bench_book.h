@@ -88,11 +88,11 @@ inline bool fill_book(vt::sql::Connection& db, int entries) {
 // the book of `entries` entries written into it.
 inline std::expected<vt::LocalStore, std::string> open_filled_book(const std::filesystem::path& home, int entries) {
   auto opened = vt::open_and_migrate_store(home / "data/vantorine-bench");
-  if (!opened) return std::unexpected(opened.error());
+  if (!opened) return std::unexpected(opened.error().text);
   // Long enough for the largest book's filling and timing.
   const std::string token = signed_test_token("user-1", "t1", std::chrono::hours(10));
   if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s)
-    return std::unexpected(s.error());
+    return std::unexpected(s.error().text);
   if (!fill_book(opened->db, entries)) return std::unexpected(std::string("filling the book failed"));
   return std::move(*opened);
 }

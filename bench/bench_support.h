@@ -93,10 +93,10 @@ inline std::string signed_test_token(const std::string& user, const std::string&
 // book), or the failure text.
 inline std::expected<vt::LocalStore, std::string> open_signed_in_store(const ScratchHome& home) {
   auto opened = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
-  if (!opened) return std::unexpected(opened.error());
+  if (!opened) return std::unexpected(opened.error().text);
   const std::string token = signed_test_token("user-1", "t1", std::chrono::hours(10));
   if (auto s = vt::store_desktop_session(opened->db, "user-1", "t1", token, {"t1"}); !s)
-    return std::unexpected(s.error());
+    return std::unexpected(s.error().text);
   return std::move(*opened);
 }
 

@@ -58,7 +58,7 @@ void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
   const auto backup = home.root() / "Sicherung.vtbackup";
   {
     auto opened = vt::open_and_migrate_store(home.root() / "source");
-    if (!opened) return state.SkipWithError(opened.error().c_str());
+    if (!opened) return state.SkipWithError(opened.error().text.c_str());
     vt::testing::BackupStore source(std::move(*opened));
     source.add_tenant("tenant-1", "Bench AG");
     source.add_fiscal_year("tenant-1", "fy-1", "2026-01-01", "2026-12-31");
@@ -85,7 +85,7 @@ void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
     // The target PC: the tenant is known and signed in, without local data.
     const auto data_dir = home.root() / ("target-" + std::to_string(++round)) / "vantorine-bench";
     auto opened = vt::open_and_migrate_store(data_dir);
-    if (!opened) return state.SkipWithError(opened.error().c_str());
+    if (!opened) return state.SkipWithError(opened.error().text.c_str());
     {
       vt::testing::BackupStore target(std::move(*opened));
       target.add_tenant("tenant-1", "Bench AG");

@@ -28,7 +28,7 @@ void BM_CreateAndMigrateFreshStore(benchmark::State& state) {
     const fs::path dir = scratch().root() / ("fresh-" + std::to_string(n++));
     auto store = vt::open_and_migrate_store(dir);
     if (!store) {
-      state.SkipWithError(store.error().c_str());
+      state.SkipWithError(store.error().text.c_str());
       break;
     }
     benchmark::DoNotOptimize(store->db.raw());
@@ -45,14 +45,14 @@ void BM_OpenCurrentStore(benchmark::State& state) {
   {
     auto store = vt::open_and_migrate_store(dir);
     if (!store) {
-      state.SkipWithError(store.error().c_str());
+      state.SkipWithError(store.error().text.c_str());
       return;
     }
   }
   for (auto _ : state) {
     auto store = vt::open_and_migrate_store(dir);
     if (!store) {
-      state.SkipWithError(store.error().c_str());
+      state.SkipWithError(store.error().text.c_str());
       break;
     }
     benchmark::DoNotOptimize(store->db.raw());

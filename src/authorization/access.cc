@@ -8,15 +8,15 @@
 
 namespace vt {
 
-std::expected<VerifiedWorkspace, std::string> verify_active_workspace(sql::Connection& db) {
+Outcome<VerifiedWorkspace> verify_active_workspace(sql::Connection& db) {
   auto row = load_active_workspace_authorization(db);
   if (!row) return std::unexpected(std::move(row.error()));
-  if (!*row) return std::unexpected(std::string(kSignInRequiredText));
+  if (!*row) return std::unexpected(Failure::refused(kSignInRequiredText));
   auto verified = verify_desktop_authorization((*row)->authorization);
-  if (!verified) return std::unexpected(rejection_text(verified.error()));
-  if (verified->user_id != (*row)->user_id) return std::unexpected(std::string(kWorkspaceInvalidText));
+  if (!verified) return std::unexpected(Failure::refused(rejection_text(verified.error())));
+  if (verified->user_id != (*row)->user_id) return std::unexpected(Failure::refused(kWorkspaceInvalidText));
   const auto* tenant = verified->tenant((*row)->tenant_id);
-  if (tenant == nullptr) return std::unexpected(std::string(kWorkspaceInvalidText));
+  if (tenant == nullptr) return std::unexpected(Failure::refused(kWorkspaceInvalidText));
   const auto index = static_cast<std::size_t>(tenant - verified->tenants.data());
   return VerifiedWorkspace{(*row)->tenant_id, std::move(*verified), index};
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "authorization/signed_authorization.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -21,8 +22,8 @@ struct VerifiedWorkspace {
 
 // The workspace row only names the user and the tenant; both must be
 // confirmed by the verified token ("Die lokale Arbeitsumgebung ist nicht
-// gültig."). Other failures: nothing stored, the token's rejection text, or
-// the SQLite text.
-std::expected<VerifiedWorkspace, std::string> verify_active_workspace(sql::Connection& db);
+// gültig."). Other failures: nothing stored, the token's rejection text
+// (refusals), or the database's failure (kind Store).
+Outcome<VerifiedWorkspace> verify_active_workspace(sql::Connection& db);
 
 }  // namespace vt

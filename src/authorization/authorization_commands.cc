@@ -23,6 +23,12 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// The failure of a step under the command's own sentence, its kind kept.
+Failure under(const char* prefix, Failure failure) {
+  failure.text.insert(0, prefix);
+  return failure;
+}
+
 DesktopAuthorizationStatus not_valid(std::string message) {
   DesktopAuthorizationStatus status;
   status.message = std::move(message);
@@ -48,27 +54,27 @@ void to_json(Json& j, const EffectiveDesktopAccess& a) {
   j["accountingPermissions"] = a.accounting_permissions;
 }
 
-std::expected<std::monostate, std::string> store_desktop_authorization(AppState& state, AuthorizationInput input) {
+Outcome<std::monostate> store_desktop_authorization(AppState& state, AuthorizationInput input) {
   {
     auto store = state.store.lock();
     if (!store) return std::unexpected(std::move(store.error()));
     auto verified = verify_desktop_authorization(input.entitlement);
-    if (!verified) return std::unexpected(rejection_text(verified.error()));
+    if (!verified) return std::unexpected(Failure::refused(rejection_text(verified.error())));
     std::string active = input.tenant_id ? trimmed(*input.tenant_id) : std::string();
     if (active.empty()) active = verified->tenants.front().tenant_id;
     std::vector<std::string> granted;
     for (const auto& t : verified->tenants) granted.push_back(t.tenant_id);
-    if (!verified->tenant(active)) return std::unexpected(std::string(kActiveTenantNotGrantedText));
+    if (!verified->tenant(active)) return std::unexpected(Failure::refused(kActiveTenantNotGrantedText));
     auto stored = store_desktop_session((*store)->db, verified->user_id, active, input.entitlement, granted);
     wipe(input.entitlement.data(), input.entitlement.size());
-    if (!stored) return std::unexpected(kStoreAuthorizationFailedPrefix + stored.error());
+    if (!stored) return std::unexpected(under(kStoreAuthorizationFailedPrefix, std::move(stored.error())));
   }
   // A new sign-in invalidates every backup chosen for a restore.
   clear_chosen_portable_backups(state);
   return std::monostate{};
 }
 
-std::expected<DesktopAuthorizationStatus, std::string> get_desktop_authorization_status(AppState& state) {
+Outcome<DesktopAuthorizationStatus> get_desktop_authorization_status(AppState& state) {
   auto store = state.store.lock();
   if (!store) return std::unexpected(std::move(store.error()));
   startup_trace("START authorization status");
@@ -103,12 +109,12 @@ std::expected<DesktopAuthorizationStatus, std::string> get_desktop_authorization
   return status;
 }
 
-std::expected<EffectiveDesktopAccess, std::string> get_effective_desktop_access(Session& session) {
+Outcome<EffectiveDesktopAccess> get_effective_desktop_access(Session& session) {
   const auto& workspace = session.workspace;
   return EffectiveDesktopAccess{workspace.tenant_id, workspace.tenant().role, workspace.tenant().accounting_permissions};
 }
 
-std::expected<std::monostate, std::string> end_local_desktop_session(AppState& state) {
+Outcome<std::monostate> end_local_desktop_session(AppState& state) {
   {
     auto login = state.login.lock();
     if (!login) return std::unexpected(std::move(login.error()));
@@ -118,7 +124,7 @@ std::expected<std::monostate, std::string> end_local_desktop_session(AppState& s
     auto store = state.store.lock();
     if (!store) return std::unexpected(std::move(store.error()));
     auto cleared = clear_desktop_session((*store)->db);
-    if (!cleared) return std::unexpected(kEndSessionFailedPrefix + cleared.error());
+    if (!cleared) return std::unexpected(under(kEndSessionFailedPrefix, std::move(cleared.error())));
   }
   clear_chosen_portable_backups(state);
   return std::monostate{};

@@ -44,9 +44,12 @@ void to_json(Json& j, const EffectiveDesktopAccess& access);
 inline constexpr const char* kStoreAuthorizationFailedPrefix = "Die Desktop-Berechtigung konnte nicht gespeichert werden: ";
 inline constexpr const char* kEndSessionFailedPrefix = "Die lokale Desktop-Sitzung konnte nicht beendet werden: ";
 
-std::expected<std::monostate, std::string> store_desktop_authorization(AppState& state, AuthorizationInput input);
-std::expected<DesktopAuthorizationStatus, std::string> get_desktop_authorization_status(AppState& state);
-std::expected<EffectiveDesktopAccess, std::string> get_effective_desktop_access(Session& session);
-std::expected<std::monostate, std::string> end_local_desktop_session(AppState& state);
+// Each answers its failure with the text shown; a stored sign-in that could
+// not be written or deleted keeps its kind behind the prefix above.
+
+Outcome<std::monostate> store_desktop_authorization(AppState& state, AuthorizationInput input);
+Outcome<DesktopAuthorizationStatus> get_desktop_authorization_status(AppState& state);
+Outcome<EffectiveDesktopAccess> get_effective_desktop_access(Session& session);
+Outcome<std::monostate> end_local_desktop_session(AppState& state);
 
 }  // namespace vt

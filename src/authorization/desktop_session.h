@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -19,14 +20,14 @@ inline constexpr const char* kActiveTenantNotGrantedText =
 // Replaces the stored sign-in in one transaction: both tables emptied, one
 // row per granted tenant, then the active workspace (user, active tenant,
 // now). The active tenant must be among the granted ones (tested before
-// anything is written); otherwise the SQLite text. Rolled back on failure.
-std::expected<void, std::string> store_desktop_session(sql::Connection& db, const std::string& user_id,
-                                                       const std::string& active_tenant_id,
-                                                       const std::string& authorization,
-                                                       const std::vector<std::string>& granted_tenant_ids);
+// anything is written; refused with kActiveTenantNotGrantedText); a
+// database failure is of kind Store. Rolled back on failure.
+Outcome<void> store_desktop_session(sql::Connection& db, const std::string& user_id,
+                                    const std::string& active_tenant_id, const std::string& authorization,
+                                    const std::vector<std::string>& granted_tenant_ids);
 
 // Deletes every row of both tables (ends the sign-in), in one transaction.
-std::expected<void, std::string> clear_desktop_session(sql::Connection& db);
+Outcome<void> clear_desktop_session(sql::Connection& db);
 
 struct ActiveWorkspaceAuthorization {
   std::string user_id;
@@ -40,7 +41,6 @@ struct ActiveWorkspaceAuthorization {
 
 // The current workspace (latest `updated_at`, ties: the later row) joined
 // with its tenant's stored authorization; nothing when there is none.
-std::expected<std::optional<ActiveWorkspaceAuthorization>, std::string> load_active_workspace_authorization(
-    sql::Connection& db);
+Outcome<std::optional<ActiveWorkspaceAuthorization>> load_active_workspace_authorization(sql::Connection& db);
 
 }  // namespace vt

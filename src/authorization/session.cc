@@ -31,7 +31,7 @@ bool meets_permission(const VerifiedWorkspace& workspace, PermissionRule rule) {
 
 std::expected<Session, Failure> open_session(LocalStore& store, const Requirement& requirement) {
   auto workspace = verify_active_workspace(store.db);
-  if (!workspace) return std::unexpected(Failure(std::move(workspace.error())));
+  if (!workspace) return std::unexpected(std::move(workspace.error()));
   for (std::size_t i = 0; i < requirement.check_count; ++i) {
     const auto& check = requirement.checks[i];
     if (!meets_permission(*workspace, check.rule)) return std::unexpected(Failure::refused(check.refusal));

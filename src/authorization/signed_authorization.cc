@@ -98,15 +98,16 @@ bool audience_matches(const json::Value* aud) {
 
 }  // namespace
 
-std::expected<VerifyingKey, std::string> parse_verifying_key(std::string_view base64url) {
+Outcome<VerifyingKey> parse_verifying_key(std::string_view base64url) {
   auto bytes = base64url_decode(base64url);
-  if (base64url.empty() || !bytes || bytes->size() != 32) return std::unexpected(std::string(kVerifyingKeyMissingText));
+  if (base64url.empty() || !bytes || bytes->size() != 32)
+    return std::unexpected(Failure::refused(kVerifyingKeyMissingText));
   VerifyingKey key;
   std::copy(bytes->begin(), bytes->end(), key.bytes.begin());
   return key;
 }
 
-std::expected<VerifyingKey, std::string> embedded_verifying_key() {
+Outcome<VerifyingKey> embedded_verifying_key() {
   return parse_verifying_key(configured_desktop_public_key());
 }
 

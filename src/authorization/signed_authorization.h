@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "authorization/access.h"
+#include "shared/failure.h"
 #include "shared/time.h"
 
 namespace vt {
@@ -35,9 +36,9 @@ struct VerifyingKey {
 
 // The key from its unpadded base64url text; the key-test message when it is
 // empty or not 32 bytes.
-std::expected<VerifyingKey, std::string> parse_verifying_key(std::string_view base64url);
+Outcome<VerifyingKey> parse_verifying_key(std::string_view base64url);
 // The key this build embeds.
-std::expected<VerifyingKey, std::string> embedded_verifying_key();
+Outcome<VerifyingKey> embedded_verifying_key();
 // SHA-256 of the 32 key bytes, 64 lower-case hex digits.
 std::string verifying_key_fingerprint(const VerifyingKey& key);
 

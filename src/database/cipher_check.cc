@@ -13,25 +13,26 @@ bool is_blank(const std::string& s) {
 
 }  // namespace
 
-std::expected<void, std::string> judge_cipher_version(const CipherVersionAnswer& answer) {
+Outcome<void> judge_cipher_version(const CipherVersionAnswer& answer) {
   const std::string prefix = "SQLCipher ist nicht verfügbar: ";
-  if (!answer) return std::unexpected(prefix + sqlite_error_text(answer.error()));
-  if (!answer->has_value()) return std::unexpected(prefix + sqlite_error_text(sql::no_rows_error()));
+  if (!answer) return std::unexpected(Failure::store(prefix + sqlite_error_text(answer.error())));
+  if (!answer->has_value()) return std::unexpected(Failure::store(prefix + sqlite_error_text(sql::no_rows_error())));
   const auto& value = **answer;
-  if (!value) return std::unexpected(prefix + "Invalid column type");
-  if (is_blank(*value)) return std::unexpected(std::string(kSqlcipherBlankVersion));
+  if (!value) return std::unexpected(Failure::store(prefix + "Invalid column type"));
+  if (is_blank(*value)) return std::unexpected(Failure::refused(kSqlcipherBlankVersion));
   return {};
 }
 
-std::expected<void, std::string> check_cipher_available(sql::Connection& db) {
+Outcome<void> check_cipher_available(sql::Connection& db) {
   auto answer = [&]() -> CipherVersionAnswer {
     auto st = db.prepare("PRAGMA cipher_version");
     if (!st) return std::unexpected(st.error());
     auto has = st->step();
     if (!has) return std::unexpected(has.error());
     if (!*has) return std::optional<std::optional<std::string>>{};
-    if (st->column_type(0) != SQLITE_TEXT) return std::optional<std::optional<std::string>>{std::optional<std::string>{}};
-    return std::optional<std::optional<std::string>>{st->opt_text(0)};
+    auto version = sql::text_column(*st, 0);
+    if (!version) return std::optional<std::optional<std::string>>{std::optional<std::string>{}};
+    return std::optional<std::optional<std::string>>{std::move(*version)};
   }();
   return judge_cipher_version(answer);
 }

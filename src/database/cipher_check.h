@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -17,10 +18,11 @@ inline constexpr const char* kSqlcipherBlankVersion =
 using CipherVersionAnswer = sql::Result<std::optional<std::optional<std::string>>>;
 
 // Judges an answer of the version query (kept apart so that an engine
-// without the codec can be judged without linking one).
-std::expected<void, std::string> judge_cipher_version(const CipherVersionAnswer& answer);
+// without the codec can be judged without linking one). A failed or empty
+// query is of kind Store, a blank version a refusal.
+Outcome<void> judge_cipher_version(const CipherVersionAnswer& answer);
 
 // Runs the version query on the connection and judges it.
-std::expected<void, std::string> check_cipher_available(sql::Connection& db);
+Outcome<void> check_cipher_available(sql::Connection& db);
 
 }  // namespace vt

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -22,6 +23,12 @@ struct TenantFiscalYear {
   std::string created_at;
   std::string updated_at;
 
+  static constexpr auto columns() {
+    return sql::columns(&TenantFiscalYear::fiscal_year_id, &TenantFiscalYear::tenant_id, &TenantFiscalYear::starts_on,
+                        &TenantFiscalYear::ends_on, &TenantFiscalYear::status, &TenantFiscalYear::created_at,
+                        &TenantFiscalYear::updated_at);
+  }
+
   bool operator==(const TenantFiscalYear&) const = default;
 };
 
@@ -35,13 +42,12 @@ inline constexpr const char* kFiscalYearColumns =
     "fiscal.fiscal_year_id, fiscal.tenant_id, fiscal.starts_on, fiscal.ends_on, fiscal.status, fiscal.created_at, "
     "fiscal.updated_at";
 
-// Reads the seven columns of the current row by position; a column that is
-// not text fails.
+// Reads the seven columns of the current row by position (the declared
+// columns); a column that is not text fails.
 std::expected<TenantFiscalYear, sql::Error> read_fiscal_year_row(const sql::Statement& st);
 
 // The tenant's active working year; nothing when the tenant has none. The
-// status is not filtered. Error: the database text.
-std::expected<std::optional<TenantFiscalYear>, std::string> load_active_fiscal_year(sql::Connection& db,
-                                                                                     std::string_view tenant_id);
+// status is not filtered. A failure is of kind Store.
+Outcome<std::optional<TenantFiscalYear>> load_active_fiscal_year(sql::Connection& db, std::string_view tenant_id);
 
 }  // namespace vt

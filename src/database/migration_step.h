@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::migrations {
@@ -19,8 +20,8 @@ enum class Phrases { Finished, Marked, Logged };
 // the references before they commit.
 enum class ForeignKeys { On, OffForRename, Off };
 
-using StepResult = std::expected<void, std::string>;
-// A body returns its complete failure text.
+using StepResult = Outcome<void>;
+// A body returns its complete failure (kind Store when the database failed).
 using StepBody = std::function<StepResult(sql::Connection&)>;
 
 struct Step {
@@ -32,7 +33,8 @@ struct Step {
   StepBody pre_check;  // runs before anything is switched or begun
 };
 
-// Runs one batch of statements; on failure `failure_text` + the SQLite text.
+// Runs one batch of statements; on failure `failure_text` + the SQLite text
+// (kind Store).
 StepResult batch(sql::Connection& db, std::string_view sql, std::string_view failure_text);
 
 // Steps, in run order (ascending, chart-template step between 10 and 11).

@@ -16,9 +16,9 @@ using migrations::Phrases;
 using migrations::Step;
 using migrations::StepResult;
 
-std::string err(const std::string& label, std::string_view phrase, const sql::Error& e) {
-  if (label.empty()) return sqlite_error_text(e);
-  return label + " " + std::string(phrase) + sqlite_error_text(e);
+Failure err(const std::string& label, std::string_view phrase, const sql::Error& e) {
+  if (label.empty()) return e;
+  return Failure::store(label + " " + std::string(phrase) + sqlite_error_text(e));
 }
 
 std::string_view record_phrase(Phrases p) {
@@ -54,7 +54,7 @@ ForeignKeyTexts foreign_key_texts(const Step& step) {
 }
 
 // The version in these texts is the step's own constant, never input.
-std::expected<bool, std::string> is_recorded(sql::Connection& db, const Step& step) {
+Outcome<bool> is_recorded(sql::Connection& db, const Step& step) {
   const std::string v = std::to_string(step.version);
   const std::string q = step.version == 47
                             ? "SELECT EXISTS(SELECT 1 FROM local_schema_migrations WHERE version=" + v + ")"
@@ -75,7 +75,8 @@ StepResult check_foreign_keys(sql::Connection& db, const Step& step) {
   if (*has) {
     auto table = sql::nullable_text_column(*st, 0);
     if (!table) return std::unexpected(err(step.label, "konnte Fremdschlüssel nicht prüfen: ", table.error()));
-    return std::unexpected(step.label + " verletzt eine Fremdschlüsselbeziehung: " + table->value_or(""));
+    return std::unexpected(
+        Failure::refused(step.label + " verletzt eine Fremdschlüsselbeziehung: " + table->value_or("")));
   }
   return {};
 }
@@ -83,9 +84,9 @@ StepResult check_foreign_keys(sql::Connection& db, const Step& step) {
 StepResult run_transaction(sql::Connection& db, const Step& step) {
   if (auto begun = db.exec("BEGIN DEFERRED"); !begun)
     return std::unexpected(err(step.label, "konnte nicht gestartet werden: ", begun.error()));
-  auto failed = [&](std::string text) -> StepResult {
+  auto failed = [&](Failure failure) -> StepResult {
     if (db.in_transaction()) (void)db.exec("ROLLBACK");
-    return std::unexpected(std::move(text));
+    return std::unexpected(std::move(failure));
   };
   if (auto body = step.body(db); !body) return failed(body.error());
   const std::string v = std::to_string(step.version);
@@ -113,14 +114,14 @@ StepResult run_step(sql::Connection& db, const Step& step) {
 
   const ForeignKeyTexts texts = foreign_key_texts(step);
   if (auto off = db.exec(texts.switch_off); !off)
-    return std::unexpected(step.label + texts.prepare_failure + sqlite_error_text(off.error()));
+    return std::unexpected(Failure::store(step.label + texts.prepare_failure + sqlite_error_text(off.error())));
   StepResult result = run_transaction(db, step);
   if (auto on = db.exec(texts.restore); !on)
-    return std::unexpected(step.label + texts.restore_failure + sqlite_error_text(on.error()));
+    return std::unexpected(Failure::store(step.label + texts.restore_failure + sqlite_error_text(on.error())));
   return result;
 }
 
-std::expected<void, std::string> run_chain(LocalStore& store, std::int64_t last_version, bool full) {
+StepResult run_chain(LocalStore& store, std::int64_t last_version, bool full) {
   startup_trace("START migrations");
   sql::Connection& db = store.db;
   if (auto base = migrations::batch(db, migrations::kBaseTablesSql, "Lokale Datenbankmigration fehlgeschlagen: "); !base)
@@ -147,17 +148,18 @@ std::expected<void, std::string> run_chain(LocalStore& store, std::int64_t last_
 namespace migrations {
 
 StepResult batch(sql::Connection& db, std::string_view sql, std::string_view failure_text) {
-  if (auto r = db.exec(sql); !r) return std::unexpected(std::string(failure_text) + sqlite_error_text(r.error()));
+  if (auto r = db.exec(sql); !r)
+    return std::unexpected(Failure::store(std::string(failure_text) + sqlite_error_text(r.error())));
   return {};
 }
 
 }  // namespace migrations
 
-std::expected<void, std::string> run_schema_migrations(LocalStore& store) {
+Outcome<void> run_schema_migrations(LocalStore& store) {
   return run_chain(store, kCurrentSchemaVersion, true);
 }
 
-std::expected<void, std::string> run_schema_migrations_up_to(LocalStore& store, std::int64_t last_version) {
+Outcome<void> run_schema_migrations_up_to(LocalStore& store, std::int64_t last_version) {
   return run_chain(store, last_version, false);
 }
 

@@ -8,16 +8,17 @@
 #include <string>
 
 #include "database/store.h"
+#include "shared/failure.h"
 
 namespace vt {
 
 inline constexpr std::int64_t kCurrentSchemaVersion = 47;
 
-std::expected<void, std::string> run_schema_migrations(LocalStore& store);
+Outcome<void> run_schema_migrations(LocalStore& store);
 
 // Runs the chain only up to and including `last_version` (the unversioned
 // chart-template step counts as between 10 and 11). For building old stores
 // in tests and for inspection; production uses run_schema_migrations.
-std::expected<void, std::string> run_schema_migrations_up_to(LocalStore& store, std::int64_t last_version);
+Outcome<void> run_schema_migrations_up_to(LocalStore& store, std::int64_t last_version);
 
 }  // namespace vt

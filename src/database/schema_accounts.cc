@@ -35,8 +35,8 @@ constexpr Role kAccountRoles[] = {
     {"fixed_asset", "Anlagevermögen"},
 };
 
-std::unexpected<std::string> fail(std::string_view text, const sql::Error& e) {
-  return std::unexpected(std::string(text) + sqlite_error_text(e));
+std::unexpected<Failure> fail(std::string_view text, const sql::Error& e) {
+  return std::unexpected(Failure::store(std::string(text) + sqlite_error_text(e)));
 }
 
 constexpr const char* kVariantAccountsSql = R"sql(
@@ -63,8 +63,7 @@ struct StarterYear {
 
 // The active fiscal year, with its chart version, of every tenant set up
 // with the starter template.
-std::expected<std::vector<StarterYear>, std::string> read_starter_years(sql::Connection& db,
-                                                                         std::string_view read_failure) {
+Outcome<std::vector<StarterYear>> read_starter_years(sql::Connection& db, std::string_view read_failure) {
   auto st = db.prepare(
       "SELECT active.tenant_id, active.fiscal_year_id, configuration.chart_version_id "
       "FROM local_active_fiscal_years active "
@@ -91,7 +90,7 @@ std::expected<std::vector<StarterYear>, std::string> read_starter_years(sql::Con
 
 StepResult backfill_defaults(sql::Connection& db, std::string_view read_failure, const std::string& source) {
   auto years = read_starter_years(db, read_failure);
-  if (!years) return std::unexpected(years.error());
+  if (!years) return std::unexpected(std::move(years.error()));
   for (const StarterYear& y : *years)
     if (auto r = assign_system_default_accounts(db, y.tenant_id, y.fiscal_year_id, y.chart_version_id, source); !r)
       return r;
@@ -178,7 +177,7 @@ CREATE TABLE IF NOT EXISTS local_tenant_fiscal_year_account_defaults (
   }
   for (const std::string& tenant : tenants) {
     auto version = ensure_chart_version(db, tenant, "legacy_local_chart", "migration:phase6_chart_roles");
-    if (!version) return std::unexpected(version.error());
+    if (!version) return std::unexpected(std::move(version.error()));
     auto r = sql::execute(db,
                           "UPDATE local_accounting_accounts SET chart_version_id = ?1, is_directly_bookable = 0 "
                           "WHERE tenant_id = ?2 AND (chart_version_id IS NULL OR chart_version_id = '')",

@@ -5,8 +5,8 @@
 namespace vt::migrations {
 namespace {
 
-std::unexpected<std::string> fail(std::string_view text, const sql::Error& e) {
-  return std::unexpected(std::string(text) + sqlite_error_text(e));
+std::unexpected<Failure> fail(std::string_view text, const sql::Error& e) {
+  return std::unexpected(Failure::store(std::string(text) + sqlite_error_text(e)));
 }
 
 }  // namespace

@@ -183,10 +183,10 @@ StepResult v17_refund_integrity(sql::Connection& db) {
                                             "WHERE voided_at IS NULL GROUP BY refund_payment_id "
                                             "HAVING COUNT(*) > 1 LIMIT 1");
   if (!duplicate)
-    return std::unexpected("Phase-6-Rückerstattungsintegrität konnte nicht validiert werden: " +
-                           sqlite_error_text(duplicate.error()));
+    return std::unexpected(Failure::store("Phase-6-Rückerstattungsintegrität konnte nicht validiert werden: " +
+                                          sqlite_error_text(duplicate.error())));
   if (*duplicate)
-    return std::unexpected(std::string(
+    return std::unexpected(Failure::refused(
         "Phase-6-Rückerstattungsintegrität erfordert eine kontrollierte Korrektur mehrfach aktiver "
         "Rückerstattungszuordnungen."));
   return batch(db,

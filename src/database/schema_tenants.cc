@@ -195,7 +195,7 @@ namespace {
 
 StepResult run_with_now(sql::Connection& db, std::string_view sql, std::string_view failure_text) {
   if (auto r = sql::execute(db, sql, unix_seconds_text()); !r)
-    return std::unexpected(std::string(failure_text) + r.error().message);
+    return std::unexpected(Failure::store(std::string(failure_text) + sqlite_error_text(r.error())));
   return {};
 }
 

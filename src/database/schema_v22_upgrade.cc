@@ -183,9 +183,10 @@ StepResult v22_income_expense_upgrade(sql::Connection& db) {
   if (auto r = batch(db, kUpgradeSql, "Einnahmen-Ausgaben-Upgrade fehlgeschlagen: "); !r) return r;
   auto incomplete = sql::query_int64(db, kValidationSql);
   if (!incomplete)
-    return std::unexpected("Einnahmen-Ausgaben-Upgrade konnte nicht validiert werden: " +
-                           sqlite_error_text(incomplete.error()));
-  if (*incomplete > 0) return std::unexpected(std::string("Einnahmen-Ausgaben-Upgrade enthält unvollständige native Evidenz"));
+    return std::unexpected(Failure::store("Einnahmen-Ausgaben-Upgrade konnte nicht validiert werden: " +
+                                          sqlite_error_text(incomplete.error())));
+  if (*incomplete > 0)
+    return std::unexpected(Failure::refused("Einnahmen-Ausgaben-Upgrade enthält unvollständige native Evidenz"));
   return {};
 }
 

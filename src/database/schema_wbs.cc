@@ -238,9 +238,9 @@ UPDATE local_wbs_payments SET reversal_payment_id = (
   LIMIT 1)
 WHERE reversal_payment_id IS NULL
 )sql");
-  if (!r) return std::unexpected("WBS-Zahlungsstorno-Migration konnte nicht anwenden: " + sqlite_error_text(r.error()));
-  if (auto ran = r->run(); !ran)
-    return std::unexpected("WBS-Zahlungsstorno-Migration konnte nicht anwenden: " + sqlite_error_text(ran.error()));
+  const std::string failure = "WBS-Zahlungsstorno-Migration konnte nicht anwenden: ";
+  if (!r) return std::unexpected(Failure::store(failure + sqlite_error_text(r.error())));
+  if (auto ran = r->run(); !ran) return std::unexpected(Failure::store(failure + sqlite_error_text(ran.error())));
   return {};
 }
 

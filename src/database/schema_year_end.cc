@@ -55,11 +55,11 @@ StepResult v45_pre_check(sql::Connection& db) {
                                          "SELECT status FROM local_tenant_fiscal_years WHERE status NOT IN "
                                          "('open', 'closing', 'closed', 'reopening') ORDER BY status ASC LIMIT 1");
   if (!status)
-    return std::unexpected("Jahresabschluss-Migration konnte Geschäftsjahre nicht prüfen: " +
-                           sqlite_error_text(status.error()));
+    return std::unexpected(Failure::store("Jahresabschluss-Migration konnte Geschäftsjahre nicht prüfen: " +
+                                          sqlite_error_text(status.error())));
   if (*status)
-    return std::unexpected("Jahresabschluss-Migration kann den unbekannten Geschäftsjahrstatus nicht sicher übernehmen: " +
-                           **status);
+    return std::unexpected(Failure::refused(
+        "Jahresabschluss-Migration kann den unbekannten Geschäftsjahrstatus nicht sicher übernehmen: " + **status));
   return {};
 }
 

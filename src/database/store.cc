@@ -21,18 +21,18 @@ namespace {
 
 constexpr std::size_t kRawKeyBytes = 32;
 
-std::expected<SecretBytes, std::string> create_database_key(const std::filesystem::path& key_path) {
+Outcome<SecretBytes> create_database_key(const std::filesystem::path& key_path) {
   SecretBytes key(kRawKeyBytes);
   platform::fill_random(key.span());
   auto blob = protect_with_dpapi(key.view());
-  if (!blob) return std::unexpected(blob.error());
+  if (!blob) return std::unexpected(Failure::store(std::move(blob.error())));
   // Never replaces a key file that appeared meanwhile: an existing key file
   // may be the only way into an existing database.
   auto written = write_file_atomically(key_path, ByteView{blob->data(), blob->size()}, ReplaceMode::NoReplace);
   if (!written) {
     const int err = written.error() == WriteFileError::TargetExists ? EEXIST : (errno != 0 ? errno : EIO);
-    return std::unexpected("Geschützter Datenbankschlüssel konnte nicht gespeichert werden: " +
-                           std::string(std::strerror(err)));
+    return std::unexpected(Failure::store("Geschützter Datenbankschlüssel konnte nicht gespeichert werden: " +
+                                          std::string(std::strerror(err))));
   }
   return key;
 }
@@ -48,16 +48,16 @@ void remove_leftover_key_temporaries(const std::filesystem::path& data_dir) {
   }
 }
 
-std::expected<void, std::string> create_private_file_if_absent(const std::filesystem::path& path) {
+Outcome<void> create_private_file_if_absent(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return {};
-    return std::unexpected(storage_cause_text(errno));
+    return std::unexpected(Failure::store(storage_cause_text(errno)));
   }
   const bool ok = ::fchmod(fd, 0600) == 0;
   const int err = errno;
   ::close(fd);
-  if (!ok) return std::unexpected(storage_cause_text(err));
+  if (!ok) return std::unexpected(Failure::store(storage_cause_text(err)));
   return {};
 }
 
@@ -76,48 +76,49 @@ std::string key_pragma(const SecretBytes& key) {
   return sql;
 }
 
-std::expected<SecretBytes, std::string> load_or_create_database_key(const std::filesystem::path& key_path) {
+Outcome<SecretBytes> load_or_create_database_key(const std::filesystem::path& key_path) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(key_path, ec);
   if (ec || !std::filesystem::exists(status)) {
     // Only an absent file means "first start"; any other failure to look at
     // it must not lead to a second key that would lock out the database.
-    if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(ec.message());
+    if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(Failure::store(ec.message()));
     // No key is protected yet: a secret cut short by a crash during the
     // first start is made anew instead of failing every later start.
     platform::discard_incomplete_user_secret();
     return create_database_key(key_path);
   }
   auto blob = read_file_bytes(key_path);
-  if (!blob) return std::unexpected(blob.error());
+  if (!blob) return std::unexpected(Failure::store(std::move(blob.error())));
   auto raw = unprotect_with_dpapi(ByteView{blob->data(), blob->size()});
-  if (!raw) return std::unexpected(raw.error());
+  if (!raw) return std::unexpected(Failure::store(std::move(raw.error())));
   SecretBytes key(std::move(*raw));
   // Anything but a raw 32-byte key would be taken by SQLCipher as a passphrase.
-  if (key.size() != kRawKeyBytes) return std::unexpected(std::string(kDpapiUnprotectFailed));
+  if (key.size() != kRawKeyBytes) return std::unexpected(Failure::store(std::string(kDpapiUnprotectFailed)));
   return key;
 }
 
-std::expected<LocalStore, std::string> open_encrypted_store(const std::filesystem::path& data_dir) {
+Outcome<LocalStore> open_encrypted_store(const std::filesystem::path& data_dir) {
   startup_trace("START database directory preparation");
   if (auto made = create_private_directories(data_dir); !made)
-    return std::unexpected("Lokaler Datenordner konnte nicht erstellt werden: " + made.error());
+    return std::unexpected(Failure::store("Lokaler Datenordner konnte nicht erstellt werden: " + made.error()));
   startup_trace("END database directory preparation");
   const auto db_path = data_dir / kDatabaseFileName;
   remove_leftover_key_temporaries(data_dir);
 
   startup_trace("START DPAPI key access");
   auto key = load_or_create_database_key(data_dir / kDatabaseKeyFileName);
-  if (!key) return std::unexpected(key.error());
+  if (!key) return std::unexpected(std::move(key.error()));
   startup_trace("END DPAPI key access");
 
   startup_trace("START SQLCipher connection");
   // SQLite would create the file with the umask's mode; the store is the
   // user's alone.
-  if (auto created = create_private_file_if_absent(db_path); !created) return std::unexpected(created.error());
+  if (auto created = create_private_file_if_absent(db_path); !created)
+    return std::unexpected(std::move(created.error()));
   auto db = sql::Connection::open_with_flags(db_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                           SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!db) return std::unexpected(sqlite_error_text(db.error()));
+  if (!db) return std::unexpected(std::move(db.error()));
   startup_trace("DATABASE opened");
   std::string pragma = key_pragma(*key);
   key->clear();
@@ -125,48 +126,54 @@ std::expected<LocalStore, std::string> open_encrypted_store(const std::filesyste
   startup_trace("START SQLCipher configuration");
   auto keyed = db->exec(pragma);
   wipe(pragma.data(), pragma.size());
-  if (!keyed) return std::unexpected("Verschlüsselte Datenbank konnte nicht entsperrt werden: " + sqlite_error_text(keyed.error()));
+  if (!keyed)
+    return std::unexpected(
+        Failure::store("Verschlüsselte Datenbank konnte nicht entsperrt werden: " + sqlite_error_text(keyed.error())));
   startup_trace("END SQLCipher configuration");
 
   startup_trace("START SQLCipher availability check");
-  if (auto available = check_cipher_available(*db); !available) return std::unexpected(available.error());
+  if (auto available = check_cipher_available(*db); !available) return std::unexpected(std::move(available.error()));
   startup_trace("END SQLCipher availability check");
   return LocalStore{data_dir, std::move(*db)};
 }
 
-std::expected<void, std::string> use_write_ahead_log(LocalStore& store) {
+Outcome<void> use_write_ahead_log(LocalStore& store) {
+  const auto failed = [](std::string cause) { return std::unexpected(Failure::store(kStoreSetupFailedText + cause)); };
   // One fsync of the log per commit; a commit on the disk survives a crash.
   // The page cache holds a large year's pages decrypted.
   auto mode = sql::query_text(store.db, "PRAGMA main.journal_mode = WAL");
-  if (!mode) return std::unexpected(kStoreSetupFailedText + sqlite_error_text(mode.error()));
-  if (*mode != "wal") return std::unexpected(kStoreSetupFailedText + ("journal_mode " + *mode));
+  if (!mode) return failed(sqlite_error_text(mode.error()));
+  if (*mode != "wal") return failed("journal_mode " + *mode);
   if (auto r = store.db.exec("PRAGMA main.synchronous = FULL; PRAGMA main.cache_size = " +
                              std::to_string(-kStorePageCacheKibibytes) + ";");
       !r)
-    return std::unexpected(kStoreSetupFailedText + sqlite_error_text(r.error()));
+    return failed(sqlite_error_text(r.error()));
   return {};
 }
 
-std::expected<void, std::string> checkpoint_store(sql::Connection& db) {
+Outcome<void> checkpoint_store(sql::Connection& db) {
+  const auto failed = [](std::string cause) {
+    return std::unexpected(Failure::store(kStoreCheckpointFailedText + cause));
+  };
   // TRUNCATE waits for readers and writers, copies every committed page into
   // the database file and empties the log.
   auto st = db.prepare("PRAGMA main.wal_checkpoint(TRUNCATE)");
-  if (!st) return std::unexpected(kStoreCheckpointFailedText + sqlite_error_text(st.error()));
+  if (!st) return failed(sqlite_error_text(st.error()));
   auto has = st->step();
-  if (!has) return std::unexpected(kStoreCheckpointFailedText + sqlite_error_text(has.error()));
+  if (!has) return failed(sqlite_error_text(has.error()));
   // busy, log pages, pages checkpointed: a busy checkpoint left pages behind.
   if (!*has) return {};
   auto busy = sql::integer_column(*st, 0);
-  if (!busy) return std::unexpected(kStoreCheckpointFailedText + sqlite_error_text(busy.error()));
-  if (*busy != 0) return std::unexpected(std::string(kStoreCheckpointFailedText) + "database is locked");
+  if (!busy) return failed(sqlite_error_text(busy.error()));
+  if (*busy != 0) return failed("database is locked");
   return {};
 }
 
-std::expected<LocalStore, std::string> open_and_migrate_store(const std::filesystem::path& data_dir) {
+Outcome<LocalStore> open_and_migrate_store(const std::filesystem::path& data_dir) {
   auto store = open_encrypted_store(data_dir);
-  if (!store) return std::unexpected(store.error());
-  if (auto migrated = run_schema_migrations(*store); !migrated) return std::unexpected(migrated.error());
-  if (auto logged = use_write_ahead_log(*store); !logged) return std::unexpected(logged.error());
+  if (!store) return std::unexpected(std::move(store.error()));
+  if (auto migrated = run_schema_migrations(*store); !migrated) return std::unexpected(std::move(migrated.error()));
+  if (auto logged = use_write_ahead_log(*store); !logged) return std::unexpected(std::move(logged.error()));
   return store;
 }
 

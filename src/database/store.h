@@ -1,5 +1,7 @@
 // The one encrypted local store: the data directory and its SQLCipher
 // connection, opened with the raw key kept in the DPAPI-protected key file.
+// Every failure of opening, keying, setting up or checkpointing the store is
+// of kind Store, its text the one shown at start.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "shared/bytes.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -23,7 +26,7 @@ struct LocalStore {
 
 // Reads and unprotects the key file, or creates it (32 random bytes, DPAPI
 // protected, written without replacing anything) when it is absent.
-std::expected<SecretBytes, std::string> load_or_create_database_key(const std::filesystem::path& key_path);
+Outcome<SecretBytes> load_or_create_database_key(const std::filesystem::path& key_path);
 
 // "PRAGMA key = \"x'<64 hex digits>'\"; PRAGMA foreign_keys = ON;" for the raw
 // key. The caller wipes the text (wipe) as soon as it has been executed.
@@ -32,7 +35,7 @@ std::string key_pragma(const SecretBytes& key);
 // Creates the directory and the key file when needed and opens the encrypted
 // connection with foreign keys on. Does not migrate. A wrong key is only
 // noticed by the first statement that reads the file.
-std::expected<LocalStore, std::string> open_encrypted_store(const std::filesystem::path& data_dir);
+Outcome<LocalStore> open_encrypted_store(const std::filesystem::path& data_dir);
 
 // The page cache of the store's connection, in KiB.
 inline constexpr int kStorePageCacheKibibytes = 64 * 1024;
@@ -44,16 +47,16 @@ inline constexpr const char* kStoreCheckpointFailedText =
 // "vantorine.db-shm" beside the file while it is open) with a full sync of
 // the log at each commit, and sizes the page cache. Run once the file has
 // been read with the key (after the migrations).
-std::expected<void, std::string> use_write_ahead_log(LocalStore& store);
+Outcome<void> use_write_ahead_log(LocalStore& store);
 
 // Writes every committed page of the log into the database file and empties
 // the log: run before the store's files are copied, moved or checked as
 // files. Fails when another connection keeps the log from being emptied.
-std::expected<void, std::string> checkpoint_store(sql::Connection& db);
+Outcome<void> checkpoint_store(sql::Connection& db);
 
 // open_encrypted_store followed by the whole migration chain (no safety
 // backups): non-production starts and staged restores.
-std::expected<LocalStore, std::string> open_and_migrate_store(const std::filesystem::path& data_dir);
+Outcome<LocalStore> open_and_migrate_store(const std::filesystem::path& data_dir);
 
 }  // namespace vt
 

@@ -13,7 +13,7 @@
 
 namespace vt {
 
-std::expected<void, std::string> lock_store_for_this_process(const std::filesystem::path& data_dir) {
+Outcome<void> lock_store_for_this_process(const std::filesystem::path& data_dir) {
   // The descriptors stay open (and the locks held) for the process's life.
   static std::mutex mutex;
   static std::map<std::filesystem::path, int> held;
@@ -22,16 +22,16 @@ std::expected<void, std::string> lock_store_for_this_process(const std::filesyst
   if (held.contains(key)) return {};
 
   if (auto made = create_private_directories(data_dir); !made)
-    return std::unexpected("Lokaler Datenordner konnte nicht erstellt werden: " + made.error());
+    return std::unexpected(Failure::store("Lokaler Datenordner konnte nicht erstellt werden: " + made.error()));
   const auto path = data_dir / kStoreLockFileName;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(storage_cause_text(errno));
+  if (fd < 0) return std::unexpected(Failure::store(storage_cause_text(errno)));
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     const int err = errno;
     ::close(fd);
-    if (err == EWOULDBLOCK) return std::unexpected(std::string(kStoreInUseText));
-    return std::unexpected(storage_cause_text(err));
+    if (err == EWOULDBLOCK) return std::unexpected(Failure::refused(kStoreInUseText));
+    return std::unexpected(Failure::store(storage_cause_text(err)));
   }
   held.emplace(key, fd);
   return {};

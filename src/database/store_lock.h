@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "shared/failure.h"
+
 namespace vt {
 
 inline constexpr const char* kStoreLockFileName = "vantorine.lock";
@@ -15,7 +17,8 @@ inline constexpr const char* kStoreInUseText =
 
 // Creates the data directory when needed (0700) and takes the lock. Taking it
 // again in the same process succeeds; another process holding it gives
-// kStoreInUseText.
-std::expected<void, std::string> lock_store_for_this_process(const std::filesystem::path& data_dir);
+// kStoreInUseText (a refusal); a directory or file that cannot be made is of
+// kind Store.
+Outcome<void> lock_store_for_this_process(const std::filesystem::path& data_dir);
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
@@ -15,10 +16,10 @@ namespace vt {
 // account of that number in the chart version, sets the default and writes
 // one configuration audit event ("<source>_default_initialized"). A pair the
 // year already has in part is left as it is. Runs inside the caller's
-// transaction (the caller rolls back on error).
-std::expected<void, std::string> assign_system_default_accounts(sql::Connection& db, const std::string& tenant_id,
-                                                                const std::string& fiscal_year_id,
-                                                                const std::string& chart_version_id,
-                                                                const std::string& source);
+// transaction (the caller rolls back on error). A missing account or role
+// is refused with its text; a database failure is of kind Store.
+Outcome<void> assign_system_default_accounts(sql::Connection& db, const std::string& tenant_id,
+                                             const std::string& fiscal_year_id, const std::string& chart_version_id,
+                                             const std::string& source);
 
 }  // namespace vt

@@ -74,8 +74,7 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
-std::expected<std::unique_ptr<BrowserLogin>, std::string> BrowserLogin::start(std::string_view origin,
-                                                                              bool other_account) {
+Outcome<std::unique_ptr<BrowserLogin>> BrowserLogin::start(std::string_view origin, bool other_account) {
   std::unique_ptr<BrowserLogin> login(new BrowserLogin());
   login->origin_ = std::string(origin);
   login->verifier_ = new_pkce_verifier();
@@ -129,7 +128,7 @@ std::expected<std::unique_ptr<BrowserLogin>, std::string> BrowserLogin::start(st
   });
 
   const int port = server->bind_to_any_port("127.0.0.1");
-  if (port <= 0 || port > 65535) return std::unexpected(std::string(kListenerStartFailedText));
+  if (port <= 0 || port > 65535) return std::unexpected(Failure::refused(kListenerStartFailedText));
   login->port_ = static_cast<std::uint16_t>(port);
   login->redirect_uri_ = "http://127.0.0.1:" + std::to_string(port) + kCallbackPath;
   login->authorize_url_ = login->origin_ + "/api/desktop/authorize?response_type=code&client_id=" +
@@ -142,7 +141,7 @@ std::expected<std::unique_ptr<BrowserLogin>, std::string> BrowserLogin::start(st
   try {
     login->thread_ = std::thread([self] { self->server_->listen_after_bind(); });
   } catch (...) {
-    return std::unexpected(std::string(kListenerStartFailedText));
+    return std::unexpected(Failure::refused(kListenerStartFailedText));
   }
   return login;
 }

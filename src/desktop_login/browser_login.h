@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "shared/failure.h"
 #include "shared/time.h"
 
 namespace httplib {
@@ -47,8 +48,7 @@ class BrowserLogin {
  public:
   // Binds the listener and starts its thread. `other_account` asks the login
   // page to offer another account.
-  static std::expected<std::unique_ptr<BrowserLogin>, std::string> start(std::string_view origin,
-                                                                         bool other_account);
+  static Outcome<std::unique_ptr<BrowserLogin>> start(std::string_view origin, bool other_account);
   BrowserLogin(const BrowserLogin&) = delete;
   BrowserLogin& operator=(const BrowserLogin&) = delete;
   ~BrowserLogin();  // stops the listener and waits for its thread

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "desktop_login/login_state.h"
+#include "shared/failure.h"
 
 namespace vt {
 
@@ -17,10 +18,9 @@ inline constexpr const char* kLoginOriginMissingText =
     "Der Anmeldedienst für Desktop-Berechtigungen ist nicht konfiguriert.";
 
 // The line for that key text (unpadded base64url), or the key test's message.
-std::expected<std::string, std::string> desktop_build_line(const DesktopLoginState& login,
-                                                           std::string_view public_key_text);
+Outcome<std::string> desktop_build_line(const DesktopLoginState& login, std::string_view public_key_text);
 
 // With the embedded key; writes the line on success.
-std::expected<void, std::string> print_desktop_build_marker(const DesktopLoginState& login);
+Outcome<void> print_desktop_build_marker(const DesktopLoginState& login);
 
 }  // namespace vt

@@ -11,13 +11,13 @@ namespace {
 
 Json optional_text(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
-std::expected<std::monostate, std::string> begin_login(AppHandle& app, AppState& state, bool other_account) {
+Outcome<std::monostate> begin_login(AppHandle& app, AppState& state, bool other_account) {
   auto login = state.login.lock();
   if (!login) return std::unexpected(std::move(login.error()));
   (*login)->pending.reset();
   auto started = BrowserLogin::start((*login)->login_origin, other_account);
   if (!started) return std::unexpected(std::move(started.error()));
-  if (!app.open_url((*started)->authorize_url())) return std::unexpected(std::string(kBrowserOpenFailedText));
+  if (!app.open_url((*started)->authorize_url())) return std::unexpected(Failure::refused(kBrowserOpenFailedText));
   (*login)->pending = std::move(*started);
   return std::monostate{};
 }
@@ -33,22 +33,22 @@ void to_json(Json& j, const LoginCallback& c) {
   j["error"] = optional_text(c.error);
 }
 
-std::expected<std::monostate, std::string> begin_desktop_login(AppHandle& app, AppState& state) {
+Outcome<std::monostate> begin_desktop_login(AppHandle& app, AppState& state) {
   return begin_login(app, state, false);
 }
 
-std::expected<std::monostate, std::string> begin_desktop_login_for_other_account(AppHandle& app, AppState& state) {
+Outcome<std::monostate> begin_desktop_login_for_other_account(AppHandle& app, AppState& state) {
   return begin_login(app, state, true);
 }
 
-std::expected<std::monostate, std::string> cancel_desktop_login(AppState& state) {
+Outcome<std::monostate> cancel_desktop_login(AppState& state) {
   auto login = state.login.lock();
   if (!login) return std::unexpected(std::move(login.error()));
   (*login)->pending.reset();
   return std::monostate{};
 }
 
-std::expected<std::optional<LoginCallback>, std::string> take_desktop_login_callback(AppState& state) {
+Outcome<std::optional<LoginCallback>> take_desktop_login_callback(AppState& state) {
   auto login = state.login.lock();
   if (!login) return std::unexpected(std::move(login.error()));
   if (!(*login)->pending) return std::optional<LoginCallback>{};
@@ -57,7 +57,7 @@ std::expected<std::optional<LoginCallback>, std::string> take_desktop_login_call
   return result;
 }
 
-std::expected<std::monostate, std::string> desktop_login_trace(std::string marker) {
+Outcome<std::monostate> desktop_login_trace(std::string marker) {
   write_login_stderr_line(login_trace_line(marker));
   return std::monostate{};
 }

@@ -18,12 +18,12 @@ void to_json(Json& j, const LoginCallback& callback);
 
 // Ends any running login first, then opens the system browser at the
 // authorize page and starts the listener.
-std::expected<std::monostate, std::string> begin_desktop_login(AppHandle& app, AppState& state);
-std::expected<std::monostate, std::string> begin_desktop_login_for_other_account(AppHandle& app, AppState& state);
-std::expected<std::monostate, std::string> cancel_desktop_login(AppState& state);
+Outcome<std::monostate> begin_desktop_login(AppHandle& app, AppState& state);
+Outcome<std::monostate> begin_desktop_login_for_other_account(AppHandle& app, AppState& state);
+Outcome<std::monostate> cancel_desktop_login(AppState& state);
 // Nothing while no callback arrived; else the callback, which ends the login.
-std::expected<std::optional<LoginCallback>, std::string> take_desktop_login_callback(AppState& state);
-std::expected<std::monostate, std::string> desktop_login_trace(std::string marker);
+Outcome<std::optional<LoginCallback>> take_desktop_login_callback(AppState& state);
+Outcome<std::monostate> desktop_login_trace(std::string marker);
 
 void register_desktop_login_commands(CommandRegistry& registry);
 

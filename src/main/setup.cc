@@ -30,7 +30,8 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // One process per store: a second one would post under the first one's
   // session into whichever tenant signed in last. Taken before a staged
   // restore is activated, so that no second start moves store entries too.
-  if (auto locked = lock_store_for_this_process(data_dir); !locked) return std::unexpected(locked.error());
+  if (auto locked = lock_store_for_this_process(data_dir); !locked)
+    return std::unexpected(std::move(locked.error().text));
 
   // A restore staged before the last exit is activated, found in force,
   // rolled back or rejected here, before anything opens the store. Only an
@@ -43,18 +44,18 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   std::optional<StartupMigrationSafetyNotice> notice;
   if (is_production_identifier(config.app_identifier)) {
     auto opened = open_encrypted_store(data_dir);
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) return std::unexpected(std::move(opened.error().text));
     store.emplace(std::move(*opened));
     // Every tenant with data gets a verified safety backup, receipts
     // included, before the chain changes anything.
     const auto attachment_config = attachments::configure_attachment_store(store->data_dir);
     auto migrated = backup::run_startup_migrations_with_safety_backup(*store, attachment_config);
-    if (!migrated) return std::unexpected(migrated.error());
+    if (!migrated) return std::unexpected(std::move(migrated.error().text));
     notice = std::move(*migrated);
-    if (auto logged = use_write_ahead_log(*store); !logged) return std::unexpected(logged.error());
+    if (auto logged = use_write_ahead_log(*store); !logged) return std::unexpected(std::move(logged.error().text));
   } else {
     auto opened = open_and_migrate_store(data_dir);
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) return std::unexpected(std::move(opened.error().text));
     store.emplace(std::move(*opened));
   }
 
@@ -69,7 +70,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   startup_trace("END database");
   startup_trace("START desktop login state");
   DesktopLoginState login = new_desktop_login_state();
-  if (auto marker = print_desktop_build_marker(login); !marker) return std::unexpected(marker.error());
+  if (auto marker = print_desktop_build_marker(login); !marker) return std::unexpected(std::move(marker.error().text));
   startup_trace("END desktop login state");
 
   startup_trace("START state registration");

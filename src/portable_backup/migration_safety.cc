@@ -36,8 +36,10 @@ std::expected<std::filesystem::path, std::string> prepare_migration_backup_folde
 
 MigrationSafetyBackups migration_safety_backups(const attachments::AttachmentStoreConfig& config) {
   MigrationSafetyBackups b;
-  b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant_id) {
-    return tenant_has_local_accounting_data(store.db, tenant_id);
+  b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant_id) -> Outcome<bool> {
+    auto has = tenant_has_local_accounting_data(store.db, tenant_id);
+    if (!has) return std::unexpected(std::move(has.error()));
+    return *has;
   };
   b.prepare_migration_backup_folder = prepare_migration_backup_folder;
   b.write_migration_safety_backup = [&config](LocalStore& store, const std::string& tenant_id,
@@ -49,7 +51,7 @@ MigrationSafetyBackups migration_safety_backups(const attachments::AttachmentSto
   return b;
 }
 
-std::expected<std::optional<StartupMigrationSafetyNotice>, std::string> run_startup_migrations_with_safety_backup(
+Outcome<std::optional<StartupMigrationSafetyNotice>> run_startup_migrations_with_safety_backup(
     LocalStore& store, const attachments::AttachmentStoreConfig& config) {
   return vt::run_startup_migrations_with_safety_backup(store, migration_safety_backups(config));
 }

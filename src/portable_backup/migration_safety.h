@@ -26,7 +26,7 @@ std::expected<std::filesystem::path, std::string> prepare_migration_backup_folde
 MigrationSafetyBackups migration_safety_backups(const attachments::AttachmentStoreConfig& config);
 
 // The production start's migration step with its safety backups.
-std::expected<std::optional<StartupMigrationSafetyNotice>, std::string> run_startup_migrations_with_safety_backup(
+Outcome<std::optional<StartupMigrationSafetyNotice>> run_startup_migrations_with_safety_backup(
     LocalStore& store, const attachments::AttachmentStoreConfig& config);
 
 }  // namespace vt::backup

@@ -86,7 +86,7 @@ std::expected<LocalStore, std::string> import_portable_snapshot(const std::files
                                                                 const std::string& tenant_id) {
   const auto db_path = staging / kDatabaseFileName;
   auto key = load_or_create_database_key(staging / kDatabaseKeyFileName);
-  if (!key) return U(key.error());
+  if (!key) return U(std::move(key.error().text));
   std::string pragma = key_pragma(*key);
   key->clear();
   {
@@ -112,9 +112,9 @@ std::expected<LocalStore, std::string> import_portable_snapshot(const std::files
     db->close();
   }
   auto store = open_and_migrate_store(staging);
-  if (!store) return U(store.error());
+  if (!store) return U(std::move(store.error().text));
   if (auto ok = verify_snapshot_database(store->db, tenant_id, true); !ok) return U(ok.error());
-  return store;
+  return std::move(*store);
 }
 
 }  // namespace vt::backup

@@ -39,7 +39,7 @@ class SystemDefaults : public ::testing::Test {
                                      .chart_version_id = "cv1"});
   }
   std::int64_t num(const std::string& sql) { return sql::query_int64(store_.db, sql).value_or(-1); }
-  std::expected<void, std::string> assign() {
+  Outcome<void> assign() {
     return assign_system_default_accounts(store_.db, "t1", "fy1", "cv1", "starter_template");
   }
 
@@ -86,7 +86,7 @@ TEST(ChartVersions, FirstVersionIsReturnedOrANewOneInserted) {
   set_clock_for_tests([] { return SystemTime{std::chrono::seconds{50}}; });
   auto made = ensure_chart_version(store.db, "t1", "local_starter_chart", "system");
   set_clock_for_tests({});
-  ASSERT_TRUE(made) << made.error();
+  ASSERT_TRUE(made) << made.error().text;
   EXPECT_EQ(sql::query_text(store.db, "SELECT tenant_id || '|' || source || '|' || created_by || '|' || updated_by || "
                                       "'|' || created_at || '|' || variant_id || '|' || source_version "
                                       "FROM local_chart_versions WHERE chart_version_id = ?1",

@@ -64,14 +64,16 @@ TEST_F(SessionAccessTest, StoringReplacesTheSignInInOneStep) {
   // An active tenant the authorization does not grant changes nothing.
   auto refused = store_desktop_session(store.db, "u9", "t3", "other", {"t3x"});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "Desktop-Berechtigung enthält keinen gültigen aktiven Mandanten.");
+  EXPECT_EQ(refused.error().text, "Desktop-Berechtigung enthält keinen gültigen aktiven Mandanten.");
+  EXPECT_EQ(refused.error().kind, FailureKind::Refused);
   EXPECT_EQ(count("desktop_authorization"), 2);
   EXPECT_EQ(*sql::query_text(store.db, "SELECT user_id || '/' || tenant_id FROM local_active_workspace"), "u1/t2");
 
   // A failure half-way (the same tenant twice) rolls everything back.
   auto failed = store_desktop_session(store.db, "u1", "t1", "x", {"t1", "t1"});
   ASSERT_FALSE(failed.has_value());
-  EXPECT_NE(failed.error().find("UNIQUE"), std::string::npos) << failed.error();
+  EXPECT_NE(failed.error().text.find("UNIQUE"), std::string::npos) << failed.error().text;
+  EXPECT_EQ(failed.error().kind, FailureKind::Store);
   EXPECT_EQ(*sql::query_int64(store.db, "SELECT COUNT(*) FROM desktop_authorization WHERE entitlement = ?1", first), 2);
   EXPECT_FALSE(store.db.in_transaction());
 

@@ -25,7 +25,7 @@ class SignedAuthorizationTest : public ::testing::Test {
   void SetUp() override {
     set_clock_for_tests([] { return kNow; });
     auto k = embedded_verifying_key();
-    ASSERT_TRUE(k.has_value()) << k.error();
+    ASSERT_TRUE(k.has_value()) << k.error().text;
     key = *k;
     claims.user_id = "u1";
     claims.tenants = {TokenTenant{"t1", "bookkeeper", {"read", "book"}, "Muster AG"},
@@ -256,9 +256,9 @@ TEST_F(SignedAuthorizationTest, UnknownPermissionsGrantNothingAndRepeatsCountOnc
 }
 
 TEST(VerifyingKey, KeyTestAndFingerprint) {
-  EXPECT_EQ(parse_verifying_key("").error(), kVerifyingKeyMissingText);
-  EXPECT_EQ(parse_verifying_key("abc").error(), kVerifyingKeyMissingText);
-  EXPECT_EQ(parse_verifying_key(std::string(43, '*')).error(), kVerifyingKeyMissingText);
+  EXPECT_EQ(parse_verifying_key("").error().text, kVerifyingKeyMissingText);
+  EXPECT_EQ(parse_verifying_key("abc").error().text, kVerifyingKeyMissingText);
+  EXPECT_EQ(parse_verifying_key(std::string(43, '*')).error().text, kVerifyingKeyMissingText);
   auto key = parse_verifying_key("Cql54QVJ4v18aSZW60jMxs2CAq4JN_O1jRhM6ENaQF8");
   ASSERT_TRUE(key.has_value());
   const auto fp = verifying_key_fingerprint(*key);

@@ -28,7 +28,7 @@ std::filesystem::path app_data_dir() {
 // its user signed in with the given permissions.
 void prepare_store(const std::vector<std::string>& permissions) {
   auto opened = open_and_migrate_store(app_data_dir());
-  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_TRUE(opened) << opened.error().text;
   BackupStore s(std::move(*opened));
   s.add_tenant("tenant-a", "Muster AG");
   s.add_fiscal_year("tenant-a", "fy-a", "2026-01-01", "2026-12-31");
@@ -152,7 +152,7 @@ TEST_F(PortableBackupHeadless, WithoutReviewNoDialogIsShown) {
 TEST_F(PortableBackupHeadless, AnOldStoreIsBackedUpOnceBeforeItMigrates) {
   {
     auto opened = open_and_migrate_store(app_data_dir());
-    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened) << opened.error().text;
     BackupStore s(std::move(*opened));
     for (const char* t : {"t1", "t2", "t3"}) s.add_tenant(t, std::string("Mandant ") + t);
     s.add_fiscal_year("t2", "fy-t2", "2026-01-01", "2026-12-31");

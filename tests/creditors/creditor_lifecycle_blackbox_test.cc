@@ -34,7 +34,7 @@ constexpr const char* kUnsupported = "Dieser Buchungsvorgang wird für die konfi
 void prepare(const testing::TempHome& home, const std::string& method,
              const std::vector<std::string>& permissions = {"read", "book"}) {
   auto store = open_and_migrate_store(testing::headless_data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   testing::seed_posting_tenant(store->db, method);
   testing::seed_exec(store->db, "UPDATE local_tenant_fiscal_years SET ends_on = '" + local_date_text().substr(0, 4) +
                                     "-12-31' WHERE fiscal_year_id = 'fy1'");

@@ -25,7 +25,7 @@ using testing::Headless;
 
 void prepare(const testing::TempHome& home, const std::string& method) {
   auto store = open_and_migrate_store(testing::headless_data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   testing::seed_posting_tenant(store->db, method);
   testing::seed_exec(store->db, "UPDATE local_accounting_accounts SET is_directly_bookable = 0 WHERE id = 'a6500'");
   testing::sign_in(*store, "t1", "bookkeeper", {"read", "book"}, "user-1");

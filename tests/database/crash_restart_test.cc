@@ -42,7 +42,7 @@ TEST(CrashRestart, SecretKilledMidWriteThenAStartThatSucceeds) {
   for (const auto& e : fs::directory_iterator(secret_folder)) age(e.path());
 
   auto store = open_and_migrate_store(dir);
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   EXPECT_EQ(fs::file_size(secret_folder / "user-protection.key"), 32u);
   EXPECT_EQ(entries_starting_with(secret_folder, ".user-protection.key.tmp-"), 0u);
   store->db.close();
@@ -55,7 +55,7 @@ TEST(CrashRestart, SecretCutShortBeforeAnyKeyExistsIsMadeAnew) {
   fs::create_directories(secret_folder);
   std::ofstream(secret_folder / "user-protection.key").write("abc", 3);  // what a crash left before
   auto store = open_and_migrate_store(testing::test_data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   EXPECT_EQ(fs::file_size(secret_folder / "user-protection.key"), 32u);
 }
 
@@ -70,7 +70,7 @@ TEST(CrashRestart, KeyFileKilledBeforeItsMoveLeavesNoTemporaryAfterTheNextStart)
   EXPECT_EQ(entries_starting_with(dir, ".vantorine.db.key.dpapi.tmp-"), 1u);
 
   auto store = open_and_migrate_store(dir);
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   EXPECT_TRUE(fs::exists(dir / kDatabaseKeyFileName));
   EXPECT_EQ(entries_starting_with(dir, ".vantorine.db.key.dpapi.tmp-"), 0u);
 }
@@ -81,7 +81,7 @@ TEST(CrashRestart, StoreFilesArePrivateWhateverTheUmask) {
   const mode_t saved = ::umask(0);
   auto store = open_and_migrate_store(dir);
   ::umask(saved);
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   auto mode = [](const fs::path& p) {
     struct stat st{};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;

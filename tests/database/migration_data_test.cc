@@ -47,7 +47,7 @@ class MigrationData : public ::testing::Test {
     }
     return out;
   }
-  std::expected<void, std::string> up_to(std::int64_t version) {
+  Outcome<void> up_to(std::int64_t version) {
     return run_schema_migrations_up_to(store_, version);
   }
   std::int64_t top() { return num("SELECT COALESCE(MAX(version), 0) FROM local_schema_migrations"); }
@@ -162,7 +162,7 @@ TEST_F(MigrationData, V7AssignsEntriesToTheirOnlyYearAndMarksTheRest) {
   set_clock_for_tests([] { return SystemTime{std::chrono::seconds{777}}; });
   auto r = up_to(7);
   set_clock_for_tests({});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(rows("SELECT id, fiscal_year_id, fiscal_year_assignment_required FROM local_accounting_journal_entries "
                  "ORDER BY id"),
             "e1|fy-a|0\ne2|fy-b|0\ne3|~|1\ne4|~|1\ne5|fy-c|0\ne6|~|1\ne7|~|1\n");
@@ -174,7 +174,7 @@ TEST_F(MigrationData, V7AssignsEntriesToTheirOnlyYearAndMarksTheRest) {
   set_clock_for_tests([] { return SystemTime{std::chrono::seconds{888}}; });
   r = up_to(24);
   set_clock_for_tests({});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(rows("SELECT fiscal_year_id, approval_state, updated_at FROM local_accounting_profiles "
                  "WHERE fiscal_year_id IN ('fy-a', 'fy-b') ORDER BY fiscal_year_id"),
             "fy-a|approved|888\nfy-b|approved|777\n");
@@ -229,7 +229,7 @@ TEST_F(MigrationData, V17RefusesTwoLiveRefundAllocationsOfOnePayment) {
   for (int start = 0; start < 2; ++start) {
     auto r = up_to(17);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Phase-6-Rückerstattungsintegrität erfordert eine kontrollierte Korrektur mehrfach aktiver "
+    EXPECT_EQ(r.error().text, "Phase-6-Rückerstattungsintegrität erfordert eine kontrollierte Korrektur mehrfach aktiver "
                          "Rückerstattungszuordnungen.");
     EXPECT_EQ(top(), 16);
   }
@@ -302,7 +302,7 @@ TEST_F(V22, RecordsGetNativeEvidenceKeysAndWhatTheyBookIsPosted) {
          R"([{"categoryId":"cat1","amountMinor":700},{"categoryId":"cat2","amountMinor":300}])", "4");
   record("r5", "IE-09", "x", "", "r1", R"([{"categoryId":"cat1"},{"categoryId":"cat2"}])", "5", 0, 200);
   auto r = up_to(22);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(rows("SELECT record_id, idempotency_key, source_record_id, COALESCE(payment_id, '-'), "
                  "COALESCE(category_account_id, '-'), COALESCE(payment_account_id, '-'), "
                  "COALESCE(correction_reason, '-'), allocations_json FROM local_income_expense_method_records "
@@ -331,7 +331,7 @@ TEST_F(V22, RecordWithoutAPartOfItsKeyStopsTheStepAndLeavesNothing) {
   record("r1", "IE-01", "d1", "", "", R"([{"categoryId":"cat1"}])", "2");
   auto r = up_to(22);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Einnahmen-Ausgaben-Upgrade fehlgeschlagen: NOT NULL constraint failed: "
+  EXPECT_EQ(r.error().text, "Einnahmen-Ausgaben-Upgrade fehlgeschlagen: NOT NULL constraint failed: "
                        "phase6_income_expense_v22_upgrade.canonical_key");
   EXPECT_EQ(top(), 21);
   EXPECT_EQ(rows("SELECT idempotency_key FROM local_income_expense_method_records"), "legacy:r1\n");
@@ -342,7 +342,7 @@ TEST_F(V22, RecordWithoutRequiredEvidenceStopsTheStepAtEveryStart) {
   for (int start = 0; start < 2; ++start) {
     auto r = up_to(22);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Einnahmen-Ausgaben-Upgrade enthält unvollständige native Evidenz");
+    EXPECT_EQ(r.error().text, "Einnahmen-Ausgaben-Upgrade enthält unvollständige native Evidenz");
     EXPECT_EQ(top(), 21);
     EXPECT_EQ(rows("SELECT idempotency_key, COALESCE(category_account_id, '-') FROM local_income_expense_method_records"),
               "legacy:r1|-\n");
@@ -395,7 +395,7 @@ TEST_F(MigrationData, V33NeutralisesEveryOtherVatStatus) {
   set_clock_for_tests([] { return SystemTime{std::chrono::seconds{1234}}; });
   auto r = up_to(33);
   set_clock_for_tests({});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(rows("SELECT tenant_id, vat_status, updated_at FROM local_tenant_setup ORDER BY tenant_id"),
             "t1|not_liable|1234\nt2|not_liable|5\n");
 }
@@ -456,7 +456,7 @@ TEST_F(StarterDefaults, APairTheYearAlreadyHasInPartIsSkipped) {
   set_clock_for_tests([] { return SystemTime{std::chrono::seconds{4242}}; });
   auto r = up_to(41);
   set_clock_for_tests({});
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(rows("SELECT role_id, source FROM account_role_assignments"),
             "role:accounts_receivable|starter_template_backfill\n");
   EXPECT_EQ(rows("SELECT default_key, account_id, created_by, created_at, updated_by, updated_at "
@@ -469,7 +469,7 @@ TEST_F(StarterDefaults, MissingStandardAccountStopsTheStepWithoutTrace) {
   starter_tenant(false);
   auto r = up_to(34);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Die Kontenplanvorlage enthält kein gültiges Standardkonto für accounts_receivable.");
+  EXPECT_EQ(r.error().text, "Die Kontenplanvorlage enthält kein gültiges Standardkonto für accounts_receivable.");
   EXPECT_EQ(top(), 33);
   EXPECT_EQ(num("SELECT COUNT(*) FROM account_role_assignments"), 0);
   EXPECT_EQ(num("SELECT COUNT(*) FROM local_tenant_fiscal_year_account_defaults"), 0);
@@ -536,7 +536,7 @@ TEST_F(MigrationData, V45RefusesAnUnknownYearStatusUntilItIsRepaired) {
   for (int start = 0; start < 2; ++start) {
     auto r = up_to(45);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Jahresabschluss-Migration kann den unbekannten Geschäftsjahrstatus nicht sicher übernehmen: "
+    EXPECT_EQ(r.error().text, "Jahresabschluss-Migration kann den unbekannten Geschäftsjahrstatus nicht sicher übernehmen: "
                          "archived");
     EXPECT_EQ(top(), 44);
     EXPECT_EQ(rows("SELECT sql FROM sqlite_master WHERE name = 'local_tenant_fiscal_years'"), table_sql);

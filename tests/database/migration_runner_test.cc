@@ -68,13 +68,13 @@ std::string marker_text(const std::string& captured) {
 TEST(MigrationRunner, EmptyStoreGetsEveryVersionInOrderAndTheMarkers) {
   testing::TempHome home;
   auto store = open_encrypted_store(testing::test_data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   ::setenv("VANTORINE_STARTUP_TRACE", "1", 1);
   ::testing::internal::CaptureStderr();
   auto migrated = run_schema_migrations(*store);
   const std::string markers = marker_text(::testing::internal::GetCapturedStderr());
   ::unsetenv("VANTORINE_STARTUP_TRACE");
-  ASSERT_TRUE(migrated) << migrated.error();
+  ASSERT_TRUE(migrated) << migrated.error().text;
   EXPECT_EQ(markers, "START migrations\nMigrations done\n");
   std::vector<std::int64_t> expected;
   for (std::int64_t v = 2; v <= 47; ++v) expected.push_back(v);
@@ -128,14 +128,15 @@ TEST(MigrationRunner, FailingBodyStopsTheChainLeavesEarlierVersionsAndIsRetried)
   exec(store, "CREATE TABLE local_wbs_connection_keys (x TEXT)");
   auto r = run_schema_migrations(store);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "WBS-Connect-Migration konnte nicht anwenden: table local_wbs_connection_keys already exists");
+  EXPECT_EQ(r.error().text, "WBS-Connect-Migration konnte nicht anwenden: table local_wbs_connection_keys already exists");
+  EXPECT_EQ(r.error().kind, FailureKind::Store);
   EXPECT_EQ(count(store, "SELECT MAX(version) FROM local_schema_migrations"), 34);
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'local_wbs_connections'"), 0);
   EXPECT_FALSE(store.db.in_transaction());
   // The same text at the next start, until the obstacle is gone.
   auto again = run_schema_migrations(store);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), r.error());
+  EXPECT_EQ(again.error().text, r.error().text);
   exec(store, "DROP TABLE local_wbs_connection_keys");
   ASSERT_TRUE(run_schema_migrations(store));
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_schema_migrations"), 46);
@@ -148,7 +149,8 @@ TEST(MigrationRunner, LastVersionReportsTheEngineTextAlone) {
   exec(store, "CREATE TABLE local_year_end_workpapers (x TEXT)");
   auto r = run_schema_migrations(store);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "table local_year_end_workpapers already exists");
+  EXPECT_EQ(r.error().text, "table local_year_end_workpapers already exists");
+  EXPECT_EQ(r.error().kind, FailureKind::Store);
 }
 
 TEST(MigrationRunner, ChartTemplateStepRunsAtEveryStartAndRestoresItsTable) {
@@ -184,7 +186,8 @@ TEST(MigrationRunner, ForeignKeyViolationAfterARebuildLeavesTheStepUnrecorded) {
   for (int start = 0; start < 2; ++start) {
     auto r = run_schema_migrations(store);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Reporting-Budget-Migration verletzt eine Fremdschlüsselbeziehung: local_accounting_journal_lines");
+    EXPECT_EQ(r.error().text, "Reporting-Budget-Migration verletzt eine Fremdschlüsselbeziehung: local_accounting_journal_lines");
+    EXPECT_EQ(r.error().kind, FailureKind::Refused);  // the rows need repair, the store answered
     EXPECT_EQ(count(store, "SELECT MAX(version) FROM local_schema_migrations"), 42);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'local_accounting_monthly_budgets'"), 0);
     EXPECT_EQ(count(store, "PRAGMA foreign_keys"), 1);
@@ -257,14 +260,13 @@ TEST(MigrationRunner, EachFailurePointOfAStepHasItsText) {
     SCOPED_TRACE(c.name);
     testing::TempHome home;
     auto store = c.prepared_version == 0 ? open_encrypted_store(testing::test_data_dir(home))
-                                         : std::expected<LocalStore, std::string>(
-                                               testing::open_store_at_version(home, c.prepared_version));
-    ASSERT_TRUE(store) << store.error();
+                                         : Outcome<LocalStore>(testing::open_store_at_version(home, c.prepared_version));
+    ASSERT_TRUE(store) << store.error().text;
     ASSERT_TRUE(store->db.is_open());
     exec(*store, c.setup);
     auto r = run_schema_migrations(*store);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.expected);
+    EXPECT_EQ(r.error().text, c.expected);
     if (std::string(c.name) != "start") {
       EXPECT_FALSE(store->db.in_transaction());
     }
@@ -287,7 +289,7 @@ TEST(MigrationRunner, RebuildStepThatFailsSwitchesForeignKeysBackOn) {
   exec(store, "CREATE TABLE local_creditor_documents_v25 (x TEXT)");
   auto r = run_schema_migrations(store);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Private-Auslagenmigration fehlgeschlagen: there is already another table or index with this "
+  EXPECT_EQ(r.error().text, "Private-Auslagenmigration fehlgeschlagen: there is already another table or index with this "
                        "name: local_creditor_documents_v25");
   EXPECT_EQ(count(store, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(count(store, "PRAGMA legacy_alter_table"), 0);

@@ -32,7 +32,7 @@ void add_tenant(LocalStore& store, const std::string& id, bool with_entry) {
 }
 
 // The real start-up step (receipts of the data directory's attachment store).
-std::expected<std::optional<StartupMigrationSafetyNotice>, std::string> run_with_real_backups(LocalStore& store) {
+Outcome<std::optional<StartupMigrationSafetyNotice>> run_with_real_backups(LocalStore& store) {
   const auto config = attachments::configure_attachment_store(store.data_dir);
   return backup::run_startup_migrations_with_safety_backup(store, config);
 }
@@ -43,14 +43,16 @@ struct RecordingBackups {
   std::optional<std::size_t> fail_at;  // index of the call that fails
   MigrationSafetyBackups seam() {
     MigrationSafetyBackups b;
-    b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant) {
-      return backup::tenant_has_local_accounting_data(store.db, tenant);
+    b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant) -> Outcome<bool> {
+      auto has = backup::tenant_has_local_accounting_data(store.db, tenant);
+      if (!has) return std::unexpected(std::move(has.error()));
+      return *has;
     };
     b.prepare_migration_backup_folder = [](const std::filesystem::path& dir)
-        -> std::expected<std::filesystem::path, std::string> { return dir / "automatic-migration-backups" / "x"; };
+        -> Outcome<std::filesystem::path> { return dir / "automatic-migration-backups" / "x"; };
     b.write_migration_safety_backup = [this](LocalStore&, const std::string& tenant,
-                                             const std::filesystem::path&) -> std::expected<void, std::string> {
-      if (fail_at && written.size() == *fail_at) return std::unexpected(std::string("Der Mandant für die Sicherung fehlt."));
+                                             const std::filesystem::path&) -> Outcome<void> {
+      if (fail_at && written.size() == *fail_at) return std::unexpected(Failure::refused("Der Mandant für die Sicherung fehlt."));
       written.push_back(tenant);
       return {};
     };
@@ -61,11 +63,11 @@ struct RecordingBackups {
 TEST(StartupMigrations, FreshStoreMigratesWithoutBackupOrNotice) {
   testing::TempHome home;
   auto store = open_encrypted_store(testing::test_data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   EXPECT_EQ(inspect_schema_state(*store).value(), range(2, 47));
   EXPECT_TRUE(list_tenant_ids(*store).value().empty());
   auto notice = run_with_real_backups(*store);
-  ASSERT_TRUE(notice) << notice.error();
+  ASSERT_TRUE(notice) << notice.error().text;
   EXPECT_FALSE(notice->has_value());
   EXPECT_TRUE(inspect_schema_state(*store).value().empty());
 }
@@ -79,7 +81,7 @@ TEST(StartupMigrations, CurrentStoreDoesNotRunTheChain) {
   auto notice = run_with_real_backups(store);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ::unsetenv("VANTORINE_STARTUP_TRACE");
-  ASSERT_TRUE(notice) << notice.error();
+  ASSERT_TRUE(notice) << notice.error().text;
   EXPECT_FALSE(notice->has_value());
   EXPECT_EQ(err.find("START migrations"), std::string::npos);
 }
@@ -103,7 +105,7 @@ TEST(StartupMigrations, TenantsWithDataAreBackedUpInOrderBeforeTheChainRuns) {
   EXPECT_EQ(list_tenant_ids(store).value(), (std::vector<std::string>{"t1", "t2", "t3"}));
   RecordingBackups backups;
   auto notice = run_startup_migrations_with_safety_backup(store, backups.seam());
-  ASSERT_TRUE(notice) << notice.error();
+  ASSERT_TRUE(notice) << notice.error().text;
   ASSERT_TRUE(notice->has_value());
   EXPECT_EQ((*notice)->backup_count, 2u);
   EXPECT_EQ((*notice)->directory_label, "Vantorine-Sicherungsordner");
@@ -117,7 +119,7 @@ TEST(StartupMigrations, TenantsWithoutDataNeedNoBackup) {
   add_tenant(store, "t1", false);
   exec(store, "DELETE FROM local_schema_migrations WHERE version = 47; DROP TABLE local_year_end_workpapers;");
   auto notice = run_with_real_backups(store);
-  ASSERT_TRUE(notice) << notice.error();
+  ASSERT_TRUE(notice) << notice.error().text;
   EXPECT_FALSE(notice->has_value());
   EXPECT_TRUE(inspect_schema_state(store).value().empty());
 }
@@ -132,7 +134,7 @@ TEST(StartupMigrations, FailingBackupStopsBeforeAnyMigration) {
   backups.fail_at = 1;
   auto notice = run_startup_migrations_with_safety_backup(store, backups.seam());
   ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error(), "Der Mandant für die Sicherung fehlt.");
+  EXPECT_EQ(notice.error(), Failure::refused("Der Mandant für die Sicherung fehlt."));  // forwarded whole
   EXPECT_EQ(backups.written, std::vector<std::string>{"t1"});
   EXPECT_EQ(inspect_schema_state(store).value(), std::vector<std::int64_t>{47});
 }
@@ -143,10 +145,11 @@ TEST(StartupMigrations, WrongKeyFailsAtTheStructureCheck) {
   { ASSERT_TRUE(open_and_migrate_store(dir)); }
   std::filesystem::remove(dir / "vantorine.db.key.dpapi");
   auto store = open_encrypted_store(dir);
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   auto notice = run_with_real_backups(*store);
   ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error(), "Lokale Datenbankstruktur konnte nicht geprüft werden: file is not a database");
+  EXPECT_EQ(notice.error().text, "Lokale Datenbankstruktur konnte nicht geprüft werden: file is not a database");
+  EXPECT_EQ(notice.error().kind, FailureKind::Store);
 }
 
 TEST(StartupMigrations, LegacyWorkspaceMarkerIsSetOnce) {

@@ -51,7 +51,7 @@ TEST(StoreOpen, FreshDirectoryGetsKeyFileDatabaseAndMarkersInOrder) {
   ::testing::internal::CaptureStderr();
   auto store = open_encrypted_store(dir);
   const auto lines = marker_lines(::testing::internal::GetCapturedStderr());
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   EXPECT_TRUE(fs::exists(dir / "vantorine.db"));
   EXPECT_TRUE(fs::exists(dir / "vantorine.db.key.dpapi"));
   EXPECT_EQ(store->data_dir, dir);
@@ -70,7 +70,7 @@ TEST(StoreOpen, NoMarkersWithoutTheSwitch) {
   ::testing::internal::CaptureStderr();
   auto store = open_encrypted_store(testing::test_data_dir(home));
   EXPECT_TRUE(marker_lines(::testing::internal::GetCapturedStderr()).empty());
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
 }
 
 TEST(StoreOpen, ExistingKeyIsUsedForANewDatabaseAndTheStoreReopens) {
@@ -78,17 +78,17 @@ TEST(StoreOpen, ExistingKeyIsUsedForANewDatabaseAndTheStoreReopens) {
   const auto dir = testing::test_data_dir(home);
   {
     auto store = open_and_migrate_store(dir);
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE(store) << store.error().text;
   }
   const auto key_digest = file_digest(dir / "vantorine.db.key.dpapi");
   {
     auto again = open_and_migrate_store(dir);
-    ASSERT_TRUE(again) << again.error();
+    ASSERT_TRUE(again) << again.error().text;
     EXPECT_EQ(*sql::query_int64(again->db, "SELECT COUNT(*) FROM local_schema_migrations"), 46);
   }
   fs::remove(dir / "vantorine.db");
   auto fresh = open_and_migrate_store(dir);
-  ASSERT_TRUE(fresh) << fresh.error();
+  ASSERT_TRUE(fresh) << fresh.error().text;
   EXPECT_EQ(file_digest(dir / "vantorine.db.key.dpapi"), key_digest);
 }
 
@@ -100,7 +100,7 @@ TEST(StoreOpen, DatabaseWithoutKeyFileGetsNewKeyAndFailsAtFirstReadWithoutDeleti
   fs::remove(dir / "vantorine.db.key.dpapi");
   auto store = open_and_migrate_store(dir);
   ASSERT_FALSE(store);
-  EXPECT_EQ(store.error(), "Lokale Datenbankmigration fehlgeschlagen: file is not a database");
+  EXPECT_EQ(store.error().text, "Lokale Datenbankmigration fehlgeschlagen: file is not a database");
   EXPECT_TRUE(fs::exists(dir / "vantorine.db.key.dpapi"));
   EXPECT_EQ(file_digest(dir / "vantorine.db"), db_digest);
 }
@@ -156,7 +156,7 @@ TEST(StoreOpen, BadFilesGiveAClearErrorAndChangeNothing) {
     const auto db_digest = file_digest(dir / "vantorine.db");
     auto store = open_and_migrate_store(dir);
     ASSERT_FALSE(store);
-    EXPECT_EQ(store.error(), c.expected);
+    EXPECT_EQ(store.error().text, c.expected);
     EXPECT_EQ(file_digest(dir / "vantorine.db.key.dpapi"), key_digest);
     EXPECT_EQ(file_digest(dir / "vantorine.db"), db_digest);
   }
@@ -170,7 +170,7 @@ TEST(StoreOpen, KeyFileOfAnotherUserIsRefused) {
   home.switch_user("someone-else");
   auto store = open_encrypted_store(dir);
   ASSERT_FALSE(store);
-  EXPECT_EQ(store.error(), "Windows konnte den lokalen Datenbankschlüssel nicht öffnen.");
+  EXPECT_EQ(store.error().text, "Windows konnte den lokalen Datenbankschlüssel nicht öffnen.");
   EXPECT_EQ(file_digest(dir / "vantorine.db.key.dpapi"), key_digest);
 }
 
@@ -182,14 +182,14 @@ TEST(StoreOpen, KeyFileThatCannotBeExaminedOrReadIsNeverReplaced) {
   write_bytes(blocker, as_bytes(std::string("x")));
   auto key = load_or_create_database_key(blocker / "vantorine.db.key.dpapi");
   ASSERT_FALSE(key);
-  EXPECT_EQ(key.error(), "Not a directory");
+  EXPECT_EQ(key.error().text, "Not a directory");
 
   // A key path that exists but cannot be read as a file.
   const auto dir = testing::test_data_dir(home);
   fs::create_directories(dir / "vantorine.db.key.dpapi");
   auto store = open_encrypted_store(dir);
   ASSERT_FALSE(store);
-  EXPECT_EQ(store.error(), "Is a directory");
+  EXPECT_EQ(store.error().text, "Is a directory");
   EXPECT_TRUE(fs::is_directory(dir / "vantorine.db.key.dpapi"));
   EXPECT_FALSE(fs::exists(dir / "vantorine.db"));
 }
@@ -214,7 +214,7 @@ TEST(StoreOpen, DataDirectoryThatCannotBeCreated) {
   write_bytes(blocker, as_bytes(std::string("x")));
   auto store = open_encrypted_store(blocker / "data");
   ASSERT_FALSE(store);
-  EXPECT_EQ(store.error(), "Lokaler Datenordner konnte nicht erstellt werden: Not a directory");
+  EXPECT_EQ(store.error().text, "Lokaler Datenordner konnte nicht erstellt werden: Not a directory");
 }
 
 TEST(CipherCheck, AnswersOfTheVersionQuery) {
@@ -241,7 +241,7 @@ TEST(CipherCheck, AnswersOfTheVersionQuery) {
     auto r = judge_cipher_version(c.answer);
     if (c.expected_error) {
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), *c.expected_error);
+      EXPECT_EQ(r.error().text, *c.expected_error);
     } else {
       EXPECT_TRUE(r);
     }

@@ -45,10 +45,10 @@ TEST(WriteAheadLog, CopyOfTheFileAfterACheckpointHoldsWhatTheLogHeld) {
 
   // The file alone, copied without a checkpoint, lacks the commit.
   auto stale = open_encrypted_store(before);
-  ASSERT_TRUE(stale) << stale.error();
+  ASSERT_TRUE(stale) << stale.error().text;
   EXPECT_EQ(tenants_named(stale->db, "t-copied"), 0);
   auto copied = open_encrypted_store(after);
-  ASSERT_TRUE(copied) << copied.error();
+  ASSERT_TRUE(copied) << copied.error().text;
   EXPECT_EQ(tenants_named(copied->db, "t-copied"), 1);
 }
 
@@ -58,7 +58,7 @@ TEST(WriteAheadLog, CheckpointWithAReaderInTheMiddleFailsInsteadOfLeavingPagesBe
   auto store = testing::open_fresh_store(home);
   ASSERT_TRUE(add_tenant(store.db, "t-read"));
   auto reader = open_encrypted_store(dir);
-  ASSERT_TRUE(reader) << reader.error();
+  ASSERT_TRUE(reader) << reader.error().text;
   auto tx = sql::Transaction::begin(reader->db, sql::Transaction::Mode::Deferred);
   ASSERT_TRUE(tx);
   ASSERT_EQ(tenants_named(reader->db, "t-read"), 1);  // holds its read snapshot
@@ -66,7 +66,7 @@ TEST(WriteAheadLog, CheckpointWithAReaderInTheMiddleFailsInsteadOfLeavingPagesBe
   ASSERT_TRUE(sql::execute(store.db, "PRAGMA busy_timeout = 0"));
   auto checkpointed = checkpoint_store(store.db);
   ASSERT_FALSE(checkpointed);
-  EXPECT_TRUE(checkpointed.error().starts_with(kStoreCheckpointFailedText)) << checkpointed.error();
+  EXPECT_TRUE(checkpointed.error().text.starts_with(kStoreCheckpointFailedText)) << checkpointed.error().text;
   tx->rollback();
   EXPECT_TRUE(checkpoint_store(store.db));
 }
@@ -84,7 +84,7 @@ TEST(WriteAheadLog, KilledRightAfterACommitTheNextStartHasTheEntry) {
   ASSERT_GT(fs::file_size(dir / "vantorine.db-wal"), 0u);  // nothing was checkpointed at a close
 
   auto store = open_and_migrate_store(dir);
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   EXPECT_EQ(tenants_named(store->db, "t-kept"), 1);
   EXPECT_EQ(sql::query_text(store->db, "PRAGMA integrity_check").value_or("?"), "ok");
 }

@@ -183,6 +183,28 @@ TEST_F(AuthorizationCommandsTest, StatusVerifiesTheStoredTokenEveryTime) {
   EXPECT_EQ(status()["message"], "Die lokale Arbeitsumgebung ist nicht gültig.");
 }
 
+// A sign-in that cannot be written or deleted answers under the command's own
+// sentence and stays a store failure.
+TEST_F(AuthorizationCommandsTest, StoreFailuresKeepTheirKindUnderTheCommandsSentence) {
+  {
+    auto db = state->store.lock();
+    ASSERT_TRUE((*db)->db.exec("PRAGMA foreign_keys = OFF; DROP TABLE desktop_authorization;"));
+  }
+  AuthorizationInput input{testing::mint_token(claims), std::string("t1")};
+  auto stored = store_desktop_authorization(*state, std::move(input));
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error().text,
+            std::string(kStoreAuthorizationFailedPrefix) + "no such table: desktop_authorization");
+  EXPECT_EQ(stored.error().kind, FailureKind::Store);
+
+  auto ended = end_local_desktop_session(*state);
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error().text, std::string(kEndSessionFailedPrefix) + "no such table: desktop_authorization");
+  EXPECT_EQ(ended.error().kind, FailureKind::Store);
+  // The command answers with the same text.
+  EXPECT_EQ(call("end_local_desktop_session").error(), ended.error().text);
+}
+
 TEST_F(AuthorizationCommandsTest, PoisonedLocksAnswerTheirTexts) {
   try {
     auto login = state->login.lock();

@@ -33,7 +33,7 @@ class BrowserLoginTest : public ::testing::Test {
   // Begins a login and reads port, state and challenge from the opened URL.
   void begin(bool other_account = false) {
     auto r = other_account ? begin_desktop_login_for_other_account(shell, *state) : begin_desktop_login(shell, *state);
-    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_TRUE(r.has_value()) << r.error().text;
     ASSERT_FALSE(shell.urls.empty());
     url = shell.urls.back();
     query = query_of(url);
@@ -205,7 +205,7 @@ TEST_F(BrowserLoginTest, BrowserThatCannotOpenLeavesNoLoginRunning) {
   shell.opens = false;
   auto r = begin_desktop_login(shell, *state);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "Der Browser für die Desktop-Anmeldung konnte nicht geöffnet werden.");
+  EXPECT_EQ(r.error().text, "Der Browser für die Desktop-Anmeldung konnte nicht geöffnet werden.");
   auto redirect = query_of(shell.urls.at(0))["redirect_uri"];
   port = std::stoi(redirect.substr(std::string("http%3A%2F%2F127.0.0.1%3A").size()));
   EXPECT_FALSE(testing::port_accepts(port));

@@ -35,7 +35,7 @@ TEST(LoginTraceLine, IsCutAt512BytesOnACharacterBoundary) {
 TEST(DesktopBuildLine, NamesBuildKeyAndOrigin) {
   DesktopLoginState login("https://login.example.ch");
   auto line = desktop_build_line(login, "Cql54QVJ4v18aSZW60jMxs2CAq4JN_O1jRhM6ENaQF8");
-  ASSERT_TRUE(line.has_value()) << line.error();
+  ASSERT_TRUE(line.has_value()) << line.error().text;
   EXPECT_TRUE(std::regex_match(
       *line, std::regex("VANTORINE_DESKTOP build=\\S+ keyId=desktop-1 publicKeyFingerprint=[0-9a-f]{64} "
                         "loginOrigin=https://login\\.example\\.ch")))
@@ -50,7 +50,7 @@ TEST(DesktopBuildLine, KeyTestFailsWithoutAUsableKey) {
   for (const char* key : {"", "short", "Cql54QVJ4v18aSZW60jMxs2CAq4JN_O1jRhM6ENaQF8AA"}) {
     auto line = desktop_build_line(login, key);
     ASSERT_FALSE(line.has_value()) << key;
-    EXPECT_EQ(line.error(), "Der Prüfschlüssel für Desktop-Berechtigungen ist nicht konfiguriert.");
+    EXPECT_EQ(line.error().text, "Der Prüfschlüssel für Desktop-Berechtigungen ist nicht konfiguriert.");
   }
   // This build (tests) embeds a key.
   EXPECT_TRUE(embedded_verifying_key().has_value());

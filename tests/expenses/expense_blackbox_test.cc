@@ -29,7 +29,7 @@ using testing::Headless;
 void prepare(const testing::TempHome& home, const std::string& method,
              const std::vector<std::string>& permissions = {"read", "book"}, const std::string& user = "user-1") {
   auto store = open_and_migrate_store(testing::headless_data_dir(home));
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   testing::seed_posting_tenant(store->db, method);
   testing::seed_employee_clearing_account(store->db);
   testing::seed_role_assignment(store->db, "a1500", "bank");

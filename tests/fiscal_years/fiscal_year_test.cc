@@ -53,7 +53,7 @@ TEST_F(FiscalYears, DatabaseFailuresMapToTheirKinds) {
                              "ALTER TABLE local_tenant_fiscal_years RENAME TO gone"));
   auto active = load_active_fiscal_year(store_.db, "t1");
   ASSERT_FALSE(active);
-  EXPECT_NE(active.error().find("no such table"), std::string::npos) << active.error();
+  EXPECT_NE(active.error().text.find("no such table"), std::string::npos) << active.error().text;
   EXPECT_EQ(load_fiscal_year(store_.db, "t1", "x").error(), AccountingError::InvalidDoubleEntry);
   EXPECT_EQ(fiscal_year_exists(store_.db, "t1", "x").error(), AccountingError::CrossTenantReference);
   EXPECT_FALSE(list_fiscal_years(store_.db, "t1"));

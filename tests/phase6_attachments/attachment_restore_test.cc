@@ -40,7 +40,7 @@ class AttachmentRestore : public ::testing::Test {
   }
   static LocalStore open_staged(const testing::TempHome& home) {
     auto store = open_and_migrate_store(home.root() / "stage");
-    EXPECT_TRUE(store) << store.error();
+    EXPECT_TRUE(store) << store.error().text;
     return std::move(*store);
   }
   std::expected<void, std::string> restore(const PortableAttachmentRecord& r, const Bytes& bytes,

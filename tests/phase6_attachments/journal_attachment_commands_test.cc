@@ -131,7 +131,7 @@ TEST_F(JournalAttachmentCommands, StorageFailuresNameTheirCause) {
   ASSERT_TRUE(db().exec("PRAGMA query_only = OFF"));
   // Another connection holds the store longer than the busy timeout.
   auto other = open_and_migrate_store((*harness_->state().store.lock())->data_dir);
-  ASSERT_TRUE(other) << other.error();
+  ASSERT_TRUE(other) << other.error().text;
   ASSERT_TRUE(other->db.exec("BEGIN IMMEDIATE"));
   EXPECT_EQ(run("import_local_journal_attachment", import),
             "err \"Die Datenbank ist durch einen anderen Vorgang gesperrt. Bitte versuchen Sie es erneut.\"");

@@ -42,7 +42,7 @@ class MigrationSafetyTest : public ::testing::Test {
 
 TEST_F(MigrationSafetyTest, OneVerifiedFilePerTenantWithDataThenTheChainRuns) {
   auto notice = run_startup_migrations_with_safety_backup(store_->store(), store_->config());
-  ASSERT_TRUE(notice) << notice.error();
+  ASSERT_TRUE(notice) << notice.error().text;
   ASSERT_TRUE(notice->has_value());
   EXPECT_EQ((*notice)->backup_count, 1u);
   EXPECT_TRUE(inspect_schema_state(store_->store()).value().empty());
@@ -62,7 +62,7 @@ TEST_F(MigrationSafetyTest, AFileInPlaceOfTheFolderStopsTheStartUnmigrated) {
   { std::ofstream(folder()) << "x"; }
   auto notice = run_startup_migrations_with_safety_backup(store_->store(), store_->config());
   ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error(), "Der Wiederherstellungsordner ist ungültig.");
+  EXPECT_EQ(notice.error().text, "Der Wiederherstellungsordner ist ungültig.");
   EXPECT_EQ(inspect_schema_state(store_->store()).value(), std::vector<std::int64_t>{1});
 }
 
@@ -70,7 +70,7 @@ TEST_F(MigrationSafetyTest, AFailingBackupStopsTheStartUnmigrated) {
   store_->exec("UPDATE local_tenant_fiscal_years SET status = 'closing'");
   auto notice = run_startup_migrations_with_safety_backup(store_->store(), store_->config());
   ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error(), "Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
+  EXPECT_EQ(notice.error().text, "Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
   EXPECT_EQ(inspect_schema_state(store_->store()).value(), std::vector<std::int64_t>{1});
   EXPECT_TRUE(files_in(folder()).empty());
 }

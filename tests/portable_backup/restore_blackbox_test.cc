@@ -33,7 +33,7 @@ constexpr const char* kRecovered = "PORTABLE_RESTORE recovered the previous loca
 // tenants | entry ids | receipt digests of t1, read from a closed store.
 std::string data_of(const fs::path& folder) {
   auto store = open_encrypted_store(folder);
-  if (!store) return "unopenable: " + store.error();
+  if (!store) return "unopenable: " + store.error().text;
   std::string out;
   for (const char* sql : {"SELECT tenant_id FROM local_tenant_profiles ORDER BY 1",
                           "SELECT id FROM local_accounting_journal_entries ORDER BY 1"}) {
@@ -66,7 +66,7 @@ std::string files_of(const fs::path& folder) {
 
 std::string integrity_of(const fs::path& folder) {
   auto store = open_encrypted_store(folder);
-  if (!store) return store.error();
+  if (!store) return store.error().text;
   auto r = sql::query_text(store->db, "PRAGMA integrity_check");
   return r ? *r : r.error().message;
 }
@@ -80,7 +80,7 @@ class RestoreScene : public ::testing::Test {
 
   void build(bool with_data = true) {
     auto opened = open_and_migrate_store(data);
-    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened) << opened.error().text;
     testing::BackupStore s(std::move(*opened));
     s.add_tenant("t1", "Muster AG");
     s.add_fiscal_year("t1", "fy1", "2026-01-01", "2026-12-31");

@@ -54,7 +54,7 @@ class StagingFill : public ::testing::Test {
   }
   void make_backup(bool receipts) {
     auto opened = open_and_migrate_store(home.root() / "live");
-    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened) << opened.error().text;
     testing::BackupStore s(std::move(*opened));
     s.add_tenant("t1", "Muster AG");
     s.add_fiscal_year("t1", "fy1", "2026-01-01", "2026-12-31");
@@ -109,7 +109,7 @@ TEST_F(StagingFill, CommitsStillInTheLogReachTheBackupAndTheStagedFile) {
   fs::create_directories(copy);
   for (const char* name : {"vantorine.db", "vantorine.db.key.dpapi"}) fs::copy_file(staging / name, copy / name);
   auto copied = open_encrypted_store(copy);
-  ASSERT_TRUE(copied) << copied.error();
+  ASSERT_TRUE(copied) << copied.error().text;
   EXPECT_EQ(sql::query_int64(copied->db, "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE id = 'e1'")
                 .value_or(-1),
             1);

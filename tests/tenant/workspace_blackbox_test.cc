@@ -40,7 +40,7 @@ TEST(WorkspaceBlackBox, AStoreWithOneAuthorizationAndNoWorkspaceStartsInThatTena
   {
     // The store as an earlier version left it: the authorization, nothing else.
     auto store = open_and_migrate_store(testing::headless_data_dir(home));
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE(store) << store.error().text;
     ASSERT_TRUE(sql::execute(store->db, "INSERT INTO desktop_authorization (tenant_id, entitlement) VALUES ('t1', ?1)",
                              token()));
   }

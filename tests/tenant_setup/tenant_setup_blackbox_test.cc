@@ -220,7 +220,7 @@ TEST(TenantSetup, ATenantWithFiscalYearsIsNeverSetUpAgain) {
   {
     // A set-up left in progress by an earlier version, whose year already exists.
     auto store = open_and_migrate_store(testing::headless_data_dir(home));
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE(store) << store.error().text;
     rows::insert_tenant(store->db, {.tenant_id = "t1", .display_name = "Alt", .setup_status = "in_progress"});
     rows::insert_tenant_setup(store->db, {.tenant_id = "t1",
                                           .chart_template_id = "swiss_kmu_standard_v1",
