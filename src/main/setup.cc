@@ -36,7 +36,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // rolled back or rejected here, before anything opens the store. Only an
   // error stops the start; the marker then stays for the next start.
   auto restored = backup::activate_pending_portable_restore(data_dir);
-  if (!restored) return std::unexpected(restored.error());
+  if (!restored) return std::unexpected(std::move(restored.error().text));
   write_restore_outcome_line(static_cast<int>(*restored));
 
   std::optional<LocalStore> store;
@@ -49,7 +49,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
     // included, before the chain changes anything.
     const auto attachment_config = attachments::configure_attachment_store(store->data_dir);
     auto migrated = backup::run_startup_migrations_with_safety_backup(*store, attachment_config);
-    if (!migrated) return std::unexpected(migrated.error());
+    if (!migrated) return std::unexpected(std::move(migrated.error().text));
     notice = std::move(*migrated);
     if (auto logged = use_write_ahead_log(*store); !logged) return std::unexpected(logged.error());
   } else {

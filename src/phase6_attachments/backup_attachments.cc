@@ -41,7 +41,7 @@ std::expected<void, std::string> export_one(const AttachmentStoreConfig& config,
   if (row.plaintext_size < 0 || plain->size() != static_cast<std::uint64_t>(row.plaintext_size))
     return U("Ein lokaler Beleg hat eine ungültige Grösse.");
   auto path = backup::portable_attachment_path(row.attachment_id, row.original_file_name);
-  if (!path) return U(path.error());
+  if (!path) return U(std::move(path.error().text));
   if (!paths.insert(*path).second) return U("Mehrere lokale Belege haben denselben Archivpfad.");
   // The decryption has checked the plain bytes against the row's SHA-256, so
   // the row's digest is the digest of these bytes (no second pass over them).

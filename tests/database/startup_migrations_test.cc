@@ -34,7 +34,7 @@ void add_tenant(LocalStore& store, const std::string& id, bool with_entry) {
 // The real start-up step (receipts of the data directory's attachment store).
 std::expected<std::optional<StartupMigrationSafetyNotice>, std::string> run_with_real_backups(LocalStore& store) {
   const auto config = attachments::configure_attachment_store(store.data_dir);
-  return backup::run_startup_migrations_with_safety_backup(store, config);
+  return as_text(backup::run_startup_migrations_with_safety_backup(store, config));
 }
 
 // A backup writer that records which tenants it was asked for.
@@ -44,7 +44,7 @@ struct RecordingBackups {
   MigrationSafetyBackups seam() {
     MigrationSafetyBackups b;
     b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant) {
-      return backup::tenant_has_local_accounting_data(store.db, tenant);
+      return as_text(backup::tenant_has_local_accounting_data(store.db, tenant));
     };
     b.prepare_migration_backup_folder = [](const std::filesystem::path& dir)
         -> std::expected<std::filesystem::path, std::string> { return dir / "automatic-migration-backups" / "x"; };

@@ -98,7 +98,7 @@ TEST(BackupCrash, AKilledSafetyBackupIsWrittenAnewAtTheNextStart) {
   const auto folder = vt::testing::test_data_dir(home).parent_path() / "automatic-migration-backups";
   for (const auto& name : names_in(folder)) EXPECT_TRUE(name.starts_with(".vantorine-backup-")) << name;
   auto notice = start();
-  ASSERT_TRUE(notice) << notice.error();
+  ASSERT_TRUE(notice) << notice.error().text;
   ASSERT_TRUE(notice->has_value());
   EXPECT_EQ((*notice)->backup_count, 1u);
   std::vector<std::string> finished;

@@ -58,7 +58,7 @@ TEST(TenantFacts, ProfileCountsAndSummary) {
   s.add_journal_receipt("t1", "e1", "a.pdf", vt::testing::receipt_bytes(1'000));
   s.add_journal_receipt("t1", "e1", "b.pdf", vt::testing::receipt_bytes(24));
   auto summary = load_portable_backup_export_summary(s.store(), s.config(), "t1");
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_TRUE(summary) << summary.error().text;
   EXPECT_EQ(summary->journal_entry_count, 2u);
   EXPECT_EQ(summary->draft_count, 4u);
   EXPECT_EQ(summary->creditor_document_count, 1u);
@@ -70,10 +70,11 @@ TEST(TenantFacts, ProfileCountsAndSummary) {
             R"({"tenantDisplayName":"Muster AG","fiscalYears":[{"fiscalYear)");
 
   s.add_tenant("t2", "Ohne Jahr");
-  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t2").error(), "Sicherungsdatei enthält keine Geschäftsjahre.");
-  EXPECT_EQ(load_backup_tenant_profile(s.db(), "nobody").error(), "Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t2").error().text, "Sicherungsdatei enthält keine Geschäftsjahre.");
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "nobody").error().text,
+            "Sicherungsdatei gehört nicht zum aktiven Mandanten.");
   s.exec("UPDATE local_tenant_fiscal_years SET status = 'reopening' WHERE fiscal_year_id = 'fy-b'");
-  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t1").error(),
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t1").error().text,
             "Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
 }
 
