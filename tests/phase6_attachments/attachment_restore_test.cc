@@ -184,5 +184,23 @@ TEST_F(AttachmentRestore, ConfigurationOtherThanTheFixedOneIsRefused) {
   EXPECT_EQ(r.error().text, "Die Belegsicherheit des Wiederherstellungs-Stagings ist ungültig.");
 }
 
+// A store that cannot answer fails with kind Store and the text it always
+// had; a finding about the receipt stays a refusal.
+TEST_F(AttachmentRestore, StoreFailuresKeepKindStore) {
+  const Bytes pdf = testing::receipt_bytes(100);
+  const auto record = record_for("000000000000000000000000000000a1", PortableAttachmentOwnerKind::JournalEntry, "e1",
+                                 "a.pdf", "application/pdf", pdf);
+  sql::Connection closed;
+  auto unanswered = restore_attachments_from_backup(staged.config(), closed, "t1", record, pdf);
+  ASSERT_FALSE(unanswered);
+  EXPECT_EQ(unanswered.error().kind, FailureKind::Store);
+  EXPECT_EQ(unanswered.error().text, "Die Belegverknüpfung der Sicherung ist ungültig.");
+  ASSERT_TRUE(restore(record, pdf));
+  auto again = restore(record, pdf);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, FailureKind::Refused);
+  EXPECT_EQ(again.error().text, "Die Sicherung enthält einen doppelten Beleg.");
+}
+
 }  // namespace
 }  // namespace vt::attachments
