@@ -73,7 +73,7 @@ void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
           .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     auto written = vt::backup::write_migration_safety_backup(source.store(), source.config(), "tenant-1", backup);
-    if (!written) return state.SkipWithError(written.error().c_str());
+    if (!written) return state.SkipWithError(written.error().text.c_str());
   }
   const double plain_bytes = static_cast<double>(vt::bench::kReceipts * vt::bench::kReceiptBytes);
   vt::CommandRegistry registry;

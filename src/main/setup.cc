@@ -37,7 +37,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // rolled back or rejected here, before anything opens the store. Only an
   // error stops the start; the marker then stays for the next start.
   auto restored = backup::activate_pending_portable_restore(data_dir);
-  if (!restored) return std::unexpected(restored.error());
+  if (!restored) return std::unexpected(std::move(restored.error().text));
   write_restore_outcome_line(static_cast<int>(*restored));
 
   std::optional<LocalStore> store;

@@ -44,10 +44,9 @@ struct RestoredFile {
   std::string stamp;
 };
 
-std::expected<void, std::string> finish_restored_attachment(const PortableAttachmentRecord& record,
-                                                            const AttachmentStoreConfig& config, sql::Connection& db,
-                                                            const std::string& tenant_id, const RestoredFile& file,
-                                                            const KnownPlaintext& sealed_plain) {
+Outcome<void> finish_restored_attachment(const PortableAttachmentRecord& record, const AttachmentStoreConfig& config,
+                                         sql::Connection& db, const std::string& tenant_id, const RestoredFile& file,
+                                         const KnownPlaintext& sealed_plain) {
   // The staged file must open under the row just written before it becomes
   // the blob. Its plaintext is checked against the row's SHA-256 through the
   // bytes that were sealed: opened bytes equal to them have their digest.
@@ -72,7 +71,7 @@ std::expected<void, std::string> finish_restored_attachment(const PortableAttach
     return std::unexpected(kNotFinishedText);
 
   auto tx = begin_attachment_transaction(db);
-  if (!tx) return std::unexpected(kNotFinishedText);
+  if (!tx) return std::unexpected(Failure::store(kNotFinishedText));
   const bool creditor = is_creditor(record);
   auto updated = sql::execute(
       db,
@@ -83,7 +82,8 @@ std::expected<void, std::string> finish_restored_attachment(const PortableAttach
                  "WHERE attachment_id = ?2 AND tenant_id = ?3 AND journal_entry_id = ?4 AND blob_id = ?5 "
                  "AND storage_status = 'staged'",
       file.stamp, record.attachment_id, tenant_id, record.owner_id, file.blob_id);
-  if (!updated || db.changes() != 1) return std::unexpected(kNotFinishedText);
+  if (!updated) return std::unexpected(Failure::store(kNotFinishedText));
+  if (db.changes() != 1) return std::unexpected(kNotFinishedText);
   const std::string audit_id = new_attachment_identifier();
   auto audited = sql::execute(
       db,
@@ -94,7 +94,7 @@ std::expected<void, std::string> finish_restored_attachment(const PortableAttach
                  "(id, tenant_id, entry_id, actor_id, event_type, details, occurred_at) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
       audit_id, tenant_id, record.owner_id, kRestoreActor, kRehydratedEvent, record.attachment_id, file.stamp);
-  if (!audited || !tx->commit()) return std::unexpected(kNotFinishedText);
+  if (!audited || !tx->commit()) return std::unexpected(Failure::store(kNotFinishedText));
   return {};
 }
 
@@ -105,7 +105,7 @@ sql::Result<bool> creditor_document_exists(sql::Connection& db, std::string_view
   auto found = sql::query_int64(
       db, "SELECT EXISTS(SELECT 1 FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2)",
       tenant_id, document_id);
-  if (!found) return std::unexpected(found.error());
+  if (!found) return std::unexpected(std::move(found.error()));
   return *found != 0;
 }
 
@@ -113,7 +113,7 @@ sql::Result<bool> journal_entry_exists(sql::Connection& db, std::string_view ten
   auto found = sql::query_int64(
       db, "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND id = ?2)",
       tenant_id, entry_id);
-  if (!found) return std::unexpected(found.error());
+  if (!found) return std::unexpected(std::move(found.error()));
   return *found != 0;
 }
 
@@ -126,20 +126,20 @@ sql::Result<bool> attachment_id_exists(sql::Connection& db, std::string_view ten
                                 "UNION ALL SELECT attachment_id FROM local_journal_entry_attachments "
                                 "WHERE tenant_id = ?1 AND attachment_id = ?2))",
                                 tenant_id, attachment_id);
-  if (!found) return std::unexpected(found.error());
+  if (!found) return std::unexpected(std::move(found.error()));
   return *found != 0;
 }
 
 namespace {
 
-std::expected<void, std::string> restore_one(const AttachmentStoreConfig& config, sql::Connection& db,
-                                             std::string_view tenant_id_in, const PortableAttachmentRecord& record,
-                                             ByteView bytes, const std::array<std::uint8_t, 32>* known_sha256) {
+Outcome<void> restore_one(const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id_in,
+                          const PortableAttachmentRecord& record, ByteView bytes,
+                          const std::array<std::uint8_t, 32>* known_sha256) {
   const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_in));
   if (tenant_id.empty()) return std::unexpected(kTenantMissingText);
   if (!validate_attachment_store_config(config)) return std::unexpected(kConfigInvalidText);
   if (auto valid = backup::validate_portable_attachment_records({record}, nullptr); !valid)
-    return std::unexpected(valid.error());
+    return std::unexpected(std::move(valid.error()));
   if (bytes.empty() || bytes.size() > kMaxReceiptBytes) return std::unexpected(kInvalidReceiptText);
   auto media_type = detect_attachment_media_type(bytes);
   if (!media_type) return std::unexpected(kInvalidReceiptText);
@@ -156,10 +156,10 @@ std::expected<void, std::string> restore_one(const AttachmentStoreConfig& config
   const bool creditor = is_creditor(record);
   auto owner = creditor ? creditor_document_exists(db, tenant_id, record.owner_id)
                         : journal_entry_exists(db, tenant_id, record.owner_id);
-  if (!owner) return std::unexpected(kOwnerQueryText);
+  if (!owner) return std::unexpected(Failure::store(kOwnerQueryText));
   if (!*owner) return std::unexpected(kOwnerMissingText);
   auto taken = attachment_id_exists(db, tenant_id, record.attachment_id);
-  if (!taken) return std::unexpected(kIdQueryText);
+  if (!taken) return std::unexpected(Failure::store(kIdQueryText));
   if (*taken) return std::unexpected(kDuplicateText);
 
   if (!ensure_attachment_store_directories(config.root)) return std::unexpected(kStorageText);
@@ -207,7 +207,7 @@ std::expected<void, std::string> restore_one(const AttachmentStoreConfig& config
       blob(ByteView{sealed->sha256.data(), sealed->sha256.size()}), file.stamp);
   if (!inserted || db.changes() != 1) {
     (void)remove_file_ignoring_missing(file.staging);
-    return std::unexpected(kNotStoredText);
+    return std::unexpected(inserted ? Failure::refused(kNotStoredText) : Failure::store(kNotStoredText));
   }
 
   if (auto finished = finish_restored_attachment(record, config, db, tenant_id, file, KnownPlaintext{bytes, digest});
@@ -226,18 +226,15 @@ std::expected<void, std::string> restore_one(const AttachmentStoreConfig& config
 
 }  // namespace
 
-std::expected<void, std::string> restore_attachments_from_backup(const AttachmentStoreConfig& config,
-                                                                 sql::Connection& db, std::string_view tenant_id,
-                                                                 const PortableAttachmentRecord& record,
-                                                                 ByteView bytes) {
+Outcome<void> restore_attachments_from_backup(const AttachmentStoreConfig& config, sql::Connection& db,
+                                              std::string_view tenant_id, const PortableAttachmentRecord& record,
+                                              ByteView bytes) {
   return restore_one(config, db, tenant_id, record, bytes, nullptr);
 }
 
-std::expected<void, std::string> restore_attachments_from_backup(const AttachmentStoreConfig& config,
-                                                                 sql::Connection& db, std::string_view tenant_id,
-                                                                 const PortableAttachmentRecord& record,
-                                                                 ByteView bytes,
-                                                                 const std::array<std::uint8_t, 32>& bytes_sha256) {
+Outcome<void> restore_attachments_from_backup(const AttachmentStoreConfig& config, sql::Connection& db,
+                                              std::string_view tenant_id, const PortableAttachmentRecord& record,
+                                              ByteView bytes, const std::array<std::uint8_t, 32>& bytes_sha256) {
   return restore_one(config, db, tenant_id, record, bytes, &bytes_sha256);
 }
 

@@ -12,6 +12,7 @@
 
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/attachment_records.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::attachments {
@@ -19,17 +20,15 @@ namespace vt::attachments {
 // Restores one receipt whose bytes the caller has checked against the
 // backup's manifest. On failure nothing of this receipt remains but the
 // tenant's master key and the store's folders.
-std::expected<void, std::string> restore_attachments_from_backup(const AttachmentStoreConfig& config,
-                                                                 sql::Connection& db, std::string_view tenant_id,
-                                                                 const backup::PortableAttachmentRecord& record,
-                                                                 ByteView bytes);
+Outcome<void> restore_attachments_from_backup(const AttachmentStoreConfig& config, sql::Connection& db,
+                                              std::string_view tenant_id,
+                                              const backup::PortableAttachmentRecord& record, ByteView bytes);
 // The same for bytes whose SHA-256 the caller computed while reading them:
 // that digest is compared with the record and stored, with no second pass.
-std::expected<void, std::string> restore_attachments_from_backup(const AttachmentStoreConfig& config,
-                                                                 sql::Connection& db, std::string_view tenant_id,
-                                                                 const backup::PortableAttachmentRecord& record,
-                                                                 ByteView bytes,
-                                                                 const std::array<std::uint8_t, 32>& bytes_sha256);
+Outcome<void> restore_attachments_from_backup(const AttachmentStoreConfig& config, sql::Connection& db,
+                                              std::string_view tenant_id,
+                                              const backup::PortableAttachmentRecord& record, ByteView bytes,
+                                              const std::array<std::uint8_t, 32>& bytes_sha256);
 
 // One SELECT EXISTS each.
 sql::Result<bool> creditor_document_exists(sql::Connection& db, std::string_view tenant_id,

@@ -44,8 +44,7 @@ ManifestEntryLookup manifest_entry_lookup(const std::vector<PortableBackupFileDi
   return lookup;
 }
 
-std::expected<std::string, std::string> portable_attachment_path(std::string_view attachment_id,
-                                                                 std::string_view original_file_name) {
+Outcome<std::string> portable_attachment_path(std::string_view attachment_id, std::string_view original_file_name) {
   bool id_ok = attachment_id.size() == 32;
   for (char c : attachment_id)
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) id_ok = false;
@@ -55,15 +54,15 @@ std::expected<std::string, std::string> portable_attachment_path(std::string_vie
   return path;
 }
 
-std::expected<void, std::string> validate_portable_attachment_records(
-    const std::vector<PortableAttachmentRecord>& records, const ManifestEntryLookup* lookup) {
+Outcome<void> validate_portable_attachment_records(const std::vector<PortableAttachmentRecord>& records,
+                                                   const ManifestEntryLookup* lookup) {
   std::unordered_set<std::string_view> ids;
   std::unordered_set<std::string_view> paths;
   ids.reserve(records.size());
   paths.reserve(records.size());
   for (const auto& r : records) {
     auto expected_path = portable_attachment_path(r.attachment_id, r.original_file_name);
-    if (!expected_path) return std::unexpected(expected_path.error());
+    if (!expected_path) return std::unexpected(std::move(expected_path.error()));
     if (r.relative_path != *expected_path || r.plaintext_size < 1 || r.plaintext_size > kMaxEntryBytes ||
         !is_lower_sha256_hex(r.sha256) || !allowed_media_type(r.media_type))
       return std::unexpected(std::string(kInvalidRecord));
@@ -82,8 +81,7 @@ std::expected<void, std::string> validate_portable_attachment_records(
   return {};
 }
 
-std::expected<std::vector<PortableAttachmentRecord>, std::string> read_portable_attachment_records(
-    std::string_view bytes) {
+Outcome<std::vector<PortableAttachmentRecord>> read_portable_attachment_records(std::string_view bytes) {
   const std::string unreadable = "Sicherungsdatei beschädigt – die Belegliste ist ungültig.";
   auto parsed = json::parse(bytes);
   if (!parsed) return std::unexpected(unreadable);
@@ -96,7 +94,8 @@ std::expected<std::vector<PortableAttachmentRecord>, std::string> read_portable_
     if (!r) return std::unexpected(unreadable);
     records.push_back(std::move(*r));
   }
-  if (auto ok = validate_portable_attachment_records(records, nullptr); !ok) return std::unexpected(ok.error());
+  if (auto ok = validate_portable_attachment_records(records, nullptr); !ok)
+    return std::unexpected(std::move(ok.error()));
   return records;
 }
 
@@ -113,8 +112,7 @@ nlohmann::ordered_json portable_attachment_record_json(const PortableAttachmentR
   return j;
 }
 
-std::expected<std::string, std::string> encode_portable_attachment_records(
-    const std::vector<PortableAttachmentRecord>& records) {
+Outcome<std::string> encode_portable_attachment_records(const std::vector<PortableAttachmentRecord>& records) {
   nlohmann::ordered_json j = nlohmann::ordered_json::array();
   for (const auto& r : records) j.push_back(portable_attachment_record_json(r));
   try {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "portable_backup/backup_format.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
@@ -42,18 +43,15 @@ struct PortableAttachmentFile {
 using ManifestEntryLookup = std::map<std::string, PortableBackupFileDigest, std::less<>>;
 ManifestEntryLookup manifest_entry_lookup(const std::vector<PortableBackupFileDigest>& entries);
 
-std::expected<std::string, std::string> portable_attachment_path(std::string_view attachment_id,
-                                                                 std::string_view original_file_name);
+Outcome<std::string> portable_attachment_path(std::string_view attachment_id, std::string_view original_file_name);
 
-std::expected<void, std::string> validate_portable_attachment_records(
-    const std::vector<PortableAttachmentRecord>& records, const ManifestEntryLookup* lookup);
+Outcome<void> validate_portable_attachment_records(const std::vector<PortableAttachmentRecord>& records,
+                                                   const ManifestEntryLookup* lookup);
 
-std::expected<std::vector<PortableAttachmentRecord>, std::string> read_portable_attachment_records(
-    std::string_view bytes);
+Outcome<std::vector<PortableAttachmentRecord>> read_portable_attachment_records(std::string_view bytes);
 
 nlohmann::ordered_json portable_attachment_record_json(const PortableAttachmentRecord& record);
 // "[" records "]" without white space; fails only on text that is not UTF-8.
-std::expected<std::string, std::string> encode_portable_attachment_records(
-    const std::vector<PortableAttachmentRecord>& records);
+Outcome<std::string> encode_portable_attachment_records(const std::vector<PortableAttachmentRecord>& records);
 
 }  // namespace vt::backup

@@ -18,14 +18,13 @@ std::string default_backup_file_name(std::string_view tenant_display_name) {
   return sanitize_file_name_component(tenant_display_name, utc_date_text(now()));
 }
 
-std::expected<Json, Failure> create_local_portable_backup(AppHandle& app, AppState& state,
-                                                          CreateLocalPortableBackupInput request) {
+Outcome<Json> create_local_portable_backup(AppHandle& app, AppState& state, CreateLocalPortableBackupInput request) {
   if (!request.acknowledge_unencrypted) return std::unexpected(Failure(kAcknowledgeUnencryptedText));
   struct Chosen {
     std::string tenant_id;
     std::string display_name;
   };
-  auto before = with_session(state, kBackupRequirement, [](Session& session) -> std::expected<Chosen, Failure> {
+  auto before = with_session(state, kBackupRequirement, [](Session& session) -> Outcome<Chosen> {
     return Chosen{session.tenant_id(), session.workspace.tenant().display_name};
   });
   if (!before) return std::unexpected(std::move(before.error()));
@@ -45,20 +44,20 @@ std::expected<Json, Failure> create_local_portable_backup(AppHandle& app, AppSta
   if (!is_absolute_path(chosen.path) || !has_extension(chosen.path, kBackupExtension))
     return std::unexpected(Failure(kBackupExtensionText));
   const std::string operation_id = new_uuid_v4();
-  return with_session(state, kBackupRequirement, [&](Session& session) -> std::expected<Json, Failure> {
+  return with_session(state, kBackupRequirement, [&](Session& session) -> Outcome<Json> {
     // The workspace may have changed while the dialog was open.
     if (session.tenant_id() != before->tenant_id) return std::unexpected(Failure(kTenantChangedText));
     const auto config = attachments::configure_attachment_store(session.store.data_dir);
     auto summary = write_portable_backup(session.store, config, session.tenant_id(), chosen.path, {&app, operation_id});
-    if (!summary) return std::unexpected(Failure(std::move(summary.error())));
+    if (!summary) return std::unexpected(std::move(summary.error()));
     return Json(export_summary_json(*summary));
   });
 }
 
-std::expected<Json, Failure> get_local_portable_backup_export_summary(Session& session) {
+Outcome<Json> get_local_portable_backup_export_summary(Session& session) {
   const auto config = attachments::configure_attachment_store(session.store.data_dir);
   auto summary = load_portable_backup_export_summary(session.store, config, session.tenant_id());
-  if (!summary) return std::unexpected(Failure(std::move(summary.error())));
+  if (!summary) return std::unexpected(std::move(summary.error()));
   return Json(export_summary_json(*summary));
 }
 

@@ -45,9 +45,8 @@ struct CreateLocalPortableBackupInput {
 std::string default_backup_file_name(std::string_view tenant_display_name);
 
 // The summary of the written file, null after a cancelled dialog, or a text.
-std::expected<Json, Failure> create_local_portable_backup(AppHandle& app, AppState& state,
-                                                          CreateLocalPortableBackupInput request);
-std::expected<Json, Failure> get_local_portable_backup_export_summary(Session& session);
+Outcome<Json> create_local_portable_backup(AppHandle& app, AppState& state, CreateLocalPortableBackupInput request);
+Outcome<Json> get_local_portable_backup_export_summary(Session& session);
 
 // "Lokale Datenbank ist gesperrt." for a store lock left unusable.
 std::string local_database_locked_error();

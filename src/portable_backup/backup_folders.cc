@@ -8,7 +8,7 @@
 
 namespace vt::backup {
 
-std::expected<std::filesystem::path, std::string> require_local_data_directory(const std::filesystem::path& data_dir) {
+Outcome<std::filesystem::path> require_local_data_directory(const std::filesystem::path& data_dir) {
   if (!is_absolute_path(data_dir)) return std::unexpected(std::string(kDataDirectoryUnavailableText));
   std::filesystem::path dir = data_dir.lexically_normal();
   if (dir.filename().empty()) dir = dir.parent_path();  // a trailing separator
@@ -17,7 +17,7 @@ std::expected<std::filesystem::path, std::string> require_local_data_directory(c
   return dir.parent_path();
 }
 
-std::expected<bool, std::string> require_plain_directory(const std::filesystem::path& folder) {
+Outcome<bool> require_plain_directory(const std::filesystem::path& folder) {
   struct stat st{};
   if (::lstat(folder.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;

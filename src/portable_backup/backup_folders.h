@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "shared/failure.h"
+
 namespace vt::backup {
 
 inline constexpr const char* kDataDirectoryUnavailableText = "Der lokale Datenordner ist nicht verfügbar.";
@@ -15,11 +17,11 @@ inline constexpr const char* kRestoreFolderInvalidText = "Der Wiederherstellungs
 
 // The parent of an absolute data directory that has at least one component
 // after the root. Pure path work.
-std::expected<std::filesystem::path, std::string> require_local_data_directory(const std::filesystem::path& data_dir);
+Outcome<std::filesystem::path> require_local_data_directory(const std::filesystem::path& data_dir);
 
 // Looks at the entry itself (links not followed): false when nothing is
 // there, true for a directory, an error text for a link, a file or a failed
 // inspection.
-std::expected<bool, std::string> require_plain_directory(const std::filesystem::path& folder);
+Outcome<bool> require_plain_directory(const std::filesystem::path& folder);
 
 }  // namespace vt::backup

@@ -137,7 +137,7 @@ bool ascii_path(std::string_view path, bool& refused) {
 
 }  // namespace
 
-std::expected<void, std::string> validate_archive_entry_path(std::string_view path) {
+Outcome<void> validate_archive_entry_path(std::string_view path) {
   const auto unsafe = [] { return std::unexpected(std::string(kUnsafePathText)); };
   if (path.empty() || path.size() > 512 || path.front() == '/' || path.front() == '\\') return unsafe();
   // The listing of every receipt's reopen runs this for each entry: an ASCII
@@ -168,8 +168,8 @@ std::expected<void, std::string> validate_archive_entry_path(std::string_view pa
   return std::unexpected(std::string(kUnsupportedPathText));
 }
 
-std::expected<void, std::string> check_manifest_entries(
-    const std::vector<std::pair<std::string, std::uint64_t>>& entries, const EntryLimits& limits) {
+Outcome<void> check_manifest_entries(const std::vector<std::pair<std::string, std::uint64_t>>& entries,
+                                     const EntryLimits& limits) {
   if (entries.size() > limits.most_entries) return std::unexpected(std::string(kTooManyEntriesText));
   std::unordered_set<std::string_view> seen;
   seen.reserve(entries.size());
@@ -197,7 +197,7 @@ bool is_lower_sha256_hex(std::string_view text) {
   return true;
 }
 
-std::expected<void, std::string> validate_portable_backup_manifest(const PortableBackupManifest& m) {
+Outcome<void> validate_portable_backup_manifest(const PortableBackupManifest& m) {
   if (m.format != kBackupFormat) return std::unexpected(std::string("Sicherungsdatei hat kein unterstütztes Format"));
   if (m.format_version != kBackupFormatVersion)
     return std::unexpected(std::string("Sicherungsdatei hat eine nicht unterstützte Version"));
@@ -213,15 +213,15 @@ std::expected<void, std::string> validate_portable_backup_manifest(const Portabl
   return {};
 }
 
-std::expected<PortableBackupManifest, std::string> read_portable_backup_manifest(std::string_view bytes) {
+Outcome<PortableBackupManifest> read_portable_backup_manifest(std::string_view bytes) {
   auto m = parse_manifest(bytes);
   if (!m) return std::unexpected(std::string("Sicherungsdatei beschädigt – das Manifest ist ungültig"));
-  if (auto ok = validate_portable_backup_manifest(*m); !ok) return std::unexpected(ok.error());
+  if (auto ok = validate_portable_backup_manifest(*m); !ok) return std::unexpected(std::move(ok.error()));
   return std::move(*m);
 }
 
-std::expected<std::string, std::string> encode_portable_backup_manifest(const PortableBackupManifest& m) {
-  if (auto ok = validate_portable_backup_manifest(m); !ok) return std::unexpected(ok.error());
+Outcome<std::string> encode_portable_backup_manifest(const PortableBackupManifest& m) {
+  if (auto ok = validate_portable_backup_manifest(m); !ok) return std::unexpected(std::move(ok.error()));
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["format"] = m.format;
   j["formatVersion"] = m.format_version;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shared/bytes.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
@@ -83,24 +84,24 @@ bool is_safe_path_component(std::string_view component);
 // The rule every entry name passes (1..512 bytes, safe components, and one of
 // the shapes "manifest.json", "snapshot.sqlite", "attachments.json" or
 // "attachments/<component>/<component>").
-std::expected<void, std::string> validate_archive_entry_path(std::string_view path);
+Outcome<void> validate_archive_entry_path(std::string_view path);
 
 // Entry count, then per entry: path rule, entry size, running total, repeated
 // path. The texts carry no full stop.
-std::expected<void, std::string> check_manifest_entries(
-    const std::vector<std::pair<std::string, std::uint64_t>>& entries, const EntryLimits& limits);
+Outcome<void> check_manifest_entries(const std::vector<std::pair<std::string, std::uint64_t>>& entries,
+                                     const EntryLimits& limits);
 
 // Equal length and, position by position, equal fields.
 bool same_portable_fiscal_years(const std::vector<PortableBackupFiscalYear>& a,
                                 const std::vector<PortableBackupFiscalYear>& b);
 
 // Format, version, non-blank texts, the entry checks, the digests' form.
-std::expected<void, std::string> validate_portable_backup_manifest(const PortableBackupManifest& manifest);
+Outcome<void> validate_portable_backup_manifest(const PortableBackupManifest& manifest);
 // Strict reading (object or array form, every key exactly once, no other),
 // then validate_portable_backup_manifest.
-std::expected<PortableBackupManifest, std::string> read_portable_backup_manifest(std::string_view bytes);
+Outcome<PortableBackupManifest> read_portable_backup_manifest(std::string_view bytes);
 // Validates, then writes the compact JSON.
-std::expected<std::string, std::string> encode_portable_backup_manifest(const PortableBackupManifest& manifest);
+Outcome<std::string> encode_portable_backup_manifest(const PortableBackupManifest& manifest);
 
 // The record as a compact JSON object (keys in field order).
 nlohmann::ordered_json portable_fiscal_year_json(const PortableBackupFiscalYear& year);

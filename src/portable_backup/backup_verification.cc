@@ -23,7 +23,7 @@
 namespace vt::backup {
 namespace {
 
-using U = std::unexpected<std::string>;
+using U = std::unexpected<Failure>;
 
 constexpr const char* kUnsupportedEntryText = "Sicherungsdatei enthält einen nicht unterstützten Archiv-Eintrag.";
 
@@ -175,8 +175,7 @@ std::filesystem::path temporary_folder() {
 
 }  // namespace
 
-std::expected<BackupArchive, std::string> BackupArchive::open(const std::filesystem::path& path,
-                                                              Consistency consistency) {
+Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Consistency consistency) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return U("Die Sicherungsdatei konnte nicht geöffnet werden.");
   struct stat st{};
@@ -213,7 +212,7 @@ BackupArchive::~BackupArchive() {
   if (archive_) zip_discard(archive_);
 }
 
-std::expected<BackupListing, std::string> read_backup_listing(zip_t* archive, const EntryLimits& limits) {
+Outcome<BackupListing> read_backup_listing(zip_t* archive, const EntryLimits& limits) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
   if (static_cast<std::uint64_t>(count) > limits.most_entries) return U("Sicherungsdatei enthält zu viele Einträge.");
@@ -234,12 +233,12 @@ std::expected<BackupListing, std::string> read_backup_listing(zip_t* archive, co
     if (unsupported_entry(archive, i, st)) return U(kUnsupportedEntryText);
     listing.emplace_back(st.name, st.size);
   }
-  if (auto ok = check_manifest_entries(listing, limits); !ok) return U(ok.error());
+  if (auto ok = check_manifest_entries(listing, limits); !ok) return U(std::move(ok.error()));
   return listing;
 }
 
-std::expected<void, std::string> match_backup_listing(const std::vector<PortableBackupFileDigest>& entries,
-                                                      const std::set<std::string, std::less<>>& listing_names) {
+Outcome<void> match_backup_listing(const std::vector<PortableBackupFileDigest>& entries,
+                                   const std::set<std::string, std::less<>>& listing_names) {
   for (const auto& e : entries)
     if (e.relative_path == kManifestEntry)
       return U("Sicherungsdatei beschädigt – manifest.json darf nicht sich selbst enthalten.");
@@ -255,8 +254,8 @@ std::expected<void, std::string> match_backup_listing(const std::vector<Portable
   return {};
 }
 
-std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, std::string_view name, bool keep,
-                                                                std::uint64_t& running_total) {
+Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view name, bool keep,
+                                             std::uint64_t& running_total) {
   const std::string missing = "Sicherungsdatei beschädigt – " + std::string(name) + " fehlt.";
   const std::string name_text(name);
   zip_int64_t index = zip_name_locate(archive, name_text.c_str(), 0);
@@ -308,8 +307,7 @@ std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, 
   return out;
 }
 
-std::expected<PortableBackupExportSummary, std::string> verify_snapshot_entry(ByteView bytes,
-                                                                              const std::string& tenant_id) {
+Outcome<PortableBackupExportSummary> verify_snapshot_entry(ByteView bytes, const std::string& tenant_id) {
   if (!has_sqlite_header(bytes)) return U("Sicherungsdatei beschädigt – snapshot.sqlite ist nicht lesbar.");
   const auto path = temporary_folder() / ("vantorine-vtbackup-preflight-" + new_uuid_v4() + ".sqlite");
   const std::string unwritable = "Die Sicherungsdatei konnte nicht geprüft werden.";
@@ -321,36 +319,36 @@ std::expected<PortableBackupExportSummary, std::string> verify_snapshot_entry(By
     ~Remove() { remove_file_quietly(p); }
   } remove{path};
   if (!write_all(file->get(), bytes) || ::fsync(file->get()) != 0 || !file->reset()) return U(unwritable);
-  if (auto ok = verify_portable_snapshot_file(path, tenant_id); !ok) return U(ok.error());
+  if (auto ok = verify_portable_snapshot_file(path, tenant_id); !ok) return U(std::move(ok.error()));
   return read_backup_tenant_facts(path, tenant_id);
 }
 
-std::expected<PortableBackupExportSummary, std::string> verify_portable_backup_file(const std::filesystem::path& path,
-                                                                                    std::string_view tenant_id_text) {
+Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::filesystem::path& path,
+                                                                 std::string_view tenant_id_text) {
   const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_text));
   if (tenant_id.empty()) return U("Der Mandant für die Sicherungsprüfung fehlt.");
   auto archive = BackupArchive::open(path);
-  if (!archive) return U(archive.error());
+  if (!archive) return U(std::move(archive.error()));
   zip_t* za = archive->get();
   auto listing = read_backup_listing(za, kBackupEntryLimits);
-  if (!listing) return U(listing.error());
+  if (!listing) return U(std::move(listing.error()));
   std::set<std::string, std::less<>> names;
   for (const auto& [name, size] : *listing) names.insert(name);
   if (!names.contains(kManifestEntry)) return U("Sicherungsdatei beschädigt – manifest.json fehlt.");
   std::uint64_t total = 0;
   auto manifest_entry = hash_backup_entry(za, kManifestEntry, true, total);
-  if (!manifest_entry) return U(manifest_entry.error());
+  if (!manifest_entry) return U(std::move(manifest_entry.error()));
   if (manifest_entry->size > kMaxJsonEntryBytes) return U("Sicherungsdatei beschädigt – das Manifest ist zu gross.");
   auto manifest = read_portable_backup_manifest(as_chars(manifest_entry->bytes));
-  if (!manifest) return U(manifest.error());
-  if (auto ok = match_backup_listing(manifest->entries, names); !ok) return U(ok.error());
+  if (!manifest) return U(std::move(manifest.error()));
+  if (auto ok = match_backup_listing(manifest->entries, names); !ok) return U(std::move(ok.error()));
   auto list_entry = hash_backup_entry(za, kAttachmentsEntry, true, total);
-  if (!list_entry) return U(list_entry.error());
+  if (!list_entry) return U(std::move(list_entry.error()));
   if (list_entry->size > kMaxJsonEntryBytes) return U("Sicherungsdatei beschädigt – die Belegliste ist zu gross.");
   auto records = read_portable_attachment_records(as_chars(list_entry->bytes));
-  if (!records) return U(records.error());
+  if (!records) return U(std::move(records.error()));
   const auto lookup = manifest_entry_lookup(manifest->entries);
-  if (auto ok = validate_portable_attachment_records(*records, &lookup); !ok) return U(ok.error());
+  if (auto ok = validate_portable_attachment_records(*records, &lookup); !ok) return U(std::move(ok.error()));
   {
     std::set<std::string_view> record_paths;
     for (const auto& r : *records) record_paths.insert(r.relative_path);
@@ -368,7 +366,7 @@ std::expected<PortableBackupExportSummary, std::string> verify_portable_backup_f
     if (name == kManifestEntry || name == kAttachmentsEntry) continue;
     const bool is_snapshot = name == kSnapshotEntry;
     auto entry = hash_backup_entry(za, name, is_snapshot, total);
-    if (!entry) return U(entry.error());
+    if (!entry) return U(std::move(entry.error()));
     if (is_snapshot) snapshot = std::move(entry->bytes);
     entry->bytes.clear();
     read_entries.emplace(name, std::move(*entry));
@@ -379,7 +377,7 @@ std::expected<PortableBackupExportSummary, std::string> verify_portable_backup_f
       return U("Sicherungsdatei beschädigt – Prüfsumme für " + e.relative_path + " stimmt nicht");
   }
   auto facts = verify_snapshot_entry(snapshot, tenant_id);
-  if (!facts) return U(facts.error());
+  if (!facts) return U(std::move(facts.error()));
   if (manifest->tenant_id != tenant_id || manifest->tenant_display_name != facts->tenant_display_name ||
       !same_portable_fiscal_years(manifest->fiscal_years, facts->fiscal_years))
     return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
@@ -388,20 +386,20 @@ std::expected<PortableBackupExportSummary, std::string> verify_portable_backup_f
   return facts;
 }
 
-std::expected<BackupCreationInfo, std::string> read_portable_backup_creation_info(const std::filesystem::path& path) {
+Outcome<BackupCreationInfo> read_portable_backup_creation_info(const std::filesystem::path& path) {
   auto archive = BackupArchive::open(path);
-  if (!archive) return U(archive.error());
+  if (!archive) return U(std::move(archive.error()));
   auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
-  if (!listing) return U(listing.error());
+  if (!listing) return U(std::move(listing.error()));
   bool has_manifest = false;
   for (const auto& [name, size] : *listing)
     if (name == kManifestEntry) has_manifest = true;
   if (!has_manifest) return U("Sicherungsdatei beschädigt – manifest.json fehlt.");
   std::uint64_t total = 0;
   auto entry = hash_backup_entry(archive->get(), kManifestEntry, true, total);
-  if (!entry) return U(entry.error());
+  if (!entry) return U(std::move(entry.error()));
   auto manifest = read_portable_backup_manifest(as_chars(entry->bytes));
-  if (!manifest) return U(manifest.error());
+  if (!manifest) return U(std::move(manifest.error()));
   return BackupCreationInfo{manifest->created_at, manifest->application_version};
 }
 

@@ -19,6 +19,7 @@
 #include "portable_backup/backup_format.h"
 #include "portable_backup/tenant_facts.h"
 #include "shared/bytes.h"
+#include "shared/failure.h"
 
 typedef struct zip zip_t;
 
@@ -34,24 +35,23 @@ struct HashedBackupEntry {
   std::array<std::uint8_t, 32> sha256_raw{};  // the same digest as 32 bytes
 };
 
-std::expected<PortableBackupExportSummary, std::string> verify_portable_backup_file(const std::filesystem::path& path,
-                                                                                    std::string_view tenant_id);
+Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::filesystem::path& path,
+                                                                 std::string_view tenant_id);
 
-std::expected<BackupListing, std::string> read_backup_listing(zip_t* archive, const EntryLimits& limits);
-std::expected<void, std::string> match_backup_listing(const std::vector<PortableBackupFileDigest>& manifest_entries,
-                                                      const std::set<std::string, std::less<>>& listing_names);
-std::expected<HashedBackupEntry, std::string> hash_backup_entry(zip_t* archive, std::string_view name, bool keep,
-                                                                std::uint64_t& running_total);
+Outcome<BackupListing> read_backup_listing(zip_t* archive, const EntryLimits& limits);
+Outcome<void> match_backup_listing(const std::vector<PortableBackupFileDigest>& manifest_entries,
+                                   const std::set<std::string, std::less<>>& listing_names);
+Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view name, bool keep,
+                                             std::uint64_t& running_total);
 // Writes the bytes to a check file in the temporary folder, checks it and
 // reads the tenant's facts from it.
-std::expected<PortableBackupExportSummary, std::string> verify_snapshot_entry(ByteView bytes,
-                                                                              const std::string& tenant_id);
+Outcome<PortableBackupExportSummary> verify_snapshot_entry(ByteView bytes, const std::string& tenant_id);
 
 struct BackupCreationInfo {
   std::string created_at;
   std::string application_version;
 };
-std::expected<BackupCreationInfo, std::string> read_portable_backup_creation_info(const std::filesystem::path& path);
+Outcome<BackupCreationInfo> read_portable_backup_creation_info(const std::filesystem::path& path);
 
 // An open archive; closed when dropped.
 class BackupArchive {
@@ -61,8 +61,7 @@ class BackupArchive {
   // directory is read; the reopen for one receipt, which then reads that
   // entry's own header and data and compares them with the manifest.
   enum class Consistency { Checked, Plain };
-  static std::expected<BackupArchive, std::string> open(const std::filesystem::path& path,
-                                                        Consistency consistency = Consistency::Checked);
+  static Outcome<BackupArchive> open(const std::filesystem::path& path, Consistency consistency = Consistency::Checked);
   BackupArchive(BackupArchive&& o) noexcept : archive_(std::exchange(o.archive_, nullptr)) {}
   BackupArchive& operator=(BackupArchive&&) = delete;
   BackupArchive(const BackupArchive&) = delete;

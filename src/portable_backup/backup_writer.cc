@@ -18,7 +18,7 @@
 namespace vt::backup {
 namespace {
 
-using U = std::unexpected<std::string>;
+using U = std::unexpected<Failure>;
 
 constexpr const char* kAttachmentsMessage = "Originalbelege werden in die Sicherung aufgenommen.";
 
@@ -32,26 +32,23 @@ struct Facts {
 };
 
 // Steps 12 and 13: the zip on the new temporary file.
-std::expected<void, std::string> write_backup_zip(const BackupTargetPaths& paths,
-                                                  const std::vector<PortableAttachmentFile>& receipts,
-                                                  const std::string& attachments_json,
-                                                  const std::optional<BackupProgressTarget>& progress,
-                                                  std::uint64_t total_bytes, const std::string& tenant_id,
-                                                  const PortableBackupExportSummary& facts) {
+Outcome<void> write_backup_zip(const BackupTargetPaths& paths, const std::vector<PortableAttachmentFile>& receipts,
+                               const std::string& attachments_json, const std::optional<BackupProgressTarget>& progress,
+                               std::uint64_t total_bytes, const std::string& tenant_id,
+                               const PortableBackupExportSummary& facts) {
   auto file = create_exclusive_file(paths.partial_path);
   if (!file) return U("Die Sicherungsdatei konnte nicht angelegt werden.");
   auto zip = BackupZipWriter::start(file->get());
-  if (!zip) return U(zip.error());
+  if (!zip) return U(std::move(zip.error()));
   // The counters outlive the queueing: the entries are streamed by finish().
   const std::uint64_t n = receipts.size();
   std::uint64_t done_items = 0;
   std::uint64_t done_bytes = 0;
-  auto queued = [&]() -> std::expected<void, std::string> {
+  auto queued = [&]() -> Outcome<void> {
     if (auto ok = zip->add_snapshot_entry(paths.snapshot_path); !ok) return ok;
     if (auto ok = zip->add_bytes_entry(std::string(kAttachmentsEntry), as_bytes(attachments_json)); !ok) return ok;
     for (const auto& receipt : receipts) {
-      auto on_done = [&, size = receipt.record.plaintext_size](const PortableBackupFileDigest&)
-          -> std::expected<void, std::string> {
+      auto on_done = [&, size = receipt.record.plaintext_size](const PortableBackupFileDigest&) -> Outcome<void> {
         if (size > std::numeric_limits<std::uint64_t>::max() - done_bytes) return U(kBackupTooLargeText);
         done_bytes += size;
         ++done_items;
@@ -61,45 +58,45 @@ std::expected<void, std::string> write_backup_zip(const BackupTargetPaths& paths
       };
       if (auto ok = zip->add_bytes_entry(receipt.record.relative_path, receipt.bytes, on_done); !ok) return ok;
     }
-    return zip->add_manifest_entry(
-        [&](const std::vector<PortableBackupFileDigest>& digests) -> std::expected<std::string, std::string> {
-          PortableBackupManifest manifest;
-          manifest.format = std::string(kBackupFormat);
-          manifest.format_version = kBackupFormatVersion;
-          manifest.created_at = attachments::rfc3339_utc_now();
-          manifest.application_version = std::string(kBackupApplicationVersion);
-          manifest.tenant_id = tenant_id;
-          manifest.tenant_display_name = facts.tenant_display_name;
-          manifest.fiscal_years = facts.fiscal_years;
-          manifest.entries = digests;
-          std::stable_sort(manifest.entries.begin(), manifest.entries.end(),
-                           [](const auto& a, const auto& b) { return a.relative_path < b.relative_path; });
-          return encode_portable_backup_manifest(manifest);
-        });
+    return zip->add_manifest_entry([&](const std::vector<PortableBackupFileDigest>& digests) -> Outcome<std::string> {
+      PortableBackupManifest manifest;
+      manifest.format = std::string(kBackupFormat);
+      manifest.format_version = kBackupFormatVersion;
+      manifest.created_at = attachments::rfc3339_utc_now();
+      manifest.application_version = std::string(kBackupApplicationVersion);
+      manifest.tenant_id = tenant_id;
+      manifest.tenant_display_name = facts.tenant_display_name;
+      manifest.fiscal_years = facts.fiscal_years;
+      manifest.entries = digests;
+      std::stable_sort(manifest.entries.begin(), manifest.entries.end(),
+                       [](const auto& a, const auto& b) { return a.relative_path < b.relative_path; });
+      return encode_portable_backup_manifest(manifest);
+    });
   }();
   if (!queued) {
     zip->discard();
-    return U(queued.error());
+    return U(std::move(queued.error()));
   }
   auto written = zip->finish();
-  if (!written) return U(written.error());
+  if (!written) return U(std::move(written.error()));
   if (!file->reset()) return U(kFinishFailedText);
   return {};
 }
 
-std::expected<PortableBackupExportSummary, std::string> write_backup(
-    LocalStore& store, const attachments::AttachmentStoreConfig& config, std::string_view tenant_id_text,
-    const std::filesystem::path& target, const std::optional<BackupProgressTarget>& progress) {
+Outcome<PortableBackupExportSummary> write_backup(LocalStore& store, const attachments::AttachmentStoreConfig& config,
+                                                  std::string_view tenant_id_text, const std::filesystem::path& target,
+                                                  const std::optional<BackupProgressTarget>& progress) {
   const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_text));
   if (tenant_id.empty()) return U("Der Mandant für die Sicherung fehlt.");
   auto paths = prepare_backup_target(target);
-  if (!paths) return U(paths.error());
+  if (!paths) return U(std::move(paths.error()));
   emit(progress, "prepare", "Lokale Daten werden für die Sicherung vorbereitet.", 0, 0, 0, 0);
-  auto result = [&]() -> std::expected<PortableBackupExportSummary, std::string> {
-    if (auto ok = export_portable_snapshot(store, tenant_id, paths->snapshot_path); !ok) return U(ok.error());
+  auto result = [&]() -> Outcome<PortableBackupExportSummary> {
+    if (auto ok = export_portable_snapshot(store, tenant_id, paths->snapshot_path); !ok)
+      return U(std::move(ok.error()));
     crash_point("backup-after-export");
     auto receipts = attachments::collect_backup_attachments(config, store.db, tenant_id);
-    if (!receipts) return U(receipts.error().text);
+    if (!receipts) return U(std::move(receipts.error()));
     std::stable_sort(receipts->begin(), receipts->end(), [](const auto& a, const auto& b) {
       return a.record.relative_path < b.record.relative_path;
     });
@@ -110,21 +107,21 @@ std::expected<PortableBackupExportSummary, std::string> write_backup(
       total += r.bytes.size();
     }
     auto facts = read_backup_tenant_facts(paths->snapshot_path, tenant_id);
-    if (!facts) return U(facts.error());
+    if (!facts) return U(std::move(facts.error()));
     const std::uint64_t n = receipts->size();
     emit(progress, "attachments", kAttachmentsMessage, 0, n, 0, total);
     std::vector<PortableAttachmentRecord> records;
     records.reserve(receipts->size());
     for (const auto& r : *receipts) records.push_back(r.record);
-    if (auto ok = validate_portable_attachment_records(records, nullptr); !ok) return U(ok.error());
+    if (auto ok = validate_portable_attachment_records(records, nullptr); !ok) return U(std::move(ok.error()));
     auto attachments_json = encode_portable_attachment_records(records);
     if (!attachments_json) return U("Die Belegliste der Sicherung konnte nicht erstellt werden.");
     if (auto ok = write_backup_zip(*paths, *receipts, *attachments_json, progress, total, tenant_id, *facts); !ok)
-      return U(ok.error());
+      return U(std::move(ok.error()));
     emit(progress, "verify", "Die Sicherungsdatei wird geprüft.", n, n, total, total);
     crash_point("backup-before-verify");
     auto summary = verify_portable_backup_file(paths->partial_path, tenant_id);
-    if (!summary) return U(summary.error());
+    if (!summary) return U(std::move(summary.error()));
     if (summary->tenant_display_name != facts->tenant_display_name ||
         !same_portable_fiscal_years(summary->fiscal_years, facts->fiscal_years) ||
         summary->journal_entry_count != facts->journal_entry_count || summary->draft_count != facts->draft_count ||
@@ -151,7 +148,7 @@ std::expected<PortableBackupExportSummary, std::string> write_backup(
 
 }  // namespace
 
-std::expected<BackupTargetPaths, std::string> prepare_backup_target(const std::filesystem::path& target) {
+Outcome<BackupTargetPaths> prepare_backup_target(const std::filesystem::path& target) {
   if (!is_absolute_path(target) || !has_extension(target, kBackupExtension))
     return U("Bitte einen Speicherort mit der Endung .vtbackup wählen.");
   if (path_entry_exists(target)) return U("Bitte einen neuen Sicherungsnamen wählen.");
@@ -180,15 +177,18 @@ void emit_portable_backup_progress(const BackupProgressTarget& target, std::stri
   target.app->emit(kBackupProgressEvent, payload);
 }
 
-std::expected<PortableBackupExportSummary, std::string> write_portable_backup(
-    LocalStore& store, const attachments::AttachmentStoreConfig& config, std::string_view tenant_id,
-    const std::filesystem::path& target, const BackupProgressTarget& progress) {
+Outcome<PortableBackupExportSummary> write_portable_backup(LocalStore& store,
+                                                           const attachments::AttachmentStoreConfig& config,
+                                                           std::string_view tenant_id,
+                                                           const std::filesystem::path& target,
+                                                           const BackupProgressTarget& progress) {
   return write_backup(store, config, tenant_id, target, progress);
 }
 
-std::expected<PortableBackupExportSummary, std::string> write_migration_safety_backup(
-    LocalStore& store, const attachments::AttachmentStoreConfig& config, std::string_view tenant_id,
-    const std::filesystem::path& target) {
+Outcome<PortableBackupExportSummary> write_migration_safety_backup(LocalStore& store,
+                                                                   const attachments::AttachmentStoreConfig& config,
+                                                                   std::string_view tenant_id,
+                                                                   const std::filesystem::path& target) {
   return write_backup(store, config, tenant_id, target, std::nullopt);
 }
 

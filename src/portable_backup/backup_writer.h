@@ -17,6 +17,7 @@
 #include "database/store.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/tenant_facts.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
@@ -34,7 +35,7 @@ struct BackupProgressTarget {
   std::string operation_id;
 };
 
-std::expected<BackupTargetPaths, std::string> prepare_backup_target(const std::filesystem::path& target);
+Outcome<BackupTargetPaths> prepare_backup_target(const std::filesystem::path& target);
 
 void emit_portable_backup_progress(const BackupProgressTarget& target, std::string_view phase,
                                    std::string_view message, std::uint64_t completed_items,
@@ -42,12 +43,15 @@ void emit_portable_backup_progress(const BackupProgressTarget& target, std::stri
                                    std::uint64_t total_bytes);
 
 // The caller holds the store exclusively for the whole call.
-std::expected<PortableBackupExportSummary, std::string> write_portable_backup(
-    LocalStore& store, const attachments::AttachmentStoreConfig& config, std::string_view tenant_id,
-    const std::filesystem::path& target, const BackupProgressTarget& progress);
+Outcome<PortableBackupExportSummary> write_portable_backup(LocalStore& store,
+                                                           const attachments::AttachmentStoreConfig& config,
+                                                           std::string_view tenant_id,
+                                                           const std::filesystem::path& target,
+                                                           const BackupProgressTarget& progress);
 // The same without any event.
-std::expected<PortableBackupExportSummary, std::string> write_migration_safety_backup(
-    LocalStore& store, const attachments::AttachmentStoreConfig& config, std::string_view tenant_id,
-    const std::filesystem::path& target);
+Outcome<PortableBackupExportSummary> write_migration_safety_backup(LocalStore& store,
+                                                                   const attachments::AttachmentStoreConfig& config,
+                                                                   std::string_view tenant_id,
+                                                                   const std::filesystem::path& target);
 
 }  // namespace vt::backup

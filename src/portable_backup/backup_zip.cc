@@ -57,10 +57,10 @@ struct BackupZipWriter::State {
   std::vector<std::unique_ptr<EntrySource>> entries;
   std::vector<PortableBackupFileDigest> digests;  // streamed entries, in order
   BackupZipWriter::ManifestBuilder build_manifest;
-  std::optional<std::string> first_error;
+  std::optional<Failure> first_error;
 
-  void fail(std::string text) {
-    if (!first_error) first_error = std::move(text);
+  void fail(Failure failure) {
+    if (!first_error) first_error = std::move(failure);
   }
   ~State() {
     if (archive) zip_discard(archive);
@@ -72,8 +72,8 @@ namespace {
 
 using State = BackupZipWriter::State;
 
-zip_int64_t source_error(EntrySource& s, std::string text) {
-  s.owner->fail(std::move(text));
+zip_int64_t source_error(EntrySource& s, Failure failure) {
+  s.owner->fail(std::move(failure));
   zip_error_set(&s.error, ZIP_ER_INTERNAL, 0);
   return -1;
 }
@@ -84,7 +84,7 @@ zip_int64_t ensure_manifest(EntrySource& s) {
   State& state = *s.owner;
   if (state.digests.size() + 1 != state.entries.size()) return source_error(s, kWriteFailedText);
   auto bytes = state.build_manifest(state.digests);
-  if (!bytes) return source_error(s, bytes.error());
+  if (!bytes) return source_error(s, std::move(bytes.error()));
   s.manifest = std::move(*bytes);
   s.bytes = as_bytes(s.manifest);
   s.manifest_built = true;
@@ -149,7 +149,7 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
         if (s.kind != EntrySource::Kind::Manifest) {
           s.owner->digests.push_back(d);
           if (s.done) {
-            if (auto ok = s.done(d); !ok) return source_error(s, ok.error());
+            if (auto ok = s.done(d); !ok) return source_error(s, std::move(ok.error()));
           }
         }
       }
@@ -240,7 +240,7 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
   }
 }
 
-std::expected<void, std::string> queue(State& state, std::unique_ptr<EntrySource> entry) {
+Outcome<void> queue(State& state, std::unique_ptr<EntrySource> entry) {
   if (!state.archive) return std::unexpected(std::string(kWriteFailedText));
   if (auto ok = validate_archive_entry_path(entry->name); !ok) return ok;
   entry->owner = &state;
@@ -270,7 +270,7 @@ BackupZipWriter::BackupZipWriter(BackupZipWriter&&) noexcept = default;
 BackupZipWriter& BackupZipWriter::operator=(BackupZipWriter&&) noexcept = default;
 BackupZipWriter::~BackupZipWriter() = default;
 
-std::expected<BackupZipWriter, std::string> BackupZipWriter::start(int fd) {
+Outcome<BackupZipWriter> BackupZipWriter::start(int fd) {
   auto state = std::make_unique<State>();
   state->fd = fd;
   zip_error_init(&state->target_error);
@@ -290,7 +290,7 @@ std::expected<BackupZipWriter, std::string> BackupZipWriter::start(int fd) {
   return BackupZipWriter(std::move(state));
 }
 
-std::expected<void, std::string> BackupZipWriter::add_snapshot_entry(const std::filesystem::path& snapshot) {
+Outcome<void> BackupZipWriter::add_snapshot_entry(const std::filesystem::path& snapshot) {
   auto entry = std::make_unique<EntrySource>();
   entry->kind = EntrySource::Kind::File;
   entry->name = std::string(kSnapshotEntry);
@@ -303,7 +303,7 @@ std::expected<void, std::string> BackupZipWriter::add_snapshot_entry(const std::
   return queue(*state_, std::move(entry));
 }
 
-std::expected<void, std::string> BackupZipWriter::add_bytes_entry(std::string name, ByteView bytes, EntryDone done) {
+Outcome<void> BackupZipWriter::add_bytes_entry(std::string name, ByteView bytes, EntryDone done) {
   auto entry = std::make_unique<EntrySource>();
   entry->kind = EntrySource::Kind::Bytes;
   entry->name = std::move(name);
@@ -312,7 +312,7 @@ std::expected<void, std::string> BackupZipWriter::add_bytes_entry(std::string na
   return queue(*state_, std::move(entry));
 }
 
-std::expected<void, std::string> BackupZipWriter::add_manifest_entry(ManifestBuilder build) {
+Outcome<void> BackupZipWriter::add_manifest_entry(ManifestBuilder build) {
   auto entry = std::make_unique<EntrySource>();
   entry->kind = EntrySource::Kind::Manifest;
   entry->name = std::string(kManifestEntry);
@@ -320,16 +320,16 @@ std::expected<void, std::string> BackupZipWriter::add_manifest_entry(ManifestBui
   return queue(*state_, std::move(entry));
 }
 
-std::expected<std::vector<PortableBackupFileDigest>, std::string> BackupZipWriter::finish() {
+Outcome<std::vector<PortableBackupFileDigest>> BackupZipWriter::finish() {
   State& state = *state_;
   if (!state.archive) return std::unexpected(std::string(kFinishFailedText));
   if (zip_close(state.archive) != 0) {
     zip_discard(state.archive);
     state.archive = nullptr;
-    return std::unexpected(state.first_error.value_or(kFinishFailedText));
+    return std::unexpected(state.first_error.value_or(Failure(kFinishFailedText)));
   }
   state.archive = nullptr;
-  if (state.first_error) return std::unexpected(*state.first_error);
+  if (state.first_error) return std::unexpected(std::move(*state.first_error));
   return state.digests;
 }
 

@@ -19,6 +19,7 @@
 
 #include "portable_backup/backup_format.h"
 #include "shared/bytes.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
@@ -31,27 +32,26 @@ inline constexpr const char* kBackupEntryTooLargePrefix = "Die Sicherung enthäl
 class BackupZipWriter {
  public:
   // Called after an entry has been streamed completely, with its digest.
-  using EntryDone = std::function<std::expected<void, std::string>(const PortableBackupFileDigest&)>;
+  using EntryDone = std::function<Outcome<void>(const PortableBackupFileDigest&)>;
   // Builds the manifest's bytes from the digests of all earlier entries.
-  using ManifestBuilder =
-      std::function<std::expected<std::string, std::string>(const std::vector<PortableBackupFileDigest>&)>;
+  using ManifestBuilder = std::function<Outcome<std::string>(const std::vector<PortableBackupFileDigest>&)>;
 
   // A writer on the open, empty file; the descriptor stays the caller's.
-  static std::expected<BackupZipWriter, std::string> start(int fd);
+  static Outcome<BackupZipWriter> start(int fd);
   BackupZipWriter(BackupZipWriter&&) noexcept;
   BackupZipWriter& operator=(BackupZipWriter&&) noexcept;
   ~BackupZipWriter();
 
   // The snapshot file, opened now and read while the archive is written.
-  std::expected<void, std::string> add_snapshot_entry(const std::filesystem::path& snapshot);
+  Outcome<void> add_snapshot_entry(const std::filesystem::path& snapshot);
   // Bytes that must stay alive until finish() returns.
-  std::expected<void, std::string> add_bytes_entry(std::string name, ByteView bytes, EntryDone done = {});
-  std::expected<void, std::string> add_manifest_entry(ManifestBuilder build);
+  Outcome<void> add_bytes_entry(std::string name, ByteView bytes, EntryDone done = {});
+  Outcome<void> add_manifest_entry(ManifestBuilder build);
 
   // Writes every entry, the central directory and end records, and flushes
   // the file to the disk. Answers the digests of every entry but the
   // manifest, in the order added.
-  std::expected<std::vector<PortableBackupFileDigest>, std::string> finish();
+  Outcome<std::vector<PortableBackupFileDigest>> finish();
 
   // Ends the archive without writing it (after a failure while queueing).
   void discard();

@@ -10,19 +10,19 @@
 namespace vt::backup {
 namespace {
 
-using U = std::unexpected<std::string>;
+using U = std::unexpected<Failure>;
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> prepare_migration_backup_folder(const std::filesystem::path& data_dir) {
+Outcome<std::filesystem::path> prepare_migration_backup_folder(const std::filesystem::path& data_dir) {
   auto parent = require_local_data_directory(data_dir);
-  if (!parent) return U(parent.error());
+  if (!parent) return U(std::move(parent.error()));
   std::error_code ec;
   if (!std::filesystem::is_directory(*parent, ec)) return U("Der lokale Sicherungsordner ist nicht verfügbar.");
   const auto folder = *parent / kMigrationBackupFolderName;
   if (path_entry_exists(folder)) {
     auto plain = require_plain_directory(folder);
-    if (!plain) return U(plain.error());
+    if (!plain) return U(std::move(plain.error()));
     if (!*plain) return U("Der lokale Sicherungsordner ist nicht verfügbar.");
   }
   std::filesystem::create_directories(folder, ec);
@@ -36,16 +36,14 @@ std::expected<std::filesystem::path, std::string> prepare_migration_backup_folde
 
 MigrationSafetyBackups migration_safety_backups(const attachments::AttachmentStoreConfig& config) {
   MigrationSafetyBackups b;
-  b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant_id) -> Outcome<bool> {
-    auto has = tenant_has_local_accounting_data(store.db, tenant_id);
-    if (!has) return std::unexpected(std::move(has.error()));
-    return *has;
+  b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant_id) {
+    return tenant_has_local_accounting_data(store.db, tenant_id);
   };
   b.prepare_migration_backup_folder = prepare_migration_backup_folder;
   b.write_migration_safety_backup = [&config](LocalStore& store, const std::string& tenant_id,
-                                              const std::filesystem::path& target) -> std::expected<void, std::string> {
+                                              const std::filesystem::path& target) -> Outcome<void> {
     auto written = write_migration_safety_backup(store, config, tenant_id, target);
-    if (!written) return U(written.error());
+    if (!written) return std::unexpected(std::move(written.error()));
     return {};
   };
   return b;

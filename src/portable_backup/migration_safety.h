@@ -11,6 +11,7 @@
 
 #include "database/store.h"
 #include "phase6_attachments/attachment_store_config.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
@@ -19,7 +20,7 @@ inline constexpr const char* kMigrationBackupFolderName = "automatic-migration-b
 // The full path of a new, not yet existing file
 // "Vantorine-Migrationsschutz-<date>-<uuid>.vtbackup" in the folder, which is
 // created when missing.
-std::expected<std::filesystem::path, std::string> prepare_migration_backup_folder(const std::filesystem::path& data_dir);
+Outcome<std::filesystem::path> prepare_migration_backup_folder(const std::filesystem::path& data_dir);
 
 // The backup side of the production start, for run_startup_migrations_with_safety_backup.
 // The configuration must outlive the returned functions.

@@ -78,7 +78,7 @@ void sync_folders(std::initializer_list<const fs::path*> folders) {
   for (const auto* folder : folders) (void)sync_directory(*folder);
 }
 
-std::expected<void, std::string> both_store_files_in(const fs::path& folder) {
+Outcome<void> both_store_files_in(const fs::path& folder) {
   if (!is_regular_file_following_links(folder / kDatabaseFileName) ||
       !is_regular_file_following_links(folder / kDatabaseKeyFileName))
     return std::unexpected(kStagingInvalidText);
@@ -86,9 +86,9 @@ std::expected<void, std::string> both_store_files_in(const fs::path& folder) {
 }
 
 // A store folder's guard, with a missing folder as the staging-invalid text.
-std::expected<void, std::string> require_existing_plain_directory(const fs::path& folder) {
+Outcome<void> require_existing_plain_directory(const fs::path& folder) {
   auto present = require_plain_directory(folder);
-  if (!present) return std::unexpected(present.error());
+  if (!present) return std::unexpected(std::move(present.error()));
   if (!*present) return std::unexpected(kStagingInvalidText);
   return {};
 }
@@ -99,10 +99,8 @@ bool holds_no_store_entries(const fs::path& folder) {
   return true;
 }
 
-std::expected<PortableRestoreOutcome, std::string> swap_stores(const fs::path& data_dir,
-                                                               const PendingPortableRestore& marker,
-                                                               const PortableRestorePaths& paths,
-                                                               std::string_view tenant_id) {
+Outcome<PortableRestoreOutcome> swap_stores(const fs::path& data_dir, const PendingPortableRestore& marker,
+                                            const PortableRestorePaths& paths, std::string_view tenant_id) {
   if (::mkdir(paths.recovery.c_str(), 0700) != 0) return std::unexpected(kRecoveryNotCreatedText);
   (void)sync_directory(paths.recovery.parent_path());
   crash_point("restore-activation-recovery-folder-created");
@@ -128,7 +126,7 @@ std::expected<PortableRestoreOutcome, std::string> swap_stores(const fs::path& d
 
 }  // namespace
 
-std::expected<void, std::string> move_local_store_files(const fs::path& source, const fs::path& target) {
+Outcome<void> move_local_store_files(const fs::path& source, const fs::path& target) {
   if (!make_folder_with_parents(target)) return std::unexpected(kMoveFailedText);
   for (const auto name : kLocalStoreEntries) {
     const auto from = source / name;
@@ -153,7 +151,7 @@ std::expected<void, std::string> move_local_store_files(const fs::path& source, 
   return {};
 }
 
-std::expected<void, std::string> verify_store_directory(const fs::path& folder, std::string_view tenant_id) {
+Outcome<void> verify_store_directory(const fs::path& folder, std::string_view tenant_id) {
   if (auto plain = require_existing_plain_directory(folder); !plain) return plain;
   if (auto files = both_store_files_in(folder); !files) return files;
   auto store = open_and_migrate_store(folder);
@@ -163,21 +161,23 @@ std::expected<void, std::string> verify_store_directory(const fs::path& folder, 
   return {};
 }
 
-std::expected<void, std::string> verify_used_store_directory(const fs::path& folder) {
+Outcome<void> verify_used_store_directory(const fs::path& folder) {
   if (auto plain = require_existing_plain_directory(folder); !plain) return plain;
   if (auto files = both_store_files_in(folder); !files) return files;
   auto store = open_encrypted_store(folder);
   if (!store) return std::unexpected(kStagingInvalidText);
   auto integrity = sql::query_text(store->db, "PRAGMA integrity_check");
-  if (!integrity || *integrity != "ok") return std::unexpected(kStagingInvalidText);
+  if (!integrity) return std::unexpected(Failure::store(kStagingInvalidText));
+  if (*integrity != "ok") return std::unexpected(kStagingInvalidText);
   auto foreign = store->db.prepare("PRAGMA foreign_key_check");
-  if (!foreign) return std::unexpected(kStagingInvalidText);
+  if (!foreign) return std::unexpected(Failure::store(kStagingInvalidText));
   auto row = foreign->step();
-  if (!row || *row) return std::unexpected(kStagingInvalidText);
+  if (!row) return std::unexpected(Failure::store(kStagingInvalidText));
+  if (*row) return std::unexpected(kStagingInvalidText);
   return {};
 }
 
-std::expected<bool, std::string> check_restore_state_directory(const fs::path& folder) {
+Outcome<bool> check_restore_state_directory(const fs::path& folder) {
   switch (inspect_entry(folder)) {
     case EntryKind::Missing:
     case EntryKind::Unreadable: return std::unexpected(kStateUncheckedText);
@@ -207,12 +207,12 @@ std::expected<bool, std::string> check_restore_state_directory(const fs::path& f
   return empty;
 }
 
-std::expected<PortableRestoreOutcome, std::string> roll_back_portable_restore(const fs::path& data_dir,
-                                                                              const PendingPortableRestore& marker,
-                                                                              const PortableRestorePaths& paths,
-                                                                              std::string_view note_text) {
+Outcome<PortableRestoreOutcome> roll_back_portable_restore(const fs::path& data_dir,
+                                                           const PendingPortableRestore& marker,
+                                                           const PortableRestorePaths& paths,
+                                                           std::string_view note_text) {
   auto present = require_plain_directory(paths.recovery);
-  if (!present) return std::unexpected(present.error());
+  if (!present) return std::unexpected(std::move(present.error()));
   if (!*present) return std::unexpected(kPreviousNotRestoredText);
   if (!make_folder_with_parents(data_dir)) return std::unexpected(kPreviousNotRestoredText);
   for (const auto name : kLocalStoreEntries) {
@@ -264,23 +264,23 @@ PortableRestoreOutcome reject_staged_restore(const PendingPortableRestore& marke
   return remove_pending_restore_marker(marker, marker_path, PortableRestoreOutcome::StagingRejected);
 }
 
-std::expected<PortableRestoreOutcome, std::string> activate_pending_portable_restore(const fs::path& data_dir) {
+Outcome<PortableRestoreOutcome> activate_pending_portable_restore(const fs::path& data_dir) {
   auto parent = require_local_data_directory(data_dir);
-  if (!parent) return std::unexpected(parent.error());
+  if (!parent) return std::unexpected(std::move(parent.error()));
   const auto marker_path = *parent / kPendingRestoreMarkerName;
   if (!anything_at_following_links(marker_path)) return PortableRestoreOutcome::NoRestorePending;
 
   auto read = read_pending_restore_marker(marker_path);
-  if (!read) return std::unexpected(read.error());
+  if (!read) return std::unexpected(std::move(read.error()));
   const PendingPortableRestore marker = *read;
   const std::string tenant_id(chart::trim_unicode_white_space(marker.tenant_id));
   const PortableRestorePaths paths{marker_path, *parent / marker.staging_directory_name,
                                    *parent / marker.recovery_directory_name};
 
   auto staging_present = require_plain_directory(paths.staging);
-  if (!staging_present) return std::unexpected(staging_present.error());
+  if (!staging_present) return std::unexpected(std::move(staging_present.error()));
   auto recovery_present = require_plain_directory(paths.recovery);
-  if (!recovery_present) return std::unexpected(recovery_present.error());
+  if (!recovery_present) return std::unexpected(std::move(recovery_present.error()));
 
   // A swap that finished but whose marker could not be removed: the restored
   // store has been in use since and must never be rolled back.
@@ -298,7 +298,7 @@ std::expected<PortableRestoreOutcome, std::string> activate_pending_portable_res
         return roll_back_portable_restore(data_dir, marker, paths, kR1);
       }
       auto empty = check_restore_state_directory(paths.recovery);
-      if (!empty) return std::unexpected(empty.error());
+      if (!empty) return std::unexpected(std::move(empty.error()));
       if (!*empty) return roll_back_portable_restore(data_dir, marker, paths, kR1);
       if (::rmdir(paths.recovery.c_str()) != 0) return std::unexpected(kStateNotClearedText);
       (void)sync_directory(*parent);

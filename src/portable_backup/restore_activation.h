@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "portable_backup/restore_state_files.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
@@ -35,31 +36,29 @@ struct PortableRestorePaths {
 inline constexpr const char* kStagingInvalidText = "Das Wiederherstellungs-Staging ist ungültig.";
 
 // Runs once per start with the data directory that is opened afterwards.
-std::expected<PortableRestoreOutcome, std::string> activate_pending_portable_restore(
-    const std::filesystem::path& data_dir);
+Outcome<PortableRestoreOutcome> activate_pending_portable_restore(const std::filesystem::path& data_dir);
 
 // Moves every store entry present in `source` to `target` (created when
 // missing) without replacing anything; entries moved before a failure stay.
-std::expected<void, std::string> move_local_store_files(const std::filesystem::path& source,
-                                                        const std::filesystem::path& target);
+Outcome<void> move_local_store_files(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // A staged store (never started): both store files, opens and migrates, and
 // holds exactly the tenant's portable data. Its detail is dropped: the
 // staging-invalid text, or the folder guard's text.
-std::expected<void, std::string> verify_store_directory(const std::filesystem::path& folder,
-                                                        std::string_view tenant_id);
+Outcome<void> verify_store_directory(const std::filesystem::path& folder, std::string_view tenant_id);
 
 // A store that may have been in use (it carries start-up rows of its own):
 // both store files, opens without migration, passes the integrity and
 // foreign-key checks.
-std::expected<void, std::string> verify_used_store_directory(const std::filesystem::path& folder);
+Outcome<void> verify_used_store_directory(const std::filesystem::path& folder);
 
 // Whether a plain folder (not a link) is empty.
-std::expected<bool, std::string> check_restore_state_directory(const std::filesystem::path& folder);
+Outcome<bool> check_restore_state_directory(const std::filesystem::path& folder);
 
-std::expected<PortableRestoreOutcome, std::string> roll_back_portable_restore(
-    const std::filesystem::path& data_dir, const PendingPortableRestore& marker, const PortableRestorePaths& paths,
-    std::string_view note_text);
+Outcome<PortableRestoreOutcome> roll_back_portable_restore(const std::filesystem::path& data_dir,
+                                                           const PendingPortableRestore& marker,
+                                                           const PortableRestorePaths& paths,
+                                                           std::string_view note_text);
 
 // Deletes the marker and answers the outcome, whatever happens.
 PortableRestoreOutcome remove_pending_restore_marker(const PendingPortableRestore& marker,

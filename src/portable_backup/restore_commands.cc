@@ -34,20 +34,19 @@ constexpr Requirement kRestoreAccess = requirement::kReviewMember.named("portabl
 
 // The access check and the local-data test under the store lock, released
 // before returning.
-std::expected<TenantAndData, std::string> tenant_and_data(AppState& state) {
-  auto found = with_session(state, kRestoreAccess, [](Session& session) -> std::expected<TenantAndData, Failure> {
+Outcome<TenantAndData> tenant_and_data(AppState& state) {
+  auto found = with_session(state, kRestoreAccess, [](Session& session) -> Outcome<TenantAndData> {
     auto has_data = tenant_has_local_accounting_data(session.db(), session.tenant_id());
     if (!has_data) return std::unexpected(std::move(has_data.error()));
     return TenantAndData{session.tenant_id(), *has_data};
   });
-  if (!found) return std::unexpected(std::move(found.error().text));
-  return std::move(*found);
+  return found;
 }
 
-std::expected<std::filesystem::path, std::string> look_up(AppState& state, const std::string& token,
-                                                          const std::string& tenant_id, bool consume) {
+Outcome<std::filesystem::path> look_up(AppState& state, const std::string& token, const std::string& tenant_id,
+                                       bool consume) {
   auto map = state.chosen_backups.lock();
-  if (!map) return std::unexpected(map.error());
+  if (!map) return std::unexpected(std::move(map.error()));
   auto path = lookup_chosen_portable_backup(**map, token, tenant_id, steady_now());
   if (path && consume) (*map)->erase(token);
   return path;
@@ -56,35 +55,35 @@ std::expected<std::filesystem::path, std::string> look_up(AppState& state, const
 // Steps 12 to 20 of the restore: the tenant's data tested again, the file
 // verified again, the rescue copy when there is data, the staging and the
 // marker. The caller holds the store lock throughout.
-std::expected<PortableRestoreResult, std::string> stage_under_store_lock(LocalStore& live, const std::string& tenant_id,
-                                                                         const std::filesystem::path& path,
-                                                                         bool replace_existing,
-                                                                         const BackupProgressTarget& progress) {
+Outcome<PortableRestoreResult> stage_under_store_lock(LocalStore& live, const std::string& tenant_id,
+                                                      const std::filesystem::path& path, bool replace_existing,
+                                                      const BackupProgressTarget& progress) {
   auto has_data = tenant_has_local_accounting_data(live.db, tenant_id);
-  if (!has_data) return std::unexpected(has_data.error());
+  if (!has_data) return std::unexpected(std::move(has_data.error()));
   if (*has_data && !replace_existing) return std::unexpected(kReplaceNotConfirmedText);
-  if (auto verified = verify_portable_backup_file(path, tenant_id); !verified) return std::unexpected(verified.error());
+  if (auto verified = verify_portable_backup_file(path, tenant_id); !verified)
+    return std::unexpected(std::move(verified.error()));
   const std::filesystem::path data_dir = live.data_dir;
 
   if (*has_data) {
     emit_portable_backup_progress(progress, "recovery", "Vorhandene lokale Daten werden als Rettungskopie gesichert.",
                                   0, 0, 0, 0);
     auto rescue = prepare_rescue_backup_folder(data_dir);
-    if (!rescue) return std::unexpected(rescue.error());
+    if (!rescue) return std::unexpected(std::move(rescue.error()));
     const auto live_attachments = attachments::configure_attachment_store(data_dir);
     if (auto written = write_portable_backup(live, live_attachments, tenant_id, *rescue, progress); !written)
-      return std::unexpected(written.error());
+      return std::unexpected(std::move(written.error()));
   }
 
   auto staging = prepare_restore_staging_directory(data_dir);
-  if (!staging) return std::unexpected(staging.error());
+  if (!staging) return std::unexpected(std::move(staging.error()));
   const auto staged_config = attachments::configure_attachment_store(*staging);
   {
     auto staged = verify_and_stage_portable_backup(path, tenant_id, *staging, staged_config, progress);
-    if (!staged) return std::unexpected(staged.error());
+    if (!staged) return std::unexpected(std::move(staged.error()));
   }  // the staged store's connection is closed here
   if (auto marked = stage_portable_restore(data_dir, *staging, tenant_id); !marked)
-    return std::unexpected(marked.error());
+    return std::unexpected(std::move(marked.error()));
   return PortableRestoreResult{true, *has_data};
 }
 
@@ -105,10 +104,10 @@ void to_json(nlohmann::ordered_json& j, const PortableRestoreResult& r) {
   j["recoveryBackupCreated"] = r.recovery_backup_created;
 }
 
-std::expected<std::optional<PortableRestoreChoice>, std::string> choose_local_portable_backup_for_restore(
-    AppHandle& app, AppState& state) {
+Outcome<std::optional<PortableRestoreChoice>> choose_local_portable_backup_for_restore(AppHandle& app,
+                                                                                       AppState& state) {
   auto target = tenant_and_data(state);
-  if (!target) return std::unexpected(target.error());
+  if (!target) return std::unexpected(std::move(target.error()));
 
   // Everything from here on runs without the store lock.
   FileDialogRequest request;
@@ -124,42 +123,41 @@ std::expected<std::optional<PortableRestoreChoice>, std::string> choose_local_po
   if (!is_absolute_path(*chosen) || !has_extension(*chosen, kBackupExtension)) return std::unexpected(kExtensionText);
 
   auto summary = verify_portable_backup_file(*chosen, target->tenant_id);
-  if (!summary) return std::unexpected(summary.error());
+  if (!summary) return std::unexpected(std::move(summary.error()));
   auto info = read_portable_backup_creation_info(*chosen);
-  if (!info) return std::unexpected(info.error());
+  if (!info) return std::unexpected(std::move(info.error()));
 
   PortableRestoreChoice choice{std::move(*summary), new_uuid_v4(), std::move(info->created_at),
                                std::move(info->application_version), target->has_local_data, true};
   auto map = state.chosen_backups.lock();
-  if (!map) return std::unexpected(map.error());
+  if (!map) return std::unexpected(std::move(map.error()));
   remember_chosen_portable_backup(**map, choice.restore_token, *chosen, target->tenant_id, steady_now());
   return std::optional<PortableRestoreChoice>{std::move(choice)};
 }
 
-std::expected<PortableRestoreResult, std::string> restore_local_portable_backup(
-    AppHandle& app, AppState& state, RestoreLocalPortableBackupInput request) {
+Outcome<PortableRestoreResult> restore_local_portable_backup(AppHandle& app, AppState& state,
+                                                             RestoreLocalPortableBackupInput request) {
   // Stage 1: checks before the token is used; the token survives them all.
   auto first = tenant_and_data(state);
-  if (!first) return std::unexpected(first.error());
+  if (!first) return std::unexpected(std::move(first.error()));
   const std::string tenant_id = first->tenant_id;
   if (first->has_local_data && !request.replace_existing) return std::unexpected(kReplaceNotConfirmedText);
   auto looked_up = look_up(state, request.restore_token, tenant_id, false);
-  if (!looked_up) return std::unexpected(looked_up.error());
+  if (!looked_up) return std::unexpected(std::move(looked_up.error()));
   if (auto verified = verify_portable_backup_file(*looked_up, tenant_id); !verified)
-    return std::unexpected(verified.error());
+    return std::unexpected(std::move(verified.error()));
 
   // Stage 2: the token is consumed; any later failure needs a new choice.
   auto path = look_up(state, request.restore_token, tenant_id, true);
-  if (!path) return std::unexpected(path.error());
+  if (!path) return std::unexpected(std::move(path.error()));
 
   // Stage 3: under the store lock until the end.
   const BackupProgressTarget progress{&app, new_uuid_v4()};
-  auto result = with_session(state, kRestoreAccess, [&](Session& session) -> std::expected<PortableRestoreResult, Failure> {
+  auto result = with_session(state, kRestoreAccess, [&](Session& session) -> Outcome<PortableRestoreResult> {
     if (session.tenant_id() != tenant_id) return std::unexpected(kTenantChangedText);
     return stage_under_store_lock(session.store, tenant_id, *path, request.replace_existing, progress);
   });
-  if (!result) return std::unexpected(std::move(result.error().text));
-  return *result;
+  return result;
 }
 
 void register_portable_restore_commands(CommandRegistry& registry) {

@@ -13,6 +13,7 @@
 
 #include "commands/command.h"
 #include "portable_backup/tenant_facts.h"
+#include "shared/failure.h"
 
 namespace vt {
 struct AppState;
@@ -49,10 +50,9 @@ struct PortableRestoreResult {
 void to_json(nlohmann::ordered_json& j, const PortableRestoreResult& result);
 
 // Null when the user cancelled the open dialog.
-std::expected<std::optional<PortableRestoreChoice>, std::string> choose_local_portable_backup_for_restore(
-    AppHandle& app, AppState& state);
-std::expected<PortableRestoreResult, std::string> restore_local_portable_backup(
-    AppHandle& app, AppState& state, RestoreLocalPortableBackupInput request);
+Outcome<std::optional<PortableRestoreChoice>> choose_local_portable_backup_for_restore(AppHandle& app, AppState& state);
+Outcome<PortableRestoreResult> restore_local_portable_backup(AppHandle& app, AppState& state,
+                                                             RestoreLocalPortableBackupInput request);
 
 void register_portable_restore_commands(CommandRegistry& registry);
 

@@ -37,7 +37,7 @@ std::string_view text_of(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::expected<void, std::string> write_temporary_snapshot(const fs::path& path, const Bytes& bytes) {
+Outcome<void> write_temporary_snapshot(const fs::path& path, const Bytes& bytes) {
   auto fd = create_exclusive_file(path);
   if (!fd) return std::unexpected(kSnapshotNotPreparedText);
   if (!write_all(fd->get(), bytes) || ::fsync(fd->get()) != 0 || !fd->reset())
@@ -56,15 +56,14 @@ void sort_by_id(std::vector<PortableAttachmentRecord>& records) {
 // the full checks before; this entry's own header and data are read here, so
 // the archive is opened on its central directory alone. The file is closed
 // again on return.
-std::expected<HashedBackupEntry, std::string> read_receipt_again(const fs::path& backup_path,
-                                                                 const PortableBackupFileDigest& entry) {
+Outcome<HashedBackupEntry> read_receipt_again(const fs::path& backup_path, const PortableBackupFileDigest& entry) {
   auto archive = BackupArchive::open(backup_path, BackupArchive::Consistency::Plain);
-  if (!archive) return std::unexpected(archive.error());
+  if (!archive) return std::unexpected(std::move(archive.error()));
   if (auto listing = read_backup_listing(archive->get(), kBackupEntryLimits); !listing)
-    return std::unexpected(listing.error());
+    return std::unexpected(std::move(listing.error()));
   std::uint64_t own_total = 0;
   auto hashed = hash_backup_entry(archive->get(), entry.relative_path, true, own_total);
-  if (!hashed) return std::unexpected(hashed.error());
+  if (!hashed) return std::unexpected(std::move(hashed.error()));
   if (hashed->size != entry.plaintext_size || hashed->sha256 != entry.sha256)
     return std::unexpected("Sicherungsdatei beschädigt – Prüfsumme für " + entry.relative_path + " stimmt nicht.");
   return hashed;
@@ -72,9 +71,9 @@ std::expected<HashedBackupEntry, std::string> read_receipt_again(const fs::path&
 
 }  // namespace
 
-std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
+Outcome<LocalStore> restore_into_staging(StagingInput& in) {
   if (auto written = write_temporary_snapshot(in.temporary_snapshot, in.snapshot_bytes); !written)
-    return std::unexpected(written.error());
+    return std::unexpected(std::move(written.error()));
   in.snapshot_bytes.clear();
   in.snapshot_bytes.shrink_to_fit();
   const std::uint64_t n = in.attachment_records.size();
@@ -82,12 +81,13 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
                                 "Die lokale Buchhaltung wird im geschützten Staging wiederhergestellt.", 0, n, 0,
                                 in.total_bytes);
   auto staged = import_snapshot_into_staging(in.temporary_snapshot, in.staging, in.tenant_id);
-  if (!staged) return std::unexpected(staged.error());
+  if (!staged) return std::unexpected(std::move(staged.error()));
   crash_point("restore-staging-imported");
   // Nothing refers to the staging folder before the pending marker, and the
   // marker is written only after every file of the folder has been flushed
   // (stage_portable_restore): a commit per receipt need not wait for the disk.
-  if (!sql::execute(staged->db, "PRAGMA synchronous = OFF")) return std::unexpected(kSnapshotNotPreparedText);
+  if (!sql::execute(staged->db, "PRAGMA synchronous = OFF"))
+    return std::unexpected(Failure::store(kSnapshotNotPreparedText));
 
   std::uint64_t done = 0, bytes_done = 0;
   for (const auto& record : in.attachment_records) {
@@ -95,11 +95,11 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
                                     [&](const auto& e) { return e.relative_path == record.relative_path; });
     if (entry == in.manifest_entries.end()) return std::unexpected(kReceiptNotListedText);
     auto hashed = read_receipt_again(in.backup_path, *entry);
-    if (!hashed) return std::unexpected(hashed.error());
+    if (!hashed) return std::unexpected(std::move(hashed.error()));
     if (auto restored = attachments::restore_attachments_from_backup(*in.staged_config, staged->db, in.tenant_id,
                                                                      record, hashed->bytes, hashed->sha256_raw);
         !restored)
-      return std::unexpected(restored.error());
+      return std::unexpected(std::move(restored.error()));
     if (__builtin_add_overflow(bytes_done, record.plaintext_size, &bytes_done)) return std::unexpected(kTooLargeText);
     ++done;
     emit_portable_backup_progress(*in.progress, "attachments", "Originalbelege werden auf diesem PC neu verschlüsselt.",
@@ -109,7 +109,7 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
 
   auto back = attachments::collect_backup_attachments(*in.staged_config, staged->db, in.tenant_id,
                                                       attachments::ReceiptBytes::Drop);
-  if (!back) return std::unexpected(back.error().text);
+  if (!back) return std::unexpected(std::move(back.error()));
   std::vector<PortableAttachmentRecord> read_back;
   read_back.reserve(back->size());
   for (auto& file : *back) read_back.push_back(std::move(file.record));
@@ -119,19 +119,21 @@ std::expected<LocalStore, std::string> restore_into_staging(StagingInput& in) {
   sort_by_id(read_back);
   if (expected != read_back) return std::unexpected(kReadBackText);
 
-  if (auto checked = verify_staged_store(*staged, in.tenant_id); !checked) return std::unexpected(checked.error());
+  if (auto checked = verify_staged_store(*staged, in.tenant_id); !checked)
+    return std::unexpected(std::move(checked.error()));
   // Everything committed moves from the log into the database file before
   // the folder's files are flushed and the marker names them.
   if (!checkpoint_store(staged->db))
-    return std::unexpected(std::string("Das Wiederherstellungs-Staging konnte nicht gesichert werden."));
+    return std::unexpected(Failure::store("Das Wiederherstellungs-Staging konnte nicht gesichert werden."));
   emit_portable_backup_progress(*in.progress, "complete", "Das Wiederherstellungs-Staging wurde vollständig geprüft.", n,
                                 n, bytes_done, in.total_bytes);
   return std::move(*staged);
 }
 
-std::expected<LocalStore, std::string> verify_and_stage_portable_backup(
-    const fs::path& backup_path, std::string_view tenant_id_in, const fs::path& staging,
-    const attachments::AttachmentStoreConfig& staged_config, const BackupProgressTarget& progress) {
+Outcome<LocalStore> verify_and_stage_portable_backup(const fs::path& backup_path, std::string_view tenant_id_in,
+                                                     const fs::path& staging,
+                                                     const attachments::AttachmentStoreConfig& staged_config,
+                                                     const BackupProgressTarget& progress) {
   const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_in));
   if (tenant_id.empty()) return std::unexpected(kTenantMissingText);
   if (!staging.is_absolute() || !staging.has_relative_path() ||
@@ -141,30 +143,31 @@ std::expected<LocalStore, std::string> verify_and_stage_portable_backup(
 
   emit_portable_backup_progress(progress, "preflight", "Die Sicherungsdatei wird vollständig geprüft.", 0, 0, 0, 0);
   auto summary = verify_portable_backup_file(backup_path, tenant_id);
-  if (!summary) return std::unexpected(summary.error());
+  if (!summary) return std::unexpected(std::move(summary.error()));
 
   auto archive = BackupArchive::open(backup_path);
-  if (!archive) return std::unexpected(archive.error());
+  if (!archive) return std::unexpected(std::move(archive.error()));
   auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
-  if (!listing) return std::unexpected(listing.error());
+  if (!listing) return std::unexpected(std::move(listing.error()));
   std::set<std::string, std::less<>> names;
   for (const auto& [name, size] : *listing) names.insert(name);
 
   std::uint64_t total = 0;
   auto manifest_bytes = hash_backup_entry(archive->get(), kManifestEntry, true, total);
-  if (!manifest_bytes) return std::unexpected(manifest_bytes.error());
+  if (!manifest_bytes) return std::unexpected(std::move(manifest_bytes.error()));
   auto manifest = read_portable_backup_manifest(text_of(manifest_bytes->bytes));
-  if (!manifest) return std::unexpected(manifest.error());
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
   if (manifest->tenant_id != tenant_id) return std::unexpected(kOtherTenantText);
-  if (auto matched = match_backup_listing(manifest->entries, names); !matched) return std::unexpected(matched.error());
+  if (auto matched = match_backup_listing(manifest->entries, names); !matched)
+    return std::unexpected(std::move(matched.error()));
 
   auto records_bytes = hash_backup_entry(archive->get(), kAttachmentsEntry, true, total);
-  if (!records_bytes) return std::unexpected(records_bytes.error());
+  if (!records_bytes) return std::unexpected(std::move(records_bytes.error()));
   auto records = read_portable_attachment_records(text_of(records_bytes->bytes));
-  if (!records) return std::unexpected(records.error());
+  if (!records) return std::unexpected(std::move(records.error()));
   const auto lookup = manifest_entry_lookup(manifest->entries);
   if (auto valid = validate_portable_attachment_records(*records, &lookup); !valid)
-    return std::unexpected(valid.error());
+    return std::unexpected(std::move(valid.error()));
   std::set<std::string, std::less<>> record_paths, receipt_names;
   for (const auto& r : *records) record_paths.insert(r.relative_path);
   for (const auto& name : names)
@@ -174,7 +177,7 @@ std::expected<LocalStore, std::string> verify_and_stage_portable_backup(
   const auto snapshot_entry = lookup.find(kSnapshotEntry);
   if (snapshot_entry == lookup.end()) return std::unexpected(kSnapshotMissingText);
   auto snapshot = hash_backup_entry(archive->get(), kSnapshotEntry, true, total);
-  if (!snapshot) return std::unexpected(snapshot.error());
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   if (snapshot->size != snapshot_entry->second.plaintext_size || snapshot->sha256 != snapshot_entry->second.sha256)
     return std::unexpected(kSnapshotDigestText);
   if (manifest->tenant_id != tenant_id || records->size() != summary->attachment_count)
@@ -197,7 +200,7 @@ std::expected<LocalStore, std::string> verify_and_stage_portable_backup(
   if (!staged) {
     std::error_code ignored;
     fs::remove_all(staging, ignored);
-    return std::unexpected(staged.error());
+    return std::unexpected(std::move(staged.error()));
   }
   return staged;
 }

@@ -17,14 +17,16 @@
 #include "portable_backup/attachment_records.h"
 #include "portable_backup/backup_format.h"
 #include "portable_backup/backup_writer.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
 // The staged configuration is configure_attachment_store(staging): the live
 // one's fixed settings with the folder inside the staging folder.
-std::expected<LocalStore, std::string> verify_and_stage_portable_backup(
-    const std::filesystem::path& backup_path, std::string_view tenant_id, const std::filesystem::path& staging,
-    const attachments::AttachmentStoreConfig& staged_config, const BackupProgressTarget& progress);
+Outcome<LocalStore> verify_and_stage_portable_backup(const std::filesystem::path& backup_path,
+                                                     std::string_view tenant_id, const std::filesystem::path& staging,
+                                                     const attachments::AttachmentStoreConfig& staged_config,
+                                                     const BackupProgressTarget& progress);
 
 struct StagingInput {
   std::filesystem::path temporary_snapshot;
@@ -40,6 +42,6 @@ struct StagingInput {
 };
 
 // Builds the staged store; removes nothing (its caller cleans up).
-std::expected<LocalStore, std::string> restore_into_staging(StagingInput& input);
+Outcome<LocalStore> restore_into_staging(StagingInput& input);
 
 }  // namespace vt::backup

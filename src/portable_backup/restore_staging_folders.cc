@@ -56,14 +56,14 @@ bool sync_staged_store(const fs::path& staging) {
 
 }  // namespace
 
-std::expected<fs::path, std::string> prepare_rescue_backup_folder(const fs::path& data_dir) {
+Outcome<fs::path> prepare_rescue_backup_folder(const fs::path& data_dir) {
   auto parent = require_local_data_directory(data_dir);
-  if (!parent) return std::unexpected(parent.error());
+  if (!parent) return std::unexpected(std::move(parent.error()));
   if (!attachments::is_existing_directory(*parent)) return std::unexpected(kRescueUnavailableText);
   const auto folder = *parent / kRescueFolderName;
   if (path_entry_exists(folder)) {
     auto plain = require_plain_directory(folder);
-    if (!plain) return std::unexpected(plain.error());
+    if (!plain) return std::unexpected(std::move(plain.error()));
     if (!*plain) return std::unexpected(kRescueUnavailableText);
   }
   if (!create_private_directories(folder)) return std::unexpected(kRescueNotCreatedText);
@@ -74,9 +74,9 @@ std::expected<fs::path, std::string> prepare_rescue_backup_folder(const fs::path
   return std::unexpected(kRescueNotPreparedText);
 }
 
-std::expected<fs::path, std::string> prepare_restore_staging_directory(const fs::path& data_dir) {
+Outcome<fs::path> prepare_restore_staging_directory(const fs::path& data_dir) {
   auto parent = require_local_data_directory(data_dir);
-  if (!parent) return std::unexpected(parent.error());
+  if (!parent) return std::unexpected(std::move(parent.error()));
   if (!attachments::is_existing_directory(*parent)) return std::unexpected(kStagingUnavailableText);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const auto staging = *parent / (std::string(kRestoreStagePrefix) + new_uuid_v4());
@@ -85,17 +85,16 @@ std::expected<fs::path, std::string> prepare_restore_staging_directory(const fs:
   return std::unexpected(kStagingNotPreparedText);
 }
 
-std::expected<void, std::string> stage_portable_restore(const fs::path& data_dir, const fs::path& staging,
-                                                        std::string_view tenant_id_in) {
+Outcome<void> stage_portable_restore(const fs::path& data_dir, const fs::path& staging, std::string_view tenant_id_in) {
   const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_in));
   if (tenant_id.empty()) return std::unexpected(kTenantMissingText);
   auto parent = require_local_data_directory(data_dir);
-  if (!parent) return std::unexpected(parent.error());
+  if (!parent) return std::unexpected(std::move(parent.error()));
   if (!attachments::is_existing_directory(*parent) || !staging.is_absolute() ||
       staging.parent_path().lexically_normal() != parent->lexically_normal())
     return std::unexpected(kStagingUnavailableText);
   auto plain = require_plain_directory(staging);
-  if (!plain) return std::unexpected(plain.error());
+  if (!plain) return std::unexpected(std::move(plain.error()));
   if (!*plain || !staging.has_filename()) return std::unexpected(kStagingUnavailableText);
   const std::string name = staging.filename().string();
   if (auto valid = validate_restore_directory_name(name, kRestoreStagePrefix); !valid) return valid;

@@ -61,7 +61,7 @@ std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json:
 
 }  // namespace
 
-std::expected<void, std::string> validate_restore_directory_name(std::string_view name, std::string_view prefix) {
+Outcome<void> validate_restore_directory_name(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix) || !is_canonical_uuid(name.substr(prefix.size())) ||
       name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)
     return std::unexpected(kRestoreMarkerInvalidText);
@@ -80,8 +80,8 @@ std::string pending_restore_marker_json(const PendingPortableRestore& m) {
   return compact(j);
 }
 
-std::expected<void, std::string> write_pending_restore_marker(const std::filesystem::path& marker_path,
-                                                              const PendingPortableRestore& marker) {
+Outcome<void> write_pending_restore_marker(const std::filesystem::path& marker_path,
+                                           const PendingPortableRestore& marker) {
   const auto folder = marker_path.parent_path();
   if (folder.empty() || !attachments::is_existing_directory(folder))
     return std::unexpected(kRestoreMarkerUnavailableText);
@@ -103,7 +103,7 @@ std::expected<void, std::string> write_pending_restore_marker(const std::filesys
   return {};
 }
 
-std::expected<PendingPortableRestore, std::string> parse_pending_restore_marker(std::string_view bytes) {
+Outcome<PendingPortableRestore> parse_pending_restore_marker(std::string_view bytes) {
   const auto invalid = std::unexpected(std::string(kRestoreMarkerInvalidText));
   // The JSON reader allows only blank, tab, line feed and carriage return
   // around the value, so a byte-order mark is refused there.
@@ -150,7 +150,7 @@ std::expected<PendingPortableRestore, std::string> parse_pending_restore_marker(
   return m;
 }
 
-std::expected<PendingPortableRestore, std::string> read_pending_restore_marker(const std::filesystem::path& marker_path) {
+Outcome<PendingPortableRestore> read_pending_restore_marker(const std::filesystem::path& marker_path) {
   struct stat st{};
   if (::lstat(marker_path.c_str(), &st) != 0) return std::unexpected(kRestoreMarkerUnreadableText);
   if (!S_ISREG(st.st_mode)) return std::unexpected(kRestoreMarkerInvalidText);

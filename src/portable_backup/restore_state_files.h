@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/failure.h"
+
 namespace vt::backup {
 
 inline constexpr std::string_view kPendingRestoreMarkerName = ".vantorine-portable-restore-pending.json";
@@ -39,7 +41,7 @@ struct PendingPortableRestore {
 
 // A staging or recovery folder name for its prefix: the prefix, then a UUID
 // in canonical form; no slash, backslash or "..". Else the invalid-marker text.
-std::expected<void, std::string> validate_restore_directory_name(std::string_view name, std::string_view prefix);
+Outcome<void> validate_restore_directory_name(std::string_view name, std::string_view prefix);
 
 // The marker as one compact JSON object, keys in declaration order.
 std::string pending_restore_marker_json(const PendingPortableRestore& marker);
@@ -47,17 +49,17 @@ std::string pending_restore_marker_json(const PendingPortableRestore& marker);
 // Writes the marker whole or not at all: an exclusive 0600 temporary file in
 // the marker's folder, flushed, renamed onto the marker path, then the folder
 // flushed. The folder must exist (links followed).
-std::expected<void, std::string> write_pending_restore_marker(const std::filesystem::path& marker_path,
-                                                              const PendingPortableRestore& marker);
+Outcome<void> write_pending_restore_marker(const std::filesystem::path& marker_path,
+                                           const PendingPortableRestore& marker);
 
 // Parses the marker bytes strictly: exactly the seven keys in any order (or
 // an array of the seven values in order), white space around, nothing else;
 // then checks the content. Every failure is the invalid-marker text.
-std::expected<PendingPortableRestore, std::string> parse_pending_restore_marker(std::string_view bytes);
+Outcome<PendingPortableRestore> parse_pending_restore_marker(std::string_view bytes);
 
 // Reads the marker at the path (which must be a plain file, not followed if a
 // link) and parses it.
-std::expected<PendingPortableRestore, std::string> read_pending_restore_marker(const std::filesystem::path& marker_path);
+Outcome<PendingPortableRestore> read_pending_restore_marker(const std::filesystem::path& marker_path);
 
 // Writes ".vantorine-portable-restore-failed-<activation id>.json" beside the
 // marker, unless something is there already. Never fails.

@@ -39,10 +39,8 @@ void remember_chosen_portable_backup(ChosenPortableBackups& backups, const std::
   backups.insert_or_assign(token, ChosenPortableBackup{path, tenant_id, at + kChosenBackupLifetime});
 }
 
-std::expected<std::filesystem::path, std::string> lookup_chosen_portable_backup(ChosenPortableBackups& backups,
-                                                                                std::string_view token,
-                                                                                std::string_view tenant_id,
-                                                                                SteadyTime at) {
+Outcome<std::filesystem::path> lookup_chosen_portable_backup(ChosenPortableBackups& backups, std::string_view token,
+                                                             std::string_view tenant_id, SteadyTime at) {
   drop_expired_chosen_backups(backups, at);
   const auto found = backups.find(std::string(token));
   if (found == backups.end()) return std::unexpected(kChosenBackupUnavailableText);

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/failure.h"
+
 namespace vt {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -50,9 +52,7 @@ void remember_chosen_portable_backup(ChosenPortableBackups& backups, const std::
 // Drops the expired entries, then answers a copy of the token's path when it
 // was chosen for `tenant_id` (both compared byte for byte). The entry stays in
 // the map: the restore removes it itself once it consumes the token.
-std::expected<std::filesystem::path, std::string> lookup_chosen_portable_backup(ChosenPortableBackups& backups,
-                                                                                std::string_view token,
-                                                                                std::string_view tenant_id,
-                                                                                SteadyTime at);
+Outcome<std::filesystem::path> lookup_chosen_portable_backup(ChosenPortableBackups& backups, std::string_view token,
+                                                             std::string_view tenant_id, SteadyTime at);
 
 }  // namespace vt

@@ -33,24 +33,25 @@ bool has_sqlite_header(ByteView bytes) {
   return bytes.size() >= 16 && std::memcmp(bytes.data(), kHeader, 16) == 0;
 }
 
-std::expected<void, std::string> verify_snapshot_database(sql::Connection& db, const std::string& tenant_id,
-                                                          bool allow_reencrypted_attachments) {
-  using R = std::expected<void, std::string>;
-  const auto fail = [](const char* text) -> R { return std::unexpected(std::string(text)); };
+Outcome<void> verify_snapshot_database(sql::Connection& db, const std::string& tenant_id,
+                                       bool allow_reencrypted_attachments) {
+  using R = Outcome<void>;
+  const auto fail = [](const char* text) -> R { return std::unexpected(Failure::refused(text)); };
+  const auto unread = [](const char* text) -> R { return std::unexpected(Failure::store(text)); };
   if (tenant_id.empty()) return fail("Der Mandant für die Sicherungsprüfung fehlt.");
   auto tables = list_snapshot_tables(db);
-  if (!tables) return std::unexpected(tables.error());
+  if (!tables) return std::unexpected(std::move(tables.error()));
   for (const std::string& table : *tables) {
     auto kind = classify_snapshot_table(table);
     if (!kind) return fail("Die Sicherungsdatenbank enthält eine noch nicht klassifizierte Tabelle.");
     auto quoted = quote_snapshot_table_name(table);
-    if (!quoted) return std::unexpected(quoted.error());
+    if (!quoted) return std::unexpected(std::move(quoted.error()));
     switch (*kind) {
       case SnapshotTableClass::Global:
         break;
       case SnapshotTableClass::TenantScoped: {
         auto n = count(db, "SELECT COUNT(*) FROM " + *quoted + " WHERE tenant_id IS NOT ?1", &tenant_id);
-        if (!n) return fail("Die Mandantengrenze der Sicherung konnte nicht geprüft werden.");
+        if (!n) return unread("Die Mandantengrenze der Sicherung konnte nicht geprüft werden.");
         if (*n != 0) return fail("Die Sicherung enthält Daten eines anderen Mandanten.");
         break;
       }
@@ -59,47 +60,47 @@ std::expected<void, std::string> verify_snapshot_database(sql::Connection& db, c
                        "SELECT COUNT(*) FROM local_accounting_journal_lines "
                        "WHERE entry_id NOT IN (SELECT id FROM local_accounting_journal_entries)",
                        nullptr);
-        if (!n) return fail("Die Journalzeilen der Sicherung konnten nicht geprüft werden.");
+        if (!n) return unread("Die Journalzeilen der Sicherung konnten nicht geprüft werden.");
         if (*n != 0) return fail("Die Sicherung enthält nicht zuordenbare Journalzeilen.");
         break;
       }
       case SnapshotTableClass::DeviceBound: {
         if (allow_reencrypted_attachments && reencrypted_receipt_table(table)) break;
         auto n = count(db, "SELECT COUNT(*) FROM " + *quoted, nullptr);
-        if (!n) return fail("Die Sicherungsdaten konnten nicht geprüft werden.");
+        if (!n) return unread("Die Sicherungsdaten konnten nicht geprüft werden.");
         if (*n != 0) return fail("Die Sicherung enthält gerätegebundene Daten.");
         break;
       }
     }
   }
   auto integrity = sql::query_text(db, "PRAGMA integrity_check");
-  if (!integrity) return fail("Die Integrität der Sicherung konnte nicht geprüft werden.");
+  if (!integrity) return unread("Die Integrität der Sicherung konnte nicht geprüft werden.");
   if (*integrity != "ok") return fail("Die Sicherungsdatenbank ist beschädigt.");
   auto st = db.prepare("PRAGMA foreign_key_check");
-  if (!st) return fail("Die Beziehungen der Sicherung konnten nicht geprüft werden.");
+  if (!st) return unread("Die Beziehungen der Sicherung konnten nicht geprüft werden.");
   auto has = st->step();
-  if (!has) return fail("Die Beziehungen der Sicherung konnten nicht geprüft werden.");
+  if (!has) return unread("Die Beziehungen der Sicherung konnten nicht geprüft werden.");
   if (*has) return fail("Die Sicherung enthält ungültige Beziehungen.");
   return {};
 }
 
-std::expected<void, std::string> verify_portable_snapshot_file(const std::filesystem::path& path,
-                                                               std::string_view tenant_id) {
+Outcome<void> verify_portable_snapshot_file(const std::filesystem::path& path, std::string_view tenant_id) {
   std::string tenant(chart::trim_unicode_white_space(tenant_id));
   {
     auto bytes = read_file_bytes(path);
-    if (!bytes) return std::unexpected(std::string("Die portable Sicherungsdatenbank konnte nicht gelesen werden."));
+    if (!bytes)
+      return std::unexpected(Failure::refused("Die portable Sicherungsdatenbank konnte nicht gelesen werden."));
     if (!has_sqlite_header(*bytes))
-      return std::unexpected(std::string("Die portable Sicherungsdatenbank ist nicht lesbar."));
+      return std::unexpected(Failure::refused("Die portable Sicherungsdatenbank ist nicht lesbar."));
   }
   auto db = sql::Connection::open(path);
-  if (!db) return std::unexpected(std::string("Die portable Sicherungsdatenbank konnte nicht geöffnet werden."));
+  if (!db) return std::unexpected(Failure::store("Die portable Sicherungsdatenbank konnte nicht geöffnet werden."));
   auto result = verify_snapshot_database(*db, tenant, false);
   db->close();
   return result;
 }
 
-std::expected<void, std::string> verify_staged_store(LocalStore& store, std::string_view tenant_id) {
+Outcome<void> verify_staged_store(LocalStore& store, std::string_view tenant_id) {
   return verify_snapshot_database(store.db, std::string(chart::trim_unicode_white_space(tenant_id)), true);
 }
 

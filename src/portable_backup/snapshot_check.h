@@ -9,18 +9,18 @@
 #include <string>
 
 #include "database/store.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::backup {
 
 // The tenant id is used unchanged (callers trim it).
-std::expected<void, std::string> verify_snapshot_database(sql::Connection& db, const std::string& tenant_id,
-                                                          bool allow_reencrypted_attachments);
+Outcome<void> verify_snapshot_database(sql::Connection& db, const std::string& tenant_id,
+                                       bool allow_reencrypted_attachments);
 // A snapshot file: header, own connection, the check without re-encrypted receipts.
-std::expected<void, std::string> verify_portable_snapshot_file(const std::filesystem::path& path,
-                                                               std::string_view tenant_id);
+Outcome<void> verify_portable_snapshot_file(const std::filesystem::path& path, std::string_view tenant_id);
 // A staged encrypted store, re-encrypted receipts allowed.
-std::expected<void, std::string> verify_staged_store(LocalStore& store, std::string_view tenant_id);
+Outcome<void> verify_staged_store(LocalStore& store, std::string_view tenant_id);
 
 // True when the bytes begin with "SQLite format 3" and a NUL byte.
 bool has_sqlite_header(ByteView bytes);

@@ -10,14 +10,14 @@
 namespace vt::backup {
 namespace {
 
-using U = std::unexpected<std::string>;
+using U = std::unexpected<Failure>;
 
 // Steps 6 to 16 on the private connection; the caller deletes the file on failure.
-std::expected<void, std::string> filter_snapshot(const std::filesystem::path& path, const std::string& tenant_id) {
+Outcome<void> filter_snapshot(const std::filesystem::path& path, const std::string& tenant_id) {
   auto db = sql::Connection::open(path);
-  if (!db) return U("Die portable Sicherungsdatenbank konnte nicht geöffnet werden.");
+  if (!db) return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht geöffnet werden."));
   auto tables = list_snapshot_tables(*db);
-  if (!tables) return U(tables.error());
+  if (!tables) return U(std::move(tables.error()));
   std::vector<std::string> device_bound, tenant_scoped;
   bool has_journal_lines = false;
   for (const auto& name : *tables) {
@@ -31,29 +31,32 @@ std::expected<void, std::string> filter_snapshot(const std::filesystem::path& pa
   // sign-ins and key envelopes do not stay readable in free pages of the
   // unencrypted file.
   if (!db->exec("PRAGMA secure_delete = ON;") || !db->exec("PRAGMA foreign_keys = OFF;"))
-    return U("Die Sicherungsdatenbank konnte nicht vorbereitet werden.");
-  std::expected<void, std::string> result = [&]() -> std::expected<void, std::string> {
-    if (!db->exec("BEGIN DEFERRED")) return U("Die Sicherungsdatenbank konnte nicht vorbereitet werden.");
+    return U(Failure::store("Die Sicherungsdatenbank konnte nicht vorbereitet werden."));
+  Outcome<void> result = [&]() -> Outcome<void> {
+    if (!db->exec("BEGIN DEFERRED"))
+      return U(Failure::store("Die Sicherungsdatenbank konnte nicht vorbereitet werden."));
     for (const auto& name : device_bound) {
       auto quoted = quote_snapshot_table_name(name);
-      if (!quoted) return U(quoted.error());
-      if (!db->exec("DELETE FROM " + *quoted)) return U("Gerätegebundene Sicherungsdaten konnten nicht entfernt werden.");
+      if (!quoted) return U(std::move(quoted.error()));
+      if (!db->exec("DELETE FROM " + *quoted))
+        return U(Failure::store("Gerätegebundene Sicherungsdaten konnten nicht entfernt werden."));
     }
     for (const auto& name : tenant_scoped) {
       auto quoted = quote_snapshot_table_name(name);
-      if (!quoted) return U(quoted.error());
+      if (!quoted) return U(std::move(quoted.error()));
       if (!sql::execute(*db, "DELETE FROM " + *quoted + " WHERE tenant_id IS NOT ?1", tenant_id))
-        return U("Fremde Mandantendaten konnten nicht aus der Sicherung entfernt werden.");
+        return U(Failure::store("Fremde Mandantendaten konnten nicht aus der Sicherung entfernt werden."));
     }
     if (has_journal_lines &&
         !db->exec("DELETE FROM local_accounting_journal_lines "
                   "WHERE entry_id NOT IN (SELECT id FROM local_accounting_journal_entries)"))
-      return U("Fremde Journalzeilen konnten nicht aus der Sicherung entfernt werden.");
-    if (!db->exec("COMMIT")) return U("Die portable Sicherung konnte nicht abgeschlossen werden.");
+      return U(Failure::store("Fremde Journalzeilen konnten nicht aus der Sicherung entfernt werden."));
+    if (!db->exec("COMMIT")) return U(Failure::store("Die portable Sicherung konnte nicht abgeschlossen werden."));
     return {};
   }();
   if (!result && db->in_transaction()) (void)db->exec("ROLLBACK");
-  if (!db->exec("PRAGMA foreign_keys = ON;")) result = U("Die Sicherungsdatenbank konnte nicht geprüft werden.");
+  if (!db->exec("PRAGMA foreign_keys = ON;"))
+    result = U(Failure::store("Die Sicherungsdatenbank konnte nicht geprüft werden."));
   if (result) result = verify_snapshot_database(*db, tenant_id, false);
   db->close();
   return result;
@@ -61,8 +64,8 @@ std::expected<void, std::string> filter_snapshot(const std::filesystem::path& pa
 
 }  // namespace
 
-std::expected<void, std::string> export_portable_snapshot(LocalStore& store, std::string_view tenant_id_text,
-                                                          const std::filesystem::path& snapshot_path) {
+Outcome<void> export_portable_snapshot(LocalStore& store, std::string_view tenant_id_text,
+                                       const std::filesystem::path& snapshot_path) {
   const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_text));
   if (tenant_id.empty()) return U("Der Mandant für die Sicherung fehlt.");
   if (path_entry_exists(snapshot_path)) return U("Das vorbereitete Sicherungsziel existiert bereits.");
@@ -73,13 +76,13 @@ std::expected<void, std::string> export_portable_snapshot(LocalStore& store, std
     auto created = create_exclusive_file(snapshot_path);
     if (!created) return U("Die portable Sicherungsdatenbank konnte nicht erstellt werden.");
   }
-  auto result = [&]() -> std::expected<void, std::string> {
+  auto result = [&]() -> Outcome<void> {
     if (!sql::execute(store.db, "ATTACH DATABASE ?1 AS portable_snapshot KEY ''", path_text))
-      return U("Die portable Sicherungsdatenbank konnte nicht erstellt werden.");
+      return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht erstellt werden."));
     auto exported = sql::query_optional_text(store.db, "SELECT sqlcipher_export('portable_snapshot')");
     auto detached = store.db.exec("DETACH DATABASE portable_snapshot;");
-    if (!exported) return U("Die lokalen Daten konnten nicht vollständig gesichert werden.");
-    if (!detached) return U("Die portable Sicherungsdatenbank konnte nicht abgeschlossen werden.");
+    if (!exported) return U(Failure::store("Die lokalen Daten konnten nicht vollständig gesichert werden."));
+    if (!detached) return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht abgeschlossen werden."));
     return filter_snapshot(snapshot_path, tenant_id);
   }();
   if (!result) remove_file_quietly(snapshot_path);

@@ -11,12 +11,13 @@
 #include <string_view>
 
 #include "database/store.h"
+#include "shared/failure.h"
 
 namespace vt::backup {
 
 // The snapshot path must not exist; on success the file is the caller's, on
 // any failure after its creation it is deleted again.
-std::expected<void, std::string> export_portable_snapshot(LocalStore& store, std::string_view tenant_id,
-                                                          const std::filesystem::path& snapshot_path);
+Outcome<void> export_portable_snapshot(LocalStore& store, std::string_view tenant_id,
+                                       const std::filesystem::path& snapshot_path);
 
 }  // namespace vt::backup

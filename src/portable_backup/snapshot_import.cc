@@ -11,7 +11,7 @@
 namespace vt::backup {
 namespace {
 
-using U = std::unexpected<std::string>;
+using U = std::unexpected<Failure>;
 
 constexpr const char* kDamagedText = "Die Sicherungsdatenbank ist beschädigt.";
 
@@ -36,38 +36,38 @@ std::optional<std::set<SchemaEntry>> schema_entries(sql::Connection& db) {
 
 }  // namespace
 
-std::expected<void, std::string> check_snapshot_schema(const std::filesystem::path& snapshot) {
+Outcome<void> check_snapshot_schema(const std::filesystem::path& snapshot) {
   std::set<SchemaEntry> found;
   std::int64_t version = 0;
   {
     auto db = sql::Connection::open_with_flags(snapshot, SQLITE_OPEN_READONLY);
-    if (!db) return U("Die portable Sicherungsdatenbank konnte nicht geöffnet werden.");
+    if (!db) return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht geöffnet werden."));
     auto entries = schema_entries(*db);
-    if (!entries) return U(kDamagedText);
+    if (!entries) return U(Failure::store(kDamagedText));
     found = std::move(*entries);
     auto highest = sql::query_int64(*db, "SELECT MAX(version) FROM local_schema_migrations");
-    if (!highest) return U(kDamagedText);
+    if (!highest) return U(Failure::store(kDamagedText));
     version = *highest;
   }
   if (version < 2 || version > kCurrentSchemaVersion) return U(kDamagedText);
   auto memory = sql::Connection::open_memory();
-  if (!memory) return U(kDamagedText);
+  if (!memory) return U(Failure::store(kDamagedText));
   LocalStore reference{{}, std::move(*memory)};
-  if (!reference.db.exec("PRAGMA foreign_keys = ON;")) return U(kDamagedText);
-  if (auto built = run_schema_migrations_up_to(reference, version); !built) return U(kDamagedText);
+  if (!reference.db.exec("PRAGMA foreign_keys = ON;")) return U(Failure::store(kDamagedText));
+  if (auto built = run_schema_migrations_up_to(reference, version); !built) return U(Failure::store(kDamagedText));
   auto expected_entries = schema_entries(reference.db);
-  if (!expected_entries) return U(kDamagedText);
+  if (!expected_entries) return U(Failure::store(kDamagedText));
   for (const auto& entry : found)
     if (!expected_entries->contains(entry)) return U(kDamagedText);
   return {};
 }
 
-std::expected<LocalStore, std::string> import_snapshot_into_staging(const std::filesystem::path& snapshot,
-                                                                    const std::filesystem::path& staging,
-                                                                    std::string_view tenant_id_text) {
+Outcome<LocalStore> import_snapshot_into_staging(const std::filesystem::path& snapshot,
+                                                 const std::filesystem::path& staging,
+                                                 std::string_view tenant_id_text) {
   const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_text));
-  if (auto ok = verify_portable_snapshot_file(snapshot, tenant_id); !ok) return U(ok.error());
-  if (auto ok = check_snapshot_schema(snapshot); !ok) return U(ok.error());
+  if (auto ok = verify_portable_snapshot_file(snapshot, tenant_id); !ok) return U(std::move(ok.error()));
+  if (auto ok = check_snapshot_schema(snapshot); !ok) return U(std::move(ok.error()));
   std::error_code ec;
   if (!is_absolute_path(staging) || path_entry_exists(staging) || staging.parent_path().empty() ||
       !std::filesystem::is_directory(std::filesystem::symlink_status(staging.parent_path(), ec)))
@@ -81,40 +81,39 @@ std::expected<LocalStore, std::string> import_snapshot_into_staging(const std::f
   return store;
 }
 
-std::expected<LocalStore, std::string> import_portable_snapshot(const std::filesystem::path& staging,
-                                                                const std::string& snapshot_path,
-                                                                const std::string& tenant_id) {
+Outcome<LocalStore> import_portable_snapshot(const std::filesystem::path& staging, const std::string& snapshot_path,
+                                             const std::string& tenant_id) {
   const auto db_path = staging / kDatabaseFileName;
   auto key = load_or_create_database_key(staging / kDatabaseKeyFileName);
-  if (!key) return U(std::move(key.error().text));
+  if (!key) return U(std::move(key.error()));
   std::string pragma = key_pragma(*key);
   key->clear();
   {
     auto db = sql::Connection::open(db_path);
     if (!db) {
       wipe(pragma.data(), pragma.size());
-      return U("Das Wiederherstellungs-Staging konnte nicht geöffnet werden.");
+      return U(Failure::store("Das Wiederherstellungs-Staging konnte nicht geöffnet werden."));
     }
     auto keyed = db->exec(pragma);
     wipe(pragma.data(), pragma.size());
-    if (!keyed) return U("Das Wiederherstellungs-Staging konnte nicht verschlüsselt werden.");
+    if (!keyed) return U(Failure::store("Das Wiederherstellungs-Staging konnte nicht verschlüsselt werden."));
     auto cipher = sql::query_text(*db, "PRAGMA cipher_version");
     if (!cipher || chart::trim_unicode_white_space(*cipher).empty())
-      return U("SQLCipher ist für die Wiederherstellung nicht verfügbar.");
+      return U(Failure::store("SQLCipher ist für die Wiederherstellung nicht verfügbar."));
     if (!sql::execute(*db, "ATTACH DATABASE ?1 AS portable_source KEY ''", snapshot_path))
-      return U("Die Sicherungsdatenbank konnte nicht in das Staging geladen werden.");
+      return U(Failure::store("Die Sicherungsdatenbank konnte nicht in das Staging geladen werden."));
     auto exported = sql::query_optional_text(*db, "SELECT sqlcipher_export('main', 'portable_source')");
     auto detached = db->exec("DETACH DATABASE portable_source;");
-    if (!exported) return U("Die Sicherungsdatenbank konnte nicht in das Staging übertragen werden.");
-    if (!detached) return U("Die Sicherungsdatenbank konnte nicht abgeschlossen werden.");
+    if (!exported) return U(Failure::store("Die Sicherungsdatenbank konnte nicht in das Staging übertragen werden."));
+    if (!detached) return U(Failure::store("Die Sicherungsdatenbank konnte nicht abgeschlossen werden."));
     if (!db->exec("PRAGMA wal_checkpoint(TRUNCATE);"))
-      return U("Das Wiederherstellungs-Staging konnte nicht gesichert werden.");
+      return U(Failure::store("Das Wiederherstellungs-Staging konnte nicht gesichert werden."));
     db->close();
   }
   auto store = open_and_migrate_store(staging);
-  if (!store) return U(std::move(store.error().text));
-  if (auto ok = verify_snapshot_database(store->db, tenant_id, true); !ok) return U(ok.error());
-  return std::move(*store);
+  if (!store) return U(std::move(store.error()));
+  if (auto ok = verify_snapshot_database(store->db, tenant_id, true); !ok) return U(std::move(ok.error()));
+  return store;
 }
 
 }  // namespace vt::backup

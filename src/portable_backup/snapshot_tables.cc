@@ -99,17 +99,19 @@ std::vector<std::string_view> classified_snapshot_tables() {
   return names;
 }
 
-std::expected<std::vector<std::string>, std::string> list_snapshot_tables(sql::Connection& db) {
-  const std::string failure = "Die Struktur der Sicherungsdatenbank konnte nicht gelesen werden.";
+Outcome<std::vector<std::string>> list_snapshot_tables(sql::Connection& db) {
+  const auto failure = [] {
+    return std::unexpected(Failure::store("Die Struktur der Sicherungsdatenbank konnte nicht gelesen werden."));
+  };
   auto st = db.prepare(
       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name ASC");
-  if (!st) return std::unexpected(failure);
+  if (!st) return failure();
   auto names = sql::read_column<std::string>(*st);
-  if (!names) return std::unexpected(failure);
+  if (!names) return failure();
   return std::move(*names);
 }
 
-std::expected<std::string, std::string> quote_snapshot_table_name(std::string_view name) {
+Outcome<std::string> quote_snapshot_table_name(std::string_view name) {
   bool ok = !name.empty();
   for (char c : name)
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) ok = false;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::backup {
@@ -26,9 +27,9 @@ std::optional<SnapshotTableClass> classify_snapshot_table(std::string_view name)
 std::vector<std::string_view> classified_snapshot_tables();
 
 // Names of all tables except SQLite's own, ascending.
-std::expected<std::vector<std::string>, std::string> list_snapshot_tables(sql::Connection& db);
+Outcome<std::vector<std::string>> list_snapshot_tables(sql::Connection& db);
 
 // The name in double quotes; only A-Z, a-z, 0-9 and "_" are allowed.
-std::expected<std::string, std::string> quote_snapshot_table_name(std::string_view name);
+Outcome<std::string> quote_snapshot_table_name(std::string_view name);
 
 }  // namespace vt::backup

@@ -20,24 +20,26 @@ nlohmann::ordered_json export_summary_json(const PortableBackupExportSummary& s)
   return j;
 }
 
-std::expected<bool, std::string> tenant_has_local_accounting_data(sql::Connection& db, const std::string& tenant_id) {
+Outcome<bool> tenant_has_local_accounting_data(sql::Connection& db, const std::string& tenant_id) {
   // Table names come from this fixed list, never from input.
   static constexpr const char* kTables[] = {"local_accounting_journal_entries", "local_creditor_documents",
                                             "local_wbs_document_revisions", "local_creditor_attachments",
                                             "local_journal_entry_attachments"};
-  const std::string failure = "Der Zustand der lokalen Sicherung konnte nicht geprüft werden.";
+  const auto failure = [] {
+    return std::unexpected(Failure::store("Der Zustand der lokalen Sicherung konnte nicht geprüft werden."));
+  };
   std::string query;
   for (const char* table : kTables) {
     auto exists = sql::query_int64(db, "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1)",
                                    table);
-    if (!exists) return std::unexpected(failure);
+    if (!exists) return failure();
     if (*exists == 0) continue;
     query += query.empty() ? "SELECT " : " OR ";
     query += "EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE tenant_id = ?1)";
   }
   if (query.empty()) return false;
   auto r = sql::query_int64(db, query, tenant_id);
-  if (!r) return std::unexpected(failure);
+  if (!r) return failure();
   return *r != 0;
 }
 
@@ -58,18 +60,19 @@ sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& d
   return sql::read_row<ExportCounts>(*st);
 }
 
-std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profile(sql::Connection& db,
-                                                                                   const std::string& tenant_id) {
-  using U = std::unexpected<std::string>;
+Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection& db, const std::string& tenant_id) {
+  using U = std::unexpected<Failure>;
+  constexpr const char* kOtherTenantText = "Sicherungsdatei gehört nicht zum aktiven Mandanten.";
   PortableBackupExportSummary s;
   {
     auto st = db.prepare("SELECT display_name FROM local_tenant_profiles WHERE tenant_id = ?1");
-    if (!st) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+    if (!st) return U(Failure::store(kOtherTenantText));
     st->bind(1, tenant_id);
     auto has = st->step();
-    if (!has || !*has) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+    if (!has) return U(Failure::store(kOtherTenantText));
+    if (!*has) return U(kOtherTenantText);
     auto name = sql::text_column(*st, 0);
-    if (!name) return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+    if (!name) return U(Failure::store(kOtherTenantText));
     s.tenant_display_name = std::move(*name);
   }
   struct Row {
@@ -82,10 +85,10 @@ std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profi
     auto st = db.prepare(
         "SELECT fiscal_year_id, starts_on, ends_on, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 "
         "ORDER BY starts_on ASC, fiscal_year_id ASC");
-    if (!st) return U(failure);
+    if (!st) return U(Failure::store(failure));
     st->bind(1, tenant_id);
     auto read = sql::read_rows<Row>(*st);
-    if (!read) return U(failure);
+    if (!read) return U(Failure::store(failure));
     rows = std::move(*read);
   }
   for (auto& row : rows) {
@@ -97,7 +100,7 @@ std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profi
   }
   if (s.fiscal_years.empty()) return U("Sicherungsdatei enthält keine Geschäftsjahre.");
   auto counts = query_portable_backup_export_counts(db, tenant_id);
-  if (!counts) return U("Die Inhaltsübersicht der Sicherung konnte nicht gelesen werden.");
+  if (!counts) return U(Failure::store("Die Inhaltsübersicht der Sicherung konnte nicht gelesen werden."));
   if (counts->journal_entries < 0 || counts->drafts < 0 || counts->creditor_documents < 0 || counts->wbs_documents < 0)
     return U("Die Inhaltsübersicht der Sicherung ist ungültig.");
   s.journal_entry_count = static_cast<std::uint64_t>(counts->journal_entries);
@@ -107,25 +110,25 @@ std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profi
   return s;
 }
 
-std::expected<PortableBackupExportSummary, std::string> read_backup_tenant_facts(const std::filesystem::path& snapshot,
-                                                                                 const std::string& tenant_id) {
+Outcome<PortableBackupExportSummary> read_backup_tenant_facts(const std::filesystem::path& snapshot,
+                                                              const std::string& tenant_id) {
   auto db = sql::Connection::open(snapshot);
-  if (!db) return std::unexpected(std::string("Die Sicherungsdatei konnte nicht geprüft werden."));
+  if (!db) return std::unexpected(Failure::store("Die Sicherungsdatei konnte nicht geprüft werden."));
   auto facts = load_backup_tenant_profile(*db, tenant_id);
   db->close();
   return facts;
 }
 
-std::expected<PortableBackupExportSummary, std::string> load_portable_backup_export_summary(
+Outcome<PortableBackupExportSummary> load_portable_backup_export_summary(
     LocalStore& store, const attachments::AttachmentStoreConfig& config, const std::string& tenant_id) {
   auto summary = load_backup_tenant_profile(store.db, tenant_id);
   if (!summary) return summary;
   auto files = attachments::collect_backup_attachments(config, store.db, tenant_id);
-  if (!files) return std::unexpected(files.error().text);
+  if (!files) return std::unexpected(std::move(files.error()));
   std::uint64_t total = 0;
   for (const auto& f : *files) {
     if (f.bytes.size() > std::numeric_limits<std::uint64_t>::max() - total)
-      return std::unexpected(std::string("Die Sicherung überschreitet die Grössengrenze."));
+      return std::unexpected(Failure::refused("Die Sicherung überschreitet die Grössengrenze."));
     total += f.bytes.size();
   }
   summary->attachment_count = files->size();

@@ -15,6 +15,7 @@
 #include "database/store.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/backup_format.h"
+#include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt::backup {
@@ -36,7 +37,7 @@ nlohmann::ordered_json export_summary_json(const PortableBackupExportSummary& su
 // Journal entries, creditor documents, WBS revisions or receipt rows of the
 // tenant in whichever of those tables exist (a store before migration may
 // lack some).
-std::expected<bool, std::string> tenant_has_local_accounting_data(sql::Connection& db, const std::string& tenant_id);
+Outcome<bool> tenant_has_local_accounting_data(sql::Connection& db, const std::string& tenant_id);
 
 struct ExportCounts {
   std::int64_t journal_entries = 0;
@@ -52,13 +53,12 @@ sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& d
 
 // Display name, fiscal years (only 'open' and 'closed', at least one) and the
 // four counts; attachmentCount and estimatedPlaintextBytes stay 0.
-std::expected<PortableBackupExportSummary, std::string> load_backup_tenant_profile(sql::Connection& db,
-                                                                                   const std::string& tenant_id);
+Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection& db, const std::string& tenant_id);
 // load_backup_tenant_profile on a plain snapshot file.
-std::expected<PortableBackupExportSummary, std::string> read_backup_tenant_facts(const std::filesystem::path& snapshot,
-                                                                                 const std::string& tenant_id);
+Outcome<PortableBackupExportSummary> read_backup_tenant_facts(const std::filesystem::path& snapshot,
+                                                              const std::string& tenant_id);
 // The profile plus the number and plain size of the tenant's receipts.
-std::expected<PortableBackupExportSummary, std::string> load_portable_backup_export_summary(
+Outcome<PortableBackupExportSummary> load_portable_backup_export_summary(
     LocalStore& store, const attachments::AttachmentStoreConfig& config, const std::string& tenant_id);
 
 }  // namespace vt::backup

@@ -64,12 +64,4 @@ struct Failure {
 template <class T>
 using Outcome = std::expected<T, Failure>;
 
-// The text alone, for callers that still speak in texts.
-template <class T>
-std::expected<T, std::string> as_text(std::expected<T, Failure> outcome) {
-  if (!outcome) return std::unexpected(std::move(outcome.error().text));
-  if constexpr (std::is_void_v<T>) return {};
-  else return std::move(*outcome);
-}
-
 }  // namespace vt

@@ -43,10 +43,8 @@ struct RecordingBackups {
   std::optional<std::size_t> fail_at;  // index of the call that fails
   MigrationSafetyBackups seam() {
     MigrationSafetyBackups b;
-    b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant) -> Outcome<bool> {
-      auto has = backup::tenant_has_local_accounting_data(store.db, tenant);
-      if (!has) return std::unexpected(std::move(has.error()));
-      return *has;
+    b.tenant_has_local_accounting_data = [](LocalStore& store, const std::string& tenant) {
+      return backup::tenant_has_local_accounting_data(store.db, tenant);
     };
     b.prepare_migration_backup_folder = [](const std::filesystem::path& dir)
         -> Outcome<std::filesystem::path> { return dir / "automatic-migration-backups" / "x"; };

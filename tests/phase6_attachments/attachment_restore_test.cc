@@ -43,8 +43,7 @@ class AttachmentRestore : public ::testing::Test {
     EXPECT_TRUE(store) << store.error().text;
     return std::move(*store);
   }
-  std::expected<void, std::string> restore(const PortableAttachmentRecord& r, const Bytes& bytes,
-                                           std::string_view tenant = " t1 ") {
+  Outcome<void> restore(const PortableAttachmentRecord& r, const Bytes& bytes, std::string_view tenant = " t1 ") {
     return restore_attachments_from_backup(staged.config(), staged.db(), tenant, r, bytes);
   }
   std::int64_t count(const char* sql) { return *sql::query_int64(staged.db(), sql); }
@@ -66,7 +65,7 @@ TEST_F(AttachmentRestore, ReceiptsComeBackSealedForThisPcWithTheirRecords) {
                                   "application/pdf", pdf);
   const auto creditor = record_for("000000000000000000000000000000a2", PortableAttachmentOwnerKind::CreditorDocument, "d1", "rechnung.png",
                                    "image/png", png);
-  ASSERT_TRUE(restore(journal, pdf)) << restore(journal, pdf).error();
+  ASSERT_TRUE(restore(journal, pdf)) << restore(journal, pdf).error().text;
   ASSERT_TRUE(restore(creditor, png));
 
   auto back = collect_backup_attachments(staged.config(), staged.db(), "t1");
@@ -132,7 +131,7 @@ TEST_F(AttachmentRestore, RefusalsLeaveNoFileAndNoRow) {
   for (const auto& c : cases) {
     auto r = restore(c.record, c.bytes, c.tenant);
     ASSERT_FALSE(r) << c.name;
-    EXPECT_EQ(r.error(), c.text) << c.name;
+    EXPECT_EQ(r.error().text, c.text) << c.name;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachments"), 0);
@@ -150,7 +149,7 @@ TEST_F(AttachmentRestore, DigestComputedWhileReadingIsComparedAndStored) {
   wrong[0] ^= 1;
   auto refused = restore_attachments_from_backup(staged.config(), staged.db(), "t1", record, pdf, wrong);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), kInvalidReceipt);
+  EXPECT_EQ(refused.error().text, kInvalidReceipt);
   EXPECT_EQ(files_under("staging"), 0u);
   ASSERT_TRUE(restore_attachments_from_backup(staged.config(), staged.db(), "t1", record, pdf, sha256(pdf)));
 
@@ -170,7 +169,7 @@ TEST_F(AttachmentRestore, DuplicateIdIsRefusedWhicheverOwnerKind) {
   auto again = restore(
       record_for("000000000000000000000000000000a1", PortableAttachmentOwnerKind::CreditorDocument, "d1", "b.pdf", "application/pdf", pdf), pdf);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), "Die Sicherung enthält einen doppelten Beleg.");
+  EXPECT_EQ(again.error().text, "Die Sicherung enthält einen doppelten Beleg.");
   EXPECT_EQ(files_under("blobs"), 1u);
 }
 
@@ -182,7 +181,25 @@ TEST_F(AttachmentRestore, ConfigurationOtherThanTheFixedOneIsRefused) {
       config, staged.db(), "t1",
       record_for("000000000000000000000000000000a1", PortableAttachmentOwnerKind::JournalEntry, "e1", "a.pdf", "application/pdf", pdf), pdf);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Die Belegsicherheit des Wiederherstellungs-Stagings ist ungültig.");
+  EXPECT_EQ(r.error().text, "Die Belegsicherheit des Wiederherstellungs-Stagings ist ungültig.");
+}
+
+// A store that cannot answer fails with kind Store and the text it always
+// had; a finding about the receipt stays a refusal.
+TEST_F(AttachmentRestore, StoreFailuresKeepKindStore) {
+  const Bytes pdf = testing::receipt_bytes(100);
+  const auto record = record_for("000000000000000000000000000000a1", PortableAttachmentOwnerKind::JournalEntry, "e1",
+                                 "a.pdf", "application/pdf", pdf);
+  sql::Connection closed;
+  auto unanswered = restore_attachments_from_backup(staged.config(), closed, "t1", record, pdf);
+  ASSERT_FALSE(unanswered);
+  EXPECT_EQ(unanswered.error().kind, FailureKind::Store);
+  EXPECT_EQ(unanswered.error().text, "Die Belegverknüpfung der Sicherung ist ungültig.");
+  ASSERT_TRUE(restore(record, pdf));
+  auto again = restore(record, pdf);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, FailureKind::Refused);
+  EXPECT_EQ(again.error().text, "Die Sicherung enthält einen doppelten Beleg.");
 }
 
 }  // namespace

@@ -55,8 +55,10 @@ TEST(BackupFormat, EntryNames) {
   };
   for (const auto& c : cases) {
     auto r = validate_archive_entry_path(c.path);
-    if (c.text.empty()) EXPECT_TRUE(r) << c.path << ": " << (r ? "" : r.error());
-    else EXPECT_EQ(r ? std::string("passes") : r.error(), c.text) << c.path;
+    if (c.text.empty())
+      EXPECT_TRUE(r) << c.path << ": " << (r ? "" : r.error().text);
+    else
+      EXPECT_EQ(r ? std::string("passes") : r.error().text, c.text) << c.path;
   }
 }
 
@@ -70,23 +72,26 @@ TEST(BackupFormat, EntryLimits) {
   EXPECT_TRUE(check_manifest_entries(names(25'000), kBackupEntryLimits));
   Entries too_many = names(25'001);
   too_many[0].first = "/unsafe";  // the count is tested before any entry
-  EXPECT_EQ(check_manifest_entries(too_many, kBackupEntryLimits).error(), "Sicherungsdatei enthält zu viele Einträge");
+  EXPECT_EQ(check_manifest_entries(too_many, kBackupEntryLimits).error().text,
+            "Sicherungsdatei enthält zu viele Einträge");
   EXPECT_TRUE(check_manifest_entries({{"snapshot.sqlite", kMaxEntryBytes}}, kBackupEntryLimits));
-  EXPECT_EQ(check_manifest_entries({{"snapshot.sqlite", kMaxEntryBytes + 1}}, kBackupEntryLimits).error(),
+  EXPECT_EQ(check_manifest_entries({{"snapshot.sqlite", kMaxEntryBytes + 1}}, kBackupEntryLimits).error().text,
             "Sicherungsdatei enthält einen zu grossen Eintrag snapshot.sqlite");
   Entries total;
   for (int i = 0; i < 20; ++i) total.emplace_back("attachments/" + kId + "/f" + std::to_string(i), kMaxEntryBytes);
   EXPECT_TRUE(check_manifest_entries(total, kBackupEntryLimits));  // exactly 10 GiB
   total.emplace_back("manifest.json", 1);
-  EXPECT_EQ(check_manifest_entries(total, kBackupEntryLimits).error(), "Sicherungsdatei überschreitet die Grössengrenze");
-  EXPECT_EQ(check_manifest_entries({{"snapshot.sqlite", 1}, {"snapshot.sqlite", 2}}, kBackupEntryLimits).error(),
+  EXPECT_EQ(check_manifest_entries(total, kBackupEntryLimits).error().text,
+            "Sicherungsdatei überschreitet die Grössengrenze");
+  EXPECT_EQ(check_manifest_entries({{"snapshot.sqlite", 1}, {"snapshot.sqlite", 2}}, kBackupEntryLimits).error().text,
             "Sicherungsdatei enthält einen doppelten Eintrag snapshot.sqlite");
-  EXPECT_EQ(check_manifest_entries({{"snapshot.sqlite", 1}, {"snapshot.sqlite", kMaxEntryBytes + 1}},
-                                   kBackupEntryLimits)
-                .error(),
-            "Sicherungsdatei enthält einen zu grossen Eintrag snapshot.sqlite");
+  EXPECT_EQ(
+      check_manifest_entries({{"snapshot.sqlite", 1}, {"snapshot.sqlite", kMaxEntryBytes + 1}}, kBackupEntryLimits)
+          .error()
+          .text,
+      "Sicherungsdatei enthält einen zu grossen Eintrag snapshot.sqlite");
   const EntryLimits overflow{10, ~0ULL, ~0ULL};
-  EXPECT_EQ(check_manifest_entries({{"snapshot.sqlite", ~0ULL}, {"manifest.json", 1}}, overflow).error(),
+  EXPECT_EQ(check_manifest_entries({{"snapshot.sqlite", ~0ULL}, {"manifest.json", 1}}, overflow).error().text,
             "Sicherungsdatei überschreitet die Grössengrenze");
 }
 
@@ -101,7 +106,7 @@ TEST(BackupFormat, ManifestReading) {
   const std::string digest = R"({"relativePath":"snapshot.sqlite","plaintextSize":5,"sha256":")" + kSha + R"("})";
   const std::string good = manifest_json("[" + year + "]", "[" + digest + "]");
   auto m = read_portable_backup_manifest(good + "\n");
-  ASSERT_TRUE(m) << m.error();
+  ASSERT_TRUE(m) << m.error().text;
   EXPECT_EQ(m->entries[0].plaintext_size, 5u);
   auto encoded = encode_portable_backup_manifest(*m);
   ASSERT_TRUE(encoded);
@@ -138,8 +143,10 @@ TEST(BackupFormat, ManifestReading) {
   };
   for (const auto& c : cases) {
     auto r = read_portable_backup_manifest(c.bytes);
-    if (c.text.empty()) EXPECT_TRUE(r) << c.name << ": " << (r ? "" : r.error());
-    else EXPECT_EQ(r ? std::string("read") : r.error(), c.text) << c.name;
+    if (c.text.empty())
+      EXPECT_TRUE(r) << c.name << ": " << (r ? "" : r.error().text);
+    else
+      EXPECT_EQ(r ? std::string("read") : r.error().text, c.text) << c.name;
   }
 }
 
@@ -174,24 +181,26 @@ TEST(BackupFormat, ReceiptRecords) {
   };
   for (const auto& c : cases) {
     auto r = validate_portable_attachment_records(c.records, nullptr);
-    if (c.text.empty()) EXPECT_TRUE(r) << c.name << ": " << (r ? "" : r.error());
-    else EXPECT_EQ(r ? std::string("passes") : r.error(), c.text) << c.name;
+    if (c.text.empty())
+      EXPECT_TRUE(r) << c.name << ": " << (r ? "" : r.error().text);
+    else
+      EXPECT_EQ(r ? std::string("passes") : r.error().text, c.text) << c.name;
   }
   auto changed_case = record(kId, "a.pdf");
   changed_case.relative_path = "attachments/" + kId + "/A.pdf";
-  EXPECT_EQ(validate_portable_attachment_records({changed_case}, nullptr).error(), invalid);
+  EXPECT_EQ(validate_portable_attachment_records({changed_case}, nullptr).error().text, invalid);
 
   const std::vector<PortableAttachmentRecord> one{record(kId, "a.pdf")};
   ManifestEntryLookup empty;
-  EXPECT_EQ(validate_portable_attachment_records(one, &empty).error(),
+  EXPECT_EQ(validate_portable_attachment_records(one, &empty).error().text,
             "Sicherungsdatei beschädigt – ein Beleg fehlt in der Dateiliste.");
   auto lookup = manifest_entry_lookup({{one[0].relative_path, 11, kSha}});
-  EXPECT_EQ(validate_portable_attachment_records(one, &lookup).error(),
+  EXPECT_EQ(validate_portable_attachment_records(one, &lookup).error().text,
             "Sicherungsdatei beschädigt – ein Beleg stimmt nicht mit der Dateiliste überein.");
 
   const std::string unreadable = "Sicherungsdatei beschädigt – die Belegliste ist ungültig.";
   EXPECT_TRUE(read_portable_attachment_records(" [ ] \n"));
-  EXPECT_EQ(read_portable_attachment_records("[]x").error(), unreadable);
+  EXPECT_EQ(read_portable_attachment_records("[]x").error().text, unreadable);
   auto json = encode_portable_attachment_records(one);
   ASSERT_TRUE(json);
   EXPECT_EQ(*json, R"([{"attachmentId":")" + kId +
@@ -200,15 +209,18 @@ TEST(BackupFormat, ReceiptRecords) {
   EXPECT_EQ(read_portable_attachment_records(*json).value(), one);
   std::string ninth = *json;
   ninth.insert(ninth.size() - 2, R"(,"x":1)");
-  EXPECT_EQ(read_portable_attachment_records(ninth).error(), unreadable);
+  EXPECT_EQ(read_portable_attachment_records(ninth).error().text, unreadable);
   std::string twice = *json;
   twice.insert(2, R"("sha256":"x",)");
-  EXPECT_EQ(read_portable_attachment_records(twice).error(), unreadable);
+  EXPECT_EQ(read_portable_attachment_records(twice).error().text, unreadable);
   EXPECT_EQ(read_portable_attachment_records(R"([[")" + kId + R"(",{"journal_entry":null},"e","a.pdf","application/pdf","attachments/)" + kId + R"(/a.pdf",10,")" + kSha + R"("]])")
                 .value(),
             one);
-  EXPECT_EQ(read_portable_attachment_records(R"([[")" + kId + R"(","journal_entry","e","a.pdf","application/pdf","attachments/)" + kId + R"(/a.pdf",-10,")" + kSha + R"("]])")
-                .error(),
+  EXPECT_EQ(read_portable_attachment_records(R"([[")" + kId +
+                                             R"(","journal_entry","e","a.pdf","application/pdf","attachments/)" + kId +
+                                             R"(/a.pdf",-10,")" + kSha + R"("]])")
+                .error()
+                .text,
             unreadable);
 }
 

@@ -68,7 +68,7 @@ class BackupVerificationTest : public ::testing::Test {
     s.add_journal_receipt("tenant-a", "entry-tenant-a", "b.pdf", vt::testing::receipt_bytes(5'000, 'b'));
     good_ = dir_.path() / "good.vtbackup";
     auto written = write_migration_safety_backup(s.store(), s.config(), "tenant-a", good_);
-    ASSERT_TRUE(written) << written.error();
+    ASSERT_TRUE(written) << written.error().text;
     other_ = dir_.path() / "other.vtbackup";
     ASSERT_TRUE(write_migration_safety_backup(s.store(), s.config(), "tenant-b", other_));
   }
@@ -142,12 +142,12 @@ TEST_F(BackupVerificationTest, TamperedFilesAreRefused) {
   };
   for (const auto& c : cases) {
     auto r = verify_portable_backup_file(c.file, c.tenant);
-    EXPECT_EQ(r ? std::string("verified") : r.error(), c.text) << c.name;
+    EXPECT_EQ(r ? std::string("verified") : r.error().text, c.text) << c.name;
   }
   EXPECT_TRUE(verify_portable_backup_file(good_, " tenant-a "));
   EXPECT_EQ(preflight_files(), before);
   auto info = read_portable_backup_creation_info(stale);
-  ASSERT_TRUE(info) << info.error();
+  ASSERT_TRUE(info) << info.error().text;
   EXPECT_EQ(info->application_version, "0.1.0");
 }
 
@@ -172,7 +172,8 @@ TEST_F(BackupVerificationTest, EntriesOfOtherMethodsOrEncryptedAreRefused) {
       EXPECT_EQ(c.edit(za, static_cast<zip_uint64_t>(zip_name_locate(za, a.c_str(), 0))), 0);
     });
     auto r = verify_portable_backup_file(file, "tenant-a");
-    EXPECT_EQ(r ? std::string("verified") : r.error(), "Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.")
+    EXPECT_EQ(r ? std::string("verified") : r.error().text,
+              "Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.")
         << c.name;
     ++checked;
   }
@@ -202,7 +203,7 @@ TEST(BackupListing, TooManyEntriesAreRefusedBeforeAnyIsOpened) {
   PlainEntries entries;
   for (int i = 0; i < 25'001; ++i) entries.emplace_back("attachments/x/" + std::to_string(i), "");
   write_plain_zip(path, entries, [](std::size_t) { return ZIP_CM_STORE; });
-  EXPECT_EQ(verify_portable_backup_file(path, "t").error(), "Sicherungsdatei enthält zu viele Einträge.");
+  EXPECT_EQ(verify_portable_backup_file(path, "t").error().text, "Sicherungsdatei enthält zu viele Einträge.");
 }
 
 // A central directory too large for libzip's first read of the file's end is
@@ -223,9 +224,9 @@ TEST(BackupListing, ALargeCentralDirectoryIsReadWhole) {
 
   for (auto consistency : {BackupArchive::Consistency::Checked, BackupArchive::Consistency::Plain}) {
     auto archive = BackupArchive::open(path, consistency);
-    ASSERT_TRUE(archive) << archive.error();
+    ASSERT_TRUE(archive) << archive.error().text;
     auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
-    ASSERT_TRUE(listing) << listing.error();
+    ASSERT_TRUE(listing) << listing.error().text;
     ASSERT_EQ(listing->size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       ASSERT_EQ((*listing)[i].first, entries[i].first);
@@ -234,7 +235,7 @@ TEST(BackupListing, ALargeCentralDirectoryIsReadWhole) {
     std::uint64_t total = 0;
     for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{1'499}, std::size_t{2'998}, std::size_t{2'999}}) {
       auto hashed = hash_backup_entry(archive->get(), entries[i].first, true, total);
-      ASSERT_TRUE(hashed) << hashed.error();
+      ASSERT_TRUE(hashed) << hashed.error().text;
       EXPECT_EQ(std::string(hashed->bytes.begin(), hashed->bytes.end()), entries[i].second);
       EXPECT_EQ(hashed->sha256, sha256_hex(entries[i].second));
     }

@@ -124,7 +124,7 @@ class BackupWriterTest : public ::testing::Test {
   BackupStore& store() { return *fixture_; }
   std::filesystem::path target(const std::string& name = "Sicherung.vtbackup") const { return out_.path() / name; }
 
-  std::expected<PortableBackupExportSummary, std::string> write(const std::filesystem::path& to) {
+  Outcome<PortableBackupExportSummary> write(const std::filesystem::path& to) {
     return write_portable_backup(store().store(), store().config(), " tenant-a ", to, {&app_, "op-1"});
   }
 
@@ -136,7 +136,7 @@ class BackupWriterTest : public ::testing::Test {
 
 TEST_F(BackupWriterTest, TenantWithoutReceiptsGivesThreeEntriesAndFourEvents) {
   auto summary = write(target());
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_TRUE(summary) << summary.error().text;
   EXPECT_EQ(summary->tenant_display_name, "Müller & Söhne AG");
   ASSERT_EQ(summary->fiscal_years.size(), 2u);
   EXPECT_EQ(summary->fiscal_years[0].fiscal_year_id, "fy-a-2025");
@@ -184,7 +184,7 @@ TEST_F(BackupWriterTest, ReceiptsAreWrittenInNameOrderWithFixedEntryOptions) {
   f.add_creditor_receipt("tenant-a", "doc-a1", "beleg.pdf", b2);
   f.add_journal_receipt("tenant-a", "entry-a2", "zahlung.pdf", b3);
   auto summary = write(target());
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_TRUE(summary) << summary.error().text;
   EXPECT_EQ(summary->attachment_count, 3u);
 
   const Bytes file = read_all(target());
@@ -283,14 +283,14 @@ TEST_F(BackupWriterTest, RefusalsLeaveNoFilesBehind) {
     RecordingApp app;
     auto r = write_portable_backup(s.store(), s.config(), "tenant-a", c.to, {&app, "op"});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.text);
+    EXPECT_EQ(r.error().text, c.text);
     EXPECT_EQ(app.events.size(), c.events);
     EXPECT_EQ(leftovers(out_.path()), std::vector<std::string>{"folder.vtbackup"});
     EXPECT_FALSE(sql::query_int64(s.db(), "SELECT COUNT(*) FROM pragma_database_list WHERE name = 'portable_snapshot'")
                      .value_or(1));
   }
   auto blank = write_portable_backup(store().store(), store().config(), " \t", target(), {&app_, "op"});
-  EXPECT_EQ(blank.error(), "Der Mandant für die Sicherung fehlt.");
+  EXPECT_EQ(blank.error().text, "Der Mandant für die Sicherung fehlt.");
 }
 
 TEST(SnapshotTables, ClassesEqualTheFinalSchemasTables) {

@@ -52,7 +52,7 @@ TEST_F(MigrationSafetyTest, OneVerifiedFilePerTenantWithDataThenTheChainRuns) {
   EXPECT_TRUE(name.starts_with("Vantorine-Migrationsschutz-")) << name;
   EXPECT_TRUE(name.ends_with(".vtbackup")) << name;
   auto summary = verify_portable_backup_file(files[0], "t2");
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_TRUE(summary) << summary.error().text;
   EXPECT_EQ(summary->attachment_count, 1u);
   EXPECT_FALSE(std::filesystem::exists(store_->store().data_dir / "automatic-migration-backups"));
 }
@@ -79,14 +79,14 @@ TEST(BackupFolders, DataDirectoryAndPlainDirectoryGuards) {
   EXPECT_EQ(require_local_data_directory("/home/u/.local/share/app").value(), "/home/u/.local/share");
   EXPECT_EQ(require_local_data_directory("/home/u/app/").value(), "/home/u");
   for (const char* bad : {"relative/app", "/", "", "app"})
-    EXPECT_EQ(require_local_data_directory(bad).error(), "Der lokale Datenordner ist nicht verfügbar.") << bad;
+    EXPECT_EQ(require_local_data_directory(bad).error().text, "Der lokale Datenordner ist nicht verfügbar.") << bad;
   vt::testing::TempDir dir;
   EXPECT_FALSE(require_plain_directory(dir.path() / "missing").value());
   EXPECT_TRUE(require_plain_directory(dir.path()).value());
   { std::ofstream(dir.path() / "file") << "x"; }
   std::filesystem::create_directory_symlink(dir.path(), dir.path() / "link");
-  EXPECT_EQ(require_plain_directory(dir.path() / "file").error(), "Der Wiederherstellungsordner ist ungültig.");
-  EXPECT_EQ(require_plain_directory(dir.path() / "link").error(), "Der Wiederherstellungsordner ist ungültig.");
+  EXPECT_EQ(require_plain_directory(dir.path() / "file").error().text, "Der Wiederherstellungsordner ist ungültig.");
+  EXPECT_EQ(require_plain_directory(dir.path() / "link").error().text, "Der Wiederherstellungsordner ist ungültig.");
 }
 
 }  // namespace

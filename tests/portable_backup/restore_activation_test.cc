@@ -53,7 +53,7 @@ TEST_F(RestoreActivation, InvalidMarkerEndsEveryStartAlikeAndChangesNothing) {
   for (int start = 0; start < 2; ++start) {
     auto r = activate_pending_portable_restore(data);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), kRestoreMarkerInvalidText);
+    EXPECT_EQ(r.error().text, kRestoreMarkerInvalidText);
   }
   EXPECT_EQ(text_of(marker_path), bytes);
   EXPECT_EQ(store_entries_in(staging), "vantorine.db;vantorine.db.key.dpapi;phase6-attachments;");
@@ -107,7 +107,7 @@ TEST_F(RestoreActivation, LinkInTheDataDirectoryStopsTheMoveAndRollsBack) {
   fs::create_directory_symlink(parent / "elsewhere" / "phase6-attachments", data / "phase6-attachments");
   write_marker();
   auto r = activate_pending_portable_restore(data);
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(*r, PortableRestoreOutcome::PreviousStoreReactivated);
   EXPECT_EQ(note_message(), kR3);
   EXPECT_FALSE(fs::exists(marker_path));
@@ -186,7 +186,7 @@ TEST_F(RestoreActivation, DecisionTableWithARecoveryFolder) {
     }
     write_marker();
     auto r = activate_pending_portable_restore(data);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r) << r.error().text;
     EXPECT_EQ(*r, c.outcome);
     EXPECT_FALSE(fs::exists(marker_path));
     if (c.note) {
@@ -238,7 +238,7 @@ TEST_F(RestoreActivation, RecoveryOrStagingThatIsALinkEndsTheStart) {
   write_marker();
   auto r = activate_pending_portable_restore(data);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Der Wiederherstellungsordner ist ungültig.");
+  EXPECT_EQ(r.error().text, "Der Wiederherstellungsordner ist ungültig.");
   EXPECT_TRUE(fs::exists(marker_path));
   EXPECT_EQ(tenants_in(data), "tenant-old;tenant-other;");
 }
@@ -253,7 +253,7 @@ TEST_F(RestoreActivation, RollbackThatCannotCompleteEndsTheStartAndKeepsTheMarke
   write_marker();
   auto r = activate_pending_portable_restore(data);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Die vorherige lokale Buchhaltung konnte nicht wiederhergestellt werden.");
+  EXPECT_EQ(r.error().text, "Die vorherige lokale Buchhaltung konnte nicht wiederhergestellt werden.");
   EXPECT_TRUE(fs::exists(marker_path));
 }
 
@@ -266,7 +266,7 @@ TEST(MoveLocalStoreFiles, NeverReplacesAnEntryAtTheTarget) {
   fs::create_directories(to / "phase6-attachments");  // an empty folder rename(2) would replace
   auto moved = move_local_store_files(from, to);
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), "Die Wiederherstellung enthält einen unklaren Datenzustand.");
+  EXPECT_EQ(moved.error().text, "Die Wiederherstellung enthält einen unklaren Datenzustand.");
   EXPECT_TRUE(fs::exists(to / "vantorine.db")) << "moved before the failure, left for the rollback";
   EXPECT_TRUE(fs::is_directory(from / "phase6-attachments"));
 }
@@ -274,13 +274,14 @@ TEST(MoveLocalStoreFiles, NeverReplacesAnEntryAtTheTarget) {
 TEST(CheckRestoreStateDirectory, EmptyFullMissingAndLink) {
   testing::TempDir dir;
   const auto folder = dir.path() / "f";
-  EXPECT_EQ(check_restore_state_directory(folder).error(), "Der Wiederherstellungszustand konnte nicht geprüft werden.");
+  EXPECT_EQ(check_restore_state_directory(folder).error().text,
+            "Der Wiederherstellungszustand konnte nicht geprüft werden.");
   fs::create_directory(folder);
   EXPECT_TRUE(*check_restore_state_directory(folder));
   std::ofstream(folder / "x") << "x";
   EXPECT_FALSE(*check_restore_state_directory(folder));
   fs::create_directory_symlink(folder, dir.path() / "link");
-  EXPECT_EQ(check_restore_state_directory(dir.path() / "link").error(),
+  EXPECT_EQ(check_restore_state_directory(dir.path() / "link").error().text,
             "Der Wiederherstellungszustand enthält einen ungültigen Pfad.");
 }
 

@@ -89,7 +89,7 @@ class RestoreScene : public ::testing::Test {
     s.add_journal_receipt("t1", "e1", "beleg.pdf", testing::receipt_bytes(2000, 'a'));
     s.add_creditor_receipt("t1", "d1", "rechnung.pdf", testing::receipt_bytes(3000, 'b'));
     auto written = write_migration_safety_backup(s.store(), s.config(), "t1", backup);
-    ASSERT_TRUE(written) << written.error();
+    ASSERT_TRUE(written) << written.error().text;
     if (with_data) {
       s.add_entry("t1", "e2", "fy1");
       s.add_journal_receipt("t1", "e2", "nachher.pdf", testing::receipt_bytes(1000, 'c'));

@@ -23,7 +23,7 @@ TEST(PortableRestoreBrowserTestStore, DISABLED_Prepare) {
   std::optional<testing::BackupStore> s;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_backup_store(s));
   auto written = backup::write_migration_safety_backup(s->store(), s->config(), "e2e-tenant", backup);
-  ASSERT_TRUE(written) << written.error();
+  ASSERT_TRUE(written) << written.error().text;
   s->add_entry("e2e-tenant", "e2e-entry-2", "e2e-year-2026", "draft");
   testing::sign_in_browser_test_admin(*s);
 }

@@ -66,9 +66,9 @@ class StagingFill : public ::testing::Test {
     // The backup is taken while the live store's log holds these commits.
     EXPECT_GT(fs::file_size(home.root() / "live/vantorine.db-wal"), 0u);
     auto written = write_migration_safety_backup(s.store(), s.config(), "t1", backup);
-    ASSERT_TRUE(written) << written.error();
+    ASSERT_TRUE(written) << written.error().text;
   }
-  std::expected<LocalStore, std::string> stage() {
+  Outcome<LocalStore> stage() {
     const auto config = attachments::configure_attachment_store(staging);
     return verify_and_stage_portable_backup(backup, " t1 ", staging, config, BackupProgressTarget{&app, "op-1"});
   }
@@ -90,7 +90,7 @@ class StagingFill : public ::testing::Test {
 TEST_F(StagingFill, BackupWithoutReceipts) {
   make_backup(false);
   auto staged = stage();
-  ASSERT_TRUE(staged) << staged.error();
+  ASSERT_TRUE(staged) << staged.error().text;
   EXPECT_EQ(app.phases(), "preflight 0/0;database 0/0;complete 0/0;");
   EXPECT_EQ(staged->data_dir, staging);
   EXPECT_TRUE(fs::exists(staging / "vantorine.db"));
@@ -103,7 +103,7 @@ TEST_F(StagingFill, BackupWithoutReceipts) {
 TEST_F(StagingFill, CommitsStillInTheLogReachTheBackupAndTheStagedFile) {
   make_backup(true);
   auto staged = stage();
-  ASSERT_TRUE(staged) << staged.error();
+  ASSERT_TRUE(staged) << staged.error().text;
   EXPECT_EQ(fs::file_size(staging / "vantorine.db-wal"), 0u);
   const auto copy = home.root() / "copy";
   fs::create_directories(copy);
@@ -123,7 +123,7 @@ TEST_F(StagingFill, CommitsStillInTheLogReachTheBackupAndTheStagedFile) {
 TEST_F(StagingFill, ReceiptsAreReportedOneByOne) {
   make_backup(true);
   auto staged = stage();
-  ASSERT_TRUE(staged) << staged.error();
+  ASSERT_TRUE(staged) << staged.error().text;
   EXPECT_EQ(app.phases(), "preflight 0/0;database 0/2;attachments 1/2;attachments 2/2;complete 2/2;");
   const auto& last = app.events.back();
   EXPECT_EQ(last["completedBytes"], 2500);
@@ -139,7 +139,7 @@ TEST_F(StagingFill, AReceiptChangedAfterTheFirstVerificationStopsTheStaging) {
   };
   auto staged = stage();
   ASSERT_FALSE(staged);
-  EXPECT_EQ(staged.error(), "Sicherungsdatei beschädigt – Prüfsumme für " + entry + " stimmt nicht.");
+  EXPECT_EQ(staged.error().text, "Sicherungsdatei beschädigt – Prüfsumme für " + entry + " stimmt nicht.");
   EXPECT_FALSE(fs::exists(staging));
   EXPECT_EQ(leftovers(), 0u);
 }
@@ -147,13 +147,15 @@ TEST_F(StagingFill, AReceiptChangedAfterTheFirstVerificationStopsTheStaging) {
 TEST_F(StagingFill, StagingFolderAndConfigurationAreCheckedFirst) {
   make_backup(false);
   fs::create_directory(staging);
-  EXPECT_EQ(stage().error(), "Das Wiederherstellungs-Staging ist nicht verfügbar.");
+  EXPECT_EQ(stage().error().text, "Das Wiederherstellungs-Staging ist nicht verfügbar.");
   fs::remove(staging);
   const auto elsewhere = attachments::configure_attachment_store(parent);
-  EXPECT_EQ(verify_and_stage_portable_backup(backup, "t1", staging, elsewhere, BackupProgressTarget{&app, "op"}).error(),
-            "Die lokale Belegablage für die Wiederherstellung ist ungültig.");
-  EXPECT_EQ(verify_and_stage_portable_backup(backup, "  ", staging, elsewhere, BackupProgressTarget{&app, "op"}).error(),
-            "Der Mandant für die Wiederherstellung fehlt.");
+  EXPECT_EQ(
+      verify_and_stage_portable_backup(backup, "t1", staging, elsewhere, BackupProgressTarget{&app, "op"}).error().text,
+      "Die lokale Belegablage für die Wiederherstellung ist ungültig.");
+  EXPECT_EQ(
+      verify_and_stage_portable_backup(backup, "  ", staging, elsewhere, BackupProgressTarget{&app, "op"}).error().text,
+      "Der Mandant für die Wiederherstellung fehlt.");
   EXPECT_TRUE(app.events.empty());
 }
 

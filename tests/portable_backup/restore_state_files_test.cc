@@ -64,10 +64,10 @@ TEST(RestoreMarker, WriteWithoutItsFolderCreatesNothing) {
   testing::TempDir dir;
   auto written = write_pending_restore_marker(dir.path() / "missing" / kPendingRestoreMarkerName, sample());
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), kRestoreMarkerUnavailableText);
+  EXPECT_EQ(written.error().text, kRestoreMarkerUnavailableText);
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
   write_text(dir.path() / "file", "x");
-  EXPECT_EQ(write_pending_restore_marker(dir.path() / "file" / kPendingRestoreMarkerName, sample()).error(),
+  EXPECT_EQ(write_pending_restore_marker(dir.path() / "file" / kPendingRestoreMarkerName, sample()).error().text,
             kRestoreMarkerUnavailableText);
 }
 
@@ -126,7 +126,7 @@ TEST(RestoreMarker, ReaderTable) {
     auto read = parse_pending_restore_marker(c.bytes);
     EXPECT_EQ(read.has_value(), c.valid) << c.name;
     if (!c.valid && !read) {
-      EXPECT_EQ(read.error(), kRestoreMarkerInvalidText) << c.name;
+      EXPECT_EQ(read.error().text, kRestoreMarkerInvalidText) << c.name;
     }
   }
   auto spaced = parse_pending_restore_marker(marker_with("\"tenant-1\"", "\"  tenant-1 \""));
@@ -138,12 +138,12 @@ TEST(RestoreMarker, FolderOrLinkAtTheMarkerPathIsInvalid) {
   testing::TempDir dir;
   const auto path = dir.path() / kPendingRestoreMarkerName;
   fs::create_directory(path);
-  EXPECT_EQ(read_pending_restore_marker(path).error(), kRestoreMarkerInvalidText);
+  EXPECT_EQ(read_pending_restore_marker(path).error().text, kRestoreMarkerInvalidText);
   fs::remove(path);
   write_text(dir.path() / "real.json", pending_restore_marker_json(sample()));
   fs::create_symlink(dir.path() / "real.json", path);
-  EXPECT_EQ(read_pending_restore_marker(path).error(), kRestoreMarkerInvalidText);
-  EXPECT_EQ(read_pending_restore_marker(dir.path() / "absent.json").error(), kRestoreMarkerUnreadableText);
+  EXPECT_EQ(read_pending_restore_marker(path).error().text, kRestoreMarkerInvalidText);
+  EXPECT_EQ(read_pending_restore_marker(dir.path() / "absent.json").error().text, kRestoreMarkerUnreadableText);
 }
 
 TEST(RestoreMarker, DirectoryNameRule) {
@@ -151,7 +151,7 @@ TEST(RestoreMarker, DirectoryNameRule) {
   EXPECT_TRUE(validate_restore_directory_name(kRecovery, kRestoreRecoveryPrefix));
   for (const std::string& bad : {kRecovery, std::string(kRestoreStagePrefix), kStage + "x",
                                 std::string(kRestoreStagePrefix) + "urn:uuid:6f1d2c3b-4a59-4e87-a6b5-c4d3e2f1a0b9"}) {
-    EXPECT_EQ(validate_restore_directory_name(bad, kRestoreStagePrefix).error(), kRestoreMarkerInvalidText) << bad;
+    EXPECT_EQ(validate_restore_directory_name(bad, kRestoreStagePrefix).error().text, kRestoreMarkerInvalidText) << bad;
   }
 }
 

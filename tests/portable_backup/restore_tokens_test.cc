@@ -24,7 +24,7 @@ TEST(RestoreTokens, TokenLivesStrictlyBeforeItsExpiry) {
       EXPECT_EQ(*found, std::filesystem::path("/b/x.vtbackup"));
       EXPECT_EQ(map.size(), 1u) << "the lookup never removes a live entry";
     } else {
-      EXPECT_EQ(found.error(), kChosenBackupUnavailableText);
+      EXPECT_EQ(found.error().text, kChosenBackupUnavailableText);
       EXPECT_TRUE(map.empty()) << "the expired entry is dropped by the lookup";
     }
   }
@@ -51,12 +51,12 @@ TEST(RestoreTokens, AnotherTenantsLookupIsRefusedAndKeepsTheEntry) {
   remember_chosen_portable_backup(map, "tok", "/b/x.vtbackup", "t1", kT0);
   auto other = lookup_chosen_portable_backup(map, "tok", "t2", kT0 + seconds(1));
   ASSERT_FALSE(other);
-  EXPECT_EQ(other.error(), kChosenBackupOtherTenantText);
+  EXPECT_EQ(other.error().text, kChosenBackupOtherTenantText);
   EXPECT_EQ(map.size(), 1u);
   // Byte-exact: neither letter case nor blanks make a match.
   EXPECT_FALSE(lookup_chosen_portable_backup(map, "tok", "T1", kT0));
   EXPECT_FALSE(lookup_chosen_portable_backup(map, "tok", " t1", kT0));
-  EXPECT_EQ(lookup_chosen_portable_backup(map, "TOK", "t1", kT0).error(), kChosenBackupUnavailableText);
+  EXPECT_EQ(lookup_chosen_portable_backup(map, "TOK", "t1", kT0).error().text, kChosenBackupUnavailableText);
   EXPECT_TRUE(lookup_chosen_portable_backup(map, "tok", "t1", kT0));
 }
 
@@ -66,7 +66,7 @@ TEST(RestoreTokens, ATokenConsumedOnceIsGoneTheSecondTime) {
   ASSERT_TRUE(lookup_chosen_portable_backup(map, "tok", "t1", kT0));
   ASSERT_TRUE(lookup_chosen_portable_backup(map, "tok", "t1", kT0)) << "looking up twice consumes nothing";
   map.erase("tok");  // what the restore does when it consumes the token
-  EXPECT_EQ(lookup_chosen_portable_backup(map, "tok", "t1", kT0).error(), kChosenBackupUnavailableText);
+  EXPECT_EQ(lookup_chosen_portable_backup(map, "tok", "t1", kT0).error().text, kChosenBackupUnavailableText);
 }
 
 TEST(RestoreTokens, InjectedMonotonicClock) {

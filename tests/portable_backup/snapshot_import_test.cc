@@ -20,7 +20,7 @@ class SnapshotImportTest : public ::testing::Test {
   std::filesystem::path export_snapshot(LocalStore& store, const std::string& name = "snap.sqlite") {
     const auto path = dir_.path() / name;
     auto ok = export_portable_snapshot(store, "tenant-a", path);
-    EXPECT_TRUE(ok) << (ok ? "" : ok.error());
+    EXPECT_TRUE(ok) << (ok ? "" : ok.error().text);
     return path;
   }
   void fill(vt::testing::BackupStore& s) {
@@ -37,9 +37,9 @@ TEST_F(SnapshotImportTest, ImportMakesAnEncryptedStoreWithAFreshKeyEachTime) {
   fill(s);
   const auto snapshot = export_snapshot(s.store());
   auto first = import_snapshot_into_staging(snapshot, dir_.path() / "staging-1", " tenant-a ");
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first) << first.error().text;
   auto second = import_snapshot_into_staging(snapshot, dir_.path() / "staging-2", "tenant-a");
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(second) << second.error().text;
   EXPECT_EQ(sql::query_text(first->db, "SELECT description FROM local_accounting_journal_entries").value_or(""),
             "Buchung");
   auto key1 = read_file_bytes(dir_.path() / "staging-1" / kDatabaseKeyFileName);
@@ -56,7 +56,7 @@ TEST_F(SnapshotImportTest, AnOlderSnapshotIsMigrated) {
   vt::testing::rows::insert_tenant(s.db(), {.tenant_id = "tenant-a", .display_name = "Alt AG", .stamp = "0"});
   const auto snapshot = export_snapshot(s.store());
   auto store = import_snapshot_into_staging(snapshot, dir_.path() / "staging", "tenant-a");
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << store.error().text;
   EXPECT_EQ(sql::query_int64(store->db, "SELECT MAX(version) FROM local_schema_migrations").value_or(0),
             kCurrentSchemaVersion);
 }
@@ -106,7 +106,7 @@ TEST_F(SnapshotImportTest, RefusalsCreateNothing) {
     SCOPED_TRACE(c.name);
     auto r = import_snapshot_into_staging(c.snapshot, c.staging, c.tenant);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.text);
+    EXPECT_EQ(r.error().text, c.text);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "s"));
   }
 }

@@ -5,6 +5,7 @@
 #include "fixtures/backup_store.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
+#include "portable_backup/snapshot_check.h"
 #include "portable_backup/tenant_facts.h"
 
 namespace vt::backup {
@@ -58,7 +59,7 @@ TEST(TenantFacts, ProfileCountsAndSummary) {
   s.add_journal_receipt("t1", "e1", "a.pdf", vt::testing::receipt_bytes(1'000));
   s.add_journal_receipt("t1", "e1", "b.pdf", vt::testing::receipt_bytes(24));
   auto summary = load_portable_backup_export_summary(s.store(), s.config(), "t1");
-  ASSERT_TRUE(summary) << summary.error();
+  ASSERT_TRUE(summary) << summary.error().text;
   EXPECT_EQ(summary->journal_entry_count, 2u);
   EXPECT_EQ(summary->draft_count, 4u);
   EXPECT_EQ(summary->creditor_document_count, 1u);
@@ -70,11 +71,45 @@ TEST(TenantFacts, ProfileCountsAndSummary) {
             R"({"tenantDisplayName":"Muster AG","fiscalYears":[{"fiscalYear)");
 
   s.add_tenant("t2", "Ohne Jahr");
-  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t2").error(), "Sicherungsdatei enthält keine Geschäftsjahre.");
-  EXPECT_EQ(load_backup_tenant_profile(s.db(), "nobody").error(), "Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t2").error().text, "Sicherungsdatei enthält keine Geschäftsjahre.");
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "nobody").error().text,
+            "Sicherungsdatei gehört nicht zum aktiven Mandanten.");
   s.exec("UPDATE local_tenant_fiscal_years SET status = 'reopening' WHERE fiscal_year_id = 'fy-b'");
-  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t1").error(),
+  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t1").error().text,
             "Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
+}
+
+// A store that cannot answer fails with kind Store and the text it always
+// had; what the data says stays a refusal.
+TEST(TenantFacts, StoreFailuresKeepKindStore) {
+  sql::Connection closed;
+  const auto outcome = [](const auto& r) -> Outcome<void> {
+    if (r) return {};
+    return std::unexpected(r.error());
+  };
+  const struct {
+    const char* name;
+    Outcome<void> failed;
+    const char* text;
+  } cases[] = {
+      {"data test", outcome(tenant_has_local_accounting_data(closed, "t1")),
+       "Der Zustand der lokalen Sicherung konnte nicht geprüft werden."},
+      {"profile", outcome(load_backup_tenant_profile(closed, "t1")),
+       "Sicherungsdatei gehört nicht zum aktiven Mandanten."},
+      {"snapshot check", verify_snapshot_database(closed, "t1", false),
+       "Die Struktur der Sicherungsdatenbank konnte nicht gelesen werden."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.failed) << c.name;
+    EXPECT_EQ(c.failed.error().kind, FailureKind::Store) << c.name;
+    EXPECT_EQ(c.failed.error().text, c.text) << c.name;
+  }
+  vt::testing::TempHome home;
+  BackupStore s(vt::testing::open_fresh_store(home));
+  auto unknown = load_backup_tenant_profile(s.db(), "nobody");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().kind, FailureKind::Refused);
+  EXPECT_EQ(unknown.error().text, "Sicherungsdatei gehört nicht zum aktiven Mandanten.");
 }
 
 }  // namespace
