@@ -2,7 +2,7 @@
 
 namespace vt::attachments {
 
-std::expected<std::optional<std::filesystem::path>, std::string> choose_attachment_export_path(AppHandle& app) {
+Outcome<std::optional<std::filesystem::path>> choose_attachment_export_path(AppHandle& app) {
   FileDialogRequest request;
   request.kind = FileDialogRequest::Kind::Save;
   request.title = "Vantorine-Beleg exportieren";
@@ -10,13 +10,13 @@ std::expected<std::optional<std::filesystem::path>, std::string> choose_attachme
   request.filters = {{"Belegdateien (*.pdf;*.jpg;*.jpeg;*.png)", {"pdf", "jpg", "jpeg", "png"}},
                      {"Alle Dateien (*.*)", {"*"}}};
   const FileDialogResult result = app.file_dialog(request);
-  if (result.is_failed()) return std::unexpected(std::string(kExportDialogFailedText));
+  if (result.is_failed()) return std::unexpected(Failure::refused(kExportDialogFailedText));
   if (!result.is_chosen()) return std::optional<std::filesystem::path>{};
   const std::filesystem::path* chosen = &result.path;
   const std::string& text = chosen->native();
   if (text.empty() || text.find('\0') != std::string::npos || !chosen->is_absolute() ||
       !chosen->has_filename())
-    return std::unexpected(std::string(kExportPathInvalidText));
+    return std::unexpected(Failure::refused(kExportPathInvalidText));
   return std::optional<std::filesystem::path>{*chosen};
 }
 

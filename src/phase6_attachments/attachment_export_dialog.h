@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shared/app_handle.h"
+#include "shared/failure.h"
 
 namespace vt::attachments {
 
@@ -15,7 +16,7 @@ inline constexpr const char* kExportDialogFailedText = "Der native Exportdialog 
 inline constexpr const char* kExportPathInvalidText = "Der gewählte Exportpfad ist ungültig.";
 
 // The chosen path (as chosen, no extension added), nothing when cancelled, or
-// the German text of an unusable choice.
-std::expected<std::optional<std::filesystem::path>, std::string> choose_attachment_export_path(AppHandle& app);
+// the refusal of an unusable choice.
+Outcome<std::optional<std::filesystem::path>> choose_attachment_export_path(AppHandle& app);
 
 }  // namespace vt::attachments
