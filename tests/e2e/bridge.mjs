@@ -200,6 +200,7 @@ export async function startBridge({ binary, dist, port = 0, env = process.env, b
   });
 
   let allowedHosts = new Set();
+  let closing = false;
   const server = http.createServer(async (request, response) => {
     try {
       if (!allowedHosts.has(String(request.headers.host ?? '').toLowerCase())) {
@@ -223,6 +224,13 @@ export async function startBridge({ binary, dist, port = 0, env = process.env, b
         return sendJson(response, 200, await backend.invoke(cmd, args));
       }
       if (url.pathname === '/events') {
+        // While the bridge closes, a reconnecting event stream is told to
+        // stay away (204 ends an EventSource's reconnects) instead of
+        // keeping the server open.
+        if (closing) {
+          response.writeHead(204).end();
+          return undefined;
+        }
         response.writeHead(200, {
           'Content-Type': 'text/event-stream; charset=utf-8',
           'Cache-Control': 'no-store',
@@ -266,9 +274,13 @@ export async function startBridge({ binary, dist, port = 0, env = process.env, b
     backend,
     openedUrls,
     async close() {
+      closing = true;
       for (const response of listeners) response.end();
       listeners.clear();
-      await new Promise((resolve) => server.close(resolve));
+      // The page's kept-alive connections would hold the server open.
+      const closed = new Promise((resolve) => server.close(resolve));
+      server.closeAllConnections();
+      await closed;
       return backend.stop();
     },
   };

@@ -45,6 +45,16 @@ const context = await chromium.launchPersistentContext(profile, {
   ],
 });
 
+// A test that hangs fails instead of holding up the whole run.
+const TEST_TIMEOUT_MS = 8 * 60 * 1000;
+function withTimeout(running, ms, title) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${title}: no end after ${ms / 60000} minutes`)), ms);
+  });
+  return Promise.race([running, timeout]).finally(() => clearTimeout(timer));
+}
+
 const files = readdirSync(here)
   .filter((name) => name.endsWith('.e2e.mjs'))
   .sort();
@@ -61,7 +71,7 @@ try {
       page.on('console', (message) => consoleLines.push(`${message.type()}: ${message.text()}`));
       page.on('pageerror', (error) => consoleLines.push(`pageerror: ${error.message}`));
       try {
-        await test.run({ page, url: bridge.url, bridge, artifacts });
+        await withTimeout(test.run({ page, url: bridge.url, bridge, artifacts }), TEST_TIMEOUT_MS, title);
         passed += 1;
         console.log(`ok   ${title}`);
       } catch (error) {
