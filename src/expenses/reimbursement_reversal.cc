@@ -3,14 +3,10 @@
 #include <utility>
 #include <vector>
 
-#include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/creditor_documents.h"
-#include "journal/journal_reversal.h"
-#include "journal/journal_store.h"
 #include "payments/payment_reversals.h"
 #include "shared/time.h"
-#include "tenant/accounting_method.h"
 
 namespace vt {
 
@@ -30,23 +26,10 @@ struct LiveReimbursementAllocation {
 Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const AccessContext& access,
                                                    std::string_view payment_id, std::string_view reason,
                                                    std::string_view expected_case) {
-  const std::string why(chart::trim_unicode_white_space(reason));
-  if (why.empty()) return fail(Kind::DocumentNotReversible);
-  auto day = open_reversal_day(db, access);
-  if (!day) return std::unexpected(day.error());
-  auto entry_id = sql::query_optional_text(
-      db,
-      "SELECT entry.id FROM local_journal_source_references AS source "
-      "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
-      "AND entry.tenant_id = source.tenant_id WHERE source.tenant_id = ?1 "
-      "AND source.source_kind = 'reimbursement_payment' AND source.source_reference = ?2 AND entry.status = 'posted'",
-      access.tenant_id, payment_id);
-  if (!entry_id) return fail(Kind::InvalidDoubleEntry);
-  if (!*entry_id) return fail(Kind::DocumentNotReversible);
-  auto entry = load_journal_entry(db, access.tenant_id, **entry_id);
-  if (!entry) return fail(Kind::InvalidDoubleEntry);
-  if (!*entry) return fail(Kind::DocumentNotReversible);
-  if ((*entry)->reference.value_or("") != expected_case) return fail(Kind::DocumentNotReversible);
+  auto start = start_payment_reversal(db, access, payment_id, reason, {std::string(expected_case)},
+                                      "reimbursement_payment");
+  if (!start) return std::unexpected(start.error());
+  const std::string& why = start->reason;
   const std::string now = unix_seconds_text();
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
@@ -95,8 +78,8 @@ Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const Ac
   if (!own_single && !has_accounting_permission(access, kPermissionReview))
     return fail(Kind::PermissionReviewRequired);
 
-  auto counter = create_reversal_entry(db, access, **entry, why, day->today, day->fiscal_year_id);
-  if (!counter) return fail(Kind::InvalidDoubleEntry);
+  auto counter = reversal_counter_entry(db, access, *start);
+  if (!counter) return std::unexpected(counter.error());
   for (const auto& allocation : *live) {
     auto voided = sql::execute(db,
                                "UPDATE local_reimbursement_allocations SET voided_at = ?1, voided_by = ?2, "
@@ -125,17 +108,9 @@ Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const Ac
 
 Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const AccessContext& access,
                                                    std::string_view payment_id, std::string_view reason) {
-  if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
-    return std::unexpected(allowed.error());
-  auto day = open_reversal_day(db, access);
-  if (!day) return std::unexpected(day.error());
-  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, day->fiscal_year_id);
-  if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
-  if (!*method) return fail(Kind::UnsupportedAccountingOperation);
-  if (**method == "accrual") return reverse_posted_reimbursement_payment(db, access, payment_id, reason, "AC-08");
-  if (**method == "cash") return reverse_posted_reimbursement_payment(db, access, payment_id, reason, "CA-08");
-  // Income/expense reversals are not offered yet; the cash book has none.
-  return fail(Kind::UnsupportedAccountingOperation);
+  auto route = open_reversal_route(db, access);
+  if (!route) return std::unexpected(route.error());
+  return reverse_posted_reimbursement_payment(db, access, payment_id, reason, route->accrual ? "AC-08" : "CA-08");
 }
 
 Outcome<std::monostate> reverse_local_reimbursement_payment(Session& session,

@@ -21,7 +21,7 @@ using Kind = AccountingError;
 
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
-// The posted entry linking the payment as `creditor_payment`, with its reference.
+// The posted entry linking the payment as `source_kind`, with its reference.
 struct PaymentEntry {
   std::string entry_id;
   std::string reference;
@@ -29,14 +29,14 @@ struct PaymentEntry {
 };
 
 Outcome<std::optional<PaymentEntry>> posted_payment_entry(sql::Connection& db, std::string_view tenant_id,
-                                                          std::string_view payment_id) {
+                                                          std::string_view payment_id, std::string_view source_kind) {
   auto st = db.prepare(
       "SELECT entry.id, COALESCE(entry.reference, '') FROM local_journal_source_references AS source "
       "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
-      "AND entry.tenant_id = source.tenant_id WHERE source.tenant_id = ?1 AND source.source_kind = 'creditor_payment' "
+      "AND entry.tenant_id = source.tenant_id WHERE source.tenant_id = ?1 AND source.source_kind = ?3 "
       "AND source.source_reference = ?2 AND entry.status = 'posted'");
   if (!st) return fail(Kind::InvalidDoubleEntry);
-  st->bind_all(tenant_id, payment_id);
+  st->bind_all(tenant_id, payment_id, source_kind);
   auto rows = sql::read_rows<PaymentEntry>(*st);
   if (!rows) return fail(Kind::InvalidDoubleEntry);
   if (rows->empty()) return std::optional<PaymentEntry>{};
@@ -59,35 +59,36 @@ Outcome<ReversalDay> open_reversal_day(sql::Connection& db, const AccessContext&
   return ReversalDay{std::move(today), year->fiscal_year_id};
 }
 
-namespace {
-
-// The steps both journal reversals of a payment begin with, before their
-// transaction: the trimmed reason, today's open year, and the payment's
-// posted entry with one of the accepted references.
-struct PaymentReversalStart {
-  std::string reason;
-  ReversalDay day;
-  std::string entry_id;
-};
+Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessContext& access) {
+  if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
+    return std::unexpected(allowed.error());
+  auto day = open_reversal_day(db, access);
+  if (!day) return std::unexpected(day.error());
+  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, day->fiscal_year_id);
+  if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
+  if (!*method) return fail(Kind::UnsupportedAccountingOperation);
+  // Income/expense reversals are not offered yet; the cash book has none.
+  if (**method != "accrual" && **method != "cash") return fail(Kind::UnsupportedAccountingOperation);
+  return ReversalRoute{std::move(*day), **method == "accrual"};
+}
 
 Outcome<PaymentReversalStart> start_payment_reversal(sql::Connection& db, const AccessContext& access,
                                                      std::string_view payment_id, std::string_view reason,
-                                                     const std::vector<std::string>& accepted) {
+                                                     const std::vector<std::string>& accepted,
+                                                     std::string_view source_kind) {
   std::string why(chart::trim_unicode_white_space(reason));
   if (why.empty()) return fail(Kind::DocumentNotReversible);
   auto day = open_reversal_day(db, access);
   if (!day) return std::unexpected(day.error());
-  auto entry = posted_payment_entry(db, access.tenant_id, payment_id);
+  auto entry = posted_payment_entry(db, access.tenant_id, payment_id, source_kind);
   if (!entry) return std::unexpected(entry.error());
   if (!*entry || std::find(accepted.begin(), accepted.end(), (*entry)->reference) == accepted.end())
     return fail(Kind::DocumentNotReversible);
   return PaymentReversalStart{std::move(why), std::move(*day), std::move((*entry)->entry_id)};
 }
 
-// The counter-entry of the payment's entry, dated today, as the acting user
-// with the book code alone; inside the caller's transaction.
-Outcome<std::string> counter_entry(sql::Connection& db, const AccessContext& access,
-                                   const PaymentReversalStart& start) {
+Outcome<std::string> reversal_counter_entry(sql::Connection& db, const AccessContext& access,
+                                            const PaymentReversalStart& start) {
   auto reversed = load_stored_journal_entry(db, access.tenant_id, start.entry_id);
   if (!reversed || !*reversed) return fail(Kind::InvalidDoubleEntry);
   auto counter = create_reversal_entry(db, access, **reversed, start.reason, start.day.today,
@@ -95,6 +96,8 @@ Outcome<std::string> counter_entry(sql::Connection& db, const AccessContext& acc
   if (!counter) return fail(Kind::InvalidDoubleEntry);
   return std::move(*counter);
 }
+
+namespace {
 
 // The payment 'posted' -> 'reversed' (exactly one row) and its audit event
 // with the payment, the counter-entry and the reason; inside the caller's
@@ -117,7 +120,7 @@ Outcome<void> mark_payment_reversed(sql::Connection& db, const AccessContext& ac
 Outcome<void> reverse_posted_supplier_payment(sql::Connection& db, const AccessContext& access,
                                               std::string_view payment_id, std::string_view reason,
                                               const std::vector<std::string>& accepted) {
-  auto start = start_payment_reversal(db, access, payment_id, reason, accepted);
+  auto start = start_payment_reversal(db, access, payment_id, reason, accepted, "creditor_payment");
   if (!start) return std::unexpected(start.error());
   const std::string& why = start->reason;
 
@@ -165,7 +168,7 @@ Outcome<void> reverse_posted_supplier_payment(sql::Connection& db, const AccessC
   if (!blocked) return fail(Kind::InvalidDoubleEntry);
   if (*blocked != 0) return fail(Kind::DocumentNotReversible);
 
-  auto counter = counter_entry(db, access, *start);
+  auto counter = reversal_counter_entry(db, access, *start);
   if (!counter) return std::unexpected(counter.error());
   for (const auto& allocation : *live) {
     auto voided = sql::execute(db,
@@ -189,7 +192,7 @@ Outcome<void> reverse_posted_supplier_payment(sql::Connection& db, const AccessC
 Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessContext& access,
                                              std::string_view payment_id, std::string_view reason,
                                              const std::string& accepted) {
-  auto start = start_payment_reversal(db, access, payment_id, reason, {accepted});
+  auto start = start_payment_reversal(db, access, payment_id, reason, {accepted}, "creditor_payment");
   if (!start) return std::unexpected(start.error());
   const std::string& why = start->reason;
 
@@ -240,7 +243,7 @@ Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessCo
       return std::unexpected(reviewer.error());
   }
 
-  auto counter = counter_entry(db, access, *start);
+  auto counter = reversal_counter_entry(db, access, *start);
   if (!counter) return std::unexpected(counter.error());
   auto voided = sql::execute(db,
                              "UPDATE local_credit_refund_allocations SET voided_at = ?1, voided_by = ?2, "
@@ -260,16 +263,9 @@ Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessCo
 
 Outcome<void> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
                                               std::string_view payment_id, std::string_view reason) {
-  if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
-    return std::unexpected(allowed.error());
-  auto day = open_reversal_day(db, access);
-  if (!day) return std::unexpected(day.error());
-  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, day->fiscal_year_id);
-  if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
-  if (!*method) return fail(Kind::UnsupportedAccountingOperation);
-  const bool accrual = **method == "accrual";
-  // Income/expense reversals are not offered yet; the cash book has none.
-  if (!accrual && **method != "cash") return fail(Kind::UnsupportedAccountingOperation);
+  auto route = open_reversal_route(db, access);
+  if (!route) return std::unexpected(route.error());
+  const bool accrual = route->accrual;
   auto payment = load_supplier_payment_summary(db, access.tenant_id, payment_id);
   if (!payment) return fail(Kind::InvalidDoubleEntry);
   if (!*payment) return fail(Kind::CrossTenantReference);

@@ -45,6 +45,37 @@ struct ReversalDay {
 };
 Outcome<ReversalDay> open_reversal_day(sql::Connection& db, const AccessContext& access);
 
+// The opening of every reversal of a payment: book permission, today's
+// open year (open_reversal_day) and its method, accrual or cash; no
+// profile AccountingProfileConfigurationRequired; no method, income/expense
+// (whose reversals are not offered yet) or the cash book
+// UnsupportedAccountingOperation.
+struct ReversalRoute {
+  ReversalDay day;
+  bool accrual = false;
+};
+Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessContext& access);
+
+// The steps every journal reversal of a payment begins with, before its
+// transaction: the trimmed reason (blank DocumentNotReversible), today's
+// open year, and the payment's posted entry linked as `source_kind` with one
+// of the accepted references (none DocumentNotReversible; store failures
+// InvalidDoubleEntry).
+struct PaymentReversalStart {
+  std::string reason;
+  ReversalDay day;
+  std::string entry_id;
+};
+Outcome<PaymentReversalStart> start_payment_reversal(sql::Connection& db, const AccessContext& access,
+                                                     std::string_view payment_id, std::string_view reason,
+                                                     const std::vector<std::string>& accepted,
+                                                     std::string_view source_kind);
+
+// The counter-entry of the started reversal's entry, dated today, as the
+// acting user; inside the caller's transaction (failures InvalidDoubleEntry).
+Outcome<std::string> reversal_counter_entry(sql::Connection& db, const AccessContext& access,
+                                            const PaymentReversalStart& start);
+
 // Inside a reversal's transaction: the first row of `statement` read into
 // Row by its declared columns, nothing when there is none; a failed
 // statement or a column of another type InvalidDoubleEntry.
