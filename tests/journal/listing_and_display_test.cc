@@ -18,6 +18,14 @@ namespace {
 
 using testing::JournalBook;
 
+// A read that failed as the store fails: kind Store with the engine's text.
+template <class T>
+void expect_store_failure(const Outcome<T>& read, std::string_view text) {
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().text, text);
+  EXPECT_EQ(read.error().kind, FailureKind::Store);
+}
+
 void run(JournalBook& book, const std::string& sql) {
   auto r = book.db().exec(sql);
   ASSERT_TRUE(r.has_value()) << r.error().message << "\n" << sql;
@@ -302,15 +310,9 @@ TEST_F(JournalDisplay, AValueOfTheWrongStorageClassFailsTheListAndTheLoad) {
     auto loaded = load_journal_entry(book.db(), "t1", "e1");
     auto stored = load_stored_journal_entry(book.db(), "t1", "e1");
     ASSERT_TRUE(book.db().exec("ROLLBACK TO wrong_class; RELEASE wrong_class"));
-    ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error().text, c.failure);
-    EXPECT_EQ(listed.error().kind, FailureKind::Store);
-    ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error().text, c.failure);
-    EXPECT_EQ(loaded.error().kind, FailureKind::Store);
-    ASSERT_FALSE(stored.has_value());
-    EXPECT_EQ(stored.error().text, c.failure);
-    EXPECT_EQ(stored.error().kind, FailureKind::Store);
+    expect_store_failure(listed, c.failure);
+    expect_store_failure(loaded, c.failure);
+    expect_store_failure(stored, c.failure);
   }
   EXPECT_EQ(list_ids(book, {}), "Barbezug");
   EXPECT_EQ(load("e1").total_minor, 700);
@@ -351,12 +353,8 @@ TEST_F(JournalDisplay, ASourceDisplayThatCannotReadFailsTheListAndTheLoadAsTheSt
     auto listed = list_journal_entries(book.store(), "t1", {});
     auto loaded = load_journal_entry(book.db(), "t1", c.entry);
     ASSERT_TRUE(book.db().exec("ROLLBACK TO unreadable_source; RELEASE unreadable_source"));
-    ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error().kind, FailureKind::Store);
-    EXPECT_EQ(listed.error().text, c.failure);
-    ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error().kind, FailureKind::Store);
-    EXPECT_EQ(loaded.error().text, c.failure);
+    expect_store_failure(listed, c.failure);
+    expect_store_failure(loaded, c.failure);
   }
   EXPECT_EQ(load("wbs").description, "WBS Rechnung Nr. 2025-17");
   EXPECT_EQ(load("ac03").display_reference, "RE-100");
