@@ -49,6 +49,21 @@ vantorine_module(payments                  DEPENDS shared database authorization
 vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments creditors posting
                                                    payments)
+vantorine_module(phase6_cash_book          DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal phase6_attachments creditors payments
+                                                   expenses)
+vantorine_module(phase6_income_expense     DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal phase6_attachments creditors payments
+                                                   expenses)
+vantorine_module(reporting                 DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal)
+vantorine_module(year_end_workpaper        DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal)
+vantorine_module(year_end                  DEPENDS shared database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal reporting year_end_workpaper)
+vantorine_module(year_end_archive          DEPENDS shared platform database authorization chart_catalog_data accounts
+                                                   fiscal_years tenant journal phase6_attachments portable_backup
+                                                   reporting year_end year_end_workpaper)
 vantorine_module(wbs                       DEPENDS shared database authorization chart_catalog_data journal)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
@@ -56,9 +71,11 @@ vantorine_module(platform/gtk              DEPENDS shared platform config comman
 vantorine_module(main                      DEPENDS shared platform config database authorization desktop_login
                                                    portable_backup chart_catalog_data fiscal_years accounts
                                                    chart_catalog_persistence tenant journal phase6_attachments
-                                                   creditors posting payments expenses wbs commands)
+                                                   creditors posting payments expenses phase6_cash_book
+                                                   phase6_income_expense reporting year_end year_end_workpaper
+                                                   year_end_archive wbs commands)
 
 # The domain folders whose *_commands.* files may include src/commands.
 set(VANTORINE_COMMAND_LAYER_MODULES
   authorization desktop_login fiscal_years accounts tenant journal phase6_attachments creditors payments expenses
-  portable_backup wbs)
+  portable_backup phase6_cash_book phase6_income_expense reporting year_end year_end_workpaper year_end_archive wbs)
