@@ -38,8 +38,9 @@ std::string format_income_expense_case_items(const std::vector<IncomeExpenseNati
 
 // Book permission, a method context of income_expense (else
 // UnsupportedAccountingOperation) and of the access context's tenant (else
-// CrossTenantReference), then the one transaction described above. Any
-// refusal rolls it back and is answered unchanged.
+// CrossTenantReference), then the one transaction described above, begun
+// here: a caller calls it outside any transaction of its own (its drafts
+// already committed). Any refusal rolls it back and is answered unchanged.
 MethodOutcome<IncomeExpenseMethodRecord> record_income_expense_case(sql::Connection& db, const AccessContext& access,
                                                                     const AccountingMethodContext& method,
                                                                     const IncomeExpenseReferenceCase& reference_case);

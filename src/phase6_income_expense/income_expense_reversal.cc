@@ -73,10 +73,14 @@ MethodOutcome<bool> has_live_credit_refund_allocation(sql::Connection& db, std::
                 tenant_id, supplier_credit_id);
 }
 
-std::vector<IncomeExpenseAllocation> negate_income_expense_allocations(
+std::optional<std::vector<IncomeExpenseAllocation>> negate_income_expense_allocations(
     const std::vector<IncomeExpenseAllocation>& allocations) {
   std::vector<IncomeExpenseAllocation> out = allocations;
-  for (auto& a : out) a.amount_minor = -a.amount_minor;
+  for (auto& a : out) {
+    auto negated = checked_neg(a.amount_minor);
+    if (!negated) return std::nullopt;
+    a.amount_minor = *negated;
+  }
   return out;
 }
 
@@ -117,14 +121,13 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_income_expense_record(sql::Conn
   auto bank = negated(original->bank_effect_minor);
   auto open_item = negated(original->administrative_open_item_effect_minor);
   auto owner_clearing = negated(original->owner_clearing_effect_minor);
-  if (!expense || !bank || !open_item || !owner_clearing) return std::unexpected(kStore);
-  for (const auto& share : original->allocations)
-    if (!checked_neg(share.amount_minor)) return std::unexpected(kStore);
+  auto allocations = negate_income_expense_allocations(original->allocations);
+  if (!expense || !bank || !open_item || !owner_clearing || !allocations) return std::unexpected(kStore);
 
   NewIncomeExpenseRecord reversal;
   reversal.occurred_on = std::string(reversal_date);
   reversal.source_record_id = original->source_record_id;
-  reversal.allocations = negate_income_expense_allocations(original->allocations);
+  reversal.allocations = std::move(*allocations);
   reversal.payment_id = original->payment_id;
   reversal.origin_record_id = original->record_id;
   reversal.category_account_id = original->category_account_id;
@@ -148,6 +151,9 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   if (!names_income_expense_method(method)) return std::unexpected(AccountingError::UnsupportedAccountingOperation);
+  // As every operation of the method: a context of another tenant is refused
+  // before anything is read.
+  if (method.tenant_id != access.tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
   if (chart::trim_unicode_white_space(request.reason).empty()) return std::unexpected(kNotReversible);
   auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!transaction) return std::unexpected(kStore);

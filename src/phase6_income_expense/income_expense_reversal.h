@@ -11,6 +11,7 @@
 // allocated); documents and payments stay as they are.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,9 @@ MethodOutcome<bool> has_live_income_expense_refund(sql::Connection& db, std::str
 MethodOutcome<bool> has_live_credit_refund_allocation(sql::Connection& db, std::string_view tenant_id,
                                                       std::string_view supplier_credit_id);
 
-std::vector<IncomeExpenseAllocation> negate_income_expense_allocations(
+// The list in the same order with every amount negated; nothing when an
+// amount has no negation in 64 bits.
+std::optional<std::vector<IncomeExpenseAllocation>> negate_income_expense_allocations(
     const std::vector<IncomeExpenseAllocation>& allocations);
 
 // Inside the caller's open transaction (neither begun nor committed here):
@@ -52,9 +55,11 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_income_expense_record(sql::Conn
                                                                        std::string_view reason,
                                                                        std::string_view reversal_date);
 
-// The stand-alone reversal of the command: book permission, method, reason,
-// one transaction with the gate, today's UTC date in the active open year,
-// the reversal and the commit.
+// The stand-alone reversal of the command: book permission, a method
+// context of income_expense and of the access context's tenant, a reason,
+// then one transaction (begun here, so never inside the caller's) with the
+// gate, today's UTC date in the active open year, the reversal and the
+// commit.
 MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const IncomeExpenseReversalRequest& request);

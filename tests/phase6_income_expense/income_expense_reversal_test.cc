@@ -171,6 +171,10 @@ TEST(IncomeExpenseReversal, TheStandAloneReversalChecksRightMethodAndToday) {
   cash.method = AccountingMethod::Cash;
   expect_kind(reverse_native_income_expense_record(book.db(), book.access(), cash, {expense, "x"}),
               K::UnsupportedAccountingOperation, "another method");
+  AccountingMethodContext other = book.method();
+  other.tenant_id = "t2";
+  expect_kind(reverse_native_income_expense_record(book.db(), book.access(), other, {expense, "x"}),
+              K::CrossTenantReference, "another tenant's context");
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-06-14'");
   expect_kind(reverse(book, expense), K::FiscalYearAssignmentRequired, "today after the year");
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31'");
