@@ -79,6 +79,79 @@ std::optional<IncomeExpenseAllocation> read_allocation(const json::Value& value)
   return std::nullopt;
 }
 
+// The list exactly as the insert writes it (compact, keys in the written
+// order, strings without escapes, plain integers), read without a tree: the
+// entry view reads one list per record. Anything else, nothing: the general
+// reader then decides, so both give one answer for every text.
+class StoredForm {
+ public:
+  explicit StoredForm(std::string_view text) : text_(text) {}
+
+  std::optional<std::vector<IncomeExpenseAllocation>> read() {
+    std::vector<IncomeExpenseAllocation> out;
+    if (!take("[")) return std::nullopt;
+    if (take("]")) return at_end() ? std::optional(std::move(out)) : std::nullopt;
+    do {
+      IncomeExpenseAllocation a;
+      std::string_view category, document;
+      if (!take(R"({"categoryId":)") || !string(category) || !take(R"(,"documentId":)")) return std::nullopt;
+      if (take("null")) {
+        a.document_id.reset();
+      } else if (string(document)) {
+        a.document_id = std::string(document);
+      } else {
+        return std::nullopt;
+      }
+      if (!take(R"(,"amountMinor":)") || !integer(a.amount_minor) || !take("}")) return std::nullopt;
+      a.category_id = std::string(category);
+      out.push_back(std::move(a));
+    } while (take(","));
+    if (!take("]") || !at_end()) return std::nullopt;
+    return out;
+  }
+
+ private:
+  bool take(std::string_view token) {
+    if (!text_.substr(at_).starts_with(token)) return false;
+    at_ += token.size();
+    return true;
+  }
+  bool at_end() const { return at_ == text_.size(); }
+  // A string without escapes, of well-formed UTF-8 (as the parser requires).
+  bool string(std::string_view& into) {
+    if (!take("\"")) return false;
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] != '"') {
+      const auto c = static_cast<unsigned char>(text_[at_]);
+      if (c == '\\' || c < 0x20) return false;
+      ++at_;
+    }
+    if (at_ == text_.size()) return false;
+    into = text_.substr(start, at_ - start);
+    ++at_;
+    return json_text::is_valid_utf8(into);
+  }
+  // An integer without a leading zero, fraction or exponent, within 64 bits.
+  bool integer(std::int64_t& into) {
+    const bool negative = take("-");
+    const std::size_t start = at_;
+    std::uint64_t magnitude = 0;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+      if (magnitude > (std::uint64_t{1} << 63) / 10) return false;
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(text_[at_] - '0');
+      ++at_;
+    }
+    const std::size_t digits = at_ - start;
+    if (digits == 0 || (digits > 1 && text_[start] == '0') || (negative && magnitude == 0)) return false;
+    if (magnitude > (negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1)) return false;
+    into = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::optional<std::string> write_income_expense_allocations(const std::vector<IncomeExpenseAllocation>& allocations) {
@@ -103,6 +176,7 @@ std::optional<std::string> write_income_expense_allocations(const std::vector<In
 }
 
 std::optional<std::vector<IncomeExpenseAllocation>> parse_income_expense_allocations(std::string_view text) {
+  if (auto stored = StoredForm(text).read()) return stored;
   // Only the four JSON blanks may stand after the closing bracket; the
   // parser allows exactly those around a value.
   auto value = json::parse(text);

@@ -50,6 +50,17 @@ TEST(IncomeExpenseAllocations, ReaderTakesBothFormsAndRefusesWhatDoesNotRead) {
       {R"([{"categoryId":"c","documentId":5,"amountMinor":1}])", std::nullopt},
       {R"([["c",null]])", std::nullopt},
       {R"([5])", std::nullopt},
+      // The stored form's own reader and the general one agree at its edges.
+      {R"([{"categoryId":"a\"b","documentId":null,"amountMinor":1}])", std::vector<Alloc>{{"a\"b", std::nullopt, 1}}},
+      {R"([{"categoryId":"ä","documentId":"d","amountMinor":-9223372036854775808}])",
+       std::vector<Alloc>{{"ä", "d", INT64_MIN}}},
+      {R"([{"categoryId":"c","documentId":null,"amountMinor":9223372036854775807}])",
+       std::vector<Alloc>{{"c", std::nullopt, INT64_MAX}}},
+      {R"([{"categoryId":"c","documentId":null,"amountMinor":-0}])", std::nullopt},
+      {R"([{"categoryId":"c","documentId":null,"amountMinor":01}])", std::nullopt},
+      {R"([{"categoryId":"c","documentId":null,"amountMinor":1e2}])", std::nullopt},
+      {"[{\"categoryId\":\"\xff\",\"documentId\":null,\"amountMinor\":1}]", std::nullopt},
+      {R"([{"categoryId":"c","documentId":null,"amountMinor":1},])", std::nullopt},
       {R"({})", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_income_expense_allocations(c.text), c.read) << c.text;
