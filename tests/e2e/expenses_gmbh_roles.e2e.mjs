@@ -41,16 +41,11 @@ export const tests = [
         await page.getByLabel('Beginn').fill(`${YEAR}-01-01`);
         await page.getByLabel('Ende').fill(`${YEAR}-12-31`);
         await page.getByLabel('Ort').fill('Bern');
+        await page.getByLabel('Ohne Eröffnungssalden starten').check();
+        // The GmbH template, not the starter chart.
+        await page.locator('select', { has: page.locator('option', { hasText: 'Standard-Kontenplan' }) }).selectOption({ label: 'GmbH' });
         await page.getByRole('button', { name: 'Mandant einrichten' }).click();
-        const opening = page.getByRole('form', { name: 'Eröffnungsbuchung' });
-        await opening.waitFor({ timeout: 20_000 });
-        await page.getByRole('option', { name: '1020 Bankguthaben' }).first().waitFor({ state: 'attached' });
-        await page.getByLabel('Konto 1', { exact: true }).selectOption({ label: '1020 Bankguthaben' });
-        await page.getByLabel('Soll 1', { exact: true }).fill('20000');
-        await page.getByLabel('Konto 2', { exact: true }).selectOption({ label: '2800 Stammkapital' });
-        await page.getByLabel('Haben 2', { exact: true }).fill('20000');
-        await page.getByRole('button', { name: 'Eröffnungsbuchung erfassen' }).click();
-        await opening.waitFor({ state: 'detached', timeout: 20_000 });
+        await page.getByRole('form', { name: 'Mandant einrichten' }).waitFor({ state: 'detached', timeout: 30_000 });
 
         // The private expense on an account without a clearing role.
         await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();

@@ -188,7 +188,7 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
       : [];
   const settlementSubject = (settlement: CreditorSettlement): ReversalSubjectLine[] => {
     const lines: ReversalSubjectLine[] = [
-      { label: settlementLabel(settlement, detail?.documentType), value: settlement.reference ?? '—' },
+      { label: settlementLabel(settlement, detail?.documentType), value: settlement.reference ?? 'ohne Referenz' },
       { label: 'Zu Beleg', value: `${kind} ${reference}${detail?.supplierDisplayName ? ` · ${detail.supplierDisplayName}` : ''}` },
       { label: 'Zahlungsdatum', value: formatFullDate(settlement.date) },
       { label: 'Betrag', value: formatMoney(settlement.paymentAmountMinor ?? settlement.amountMinor) },

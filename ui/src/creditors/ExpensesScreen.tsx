@@ -304,8 +304,19 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 
   // The reversed invoices are asked for only while the user wants to see them.
   const { onOpenItemFilterChange } = props;
+  // The frame keeps the filter; a page shown again starts without the reversed invoices.
+  const reversedAsked = useRef(false);
+  const filterChange = useRef(onOpenItemFilterChange);
+  filterChange.current = onOpenItemFilterChange;
+  useEffect(
+    () => () => {
+      if (reversedAsked.current) filterChange.current({ query: '', statuses: OPEN_ITEM_STATUSES });
+    },
+    [],
+  );
   const toggleReversed = (shown: boolean) => {
     setShowReversed(shown);
+    reversedAsked.current = shown;
     onOpenItemFilterChange({ query: '', statuses: shown ? WITH_REVERSED : OPEN_ITEM_STATUSES });
   };
 

@@ -112,14 +112,15 @@ export function ExpenseWorklist({
     if (blocked === undefined) return null;
     const id = row.source.type === 'open-item' ? row.source.item.openItemId : '';
     return (
-      <label className="expense-row-select" title={blocked ?? undefined}>
+      <label className="expense-row-select" title={blocked ?? 'Für Sammelzahlung auswählen'}>
         <input
           type="checkbox"
+          aria-label="Für Sammelzahlung"
           checked={batch.selectedIds.includes(id)}
           disabled={blocked !== null}
           onChange={(e) => batch.onToggle(row, e.target.checked)}
         />
-        <span>Für Sammelzahlung</span>
+        <span aria-hidden="true">Sammelzahlung</span>
       </label>
     );
   }
@@ -146,7 +147,12 @@ export function ExpenseWorklist({
       <span className="amount-value">{formatMoney(row.amountMinor)}</span>,
       <StatusBadge label={row.status} tone={statusTone(row.status)} />,
       <div className="expense-row-actions">
-        {batchChoice(row)}
+        {batchChoice(row) || menuFor(row) ? (
+          <div className="expense-row-tools">
+            {batchChoice(row)}
+            {menuFor(row)}
+          </div>
+        ) : null}
         {rowActions(row, method).map((action) => {
           const busy = action === 'finalize' && finalizingId === row.documentId;
           return (
@@ -161,7 +167,6 @@ export function ExpenseWorklist({
             </button>
           );
         })}
-        {menuFor(row)}
       </div>,
     ],
   }));
