@@ -52,7 +52,7 @@ import {
   supplierKey,
 } from '../payments';
 import type { SupplierPaymentValues } from '../payments';
-import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, takePrivateMemory } from './pageStatus';
+import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, keptPrivateMemory } from './pageStatus';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
 import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
 import type { SupplierInvoiceDraftRow } from './supplierInvoiceForm';
@@ -128,7 +128,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const rows = useMemo(() => buildRows(lists), [lists]);
 
   // A new private expense left to assign a role comes back with its values.
-  const [returning] = useState(() => takePrivateMemory(tenantKey));
+  const [returning] = useState(() => keptPrivateMemory(tenantKey));
+  useEffect(() => keepPrivateMemory(tenantKey, null), [tenantKey]);
   const [dialog, setDialog] = useState<MainDialog | null>(() => (returning ? { type: 'private-expense', draft: null } : null));
   // Opening the same kind of dialog again starts it afresh.
   const [dialogKey, setDialogKey] = useState(0);

@@ -21,7 +21,8 @@ export const EXPENSE_STATUS = {
 
 // A new private expense's values, kept per tenant while the user follows a
 // hint's link to the chart settings, and taken back once when the page is
-// shown again (the page itself is rebuilt each time it is shown).
+// shown again (the page itself is rebuilt each time it is shown): the page
+// reads it when it is built and forgets it once it is shown.
 const keptMemories = new Map<string, PrivateMemory>();
 
 export function keepPrivateMemory(tenantKey: string, memory: PrivateMemory | null) {
@@ -29,10 +30,8 @@ export function keepPrivateMemory(tenantKey: string, memory: PrivateMemory | nul
   else keptMemories.delete(tenantKey);
 }
 
-export function takePrivateMemory(tenantKey: string): PrivateMemory | null {
-  const memory = keptMemories.get(tenantKey) ?? null;
-  keptMemories.delete(tenantKey);
-  return memory;
+export function keptPrivateMemory(tenantKey: string): PrivateMemory | null {
+  return keptMemories.get(tenantKey) ?? null;
 }
 
 const DETAILS_FOCUS = 'details:';

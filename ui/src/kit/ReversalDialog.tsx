@@ -3,7 +3,6 @@ import type { ReactNode } from 'react';
 import { formatFullDate } from './dates';
 import { Modal } from './Modal';
 import { localDateText } from './today';
-import './reversalDialog.css';
 
 /** One line of what a reversal takes back: its label and the value shown. */
 export interface ReversalSubjectLine {
