@@ -20,8 +20,8 @@ using Kind = AccountingError;
 constexpr const char* kSettlementsOfDocument =
     // Payments on the invoice's open item.
     "SELECT 'supplier_payment' AS kind, p.payment_id AS id, NULL, " VT_REFERENCE_OF("p.source") ", "
-    "p.payment_date AS day, a.amount_minor, p.amount_minor, p.posting_status, a.voided_at IS NULL "
-    "FROM local_payment_allocations a "
+    "p.payment_date AS day, a.amount_minor, p.amount_minor, p.posting_status, a.voided_at IS NULL, "
+    "a.created_at AS recorded, a.rowid AS seq FROM local_payment_allocations a "
     "JOIN local_payments p ON p.tenant_id = a.tenant_id AND p.payment_id = a.payment_id "
     "JOIN local_supplier_open_items i ON i.tenant_id = a.tenant_id AND i.open_item_id = a.open_item_id "
     "WHERE a.tenant_id = ?1 AND i.document_id = ?2 AND p.direction = 'supplier_payment' "
@@ -29,7 +29,7 @@ constexpr const char* kSettlementsOfDocument =
     "UNION ALL "
     // Credits set against the invoice's open item.
     "SELECT 'credit_allocation', c.supplier_credit_id, c.document_id, credit.invoice_number, credit.invoice_date, "
-    "a.amount_minor, NULL, credit.document_status, a.voided_at IS NULL "
+    "a.amount_minor, NULL, credit.document_status, a.voided_at IS NULL, a.created_at, a.rowid "
     "FROM local_credit_allocations a "
     "JOIN local_supplier_credits c ON c.tenant_id = a.tenant_id AND c.supplier_credit_id = a.supplier_credit_id "
     "JOIN local_creditor_documents credit ON credit.tenant_id = c.tenant_id AND credit.document_id = c.document_id "
@@ -39,7 +39,7 @@ constexpr const char* kSettlementsOfDocument =
     "UNION ALL "
     // The credit's own allocations to invoices.
     "SELECT 'credit_allocation', c.supplier_credit_id, invoice.document_id, invoice.invoice_number, "
-    "invoice.invoice_date, a.amount_minor, NULL, credit.document_status, a.voided_at IS NULL "
+    "invoice.invoice_date, a.amount_minor, NULL, credit.document_status, a.voided_at IS NULL, a.created_at, a.rowid "
     "FROM local_credit_allocations a "
     "JOIN local_supplier_credits c ON c.tenant_id = a.tenant_id AND c.supplier_credit_id = a.supplier_credit_id "
     "JOIN local_creditor_documents credit ON credit.tenant_id = c.tenant_id AND credit.document_id = c.document_id "
@@ -50,7 +50,7 @@ constexpr const char* kSettlementsOfDocument =
     "UNION ALL "
     // Refunds of the credit.
     "SELECT 'supplier_refund', p.payment_id, c.document_id, " VT_REFERENCE_OF("p.source") ", p.payment_date, "
-    "r.amount_minor, p.amount_minor, p.posting_status, r.voided_at IS NULL "
+    "r.amount_minor, p.amount_minor, p.posting_status, r.voided_at IS NULL, r.created_at, r.rowid "
     "FROM local_credit_refund_allocations r "
     "JOIN local_payments p ON p.tenant_id = r.tenant_id AND p.payment_id = r.refund_payment_id "
     "JOIN local_supplier_credits c ON c.tenant_id = r.tenant_id AND c.supplier_credit_id = r.supplier_credit_id "
@@ -59,13 +59,13 @@ constexpr const char* kSettlementsOfDocument =
     "UNION ALL "
     // Reimbursements of the private expense.
     "SELECT 'reimbursement', rp.reimbursement_payment_id, NULL, " VT_REFERENCE_OF("rp.source") ", rp.payment_date, "
-    "ra.amount_minor, rp.amount_minor, rp.posting_status, ra.voided_at IS NULL "
+    "ra.amount_minor, rp.amount_minor, rp.posting_status, ra.voided_at IS NULL, ra.created_at, ra.rowid "
     "FROM local_reimbursement_allocations ra "
     "JOIN local_reimbursement_payments rp ON rp.tenant_id = ra.tenant_id "
     "AND rp.reimbursement_payment_id = ra.reimbursement_payment_id "
     "WHERE ra.tenant_id = ?1 AND ra.private_expense_document_id = ?2 "
     "AND ((ra.voided_at IS NULL AND rp.posting_status <> 'reversed') OR rp.posting_status = 'reversed') "
-    "ORDER BY day, kind, id";
+    "ORDER BY day, recorded, kind, seq, id";
 
 #undef VT_REFERENCE_OF
 
@@ -84,9 +84,11 @@ Outcome<std::vector<CreditorSettlement>> list_document_settlements(sql::Connecti
     std::optional<std::int64_t> payment_amount;
     std::string status;
     std::int64_t live = 0;
+    std::string recorded;
+    std::int64_t seq = 0;
     static constexpr auto columns() {
       return sql::columns(&Row::kind, &Row::id, &Row::related, &Row::reference, &Row::date, &Row::amount,
-                          &Row::payment_amount, &Row::status, &Row::live);
+                          &Row::payment_amount, &Row::status, &Row::live, &Row::recorded, &Row::seq);
     }
   };
   auto rows = sql::read_rows<Row>(*st);

@@ -53,7 +53,8 @@ struct CreditorSettlement {
   }
 };
 
-// The document's settlements, oldest date first, then by kind and id.
+// The document's settlements, oldest date first, then in the order they
+// were recorded.
 // InvalidDoubleEntry on a failed read.
 Outcome<std::vector<CreditorSettlement>> list_document_settlements(sql::Connection& db, std::string_view tenant_id,
                                                                    std::string_view document_id);
