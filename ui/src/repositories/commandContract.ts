@@ -489,6 +489,24 @@ export type CreditorDocumentDetailRecord = CreditorDocumentRecord & {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
+  settlements: CreditorSettlementRecord[];
+};
+
+/**
+ * A payment, refund, reimbursement or credit allocation resting on a
+ * document: `id` is what its reversal takes (the payment's id) or the
+ * credit's id; `relatedDocumentId` the other document of an allocation.
+ */
+export type CreditorSettlementRecord = {
+  kind: 'supplier_payment' | 'supplier_refund' | 'reimbursement' | 'credit_allocation' | string;
+  id: string;
+  relatedDocumentId: string | null;
+  reference: string | null;
+  date: string;
+  amountMinor: number;
+  paymentAmountMinor: number | null;
+  status: string;
+  live: boolean;
 };
 
 /** A creditor document's receipt: the journal form with the document as its owner. */
@@ -842,7 +860,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
-  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse"]),
+  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "settlements"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
   get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
