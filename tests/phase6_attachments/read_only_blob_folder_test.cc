@@ -30,9 +30,16 @@ TEST(ReadOnlyBlobFolder, TheImportIsTakenBackAndTheNextBackupSucceeds) {
   book->add_fiscal_year("t1", "fy1", "2026-01-01", "2026-12-31");
   book->add_entry("t1", "e1", "fy1", "draft");
   book->add_journal_receipt("t1", "e1", "vorher.pdf", testing::receipt_bytes(1000, 'a'));
+  // The draft's author, as its drafting recorded it.
+  book->exec("INSERT INTO local_accounting_audit_events (id, tenant_id, entry_id, actor_id, event_type, occurred_at) "
+             "VALUES ('ev-e1', 't1', 'e1', 'user-1', 'journal.drafted', '0')");
   testing::sign_in(book->store(), "t1", "bookkeeper", {"read", "book"});
   const fs::path blobs = book->config().root / "blobs";
   testing::CommandHarness app(std::move(book->store()));
+
+  const std::string before = app.run("import_local_journal_attachment",
+                                     R"({"request":{"journalEntryId":"e1","originalFileName":"zuvor.pdf","bytes":[37,80,68,70,45,49,10]}})");
+  ASSERT_TRUE(before.starts_with("ok ")) << before;
 
   if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     GTEST_SKIP() << "no mount namespace of its own here";
@@ -44,7 +51,7 @@ TEST(ReadOnlyBlobFolder, TheImportIsTakenBackAndTheNextBackupSucceeds) {
 
   EXPECT_EQ(answer, R"(err "Der Datenordner ist schreibgeschützt.")");
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status <> 'ready'"), 0);
-  EXPECT_EQ(app.count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 1);
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM local_journal_entry_attachments"), 2);
   std::size_t staged_files = 0;
   for (const auto& e : fs::directory_iterator(book->config().root / "staging")) staged_files += e.is_regular_file();
   EXPECT_EQ(staged_files, 0u);
@@ -53,7 +60,7 @@ TEST(ReadOnlyBlobFolder, TheImportIsTakenBackAndTheNextBackupSucceeds) {
   ASSERT_TRUE(locked);
   auto written = backup::write_migration_safety_backup(**locked, book->config(), "t1", home.root() / "Nachher.vtbackup");
   ASSERT_TRUE(written) << written.error().text;
-  EXPECT_EQ(written->attachment_count, 1u);
+  EXPECT_EQ(written->attachment_count, 2u);
 }
 
 }  // namespace

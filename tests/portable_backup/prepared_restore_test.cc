@@ -71,11 +71,13 @@ class PreparedRestore : public ::testing::Test {
     return {{"request", {{"request", {{"displayName", name}, {"roles", Json::array({"supplier"})}}}}}};
   }
 
+  // The contacts the test made (the store's own supplier aside).
   std::string contacts() {
     auto store = open_encrypted_store(data);
     if (!store) return store.error().text;
     return sql::query_text(store->db, "SELECT COALESCE(group_concat(display_name, ','), '') FROM "
-                                      "(SELECT display_name FROM local_contacts ORDER BY display_name)")
+                                      "(SELECT display_name FROM local_contacts WHERE display_name LIKE '% AG' "
+                                      "ORDER BY display_name)")
         .value_or("?");
   }
 
