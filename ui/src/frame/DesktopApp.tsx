@@ -762,6 +762,7 @@ export function DesktopApp({
       releaseChannel={releaseChannel}
       updaterClient={updaterClient}
       currentVersion={CURRENT_VERSION}
+      loadRestoreStatus={repositories.portableBackup.getRestoreStatus}
     >
       {notices}
       <ErrorBoundary failText={FRAME_TEXTS.moduleFailed} resetKey={`${shownModule}:${sessionGeneration}:${workspace.tenantId}`}>
