@@ -191,37 +191,42 @@ TEST(IncomeExpenseRequests, ATenantOnTheMethodRecordsReplaysReversesAndReadsTheV
     EXPECT_EQ(app.finish(), 0) << app.stderr_text();
   }
   b.reopen();
-  // IE-03: a partial payment of d1; IE-04: a batch over two invoices.
-  b.payment({.payment_id = "p1", .amount_minor = 40000});
-  b.allocate("al-1", "p1", "oi-d1", 40000);
+  // The documents of the later cases.
   b.add_invoice({.document_id = "d2", .total_minor = 5000, .status = "draft"});
   b.add_invoice({.document_id = "d3", .total_minor = 7000, .status = "draft"});
-  b.payment({.payment_id = "pb", .amount_minor = 12000});
-  b.allocate("al-2", "pb", "oi-d2", 5000);
-  b.allocate("al-3", "pb", "oi-d3", 7000);
-  // IE-05 on d1, IE-05-standalone.
   b.credit("c1", 3000, "draft", std::string("d1"));
-  b.credit_allocation("ca-1", "c1", "oi-d1", 3000);
   b.credit("cs", 2000, "draft");
   b.exec(
       "INSERT INTO local_creditor_document_lines (creditor_document_line_id, document_id, tenant_id, line_index, "
       "account_id, amount_minor, created_at, updated_at) VALUES ('cs-l', 'cs-doc', 't1', 0, 'a6000', 2000, '1', '1')");
-  // IE-06: a refund of the direct expense through a posted credit.
   b.credit("cr", 2500, "posted", std::string("dx"));
-  b.payment({.payment_id = "rf", .amount_minor = 2500, .direction = "supplier_refund"});
-  b.refund_allocation("ra", "cr", "rf", 2500);
-  // IE-07, IE-08: a private expense and its reimbursement.
   b.add_invoice({.document_id = "pe",
                  .total_minor = 800,
                  .status = "draft",
                  .document_type = "private_expense",
                  .clearing_account_id = std::string("a2850"),
                  .open_item = false});
-  b.reimbursement_payment("rp", 800);
-  b.reimbursement_allocation("rpa", "rp", "pe", 800);
   b.close();
 
   HeadlessProcess app(headless_env(b.home().home()));
+  // The drafts with their allocations, as the paying and crediting commands
+  // leave them right before they record their case, are written while the
+  // shell runs (its first answer comes after its start): at its start it
+  // takes back every such draft as interrupted.
+  EXPECT_TRUE(app.request(R"({"id":10,"cmd":"get_local_income_expense_entry_view_model","args":{}})")
+                  .starts_with(R"({"id":10,"ok":)"));
+  b.reopen();
+  b.payment({.payment_id = "p1", .amount_minor = 40000});  // IE-03 on d1
+  b.allocate("al-1", "p1", "oi-d1", 40000);
+  b.payment({.payment_id = "pb", .amount_minor = 12000});  // IE-04 on d2 and d3
+  b.allocate("al-2", "pb", "oi-d2", 5000);
+  b.allocate("al-3", "pb", "oi-d3", 7000);
+  b.credit_allocation("ca-1", "c1", "oi-d1", 3000);                                       // IE-05 on d1
+  b.payment({.payment_id = "rf", .amount_minor = 2500, .direction = "supplier_refund"});  // IE-06
+  b.refund_allocation("ra", "cr", "rf", 2500);
+  b.reimbursement_payment("rp", 800);  // IE-08
+  b.reimbursement_allocation("rpa", "rp", "pe", 800);
+  b.close();
   int id = 10;
   auto submit = [&](const Json& request) {
     return Json::parse(ask(app, ++id, "submit_local_income_expense_entry", request.dump()));
