@@ -553,6 +553,60 @@ export type PortableRestoreStatusRecord = {
   restorePending: boolean;
 };
 
+/** One share of an income/expense method record. */
+export type IncomeExpenseAllocationRecord = {
+  categoryId: string;
+  documentId: string | null;
+  amountMinor: number;
+};
+
+/** A method record of the income/expense method (new, replayed or a reversal). */
+export type IncomeExpenseMethodRecord = {
+  recordId: string;
+  referenceCaseId: string;
+  recordKind: string;
+  amountMinor: number;
+  expenseEffectMinor: number;
+  bankEffectMinor: number;
+  cashEffectMinor: number;
+  administrativeOpenItemEffectMinor: number;
+  ownerClearingEffectMinor: number;
+  paymentSource: string | null;
+  occurredOn: string;
+  sourceRecordId: string;
+  paymentId: string | null;
+  originRecordId: string | null;
+  categoryAccountId: string | null;
+  paymentAccountId: string | null;
+  clearingAccountId: string | null;
+  correctionReason: string | null;
+  reversalOfRecordId: string | null;
+  allocations: IncomeExpenseAllocationRecord[];
+};
+
+export type IncomeExpenseCaseOption = { value: string; label: string };
+
+export type IncomeExpenseCaseField = {
+  key: string;
+  label: string;
+  inputType: string;
+  required: boolean;
+  options: IncomeExpenseCaseOption[];
+};
+
+export type IncomeExpenseCaseDescriptor = {
+  referenceCaseId: string;
+  label: string;
+  fields: IncomeExpenseCaseField[];
+};
+
+/** The entry view of the income/expense method's active year. */
+export type IncomeExpenseEntryViewModel = {
+  referenceVersion: string;
+  cases: IncomeExpenseCaseDescriptor[];
+  entries: IncomeExpenseMethodRecord[];
+};
+
 /** A supplier invoice as the dialog sends it (see creditorRequests.ts). */
 export type SupplierInvoiceRequest = { input: Form; plannedPaymentDate: unknown };
 
@@ -671,6 +725,10 @@ export interface CommandContract {
   set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
+  // The income/expense method: the repository sends the case under `request`.
+  get_local_income_expense_entry_view_model: { args: NoArgs; result: IncomeExpenseEntryViewModel };
+  reverse_local_income_expense_entry: { args: { request: { originalRecordId: string; reason: string } }; result: IncomeExpenseMethodRecord };
+  submit_local_income_expense_entry: { args: Form; result: IncomeExpenseMethodRecord };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
   apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
@@ -686,7 +744,6 @@ export interface CommandContract {
   get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
-  get_local_income_expense_entry_view_model: { args: Form | NoArgs; result: unknown };
   get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
@@ -719,7 +776,6 @@ export interface CommandContract {
   set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
   set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
   start_local_year_end_close: { args: Form | NoArgs; result: unknown };
-  submit_local_income_expense_entry: { args: Form | NoArgs; result: unknown };
   sync_local_wbs_documents: { args: Form | NoArgs; result: unknown };
 }
 
@@ -877,7 +933,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),
-  get_local_income_expense_entry_view_model: null,
+  get_local_income_expense_entry_view_model: record<IncomeExpenseEntryViewModel>()(["referenceVersion", "cases", "entries"]),
   get_local_journal: list<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   get_local_portable_backup_export_summary: record<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
   get_local_portable_restore_status: record<PortableRestoreStatusRecord>()(["restorePending"]),
@@ -934,6 +990,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
   reverse_local_cash_book_movement: null,
   reverse_local_creditor_document: value(),
+  reverse_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   reverse_local_reimbursement_payment: value(),
   reverse_local_supplier_payment: value(),
@@ -954,7 +1011,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
   start_local_year_end_close: null,
   store_desktop_authorization: value(),
-  submit_local_income_expense_entry: null,
+  submit_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   sync_local_wbs_documents: null,
   take_desktop_login_callback: nullableRecord<DesktopLoginCallbackRecord>()(KEYS_DesktopLoginCallbackRecord),
   take_local_startup_migration_safety_notice: nullableRecord<StartupMigrationSafetyNotice>()(KEYS_StartupMigrationSafetyNotice),
