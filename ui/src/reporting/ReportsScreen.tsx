@@ -186,6 +186,7 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
           <span>Von</span>
           <input
             type="date"
+            aria-label="Von"
             min={shown.fiscalYearStartsOn}
             max={shown.fiscalYearEndsOn}
             value={from}
@@ -196,6 +197,7 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
           <span>Bis</span>
           <input
             type="date"
+            aria-label="Bis"
             min={shown.fiscalYearStartsOn}
             max={shown.fiscalYearEndsOn}
             value={to}
@@ -393,7 +395,7 @@ function LedgersTab({
     <section className="desktop-panel reports-ledger" aria-label="Kontoblätter">
       <label className="field reports-ledger-field-label">
         <span>Konto</span>
-        <select value={account?.accountId ?? ''} onChange={(e) => onAccount(e.target.value)}>
+        <select aria-label="Konto" value={account?.accountId ?? ''} onChange={(e) => onAccount(e.target.value)}>
           {snapshot.accounts.map((a) => (
             <option key={a.accountId} value={a.accountId}>
               {accountLabel(a)}
@@ -495,6 +497,7 @@ function BudgetTab(props: BudgetTabProps) {
           <span>Budgetmonat</span>
           <input
             type="month"
+            aria-label="Budgetmonat"
             min={monthOf(snapshot.fiscalYearStartsOn)}
             max={monthOf(snapshot.fiscalYearEndsOn)}
             value={budgetMonth}
