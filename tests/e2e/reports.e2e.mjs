@@ -1,10 +1,12 @@
-// A bookkeeper books two entries on the journal screen, opens "Auswertungen"
+// A user signs in through the frame (the development login service), books
+// two entries on the journal screen, opens "Auswertungen"
 // through the frame's navigation and reads the figures of the year and of a
 // narrowed period, enters a budget of "1,5" that is still there after a
 // reload, and prints: the print view shows its header and hides the
 // controls, and the page prints as A4 landscape.
 import assert from 'node:assert/strict';
 import path from 'node:path';
+import { signIn, startDevLoginService } from './dev_login.mjs';
 import { withPrivateBackend } from './private_backend.mjs';
 
 const shot = (page, artifacts, name) => page.screenshot({ path: path.join(artifacts, `reports-${name}.png`), fullPage: true });
@@ -49,8 +51,16 @@ export const tests = [
         { page, artifacts, testBinary: 'test_reporting', suite: 'ReportingBrowserTestStore', section: 'reports' },
         async (bridge) => {
           await page.setViewportSize({ width: 1280, height: 800 });
-          await page.goto(bridge.url);
-          await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
+          // The web interface exchanges the code at the login service after the sign-in page.
+          const service = startDevLoginService();
+          try {
+            await service.ready;
+            await signIn({ page, url: bridge.url, bridge }, { tenant: 't1', displayName: 'Muster GmbH', permissions: ['read', 'book'] });
+            await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
+            await page.locator('.desktop-nav-item', { hasText: 'Auswertungen' }).waitFor({ timeout: 20_000 });
+          } finally {
+            service.stop();
+          }
 
           await openModule(page, 'Buchhaltung');
           await book(page, { date: '2025-02-10', amount: "1'500.00", text: 'Beratung Februar', debit: 'a1020', credit: 'a3000' });

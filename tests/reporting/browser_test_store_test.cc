@@ -4,16 +4,15 @@
 // and HOME/XDG_* pointing at the test's own folders, it writes, in the data
 // directory the application itself opens, the set-up accrual tenant "t1"
 // ("Muster GmbH") with the open active year 2025 on its chart version, its
-// bank, revenue, expense, asset and payables accounts, no entries yet, and a
-// signed-in bookkeeper with read and book. Disabled in ordinary runs: it
-// writes where HOME points.
+// bank, revenue, expense, asset and payables accounts and no entries yet;
+// nobody is signed in (the test signs in through the frame). Disabled in
+// ordinary runs: it writes where HOME points.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "database/store.h"
 #include "fixtures/browser_test_store.h"
-#include "fixtures/login_tokens.h"
 #include "fixtures/posting_store.h"
 
 namespace vt {
@@ -34,7 +33,6 @@ TEST(ReportingBrowserTestStore, DISABLED_Prepare) {
                           "UPDATE local_accounting_accounts SET is_directly_bookable = 1"}) {
     testing::seed_exec(store->db, row);
   }
-  testing::sign_in(*store, "t1", "bookkeeper", {"read", "book"}, "e2e-bookkeeper");
 }
 
 }  // namespace
