@@ -193,5 +193,33 @@ TEST_F(ReportingCommands, BudgetRequestsAreReadStrictlyAtEveryLevel) {
             "100");
 }
 
+// What the readers accept they write back in the object form, which reads
+// again to the same record (the property the argument fuzzer holds every
+// command to).
+TEST(ReportingRequests, AcceptedRequestsAreWrittenBackAndReadAgainUnchanged) {
+  CommandRegistry registry;
+  register_reporting_commands(registry);
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {"get_local_reporting_snapshot", R"({"request":["2025-01-01","2025-03-31"]})"},
+      {"save_local_monthly_budgets", R"({"request":[[["a3000","2025-03",-9223372036854775808]]]})"},
+      {"save_local_annual_budgets", R"({"request":{"values":[{"amountMinor":9223372036854775807,"accountId":"a"}]}})"},
+      {"get_local_budget_comparison", R"({"request":["2025-03"]})"},
+  };
+  const std::vector<std::string> written = {
+      R"({"request":{"from":"2025-01-01","to":"2025-03-31"}})",
+      R"({"request":{"values":[{"accountId":"a3000","monthKey":"2025-03","amountMinor":-9223372036854775808}]}})",
+      R"({"request":{"values":[{"accountId":"a","amountMinor":9223372036854775807}]}})",
+      R"({"request":{"monthKey":"2025-03"}})",
+  };
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    auto first = testing::decode_arguments(registry, calls[i].first, calls[i].second);
+    ASSERT_TRUE(first) << calls[i].first << ": " << first.error().dump();
+    EXPECT_EQ(first->dump(), written[i]);
+    auto again = testing::decode_arguments(registry, calls[i].first, first->dump());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->dump(), written[i]);
+  }
+}
+
 }  // namespace
 }  // namespace vt
