@@ -161,6 +161,68 @@ export type JournalEntryRecord = {
   lines: JournalLineRecord[];
 };
 
+/** One account of a reporting snapshot; balances are debit-positive (a credit balance is negative). */
+export type ReportingAccountBalanceRecord = {
+  accountId: string;
+  number: string;
+  name: string;
+  kind: 'asset' | 'liability' | 'equity' | 'revenue' | 'expense' | string;
+  openingBalanceMinor: number;
+  debitMinor: number;
+  creditMinor: number;
+  closingBalanceMinor: number;
+  actualMinor: number;
+  budgetMinor: number;
+  varianceMinor: number;
+  hasBudget: boolean;
+};
+
+export type AccountLedgerLineRecord = {
+  entryId: string;
+  bookedOn: string;
+  description: string;
+  reference: string | null;
+  debitMinor: number;
+  creditMinor: number;
+  runningBalanceMinor: number;
+};
+
+export type AccountLedgerRecord = {
+  accountId: string;
+  openingBalanceMinor: number;
+  lines: AccountLedgerLineRecord[];
+};
+
+export type MonthlyBudgetAmountRecord = {
+  accountId: string;
+  monthKey: string;
+  amountMinor: number;
+};
+
+export type LocalReportingSnapshotRecord = {
+  fiscalYearId: string;
+  fiscalYearStartsOn: string;
+  fiscalYearEndsOn: string;
+  from: string;
+  to: string;
+  accounts: ReportingAccountBalanceRecord[];
+  journalEntries: JournalEntryRecord[];
+  ledgers: AccountLedgerRecord[];
+  monthlyBudgets: MonthlyBudgetAmountRecord[];
+};
+
+export type BudgetComparisonRowRecord = {
+  accountId: string;
+  monthKey: string;
+  actualMinor: number;
+  budgetMinor: number;
+  varianceMinor: number;
+  hasBudget: boolean;
+};
+
+export type BudgetMonthValue = { accountId: string; monthKey: string; amountMinor: number };
+export type AnnualBudgetValue = { accountId: string; amountMinor: number };
+
 export type AccountConfigurationRecord = {
   id: string;
   number: string;
@@ -635,6 +697,8 @@ export interface CommandContract {
   export_local_journal_attachment: { args: { request: AttachmentReference }; result: boolean };
   get_desktop_authorization_status: { args: NoArgs; result: AuthorizationStatusRecord };
   get_effective_desktop_access: { args: NoArgs; result: EffectiveAccess };
+  get_local_budget_comparison: { args: { request: { monthKey: string } }; result: BudgetComparisonRowRecord[] };
+  get_local_reporting_snapshot: { args: { request: { from: string; to: string } }; result: LocalReportingSnapshotRecord };
   get_local_account_configuration: { args: NoArgs; result: AccountConfigurationRecord[] };
   get_local_account_usage: { args: { request: { accountId: string } }; result: AccountUsageRecord };
   get_local_chart_accounts: { args: NoArgs; result: LocalAccount[] };
@@ -722,6 +786,8 @@ export interface CommandContract {
   reverse_local_creditor_document: { args: { request: { documentId: string; reason: string } }; result: null };
   reverse_local_reimbursement_payment: { args: { request: { reimbursementPaymentId: string; reason: string } }; result: null };
   reverse_local_supplier_payment: { args: { request: { paymentId: string; reason: string } }; result: null };
+  save_local_annual_budgets: { args: { request: { values: AnnualBudgetValue[] } }; result: null };
+  save_local_monthly_budgets: { args: { request: { values: BudgetMonthValue[] } }; result: null };
   set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
@@ -740,11 +806,9 @@ export interface CommandContract {
   finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
-  get_local_budget_comparison: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
-  get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
   get_local_wbs_connection_status: { args: Form | NoArgs; result: unknown };
@@ -766,9 +830,7 @@ export interface CommandContract {
   reopen_local_year_end: { args: Form | NoArgs; result: unknown };
   reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
-  save_local_annual_budgets: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
-  save_local_monthly_budgets: { args: Form | NoArgs; result: unknown };
   save_local_wbs_connection: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
@@ -918,7 +980,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_account_configuration: list<AccountConfigurationRecord>()(["id", "number", "name", "kind", "isActive", "isDirectlyBookable", "assignedRoleKeys", "defaultKeys"]),
   get_local_account_usage: record<AccountUsageRecord>()(["postedEntryCount", "draftEntryCount", "openDocumentCount", "defaultKeys", "assignedRoleKeys"]),
   get_local_accounting_dashboard: null,
-  get_local_budget_comparison: null,
+  get_local_budget_comparison: list<BudgetComparisonRowRecord>()(["accountId", "monthKey", "actualMinor", "budgetMinor", "varianceMinor", "hasBudget"]),
   get_local_cash_book_movement_view_model: null,
   get_local_cash_book_opening_balance_settings: null,
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
@@ -938,7 +1000,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_portable_backup_export_summary: record<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
   get_local_portable_restore_status: record<PortableRestoreStatusRecord>()(["restorePending"]),
   get_local_private_expense_worklist: list<PrivateExpenseWorklistRecord>()(["documentId", "reference", "documentDate", "totalMinor", "outstandingMinor", "clearingAccountId", "archivedAt"]),
-  get_local_reporting_snapshot: null,
+  get_local_reporting_snapshot: record<LocalReportingSnapshotRecord>()(["fiscalYearId", "fiscalYearStartsOn", "fiscalYearEndsOn", "from", "to", "accounts", "journalEntries", "ledgers", "monthlyBudgets"]),
   get_local_supplier_contacts: list<SupplierContactRecord>()(["contactId", "displayName"]),
   get_local_supplier_credits: list<SupplierCreditListRecord>()(["supplierCreditId", "documentId", "supplierName", "creditNumber", "creditDate", "totalMinor", "remainingSupplierCreditMinor", "isStandalone", "canRefund", "refundBlockReason", "refundOrigins", "archivedAt"]),
   get_local_supplier_invoice_coding_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
@@ -995,10 +1057,10 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   reverse_local_reimbursement_payment: value(),
   reverse_local_supplier_payment: value(),
   reverse_local_wbs_invoice_and_payments: null,
-  save_local_annual_budgets: null,
+  save_local_annual_budgets: value(),
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   save_local_dashboard_preferences: null,
-  save_local_monthly_budgets: null,
+  save_local_monthly_budgets: value(),
   save_local_wbs_connection: null,
   save_local_wbs_payment_draft: null,
   save_local_wbs_revenue_draft: null,
