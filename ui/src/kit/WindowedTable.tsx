@@ -1,0 +1,249 @@
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type { CSSProperties, KeyboardEvent, ReactNode } from 'react';
+
+export interface WindowedColumn {
+  label: string;
+  /** A CSS width for the column (the table lays out fixed, so columns never jump while rows change). */
+  width?: string;
+  align?: 'left' | 'right';
+  /** Stays at the right edge of the table's frame while the table scrolls sideways. */
+  pinned?: boolean;
+}
+
+export interface WindowedTableProps<T> {
+  /** The table's accessible name. */
+  label: string;
+  columns: ReadonlyArray<WindowedColumn | string>;
+  items: readonly T[];
+  itemKey: (item: T) => string;
+  renderCells: (item: T, index: number) => ReactNode[];
+  /** Every row has this height in pixels; cells cut what does not fit. */
+  rowHeight: number;
+  emptyMessage?: string;
+  /** The row's accessible name (a row that can be selected or opened). */
+  rowLabel?: (item: T) => string;
+  selectedKey?: string | null;
+  /** A click, Space, or the arrow keys choose a row. */
+  onSelect?: (item: T) => void;
+  /** Enter or a double click opens a row. */
+  onOpen?: (item: T) => void;
+  className?: string;
+  /** Rows rendered beyond the visible ones on each side. */
+  overscan?: number;
+}
+
+// Without a laid-out frame (before the first layout, or in a test DOM) the
+// table renders as many rows as a tall window shows.
+const FALLBACK_VIEWPORT = 900;
+
+const columnOf = (column: WindowedColumn | string): WindowedColumn =>
+  typeof column === 'string' ? { label: column } : column;
+
+function cellClass(column: WindowedColumn): string | undefined {
+  const classes = [column.pinned ? 'ui-table-pinned' : '', column.align === 'right' ? 'align-right' : ''].filter(Boolean);
+  return classes.length > 0 ? classes.join(' ') : undefined;
+}
+
+/**
+ * A table of any length that renders only the rows in its frame (plus a few
+ * on each side): the frame is bounded by the window and scrolls on its own,
+ * with the header sticky at its top and a pinned column (the row actions) at
+ * its right edge, so both scroll bars and every row's actions stay in reach.
+ * Rows keep the DenseTable look; with `onSelect` or `onOpen` they can be
+ * reached by Tab and moved through with the arrow keys, Home and End.
+ */
+export function WindowedTable<T>(props: WindowedTableProps<T>) {
+  const { label, items, itemKey, renderCells, rowHeight, rowLabel, selectedKey, onSelect, onOpen } = props;
+  const overscan = props.overscan ?? 6;
+  const columns = props.columns.map(columnOf);
+  const frame = useRef<HTMLDivElement>(null);
+  const header = useRef<HTMLTableSectionElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [viewport, setViewport] = useState(0);
+  const [active, setActive] = useState(0);
+  const focusWanted = useRef<number | null>(null);
+  const interactive = Boolean(onSelect || onOpen);
+
+  useLayoutEffect(() => {
+    const element = frame.current;
+    if (!element) return undefined;
+    const measure = () => setViewport(element.clientHeight);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const count = items.length;
+  const headerHeight = header.current?.offsetHeight ?? 0;
+  const shownHeight = viewport > 0 ? viewport : FALLBACK_VIEWPORT;
+  const first = Math.max(0, Math.floor(Math.max(0, scrollTop - headerHeight) / rowHeight) - overscan);
+  const last = Math.min(count, Math.ceil((Math.max(0, scrollTop - headerHeight) + shownHeight) / rowHeight) + overscan);
+  const activeIndex = Math.min(active, Math.max(0, count - 1));
+
+  // A shorter list (a search) may end above the frame's scroll position.
+  useEffect(() => {
+    const element = frame.current;
+    if (element && scrollTop > element.scrollHeight) setScrollTop(element.scrollTop);
+  }, [count, scrollTop]);
+
+  const selectedIndex = selectedKey == null ? -1 : items.findIndex((item) => itemKey(item) === selectedKey);
+  useEffect(() => {
+    if (selectedIndex >= 0) setActive(selectedIndex);
+  }, [selectedIndex]);
+
+  /** Scrolls the frame just enough that row `index` is fully visible below the sticky header. */
+  const reveal = useCallback(
+    (index: number) => {
+      const element = frame.current;
+      if (!element) return;
+      const top = headerHeight + index * rowHeight;
+      const visibleTop = element.scrollTop + headerHeight;
+      const visibleBottom = element.scrollTop + element.clientHeight;
+      if (top < visibleTop) element.scrollTop = top - headerHeight;
+      else if (top + rowHeight > visibleBottom) element.scrollTop = top + rowHeight - element.clientHeight;
+      setScrollTop(element.scrollTop);
+    },
+    [headerHeight, rowHeight],
+  );
+
+  // A selection made elsewhere (a booking just saved, a search result) is scrolled into the frame.
+  useEffect(() => {
+    if (selectedIndex >= 0) reveal(selectedIndex);
+    // Only when the selection itself changes, not on every scroll.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [selectedKey]);
+
+  useEffect(() => {
+    const wanted = focusWanted.current;
+    if (wanted === null || !frame.current) return;
+    const row = frame.current.querySelector<HTMLElement>(`tr[data-row-index="${wanted}"]`);
+    if (row) {
+      focusWanted.current = null;
+      row.focus({ preventScroll: true });
+    }
+  });
+
+  const moveTo = (index: number) => {
+    if (count === 0) return;
+    const next = Math.max(0, Math.min(count - 1, index));
+    setActive(next);
+    focusWanted.current = next;
+    reveal(next);
+    onSelect?.(items[next]);
+  };
+
+  const onRowKeyDown = (event: KeyboardEvent<HTMLTableRowElement>, index: number) => {
+    // Keys inside a row's own controls (its buttons, its menu) stay theirs.
+    if (event.target !== event.currentTarget) return;
+    const page = Math.max(1, Math.floor(((frame.current?.clientHeight ?? shownHeight) - headerHeight) / rowHeight) - 1);
+    const moves: Record<string, number> = {
+      ArrowDown: index + 1,
+      ArrowUp: index - 1,
+      PageDown: index + page,
+      PageUp: index - page,
+      Home: 0,
+      End: count - 1,
+    };
+    if (event.key in moves) {
+      event.preventDefault();
+      moveTo(moves[event.key]);
+    } else if (event.key === 'Enter' && onOpen) {
+      event.preventDefault();
+      onOpen(items[index]);
+    } else if (event.key === ' ' && onSelect) {
+      event.preventDefault();
+      onSelect(items[index]);
+    }
+  };
+
+  const rows: ReactNode[] = [];
+  for (let index = first; index < last; index += 1) {
+    const item = items[index];
+    const key = itemKey(item);
+    const selected = selectedKey != null && key === selectedKey;
+    const cells = renderCells(item, index);
+    rows.push(
+      <tr
+        key={key}
+        data-row-index={index}
+        aria-rowindex={index + 2}
+        className={interactive ? (selected ? 'ui-dense-table-row is-selected' : 'ui-dense-table-row') : undefined}
+        aria-label={interactive && rowLabel ? rowLabel(item) : undefined}
+        aria-selected={interactive ? selected : undefined}
+        tabIndex={interactive ? (index === activeIndex ? 0 : -1) : undefined}
+        style={{ height: rowHeight }}
+        onClick={
+          interactive
+            ? () => {
+                setActive(index);
+                onSelect?.(item);
+              }
+            : undefined
+        }
+        onDoubleClick={onOpen ? () => onOpen(item) : undefined}
+        onKeyDown={interactive ? (event) => onRowKeyDown(event, index) : undefined}
+      >
+        {columns.map((column, cellIndex) => (
+          <td key={cellIndex} className={cellClass(column)}>
+            {column.pinned ? cells[cellIndex] : <div className="ui-table-cell">{cells[cellIndex]}</div>}
+          </td>
+        ))}
+      </tr>,
+    );
+  }
+
+  const classes = ['ui-dense-table-wrap', 'ui-windowed-table', props.className].filter(Boolean).join(' ');
+  return (
+    <div
+      className={classes}
+      ref={frame}
+      style={{ '--ui-row-height': `${rowHeight}px` } as CSSProperties}
+      onScroll={(event) => {
+        setScrollTop(event.currentTarget.scrollTop);
+        setViewport(event.currentTarget.clientHeight);
+      }}
+    >
+      <table className="ui-dense-table ui-work-table" aria-label={label} aria-rowcount={count + 1}>
+        <colgroup>
+          {columns.map((column, index) => (
+            <col key={index} style={column.width ? { width: column.width } : undefined} />
+          ))}
+        </colgroup>
+        <thead ref={header}>
+          <tr aria-rowindex={1}>
+            {columns.map((column, index) => (
+              <th key={index} scope="col" className={cellClass(column)}>
+                {column.label}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {count === 0 ? (
+            <tr>
+              <td colSpan={Math.max(columns.length, 1)} className="ui-table-empty">
+                {props.emptyMessage ?? 'Keine Einträge vorhanden.'}
+              </td>
+            </tr>
+          ) : (
+            <>
+              {first > 0 ? (
+                <tr className="ui-table-spacer" aria-hidden="true" style={{ height: first * rowHeight }}>
+                  <td colSpan={columns.length} />
+                </tr>
+              ) : null}
+              {rows}
+              {last < count ? (
+                <tr className="ui-table-spacer" aria-hidden="true" style={{ height: (count - last) * rowHeight }}>
+                  <td colSpan={columns.length} />
+                </tr>
+              ) : null}
+            </>
+          )}
+        </tbody>
+      </table>
+    </div>
+  );
+}
