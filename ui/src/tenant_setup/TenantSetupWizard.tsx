@@ -2,6 +2,7 @@ import './tenantSetup.css';
 import { useEffect, useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
+import { useNoticeFocus } from '../kit/useNoticeFocus';
 import type { TenantSetupWizardProps } from '../frame/moduleSlots';
 import {
   ACCOUNTING_METHODS,
@@ -122,6 +123,9 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
   const [partners, setPartners] = useState<PartnerForm[]>(() => [emptyPartner()]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
+  // The refusal stands beside the button that was pressed and takes the focus
+  // (however long the form above it); changing any field takes it away.
+  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
 
   useEffect(() => {
     let live = true;
@@ -190,7 +194,14 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
   }
 
   return (
-    <form className="tenant-setup-wizard desktop-panel" aria-label={TEXT.title} onSubmit={submit}>
+    <form
+      className="tenant-setup-wizard desktop-panel"
+      aria-label={TEXT.title}
+      onSubmit={submit}
+      onChange={() => {
+        if (error !== '') setError('');
+      }}
+    >
       <h1>{TEXT.title}</h1>
       <p>{TEXT.intro}</p>
       <fieldset>
@@ -282,14 +293,16 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
           <ChartPreviewView preview={preview} selected={chosenTemplate} />
         ) : null}
       </fieldset>
-      {error ? (
-        <p role="alert" className="form-error">
-          {error}
-        </p>
-      ) : null}
-      <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady}>
-        {busy ? TEXT.submitting : TEXT.submit}
-      </button>
+      <div className="tenant-setup-actions">
+        {error ? (
+          <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+            {error}
+          </p>
+        ) : null}
+        <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady}>
+          {busy ? TEXT.submitting : TEXT.submit}
+        </button>
+      </div>
     </form>
   );
 }
