@@ -3,6 +3,8 @@ import { useEffect, useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
 import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { WindowedTable } from '../kit/WindowedTable';
+import { formatCount } from '../kit/counts';
 import type { TenantSetupWizardProps } from '../frame/moduleSlots';
 import {
   ACCOUNTING_METHODS,
@@ -362,32 +364,26 @@ function ChartPreviewView({ preview, selected }: { preview: ChartPreview; select
       </h3>
       <p>
         {PREVIEW_TEXT.version}
-        {selected.version} · {chart.accounts.length}
-        {PREVIEW_TEXT.accounts}
+        {selected.version} · {formatCount(chart.accounts.length, 'Konto', PREVIEW_TEXT.accounts.trim())}
       </p>
       {blockers.map((b) => (
         <p key={b} role="alert">
           {b}
         </p>
       ))}
-      <table>
-        <thead>
-          <tr>
-            <th>{PREVIEW_TEXT.columnNumber}</th>
-            <th>{PREVIEW_TEXT.columnName}</th>
-            <th>{PREVIEW_TEXT.columnGroup}</th>
-          </tr>
-        </thead>
-        <tbody>
-          {chart.accounts.map((a) => (
-            <tr key={a.number}>
-              <td>{a.number}</td>
-              <td>{a.name}</td>
-              <td>{a.group}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <WindowedTable
+        label={chart.label ?? selected.label}
+        className="chart-preview-table"
+        columns={[
+          { label: PREVIEW_TEXT.columnNumber, width: '88px' },
+          { label: PREVIEW_TEXT.columnName },
+          { label: PREVIEW_TEXT.columnGroup, width: '34%' },
+        ]}
+        items={chart.accounts}
+        itemKey={(a) => a.number}
+        rowHeight={40}
+        renderCells={(a) => [a.number, a.name, a.group]}
+      />
     </section>
   );
 }
