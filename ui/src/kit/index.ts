@@ -31,4 +31,4 @@ export { AttachmentPreviewModal } from './AttachmentPreviewModal';
 export { ErrorBoundary } from './ErrorBoundary';
 export { MarkIcon } from './MarkIcon';
 export { FileChoice } from './FileChoice';
-export { useNoticeFocus } from './useNoticeFocus';
+export { useNoticeFocus, useNoticeInView } from './useNoticeFocus';

@@ -1,6 +1,7 @@
 import './portableBackup.css';
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
+import { useNoticeFocus, useNoticeInView } from '../kit/useNoticeFocus';
 import { PortableRestorePart } from './PortableRestorePart';
 import type {
   PortableBackupExportSummary,
@@ -152,6 +153,10 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
   const [replace, setReplace] = useState(false);
   const mounted = useRef(true);
   const busy = useRef(false);
+  // The lines stand below both parts: they come into view where the user is.
+  const progressNotice = useNoticeInView<HTMLParagraphElement>(progress ? progressLine(progress) : '');
+  const successNotice = useNoticeInView<HTMLParagraphElement>(success);
+  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
 
   useEffect(() => {
     mounted.current = true;
@@ -271,17 +276,17 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
         onRestore={restore}
       />
       {progress && (
-        <p className="desktop-notice" role="status" aria-live="polite">
+        <p className="desktop-notice" role="status" aria-live="polite" ref={progressNotice}>
           {progressLine(progress)}
         </p>
       )}
       {success && (
-        <p className="desktop-notice" role="status">
+        <p className="desktop-notice" role="status" ref={successNotice}>
           {success}
         </p>
       )}
       {error && (
-        <p className="desktop-notice is-error" role="alert">
+        <p className="desktop-notice is-error" role="alert" tabIndex={-1} ref={errorNotice}>
           {error}
         </p>
       )}
