@@ -343,6 +343,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         items={shown}
         itemKey={(a) => a.id}
         rowHeight={ACCOUNT_ROW_HEIGHT}
+        minWidth={rolesOpen ? '1080px' : '880px'}
         emptyMessage="Keine Konten für diese Suche."
         renderCells={(a) => [
           a.number,

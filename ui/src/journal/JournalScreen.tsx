@@ -96,14 +96,17 @@ export interface JournalScreenProps {
 }
 
 const WORKLIST_COLUMNS: WindowedColumn[] = [
-  { label: 'Art', width: '132px' },
+  { label: 'Art', width: '148px' },
   { label: 'Referenz', width: '112px' },
   { label: 'Kunde / Text' },
-  { label: 'Datum', width: '84px' },
+  { label: 'Datum', width: '86px' },
   { label: 'Betrag', width: '118px', align: 'right' },
-  { label: 'Lokaler Status', width: '118px' },
-  { label: 'Aktion', width: '272px', pinned: true },
+  { label: 'Lokaler Status', width: '116px' },
+  // Two buttons side by side ("Entwurf bearbeiten", "Endgültig buchen").
+  { label: 'Aktion', width: '322px', pinned: true },
 ];
+// Below this width the list scrolls sideways in its frame, its actions pinned.
+const WORKLIST_MIN_WIDTH = '1060px';
 // Buttons of the control height with the work table's cell padding.
 const WORKLIST_ROW_HEIGHT = 58;
 
@@ -548,6 +551,7 @@ export function JournalScreen(props: JournalScreenProps) {
           items={worklist}
           itemKey={(row) => row.key}
           rowHeight={WORKLIST_ROW_HEIGHT}
+          minWidth={WORKLIST_MIN_WIDTH}
           emptyMessage="Keine Vorgänge für diese Auswahl vorhanden."
           renderCells={(row) => [
             row.kind,

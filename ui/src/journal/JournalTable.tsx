@@ -23,12 +23,12 @@ const JOURNAL_HEADING =
   'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschließlich über eine Gegenbuchung.';
 
 const COLUMNS: WindowedColumn[] = [
-  { label: 'Datum', width: '84px' },
+  { label: 'Datum', width: '86px' },
   { label: 'Buchung' },
-  { label: 'Kontierung', width: '30%' },
-  { label: 'Betrag', width: '122px', align: 'right' },
-  { label: 'Status', width: '104px' },
-  { label: 'Aktion', width: '68px', pinned: true },
+  { label: 'Kontierung', width: '27%' },
+  { label: 'Betrag', width: '116px', align: 'right' },
+  { label: 'Status', width: '98px' },
+  { label: 'Aktion', width: '64px', pinned: true },
 ];
 
 // Two text lines (the description above its reference, debit above credit)
@@ -127,6 +127,7 @@ function JournalTableView(props: JournalTableProps) {
         items={shown}
         itemKey={(entry) => entry.id}
         rowHeight={ROW_HEIGHT}
+        minWidth="760px"
         emptyMessage={loading ? 'Journal wird geladen …' : 'Keine Buchungen für diese Auswahl.'}
         rowLabel={(entry) => `${formatShortDate(entry.bookedOn)} ${entry.description.slice(0, LABEL_CHARACTERS)}`}
         selectedKey={props.selectedId}

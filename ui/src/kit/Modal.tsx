@@ -32,11 +32,15 @@ function focusableIn(root: HTMLElement): HTMLElement[] {
   );
 }
 
-/** Where a dialog starts: its first visible field, else its first control, else the dialog itself. */
+/**
+ * Where a dialog starts: its first visible field; a dialog without one (a
+ * details view) starts at its top, so its body is not scrolled to a button
+ * further down, and Tab goes on from there.
+ */
 function firstFocus(root: HTMLElement): HTMLElement {
   const content = root.querySelector<HTMLElement>('.ui-modal-content');
   const inContent = content ? focusableIn(content) : [];
-  return inContent.find((element) => element.matches(FIELD)) ?? inContent[0] ?? focusableIn(root)[0] ?? root;
+  return inContent.find((element) => element.matches(FIELD)) ?? root;
 }
 
 /**
@@ -56,7 +60,7 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
     const root = dialog.current;
     if (!root) return undefined;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    firstFocus(root).focus();
+    firstFocus(root).focus({ preventScroll: true });
     return () => {
       if (before && before.isConnected) before.focus();
     };

@@ -30,6 +30,8 @@ export interface WindowedTableProps<T> {
   className?: string;
   /** Rows rendered beyond the visible ones on each side. */
   overscan?: number;
+  /** The table's least width (CSS); a narrower frame scrolls sideways, the pinned column staying in view. */
+  minWidth?: string;
 }
 
 // Without a laid-out frame (before the first layout, or in a test DOM) the
@@ -205,7 +207,12 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
         setViewport(event.currentTarget.clientHeight);
       }}
     >
-      <table className="ui-dense-table ui-work-table" aria-label={label} aria-rowcount={count + 1}>
+      <table
+        className="ui-dense-table ui-work-table"
+        aria-label={label}
+        aria-rowcount={count + 1}
+        style={props.minWidth ? { minWidth: props.minWidth } : undefined}
+      >
         <colgroup>
           {columns.map((column, index) => (
             <col key={index} style={column.width ? { width: column.width } : undefined} />

@@ -259,12 +259,6 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
           {TEXT.lineIncomplete}
         </p>
       ) : null}
-      {!loadError && booking.error ? (
-        // Beside the button that was pressed; changing a line takes it away.
-        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
-          {booking.error}
-        </div>
-      ) : null}
       <div className="opening-booking-actions">
         <button type="button" onClick={() => setLines((current) => [...current, emptyLine()])}>
           {TEXT.addLine}
@@ -273,6 +267,12 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
           {busy ? TEXT.submitting : TEXT.submit}
         </button>
       </div>
+      {!loadError && booking.error ? (
+        // Beside the button that was pressed; changing a line takes it away.
+        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+          {booking.error}
+        </div>
+      ) : null}
     </form>
   );
 }

@@ -87,7 +87,7 @@ describe('TenantSetupWizard', () => {
     expect(refusal.textContent).toBe('Der Mandant ist bereits eingerichtet.');
     expect(screen.getByRole('button', { name: 'Mandant einrichten' })).toHaveProperty('disabled', false);
     // Beside the button that was pressed, with the focus.
-    expect(refusal.nextElementSibling).toBe(screen.getByRole('button', { name: 'Mandant einrichten' }));
+    expect(refusal.previousElementSibling).toBe(screen.getByRole('button', { name: 'Mandant einrichten' }));
     expect(document.activeElement).toBe(refusal);
     pick('Ende', '2026-12-30');
     expect(screen.queryByRole('alert')).toBeNull();

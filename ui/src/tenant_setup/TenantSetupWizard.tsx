@@ -296,14 +296,14 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
         ) : null}
       </fieldset>
       <div className="tenant-setup-actions">
+        <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady}>
+          {busy ? TEXT.submitting : TEXT.submit}
+        </button>
         {error ? (
           <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
             {error}
           </p>
         ) : null}
-        <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady}>
-          {busy ? TEXT.submitting : TEXT.submit}
-        </button>
       </div>
     </form>
   );
