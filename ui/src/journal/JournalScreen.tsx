@@ -162,13 +162,17 @@ export function JournalScreen(props: JournalScreenProps) {
     setError('');
     void (async () => {
       try {
+        // Without an account filter nothing depends on the account list, so
+        // both are read at once (a year's listing is the long one).
+        const journalAtOnce = filter.accountId ? null : repository.getJournal({ ...filter });
+        journalAtOnce?.catch(() => undefined);
         const loadedAccounts = (await repository.getAccounts()) as ChartAccount[];
         let used = filter;
         if (filter.accountId && !loadedAccounts.some((a) => a.id === filter.accountId)) {
           const { accountId: _dropped, ...rest } = filter;
           used = rest;
         }
-        const listed = (await repository.getJournal({ ...used })) as JournalEntry[];
+        const listed = (await (journalAtOnce ?? repository.getJournal({ ...used }))) as JournalEntry[];
         if (token !== loadToken.current) return;
         if (used !== filter) setFilter(used);
         setAccounts(loadedAccounts);

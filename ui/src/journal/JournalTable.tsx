@@ -1,7 +1,7 @@
 // The journal of definitive entries: the filters sent to the back end, the
 // local search and sort, and the table, which renders only the rows in its
 // frame so that a whole year stays quick to open, filter and scroll.
-import { memo, useDeferredValue, useMemo, useState } from 'react';
+import { memo, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { MarkIcon } from '../kit/MarkIcon';
 import { StatusBadge, WindowedTable, formatCount, formatFullDate, formatShortDate } from '../kit';
@@ -10,6 +10,7 @@ import {
   accountLabel,
   moneyText,
   postingText,
+  prepareSearch,
   searchJournal,
   shownReference,
   sortByDate,
@@ -64,7 +65,17 @@ function JournalTableView(props: JournalTableProps) {
   // The field shows every keystroke at once; the table follows as soon as it can.
   const searched = useDeferredValue(search);
   const sorted = useMemo(() => sortByDate(journal, sort), [journal, sort]);
-  const shown = useMemo(() => searchJournal(sorted, searched), [sorted, searched]);
+  // Typing on narrows the last result: a longer search finds a subset of it.
+  const lastSearch = useRef<{ source: JournalEntry[]; needle: string; found: JournalEntry[] } | null>(null);
+  const shown = useMemo(() => {
+    const needle = searched.trim().toLowerCase();
+    const last = lastSearch.current;
+    const from = last && last.source === sorted && last.needle !== '' && needle.startsWith(last.needle) ? last.found : sorted;
+    const found = searchJournal(from, searched);
+    lastSearch.current = { source: sorted, needle, found };
+    return found;
+  }, [sorted, searched]);
+  useEffect(() => prepareSearch(journal), [journal]);
 
   const setKey = <K extends keyof JournalFilter>(key: K, value: string) =>
     onFilterChange((current) => (value ? { ...without(current, key), [key]: value } : without(current, key)));

@@ -53,13 +53,37 @@ export function entryMatchesSearch(entry: JournalEntry, search: string): boolean
 const SEPARATOR = '\u0000';
 const haystacks = new WeakMap<JournalEntry, string>();
 
+// German has no casing rule of its own, so the de-CH lower case is the
+// plain one; the plain call is many times quicker over a year of texts.
 function haystackOf(entry: JournalEntry): string {
   let haystack = haystacks.get(entry);
   if (haystack === undefined) {
-    haystack = searchTexts(entry).map(lower).join(SEPARATOR);
+    haystack = searchTexts(entry).join(SEPARATOR).toLowerCase();
     haystacks.set(entry, haystack);
   }
   return haystack;
+}
+
+/**
+ * Lowers the entries' search texts ahead, a slice at a time while the page is
+ * idle, so that the first keystroke of a search does not pay for a whole
+ * year at once. Returns the function that stops it.
+ */
+export function prepareSearch(entries: readonly JournalEntry[], slice = 2000): () => void {
+  let next = 0;
+  let stopped = false;
+  const idle: (run: () => void) => unknown =
+    typeof requestIdleCallback === 'function' ? (run) => requestIdleCallback(run) : (run) => setTimeout(run, 0);
+  const step = () => {
+    if (stopped) return;
+    const end = Math.min(entries.length, next + slice);
+    for (; next < end; next += 1) haystackOf(entries[next]);
+    if (next < entries.length) idle(step);
+  };
+  idle(step);
+  return () => {
+    stopped = true;
+  };
 }
 
 /**
