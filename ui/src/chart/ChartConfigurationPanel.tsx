@@ -87,6 +87,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   const [dropRoles, setDropRoles] = useState<string[]>([]);
   // A refused default-account choice, shown beside its own picker.
   const [defaultRefusals, setDefaultRefusals] = useState<Record<string, string>>({});
+  const [roleRefusal, setRoleRefusal] = useState<string | null>(null);
   const alive = useRef(true);
   // The dialogs' saves: their failures stay inside the open dialog.
   const dialogAction = useRunAction({
@@ -259,13 +260,16 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   };
 
   const saveRoles = async (account: AccountConfigurationItem) => {
+    setRoleRefusal(null);
+    // A refusal stays with the open dialog, not behind its backdrop.
+    const refused = (text: string) => setRoleRefusal(text);
     const removals = account.assignedRoleKeys.filter((k) => !ticked.includes(k)).sort();
     const additions = ticked.filter((k) => !account.assignedRoleKeys.includes(k)).sort();
     for (const key of removals) {
-      if (!(await change(() => repository.removeAccountRole(account.id, key)))) return;
+      if (!(await change(() => repository.removeAccountRole(account.id, key), refused))) return;
     }
     for (const key of additions) {
-      if (!(await change(() => repository.assignAccountRole(account.id, key)))) return;
+      if (!(await change(() => repository.assignAccountRole(account.id, key), refused))) return;
     }
     if (alive.current) setRoleAccount(null);
   };
@@ -372,6 +376,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
                 <button
                   type="button"
                   onClick={() => {
+                    setRoleRefusal(null);
                     setRoleAccount(a.id);
                     setTicked([...a.assignedRoleKeys]);
                   }}
@@ -635,6 +640,11 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               </label>
             ))}
           </fieldset>
+          {roleRefusal !== null ? (
+            <div role="alert" className="desktop-notice is-error">
+              {roleRefusal}
+            </div>
+          ) : null}
           <div className="chart-dialog-actions">
             <button type="button" data-tone="primary" onClick={() => void saveRoles(chosenRoleAccount)}>
               Änderungen speichern

@@ -241,6 +241,25 @@ describe('configuration panel', () => {
   });
 });
 
+describe('role dialog', () => {
+  it('shows a refused role change inside the open dialog only', async () => {
+    const repo = repository({
+      assignAccountRole: vi.fn(async () => {
+        throw 'Diese Kontorolle passt nicht zur Kontenart.';
+      }),
+    });
+    show(repo);
+    await screen.findByText('1 von 1 Konto');
+    fireEvent.click(screen.getByRole('button', { name: 'Erweiterte Kontorollen bearbeiten' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Kontorollen bearbeiten' }));
+    const dialog = screen.getByRole('dialog', { name: 'Kontorollen bearbeiten' });
+    fireEvent.click(within(dialog).getByLabelText('Bank'));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Änderungen speichern' }));
+    await within(dialog).findByText('Diese Kontorolle passt nicht zur Kontenart.');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+  });
+});
+
 describe('section', () => {
   it('shows only its title paragraph without a loaded workspace', () => {
     render(<ChartSettings repository={null} accountingPermissions={['review']} generation={1} tenantId="t1" />);
