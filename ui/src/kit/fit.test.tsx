@@ -4,7 +4,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
-import { ActionMenu, FileChoice, Modal, StatusToast, WindowedTable, formatCount } from '.';
+import { ActionMenu, FileChoice, Modal, StatusToast, WindowedTable, WorklistActionRail, formatCount } from '.';
 
 afterEach(cleanup);
 
@@ -180,5 +180,24 @@ describe('StatusToast', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
     rerender(<StatusToast text="" />);
     expect(screen.queryByRole('status')).toBeNull();
+  });
+});
+
+describe('WorklistActionRail in a narrow window', () => {
+  it('starts as icons with their labels as tooltips, and opens on request', () => {
+    const original = window.matchMedia;
+    window.matchMedia = ((query: string) => ({ matches: query === '(max-width: 1100px)' })) as unknown as typeof window.matchMedia;
+    try {
+      render(<WorklistActionRail title="Werkzeuge" actions={[{ label: 'Neue Ausgabe', icon: '+' }]} />);
+      const rail = screen.getByRole('complementary', { name: 'Werkzeuge' });
+      expect(rail.className).toContain('is-collapsed');
+      const tool = screen.getByRole('button', { name: 'Neue Ausgabe' });
+      expect(tool.getAttribute('title')).toBe('Neue Ausgabe');
+      expect(tool.textContent).toBe('+');
+      fireEvent.click(screen.getByRole('button', { name: 'Werkzeugleiste öffnen' }));
+      expect(rail.className).not.toContain('is-collapsed');
+    } finally {
+      window.matchMedia = original;
+    }
   });
 });
