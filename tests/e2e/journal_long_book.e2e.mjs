@@ -23,14 +23,17 @@ const countText = (n, singular, plural) =>
 async function reachable(locator) {
   return locator.evaluate((element) => {
     const box = element.getBoundingClientRect();
-    const x = box.left + box.width / 2;
     const y = box.top + box.height / 2;
     const inWindow = box.left >= 0 && box.right <= window.innerWidth && box.top >= 0 && box.bottom <= window.innerHeight;
-    const hit = document.elementFromPoint(x, y);
+    // Its left edge, middle and right edge are each the topmost element there.
+    const uncovered = [box.left + 2, box.left + box.width / 2, box.right - 2].every((x) => {
+      const hit = document.elementFromPoint(x, y);
+      return hit !== null && (hit === element || element.contains(hit));
+    });
     const content = document.querySelector('.desktop-content');
     return {
       inWindow,
-      uncovered: hit !== null && (hit === element || element.contains(hit)),
+      uncovered,
       pageSideways: content.scrollLeft !== 0 || content.scrollWidth > content.clientWidth || document.documentElement.scrollWidth > window.innerWidth,
     };
   });
@@ -106,7 +109,8 @@ export const tests = [
           const search = journal.getByLabel('Suche', { exact: true });
           await search.fill('Kundentermin');
           await count.filter({ hasText: /^50 Einträge$/ }).waitFor();
-          assert.equal(await table.locator('tbody tr[data-row-index]').count(), 50);
+          assert.equal(await table.getAttribute('aria-rowcount'), '51');
+          await table.locator('tbody tr[data-row-index="0"]', { hasText: 'Kundentermin' }).waitFor();
           await shot(page, artifacts, '03-journal-search-880');
 
           // A 10,000-character description is cut in its row, whose amount stays in view.
@@ -118,12 +122,8 @@ export const tests = [
           const amount = longRow.locator('.amount-value');
           assert.match(await amount.innerText(), /CHF/);
           await amount.evaluate((el) => el.closest('.ui-windowed-table').scrollIntoView({ block: 'nearest' }));
-          const amountState = await amount.evaluate((el) => {
-            const box = el.getBoundingClientRect();
-            const frame = el.closest('.ui-windowed-table').getBoundingClientRect();
-            return box.width > 0 && box.left >= frame.left && box.right <= frame.right && box.right <= window.innerWidth;
-          });
-          assert.equal(amountState, true, 'the amount of the long row is out of view');
+          // Neither cut by the frame nor covered by the pinned menu column.
+          await assertReachable(amount, 'the amount of the long row');
           await shot(page, artifacts, '04-journal-long-text-880');
           // The details show the whole text, wrapped inside the dialog.
           await longRow.getByRole('button', { name: /^Aktionen für / }).click();

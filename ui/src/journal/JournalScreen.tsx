@@ -95,18 +95,21 @@ export interface JournalScreenProps {
   onExternalCreateRequestConsumed?: () => void;
 }
 
-const WORKLIST_COLUMNS: WindowedColumn[] = [
-  { label: 'Art', width: '148px' },
-  { label: 'Referenz', width: '112px' },
-  { label: 'Kunde / Text' },
-  { label: 'Datum', width: '86px' },
-  { label: 'Betrag', width: '118px', align: 'right' },
-  { label: 'Lokaler Status', width: '116px' },
-  // Two buttons side by side ("Entwurf bearbeiten", "Endgültig buchen").
-  { label: 'Aktion', width: '322px', pinned: true },
-];
+// The action column is as wide as the widest actions of the rows shown: two
+// buttons side by side ("Entwurf bearbeiten", "Endgültig buchen") or one.
+function worklistColumns(twoActions: boolean): WindowedColumn[] {
+  return [
+    { label: 'Art', width: '140px' },
+    { label: 'Referenz', width: '108px' },
+    { label: 'Kunde / Text' },
+    { label: 'Datum', width: '86px' },
+    { label: 'Betrag', width: '118px', align: 'right' },
+    { label: 'Lokaler Status', width: '116px' },
+    { label: 'Aktion', width: twoActions ? '322px' : '212px', pinned: true },
+  ];
+}
 // Below this width the list scrolls sideways in its frame, its actions pinned.
-const WORKLIST_MIN_WIDTH = '1060px';
+const worklistMinWidth = (twoActions: boolean) => (twoActions ? '1060px' : '950px');
 // Buttons of the control height with the work table's cell padding.
 const WORKLIST_ROW_HEIGHT = 58;
 
@@ -432,6 +435,10 @@ export function JournalScreen(props: JournalScreenProps) {
     worklistStatus,
     worklistSort,
   );
+  const hasTwoActions = (row: WorklistRow) =>
+    (row.source.type === 'draft' && canBook && !working) ||
+    (row.source.type === 'expense' && row.source.draft.documentType !== 'supplier_credit' && canBook);
+  const twoActions = worklist.some(hasTwoActions);
   const worklistTone = (status: string) =>
     status === 'Zu bearbeiten' ? 'warning' : status === 'Entwurf' ? 'neutral' : 'info';
 
@@ -551,11 +558,11 @@ export function JournalScreen(props: JournalScreenProps) {
         <WindowedTable
           label="Arbeitsliste"
           className="journal-worklist-table"
-          columns={WORKLIST_COLUMNS}
+          columns={worklistColumns(twoActions)}
           items={worklist}
           itemKey={(row) => row.key}
           rowHeight={WORKLIST_ROW_HEIGHT}
-          minWidth={WORKLIST_MIN_WIDTH}
+          minWidth={worklistMinWidth(twoActions)}
           emptyMessage="Keine Vorgänge für diese Auswahl vorhanden."
           renderCells={(row) => [
             row.kind,

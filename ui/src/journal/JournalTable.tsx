@@ -23,12 +23,15 @@ import {
 const JOURNAL_HEADING =
   'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschließlich über eine Gegenbuchung.';
 
+// At the window's least width the table is a little wider than its frame:
+// date, text, accounts and amount stay in view beside the pinned menu, the
+// status is reached by scrolling the frame sideways.
 const COLUMNS: WindowedColumn[] = [
-  { label: 'Datum', width: '86px' },
+  { label: 'Datum', width: '84px' },
   { label: 'Buchung' },
-  { label: 'Kontierung', width: '27%' },
-  { label: 'Betrag', width: '116px', align: 'right' },
-  { label: 'Status', width: '98px' },
+  { label: 'Kontierung', width: '24%' },
+  { label: 'Betrag', width: '112px', align: 'right' },
+  { label: 'Status', width: '96px' },
   { label: 'Aktion', width: '64px', pinned: true },
 ];
 
@@ -138,7 +141,7 @@ function JournalTableView(props: JournalTableProps) {
         items={shown}
         itemKey={(entry) => entry.id}
         rowHeight={ROW_HEIGHT}
-        minWidth="760px"
+        scrollResetKey={`${searched}\u0000${sort}`}
         emptyMessage={loading ? 'Journal wird geladen …' : 'Keine Buchungen für diese Auswahl.'}
         rowLabel={(entry) => `${formatShortDate(entry.bookedOn)} ${entry.description.slice(0, LABEL_CHARACTERS)}`}
         selectedKey={props.selectedId}

@@ -32,6 +32,8 @@ export interface WindowedTableProps<T> {
   overscan?: number;
   /** The table's least width (CSS); a narrower frame scrolls sideways, the pinned column staying in view. */
   minWidth?: string;
+  /** A new value (another search, another sort) starts the list at its top again. */
+  scrollResetKey?: string;
 }
 
 // Without a laid-out frame (before the first layout, or in a test DOM) the
@@ -80,15 +82,30 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
   const count = items.length;
   const headerHeight = header.current?.offsetHeight ?? 0;
   const shownHeight = viewport > 0 ? viewport : FALLBACK_VIEWPORT;
-  const first = Math.max(0, Math.floor(Math.max(0, scrollTop - headerHeight) / rowHeight) - overscan);
-  const last = Math.min(count, Math.ceil((Math.max(0, scrollTop - headerHeight) + shownHeight) / rowHeight) + overscan);
+  const rowsInView = Math.ceil(shownHeight / rowHeight);
+  const offset = Math.max(0, scrollTop - headerHeight);
+  // A list that just became shorter (a search) may end above the last scroll
+  // position: the window then ends with the list's last rows.
+  const first = Math.max(0, Math.min(Math.floor(offset / rowHeight) - overscan, count - rowsInView - overscan));
+  const last = Math.min(count, Math.max(Math.ceil((offset + shownHeight) / rowHeight) + overscan, first + rowsInView + overscan));
   const activeIndex = Math.min(active, Math.max(0, count - 1));
 
-  // A shorter list (a search) may end above the frame's scroll position.
-  useEffect(() => {
+  const resetKey = props.scrollResetKey;
+  const shownReset = useRef(resetKey);
+  useLayoutEffect(() => {
+    if (shownReset.current === resetKey) return;
+    shownReset.current = resetKey;
+    if (frame.current) frame.current.scrollTop = 0;
+    setScrollTop(0);
+  }, [resetKey]);
+
+  // The frame clamps its scroll position to the new length; the window follows it.
+  useLayoutEffect(() => {
     const element = frame.current;
-    if (element && scrollTop > element.scrollHeight) setScrollTop(element.scrollTop);
-  }, [count, scrollTop]);
+    if (element && element.scrollTop !== scrollTop) setScrollTop(element.scrollTop);
+    // Only when the length changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [count]);
 
   const selectedIndex = selectedKey == null ? -1 : items.findIndex((item) => itemKey(item) === selectedKey);
   useEffect(() => {

@@ -65,6 +65,24 @@ describe('WindowedTable', () => {
     expect(within(table).getAllByRole('button', { name: 'Öffnen' })[0].closest('td')?.className).toContain('ui-table-pinned');
   });
 
+  it('shows the rows of a list that became shorter while scrolled far down', () => {
+    const props = {
+      label: 'Liste',
+      columns: ['Text'],
+      itemKey: (row: Row) => row.id,
+      rowHeight: 50,
+      overscan: 2,
+      renderCells: (row: Row) => [row.text],
+    };
+    const { rerender } = render(<WindowedTable {...props} items={rows(50_000)} />);
+    const table = screen.getByRole('table', { name: 'Liste' });
+    act(() => layOut(frameOf(table), 500, 40_000 * 50));
+    rerender(<WindowedTable {...props} items={rows(30)} />);
+    const shown = renderedTexts(table);
+    expect(shown.length).toBeGreaterThan(0);
+    expect(shown.at(-1)).toBe('Zeile 29');
+  });
+
   it('shows the empty text across all columns', () => {
     render(
       <WindowedTable label="Leer" columns={['A', 'B', 'C']} items={[]} itemKey={() => ''} rowHeight={40} renderCells={() => []} emptyMessage="Nichts da." />,
