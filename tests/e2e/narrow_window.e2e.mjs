@@ -108,6 +108,23 @@ export const tests = [
             await shot(page, artifacts, `06-settings-${tab.toLowerCase()}`);
           }
         }
+        // The backup section further down, and the fiscal years beside the chart.
+        await page.getByRole('tab', { name: 'Unternehmen' }).click();
+        const backup = page.getByRole('region', { name: 'Daten und Sicherung' });
+        await backup.getByRole('button', { name: 'Sicherung auswählen' }).waitFor({ timeout: 20_000 });
+        for (const [width, height] of SIZES) {
+          await page.setViewportSize({ width, height });
+          await backup.scrollIntoViewIfNeeded();
+          await shot(page, artifacts, '06-settings-backup');
+        }
+        await page.getByRole('tab', { name: 'Buchhaltung' }).click();
+        const years = page.getByRole('region', { name: 'Geschäftsjahre' }).first();
+        await years.getByRole('article', { name: 'Geschäftsjahr 2026' }).waitFor({ timeout: 20_000 });
+        for (const [width, height] of SIZES) {
+          await page.setViewportSize({ width, height });
+          await years.scrollIntoViewIfNeeded();
+          await shot(page, artifacts, '06-settings-fiscal-years');
+        }
         await page.setViewportSize({ width: 880, height: 640 });
         await page.getByRole('tab', { name: 'Buchhaltung' }).click();
         const chart = page.getByRole('table', { name: 'Kontonummer – Kontobezeichnung' });

@@ -52,7 +52,7 @@ function accountColumns(rolesOpen: boolean): WindowedColumn[] {
     { label: 'Bezeichnung' },
     { label: 'Kontenart', width: '112px' },
     { label: 'Status', width: '76px' },
-    { label: 'Buchbarkeit', width: '142px' },
+    { label: 'Buchbarkeit', width: '176px' },
     ...(rolesOpen ? [{ label: 'Kontorollen', width: '196px' }] : []),
     { label: 'Aktionen', width: '196px', pinned: true },
   ];
