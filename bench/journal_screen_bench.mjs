@@ -71,26 +71,33 @@ function watchFirstRows() {
   observer.observe(document.body, { childList: true, subtree: true });
 }
 
-// In the page: from the keydown in the search field to the frame painted after the count changed.
+// In the page: from the keydown in the search field to the frame painted after
+// the count changed (null when the count stays, which the digits typed avoid).
 function watchKeystroke() {
   return new Promise((resolve) => {
     const count = document.querySelector('.journal-count');
     const before = count.textContent;
     let pressed = 0;
-    document.addEventListener('keydown', () => {
+    const onKey = () => {
       pressed = performance.now();
-    }, { capture: true, once: true });
+    };
+    document.addEventListener('keydown', onKey, { capture: true, once: true });
     const observer = new MutationObserver(() => {
       if (count.textContent === before) return;
       observer.disconnect();
       requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - pressed), 0));
     });
     observer.observe(count, { childList: true, characterData: true, subtree: true });
+    setTimeout(() => {
+      observer.disconnect();
+      document.removeEventListener('keydown', onKey, { capture: true });
+      resolve(null);
+    }, 5000);
   });
 }
 
-// In the page: scrolls the table's frame over `rows` rows in one second of frames and times each frame.
-function scrollRows(rows) {
+// In the page: scrolls the table's frame over `rows` rows in `duration` ms of frames and times each frame.
+function scrollRows([rows, duration]) {
   return new Promise((resolve) => {
     const frame = document.querySelector('table[aria-label="Journalbuchungen"]').closest('.ui-windowed-table');
     const rowHeight = frame.querySelector('tr[data-row-index]').getBoundingClientRect().height;
@@ -102,7 +109,7 @@ function scrollRows(rows) {
     const step = (now) => {
       frames.push(now - last);
       last = now;
-      const done = Math.min(1, (now - began) / 1000);
+      const done = Math.min(1, (now - began) / duration);
       frame.scrollTop = start + distance * done;
       if (done < 1) requestAnimationFrame(step);
       else resolve({ frames: frames.slice(1), rowsShown: frame.querySelectorAll('tr[data-row-index]').length });
@@ -138,21 +145,29 @@ try {
 
       const search = page.getByRole('region', { name: 'Journal', exact: true }).getByLabel('Suche', { exact: true });
       const keystrokes = [];
-      for (const word of ['Kundentermin', 'Buchung 4']) {
+      // Each further digit narrows the list (texts, references and dates hold digits).
+      for (const word of ['4217', '1358', '96']) {
         await search.fill('');
-        await page.locator('.journal-count').filter({ hasText: /Einträge$/ }).waitFor();
+        await page.locator('.journal-count').filter({ hasText: /^\d+['’]\d{3} Einträge$/ }).waitFor();
         await search.focus();
         for (const letter of word) {
           const measured = page.evaluate(watchKeystroke);
-          await page.keyboard.press(letter === ' ' ? 'Space' : letter);
-          keystrokes.push(await measured);
+          await page.keyboard.press(letter);
+          const taken = await measured;
+          if (taken !== null) keystrokes.push(taken);
         }
       }
       await search.fill('');
-      await page.locator('.journal-count').filter({ hasText: /^\d.*\d Einträge$/ }).waitFor();
+      await page.locator('.journal-count').filter({ hasText: /^\d+['’]\d{3} Einträge$/ }).waitFor();
 
-      const scroll = await page.evaluate(scrollRows, ROWS_SCROLLED);
-      const long = scroll.frames.filter((t) => t > 1000 / 60 * 2).length;
+      const scrolls = [];
+      for (const duration of [2000, 1000]) {
+        await page.evaluate(() => {
+          document.querySelector('table[aria-label="Journalbuchungen"]').closest('.ui-windowed-table').scrollTop = 0;
+        });
+        await page.waitForTimeout(300);
+        scrolls.push({ duration, ...(await page.evaluate(scrollRows, [ROWS_SCROLLED, duration])) });
+      }
 
       const backendMedian = median(backend);
       const firstMedian = median(firstRows);
@@ -160,7 +175,10 @@ try {
       console.log(`  back end answer (get_local_journal, median of ${ROUNDS}): ${ms(backendMedian)}`);
       console.log(`  click to first rows shown (median of ${ROUNDS}):       ${ms(firstMedian)} = ${(firstMedian / backendMedian).toFixed(2)} × the back end (target ≤ 1.5 ×)`);
       console.log(`  search keystroke to painted frame (median, max of ${keystrokes.length}): ${ms(median(keystrokes))}, ${ms(Math.max(...keystrokes))} (target ≤ 100 ms)`);
-      console.log(`  scroll of ${ROWS_SCROLLED} rows in 1 s: ${scroll.frames.length} frames, median ${ms(median(scroll.frames))}, longest ${ms(Math.max(...scroll.frames))}, ${long} frames over 33 ms, ${scroll.rowsShown} rows in the page`);
+      for (const scroll of scrolls) {
+        const long = scroll.frames.filter((t) => t > (1000 / 60) * 2).length;
+        console.log(`  scroll of ${ROWS_SCROLLED} rows in ${scroll.duration / 1000} s: ${scroll.frames.length} frames, median ${ms(median(scroll.frames))}, longest ${ms(Math.max(...scroll.frames))}, ${long} frames over 33 ms, ${scroll.rowsShown} rows in the page`);
+      }
     },
   );
 } finally {

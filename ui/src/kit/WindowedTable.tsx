@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { CSSProperties, KeyboardEvent, ReactNode } from 'react';
 
 export interface WindowedColumn {
@@ -48,6 +48,56 @@ function cellClass(column: WindowedColumn): string | undefined {
   return classes.length > 0 ? classes.join(' ') : undefined;
 }
 
+interface RowEvents {
+  click: (index: number) => void;
+  doubleClick: (index: number) => void;
+  keyDown: (event: KeyboardEvent<HTMLTableRowElement>, index: number) => void;
+}
+
+interface WindowedRowProps<T> {
+  item: T;
+  index: number;
+  columns: WindowedColumn[];
+  renderCells: (item: T, index: number) => ReactNode[];
+  rowHeight: number;
+  interactive: boolean;
+  openable: boolean;
+  selected: boolean;
+  tabbable: boolean;
+  label: string | undefined;
+  events: RowEvents;
+}
+
+// A row renders again only when its own inputs change: while the frame
+// scrolls, the rows that stay in it are left alone and only the new ones are
+// built.
+function WindowedRowView<T>(props: WindowedRowProps<T>) {
+  const { item, index, columns, interactive, selected } = props;
+  const cells = props.renderCells(item, index);
+  return (
+    <tr
+      data-row-index={index}
+      aria-rowindex={index + 2}
+      className={interactive ? (selected ? 'ui-dense-table-row is-selected' : 'ui-dense-table-row') : undefined}
+      aria-label={interactive ? props.label : undefined}
+      aria-selected={interactive ? selected : undefined}
+      tabIndex={interactive ? (props.tabbable ? 0 : -1) : undefined}
+      style={{ height: props.rowHeight }}
+      onClick={interactive ? () => props.events.click(index) : undefined}
+      onDoubleClick={props.openable ? () => props.events.doubleClick(index) : undefined}
+      onKeyDown={interactive ? (event) => props.events.keyDown(event, index) : undefined}
+    >
+      {columns.map((column, cellIndex) => (
+        <td key={cellIndex} className={cellClass(column)}>
+          {column.pinned ? cells[cellIndex] : <div className="ui-table-cell">{cells[cellIndex]}</div>}
+        </td>
+      ))}
+    </tr>
+  );
+}
+
+const WindowedRow = memo(WindowedRowView) as typeof WindowedRowView;
+
 /**
  * A table of any length that renders only the rows in its frame (plus a few
  * on each side): the frame is bounded by the window and scrolls on its own,
@@ -58,8 +108,8 @@ function cellClass(column: WindowedColumn): string | undefined {
  */
 export function WindowedTable<T>(props: WindowedTableProps<T>) {
   const { label, items, itemKey, renderCells, rowHeight, rowLabel, selectedKey, onSelect, onOpen } = props;
-  const overscan = props.overscan ?? 6;
-  const columns = props.columns.map(columnOf);
+  const overscan = props.overscan ?? 4;
+  const columns = useMemo(() => props.columns.map(columnOf), [props.columns]);
   const frame = useRef<HTMLDivElement>(null);
   const header = useRef<HTMLTableSectionElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
@@ -177,39 +227,41 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
     }
   };
 
+  // The rows' handlers stay the same functions and read the latest state, so
+  // that a scroll does not hand every row new props.
+  const latest = useRef({ items, onSelect, onOpen, onRowKeyDown });
+  latest.current = { items, onSelect, onOpen, onRowKeyDown };
+  const events = useMemo<RowEvents>(
+    () => ({
+      click: (index) => {
+        setActive(index);
+        latest.current.onSelect?.(latest.current.items[index]);
+      },
+      doubleClick: (index) => latest.current.onOpen?.(latest.current.items[index]),
+      keyDown: (event, index) => latest.current.onRowKeyDown(event, index),
+    }),
+    [],
+  );
+
   const rows: ReactNode[] = [];
   for (let index = first; index < last; index += 1) {
     const item = items[index];
     const key = itemKey(item);
-    const selected = selectedKey != null && key === selectedKey;
-    const cells = renderCells(item, index);
     rows.push(
-      <tr
+      <WindowedRow
         key={key}
-        data-row-index={index}
-        aria-rowindex={index + 2}
-        className={interactive ? (selected ? 'ui-dense-table-row is-selected' : 'ui-dense-table-row') : undefined}
-        aria-label={interactive && rowLabel ? rowLabel(item) : undefined}
-        aria-selected={interactive ? selected : undefined}
-        tabIndex={interactive ? (index === activeIndex ? 0 : -1) : undefined}
-        style={{ height: rowHeight }}
-        onClick={
-          interactive
-            ? () => {
-                setActive(index);
-                onSelect?.(item);
-              }
-            : undefined
-        }
-        onDoubleClick={onOpen ? () => onOpen(item) : undefined}
-        onKeyDown={interactive ? (event) => onRowKeyDown(event, index) : undefined}
-      >
-        {columns.map((column, cellIndex) => (
-          <td key={cellIndex} className={cellClass(column)}>
-            {column.pinned ? cells[cellIndex] : <div className="ui-table-cell">{cells[cellIndex]}</div>}
-          </td>
-        ))}
-      </tr>,
+        item={item}
+        index={index}
+        columns={columns}
+        renderCells={renderCells}
+        rowHeight={rowHeight}
+        interactive={interactive}
+        openable={Boolean(onOpen)}
+        selected={selectedKey != null && key === selectedKey}
+        tabbable={index === activeIndex}
+        label={interactive && rowLabel ? rowLabel(item) : undefined}
+        events={events}
+      />,
     );
   }
 
