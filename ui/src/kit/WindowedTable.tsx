@@ -157,7 +157,13 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [count]);
 
-  const selectedIndex = selectedKey == null ? -1 : items.findIndex((item) => itemKey(item) === selectedKey);
+  // Found once per list and selection, not on every scrolled frame.
+  const selectedIndex = useMemo(
+    () => (selectedKey == null ? -1 : items.findIndex((item) => itemKey(item) === selectedKey)),
+    // The key function may be a new arrow on every render; it reads the same key.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [items, selectedKey],
+  );
   useEffect(() => {
     if (selectedIndex >= 0) setActive(selectedIndex);
   }, [selectedIndex]);
