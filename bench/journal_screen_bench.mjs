@@ -8,7 +8,14 @@
 //
 // VANTORINE_HEADLESS picks the back end (default build/release/vantorine-headless
 // when it exists, else build/asan/...); its tests/test_journal beside it fills
-// the store. VANTORINE_E2E_ENTRIES changes the number of entries (50,000).
+// the store. A Release build signs in only with the key it was given, so the
+// release directory for this benchmark is configured with the test key and
+// the development login origin:
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+//     -DVANTORINE_DESKTOP_PUBLIC_KEY="$(cat tests/fixtures/login_keys/test_ed25519_public.txt)" \
+//     -DVANTORINE_LOGIN_ORIGIN=http://127.0.0.1:47615
+//   cmake --build build/release --target vantorine-headless test_journal
+// VANTORINE_E2E_ENTRIES changes the number of entries (50,000).
 // The built interface (ui/dist) must be current: npm run ui:build.
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -129,6 +136,7 @@ try {
         const began = performance.now();
         const answer = await bridge.backend.invoke('get_local_journal', { filter: {} });
         backend.push(performance.now() - began);
+        if (!answer.ok) throw new Error(`get_local_journal: ${JSON.stringify(answer).slice(0, 300)}`);
         entries = answer.ok.length;
       }
 
