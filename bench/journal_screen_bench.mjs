@@ -141,6 +141,8 @@ try {
       }
 
       const firstRows = [];
+      const answeredAt = [];
+      let listingBytes = 0;
       for (let i = 0; i < ROUNDS; i += 1) {
         await page.goto(bridge.url);
         await page.locator('.desktop-application').waitFor({ timeout: 60_000 });
@@ -148,7 +150,21 @@ try {
         await page.evaluate(watchFirstRows);
         await page.locator('.desktop-nav-item', { hasText: 'Buchhaltung' }).click();
         await page.waitForFunction(() => window.__bench.shown !== undefined, null, { timeout: 120_000 });
-        firstRows.push(await page.evaluate(() => window.__bench.shown - window.__bench.clicked));
+        const timing = await page.evaluate(() => {
+          // The journal listing is the largest answer of the module's start.
+          const answers = performance
+            .getEntriesByType('resource')
+            .filter((entry) => entry.name.endsWith('/invoke') && entry.startTime >= window.__bench.clicked);
+          const listing = answers.sort((a, b) => b.encodedBodySize - a.encodedBodySize)[0];
+          return {
+            total: window.__bench.shown - window.__bench.clicked,
+            answered: listing ? listing.responseEnd - window.__bench.clicked : 0,
+            bytes: listing ? listing.encodedBodySize : 0,
+          };
+        });
+        firstRows.push(timing.total);
+        answeredAt.push(timing.answered);
+        listingBytes = timing.bytes;
       }
 
       const search = page.getByRole('region', { name: 'Journal', exact: true }).getByLabel('Suche', { exact: true });
@@ -182,7 +198,9 @@ try {
       console.log(`journal screen, ${entries} entries listed`);
       console.log(`  back end answer (get_local_journal, median of ${ROUNDS}): ${ms(backendMedian)}`);
       console.log(`  click to first rows shown (median of ${ROUNDS}):       ${ms(firstMedian)} = ${(firstMedian / backendMedian).toFixed(2)} × the back end (target ≤ 1.5 ×)`);
+      console.log(`    of which the listing's arrival over the test bridge (${(listingBytes / 1e6).toFixed(1)} MB): ${ms(median(answeredAt))}, the page's own work after it: ${ms(firstMedian - median(answeredAt))}`);
       console.log(`  search keystroke to painted frame (median, max of ${keystrokes.length}): ${ms(median(keystrokes))}, ${ms(Math.max(...keystrokes))} (target ≤ 100 ms)`);
+      console.log(`    each: ${keystrokes.map((t) => t.toFixed(0)).join(', ')} ms`);
       for (const scroll of scrolls) {
         const long = scroll.frames.filter((t) => t > (1000 / 60) * 2).length;
         console.log(`  scroll of ${ROWS_SCROLLED} rows in ${scroll.duration / 1000} s: ${scroll.frames.length} frames, median ${ms(median(scroll.frames))}, longest ${ms(Math.max(...scroll.frames))}, ${long} frames over 33 ms, ${scroll.rowsShown} rows in the page`);

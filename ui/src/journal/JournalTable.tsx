@@ -1,7 +1,7 @@
 // The journal of definitive entries: the filters sent to the back end, the
 // local search and sort, and the table, which renders only the rows in its
 // frame so that a whole year stays quick to open, filter and scroll.
-import { memo, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { MarkIcon } from '../kit/MarkIcon';
 import { StatusBadge, WindowedTable, formatCount, formatFullDate, formatShortDate } from '../kit';
@@ -65,8 +65,10 @@ function JournalTableView(props: JournalTableProps) {
   const { journal, accounts, filter, onFilterChange, loading } = props;
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<'desc' | 'asc'>('desc');
-  // The field shows every keystroke at once; the table follows as soon as it can.
-  const searched = useDeferredValue(search);
+  // Filtered at once with each keystroke: the texts are lowered ahead and a
+  // longer search only narrows the last result, so this stays quick on a
+  // whole year (a deferred render was seen to wait for seconds in an idle page).
+  const searched = search;
   const sorted = useMemo(() => sortByDate(journal, sort), [journal, sort]);
   // Typing on narrows the last result: a longer search finds a subset of it.
   const lastSearch = useRef<{ source: JournalEntry[]; needle: string; found: JournalEntry[] } | null>(null);
