@@ -54,7 +54,7 @@ function accountColumns(rolesOpen: boolean): WindowedColumn[] {
     { label: 'Status', width: '76px' },
     { label: 'Buchbarkeit', width: '176px' },
     ...(rolesOpen ? [{ label: 'Kontorollen', width: '196px' }] : []),
-    { label: 'Aktionen', width: '196px', pinned: true },
+    { label: 'Aktionen', width: '216px', pinned: true },
   ];
 }
 
