@@ -169,6 +169,16 @@ describe('JournalScreen', () => {
     expect(within(journal).getByText('Barbezug')).toBeTruthy();
   });
 
+  it('names a chosen receipt\'s size as every receipt list does', async () => {
+    render(<JournalScreen repository={fakeRepository([])} canBook sessionGeneration={1} tenantId="t1" />);
+    await screen.findByText('Keine Buchungen für diese Auswahl.');
+    fireEvent.click(screen.getByRole('button', { name: 'Neue Buchung' }));
+    const dialog = screen.getByRole('dialog', { name: 'Neue Buchung erfassen' });
+    const file = new File([new Uint8Array(627)], 'Quittung.pdf', { type: 'application/pdf' });
+    fireEvent.change(within(dialog).getByLabelText('Belege wählen'), { target: { files: [file] } });
+    expect(within(dialog).getByText('Quittung.pdf · 627 B')).toBeTruthy();
+  });
+
   it('counts what the search shows, with the singular for one entry', async () => {
     const repository = fakeRepository([
       entry({ id: 'p1', description: 'Miete März' }),
