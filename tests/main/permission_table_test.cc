@@ -30,6 +30,8 @@ const std::map<std::string, std::string> kArguments = {
     {"update_local_posted_journal_metadata", R"({"request":{"entryId":"e","input":{"description":"x"}}})"},
     {"reverse_local_journal_entry", R"({"request":{"entryId":"e","reason":"x"}})"},
     {"get_local_wbs_invoice_reversal_dependencies", R"({"request":{"entryId":"e"}})"},
+    {"save_local_wbs_connection",
+     R"({"request":{"companyId":"c","appKey":"k","appSecret":"s","username":"u","password":"p"}})"},
     {"create_local_account", R"({"request":{"number":"1","name":"x","kind":"asset"}})"},
     {"update_local_account",
      R"({"request":{"accountId":"a","number":"1","name":"x","kind":"asset","isDirectlyBookable":true}})"},

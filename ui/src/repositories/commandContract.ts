@@ -226,6 +226,25 @@ export type ReversalDependencies = {
   paymentJournalEntryIds: string[];
 };
 
+/** The state of the tenant's WBS connection; never any part of the credentials. */
+export type WbsConnectionStatusRecord = {
+  configured: boolean;
+  credentialsLabel: string;
+  verifiedAt: string | null;
+  lastSyncedAt: string | null;
+  lastErrorCode: string | null;
+  lastErrorMessage: string | null;
+};
+
+/** The five WBS credentials as entered (sent untrimmed). */
+export type WbsConnectionRequest = {
+  companyId: string;
+  appKey: string;
+  appSecret: string;
+  username: string;
+  password: string;
+};
+
 export type FiscalYearChartOptionRecord = {
   chartVersionId: string;
   label: string;
@@ -570,6 +589,7 @@ export interface CommandContract {
   get_local_supplier_invoice_coding_accounts: { args: NoArgs; result: LocalAccount[] };
   get_local_tenant_setup_settings: { args: NoArgs; result: TenantSetupSettings };
   get_local_tenant_setup_status: { args: NoArgs; result: TenantSetupStatus };
+  get_local_wbs_connection_status: { args: NoArgs; result: WbsConnectionStatusRecord };
   get_local_wbs_invoice_reversal_dependencies: { args: { request: { entryId: string } }; result: ReversalDependencies };
   get_local_workspace_status: { args: NoArgs; result: WorkspaceStatusRecord };
   import_local_journal_attachment: { args: { request: AttachmentUpload }; result: JournalAttachmentRecord };
@@ -583,6 +603,7 @@ export interface CommandContract {
   remove_account_role: { args: { request: { accountId: string; roleKey: string } }; result: AccountChangeRecord };
   remove_local_journal_draft_attachment: { args: { request: AttachmentReference }; result: null };
   reverse_local_journal_entry: { args: { request: { entryId: string; reason: string } }; result: JournalEntryRecord };
+  save_local_wbs_connection: { args: { request: WbsConnectionRequest }; result: WbsConnectionStatusRecord };
   select_local_workspace: { args: { input: { tenantId: string } }; result: null };
   set_account_directly_bookable: { args: { request: { accountId: string; isDirectlyBookable: boolean } }; result: AccountChangeRecord };
   set_tenant_fiscal_year_account_default: { args: { request: { defaultKey: string; accountId: string } }; result: AccountDefaultRow };
@@ -665,7 +686,6 @@ export interface CommandContract {
   get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_connection_status: { args: Form | NoArgs; result: unknown };
   get_local_wbs_document_detail: { args: Form | NoArgs; result: unknown };
   get_local_wbs_documents: { args: Form | NoArgs; result: unknown };
   get_local_wbs_payment_sources: { args: Form | NoArgs; result: unknown };
@@ -687,7 +707,6 @@ export interface CommandContract {
   save_local_annual_budgets: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   save_local_monthly_budgets: { args: Form | NoArgs; result: unknown };
-  save_local_wbs_connection: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   save_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
@@ -779,6 +798,7 @@ type ShapeOf<R> = [R] extends [null]
     ? RecordShape<NonNullable<R>>
     : ValueShape;
 
+const KEYS_WbsConnectionStatusRecord = ['configured', 'credentialsLabel', 'verifiedAt', 'lastSyncedAt', 'lastErrorCode', 'lastErrorMessage'] as const;
 const KEYS_StartupMigrationSafetyNotice = ['backupCount', 'directoryLabel'] as const;
 const KEYS_ChartProvenanceRecord = ['selection', 'label', 'customAccounts'] as const;
 const KEYS_DesktopLoginCallbackRecord = ['code', 'codeVerifier', 'redirectUri', 'tokenEndpoint', 'error'] as const;
@@ -866,7 +886,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_tenant_setup_status: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
   get_local_wbs_accounting_worklist: null,
   get_local_wbs_booking_state: null,
-  get_local_wbs_connection_status: null,
+  get_local_wbs_connection_status: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   get_local_wbs_document_detail: null,
   get_local_wbs_documents: null,
   get_local_wbs_invoice_reversal_dependencies: record<ReversalDependencies>()(["paymentJournalEntryIds"]),
@@ -915,7 +935,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   save_local_dashboard_preferences: null,
   save_local_monthly_budgets: null,
-  save_local_wbs_connection: null,
+  save_local_wbs_connection: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   save_local_wbs_payment_draft: null,
   save_local_wbs_revenue_draft: null,
   save_local_year_end_workpaper: null,
