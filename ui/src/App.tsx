@@ -8,6 +8,7 @@ import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
 import { AccountingJournalScreen } from './journal';
 import { desktopSignIn } from './login';
 import { createTenantSetupScreens } from './tenant_setup';
+import { WbsDocumentsScreen } from './wbs';
 
 // Module screens plug in here as their subsystems arrive; an empty slot shows
 // the page frame with the frame's notices only.
@@ -15,6 +16,7 @@ const screens: ModuleScreens = {
   ...createTenantSetupScreens(invoke),
   AccountingJournalScreen,
   ExpensesScreen,
+  WbsDocumentsScreen,
 };
 
 export default function App() {
