@@ -9,6 +9,7 @@ import type { ModuleScreens } from './frame/moduleSlots';
 import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
 import { AccountingJournalScreen } from './journal';
 import { desktopSignIn } from './login';
+import { ReportsScreen } from './reporting';
 import { createTenantSetupScreens } from './tenant_setup';
 import { WbsDocumentsScreen } from './wbs';
 
@@ -18,6 +19,7 @@ const screens: ModuleScreens = {
   ...createTenantSetupScreens(invoke),
   AccountingJournalScreen,
   ExpensesScreen,
+  ReportsScreen,
   WbsDocumentsScreen,
 };
 
