@@ -5,7 +5,7 @@
 // before the active year in the bulk dialog with its count line; the back
 // end agrees.
 import assert from 'node:assert/strict';
-import { backendAnswer, connectWbs, shotsAtBothSizes, withWbsBackend } from './wbs_page.mjs';
+import { backendAnswer, connectWbs, shot, shotsAtBothSizes, withWbsBackend } from './wbs_page.mjs';
 
 const rowOf = (page, number) => page.locator('.wbs-documents tbody tr', { hasText: number });
 
@@ -29,7 +29,22 @@ export const tests = [
         assert.deepEqual(cells.slice(0, 4), ['R-2025-001', 'Müller Garten AG', 'Rechnung', '14.03.25']);
         assert.match(cells[6], /^CHF\s1.290\.00$/);
         assert.equal((await rowOf(page, 'A-2025-009').locator('td').nth(2).innerText()).trim(), 'Angebot');
-        await shotsAtBothSizes(page, artifacts, 'documents-01-synchronised');
+        await shotsAtBothSizes(page, artifacts, 'documents-01-synchronised', rowOf(page, 'R-2024-117'));
+
+        // The frame's search holds each document under "Dokumente" and each
+        // invoice under "Einnahmen" too; its entry opens the document here.
+        await page.getByRole('searchbox', { name: 'Global suchen' }).fill('Müller Garten');
+        const found = page.getByRole('listbox', { name: 'Suchergebnisse' });
+        const inDocuments = found.getByRole('group', { name: 'Dokumente' }).getByRole('option', { name: /Rechnung R-2025-001/ });
+        await inDocuments.waitFor({ timeout: 20_000 });
+        await found.getByRole('group', { name: 'Einnahmen' }).getByRole('option', { name: /Rechnung R-2025-001/ }).waitFor();
+        assert.equal(await found.getByRole('option').count(), 2);
+        await shot(page, artifacts, 'documents-01b-search-1280');
+        await inDocuments.click();
+        const fromSearch = page.getByRole('dialog', { name: 'WBS-Dokumentdetails' });
+        await fromSearch.getByText('Müller Garten AG').first().waitFor({ timeout: 20_000 });
+        await fromSearch.getByRole('button', { name: 'Schliessen' }).click();
+        await fromSearch.waitFor({ state: 'detached' });
 
         await rowOf(page, 'R-2025-001').getByRole('button', { name: 'Details öffnen' }).click();
         const dialog = page.getByRole('dialog', { name: 'WBS-Dokumentdetails' });
@@ -57,7 +72,7 @@ export const tests = [
         await batch.waitFor({ state: 'detached' });
         await rowOf(page, 'R-2024-117').getByText('Historisch', { exact: true }).waitFor();
         assert.equal(await page.getByRole('alert').count(), 0);
-        await shotsAtBothSizes(page, artifacts, 'documents-04-marked');
+        await shotsAtBothSizes(page, artifacts, 'documents-04-marked', rowOf(page, 'R-2024-117'));
 
         const documents = await backendAnswer(bridge, 'get_local_wbs_documents');
         assert.deepEqual(

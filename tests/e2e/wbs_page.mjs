@@ -94,12 +94,17 @@ export async function connectWbs(page) {
 export const shot = (page, artifacts, name) =>
   page.screenshot({ path: path.join(artifacts, `wbs-${name}.png`), fullPage: true });
 
-/** Both window sizes the screens must hold: 1280×800 and 880×640. */
-export async function shotsAtBothSizes(page, artifacts, name) {
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await shot(page, artifacts, `${name}-1280`);
-  await page.setViewportSize({ width: 880, height: 640 });
-  await shot(page, artifacts, `${name}-880`);
+/**
+ * Both window sizes the screens must hold: 1280×800 and 880×640. The page
+ * scrolls inside the frame, so `focus` (a locator) is scrolled into view at
+ * each size before its shot.
+ */
+export async function shotsAtBothSizes(page, artifacts, name, focus = null) {
+  for (const [width, height] of [[1280, 800], [880, 640]]) {
+    await page.setViewportSize({ width, height });
+    if (focus) await focus.scrollIntoViewIfNeeded();
+    await shot(page, artifacts, `${name}-${width}`);
+  }
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
