@@ -41,14 +41,15 @@ vantorine_module(phase6_attachments        DEPENDS shared platform database auth
 vantorine_module(portable_backup           DEPENDS shared platform database authorization chart_catalog_data
                                                    phase6_attachments)
 vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal phase6_attachments posting payments expenses)
+                                                   fiscal_years tenant journal phase6_attachments posting payments expenses
+                                                   phase6_income_expense)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors payments expenses)
 vantorine_module(payments                  DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal creditors posting)
+                                                   fiscal_years tenant journal creditors posting phase6_income_expense)
 vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments creditors posting
-                                                   payments)
+                                                   payments phase6_income_expense)
 vantorine_module(phase6_cash_book          DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments creditors payments
                                                    expenses)
