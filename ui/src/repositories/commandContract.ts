@@ -328,6 +328,32 @@ export type CreditorDocumentRecord = {
   archivedBy: string | null;
 };
 
+export type CashBookMovementRecord = {
+  movementId: string;
+  referenceCaseId: string;
+  cashAccountId: string;
+  direction: 'in' | 'out' | string;
+  amountMinor: number;
+  balanceAfterMinor: number;
+  occurredOn: string;
+  sourceKind: string;
+  sourceRecordId: string;
+  paymentId: string | null;
+  receiptReference: string;
+  originMovementId: string | null;
+  reversalOfMovementId: string | null;
+  correctionReason: string | null;
+};
+
+export type CashBookOpeningBalanceSettingsRecord = {
+  cashAccountLabel: string;
+  fiscalYearLabel: string;
+  openingDate: string;
+  openingBalanceMinor: number | null;
+  canEdit: boolean;
+  blockReason: string | null;
+};
+
 export type CreditorFinalizeRecord = {
   referenceCaseId: string;
   outcome: string;
@@ -646,20 +672,25 @@ export interface CommandContract {
   set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
+  // The cash book.
+  create_local_cash_book_expense_draft: { args: { request: Form }; result: CreditorDocumentRecord };
+  finalize_local_cash_book_expense: { args: { request: { documentId: string } }; result: CashBookMovementRecord };
+  get_local_cash_book_opening_balance_settings: { args: NoArgs; result: CashBookOpeningBalanceSettingsRecord };
+  record_local_cash_book_private_reimbursement: { args: { request: Form }; result: CashBookMovementRecord };
+  record_local_cash_book_refund: { args: { request: Form }; result: CashBookMovementRecord };
+  record_local_cash_book_supplier_payment: { args: { request: Form }; result: CashBookMovementRecord };
+  set_local_cash_book_opening_balance: { args: { request: { amountMinor: number } }; result: null };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
   apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
   book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
-  create_local_cash_book_expense_draft: { args: Form | NoArgs; result: unknown };
   create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
-  finalize_local_cash_book_expense: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
   get_local_budget_comparison: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
-  get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   get_local_income_expense_entry_view_model: { args: Form | NoArgs; result: unknown };
   get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
@@ -678,9 +709,6 @@ export interface CommandContract {
   get_local_year_end_reopen_eligibility: { args: Form | NoArgs; result: unknown };
   get_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
   mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
   reopen_local_year_end: { args: Form | NoArgs; result: unknown };
   reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
@@ -691,7 +719,6 @@ export interface CommandContract {
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   save_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
-  set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
   set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
   start_local_year_end_close: { args: Form | NoArgs; result: unknown };
   submit_local_income_expense_entry: { args: Form | NoArgs; result: unknown };
@@ -781,6 +808,7 @@ type ShapeOf<R> = [R] extends [null]
 
 const KEYS_StartupMigrationSafetyNotice = ['backupCount', 'directoryLabel'] as const;
 const KEYS_ChartProvenanceRecord = ['selection', 'label', 'customAccounts'] as const;
+const KEYS_CashBookMovementRecord = ["movementId", "referenceCaseId", "cashAccountId", "direction", "amountMinor", "balanceAfterMinor", "occurredOn", "sourceKind", "sourceRecordId", "paymentId", "receiptReference", "originMovementId", "reversalOfMovementId", "correctionReason"] as const;
 const KEYS_DesktopLoginCallbackRecord = ['code', 'codeVerifier', 'redirectUri', 'tokenEndpoint', 'error'] as const;
 
 /** Each command's result keys; null for a command the back end does not serve yet. */
@@ -808,7 +836,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   confirm_local_fiscal_year_chart_context: value(),
   copy_local_fiscal_year_configuration: value(),
   create_local_account: value(),
-  create_local_cash_book_expense_draft: null,
+  create_local_cash_book_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_creditor_contact: record<CreatedContactRecord>()(["contactId", "displayName", "roles", "archivedAt"]),
   create_local_direct_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_fiscal_year_draft: value(),
@@ -824,7 +852,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   end_local_desktop_session: value(),
   export_local_creditor_attachment: value(),
   export_local_journal_attachment: value(),
-  finalize_local_cash_book_expense: null,
+  finalize_local_cash_book_expense: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   finalize_local_direct_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_private_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_supplier_credit: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
@@ -838,7 +866,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_accounting_dashboard: null,
   get_local_budget_comparison: null,
   get_local_cash_book_movement_view_model: null,
-  get_local_cash_book_opening_balance_settings: null,
+  get_local_cash_book_opening_balance_settings: record<CashBookOpeningBalanceSettingsRecord>()(["cashAccountLabel", "fiscalYearLabel", "openingDate", "openingBalanceMinor", "canEdit", "blockReason"]),
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
@@ -892,9 +920,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   preview_local_chart_template: record<ResolvedChartRecord>()(["selection", "label", "accounts", "defaults", "notices", "activationBlockers", "sources"]),
   read_local_creditor_attachment: value(),
   read_local_journal_attachment: value(),
-  record_local_cash_book_private_reimbursement: null,
-  record_local_cash_book_refund: null,
-  record_local_cash_book_supplier_payment: null,
+  record_local_cash_book_private_reimbursement: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
+  record_local_cash_book_refund: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
+  record_local_cash_book_supplier_payment: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   record_local_private_expense_batch_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
   record_local_private_expense_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
   record_local_supplier_batch_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
@@ -921,7 +949,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   save_local_year_end_workpaper: null,
   select_local_workspace: value(),
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
-  set_local_cash_book_opening_balance: null,
+  set_local_cash_book_opening_balance: value(),
   set_local_creditor_review_status: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   set_local_wbs_document_historical: null,
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
