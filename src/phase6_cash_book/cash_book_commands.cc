@@ -7,6 +7,8 @@
 #include "fiscal_years/accounting_method_guards.h"
 #include "phase6_cash_book/cash_book_opening_balance.h"
 #include "phase6_cash_book/cash_book_recording.h"
+#include "phase6_cash_book/cash_book_reversal.h"
+#include "phase6_cash_book/cash_book_view.h"
 
 namespace vt {
 namespace {
@@ -92,6 +94,21 @@ Outcome<CashBookMovementRecord> record_local_cash_book_private_reimbursement(
                                                        request.amount_minor, request.receipt_reference));
 }
 
+Outcome<CashBookMovementRecord> reverse_local_cash_book_movement(Session& session,
+                                                                 ReverseLocalCashBookMovementCommand request) {
+  auto method = cash_book_context(session);
+  if (!method) return std::unexpected(std::move(method.error()));
+  return answer(reverse_cash_book_movement(session.db(), session.access, *method, request.movement_id, request.reason));
+}
+
+// The read right and the open active year come from the guard; then the
+// year's cash-book context.
+Outcome<CashBookMovementViewModel> get_local_cash_book_movement_view_model(Session& session) {
+  auto method = cash_book_context(session);
+  if (!method) return std::unexpected(std::move(method.error()));
+  return answer(build_cash_book_movement_view_model(session.db(), session.access, *method));
+}
+
 }  // namespace
 
 void register_cash_book_commands(CommandRegistry& r) {
@@ -107,6 +124,10 @@ void register_cash_book_commands(CommandRegistry& r) {
         store_command<RecordLocalCashBookRefundCommand>(kCashBook, record_local_cash_book_refund));
   r.add("record_local_cash_book_supplier_payment",
         store_command<RecordLocalCashBookSupplierPaymentCommand>(kCashBook, record_local_cash_book_supplier_payment));
+  r.add("reverse_local_cash_book_movement",
+        store_command<ReverseLocalCashBookMovementCommand>(kCashBook, reverse_local_cash_book_movement));
+  r.add("get_local_cash_book_movement_view_model",
+        store_command<>(requirement::kReceiptsRead, get_local_cash_book_movement_view_model));
   r.add("record_local_cash_book_private_reimbursement",
         store_command<RecordLocalCashBookPrivateReimbursementCommand>(kCashBook,
                                                                       record_local_cash_book_private_reimbursement));

@@ -177,6 +177,11 @@ TEST(CashBookRecording, RefundsPaymentsAndReimbursementsUpToWhatRemains) {
                 "CB-07:Beleg 9:38000");
   EXPECT_EQ(book.text("SELECT document_status FROM local_creditor_documents WHERE document_type = 'direct_expense'"),
             "posted");
+  // A refund without a reference gets one of its own.
+  const std::string own = book.text(
+      "SELECT receipt_reference FROM local_cash_book_method_records WHERE amount_minor = 5000 AND reference_case_id = 'CB-02'");
+  EXPECT_EQ(own.rfind("Kassenrückerstattung-", 0), 0u) << own;
+  EXPECT_TRUE(is_uuid_v4_hyphenated(own.substr(std::string("Kassenrückerstattung-").size()))) << own;
 }
 
 TEST(CashBookRecording, RowsOfTheWrongTypeStatusOrYearAreRefused) {

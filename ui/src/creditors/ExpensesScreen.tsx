@@ -37,6 +37,7 @@ import type {
   SupplierCreditItem,
 } from '../expenses';
 import { StandaloneSupplierCreditDialog, SupplierPaymentDialog } from '../payments';
+import { CashBookPanel, CashExpenseDialog, cashBookModel } from '../cash_book';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
 import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
 import type { SupplierInvoiceDraftRow } from './supplierInvoiceForm';
@@ -49,6 +50,7 @@ type MainDialog =
   | { type: 'supplier-invoice'; draft: SupplierInvoiceDraftRow | null }
   | { type: 'direct-expense'; draft: CreditorDraftItem | null }
   | { type: 'private-expense'; draft: CreditorDraftItem | null }
+  | { type: 'cash-expense'; draft: CreditorDraftItem | null }
   | { type: 'credit' }
   | { type: 'details'; documentId: string };
 
@@ -105,6 +107,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const privateMemory = useRef<PrivateMemory | null>(null);
   const [finalizingId, setFinalizingId] = useState<string | null>(null);
   const [pageError, setPageError] = useState('');
+  // The cash-book panel's status line (set by its dialogs and the cash expense dialog).
+  const [cashStatus, setCashStatus] = useState('');
+  const cashModel = method === 'cash_book' ? cashBookModel(props.cashBook) : null;
   const alert = useNoticeFocus<HTMLDivElement>(pageError);
 
   const open = (next: MainDialog | null) => {
@@ -122,6 +127,11 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     }
   };
   const reload = reloading(props.onDocumentChanged);
+  // After a cash-book action: the expense lists, then the cash book.
+  const cashCompleted = async () => {
+    await reload();
+    await props.onReloadCashBook();
+  };
 
   const openDocument = (documentId: string) => {
     const target = openTarget(documentId, { ...lists, supplierInvoiceDraftIds: invoiceDrafts.map((d) => d.documentId) }, method);
@@ -137,6 +147,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       case 'private-expense':
         if (toolOffered('private-expense', actions, method)) open({ type: 'private-expense', draft: target.draft });
         else open({ type: 'details', documentId });
+        return;
+      case 'cash-expense':
+        open({ type: 'cash-expense', draft: target.draft });
         return;
       case 'payment':
         setPaying(target.item);
@@ -192,6 +205,17 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       'private-expense': 'private-expense',
     };
     const chosen = tool[globalCreateRequest.action];
+    if (method === 'cash_book' && globalCreateRequest.action === 'direct-expense') {
+      // The cash book's only create action: a new cash expense, once the
+      // opening balance is there; before that it opens nothing.
+      if (cashModel?.openingBalanceConfigured) {
+        setPaying(null);
+        setReimbursing(null);
+        open({ type: 'cash-expense', draft: null });
+      }
+      onCreateRequestConsumed();
+      return;
+    }
     setPaying(null);
     setReimbursing(null);
     if (chosen && toolOffered(chosen, actions, method)) openTool(chosen);
@@ -239,6 +263,28 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onReload={props.onReloadIncomeExpense}
           />
         ) : null}
+        <ExpenseWorklist rows={rows} method={method} finalizingId={finalizingId} onAction={onRowAction} />
+        {cashModel ? (
+          <CashBookPanel
+            model={cashModel}
+            openItems={lists.openItems}
+            privateExpenses={lists.privateExpenses}
+            status={cashStatus}
+            onStatus={setCashStatus}
+            onNewExpense={() => {
+              setCashStatus('');
+              open({ type: 'cash-expense', draft: null });
+            }}
+            onRecordRefund={act('recordCashBookRefund')}
+            onRecordSupplierPayment={act('recordCashBookSupplierPayment')}
+            onRecordReimbursement={act('recordCashBookPrivateReimbursement')}
+            onReverse={act('reverseCashBookMovement')}
+            onListAttachments={act('listDocumentAttachments')}
+            onReadAttachment={act('readDocumentAttachment')}
+            onExportAttachment={act('exportDocumentAttachment')}
+            onCompleted={cashCompleted}
+          />
+        ) : null}
         {cashBookMethod && props.cashBookLoadError ? (
           <ReloadPanel
             title={EXPENSES_TEXTS.cashBookCheck}
@@ -247,7 +293,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onReload={props.onReloadCashBook}
           />
         ) : null}
-        {cashBookMethod && !props.cashBookLoadError && !props.cashBook ? (
+        {cashBookMethod && !props.cashBookLoadError && !cashModel ? (
           <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
             <div className="panel-heading">
               <h2>{EXPENSES_TEXTS.cashBookTitle}</h2>
@@ -255,7 +301,6 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             <p>{EXPENSES_TEXTS.cashBook}</p>
           </section>
         ) : null}
-        <ExpenseWorklist rows={rows} method={method} finalizingId={finalizingId} onAction={onRowAction} />
       </div>
       {railActions.length > 0 ? <WorklistActionRail title="Werkzeuge" actions={railActions} /> : null}
       {renderDialog()}
@@ -366,6 +411,30 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               if (!dialog.draft) privateMemory.current = memory;
               close();
             }}
+          />
+        );
+      case 'cash-expense':
+        return (
+          <CashExpenseDialog
+            key={dialogKey}
+            draft={dialog.draft}
+            cashAccountLabel={cashModel?.cashAccountLabel ?? ''}
+            suppliers={props.suppliers}
+            accounts={props.accounts}
+            onCreateSupplier={act('createSupplier')}
+            onCreateDraft={act('createCashBookExpenseDraft')}
+            onFinalize={act('finalizeCashBookExpense')}
+            onDeleteDraft={act('deleteDraft')}
+            onImportAttachment={act('importDraftAttachment')}
+            onListAttachments={act('listDocumentAttachments')}
+            onReadAttachment={act('readDocumentAttachment')}
+            onExportAttachment={act('exportDocumentAttachment')}
+            onCompleted={cashCompleted}
+            onBooked={(status) => {
+              setCashStatus(status);
+              close();
+            }}
+            onClose={close}
           />
         );
       case 'credit':

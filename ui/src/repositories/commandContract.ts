@@ -345,6 +345,34 @@ export type CashBookMovementRecord = {
   correctionReason: string | null;
 };
 
+export type CashBookMovementRowRecord = {
+  movementId: string;
+  documentId: string;
+  occurredOn: string;
+  description: string;
+  direction: 'in' | 'out' | string;
+  amountMinor: number;
+  balanceAfterMinor: number;
+  receiptReference: string;
+  status: 'storniert' | 'erfasst' | string;
+  canReverse: boolean;
+  reversalBlockReason: string | null;
+};
+
+export type CashBookRefundCandidateRecord = {
+  movementId: string;
+  label: string;
+  remainingRefundableMinor: number;
+};
+
+export type CashBookMovementViewModelRecord = {
+  cashAccountLabel: string;
+  balanceMinor: number;
+  openingBalanceConfigured: boolean;
+  movements: CashBookMovementRowRecord[];
+  refundCandidates: CashBookRefundCandidateRecord[];
+};
+
 export type CashBookOpeningBalanceSettingsRecord = {
   cashAccountLabel: string;
   fiscalYearLabel: string;
@@ -675,10 +703,12 @@ export interface CommandContract {
   // The cash book.
   create_local_cash_book_expense_draft: { args: { request: Form }; result: CreditorDocumentRecord };
   finalize_local_cash_book_expense: { args: { request: { documentId: string } }; result: CashBookMovementRecord };
+  get_local_cash_book_movement_view_model: { args: NoArgs; result: CashBookMovementViewModelRecord };
   get_local_cash_book_opening_balance_settings: { args: NoArgs; result: CashBookOpeningBalanceSettingsRecord };
   record_local_cash_book_private_reimbursement: { args: { request: Form }; result: CashBookMovementRecord };
   record_local_cash_book_refund: { args: { request: Form }; result: CashBookMovementRecord };
   record_local_cash_book_supplier_payment: { args: { request: Form }; result: CashBookMovementRecord };
+  reverse_local_cash_book_movement: { args: { request: { movementId: string; reason: string } }; result: CashBookMovementRecord };
   set_local_cash_book_opening_balance: { args: { request: { amountMinor: number } }; result: null };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
@@ -690,7 +720,6 @@ export interface CommandContract {
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
   get_local_budget_comparison: { args: Form | NoArgs; result: unknown };
-  get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   get_local_income_expense_entry_view_model: { args: Form | NoArgs; result: unknown };
   get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
@@ -710,7 +739,6 @@ export interface CommandContract {
   get_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
   mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: Form | NoArgs; result: unknown };
   reopen_local_year_end: { args: Form | NoArgs; result: unknown };
-  reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_annual_budgets: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
@@ -865,7 +893,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_account_usage: record<AccountUsageRecord>()(["postedEntryCount", "draftEntryCount", "openDocumentCount", "defaultKeys", "assignedRoleKeys"]),
   get_local_accounting_dashboard: null,
   get_local_budget_comparison: null,
-  get_local_cash_book_movement_view_model: null,
+  get_local_cash_book_movement_view_model: record<CashBookMovementViewModelRecord>()(["cashAccountLabel", "balanceMinor", "openingBalanceConfigured", "movements", "refundCandidates"]),
   get_local_cash_book_opening_balance_settings: record<CashBookOpeningBalanceSettingsRecord>()(["cashAccountLabel", "fiscalYearLabel", "openingDate", "openingBalanceMinor", "canEdit", "blockReason"]),
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
@@ -933,7 +961,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   remove_local_journal_draft_attachment: value(),
   reopen_local_year_end: null,
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
-  reverse_local_cash_book_movement: null,
+  reverse_local_cash_book_movement: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   reverse_local_creditor_document: value(),
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   reverse_local_reimbursement_payment: value(),

@@ -68,7 +68,7 @@ export function createCreditorsRepository(invoke: Invoke) {
     recordCashBookPrivateReimbursement: (form: Form) =>
       call('record_local_cash_book_private_reimbursement', { request: build.toCashPrivateReimbursementRequest(form) }),
     reverseCashBookMovement: (form: Form) =>
-      req('reverse_local_cash_book_movement', build.toCashReversalRequest(form)),
+      call('reverse_local_cash_book_movement', { request: build.toCashReversalRequest(form) as { movementId: string; reason: string } }),
 
     // Payments, credits and expenses.
     recordSupplierPayment: (form: Form) =>
