@@ -2,8 +2,9 @@
 // frame: sets the opening balance in the settings, records a cash expense
 // with its PDF receipt on the expenses page, sees the balance fall, reverses
 // the expense with a reason and sees it "Storniert" with the balance back,
-// and meets a refused booking's text in the expense dialog. Screenshots at
-// 1280×800 and at 880×640.
+// and meets a refused booking's text in the expense dialog; then records a
+// cash payment, a cash reimbursement and a refund and takes each back from
+// its row. Screenshots at 1280×800 and at 880×640.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { withPrivateBackend } from './private_backend.mjs';
@@ -173,14 +174,93 @@ export const tests = [
           await shot(page, artifacts, '12-settings-locked-880');
           await page.setViewportSize({ width: 1280, height: 800 });
 
+          // Every other kind of booking is recorded from the panel and taken
+          // back from its row: a cash payment of the invoice, a cash
+          // reimbursement of the private expense, and a refund of a new
+          // cash expense.
+          await goTo(page, 'Ausgaben');
+          await panel.getByRole('toolbar', { name: 'Kassenbuch-Aktionen' }).waitFor({ timeout: 20_000 });
+          const reverseRow = async (text, reason, name) => {
+            const booked = panel.locator('tbody tr', { hasText: text }).first();
+            await booked.getByRole('button', { name: 'Weitere Aktionen' }).click();
+            await page.getByRole('menuitem', { name: 'Stornieren' }).click();
+            const dialog = page.getByRole('dialog', { name: 'Kassenbewegung stornieren' });
+            await dialog.getByLabel('Grund *').fill(reason);
+            await dialog.getByRole('button', { name: 'Stornieren' }).click();
+            await dialog.waitFor({ state: 'detached', timeout: 20_000 });
+            await booked.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
+            await panel.locator('tbody tr', { hasText: `Storno zu ${name}` }).waitFor();
+          };
+
+          await panel.getByRole('button', { name: '+ Barzahlung' }).click();
+          await payment.getByLabel('Barzahlung (CHF) *').fill('250');
+          await payment.getByLabel('Referenz').fill('Q-2');
+          await payment.getByRole('button', { name: 'Definitiv erfassen' }).click();
+          await payment.waitFor({ state: 'detached', timeout: 20_000 });
+          await panel.getByText('Barzahlung erfasst.').waitFor();
+          await panel.locator('tbody tr', { hasText: 'Barzahlung zu Toner' }).waitFor({ timeout: 20_000 });
+          await page.waitForFunction(() => /1.250\.00/.test(document.querySelector('.cash-book-facts')?.textContent ?? ''), null, {
+            timeout: 20_000,
+          });
+          // The invoice is paid: nothing is left to pay in cash.
+          await panel.getByRole('button', { name: '+ Barzahlung' }).waitFor({ state: 'detached', timeout: 20_000 });
+          await shot(page, artifacts, '13-payment-booked');
+          await reverseRow('Barzahlung zu Toner', 'Falsche Rechnung', 'Toner');
+          assert.equal(await balanceText(panel), "CHF 1'500.00");
+          // Open again.
+          await panel.getByRole('button', { name: '+ Barzahlung' }).waitFor({ timeout: 20_000 });
+
+          await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).click();
+          await reimbursement.getByLabel('Datum *').fill(`${YEAR}-01-20`);
+          await reimbursement.getByLabel('Barauszahlung (CHF) *').fill('80');
+          await reimbursement.getByRole('button', { name: 'Definitiv erfassen' }).click();
+          await reimbursement.waitFor({ state: 'detached', timeout: 20_000 });
+          await panel.getByText('Bar zurückerstattet.').waitFor();
+          await panel.locator('tbody tr', { hasText: 'Bar zurückerstattet zu Zugbillett' }).waitFor({ timeout: 20_000 });
+          await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).waitFor({ state: 'detached', timeout: 20_000 });
+          await reverseRow('Bar zurückerstattet zu Zugbillett', 'Privat bezahlt', 'Zugbillett');
+          await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).waitFor({ timeout: 20_000 });
+
+          await panel.getByRole('button', { name: '+ Kassenausgabe' }).click();
+          const coffee = page.getByRole('dialog', { name: 'Kassenausgabe' });
+          await coffee.getByLabel('Lieferant *').selectOption({ label: 'Lieferant AG' });
+          await coffee.getByLabel('Datum *').fill(`${YEAR}-01-25`);
+          await coffee.getByLabel('Betrag (CHF) *').fill('40');
+          await coffee.getByLabel('Beschreibung *').fill('Kaffee');
+          await chooseAccount(coffee, 'Kategorie / Konto', '6000 – Büromaterial');
+          await coffee.getByRole('button', { name: 'Definitiv buchen' }).click();
+          await coffee.waitFor({ state: 'detached', timeout: 20_000 });
+          await panel.getByRole('button', { name: '+ Bar-Rückerstattung' }).click();
+          await refund.getByText(/^Noch erstattungsfähig: CHF\s40\.00$/).waitFor();
+          await refund.getByLabel('Datum *').fill(`${YEAR}-01-26`);
+          await refund.getByLabel('Betrag (CHF) *').fill('15');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await shot(page, artifacts, '14-refund-dialog-880');
+          await refund.getByRole('button', { name: 'Definitiv erfassen' }).click();
+          await refund.waitFor({ state: 'detached', timeout: 20_000 });
+          await panel.getByText('Bar-Rückerstattung erfasst.').waitFor();
+          await panel.locator('tbody tr', { hasText: 'Bar-Rückerstattung zu Kaffee' }).waitFor({ timeout: 20_000 });
+          await reverseRow('Bar-Rückerstattung zu Kaffee', 'Betrag falsch', 'Kaffee');
+          await noAlert(page, 'the reversed payment, reimbursement and refund');
+          await shot(page, artifacts, '15-all-reversed-880');
+          await page.setViewportSize({ width: 1280, height: 800 });
+          await shot(page, artifacts, '16-all-reversed');
+
           // The back end agrees.
           const view = await backendAnswer(bridge, 'get_local_cash_book_movement_view_model');
-          assert.equal(view.balanceMinor, 150_000);
+          assert.equal(view.balanceMinor, 146_000);
           assert.deepEqual(
             view.movements.map((m) => [m.description, m.direction, m.amountMinor, m.status]),
             [
               ['Druckerpapier', 'out', 12_050, 'storniert'],
               ['Storno zu Druckerpapier', 'in', 12_050, 'erfasst'],
+              ['Barzahlung zu Toner', 'out', 25_000, 'storniert'],
+              ['Storno zu Toner', 'in', 25_000, 'erfasst'],
+              ['Bar zurückerstattet zu Zugbillett', 'out', 8_000, 'storniert'],
+              ['Storno zu Zugbillett', 'in', 8_000, 'erfasst'],
+              ['Kaffee', 'out', 4_000, 'erfasst'],
+              ['Bar-Rückerstattung zu Kaffee', 'in', 1_500, 'storniert'],
+              ['Storno zu Kaffee', 'out', 1_500, 'erfasst'],
             ],
           );
           assert.equal(view.movements[1].receiptReference, 'Storno Q-17');
