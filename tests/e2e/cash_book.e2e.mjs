@@ -158,6 +158,18 @@ export const tests = [
           assert.equal(await refused.getByLabel('Betrag (CHF) *').isDisabled(), true);
           await shot(page, artifacts, '09-refused-booking');
 
+          // The draft stays in the list; "Öffnen" goes on with it in the cash expense dialog.
+          await refused.getByRole('button', { name: 'Schliessen', exact: true }).last().click();
+          await refused.waitFor({ state: 'detached' });
+          const draftRow = page.locator('.expense-worklist tbody tr', { hasText: 'Entwurf' });
+          assert.match(chf((await draftRow.locator('td').allInnerTexts()).join(' | ')), /^Direkt bezahlt \| Lieferant AG \| Kasse-[0-9a-f-]{36} \| 01\.02\.\d\d \| CHF 2'000\.00 \| Entwurf/);
+          await draftRow.getByRole('button', { name: 'Öffnen' }).click();
+          await refused.waitFor();
+          await refused.getByText('Entwurf', { exact: true }).waitFor();
+          assert.equal(await refused.getByLabel('Betrag (CHF) *').inputValue(), '2000.00');
+          assert.equal(await refused.getByLabel('Beschreibung *').inputValue(), 'Bürostuhl');
+          await refused.getByText('6000 – Büromaterial').waitFor();
+
           // The narrow window: the dialog and the panel still fit.
           await page.setViewportSize({ width: 880, height: 640 });
           await shot(page, artifacts, '10-refused-booking-880');
@@ -221,8 +233,11 @@ export const tests = [
           await reverseRow('Bar zurückerstattet zu Zugbillett', 'Privat bezahlt', 'Zugbillett');
           await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).waitFor({ timeout: 20_000 });
 
-          await panel.getByRole('button', { name: '+ Kassenausgabe' }).click();
+          // The top bar's "Neue Ausgabe" opens a new cash expense too.
+          await page.getByRole('button', { name: 'Neu', exact: true }).click();
+          await page.getByRole('menu', { name: 'Neu erstellen' }).getByRole('menuitem', { name: /Neue Ausgabe/ }).click();
           const coffee = page.getByRole('dialog', { name: 'Kassenausgabe' });
+          await coffee.getByText('Neu', { exact: true }).waitFor();
           await coffee.getByLabel('Lieferant *').selectOption({ label: 'Lieferant AG' });
           await coffee.getByLabel('Datum *').fill(`${YEAR}-01-25`);
           await coffee.getByLabel('Betrag (CHF) *').fill('40');

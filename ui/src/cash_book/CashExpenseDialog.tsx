@@ -100,6 +100,17 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
     setStatus('');
     setBusy(true);
     let documentId = draftId;
+    // A draft stored by this call stays stored whatever fails after it: the
+    // lists then show it, so it can be found and deleted after closing.
+    let created = false;
+    const showCreated = async () => {
+      if (!created) return;
+      try {
+        await props.onCompleted();
+      } catch {
+        // The lists' own reload reports its failure; the dialog keeps its error.
+      }
+    };
     try {
       if (documentId === null) {
         const request = cashExpenseRequest(fields);
@@ -108,6 +119,7 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
           return;
         }
         documentId = documentIdOf(await props.onCreateDraft(request));
+        created = true;
         setDraftId(documentId);
       }
       const pending = [...chosen];
@@ -120,6 +132,7 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
           setStored((list) => [...list, ...imported]);
           setChosen(pending.slice(i));
           setError(errorText(failure, CASH_TEXTS.attachmentFailed));
+          await showCreated();
           return;
         }
       }
@@ -135,6 +148,7 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
       await props.onCompleted();
     } catch (failure) {
       setError(errorText(failure, CASH_TEXTS.saveFailed));
+      await showCreated();
     } finally {
       setBusy(false);
     }

@@ -268,6 +268,8 @@ describe('CashExpenseDialog', () => {
     expect(screen.getByText('Entwurf')).toBeTruthy();
     expect(screen.getByLabelText('Betrag (CHF) *').matches(':disabled')).toBe(true);
     expect(screen.getAllByRole('button', { name: 'Schliessen' })).toHaveLength(2);
+    // The stored draft is in the lists once the dialog is closed.
+    await waitFor(() => expect(h.onCompleted).toHaveBeenCalledTimes(1));
     // A second try books that draft instead of creating another.
     h.onFinalize.mockResolvedValueOnce({});
     fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
