@@ -52,6 +52,7 @@ import {
   supplierKey,
 } from '../payments';
 import type { SupplierPaymentValues } from '../payments';
+import { CashBookPanel, CashExpenseDialog, cashBookModel } from '../cash_book';
 import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, keptPrivateMemory } from './pageStatus';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
 import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
@@ -65,6 +66,7 @@ type MainDialog =
   | { type: 'supplier-invoice'; draft: SupplierInvoiceDraftRow | null }
   | { type: 'direct-expense'; draft: CreditorDraftItem | null }
   | { type: 'private-expense'; draft: CreditorDraftItem | null }
+  | { type: 'cash-expense'; draft: CreditorDraftItem | null }
   | { type: 'credit' }
   | { type: 'details'; documentId: string }
   | { type: 'batch-payment'; selectedIds: string[] }
@@ -141,6 +143,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const livePrivateMemory = useRef<PrivateMemory | null>(null);
   const [finalizingId, setFinalizingId] = useState<string | null>(null);
   const [pageError, setPageError] = useState('');
+  // The cash-book panel's status line (set by its dialogs and the cash expense dialog).
+  const [cashStatus, setCashStatus] = useState('');
+  const cashModel = method === 'cash_book' ? cashBookModel(props.cashBook) : null;
   const [status, setStatus] = useState('');
   const [selected, setSelected] = useState<string[]>([]);
   const [showReversed, setShowReversed] = useState(false);
@@ -182,6 +187,11 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     }
   };
   const reload = reloading(props.onDocumentChanged);
+  // After a cash-book action: the expense lists, then the cash book.
+  const cashCompleted = async () => {
+    await reload();
+    await props.onReloadCashBook();
+  };
   /** A booking's confirmation in the page, after its dialog closed. */
   const confirm = (text: string) => {
     setPageError('');
@@ -207,6 +217,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       case 'private-expense':
         if (toolOffered('private-expense', actions, method)) open({ type: 'private-expense', draft: target.draft });
         else open({ type: 'details', documentId });
+        return;
+      case 'cash-expense':
+        open({ type: 'cash-expense', draft: target.draft });
         return;
       case 'payment':
         setPaying(target.item);
@@ -281,6 +294,17 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       'private-expense': 'private-expense',
     };
     const chosen = tool[globalCreateRequest.action];
+    if (method === 'cash_book' && globalCreateRequest.action === 'direct-expense') {
+      // The cash book's only create action: a new cash expense, once the
+      // opening balance is there; before that it opens nothing.
+      if (cashModel?.openingBalanceConfigured) {
+        setPaying(null);
+        setReimbursing(null);
+        open({ type: 'cash-expense', draft: null });
+      }
+      onCreateRequestConsumed();
+      return;
+    }
     setPaying(null);
     setReimbursing(null);
     if (chosen && toolOffered(chosen, actions, method)) openTool(chosen);
@@ -422,22 +446,6 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               onReload={props.onReloadIncomeExpense}
             />
           ) : null}
-          {cashBookMethod && props.cashBookLoadError ? (
-            <ReloadPanel
-              title={EXPENSES_TEXTS.cashBookCheck}
-              error={props.cashBookLoadError}
-              button={EXPENSES_TEXTS.cashBookReload}
-              onReload={props.onReloadCashBook}
-            />
-          ) : null}
-          {cashBookMethod && !props.cashBookLoadError && !props.cashBook ? (
-            <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
-              <div className="panel-heading">
-                <h2>{EXPENSES_TEXTS.cashBookTitle}</h2>
-              </div>
-              <p>{EXPENSES_TEXTS.cashBook}</p>
-            </section>
-          ) : null}
           <ExpenseWorklist
             rows={rows}
             method={method}
@@ -448,6 +456,43 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             batch={batch}
             toolbarExtra={toolbarExtra}
           />
+          {cashModel ? (
+            <CashBookPanel
+              model={cashModel}
+              openItems={lists.openItems}
+              privateExpenses={lists.privateExpenses}
+              status={cashStatus}
+              onStatus={setCashStatus}
+              onNewExpense={() => {
+                setCashStatus('');
+                open({ type: 'cash-expense', draft: null });
+              }}
+              onRecordRefund={act('recordCashBookRefund')}
+              onRecordSupplierPayment={act('recordCashBookSupplierPayment')}
+              onRecordReimbursement={act('recordCashBookPrivateReimbursement')}
+              onReverse={act('reverseCashBookMovement')}
+              onListAttachments={act('listDocumentAttachments')}
+              onReadAttachment={act('readDocumentAttachment')}
+              onExportAttachment={act('exportDocumentAttachment')}
+              onCompleted={cashCompleted}
+            />
+          ) : null}
+          {cashBookMethod && props.cashBookLoadError ? (
+            <ReloadPanel
+              title={EXPENSES_TEXTS.cashBookCheck}
+              error={props.cashBookLoadError}
+              button={EXPENSES_TEXTS.cashBookReload}
+              onReload={props.onReloadCashBook}
+            />
+          ) : null}
+          {cashBookMethod && !props.cashBookLoadError && !cashModel ? (
+            <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
+              <div className="panel-heading">
+                <h2>{EXPENSES_TEXTS.cashBookTitle}</h2>
+              </div>
+              <p>{EXPENSES_TEXTS.cashBook}</p>
+            </section>
+          ) : null}
         </div>
         {railActions.length > 0 ? <WorklistActionRail title="Werkzeuge" actions={railActions} /> : null}
         {renderDialog()}
@@ -587,6 +632,30 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               livePrivateMemory.current = null;
               close();
             }}
+          />
+        );
+      case 'cash-expense':
+        return (
+          <CashExpenseDialog
+            key={dialogKey}
+            draft={dialog.draft}
+            cashAccountLabel={cashModel?.cashAccountLabel ?? ''}
+            suppliers={props.suppliers}
+            accounts={props.accounts}
+            onCreateSupplier={act('createSupplier')}
+            onCreateDraft={act('createCashBookExpenseDraft')}
+            onFinalize={act('finalizeCashBookExpense')}
+            onDeleteDraft={act('deleteDraft')}
+            onImportAttachment={act('importDraftAttachment')}
+            onListAttachments={act('listDocumentAttachments')}
+            onReadAttachment={act('readDocumentAttachment')}
+            onExportAttachment={act('exportDocumentAttachment')}
+            onCompleted={cashCompleted}
+            onBooked={(text) => {
+              setCashStatus(text);
+              close();
+            }}
+            onClose={close}
           />
         );
       case 'credit':

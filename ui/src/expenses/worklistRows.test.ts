@@ -126,6 +126,8 @@ describe('actions by method', () => {
     expect(openTarget('p-part', all, 'accrual').dialog).toBe('reimbursement');
     expect(openTarget('p-paid', all, 'accrual').dialog).toBe('details');
     expect(openTarget('d-inv', all, 'cash_book')).toEqual({ dialog: 'details', documentId: 'd-inv' });
+    expect(openTarget('inv-1', all, 'cash_book').dialog).toBe('details');
+    expect(openTarget('d-dir', all, 'cash_book')).toEqual({ dialog: 'cash-expense', draft: all.creditorDrafts.find((d) => d.documentId === 'd-dir') });
   });
 
   it('offers a tool only when its handlers are there, the expense dialogs only under a method that books them', () => {

@@ -335,6 +335,7 @@ export type OpenTarget =
   | { dialog: 'supplier-invoice'; documentId: string }
   | { dialog: 'direct-expense'; draft: CreditorDraftItem }
   | { dialog: 'private-expense'; draft: CreditorDraftItem }
+  | { dialog: 'cash-expense'; draft: CreditorDraftItem }
   | { dialog: 'payment'; item: OpenItem }
   | { dialog: 'reimbursement'; expense: PrivateExpenseItem }
   | { dialog: 'details'; documentId: string };
@@ -343,13 +344,18 @@ export type OpenTarget =
  * Where "Öffnen" (or a focus request) takes a document, first match wins:
  * drafts into their dialogs, an open amount into the payment, an owed
  * private expense into its reimbursement, anything else into the details.
+ * Under the cash book only a direct expense draft has a dialog of its own.
  */
 export function openTarget(
   documentId: string,
   lists: ExpenseLists & { supplierInvoiceDraftIds: readonly string[] },
   method: string | null | undefined,
 ): OpenTarget {
-  if (method === 'cash_book') return { dialog: 'details', documentId };
+  if (method === 'cash_book') {
+    // A cash expense draft goes on in the cash expense dialog.
+    const cashDraft = lists.creditorDrafts.find((d) => d.documentId === documentId && d.documentType === 'direct_expense');
+    return cashDraft ? { dialog: 'cash-expense', draft: cashDraft } : { dialog: 'details', documentId };
+  }
   if (lists.supplierInvoiceDraftIds.includes(documentId)) return { dialog: 'supplier-invoice', documentId };
   const draft = lists.creditorDrafts.find((d) => d.documentId === documentId);
   if (draft?.documentType === 'direct_expense') return { dialog: 'direct-expense', draft };

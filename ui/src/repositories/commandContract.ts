@@ -446,6 +446,60 @@ export type CreditorDocumentRecord = {
   archivedBy: string | null;
 };
 
+export type CashBookMovementRecord = {
+  movementId: string;
+  referenceCaseId: string;
+  cashAccountId: string;
+  direction: 'in' | 'out' | string;
+  amountMinor: number;
+  balanceAfterMinor: number;
+  occurredOn: string;
+  sourceKind: string;
+  sourceRecordId: string;
+  paymentId: string | null;
+  receiptReference: string;
+  originMovementId: string | null;
+  reversalOfMovementId: string | null;
+  correctionReason: string | null;
+};
+
+export type CashBookMovementRowRecord = {
+  movementId: string;
+  documentId: string;
+  occurredOn: string;
+  description: string;
+  direction: 'in' | 'out' | string;
+  amountMinor: number;
+  balanceAfterMinor: number;
+  receiptReference: string;
+  status: 'storniert' | 'erfasst' | string;
+  canReverse: boolean;
+  reversalBlockReason: string | null;
+};
+
+export type CashBookRefundCandidateRecord = {
+  movementId: string;
+  label: string;
+  remainingRefundableMinor: number;
+};
+
+export type CashBookMovementViewModelRecord = {
+  cashAccountLabel: string;
+  balanceMinor: number;
+  openingBalanceConfigured: boolean;
+  movements: CashBookMovementRowRecord[];
+  refundCandidates: CashBookRefundCandidateRecord[];
+};
+
+export type CashBookOpeningBalanceSettingsRecord = {
+  cashAccountLabel: string;
+  fiscalYearLabel: string;
+  openingDate: string;
+  openingBalanceMinor: number | null;
+  canEdit: boolean;
+  blockReason: string | null;
+};
+
 export type CreditorFinalizeRecord = {
   referenceCaseId: string;
   outcome: string;
@@ -854,6 +908,16 @@ export interface CommandContract {
   set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
+  // The cash book.
+  create_local_cash_book_expense_draft: { args: { request: Form }; result: CreditorDocumentRecord };
+  finalize_local_cash_book_expense: { args: { request: { documentId: string } }; result: CashBookMovementRecord };
+  get_local_cash_book_movement_view_model: { args: NoArgs; result: CashBookMovementViewModelRecord };
+  get_local_cash_book_opening_balance_settings: { args: NoArgs; result: CashBookOpeningBalanceSettingsRecord };
+  record_local_cash_book_private_reimbursement: { args: { request: Form }; result: CashBookMovementRecord };
+  record_local_cash_book_refund: { args: { request: Form }; result: CashBookMovementRecord };
+  record_local_cash_book_supplier_payment: { args: { request: Form }; result: CashBookMovementRecord };
+  reverse_local_cash_book_movement: { args: { request: { movementId: string; reason: string } }; result: CashBookMovementRecord };
+  set_local_cash_book_opening_balance: { args: { request: { amountMinor: number } }; result: null };
   // The income/expense method: the repository sends the case under `request`.
   get_local_income_expense_entry_view_model: { args: NoArgs; result: IncomeExpenseEntryViewModel };
   reverse_local_income_expense_entry: { args: { request: { originalRecordId: string; reason: string } }; result: IncomeExpenseMethodRecord };
@@ -863,14 +927,10 @@ export interface CommandContract {
   apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
   book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
-  create_local_cash_book_expense_draft: { args: Form | NoArgs; result: unknown };
   create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
-  finalize_local_cash_book_expense: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
-  get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
-  get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
@@ -883,17 +943,12 @@ export interface CommandContract {
   get_local_year_end_preflight: { args: Form | NoArgs; result: unknown };
   get_local_year_end_reopen_eligibility: { args: Form | NoArgs; result: unknown };
   get_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
   reopen_local_year_end: { args: Form | NoArgs; result: unknown };
-  reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   save_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
-  set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
   start_local_year_end_close: { args: Form | NoArgs; result: unknown };
 }
 
@@ -981,6 +1036,7 @@ type ShapeOf<R> = [R] extends [null]
 const KEYS_WbsConnectionStatusRecord = ['configured', 'credentialsLabel', 'verifiedAt', 'lastSyncedAt', 'lastErrorCode', 'lastErrorMessage'] as const;
 const KEYS_StartupMigrationSafetyNotice = ['backupCount', 'directoryLabel'] as const;
 const KEYS_ChartProvenanceRecord = ['selection', 'label', 'customAccounts'] as const;
+const KEYS_CashBookMovementRecord = ["movementId", "referenceCaseId", "cashAccountId", "direction", "amountMinor", "balanceAfterMinor", "occurredOn", "sourceKind", "sourceRecordId", "paymentId", "receiptReference", "originMovementId", "reversalOfMovementId", "correctionReason"] as const;
 const KEYS_DesktopLoginCallbackRecord = ['code', 'codeVerifier', 'redirectUri', 'tokenEndpoint', 'error'] as const;
 
 /** Each command's result keys; null for a command the back end does not serve yet. */
@@ -1008,7 +1064,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   confirm_local_fiscal_year_chart_context: value(),
   copy_local_fiscal_year_configuration: value(),
   create_local_account: value(),
-  create_local_cash_book_expense_draft: null,
+  create_local_cash_book_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_creditor_contact: record<CreatedContactRecord>()(["contactId", "displayName", "roles", "archivedAt"]),
   create_local_direct_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_fiscal_year_draft: value(),
@@ -1025,7 +1081,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   end_local_desktop_session: value(),
   export_local_creditor_attachment: value(),
   export_local_journal_attachment: value(),
-  finalize_local_cash_book_expense: null,
+  finalize_local_cash_book_expense: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   finalize_local_direct_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_private_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_supplier_credit: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
@@ -1038,8 +1094,8 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_account_usage: record<AccountUsageRecord>()(["postedEntryCount", "draftEntryCount", "openDocumentCount", "defaultKeys", "assignedRoleKeys"]),
   get_local_accounting_dashboard: null,
   get_local_budget_comparison: list<BudgetComparisonRowRecord>()(["accountId", "monthKey", "actualMinor", "budgetMinor", "varianceMinor", "hasBudget"]),
-  get_local_cash_book_movement_view_model: null,
-  get_local_cash_book_opening_balance_settings: null,
+  get_local_cash_book_movement_view_model: record<CashBookMovementViewModelRecord>()(["cashAccountLabel", "balanceMinor", "openingBalanceConfigured", "movements", "refundCandidates"]),
+  get_local_cash_book_opening_balance_settings: record<CashBookOpeningBalanceSettingsRecord>()(["cashAccountLabel", "fiscalYearLabel", "openingDate", "openingBalanceMinor", "canEdit", "blockReason"]),
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
@@ -1094,9 +1150,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   preview_local_chart_template: record<ResolvedChartRecord>()(["selection", "label", "accounts", "defaults", "notices", "activationBlockers", "sources"]),
   read_local_creditor_attachment: value(),
   read_local_journal_attachment: value(),
-  record_local_cash_book_private_reimbursement: null,
-  record_local_cash_book_refund: null,
-  record_local_cash_book_supplier_payment: null,
+  record_local_cash_book_private_reimbursement: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
+  record_local_cash_book_refund: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
+  record_local_cash_book_supplier_payment: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   record_local_private_expense_batch_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
   record_local_private_expense_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
   record_local_supplier_batch_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
@@ -1107,7 +1163,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   remove_local_journal_draft_attachment: value(),
   reopen_local_year_end: null,
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
-  reverse_local_cash_book_movement: null,
+  reverse_local_cash_book_movement: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   reverse_local_creditor_document: value(),
   reverse_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
@@ -1124,7 +1180,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   save_local_year_end_workpaper: null,
   select_local_workspace: value(),
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
-  set_local_cash_book_opening_balance: null,
+  set_local_cash_book_opening_balance: value(),
   set_local_creditor_review_status: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   set_local_wbs_document_historical: value(),
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),

@@ -9,6 +9,7 @@ import { PortableBackupSettings, portableBackupSection } from '../portable_backu
 import { NOT_SERVED_TEXT } from '../errorText';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
+import { CashBookSettings } from '../cash_book/CashBookSettings';
 import { WbsConnectionSettings } from '../wbs/WbsConnectionSettings';
 
 // The settings page: categories, each with its sections. The sections of
@@ -160,6 +161,10 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               sessionGeneration={props.sessionGeneration}
               tenantId={props.tenantId}
             />
+          );
+        case 'cash-book':
+          return (
+            <CashBookSettings repository={props.accountingRepository} generation={props.sessionGeneration} tenantId={props.tenantId} />
           );
         case 'wbs-connect':
           return (
