@@ -145,7 +145,7 @@ export const tests = [
 
         // Reversed, the invoice is found again with "Storniert" when asked for.
         assert.equal(await worklistRow(page, 'RV-1').count(), 0);
-        await page.getByLabel('Stornierte Lieferantenrechnungen anzeigen').check();
+        await page.getByLabel('Stornierte Belege anzeigen').check();
         await worklistRow(page, 'RV-1').getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
         await noAlert(page, 'the reversed invoice');
         await shots(page, artifacts, '09-reversed-in-worklist');

@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import '../expenses/expenses.css';
-import { MarkIcon, WorklistActionRail, formatMoney, useNoticeFocus } from '../kit';
+import { MarkIcon, WorklistActionRail, formatCount, formatMoney, useNoticeFocus } from '../kit';
 import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
@@ -39,6 +39,7 @@ import type {
   ExpenseRow,
   OpenItem,
   PrivateExpenseItem,
+  ReversedDocumentItem,
   RowAction,
   SupplierCreditItem,
 } from '../expenses';
@@ -110,6 +111,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     return handler ? (...args: unknown[]) => handler(...args) : () => Promise.reject(new Error('Diese Funktion ist in dieser Version noch nicht verfügbar.'));
   };
 
+  const [showReversed, setShowReversed] = useState(false);
+  const reversedDocuments = useReversedDocuments(showReversed, actions.getReversedDocuments, props.worklist);
   const lists: ExpenseLists = useMemo(
     () => ({
       creditorDrafts: listFrom<CreditorDraftItem>(props.creditorDrafts),
@@ -117,8 +120,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       directExpenses: listFrom<DirectExpenseItem>(props.directExpenses),
       privateExpenses: listFrom<PrivateExpenseItem>(props.privateExpenses),
       supplierCredits: listFrom<SupplierCreditItem>(props.supplierCredits),
+      reversedDocuments,
     }),
-    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits],
+    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments],
   );
   const invoiceDrafts = useMemo(() => listFrom<SupplierInvoiceDraftRow>(props.supplierInvoiceDrafts), [props.supplierInvoiceDrafts]);
   const reversible = useMemo(
@@ -143,7 +147,6 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const [pageError, setPageError] = useState('');
   const [status, setStatus] = useState('');
   const [selected, setSelected] = useState<string[]>([]);
-  const [showReversed, setShowReversed] = useState(false);
   const [roles, setRoles] = useState<AccountRoles[] | null>(null);
   const alert = useNoticeFocus<HTMLDivElement>(pageError);
 
@@ -373,11 +376,11 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     <div className="expense-worklist-extra">
       <label className="expense-reversed-switch">
         <input type="checkbox" checked={showReversed} onChange={(e) => toggleReversed(e.target.checked)} />
-        <span>Stornierte Lieferantenrechnungen anzeigen</span>
+        <span>Stornierte Belege anzeigen</span>
       </label>
       {batch && selected.length > 0 ? (
         <div className="expense-batch-bar" role="group" aria-label="Sammelzahlung">
-          <span>{selected.length === 1 ? '1 Rechnung ausgewählt' : `${selected.length} Rechnungen ausgewählt`}</span>
+          <span>{formatCount(selected.length, 'Rechnung ausgewählt', 'Rechnungen ausgewählt')}</span>
           <button type="button" data-tone="primary" onClick={() => open({ type: 'batch-payment', selectedIds: selected })}>
             Sammelzahlung erfassen
           </button>
@@ -692,6 +695,40 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
         );
     }
   }
+}
+
+const NO_REVERSED: ReversedDocumentItem[] = [];
+
+/**
+ * The year's reversed documents while the user asks for them, read again
+ * with every reload of the page's lists (a new open-item answer); a failed
+ * read shows none (the live lists stay as they are).
+ */
+function useReversedDocuments(
+  shown: boolean,
+  read: ((...args: unknown[]) => Promise<unknown>) | undefined,
+  reloaded: unknown,
+): ReversedDocumentItem[] {
+  const [documents, setDocuments] = useState<ReversedDocumentItem[]>(NO_REVERSED);
+  // The frame may hand a new function with every render; the list is read again only on a reload.
+  const reader = useRef(read);
+  reader.current = read;
+  useEffect(() => {
+    const current = reader.current;
+    if (!shown || !current) {
+      setDocuments(NO_REVERSED);
+      return undefined;
+    }
+    let live = true;
+    current().then(
+      (answer) => live && setDocuments(listFrom<ReversedDocumentItem>(answer)),
+      () => live && setDocuments(NO_REVERSED),
+    );
+    return () => {
+      live = false;
+    };
+  }, [shown, reloaded]);
+  return documents;
 }
 
 /** A view of the page that could not be loaded: its error and the way to load it again. */

@@ -166,8 +166,40 @@ describe('ExpensesScreen', () => {
     expect((within(batch).getByLabelText('Lieferant') as HTMLSelectElement).value).toBe('s2');
     fireEvent.click(within(batch).getByRole('button', { name: 'Abbrechen' }));
 
-    fireEvent.click(screen.getByLabelText('Stornierte Lieferantenrechnungen anzeigen'));
+    fireEvent.click(screen.getByLabelText('Stornierte Belege anzeigen'));
     expect(p.onOpenItemFilterChange).toHaveBeenLastCalledWith({ query: '', statuses: ['open', 'partial', 'settled', 'reversed'] });
+  });
+
+  it('finds reversed private expenses and credits with "Storniert" when asked for, reads them again after a change, and opens a row by keyboard', async () => {
+    const actions = actionsWith(ALL);
+    const reversed = [
+      { documentId: 'p-rev', documentType: 'private_expense', reference: 'Taxi doppelt', description: null, documentDate: '2025-05-04', totalMinor: 4_000, supplierDisplayName: null, supplierCreditId: null, reversalReason: 'doppelt', archivedAt: null },
+      { documentId: 'cr-rev', documentType: 'supplier_credit', reference: 'GS-9', description: null, documentDate: '2025-06-03', totalMinor: 900, supplierDisplayName: 'Alpha AG', supplierCreditId: 'sc-9', reversalReason: 'falsch', archivedAt: null },
+    ];
+    actions.getReversedDocuments = vi.fn().mockResolvedValue(reversed);
+    actions.getDocumentDetail = vi.fn().mockReturnValue(new Promise(() => undefined));
+    const p = props({ actions });
+    const { rerender } = render(<ExpensesScreen {...p} />);
+    expect(screen.getByText('4 Ausgaben')).toBeTruthy();
+    expect(actions.getReversedDocuments).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByLabelText('Stornierte Belege anzeigen'));
+    await screen.findByText('Taxi doppelt');
+    expect(within(row('GS-9')).getByText('Storniert')).toBeTruthy();
+    expect(within(row('Taxi doppelt')).getAllByRole('button').map((b) => b.textContent)).toEqual(['Öffnen']);
+    expect(screen.getByText('6 Ausgaben')).toBeTruthy();
+    // The lists reloaded after a change: the reversed documents are read again.
+    rerender(<ExpensesScreen {...p} worklist={{ items: [openItem], summary: {} }} />);
+    await waitFor(() => expect(actions.getReversedDocuments).toHaveBeenCalledTimes(2));
+    // Enter on a row opens it; a reversed document in its details.
+    const taxi = row('Taxi doppelt');
+    taxi.focus();
+    fireEvent.keyDown(taxi, { key: 'Enter' });
+    const details = screen.getByRole('dialog', { name: 'Ausgabe – Details' });
+    expect(actions.getDocumentDetail).toHaveBeenCalledWith('p-rev');
+    fireEvent.click(within(details).getAllByRole('button', { name: 'Schliessen' }).at(-1)!);
+    // Hidden again, they leave the worklist.
+    fireEvent.click(screen.getByLabelText('Stornierte Belege anzeigen'));
+    await waitFor(() => expect(screen.queryByText('Taxi doppelt')).toBeNull());
   });
 
   it('explains a role refusal of a private expense with the clearing account and leads to the chart settings', async () => {

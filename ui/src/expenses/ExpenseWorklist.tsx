@@ -1,6 +1,7 @@
 import { useMemo, useState } from 'react';
 import type { ReactNode } from 'react';
-import { ActionMenu, DenseTable, StatusBadge, WorklistTableToolbar, formatMoney, formatShortDate } from '../kit';
+import { ActionMenu, StatusBadge, WindowedTable, WorklistTableToolbar, formatCount, formatMoney, formatShortDate } from '../kit';
+import type { WindowedColumn } from '../kit';
 import {
   NO_FILTER,
   SORT_OPTIONS,
@@ -50,6 +51,26 @@ export const MENU_LABELS: Record<MenuAction, string> = {
   credit: 'Gutschrift verrechnen',
   'batch-reimburse': 'Sammelrückerstattung',
 };
+
+// At the window's least width the table is wider than its frame: kind,
+// supplier, reference, date and amount stay in view beside the pinned
+// actions, the status is reached by scrolling the frame sideways. The action
+// column is as wide as its widest row needs: the batch choice and the menu,
+// "Öffnen" and the longest second action.
+const COLUMNS: WindowedColumn[] = [
+  { label: 'Art', width: '128px' },
+  { label: 'Lieferant' },
+  { label: 'Referenz' },
+  { label: 'Datum', width: '84px' },
+  { label: 'Betrag', width: '132px', align: 'right' },
+  { label: 'Status', width: '112px' },
+  { label: 'Aktion', width: '300px', pinned: true },
+];
+const MIN_WIDTH = '1080px';
+// One line of buttons of the compact height, or an amount above its invoice amount.
+const ROW_HEIGHT = 48;
+/** At most this much of a long reference names a row for assistive technology. */
+const LABEL_CHARACTERS = 120;
 
 /** The panel "Ausgaben": every creditor document of the page in one filtered, sorted table. */
 export function ExpenseWorklist({
@@ -120,7 +141,6 @@ export function ExpenseWorklist({
           disabled={blocked !== null}
           onChange={(e) => batch.onToggle(row, e.target.checked)}
         />
-        <span aria-hidden="true">Sammelzahlung</span>
       </label>
     );
   }
@@ -137,22 +157,36 @@ export function ExpenseWorklist({
     );
   }
 
-  const tableRows = shown.map((row) => ({
-    key: row.key,
-    cells: [
+  const renderCells = (row: ExpenseRow) => {
+    const tools = [batchChoice(row), menuFor(row)].filter(Boolean);
+    return [
       row.kind,
-      row.supplier,
-      row.reference,
+      // A long text is cut in its row; its whole text is the cell's title and in the details.
+      <span className="ui-table-line" title={row.supplier}>
+        {row.supplier}
+      </span>,
+      <span className="ui-table-line" title={row.reference}>
+        {row.reference}
+      </span>,
       formatShortDate(row.date),
-      <span className="amount-value">{formatMoney(row.amountMinor)}</span>,
-      <StatusBadge label={row.status} tone={statusTone(row.status)} />,
-      <div className="expense-row-actions">
-        {batchChoice(row) || menuFor(row) ? (
-          <div className="expense-row-tools">
-            {batchChoice(row)}
-            {menuFor(row)}
-          </div>
+      <span className="expense-amount">
+        <span className="amount-value">{formatMoney(row.amountMinor)}</span>
+        {row.invoiceMinor !== null ? (
+          <small className="ui-table-line" title="Rechnungsbetrag">
+            von {formatMoney(row.invoiceMinor)}
+          </small>
         ) : null}
+      </span>,
+      <span className="expense-status">
+        <StatusBadge label={row.status} tone={statusTone(row.status)} />
+        {row.archived ? (
+          <small className="expense-archived" title="Archivierter Beleg">
+            Archiviert
+          </small>
+        ) : null}
+      </span>,
+      <div className="expense-row-actions">
+        {tools.length > 0 ? <span className="expense-row-tools">{tools}</span> : null}
         {rowActions(row, method).map((action) => {
           const busy = action === 'finalize' && finalizingId === row.documentId;
           return (
@@ -168,8 +202,8 @@ export function ExpenseWorklist({
           );
         })}
       </div>,
-    ],
-  }));
+    ];
+  };
 
   return (
     <section className="desktop-panel expense-worklist" aria-labelledby="expense-worklist-heading">
@@ -198,10 +232,22 @@ export function ExpenseWorklist({
         allFiltersPanel={allFilters}
       />
       {toolbarExtra}
-      <DenseTable
-        columns={['Art', 'Lieferant', 'Referenz', 'Datum', 'Betrag', 'Status', 'Aktion']}
-        rows={tableRows}
+      <p className="expense-worklist-count">{formatCount(shown.length, 'Ausgabe', 'Ausgaben')}</p>
+      <WindowedTable
+        label="Ausgaben"
+        className="expense-worklist-table"
+        columns={COLUMNS}
+        items={shown}
+        itemKey={(row) => row.key}
+        rowHeight={ROW_HEIGHT}
+        minWidth={MIN_WIDTH}
+        scrollResetKey={`${filter.search}\u0000${sort}`}
         emptyMessage="Keine Ausgaben für diese Auswahl vorhanden."
+        rowLabel={(row) => `${row.kind} ${row.reference.slice(0, LABEL_CHARACTERS)} ${row.status}`}
+        onOpen={(row) => {
+          if (row.documentId) onAction(row, 'open');
+        }}
+        renderCells={renderCells}
       />
     </section>
   );
