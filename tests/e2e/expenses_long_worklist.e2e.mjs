@@ -132,6 +132,11 @@ export const tests = [
           assert.ok(rowBox && rowBox.height <= 50, `the long row is ${JSON.stringify(rowBox)}`);
           const amount = longRow.locator('.amount-value');
           assert.match(await amount.innerText(), /CHF/);
+          // Beside the pinned actions once the table's own frame is scrolled sideways, never under them.
+          await table.evaluate((element) => {
+            const frame = element.closest('.ui-windowed-table');
+            frame.scrollLeft = frame.scrollWidth;
+          });
           await assertReachable(amount, 'the amount of the long row');
           // The whole text is the cell's title.
           assert.equal((await longRow.locator('td:nth-child(3) [title]').getAttribute('title')).length, 10_000);

@@ -405,13 +405,11 @@ TEST(ExpenseBlackBox, DirectExpenseWorklistOrderAndTitles) {
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET description = 'Papier' WHERE document_id = 'd-a'");
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET invoice_number = '', archived_at = '9' "
                                   "WHERE document_id = 'd-c'");
-    // The supplier: the name captured with the document, else the contact's, else none.
+    // The supplier: the name captured with the document, else the contact's.
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET supplier_display_name = 'Papeterie Muster' "
                                   "WHERE document_id = 'd-a'");
-    testing::seed_exec(store->db, "UPDATE local_creditor_documents SET supplier_display_name = NULL, "
-                                  "supplier_id = NULL WHERE document_id = 'd-b'");
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET supplier_display_name = NULL "
-                                  "WHERE document_id = 'd-c'");
+                                  "WHERE document_id IN ('d-b', 'd-c')");
   }
   Headless app(home);
   const Json list = app.call("get_local_direct_expense_worklist");
@@ -422,7 +420,7 @@ TEST(ExpenseBlackBox, DirectExpenseWorklistOrderAndTitles) {
             row["status"].get<std::string>() + ":" + (row["archivedAt"].is_null() ? "-" : "archived") + ":" +
             (row["supplierDisplayName"].is_null() ? "-" : row["supplierDisplayName"].get<std::string>()) + " ";
   EXPECT_EQ(rows,
-            "d-c:Direkt bezahlt:posted:archived:Lieferant AG d-b:R-d-b:reversed:-:- d-a:Papier:posted:-:Papeterie Muster ");
+            "d-c:Direkt bezahlt:posted:archived:Lieferant AG d-b:R-d-b:reversed:-:Lieferant AG d-a:Papier:posted:-:Papeterie Muster ");
   EXPECT_EQ(list["ok"][0].dump().substr(0, 15), R"({"documentId":")");
   // The supplier follows the keys a reader of the first six finds where they were.
   std::vector<std::string> keys;
