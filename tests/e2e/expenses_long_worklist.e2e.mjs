@@ -170,7 +170,10 @@ export const tests = [
           await shot(page, artifacts, '08-reversed-1280');
           await search.fill('');
           await scrollTable(table, 'end');
-          await assertReachable(lastRow.getByRole('button', { name: 'Zahlung erfassen' }), 'the last row\'s action at 1280 × 800');
+          // The two reversed rows are newer: the invoice is still the last row.
+          const last = table.locator(`tbody tr[data-row-index="${ROWS + 1}"]`);
+          assert.match(await last.innerText(), /R-ALT/);
+          await assertReachable(last.getByRole('button', { name: 'Zahlung erfassen' }), 'the last row\'s action at 1280 × 800');
           await shot(page, artifacts, '09-last-row-1280');
           assert.deepEqual(await page.getByRole('alert').allInnerTexts(), []);
         },

@@ -52,21 +52,28 @@ export const MENU_LABELS: Record<MenuAction, string> = {
   'batch-reimburse': 'Sammelrückerstattung',
 };
 
-// At the window's least width the table is wider than its frame: kind,
-// supplier, reference, date and amount stay in view beside the pinned
-// actions, the status is reached by scrolling the frame sideways. The action
-// column is as wide as its widest row needs: the batch choice and the menu,
-// "Öffnen" and the longest second action.
-const COLUMNS: WindowedColumn[] = [
-  { label: 'Art', width: '128px' },
+// The action column is pinned at the right edge of the table's frame and as
+// wide as the widest actions among the listed rows need (the batch choice,
+// the menu and the buttons of one line); the other columns share what is
+// left down to their least widths, below which the table scrolls sideways in
+// its frame. At 1280 × 800 a list with every kind of row fits its frame.
+const INFO_COLUMNS: WindowedColumn[] = [
+  { label: 'Art', width: '112px' },
   { label: 'Lieferant' },
   { label: 'Referenz' },
-  { label: 'Datum', width: '84px' },
-  { label: 'Betrag', width: '132px', align: 'right' },
-  { label: 'Status', width: '112px' },
-  { label: 'Aktion', width: '300px', pinned: true },
+  { label: 'Datum', width: '80px' },
+  { label: 'Betrag', width: '122px', align: 'right' },
+  { label: 'Status', width: '104px' },
 ];
-const MIN_WIDTH = '1080px';
+/** The least width of the columns beside the actions. */
+const INFO_MIN_WIDTH = 640;
+// Button widths at the compact font: its label, its padding and border.
+const buttonWidth = (label: string) => Math.ceil(label.length * 6.8) + 22;
+const MENU_WIDTH = 40;
+const CHOICE_WIDTH = 16;
+const GAP = 6;
+const CELL_PADDING = 21;
+const LEAST_ACTION_WIDTH = 96;
 // One line of buttons of the compact height, or an amount above its invoice amount.
 const ROW_HEIGHT = 48;
 /** At most this much of a long reference names a row for assistive technology. */
@@ -90,6 +97,24 @@ export function ExpenseWorklist({
   const kinds = optionsOf(rows, 'kind');
   const statuses = optionsOf(rows, 'status');
   const suppliers = optionsOf(rows, 'supplier');
+  const batchShown = Boolean(batch) && method !== 'cash_book';
+  const actionWidth = useMemo(() => {
+    let widest = LEAST_ACTION_WIDTH;
+    for (const row of shown) {
+      const parts = rowActions(row, method).map((action) => buttonWidth(ACTION_LABELS[action]));
+      if (onMenuAction && rowMenuActions(row, method).some((action) => menuActions?.includes(action))) parts.push(MENU_WIDTH);
+      if (batchShown && batch?.blockedReason(row) !== undefined) parts.push(CHOICE_WIDTH);
+      const width = CELL_PADDING + parts.reduce((sum, part) => sum + part, 0) + GAP * Math.max(0, parts.length - 1);
+      if (width > widest) widest = width;
+    }
+    return widest;
+    // The batch's reason depends on the choice, not on whether a row may join it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [shown, method, onMenuAction, menuActions, batchShown]);
+  const columns = useMemo<WindowedColumn[]>(
+    () => [...INFO_COLUMNS, { label: 'Aktion', width: `${actionWidth}px`, pinned: true }],
+    [actionWidth],
+  );
 
   const select = (value: string, all: string, options: string[], onChange: (value: string) => void, label: string) => (
     <select value={value} onChange={(e) => onChange(e.target.value)} aria-label={label}>
@@ -231,16 +256,18 @@ export function ExpenseWorklist({
         }
         allFiltersPanel={allFilters}
       />
-      {toolbarExtra}
-      <p className="expense-worklist-count">{formatCount(shown.length, 'Ausgabe', 'Ausgaben')}</p>
+      <div className="expense-worklist-bar">
+        <span className="expense-worklist-count">{formatCount(shown.length, 'Ausgabe', 'Ausgaben')}</span>
+        {toolbarExtra}
+      </div>
       <WindowedTable
         label="Ausgaben"
         className="expense-worklist-table"
-        columns={COLUMNS}
+        columns={columns}
         items={shown}
         itemKey={(row) => row.key}
         rowHeight={ROW_HEIGHT}
-        minWidth={MIN_WIDTH}
+        minWidth={`${INFO_MIN_WIDTH + actionWidth}px`}
         scrollResetKey={`${filter.search}\u0000${sort}`}
         emptyMessage="Keine Ausgaben für diese Auswahl vorhanden."
         rowLabel={(row) => `${row.kind} ${row.reference.slice(0, LABEL_CHARACTERS)} ${row.status}`}
