@@ -98,6 +98,9 @@ const RAIL: Record<RailTool, { label: string; icon: ReactNode; tone?: RailAction
   'batch-reimbursement': { label: 'Sammelrückerstattung', icon: '⇄' },
 };
 
+/** The window width up to which the tool rail starts as a column of icons. */
+const RAIL_COLLAPSED_UP_TO = 1366;
+
 /** The statuses of the open items the worklist asks for: with or without the reversed ones. */
 const OPEN_ITEM_STATUSES = ['open', 'partial', 'settled'];
 const WITH_REVERSED = [...OPEN_ITEM_STATUSES, 'reversed'];
@@ -452,7 +455,10 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             toolbarExtra={toolbarExtra}
           />
         </div>
-        {railActions.length > 0 ? <WorklistActionRail title="Werkzeuge" actions={railActions} /> : null}
+        {railActions.length > 0 ? (
+          // Collapsed up to the usual laptop width, so that the worklist's columns fit beside its actions.
+          <WorklistActionRail title="Werkzeuge" actions={railActions} collapsedUpTo={RAIL_COLLAPSED_UP_TO} />
+        ) : null}
         {renderDialog()}
         {paying ? (
           <SupplierPaymentDialog

@@ -58,17 +58,17 @@ export const MENU_LABELS: Record<MenuAction, string> = {
 // left down to their least widths, below which the table scrolls sideways in
 // its frame. At 1280 × 800 a list with every kind of row fits its frame.
 const INFO_COLUMNS: WindowedColumn[] = [
-  { label: 'Art', width: '112px' },
+  { label: 'Art', width: '104px' },
   { label: 'Lieferant' },
   { label: 'Referenz' },
-  { label: 'Datum', width: '80px' },
-  { label: 'Betrag', width: '122px', align: 'right' },
-  { label: 'Status', width: '104px' },
+  { label: 'Datum', width: '76px' },
+  { label: 'Betrag', width: '116px', align: 'right' },
+  { label: 'Status', width: '100px' },
 ];
 /** The least width of the columns beside the actions. */
-const INFO_MIN_WIDTH = 640;
+const INFO_MIN_WIDTH = 590;
 // Button widths at the compact font: its label, its padding and border.
-const buttonWidth = (label: string) => Math.ceil(label.length * 6.8) + 22;
+const buttonWidth = (label: string) => Math.ceil(label.length * 6.5) + 18;
 const MENU_WIDTH = 40;
 const CHOICE_WIDTH = 16;
 const GAP = 6;
