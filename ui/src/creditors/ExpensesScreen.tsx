@@ -175,6 +175,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 
   const open = (next: MainDialog | null) => {
     setPrivateNotice(null);
+    if (next) setPageError('');
     setDialog(next);
     setDialogKey((k) => k + 1);
   };
@@ -245,6 +246,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 
   const onRowAction = (row: ExpenseRow, action: RowAction) => {
     const source = row.source;
+    setPageError('');
     if (action === 'open' && row.documentId) openDocument(row.documentId);
     else if (action === 'finalize' && source.type === 'draft') void finalizeDraft(source.draft);
     else if (action === 'pay' && source.type === 'open-item') setPaying(source.item);
@@ -395,6 +397,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     </div>
   );
 
+  const dialogOpen = dialog !== null || paying !== null || reimbursing !== null;
+
   // The payment dialog's values, for its confirmation.
   const lastPayment = useRef<SupplierPaymentValues | null>(null);
 
@@ -402,7 +406,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     <RoleHintContext.Provider value={hintSource}>
       <div className="expenses-page">
         <div className="expenses-workspace">
-          {pageError ? (
+          {/* A dialog shows its own refusals; the page's would stand a second time behind its backdrop. */}
+          {pageError && !dialogOpen ? (
             <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
               {pageError}
             </div>

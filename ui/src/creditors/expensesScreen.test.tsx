@@ -202,6 +202,25 @@ describe('ExpensesScreen', () => {
     await waitFor(() => expect(screen.queryByText('Taxi doppelt')).toBeNull());
   });
 
+  it('shows a refusal once: a dialog\'s own, not the page\'s again behind its backdrop', async () => {
+    const actions = actionsWith(ALL);
+    actions.finalizeSupplierInvoice = vi.fn().mockRejectedValue('Die Rechnung ist unvollständig.');
+    actions.recordSupplierPayment = vi.fn().mockRejectedValue('Der Betrag übersteigt den offenen Betrag.');
+    render(<ExpensesScreen {...props({ actions })} />);
+    fireEvent.click(within(row('R-1')).getByRole('button', { name: 'Definitiv buchen' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Die Rechnung ist unvollständig.');
+    // Opening another action leaves the old refusal behind.
+    fireEvent.click(within(row('B-7')).getByRole('button', { name: 'Zahlung erfassen' }));
+    const dialog = screen.getByRole('dialog', { name: 'Zahlung erfassen' });
+    expect(screen.queryByRole('alert')).toBeNull();
+    fireEvent.change(within(dialog).getByLabelText('Zahlungsdatum'), { target: { value: '2025-05-01' } });
+    fireEvent.click(dialog.querySelector('.ui-account-picker-trigger')!);
+    fireEvent.click(within(dialog).getByRole('option', { name: '1020 – Bank' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Zahlung buchen' }));
+    await within(dialog).findByRole('alert');
+    expect(screen.getAllByRole('alert').map((a) => a.textContent)).toEqual(['Der Betrag übersteigt den offenen Betrag.']);
+  });
+
   it('explains a role refusal of a private expense with the clearing account and leads to the chart settings', async () => {
     const roles = [
       { id: 'a2210', number: '2210', name: 'Übrige Verbindlichkeiten', assignedRoleKeys: [], defaultKeys: [] },
