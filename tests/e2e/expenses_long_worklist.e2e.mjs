@@ -47,13 +47,41 @@ async function assertReachable(locator, what) {
   assert.deepEqual(await reachable(locator), { inWindow: true, uncovered: true, pageSideways: false }, what);
 }
 
-/** Scrolls the table's own frame to `where` ('end' or 'top') and the page so that the frame is in view. */
+/**
+ * Scrolls the table's own frame to `where` ('end' or 'top') and the page so
+ * that the frame is in view, and waits until the windowed rows have settled
+ * there: the row at that end is rendered and stays the same element over two
+ * frames (a row read while the window is still moving may be replaced).
+ */
 async function scrollTable(table, where) {
-  await table.evaluate((element, to) => {
-    const frame = element.closest('.ui-windowed-table');
-    frame.scrollIntoView({ block: 'nearest' });
-    frame.scrollTop = to === 'end' ? frame.scrollHeight : 0;
-  }, where);
+  await table.evaluate(
+    (element, to) =>
+      new Promise((resolve, reject) => {
+        const frame = element.closest('.ui-windowed-table');
+        frame.scrollIntoView({ block: 'nearest' });
+        const started = performance.now();
+        let previous = null;
+        const step = () => {
+          frame.scrollTop = to === 'end' ? frame.scrollHeight : 0;
+          const rows = element.querySelectorAll('tbody tr[data-row-index]');
+          const row = (to === 'end' ? rows[rows.length - 1] : rows[0]) ?? null;
+          const wanted = to === 'end' ? element.getAttribute('aria-rowcount') : '2';
+          const there = row !== null && row.getAttribute('aria-rowindex') === wanted;
+          if (there && row === previous && row.isConnected) {
+            resolve();
+            return;
+          }
+          previous = there ? row : null;
+          if (performance.now() - started > 20_000) {
+            reject(new Error(`the table did not settle at its ${to}`));
+            return;
+          }
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }),
+    where,
+  );
 }
 
 export const tests = [
