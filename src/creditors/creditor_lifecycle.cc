@@ -460,6 +460,25 @@ Outcome<std::vector<CreditorReversalTarget>> list_creditor_reversal_targets(sql:
   return targets;
 }
 
+Outcome<std::vector<ReversedCreditorDocument>> list_reversed_creditor_documents(sql::Connection& db,
+                                                                                const AccessContext& access,
+                                                                                std::string_view fiscal_year_id) {
+  if (auto ok = check_accounting_permission(access, kPermissionRead); !ok) return std::unexpected(ok.error());
+  auto st = db.prepare(
+      "SELECT d.document_id, d.document_type, d.invoice_number, d.description, d.invoice_date, d.total_minor, "
+      "COALESCE(credit.supplier_display_name, d.supplier_display_name, (SELECT c.display_name FROM local_contacts c "
+      "WHERE c.tenant_id = d.tenant_id AND c.contact_id = d.supplier_id)), credit.supplier_credit_id, "
+      "d.reversal_reason, d.archived_at FROM local_creditor_documents d "
+      "LEFT JOIN local_supplier_credits credit ON credit.tenant_id = d.tenant_id AND credit.document_id = d.document_id "
+      "WHERE d.tenant_id = ?1 AND d.fiscal_year_id = ?2 AND d.document_status = 'reversed' "
+      "ORDER BY d.invoice_date DESC, d.document_id DESC");
+  if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
+  st->bind_all(access.tenant_id, fiscal_year_id);
+  auto rows = sql::read_rows<ReversedCreditorDocument>(*st);
+  if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
+  return std::move(*rows);
+}
+
 Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db, const AccessContext& access,
                                                              std::string_view document_id) {
   auto document = require_creditor_document_access(db, access, document_id);

@@ -327,6 +327,7 @@ const STEPS = [
   ['get_local_creditor_document_detail', (c) => ({ request: { documentId: c.directExpense } })],
   ['get_local_creditor_reversal_targets', {}],
   ['reverse_local_creditor_document', (c) => ({ request: { documentId: c.directExpense, reason: 'Vertragstest' } })],
+  ['get_local_reversed_creditor_documents', {}],
   ['archive_local_creditor_document', (c) => ({ request: { documentId: c.directExpense } })],
   ['create_local_creditor_contact', { request: { request: { displayName: 'Vertrag Unbenutzt GmbH', roles: ['supplier'] } } }, (a, c) => {
     c.unused = a.contactId;

@@ -624,6 +624,21 @@ export type DirectExpenseWorklistRecord = {
   totalMinor: number;
   status: 'posted' | 'reversed' | string;
   archivedAt: string | null;
+  supplierDisplayName: string | null;
+};
+
+/** A reversed creditor document of the active year (every type). */
+export type ReversedCreditorDocumentRecord = {
+  documentId: string;
+  documentType: 'supplier_invoice' | 'direct_expense' | 'private_expense' | 'supplier_credit' | string;
+  reference: string;
+  description: string | null;
+  documentDate: string;
+  totalMinor: number;
+  supplierDisplayName: string | null;
+  supplierCreditId: string | null;
+  reversalReason: string | null;
+  archivedAt: string | null;
 };
 
 export type CreditorReversalTargetRecord = {
@@ -893,6 +908,7 @@ export interface CommandContract {
   finalize_local_supplier_credit: { args: { request: { supplierCreditId: unknown; allocations: AllocationInput[] | unknown } }; result: CreditorFinalizeRecord };
   get_local_creditor_document_detail: { args: { request: { documentId: string } }; result: CreditorDocumentDetailRecord };
   get_local_creditor_reversal_targets: { args: NoArgs; result: CreditorReversalTargetRecord[] };
+  get_local_reversed_creditor_documents: { args: NoArgs; result: ReversedCreditorDocumentRecord[] };
   get_local_direct_expense_worklist: { args: NoArgs; result: DirectExpenseWorklistRecord[] };
   get_local_private_expense_worklist: { args: NoArgs; result: PrivateExpenseWorklistRecord[] };
   get_local_supplier_credits: { args: NoArgs; result: SupplierCreditListRecord[] };
@@ -1102,9 +1118,10 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "settlements"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
+  get_local_reversed_creditor_documents: list<ReversedCreditorDocumentRecord>()(["documentId", "documentType", "reference", "description", "documentDate", "totalMinor", "supplierDisplayName", "supplierCreditId", "reversalReason", "archivedAt"]),
   get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
   get_local_dashboard_preferences: null,
-  get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt"]),
+  get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt", "supplierDisplayName"]),
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),

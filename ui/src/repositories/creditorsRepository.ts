@@ -40,6 +40,7 @@ export function createCreditorsRepository(invoke: Invoke) {
     getCreditorDrafts: () => call('get_local_creditor_drafts'),
     getSupplierInvoiceDrafts: () => call('get_local_supplier_invoice_drafts'),
     getReversalTargets: () => call('get_local_creditor_reversal_targets'),
+    getReversedDocuments: () => call('get_local_reversed_creditor_documents'),
     // The chart's accounts with their roles and the active year's default keys,
     // for the screens' reasons of a role refusal.
     getAccountRoles: () => call('get_local_account_configuration'),
