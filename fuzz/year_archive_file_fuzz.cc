@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,15 +25,20 @@ namespace {
 }
 
 // A private temporary folder for the run: the archive file and the
-// verification's check copies.
+// verification's check copies; removed when the run ends normally.
 const std::filesystem::path& scratch() {
-  static const std::filesystem::path dir = [] {
+  // Never destroyed: the exit handler still needs it after static destructors ran.
+  static const std::filesystem::path* dir = [] {
     std::string templ = (std::filesystem::temp_directory_path() / "vantorine-archive-fuzz-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) fail("no scratch folder");
     ::setenv("TMPDIR", templ.c_str(), 1);
-    return std::filesystem::path(templ);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch(), ec);
+    });
+    return new std::filesystem::path(templ);
   }();
-  return dir;
+  return *dir;
 }
 
 }  // namespace
