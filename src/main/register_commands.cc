@@ -20,6 +20,7 @@
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_commands.h"
 #include "wbs/wbs_source_display.h"
+#include "year_end_workpaper/workpaper_commands.h"
 
 namespace vt {
 
@@ -49,6 +50,7 @@ void register_commands(CommandRegistry& registry) {
   register_payment_commands(registry);
   register_wbs_commands(registry);
   backup::register_portable_restore_commands(registry);
+  register_year_end_workpaper_commands(registry);
 }
 
 }  // namespace vt

@@ -231,6 +231,74 @@ export type FiscalYearChartOptionRecord = {
   label: string;
 };
 
+export type WorkpaperCalculationInputRecord = {
+  method: string;
+  bookValueMinor: number | null;
+  residualMinor: number | null;
+  baseMinor: number | null;
+  fixedMinor: number | null;
+  rateBasisPoints: number | null;
+  usefulMonths: number | null;
+  periodMonths: number | null;
+  remainingMonths: number | null;
+  targetMinor: number | null;
+};
+
+export type WorkItemInputRecord = {
+  id: string;
+  description: string;
+  kind: 'scheduled' | 'impairment' | string;
+  reference: string;
+  note: string;
+  calculation: WorkpaperCalculationInputRecord;
+  confirmedMinor: number | null;
+  acceptedKey: string | null;
+  overrideReason: string;
+  decision: 'open' | 'ready' | 'no_booking' | string;
+  debitAccountId: string;
+  creditAccountId: string;
+  bookedOn: string;
+};
+
+export type WorkpaperInputRecord = {
+  step: 'workpaper' | 'review' | string;
+  closingAccountId: string | null;
+  reviewed: boolean;
+  items: WorkItemInputRecord[];
+};
+
+export type WorkpaperNoteRecord = { text: string; author: string; createdAt: string };
+
+export type WorkpaperCalculationRecord = {
+  amountMinor: number;
+  limitMinor: number;
+  formula: string;
+  key: string;
+  capped: boolean;
+};
+
+export type WorkpaperItemStateRecord = {
+  itemId: string;
+  calculation: WorkpaperCalculationRecord | null;
+  calculationError: string | null;
+  journalEntryId: string | null;
+  status: 'open' | 'ready' | 'draft' | 'posted' | 'reversed' | 'no_booking' | string;
+  notes: WorkpaperNoteRecord[];
+};
+
+export type YearEndWorkpaperViewRecord = {
+  fiscalYearId: string;
+  endsOn: string;
+  revision: number;
+  input: WorkpaperInputRecord;
+  items: WorkpaperItemStateRecord[];
+  accounts: LocalAccount[];
+  complete: boolean;
+  readOnly: boolean;
+  canBook: boolean;
+  updatedAt: string;
+};
+
 export type FiscalYearManagementRecord = {
   fiscalYearId: string;
   startsOn: string;
@@ -621,6 +689,10 @@ export interface CommandContract {
   save_local_creditor_draft: { args: { request: SupplierInvoiceRequest }; result: CreditorDocumentRecord };
   update_local_supplier_contact: { args: { request: { contactId: string; displayName: string } }; result: SupplierManagementRecord };
   update_local_supplier_invoice_draft: { args: { request: SupplierInvoiceRequest & { documentId: string } }; result: CreditorDocumentRecord };
+  // The year-end workpaper.
+  apply_local_year_end_workpaper_action: { args: { request: { fiscalYearId: string; expectedRevision: number; itemId: string; action: string; note: string | null } }; result: YearEndWorkpaperViewRecord };
+  get_local_year_end_workpaper: { args: { request: { fiscalYearId: string } }; result: YearEndWorkpaperViewRecord };
+  save_local_year_end_workpaper: { args: { request: { fiscalYearId: string; expectedRevision: number; input: WorkpaperInputRecord } }; result: YearEndWorkpaperViewRecord };
   // Payments, supplier credits, expenses and a creditor document's life.
   archive_local_creditor_document: { args: { request: { documentId: string } }; result: CreditorDocumentRecord };
   book_local_direct_expense_direct: { args: { request: { input: Form; attachments: Upload[] } }; result: CreditorFinalizeRecord };
@@ -648,7 +720,6 @@ export interface CommandContract {
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
-  apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
   book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
   create_local_cash_book_expense_draft: { args: Form | NoArgs; result: unknown };
@@ -676,7 +747,6 @@ export interface CommandContract {
   get_local_year_end_close_preview: { args: Form | NoArgs; result: unknown };
   get_local_year_end_preflight: { args: Form | NoArgs; result: unknown };
   get_local_year_end_reopen_eligibility: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
   mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
@@ -690,7 +760,6 @@ export interface CommandContract {
   save_local_wbs_connection: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
-  save_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
   set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
   set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
   start_local_year_end_close: { args: Form | NoArgs; result: unknown };
@@ -781,6 +850,7 @@ type ShapeOf<R> = [R] extends [null]
 
 const KEYS_StartupMigrationSafetyNotice = ['backupCount', 'directoryLabel'] as const;
 const KEYS_ChartProvenanceRecord = ['selection', 'label', 'customAccounts'] as const;
+const KEYS_YearEndWorkpaperView = ["fiscalYearId", "endsOn", "revision", "input", "items", "accounts", "complete", "readOnly", "canBook", "updatedAt"] as const;
 const KEYS_DesktopLoginCallbackRecord = ['code', 'codeVerifier', 'redirectUri', 'tokenEndpoint', 'error'] as const;
 
 /** Each command's result keys; null for a command the back end does not serve yet. */
@@ -788,7 +858,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   activate_configured_local_fiscal_year: value(),
   adopt_local_chart_template: value(),
   append_local_final_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
-  apply_local_year_end_workpaper_action: null,
+  apply_local_year_end_workpaper_action: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   archive_local_creditor_document: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   archive_local_supplier_contact: record<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
   assign_account_role: record<RoleAssignmentRow>()(["assignment_id", "tenant_id", "fiscal_year_id", "chart_version_id", "account_id", "role_id", "role_key", "source", "created_by", "created_at", "updated_by", "updated_at"]),
@@ -879,7 +949,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_year_end_close_preview: null,
   get_local_year_end_preflight: null,
   get_local_year_end_reopen_eligibility: null,
-  get_local_year_end_workpaper: null,
+  get_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   import_local_creditor_attachment: record<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   import_local_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   initialize_local_tenant_setup: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
@@ -918,7 +988,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   save_local_wbs_connection: null,
   save_local_wbs_payment_draft: null,
   save_local_wbs_revenue_draft: null,
-  save_local_year_end_workpaper: null,
+  save_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   select_local_workspace: value(),
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
   set_local_cash_book_opening_balance: null,

@@ -9,6 +9,7 @@ import { PortableBackupSettings, portableBackupSection } from '../portable_backu
 import { NOT_SERVED_TEXT } from '../errorText';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
+import { YearEndSection } from '../year_end/YearEndSection';
 
 // The settings page: categories, each with its sections. The sections of
 // other subsystems plug in by id; a section without a body keeps its place
@@ -136,6 +137,7 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               generation={props.sessionGeneration}
               tenantId={props.tenantId}
               yearEndRepository={props.yearEndRepository}
+              YearEndPanel={YearEndSection}
               onYearEndCompleted={props.onYearEndCompleted}
               onFiscalYearActivated={props.onFiscalYearsChanged}
               onNavigateToModule={navigate}

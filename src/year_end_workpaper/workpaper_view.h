@@ -1,0 +1,58 @@
+// Reading a year's workpaper and the view every workpaper command answers
+// with: each item's proposal and status, the accounts a draft may book on,
+// and whether the workpaper is complete, as the close requires. Also the two
+// permission guards and the fiscal-year lookup every workpaper operation
+// starts with. Nothing here writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "authorization/access.h"
+#include "database/fiscal_year_row.h"
+#include "shared/failure.h"
+#include "shared/sqlite.h"
+#include "year_end_workpaper/workpaper_records.h"
+
+namespace vt {
+
+inline constexpr const char* kWorkpaperPermissionText =
+    "Für diese Abschluss-Arbeitsliste fehlt die erforderliche Berechtigung.";
+inline constexpr const char* kWorkpaperBookPermissionText =
+    "Für den Buchungsentwurf ist die Berechtigung «Buchen» erforderlich.";
+inline constexpr const char* kWorkpaperYearNotFoundText = "Geschäftsjahr wurde für diesen Mandanten nicht gefunden.";
+inline constexpr const char* kWorkpaperYearLockedText = "Dieses Geschäftsjahr ist für Änderungen gesperrt.";
+inline constexpr const char* kStoredWorkpaperInvalidText = "Der gespeicherte Arbeitsstand ist ungültig.";
+inline constexpr const char* kLinkedEntryMissingText = "Die verknüpfte Buchung fehlt; bitte den Arbeitsstand prüfen.";
+inline constexpr const char* kWorkpaperRevisionChangedText =
+    "Der Arbeitsstand wurde inzwischen geändert. Bitte neu laden.";
+
+// A year's stored row as read: the empty workpaper at revision 0 when none.
+struct LoadedWorkpaper {
+  StoredWorkpaper stored;
+  std::int64_t revision = 0;
+  std::string updated_at;
+};
+
+// The literal permission texts "read" and "close" (neither implied by another).
+Outcome<void> check_workpaper_close_permission(const AccessContext& access);
+// The same, then the literal "book": what a booking draft needs.
+Outcome<void> check_workpaper_permission(const AccessContext& access);
+
+// The tenant's year with exactly this id (after the close permission); with
+// `require_open` it must be "open".
+Outcome<TenantFiscalYear> resolve_workpaper_fiscal_year(sql::Connection& db, const AccessContext& access,
+                                                        const std::string& fiscal_year_id, bool require_open);
+
+Outcome<LoadedWorkpaper> load_stored_workpaper(sql::Connection& db, const std::string& tenant_id,
+                                               const std::string& fiscal_year_id);
+
+// The status of a linked entry of the tenant, nothing when there is none.
+Outcome<std::optional<std::string>> linked_entry_status(sql::Connection& db, const std::string& tenant_id,
+                                                        const std::string& entry_id);
+
+Outcome<YearEndWorkpaperView> load_year_end_workpaper_view(sql::Connection& db, const AccessContext& access,
+                                                           const std::string& fiscal_year_id);
+
+}  // namespace vt

@@ -1,0 +1,3 @@
+export { YearEndSection, createYearEndSection, isPendingRun } from './YearEndSection';
+export { YearEndWorkpaperScreen } from './YearEndWorkpaperScreen';
+export type { YearEndClosePanelProps } from './closePanelSlot';
