@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "year_end_workpaper/workpaper_calculation.h"
 #include "year_end_workpaper/workpaper_commands.h"
 #include "year_end_workpaper/workpaper_records.h"
+#include "year_end_workpaper/workpaper_view.h"
 
 #include "bench_book.h"
 #include "bench_support.h"
@@ -43,6 +45,7 @@ constexpr int kLinked = 500;
 const int kRounds = std::getenv("WORKPAPER_BENCH_ROUNDS") ? std::atoi(std::getenv("WORKPAPER_BENCH_ROUNDS")) : 15;
 
 double median_ms(std::vector<double> samples) {
+  if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
 }
@@ -92,7 +95,8 @@ bool fill(vt::LocalStore& store, std::string& input_json, std::string& linked_id
       !rows::insert_fiscal_year(db, {"fy2025", "t1", "2025-01-01", "2025-12-31"}) ||
       !rows::activate_fiscal_year(db, "t1", "fy2025") ||
       !rows::insert_chart_version(db, {.chart_version_id = "cv1", .tenant_id = "t1", .source = "bench"}) ||
-      !rows::insert_chart_configuration(db, "t1", "fy2025", "cv1"))
+      !rows::insert_chart_configuration(db, "t1", "fy2025", "cv1") ||
+      !rows::insert_fiscal_year(db, {"fy2026", "t1", "2026-01-01", "2026-12-31"}))
     return false;
   for (const auto& [id, number, kind] : std::vector<std::array<const char*, 3>>{
            {"a1500", "1500", "asset"}, {"a1020", "1020", "asset"}, {"a2800", "2800", "equity"}, {"a6800", "6800", "expense"}})
@@ -208,18 +212,78 @@ void BM_WorkpaperAgainstBareSqlite(benchmark::State& state) {
     (void)tx->commit();
   };
 
+  // Only views, for a profiler: WORKPAPER_BENCH_PROFILE_VIEWS=<count>.
+  if (const char* n = std::getenv("WORKPAPER_BENCH_PROFILE_VIEWS")) {
+    for (int i = std::atoi(n); i > 0; --i) view();
+    state.SkipWithError("profiling views only");
+    return;
+  }
   // Warm the page cache and the statement caches.
   view();
   save();
   bare_read();
   bare_write();
+  // Where the view's time goes: reading the body, the whole view in the
+  // domain, and writing its answer.
+  vt::AccessContext access{"t1", "admin-1", {"read", "book", "close"}};
+  std::vector<double> parses, json_parses, domain_views, writes_of_view;
+  for (int r = 0; r < kRounds; ++r) {
+    parses.push_back(time_ms([&] { benchmark::DoNotOptimize(vt::parse_stored_workpaper(stored_body)); }));
+    json_parses.push_back(time_ms([&] { benchmark::DoNotOptimize(vt::json::parse(stored_body)); }));
+    auto store = app->store.lock();
+    std::optional<vt::YearEndWorkpaperView> built;
+    domain_views.push_back(time_ms([&] { built = *vt::load_year_end_workpaper_view((*store)->db, access, "fy2025"); }));
+    writes_of_view.push_back(time_ms([&] { benchmark::DoNotOptimize(vt::write_workpaper_view(*built)); }));
+  }
+  {
+    const auto stored = vt::parse_stored_workpaper(stored_body);
+    std::vector<double> calcs, statuses;
+    for (int r = 0; r < kRounds; ++r) {
+      calcs.push_back(time_ms([&] {
+        for (const auto& item : stored->input.items)
+          benchmark::DoNotOptimize(vt::calculate_workpaper_item(item.calculation, item.kind, 12));
+      }));
+      auto store = app->store.lock();
+      statuses.push_back(time_ms([&] {
+        benchmark::DoNotOptimize(vt::linked_entry_statuses((*store)->db, "t1", stored->links));
+      }));
+    }
+    std::vector<double> empties;
+    for (int r = 0; r < kRounds; ++r)
+      empties.push_back(time_ms([&] {
+        benchmark::DoNotOptimize(vt::bench::shell_text(registry, *app, "get_local_year_end_workpaper",
+                                                       R"({"request":{"fiscalYearId":"fy2026"}})"));
+      }));
+    state.counters["empty_view_ms"] = median_ms(empties);
+    std::fprintf(stderr, "empty view: %s\n",
+                 vt::bench::shell_text(registry, *app, "get_local_year_end_workpaper",
+                                       R"({"request":{"fiscalYearId":"fy2026"}})").substr(0, 200).c_str());
+    std::vector<double> dispatches, writes_of_answer;
+    for (int r = 0; r < kRounds; ++r) {
+      vt::CommandAnswer answer;
+      dispatches.push_back(time_ms([&] { answer = vt::bench::dispatch_call(registry, *app, "get_local_year_end_workpaper", view_args); }));
+      writes_of_answer.push_back(time_ms([&] { benchmark::DoNotOptimize(vt::write_json(*answer)); }));
+    }
+    state.counters["dispatch_ms"] = median_ms(dispatches);
+    state.counters["shell_write_ms"] = median_ms(writes_of_answer);
+    state.counters["calc_ms"] = median_ms(calcs);
+    state.counters["status_ms"] = median_ms(statuses);
+  }
+  state.counters["parse_body_ms"] = median_ms(parses);
+  state.counters["json_tree_ms"] = median_ms(json_parses);
+  state.counters["view_domain_ms"] = median_ms(domain_views);
+  state.counters["write_view_ms"] = median_ms(writes_of_view);
+
   std::vector<double> views, saves, reads, writes;
   for (auto _ : state) {
+    // Each pair in turn on the same warm cache: the bare read, then the view;
+    // the bare rewrite, then the save.
     for (int r = 0; r < kRounds; ++r) {
-      views.push_back(time_ms(view));
       reads.push_back(time_ms(bare_read));
-      saves.push_back(time_ms(save));
+      views.push_back(time_ms(view));
+      if (std::getenv("WORKPAPER_BENCH_VIEWS_ONLY")) continue;
       writes.push_back(time_ms(bare_write));
+      saves.push_back(time_ms(save));
     }
   }
   const double v = median_ms(views), s = median_ms(saves), br = median_ms(reads), bw = median_ms(writes);

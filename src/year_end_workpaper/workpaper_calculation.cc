@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "chart_catalog_data/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
@@ -51,19 +54,95 @@ Outcome<std::int64_t> divide_rounding_half_up(__int128 numerator, __int128 divis
   return static_cast<std::int64_t>(quotient);
 }
 
-std::string calculation_key(const CalculationInput& input, std::string_view kind, std::int64_t fiscal_year_months) {
-  std::string text = "[";
-  text += write_calculation_input(input);
+namespace {
+
+// The array whose SHA-256 is the key: [<input>,<kind>,<months>].
+std::string key_text(const CalculationInput& input, std::string_view kind, std::int64_t fiscal_year_months) {
+  std::string text;
+  text.reserve(288);
+  text.push_back('[');
+  (void)decode::TextEncoder<CalculationInput>::write(text, input);
   text.push_back(',');
   (void)json_text::append_string(text, kind);
   text.push_back(',');
   json_text::append_integer(text, fiscal_year_months);
   text.push_back(']');
-  return sha256_hex(text);
+  return text;
+}
+
+// Everything a proposal is computed from, as bytes: the method, the kind,
+// each number with its presence, the month count.
+std::string memo_key(const CalculationInput& input, std::string_view kind, std::int64_t fiscal_year_months) {
+  std::string key;
+  key.reserve(input.method.size() + kind.size() + 2 + 10 * 9);
+  key += input.method;
+  key.push_back('\0');
+  key += kind;
+  key.push_back('\0');
+  const auto number = [&](const std::optional<std::int64_t>& value) {
+    key.push_back(value ? '\1' : '\0');
+    const std::int64_t v = value.value_or(0);
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  };
+  for (const auto* value : {&input.book_value_minor, &input.residual_minor, &input.base_minor, &input.fixed_minor,
+                            &input.rate_basis_points, &input.useful_months, &input.period_months,
+                            &input.remaining_months, &input.target_minor})
+    number(*value);
+  number(fiscal_year_months);
+  return key;
+}
+
+// Proposals by everything they are computed from. The computation is pure,
+// so a proposal once computed stays the answer for the same inputs; every
+// read of a large workpaper computes the same proposals again. Bounded:
+// emptied when full.
+class ProposalMemo {
+ public:
+  std::optional<Outcome<WorkpaperCalculation>> find(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(text);
+    if (found == entries_.end()) return std::nullopt;
+    return found->second;
+  }
+  void keep(std::string text, const Outcome<WorkpaperCalculation>& result) {
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kCapacity) entries_.clear();
+    entries_.emplace(std::move(text), result);
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 4096;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Outcome<WorkpaperCalculation>> entries_;
+};
+
+ProposalMemo& proposal_memo() {
+  static ProposalMemo memo;
+  return memo;
+}
+
+Outcome<WorkpaperCalculation> compute(const CalculationInput& input, std::string_view kind,
+                                      std::int64_t fiscal_year_months, const std::string& text);
+
+}  // namespace
+
+std::string calculation_key(const CalculationInput& input, std::string_view kind, std::int64_t fiscal_year_months) {
+  return sha256_hex(key_text(input, kind, fiscal_year_months));
 }
 
 Outcome<WorkpaperCalculation> calculate_workpaper_item(const CalculationInput& input, std::string_view kind,
                                                        std::int64_t fiscal_year_months) {
+  std::string key = memo_key(input, kind, fiscal_year_months);
+  if (auto known = proposal_memo().find(key)) return std::move(*known);
+  auto result = compute(input, kind, fiscal_year_months, key_text(input, kind, fiscal_year_months));
+  proposal_memo().keep(std::move(key), result);
+  return result;
+}
+
+namespace {
+
+Outcome<WorkpaperCalculation> compute(const CalculationInput& input, std::string_view kind,
+                                      std::int64_t fiscal_year_months, const std::string& text) {
   if (kind != "scheduled" && kind != "impairment") return std::unexpected(Failure::refused(kKindMissing));
   auto book_value = require_non_negative_value(input.book_value_minor, "Aktueller Buchwert");
   if (!book_value) return std::unexpected(book_value.error());
@@ -125,12 +204,14 @@ Outcome<WorkpaperCalculation> calculate_workpaper_item(const CalculationInput& i
 
   WorkpaperCalculation out;
   out.formula = std::move(proposal->formula);
-  out.key = calculation_key(input, kind, fiscal_year_months);
+  out.key = sha256_hex(text);
   out.limit_minor = limit;
   out.amount_minor = proposal->amount < limit ? proposal->amount : limit;
   out.capped = proposal->amount > limit;
   return out;
 }
+
+}  // namespace
 
 Outcome<std::int64_t> fiscal_year_month_count(const TenantFiscalYear& year) {
   const auto start = parse_calendar_date(year.starts_on);

@@ -22,6 +22,8 @@ namespace vt {
 // carries exactly.
 inline constexpr std::int64_t kWorkpaperMaxValue = 9'007'199'254'740'991;
 
+// The same inputs always give the same result; results are kept by the
+// text of their key (bounded), as every read of a workpaper recomputes them.
 Outcome<WorkpaperCalculation> calculate_workpaper_item(const CalculationInput& input, std::string_view kind,
                                                        std::int64_t fiscal_year_months);
 

@@ -1,7 +1,7 @@
 #include "year_end_workpaper/workpaper_records.h"
 
 #include "shared/json_error.h"
-#include "shared/json_strict.h"
+#include "year_end_workpaper/stored_body_reader.h"
 
 namespace vt::decode {
 
@@ -27,6 +27,27 @@ bool TextEncoder<LocalAccount>::write(std::string& out, const LocalAccount& a) {
   return ok;
 }
 
+bool TextEncoder<CalculationInput>::write(std::string& out, const CalculationInput& c) {
+  const auto number = [&](std::string_view key, const std::optional<std::int64_t>& value) {
+    out += key;
+    if (value) json_text::append_integer(out, *value);
+    else out += "null";
+  };
+  out += "{\"method\":";
+  const bool ok = json_text::append_string(out, c.method);
+  number(",\"bookValueMinor\":", c.book_value_minor);
+  number(",\"residualMinor\":", c.residual_minor);
+  number(",\"baseMinor\":", c.base_minor);
+  number(",\"fixedMinor\":", c.fixed_minor);
+  number(",\"rateBasisPoints\":", c.rate_basis_points);
+  number(",\"usefulMonths\":", c.useful_months);
+  number(",\"periodMonths\":", c.period_months);
+  number(",\"remainingMonths\":", c.remaining_months);
+  number(",\"targetMinor\":", c.target_minor);
+  out.push_back('}');
+  return ok;
+}
+
 }  // namespace vt::decode
 
 namespace vt {
@@ -48,9 +69,11 @@ Outcome<std::string> compact(const T& value, std::size_t reserve = 0) {
 
 }  // namespace
 
-std::expected<StoredWorkpaper, std::string> parse_stored_workpaper(std::string_view body) {
-  // json::parse refuses anything but JSON white space after the value.
-  return decode::decode_text<StoredWorkpaper>(body);
+std::expected<StoredWorkpaper, std::string> parse_stored_workpaper(std::string_view body, std::string* canonical_input) {
+  auto read = read_stored_workpaper_body(body);
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (canonical_input) canonical_input->assign(read->canonical_input);
+  return std::move(read->stored);
 }
 
 Outcome<std::string> write_stored_workpaper(const StoredWorkpaper& stored) {
@@ -66,7 +89,36 @@ std::string write_calculation_input(const CalculationInput& input) {
 }
 
 Outcome<std::string> write_workpaper_view(const YearEndWorkpaperView& view) {
-  return compact(view, 1024 + 1024 * view.items.size() + 160 * view.accounts.size());
+  std::string out;
+  out.reserve(1024 + view.input_json.size() + (view.input_json.empty() ? 640 : 0) * view.input.items.size() +
+              384 * view.items.size() + 160 * view.accounts.size());
+  bool ok = true;
+  const auto text = [&](const char* key, const std::string& value) {
+    out += key;
+    ok = ok && json_text::append_string(out, value);
+  };
+  const auto flag = [&](const char* key, bool value) {
+    out += key;
+    out += value ? "true" : "false";
+  };
+  text("{\"fiscalYearId\":", view.fiscal_year_id);
+  text(",\"endsOn\":", view.ends_on);
+  out += ",\"revision\":";
+  json_text::append_integer(out, view.revision);
+  out += ",\"input\":";
+  if (!view.input_json.empty()) out += view.input_json;
+  else ok = ok && decode::TextEncoder<WorkpaperInput>::write(out, view.input);
+  out += ",\"items\":";
+  ok = ok && decode::TextEncoder<std::vector<WorkpaperItemState>>::write(out, view.items);
+  out += ",\"accounts\":";
+  ok = ok && decode::TextEncoder<std::vector<LocalAccount>>::write(out, view.accounts);
+  flag(",\"complete\":", view.complete);
+  flag(",\"readOnly\":", view.read_only);
+  flag(",\"canBook\":", view.can_book);
+  text(",\"updatedAt\":", view.updated_at);
+  out.push_back('}');
+  if (!ok) return std::unexpected(unwritable_text());
+  return out;
 }
 
 Outcome<std::string> write_workpaper_view_indented(const YearEndWorkpaperView& view) {

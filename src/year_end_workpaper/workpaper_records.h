@@ -115,6 +115,21 @@ struct CalculationInput {
   }
 };
 
+}  // namespace vt
+
+namespace vt::decode {
+
+// The calculation input is written for every key that is computed: one
+// writer with its keys as written text, the same bytes as the declaration's.
+template <>
+struct TextEncoder<CalculationInput> {
+  static bool write(std::string& out, const CalculationInput& c);
+};
+
+}  // namespace vt::decode
+
+namespace vt {
+
 // One depreciation or value-adjustment position. Texts are kept as given;
 // the save enforces the value sets and lengths.
 struct WorkItemInput {
@@ -251,6 +266,9 @@ struct YearEndWorkpaperView {
   bool read_only = false;
   bool can_book = false;
   std::string updated_at;
+  // The compact JSON of `input` when it is known already (the stored
+  // body's own bytes); written in place of `input`. Empty: written from it.
+  std::string input_json;
 
   static constexpr auto decoding() {
     using decode::field;
@@ -265,9 +283,12 @@ struct YearEndWorkpaperView {
 };
 
 // The one reader of stored bodies: one JSON value (white space may follow,
-// nothing else), read strictly; the first problem refuses the whole body
-// with the reader's English detail.
-std::expected<StoredWorkpaper, std::string> parse_stored_workpaper(std::string_view body);
+// nothing else), read strictly in one pass; the first problem refuses the
+// whole body with the reader's English detail. With `canonical_input`, it
+// also receives the body's bytes of `input` when they are exactly the
+// compact form of the input read (else it is cleared).
+std::expected<StoredWorkpaper, std::string> parse_stored_workpaper(std::string_view body,
+                                                                   std::string* canonical_input = nullptr);
 
 // Compact JSON of the stored body. Fails only for a text that is not
 // well-formed UTF-8 (the JSON writer's error text).

@@ -1,6 +1,7 @@
 #include "year_end_workpaper/workpaper_save.h"
 
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "fiscal_years/fiscal_year.h"
@@ -101,17 +102,39 @@ Outcome<YearEndWorkpaperView> save_year_end_workpaper(sql::Connection& db, const
       return std::unexpected(Failure::refused(kClosingAccountGoneText));
   }
 
-  for (const auto& [item_id, entry_id] : loaded->stored.links) {
-    const WorkItemInput* stored_item = find_work_item(loaded->stored.input.items, item_id);
-    if (!stored_item) return std::unexpected(Failure::refused(kStoredItemMissingText));
-    const WorkItemInput* new_item = find_work_item(input.items, item_id);
-    if (!new_item) return std::unexpected(Failure::refused(kLinkedItemRemovedText));
-    auto status = linked_entry_status(db, access.tenant_id, entry_id);
-    if (!status) return std::unexpected(status.error());
-    if (!*status) return std::unexpected(Failure::refused(kLinkedEntryGoneText));
-    WorkItemInput frozen = *stored_item;
-    if (**status == "reversed") frozen.decision = new_item->decision;
-    if (!(frozen == *new_item)) return std::unexpected(Failure::refused(kLinkedItemChangedText));
+  if (!loaded->stored.links.empty()) {
+    // Items by id (the first of an id, as find_work_item finds it).
+    std::unordered_map<std::string_view, const WorkItemInput*> stored_items, new_items;
+    stored_items.reserve(loaded->stored.input.items.size());
+    for (const auto& item : loaded->stored.input.items) stored_items.emplace(item.id, &item);
+    new_items.reserve(input.items.size());
+    for (const auto& item : input.items) new_items.emplace(item.id, &item);
+    std::optional<std::unordered_map<std::string, std::string>> statuses;
+    for (const auto& [item_id, entry_id] : loaded->stored.links) {
+      const auto stored_item = stored_items.find(item_id);
+      if (stored_item == stored_items.end()) return std::unexpected(Failure::refused(kStoredItemMissingText));
+      const auto new_item = new_items.find(item_id);
+      if (new_item == new_items.end()) return std::unexpected(Failure::refused(kLinkedItemRemovedText));
+      if (!statuses) {
+        auto read = linked_entry_statuses(db, access.tenant_id, loaded->stored.links);
+        if (!read) return std::unexpected(read.error());
+        statuses = std::move(*read);
+      }
+      const auto status = statuses->find(entry_id);
+      if (status == statuses->end()) return std::unexpected(Failure::refused(kLinkedEntryGoneText));
+      const WorkItemInput& before = *stored_item->second;
+      const WorkItemInput& next = *new_item->second;
+      bool same = false;
+      if (status->second == "reversed") {
+        // Only the decision of an item whose entry was reversed may change.
+        WorkItemInput frozen = before;
+        frozen.decision = next.decision;
+        same = frozen == next;
+      } else {
+        same = before == next;
+      }
+      if (!same) return std::unexpected(Failure::refused(kLinkedItemChangedText));
+    }
   }
 
   {

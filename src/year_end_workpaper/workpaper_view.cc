@@ -2,6 +2,7 @@
 
 #include "chart_catalog_data/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
+#include "shared/json_text.h"
 #include "year_end_workpaper/workpaper_calculation.h"
 
 namespace vt {
@@ -53,7 +54,7 @@ Outcome<LoadedWorkpaper> load_stored_workpaper(sql::Connection& db, const std::s
   // A body that is not text is no workpaper either.
   auto body = sql::text_view_column(*st, 1);
   if (!body) return std::unexpected(Failure::refused(kStoredWorkpaperInvalidText));
-  auto stored = parse_stored_workpaper(*body);
+  auto stored = parse_stored_workpaper(*body, &loaded.input_json);
   if (!stored) return std::unexpected(Failure::refused(kStoredWorkpaperInvalidText));
   loaded.stored = std::move(*stored);
   loaded.revision = *revision;
@@ -74,6 +75,39 @@ Outcome<std::optional<std::string>> linked_entry_status(sql::Connection& db, con
   return std::optional<std::string>{std::move(*status)};
 }
 
+Outcome<std::unordered_map<std::string, std::string>> linked_entry_statuses(sql::Connection& db,
+                                                                            const std::string& tenant_id,
+                                                                            const WorkpaperLinks& links) {
+  std::unordered_map<std::string, std::string> statuses;
+  if (links.empty()) return statuses;
+  // The ids as one bound JSON array (never as SQL text).
+  std::string ids = "[";
+  for (const auto& [item_id, entry_id] : links) {
+    if (ids.size() > 1) ids.push_back(',');
+    if (!json_text::append_string(ids, entry_id)) return std::unexpected(Failure::refused(kStoredWorkpaperInvalidText));
+  }
+  ids.push_back(']');
+  // One look-up by primary key per linked id: the ids are the outer loop
+  // (CROSS JOIN keeps that order), never a scan of the tenant's entries.
+  auto st = db.prepare(
+      "SELECT e.id,e.status FROM json_each(?2) AS linked CROSS JOIN local_accounting_journal_entries AS e "
+      "ON e.id=linked.value WHERE e.tenant_id=?1");
+  if (!st) return std::unexpected(st.error());
+  st->bind(1, tenant_id).bind(2, ids);
+  statuses.reserve(links.size());
+  while (true) {
+    auto has = st->step();
+    if (!has) return std::unexpected(has.error());
+    if (!*has) break;
+    auto id = sql::text_column(*st, 0);
+    if (!id) return std::unexpected(id.error());
+    auto status = sql::text_column(*st, 1);
+    if (!status) return std::unexpected(status.error());
+    statuses.emplace(std::move(*id), std::move(*status));
+  }
+  return statuses;
+}
+
 Outcome<YearEndWorkpaperView> load_year_end_workpaper_view(sql::Connection& db, const AccessContext& access,
                                                            const std::string& fiscal_year_id) {
   auto year = resolve_workpaper_fiscal_year(db, access, fiscal_year_id, false);
@@ -83,8 +117,10 @@ Outcome<YearEndWorkpaperView> load_year_end_workpaper_view(sql::Connection& db, 
   auto months = fiscal_year_month_count(*year);
   if (!months) return std::unexpected(months.error());
 
-  YearEndWorkpaperView view;
   const auto& stored = loaded->stored;
+  auto statuses = linked_entry_statuses(db, access.tenant_id, stored.links);
+  if (!statuses) return std::unexpected(statuses.error());
+  YearEndWorkpaperView view;
   view.items.reserve(stored.input.items.size());
   bool complete = stored.input.reviewed;
   for (const auto& item : stored.input.items) {
@@ -95,10 +131,9 @@ Outcome<YearEndWorkpaperView> load_year_end_workpaper_view(sql::Connection& db, 
     else state.calculation_error = std::move(calculation.error().text);
 
     if (auto link = stored.links.find(item.id); link != stored.links.end()) {
-      auto status = linked_entry_status(db, access.tenant_id, link->second);
-      if (!status) return std::unexpected(status.error());
-      if (!*status) return std::unexpected(Failure::refused(kLinkedEntryMissingText));
-      state.status = **status == "reversed" && item.decision == "no_booking" ? "no_booking" : std::move(**status);
+      const auto status = statuses->find(link->second);
+      if (status == statuses->end()) return std::unexpected(Failure::refused(kLinkedEntryMissingText));
+      state.status = status->second == "reversed" && item.decision == "no_booking" ? "no_booking" : status->second;
       state.journal_entry_id = link->second;
     } else if (item.decision == "no_booking" && !is_blank(item.description) && !is_blank(item.note)) {
       state.status = "no_booking";
@@ -126,6 +161,7 @@ Outcome<YearEndWorkpaperView> load_year_end_workpaper_view(sql::Connection& db, 
   view.ends_on = year->ends_on;
   view.revision = loaded->revision;
   view.input = std::move(loaded->stored.input);
+  view.input_json = std::move(loaded->input_json);
   view.accounts = std::move(*accounts);
   view.complete = complete;
   view.read_only = year->status != kFiscalYearOpen;

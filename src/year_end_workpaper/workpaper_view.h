@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "authorization/access.h"
 #include "database/fiscal_year_row.h"
@@ -33,6 +34,8 @@ struct LoadedWorkpaper {
   StoredWorkpaper stored;
   std::int64_t revision = 0;
   std::string updated_at;
+  // The stored bytes of `stored.input` when they are its compact form.
+  std::string input_json;
 };
 
 // The literal permission texts "read" and "close" (neither implied by another).
@@ -51,6 +54,11 @@ Outcome<LoadedWorkpaper> load_stored_workpaper(sql::Connection& db, const std::s
 // The status of a linked entry of the tenant, nothing when there is none.
 Outcome<std::optional<std::string>> linked_entry_status(sql::Connection& db, const std::string& tenant_id,
                                                         const std::string& entry_id);
+// The statuses of every linked entry of the tenant, by entry id, read at
+// once; an entry that does not exist has none.
+Outcome<std::unordered_map<std::string, std::string>> linked_entry_statuses(sql::Connection& db,
+                                                                            const std::string& tenant_id,
+                                                                            const WorkpaperLinks& links);
 
 Outcome<YearEndWorkpaperView> load_year_end_workpaper_view(sql::Connection& db, const AccessContext& access,
                                                            const std::string& fiscal_year_id);

@@ -4,7 +4,8 @@
 // and HOME/XDG_* pointing at the test's own folders, it writes, in the data
 // directory the application itself opens, the set-up accrual tenant "t1"
 // ("Muster GmbH") with the open active year 2025 on chart version "cv1",
-// its machinery, depreciation, bank and equity accounts, and a signed-in
+// its machinery, depreciation, cash, bank and equity accounts with the
+// roles and defaults of a complete configuration, and a signed-in
 // tenant administrator with read, book, review and close. Disabled in
 // ordinary runs: it writes where HOME points.
 #include <gtest/gtest.h>
@@ -39,6 +40,15 @@ TEST(WorkpaperBrowserTestStore, DISABLED_Prepare) {
                                      .kind = "expense", .chart_version_id = "cv1"});
   testing::rows::insert_account(db, {.id = "a2800", .tenant_id = "t1", .number = "2800", .name = "Eigenkapital",
                                      .kind = "equity", .chart_version_id = "cv1"});
+  // The cash and owner accounts the year's configuration asks for.
+  testing::rows::insert_account(db, {.id = "a1000", .tenant_id = "t1", .number = "1000", .name = "Kasse",
+                                     .kind = "asset", .chart_version_id = "cv1"});
+  testing::rows::insert_account(db, {.id = "a2850", .tenant_id = "t1", .number = "2850", .name = "Privat",
+                                     .kind = "equity", .chart_version_id = "cv1"});
+  testing::seed_role_assignment(db, "a1000", "cash");
+  testing::seed_role_assignment(db, "a2850", "owner_clearing");
+  testing::rows::insert_account_default(db, "t1", "fy1", "cash", "a1000");
+  testing::rows::insert_account_default(db, "t1", "fy1", "owner_clearing", "a2850");
   testing::rows::insert_account_default(db, "t1", "fy1", "bank", "a1020");
   testing::sign_in(*store, "t1", "admin", {"read", "book", "review", "close"}, "e2e-admin");
 }

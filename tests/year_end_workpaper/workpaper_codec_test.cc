@@ -100,11 +100,50 @@ TEST(WorkpaperCodec, StoredBodiesAreReadStrictly) {
       {"the array form", R"([["workpaper",null,true,[]],{},{}])", true},
       {"a short array form", R"([["workpaper",null,true,[]],{}])", false},
       {"the input's closingAccountId missing", R"({"input":)" + kEmptyInput + R"(,"links":{},"notes":{}})", true},
+      {"confirmedMinor -0", body_with_item(R"({"confirmedMinor":-0,)" + kItem.substr(1)), false},
+      {"confirmedMinor 01", body_with_item(R"({"confirmedMinor":01,)" + kItem.substr(1)), false},
+      {"confirmedMinor at the signed limit",
+       body_with_item(R"({"confirmedMinor":-9223372036854775808,)" + kItem.substr(1)), true},
+      {"a skipped 1e999", R"({"v":1e999,"input":)" + kEmptyInput + R"(,"links":{},"notes":{}})", false},
+      {"a skipped 1e-999", R"({"v":1e-999,"input":)" + kEmptyInput + R"(,"links":{},"notes":{}})", true},
+      {"a skipped integer beyond 64 bits",
+       R"({"v":18446744073709551616,"input":)" + kEmptyInput + R"(,"links":{},"notes":{}})", false},
+      {"a skipped value nested 127 deep",
+       R"({"v":)" + std::string(127, '[') + std::string(127, ']') + R"(,"input":)" + kEmptyInput +
+           R"(,"links":{},"notes":{}})",
+       true},
+      {"a skipped value nested 128 deep",
+       R"({"v":)" + std::string(128, '[') + std::string(128, ']') + R"(,"input":)" + kEmptyInput +
+           R"(,"links":{},"notes":{}})",
+       false},
+      {"a text with a lone surrogate", body_with_item(R"({"acceptedKey":"\ud800",)" + kItem.substr(1)), false},
+      {"a text with an escaped pair", body_with_item(R"({"acceptedKey":"\ud83d\ude00",)" + kItem.substr(1)), true},
+      {"a text with a raw control character",
+       body_with_item(R"({"acceptedKey":")" + std::string("\x01") + R"(",)" + kItem.substr(1)), false},
+      {"a trailing comma", R"({"input":)" + kEmptyInput + R"(,"links":{},"notes":{},})", false},
+      {"an item array of 14 values",
+       body_with_item(R"(["i1","D","scheduled","","",["fixed",null,null,null,null,null,null,null,null,null],)"
+                      R"(null,null,"","open","","","2025-12-31",1])"),
+       false},
   };
   for (const auto& c : cases) {
     auto parsed = parse_stored_workpaper(c.body);
     EXPECT_EQ(parsed.has_value(), c.accepted) << c.what << ": " << (parsed ? "read" : parsed.error());
+    // The one-pass reader accepts exactly what the strict JSON layer and the records' decoder accept.
+    auto decoded = decode::decode_text<StoredWorkpaper>(c.body);
+    EXPECT_EQ(decoded.has_value(), c.accepted) << c.what << " (decoder): " << (decoded ? "read" : decoded.error());
+    if (parsed && decoded) EXPECT_EQ(*parsed, *decoded) << c.what;
   }
+  // The reader's texts name the fault.
+  EXPECT_EQ(parse_stored_workpaper(R"({"input":)" + kEmptyInput + R"(,"notes":{}})").error(), "missing field `links`");
+  EXPECT_EQ(parse_stored_workpaper(body_with_item(R"({"confirmedMinor":1500.0,)" + kItem.substr(1))).error(),
+            "invalid type: floating point `1500.0`, expected i64");
+  EXPECT_EQ(parse_stored_workpaper(body_with_item(R"({"confirmedMinor":9223372036854775808,)" + kItem.substr(1))).error(),
+            "invalid value: integer `9223372036854775808`, expected i64");
+  EXPECT_EQ(parse_stored_workpaper(R"({"input":)" + kEmptyInput + R"(,"links":{"i":"a","i":"b"},"notes":{}})").error(),
+            "duplicate field `i`");
+  EXPECT_EQ(parse_stored_workpaper(R"({"input":)" + kEmptyInput + R"(,"links":{},"notes":{}} x)").error(),
+            "trailing characters at line 1 column 82");
 
   // Left-out optionals are written as null on the next write; an extra
   // top-level key is dropped.
@@ -220,6 +259,70 @@ TEST(WorkpaperCodec, CommandArgumentsAreReadByTheRecordsDeclarations) {
   EXPECT_NE(decoded("get_local_year_end_workpaper", R"(["fy1","x"])").find("fewer elements in array"),
             std::string::npos);
   EXPECT_EQ(decoded("get_local_year_end_workpaper", R"(["fy1"])"), "ok");
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// The view writes the stored input's own bytes when they are exactly its
+// compact form; every other stored form is written anew.
+TEST(WorkpaperCodec, TheStoredInputsBytesStandInOnlyForTheirOwnCompactForm) {
+  StoredWorkpaper stored;
+  WorkItemInput item;
+  item.id = "i1";
+  item.description = "Tab\t \u00e4 \x01 \"q\" /";
+  item.kind = "scheduled";
+  item.calculation.method = "fixed";
+  item.calculation.fixed_minor = -3;
+  stored.input.items = {item};
+  stored.input.closing_account_id = "a2800";
+  const std::string written = *write_stored_workpaper(stored);
+  std::string compact_input;
+  (void)decode::TextEncoder<WorkpaperInput>::write(compact_input, stored.input);
+
+  const auto canonical_of = [&](const std::string& body) {
+    std::string canonical = "<unread>";
+    auto read = parse_stored_workpaper(body, &canonical);
+    EXPECT_TRUE(read) << body << ": " << (read ? "" : read.error());
+    if (read) {
+      std::string again;
+      (void)decode::TextEncoder<WorkpaperInput>::write(again, read->input);
+      EXPECT_TRUE(canonical.empty() || canonical == again) << body;
+    }
+    return canonical;
+  };
+  EXPECT_EQ(canonical_of(written), compact_input);
+  EXPECT_EQ(canonical_of(" " + written + "\n"), compact_input);
+  EXPECT_EQ(canonical_of(R"({"x":[1, 2],"notes":{},"links":{},"input":)" + compact_input + "}"), compact_input);
+  const auto varied = [&](const std::string& from, const std::string& to) {
+    std::string body = written;
+    const auto at = body.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return canonical_of(body.replace(at, from.size(), to));
+  };
+  EXPECT_EQ(varied(R"("step":"workpaper")", R"("step": "workpaper")"), "");
+  EXPECT_EQ(varied(R"("closingAccountId":"a2800",)", ""), "");
+  EXPECT_EQ(varied(R"("step":"workpaper","closingAccountId":"a2800")", R"("closingAccountId":"a2800","step":"workpaper")"),
+            "");
+  EXPECT_EQ(varied(R"( /")", R"( \/")"), "");
+  EXPECT_EQ(varied("\u00e4", R"(\u00e4)"), "");
+  EXPECT_EQ(varied(R"(\u0001)", R"(\u0001)"), compact_input);
+  EXPECT_EQ(varied(R"(\t)", R"(\u0009)"), "");
+  EXPECT_EQ(varied(R"("method":"fixed")", R"("method":"fix\u0065d")"), "");
+  EXPECT_EQ(varied(R"({"method":"fixed","bookValueMinor":null,"residualMinor":null,"baseMinor":null,"fixedMinor":-3,)"
+                   R"("rateBasisPoints":null,"usefulMonths":null,"periodMonths":null,"remainingMonths":null,"targetMinor":null})",
+                   R"(["fixed",null,null,null,-3,null,null,null,null,null])"),
+            "");
+
+  // Written in place of the input, the view has the same bytes.
+  YearEndWorkpaperView view;
+  view.input = stored.input;
+  const std::string anew = *write_workpaper_view(view);
+  view.input_json = compact_input;
+  EXPECT_EQ(*write_workpaper_view(view), anew);
 }
 
 }  // namespace

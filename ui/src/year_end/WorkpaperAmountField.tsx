@@ -24,6 +24,7 @@ export function WorkpaperAmountField({ label, value, months = false, disabled, o
       <label className="field">
         {label}
         <input
+          aria-label={label}
           type="text"
           inputMode={months ? 'numeric' : 'decimal'}
           value={shown}

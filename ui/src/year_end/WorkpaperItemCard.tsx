@@ -61,7 +61,7 @@ function AccountSelect({
   return (
     <label className="field">
       {label}
-      <select value={value} disabled={disabled} onChange={(event) => onChange(event.target.value)}>
+      <select aria-label={label} value={value} disabled={disabled} onChange={(event) => onChange(event.target.value)}>
         <option value="">Bitte auswählen</option>
         {accounts.map((account) => (
           <option key={account.id} value={account.id}>
@@ -90,11 +90,11 @@ export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
       <fieldset className="year-end-item-form" disabled={locked}>
         <label className="field year-end-wide">
           Beschreibung
-          <input value={item.description} onChange={(event) => onChange(judgedEdit(item, { description: event.target.value }))} />
+          <input aria-label="Beschreibung" value={item.description} onChange={(event) => onChange(judgedEdit(item, { description: event.target.value }))} />
         </label>
         <label className="field">
           Art
-          <select value={item.kind} onChange={(event) => onChange(judgedEdit(item, { kind: event.target.value }))}>
+          <select aria-label="Art" value={item.kind} onChange={(event) => onChange(judgedEdit(item, { kind: event.target.value }))}>
             {KIND_OPTIONS.map((kind) => (
               <option key={kind.value} value={kind.value}>
                 {kind.label}
@@ -104,11 +104,11 @@ export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
         </label>
         <label className="field">
           Referenz
-          <input value={item.reference} onChange={(event) => onChange(judgedEdit(item, { reference: event.target.value }))} />
+          <input aria-label="Referenz" value={item.reference} onChange={(event) => onChange(judgedEdit(item, { reference: event.target.value }))} />
         </label>
         <label className="field year-end-wide">
           Notiz / Begründung
-          <textarea rows={2} value={item.note} onChange={(event) => onChange(judgedEdit(item, { note: event.target.value }))} />
+          <textarea aria-label="Notiz / Begründung" rows={2} value={item.note} onChange={(event) => onChange(judgedEdit(item, { note: event.target.value }))} />
         </label>
         <WorkpaperAmountField
           label="Aktueller Buchwert (CHF)"
@@ -123,6 +123,7 @@ export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
         <label className="field">
           Methode
           <select
+            aria-label="Methode"
             value={item.calculation.method}
             onChange={(event) => onChange(calculationEdit(item, 'method', event.target.value))}
           >
@@ -165,6 +166,7 @@ export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
         <label className="field">
           Begründung der Abweichung
           <input
+            aria-label="Begründung der Abweichung"
             value={item.overrideReason}
             onChange={(event) => onChange(judgedEdit(item, { overrideReason: event.target.value }))}
           />
@@ -194,7 +196,7 @@ export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
         />
         <label className="field">
           Buchungsdatum
-          <input type="date" value={item.bookedOn} onChange={(event) => onChange({ ...item, bookedOn: event.target.value })} />
+          <input aria-label="Buchungsdatum" type="date" value={item.bookedOn} onChange={(event) => onChange({ ...item, bookedOn: event.target.value })} />
         </label>
         <div className="year-end-item-actions year-end-wide">
           <button
@@ -238,7 +240,7 @@ export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
           <div className="year-end-note-addition">
             <label className="field">
               Ergänzende Notiz
-              <input value={addition} disabled={saving || readOnly} onChange={(event) => setAddition(event.target.value)} />
+              <input aria-label="Ergänzende Notiz" value={addition} disabled={saving || readOnly} onChange={(event) => setAddition(event.target.value)} />
             </label>
             <button
               type="button"

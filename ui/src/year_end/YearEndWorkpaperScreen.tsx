@@ -116,6 +116,7 @@ export function YearEndWorkpaperScreen({ repository, fiscalYearId, renderReview,
           <label className="field year-end-search">
             Position suchen
             <input
+              aria-label="Position suchen"
               type="search"
               placeholder="Bezeichnung, Referenz oder Notiz"
               value={search}
