@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/json_text.h"
+#include "shared/store_write_gate.h"
 
 namespace vt {
 
@@ -58,7 +59,12 @@ std::optional<CommandAnswer> dispatch_command(const CommandRegistry& registry, c
   // Nothing thrown inside a command leaves the dispatcher: the call is
   // answered either way.
   try {
-    return (*handler)(call);
+    // A command that met the write gate of a prepared restore is answered
+    // with the gate's sentence, whatever it made of the refused statement.
+    (void)take_refused_store_write();
+    auto answer = (*handler)(call);
+    if (take_refused_store_write()) return CommandAnswer(std::unexpected(Json(kRestorePreparedText)));
+    return answer;
   } catch (...) {
     return CommandAnswer(std::unexpected(Json(kCommandAbortedText)));
   }

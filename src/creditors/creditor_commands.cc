@@ -6,6 +6,7 @@
 #include "commands/app_state.h"
 #include "commands/store_command.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"
+#include "shared/storage_cause_answer.h"
 
 namespace vt {
 namespace {
@@ -81,22 +82,22 @@ void register_creditor_document_commands(CommandRegistry& registry) {
   using requirement::kAccountingRead;
   using requirement::kReceiptsRead;
   registry.add("get_local_finalized_creditor_attachment_owners",
-               store_command<>(kReceiptsRead, get_local_finalized_creditor_attachment_owners));
-  registry.add("get_local_supplier_contacts", store_command<>(kAccountingRead, get_local_supplier_contacts));
-  registry.add("get_local_supplier_management", store_command<>(kAccountingRead, get_local_supplier_management));
+               store_command<>(kReceiptsRead, naming_storage_cause(get_local_finalized_creditor_attachment_owners)));
+  registry.add("get_local_supplier_contacts", store_command<>(kAccountingRead, naming_storage_cause(get_local_supplier_contacts)));
+  registry.add("get_local_supplier_management", store_command<>(kAccountingRead, naming_storage_cause(get_local_supplier_management)));
   registry.add("update_local_supplier_contact",
-               store_command<UpdateLocalSupplierContactCommand>(kCreditorChange, update_local_supplier_contact));
+               store_command<UpdateLocalSupplierContactCommand>(kCreditorChange, naming_storage_cause(update_local_supplier_contact)));
   registry.add("archive_local_supplier_contact",
-               store_command<SupplierContactIdCommand>(kCreditorChange, archive_local_supplier_contact));
+               store_command<SupplierContactIdCommand>(kCreditorChange, naming_storage_cause(archive_local_supplier_contact)));
   registry.add("delete_unused_local_supplier_contact",
-               store_command<SupplierContactIdCommand>(kCreditorChange, delete_unused_local_supplier_contact));
-  registry.add("get_local_creditor_drafts", store_command<>(kReceiptsRead, get_local_creditor_drafts));
+               store_command<SupplierContactIdCommand>(kCreditorChange, naming_storage_cause(delete_unused_local_supplier_contact)));
+  registry.add("get_local_creditor_drafts", store_command<>(kReceiptsRead, naming_storage_cause(get_local_creditor_drafts)));
   registry.add("delete_local_creditor_draft",
-               store_command<LocalCreditorDocumentActionCommand>(kCreditorChange, delete_local_creditor_draft));
+               store_command<LocalCreditorDocumentActionCommand>(kCreditorChange, naming_storage_cause(delete_local_creditor_draft)));
   registry.add("get_local_creditor_document",
-               store_command<LocalCreditorDocumentActionCommand>(kAccountingRead, get_local_creditor_document));
+               store_command<LocalCreditorDocumentActionCommand>(kAccountingRead, naming_storage_cause(get_local_creditor_document)));
   registry.add("create_local_creditor_contact",
-               store_command<CreateLocalCreditorContactCommand>(kCreditorChange, create_local_creditor_contact));
+               store_command<CreateLocalCreditorContactCommand>(kCreditorChange, naming_storage_cause(create_local_creditor_contact)));
 }
 
 }  // namespace vt

@@ -28,6 +28,13 @@
 
 namespace vt {
 
+// Why a draft is written. A direct booking's draft lives only for the rest
+// of its command: booked, or deleted again. Its creation carries the event
+// creditor.direct_booking_started in the same transaction, so that a start
+// after an interrupted booking finds the draft and undoes it.
+enum class DraftOrigin { Saved, DirectBooking };
+inline constexpr std::string_view kDirectBookingStartedEvent = "creditor.direct_booking_started";
+
 // The kinds of creditor document. Exactly these stored texts load; any other
 // `document_type` is refused (the column carries no check).
 enum class CreditorDocumentType : std::uint8_t {

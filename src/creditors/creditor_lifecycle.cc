@@ -527,6 +527,9 @@ Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db
   if (*block) f.archive_block_reason = accounting_error_text(**block);
   f.can_reverse = has_accounting_permission(access, kPermissionBook) &&
                   reversible_today(db, access.tenant_id, document_id);
+  auto settlements = list_document_settlements(db, access.tenant_id, document_id);
+  if (!settlements) return std::unexpected(settlements.error());
+  f.settlements = std::move(*settlements);
   return detail;
 }
 

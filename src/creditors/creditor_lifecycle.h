@@ -15,6 +15,7 @@
 
 #include "authorization/access.h"
 #include "creditors/creditor_documents.h"
+#include "creditors/creditor_settlements.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
@@ -137,6 +138,9 @@ struct CreditorDetailFields {
   bool can_archive = false;
   std::optional<std::string> archive_block_reason;
   bool can_reverse = false;
+  // What rests on the document, so that a payment blocking its reversal can
+  // be reversed first (creditors/creditor_settlements.h).
+  std::vector<CreditorSettlement> settlements;
   static constexpr auto decoding() {
     using decode::field;
     using F = CreditorDetailFields;
@@ -149,7 +153,8 @@ struct CreditorDetailFields {
         field("journalEntryIds", &F::journal_entry_ids),
         field("duplicateOverrideReason", &F::duplicate_override_reason),
         field("reversalReason", &F::reversal_reason), field("canArchive", &F::can_archive),
-        field("archiveBlockReason", &F::archive_block_reason), field("canReverse", &F::can_reverse));
+        field("archiveBlockReason", &F::archive_block_reason), field("canReverse", &F::can_reverse),
+        field("settlements", &F::settlements));
   }
 };
 

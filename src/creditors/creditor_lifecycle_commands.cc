@@ -4,6 +4,7 @@
 
 #include "commands/store_command.h"
 #include "creditors/creditor_lifecycle.h"
+#include "shared/storage_cause_answer.h"
 
 namespace vt {
 namespace {
@@ -49,14 +50,14 @@ Outcome<CreditorDocumentDetail> get_local_creditor_document_detail(Session& sess
 void register_creditor_lifecycle_commands(CommandRegistry& r) {
   using requirement::kAccountingRead;
   r.add("set_local_creditor_review_status",
-        store_command<SetLocalCreditorReviewStatusCommand>(kLifecycleChange, set_local_creditor_review_status));
+        store_command<SetLocalCreditorReviewStatusCommand>(kLifecycleChange, naming_storage_cause(set_local_creditor_review_status)));
   r.add("archive_local_creditor_document",
-        store_command<LocalCreditorDocumentActionCommand>(kLifecycleChange, archive_local_creditor_document));
+        store_command<LocalCreditorDocumentActionCommand>(kLifecycleChange, naming_storage_cause(archive_local_creditor_document)));
   r.add("reverse_local_creditor_document",
-        store_command<ReverseLocalCreditorDocumentCommand>(kLifecycleChange, reverse_local_creditor_document));
-  r.add("get_local_creditor_reversal_targets", store_command<>(kReversalTargets, get_local_creditor_reversal_targets));
+        store_command<ReverseLocalCreditorDocumentCommand>(kLifecycleChange, naming_storage_cause(reverse_local_creditor_document)));
+  r.add("get_local_creditor_reversal_targets", store_command<>(kReversalTargets, naming_storage_cause(get_local_creditor_reversal_targets)));
   r.add("get_local_creditor_document_detail",
-        store_command<LocalCreditorDocumentActionCommand>(kAccountingRead, get_local_creditor_document_detail));
+        store_command<LocalCreditorDocumentActionCommand>(kAccountingRead, naming_storage_cause(get_local_creditor_document_detail)));
 }
 
 }  // namespace vt

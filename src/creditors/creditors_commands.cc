@@ -7,6 +7,7 @@
 #include "creditors/supplier_invoice_commands.h"
 #include "fiscal_years/fiscal_year.h"
 #include "tenant/accounting_method.h"
+#include "shared/storage_cause_answer.h"
 
 namespace vt {
 
@@ -24,7 +25,7 @@ Outcome<LocalCreditorsProfile> get_local_creditors_profile(Session& session) {
 }  // namespace
 
 void register_creditor_commands(CommandRegistry& registry) {
-  registry.add("get_local_creditors_profile", store_command<>(requirement::kAccountingRead, get_local_creditors_profile));
+  registry.add("get_local_creditors_profile", store_command<>(requirement::kAccountingRead, naming_storage_cause(get_local_creditors_profile)));
   register_creditor_document_commands(registry);
   register_supplier_invoice_commands(registry);
   register_creditor_lifecycle_commands(registry);

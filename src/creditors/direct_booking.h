@@ -5,6 +5,7 @@
 // text appended when the undo fails too).
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -25,5 +26,16 @@ Outcome<CreditorFinalizeResult> finish_direct_booking(const std::filesystem::pat
                                                       const AccessContext& access, std::string_view document_id,
                                                       const std::vector<DirectCreditorAttachmentInput>& attachments,
                                                       const CreditorFinalize& finalize);
+
+struct InterruptedDirectBookingRecovery {
+  std::int64_t drafts = 0;   // undone
+  std::int64_t skipped = 0;  // refused by the deletion; tried again at the next start
+};
+
+// At start, before any command: every draft a direct booking left behind
+// when its process ended between the draft and the booking (or the undo) is
+// deleted as the booking's undo deletes it. Failure: only when the drafts
+// cannot be read.
+Outcome<InterruptedDirectBookingRecovery> recover_interrupted_direct_bookings(sql::Connection& db);
 
 }  // namespace vt

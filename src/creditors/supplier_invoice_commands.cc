@@ -3,6 +3,7 @@
 #include "commands/store_command.h"
 #include "creditors/direct_booking.h"
 #include "creditors/supplier_invoices.h"
+#include "shared/storage_cause_answer.h"
 
 namespace vt {
 namespace {
@@ -48,7 +49,8 @@ Outcome<CreditorFinalizeResult> book_local_supplier_invoice_direct(Session& sess
   sql::Connection& db = session.db();
   const AccessContext& access = session.access;
   if (auto method = supplier_invoice_method(db, access); !method) return std::unexpected(std::move(method.error()));
-  auto draft = create_supplier_invoice_draft(db, access, request.input, request.planned_payment_date, std::nullopt);
+  auto draft = create_supplier_invoice_draft(db, access, request.input, request.planned_payment_date, std::nullopt,
+                                             DraftOrigin::DirectBooking);
   if (!draft) return std::unexpected(draft.error());
   const std::string document_id = draft->document_id;
   auto booked = finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
@@ -67,18 +69,18 @@ Outcome<std::vector<SupplierInvoiceDraftRow>> get_local_supplier_invoice_drafts(
 
 void register_supplier_invoice_commands(CommandRegistry& r) {
   r.add("save_local_creditor_draft",
-        store_command<SaveLocalCreditorDraftCommand>(kSupplierInvoices, save_local_creditor_draft));
+        store_command<SaveLocalCreditorDraftCommand>(kSupplierInvoices, naming_storage_cause(save_local_creditor_draft)));
   r.add("update_local_supplier_invoice_draft",
-        store_command<UpdateLocalSupplierInvoiceDraftCommand>(kSupplierInvoices, update_local_supplier_invoice_draft));
+        store_command<UpdateLocalSupplierInvoiceDraftCommand>(kSupplierInvoices, naming_storage_cause(update_local_supplier_invoice_draft)));
   r.add("confirm_local_creditor_duplicate_override",
         store_command<ConfirmLocalCreditorDuplicateOverrideCommand>(kSupplierInvoices,
-                                                                    confirm_local_creditor_duplicate_override));
+                                                                    naming_storage_cause(confirm_local_creditor_duplicate_override)));
   r.add("finalize_local_supplier_invoice",
-        store_command<LocalCreditorDocumentActionCommand>(kSupplierInvoices, finalize_local_supplier_invoice));
+        store_command<LocalCreditorDocumentActionCommand>(kSupplierInvoices, naming_storage_cause(finalize_local_supplier_invoice)));
   r.add("book_local_supplier_invoice_direct",
-        store_command<BookLocalSupplierInvoiceDirectCommand>(kSupplierInvoices, book_local_supplier_invoice_direct));
+        store_command<BookLocalSupplierInvoiceDirectCommand>(kSupplierInvoices, naming_storage_cause(book_local_supplier_invoice_direct)));
   r.add("get_local_supplier_invoice_drafts",
-        store_command<>(requirement::kReceiptsRead, get_local_supplier_invoice_drafts));
+        store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_supplier_invoice_drafts)));
 }
 
 }  // namespace vt

@@ -109,7 +109,8 @@ Outcome<void> supplier_invoice_draft_method(sql::Connection& db, const AccessCon
 Outcome<CreditorDocument> create_supplier_invoice_draft(sql::Connection& db, const AccessContext& access,
                                                         const SaveCreditorDraftRequest& input,
                                                         const std::optional<std::string>& planned_payment_date,
-                                                        const std::optional<std::string>& override_reason) {
+                                                        const std::optional<std::string>& override_reason,
+                                                        DraftOrigin origin) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
   std::optional<std::string> reason;
   if (override_reason) {
@@ -153,6 +154,12 @@ Outcome<CreditorDocument> create_supplier_invoice_draft(sql::Connection& db, con
     if (reason) {
       if (auto ok = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id,
                                                 "creditor.duplicate_override_confirmed", *reason, now);
+          !ok)
+        return std::unexpected(ok.error());
+    }
+    if (origin == DraftOrigin::DirectBooking) {
+      if (auto ok = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id,
+                                                kDirectBookingStartedEvent, std::nullopt, now);
           !ok)
         return std::unexpected(ok.error());
     }

@@ -98,7 +98,8 @@ struct BookLocalSupplierInvoiceDirectCommand {
 Outcome<CreditorDocument> create_supplier_invoice_draft(sql::Connection& db, const AccessContext& access,
                                                         const SaveCreditorDraftRequest& input,
                                                         const std::optional<std::string>& planned_payment_date,
-                                                        const std::optional<std::string>& override_reason);
+                                                        const std::optional<std::string>& override_reason,
+                                                        DraftOrigin origin = DraftOrigin::Saved);
 
 // "book", the same input rules, then one transaction: the tenant's supplier
 // invoice draft without an open item, of the open active year, changed by its

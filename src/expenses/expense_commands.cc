@@ -12,6 +12,7 @@
 #include "expenses/expense_worklists.h"
 #include "expenses/reimbursement_reversal.h"
 #include "expenses/reimbursements.h"
+#include "shared/storage_cause_answer.h"
 
 namespace vt {
 namespace {
@@ -60,7 +61,8 @@ Outcome<CreditorFinalizeResult> book_local_private_expense_direct(Session& sessi
   sql::Connection& db = session.db();
   const AccessContext& access = session.access;
   if (auto method = supplier_invoice_method(db, access); !method) return std::unexpected(std::move(method.error()));
-  auto draft = guarded_create_private_expense_draft(db, access, private_expense_draft_input(std::move(request.input)));
+  auto draft = guarded_create_private_expense_draft(db, access, private_expense_draft_input(std::move(request.input)),
+                                                    DraftOrigin::DirectBooking);
   if (!draft) return std::unexpected(draft.error());
   const std::string document_id = draft->document_id;
   return finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
@@ -72,7 +74,7 @@ Outcome<CreditorFinalizeResult> book_local_direct_expense_direct(Session& sessio
   sql::Connection& db = session.db();
   const AccessContext& access = session.access;
   if (auto method = supplier_invoice_method(db, access); !method) return std::unexpected(std::move(method.error()));
-  auto draft = guarded_create_direct_expense_draft(db, access, request.input);
+  auto draft = guarded_create_direct_expense_draft(db, access, request.input, DraftOrigin::DirectBooking);
   if (!draft) return std::unexpected(draft.error());
   const std::string document_id = draft->document_id;
   return finish_direct_booking(session.store.data_dir, db, access, document_id, request.attachments,
@@ -105,33 +107,33 @@ Outcome<std::vector<DirectExpenseWorklistRow>> get_local_direct_expense_worklist
 
 void register_expense_commands(CommandRegistry& r) {
   r.add("create_local_private_expense_draft",
-        store_command<CreateLocalPrivateExpenseDraftCommand>(kExpenses, create_local_private_expense_draft));
+        store_command<CreateLocalPrivateExpenseDraftCommand>(kExpenses, naming_storage_cause(create_local_private_expense_draft)));
   r.add("update_local_private_expense_draft",
-        store_command<UpdateLocalPrivateExpenseDraftCommand>(kExpenses, update_local_private_expense_draft));
+        store_command<UpdateLocalPrivateExpenseDraftCommand>(kExpenses, naming_storage_cause(update_local_private_expense_draft)));
   r.add("create_local_direct_expense_draft",
-        store_command<CreateLocalDirectExpenseDraftCommand>(kExpenses, create_local_direct_expense_draft));
+        store_command<CreateLocalDirectExpenseDraftCommand>(kExpenses, naming_storage_cause(create_local_direct_expense_draft)));
   r.add("update_local_direct_expense_draft",
-        store_command<UpdateLocalDirectExpenseDraftCommand>(kExpenses, update_local_direct_expense_draft));
+        store_command<UpdateLocalDirectExpenseDraftCommand>(kExpenses, naming_storage_cause(update_local_direct_expense_draft)));
   r.add("finalize_local_private_expense",
-        store_command<LocalCreditorDocumentActionCommand>(kExpenses, finalize_local_private_expense));
+        store_command<LocalCreditorDocumentActionCommand>(kExpenses, naming_storage_cause(finalize_local_private_expense)));
   r.add("book_local_private_expense_direct",
-        store_command<BookLocalPrivateExpenseDirectCommand>(kExpenses, book_local_private_expense_direct));
+        store_command<BookLocalPrivateExpenseDirectCommand>(kExpenses, naming_storage_cause(book_local_private_expense_direct)));
   r.add("finalize_local_direct_expense",
-        store_command<LocalCreditorDocumentActionCommand>(kExpenses, finalize_local_direct_expense));
+        store_command<LocalCreditorDocumentActionCommand>(kExpenses, naming_storage_cause(finalize_local_direct_expense)));
   r.add("book_local_direct_expense_direct",
-        store_command<BookLocalDirectExpenseDirectCommand>(kExpenses, book_local_direct_expense_direct));
+        store_command<BookLocalDirectExpenseDirectCommand>(kExpenses, naming_storage_cause(book_local_direct_expense_direct)));
   r.add("record_local_private_expense_reimbursement",
         store_command<RecordLocalPrivateExpenseReimbursementCommand>(kExpenses,
-                                                                    record_local_private_expense_reimbursement));
+                                                                    naming_storage_cause(record_local_private_expense_reimbursement)));
   r.add("record_local_private_expense_batch_reimbursement",
         store_command<RecordLocalPrivateExpenseBatchReimbursementCommand>(
-            kExpenses, record_local_private_expense_batch_reimbursement));
+            kExpenses, naming_storage_cause(record_local_private_expense_batch_reimbursement)));
   r.add("reverse_local_reimbursement_payment",
-        store_command<ReverseLocalReimbursementPaymentCommand>(kExpenses, reverse_local_reimbursement_payment));
+        store_command<ReverseLocalReimbursementPaymentCommand>(kExpenses, naming_storage_cause(reverse_local_reimbursement_payment)));
   r.add("get_local_private_expense_worklist",
-        store_command<>(requirement::kReceiptsRead, get_local_private_expense_worklist));
+        store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_private_expense_worklist)));
   r.add("get_local_direct_expense_worklist",
-        store_command<>(requirement::kReceiptsRead, get_local_direct_expense_worklist));
+        store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_direct_expense_worklist)));
 }
 
 }  // namespace vt

@@ -93,7 +93,8 @@ Outcome<CreditorDocument> write_expense_draft(sql::Connection& db, const AccessC
                                               CreditorDocumentType type, const TenantFiscalYear& year,
                                               std::optional<std::string_view> changed, std::string_view document_id,
                                               std::string_view now, SupplierOf supplier_of,
-                                              CheckAccounts check_accounts, Write write, std::string_view event) {
+                                              CheckAccounts check_accounts, Write write, std::string_view event,
+                                              DraftOrigin origin = DraftOrigin::Saved) {
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
@@ -106,6 +107,10 @@ Outcome<CreditorDocument> write_expense_draft(sql::Connection& db, const AccessC
     if (auto ok = check_accounts(); !ok) return std::unexpected(ok.error());
     if (auto ok = write(*supplier); !ok) return std::unexpected(ok.error());
     if (auto ok = audit(db, access, document_id, event, now); !ok) return std::unexpected(ok.error());
+    if (origin == DraftOrigin::DirectBooking) {
+      if (auto ok = audit(db, access, document_id, kDirectBookingStartedEvent, now); !ok)
+        return std::unexpected(ok.error());
+    }
     if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
   }
   return read_back(db, access, document_id, changed ? Kind::CrossTenantReference : Kind::InvalidDoubleEntry);
@@ -166,9 +171,10 @@ CreatePrivateExpenseDraftRequest private_expense_draft_input(CreateLocalPrivateE
 }
 
 Outcome<CreditorDocument> guarded_create_private_expense_draft(sql::Connection& db, const AccessContext& access,
-                                                               const CreatePrivateExpenseDraftRequest& input) {
+                                                               const CreatePrivateExpenseDraftRequest& input,
+                                                               DraftOrigin origin) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
-  return create_private_expense_draft(db, access, input);
+  return create_private_expense_draft(db, access, input, origin);
 }
 
 Outcome<CreditorDocument> guarded_update_private_expense_draft(sql::Connection& db, const AccessContext& access,
@@ -179,7 +185,8 @@ Outcome<CreditorDocument> guarded_update_private_expense_draft(sql::Connection& 
 }
 
 Outcome<CreditorDocument> create_private_expense_draft(sql::Connection& db, const AccessContext& access,
-                                                       const CreatePrivateExpenseDraftRequest& input) {
+                                                       const CreatePrivateExpenseDraftRequest& input,
+                                                       DraftOrigin origin) {
   auto year = check_private_input(db, access, input);
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
@@ -199,7 +206,7 @@ Outcome<CreditorDocument> create_private_expense_draft(sql::Connection& db, cons
         if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
         return insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now);
       },
-      "creditor.private_expense_draft_created");
+      "creditor.private_expense_draft_created", origin);
 }
 
 Outcome<CreditorDocument> update_private_expense_draft(sql::Connection& db, const AccessContext& access,
@@ -226,9 +233,10 @@ Outcome<CreditorDocument> update_private_expense_draft(sql::Connection& db, cons
 }
 
 Outcome<CreditorDocument> guarded_create_direct_expense_draft(sql::Connection& db, const AccessContext& access,
-                                                              const CreateDirectExpenseDraftRequest& input) {
+                                                              const CreateDirectExpenseDraftRequest& input,
+                                                              DraftOrigin origin) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
-  return create_direct_expense_draft(db, access, input);
+  return create_direct_expense_draft(db, access, input, origin);
 }
 
 Outcome<CreditorDocument> guarded_update_direct_expense_draft(sql::Connection& db, const AccessContext& access,
@@ -239,7 +247,8 @@ Outcome<CreditorDocument> guarded_update_direct_expense_draft(sql::Connection& d
 }
 
 Outcome<CreditorDocument> create_direct_expense_draft(sql::Connection& db, const AccessContext& access,
-                                                      const CreateDirectExpenseDraftRequest& input) {
+                                                      const CreateDirectExpenseDraftRequest& input,
+                                                      DraftOrigin origin) {
   auto year = check_direct_input(db, access, input);
   if (!year) return std::unexpected(year.error());
   const std::string now = unix_seconds_text();
@@ -273,7 +282,7 @@ Outcome<CreditorDocument> create_direct_expense_draft(sql::Connection& db, const
         if (!payment) return std::unexpected(Kind::InvalidDoubleEntry);
         return {};
       },
-      "creditor.direct_expense_draft_created");
+      "creditor.direct_expense_draft_created", origin);
 }
 
 Outcome<CreditorDocument> update_direct_expense_draft(sql::Connection& db, const AccessContext& access,

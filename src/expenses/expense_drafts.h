@@ -18,7 +18,8 @@ namespace vt {
 
 // "book", then create_private_expense_draft.
 Outcome<CreditorDocument> guarded_create_private_expense_draft(sql::Connection& db, const AccessContext& access,
-                                                               const CreatePrivateExpenseDraftRequest& input);
+                                                               const CreatePrivateExpenseDraftRequest& input,
+                                                               DraftOrigin origin = DraftOrigin::Saved);
 // "book", then update_private_expense_draft.
 Outcome<CreditorDocument> guarded_update_private_expense_draft(sql::Connection& db, const AccessContext& access,
                                                                std::string_view document_id,
@@ -28,7 +29,8 @@ Outcome<CreditorDocument> guarded_update_private_expense_draft(sql::Connection& 
 // supplier, clearing account (bookable, with a clearing role in the year),
 // line accounts, document, lines, audit "creditor.private_expense_draft_created".
 Outcome<CreditorDocument> create_private_expense_draft(sql::Connection& db, const AccessContext& access,
-                                                       const CreatePrivateExpenseDraftRequest& input);
+                                                       const CreatePrivateExpenseDraftRequest& input,
+                                                       DraftOrigin origin = DraftOrigin::Saved);
 // The same rules on the tenant's private expense draft of the open active
 // year, by its creator or a reviewer; lines replaced, a missing supplier
 // removes the stored one.
@@ -38,7 +40,8 @@ Outcome<CreditorDocument> update_private_expense_draft(sql::Connection& db, cons
 
 // "book", then create_direct_expense_draft.
 Outcome<CreditorDocument> guarded_create_direct_expense_draft(sql::Connection& db, const AccessContext& access,
-                                                              const CreateDirectExpenseDraftRequest& input);
+                                                              const CreateDirectExpenseDraftRequest& input,
+                                                              DraftOrigin origin = DraftOrigin::Saved);
 // "book", then update_direct_expense_draft.
 Outcome<CreditorDocument> guarded_update_direct_expense_draft(sql::Connection& db, const AccessContext& access,
                                                               std::string_view document_id,
@@ -48,7 +51,8 @@ Outcome<CreditorDocument> guarded_update_direct_expense_draft(sql::Connection& d
 // supplier, line accounts, payment account with "bank" in the year,
 // document, lines, draft payment, audit "creditor.direct_expense_draft_created".
 Outcome<CreditorDocument> create_direct_expense_draft(sql::Connection& db, const AccessContext& access,
-                                                      const CreateDirectExpenseDraftRequest& input);
+                                                      const CreateDirectExpenseDraftRequest& input,
+                                                      DraftOrigin origin = DraftOrigin::Saved);
 // The same rules on the tenant's direct expense draft; the document, its
 // lines and its draft payment change together.
 Outcome<CreditorDocument> update_direct_expense_draft(sql::Connection& db, const AccessContext& access,

@@ -13,6 +13,7 @@
 #include "shared/money.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "shared/crash_point.h"
 
 namespace vt {
 namespace {
@@ -213,8 +214,12 @@ Outcome<ReimbursementPaymentResult> run_private_expense_batch_reimbursement(
     return std::unexpected(Kind::UnsupportedAccountingOperation);
   auto draft = create_batch_reimbursement_draft(db, access, request);
   if (!draft) return std::unexpected(draft.error());
+  crash_point("batch-reimbursement-draft");
   auto booked = book_reimbursement_payment(db, access, method, draft->reimbursement_payment_id);
-  if (booked) return read_back_payment(db, access, draft->reimbursement_payment_id);
+  if (booked) {
+    crash_point("batch-reimbursement-booked");
+    return read_back_payment(db, access, draft->reimbursement_payment_id);
+  }
   if (auto voided = void_batch_reimbursement_before_posting(db, access, draft->reimbursement_payment_id); !voided)
     return std::unexpected(voided.error());
   return std::unexpected(booked.error());
@@ -318,10 +323,12 @@ Outcome<ReimbursementPaymentResult> record_private_expense_reimbursement(
       {request.payment_date, request.payment_account_id, reference.empty() ? "manual" : reference,
        request.amount_minor});
   if (!draft) return std::unexpected(draft.error());
+  crash_point("reimbursement-draft");
   auto allocation = guarded_allocate_reimbursement_payment(db, access, draft->reimbursement_payment_id,
                                                            request.private_expense_document_id,
                                                            row->clearing_account_id, draft->amount_minor);
   if (!allocation) return std::unexpected(allocation.error());
+  crash_point("reimbursement-allocated");
   auto booked = book_reimbursement_payment(db, access, method, draft->reimbursement_payment_id);
   if (!booked) {
     // Whether the voiding succeeds or not, the booking's refusal is the answer.
@@ -329,6 +336,7 @@ Outcome<ReimbursementPaymentResult> record_private_expense_reimbursement(
                                                 kReimbursementVoidReason);
     return std::unexpected(booked.error());
   }
+  crash_point("reimbursement-booked");
   auto payment = load_reimbursement_payment(db, access.tenant_id, draft->reimbursement_payment_id);
   if (!payment || !*payment) return std::unexpected(Kind::AccountingReferenceInvalid);
   return std::move(**payment);

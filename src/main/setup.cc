@@ -1,21 +1,39 @@
 #include <memory>
 #include <string>
 
+#include "creditors/direct_booking.h"
 #include "database/store.h"
 #include "database/store_lock.h"
 #include "desktop_login/build_marker.h"
+#include "expenses/interrupted_reimbursements.h"
 #include "main/app.h"
 #include "main/register_commands.h"
 #include "main/restore_outcome.h"
 #include "shared/startup_trace.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/attachment_error_text.h"
+#include "payments/interrupted_payments.h"
 #include "platform/app_data.h"
+#include "platform/dpapi.h"
 #include "portable_backup/migration_safety.h"
 #include "portable_backup/restore_activation.h"
+#include "portable_backup/restore_leftovers.h"
 #include "tenant/workspace.h"
 
 namespace vt {
+namespace {
+
+constexpr const char* kRecoveryFailedText =
+    "Unterbrochene Buchungsvorgänge konnten beim Start nicht bereinigt werden.";
+
+std::expected<void, std::string> recover_interrupted_commands(LocalStore& store) {
+  if (!recover_interrupted_supplier_payments(store.db)) return std::unexpected(kRecoveryFailedText);
+  if (!recover_interrupted_reimbursements(store.db)) return std::unexpected(kRecoveryFailedText);
+  if (!recover_interrupted_direct_bookings(store.db)) return std::unexpected(kRecoveryFailedText);
+  return {};
+}
+
+}  // namespace
 
 std::expected<std::unique_ptr<AppState>, std::string> setup_application(const SetupConfig& config) {
   startup_trace("START " + config.shell_name + " setup");
@@ -39,6 +57,10 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   auto restored = backup::activate_pending_portable_restore(data_dir);
   if (!restored) return std::unexpected(std::move(restored.error().text));
   write_restore_outcome_line(static_cast<int>(*restored));
+  // Plain copies of the books and half-made secrets that killed processes
+  // left behind: nothing outside the encrypted store keeps them.
+  (void)backup::sweep_restore_leftovers(data_dir);
+  platform::sweep_user_secret_temporaries();
 
   std::optional<LocalStore> store;
   std::optional<StartupMigrationSafetyNotice> notice;
@@ -63,6 +85,11 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // removals and staged receipts.
   if (auto normalized = normalize_legacy_workspace(*store); !normalized)
     return std::unexpected(std::move(normalized.error().text));
+  // Commands interrupted between their transactions are taken back before
+  // the first command runs: no draft payment keeps money of an open item,
+  // no half-made direct booking stays as a draft. The receipts such a
+  // draft had are removed by the attachment store's sweep right after.
+  if (auto ok = recover_interrupted_commands(*store); !ok) return std::unexpected(std::move(ok.error()));
   attachments::begin_storage_step();
   if (auto recovered = attachments::run_attachment_startup_recovery(store->data_dir, store->db); !recovered)
     return std::unexpected(attachments::attachment_error_text(recovered.error()));

@@ -15,6 +15,7 @@
 #include "shared/time.h"
 #include "shared/uuid.h"
 #include "tenant/accounting_method.h"
+#include "shared/crash_point.h"
 
 namespace vt {
 
@@ -24,7 +25,6 @@ using Kind = AccountingError;
 
 constexpr const char* kProfileMissingText =
     "Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration.";
-constexpr const char* kBatchVoidReason = "Sammelzahlung konnte nicht definitiv gebucht werden";
 
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
@@ -163,11 +163,13 @@ Outcome<SupplierPaymentResult> run_supplier_batch_payment(sql::Connection& db, c
     return fail(Kind::UnsupportedAccountingOperation);
   auto draft = create_supplier_batch_payment_draft(db, access, request);
   if (!draft) return std::unexpected(draft.error());
+  crash_point("batch-payment-draft");
   if (auto posted = post_batch_payment(db, access, method, draft->payment_id); !posted) {
     if (auto voided = void_batch_payment_before_posting(db, access, draft->payment_id); !voided)
       return std::unexpected(voided.error());
     return std::unexpected(posted.error());
   }
+  crash_point("batch-payment-booked");
   auto result = load_supplier_payment_summary(db, access.tenant_id, draft->payment_id);
   if (!result || !*result) return fail(Kind::InvalidDoubleEntry);
   return std::move(**result);

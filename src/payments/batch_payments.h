@@ -22,6 +22,10 @@
 
 namespace vt {
 
+// The reason of every allocation a batch payment's refused (or interrupted)
+// posting leaves voided.
+inline constexpr const char* kBatchVoidReason = "Sammelzahlung konnte nicht definitiv gebucht werden";
+
 // One allocation of an amount to a target: an open item for batch payments
 // and supplier credits. Object form {"targetId", "amountMinor"} or an array
 // of the two; a list may mix both forms.

@@ -14,6 +14,8 @@
 #include "payments/supplier_refunds.h"
 #include "posting/supplier_payment_posting.h"
 #include "tenant/accounting_method.h"
+#include "shared/crash_point.h"
+#include "shared/storage_cause_answer.h"
 
 namespace vt {
 
@@ -21,7 +23,6 @@ namespace {
 
 inline constexpr const char* kProfileMissingText =
     "Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration.";
-inline constexpr const char* kPostingFailedReason = "Definitive Zahlung konnte nicht gebucht werden";
 
 }  // namespace
 
@@ -70,15 +71,18 @@ Outcome<SupplierPaymentResult> record_local_supplier_payment(Session& session,
                                         PaymentDirection::SupplierPayment};
   auto payment = guarded_create_supplier_payment_draft(db, access, draft);
   if (!payment) return std::unexpected(payment.error());
+  crash_point("supplier-payment-draft");
   auto allocation =
       guarded_allocate_supplier_payment(db, access, payment->payment_id, open_item_id, payment->amount_minor);
   if (!allocation) return std::unexpected(allocation.error());
+  crash_point("supplier-payment-allocated");
   if (auto posted = post_recorded_supplier_payment(db, access, *context, payment->payment_id); !posted) {
     // The compensation's own outcome is not reported: the posting's refusal is.
     (void)guarded_void_supplier_payment_allocation(db, access, allocation->payment_allocation_id,
-                                                   kPostingFailedReason);
+                                                   kPaymentPostingFailedReason);
     return std::unexpected(posted.error());
   }
+  crash_point("supplier-payment-booked");
   auto result = load_supplier_payment_summary(db, access.tenant_id, payment->payment_id);
   if (!result || !*result) return std::unexpected(AccountingError::AccountingReferenceInvalid);
   return std::move(**result);
@@ -87,23 +91,23 @@ Outcome<SupplierPaymentResult> record_local_supplier_payment(Session& session,
 void register_payment_commands(CommandRegistry& registry) {
   // The payment reads the method of the year before it tests any permission.
   registry.add("record_local_supplier_payment",
-               store_command<RecordLocalSupplierPaymentCommand>(requirement::kSignedIn, record_local_supplier_payment));
+               store_command<RecordLocalSupplierPaymentCommand>(requirement::kSignedIn, naming_storage_cause(record_local_supplier_payment)));
   registry.add("record_local_supplier_batch_payment",
                store_command<RecordLocalSupplierBatchPaymentCommand>(requirement::kSignedIn,
-                                                                     record_local_supplier_batch_payment));
+                                                                     naming_storage_cause(record_local_supplier_batch_payment)));
   registry.add("reverse_local_supplier_payment",
                store_command<ReverseLocalSupplierPaymentCommand>(requirement::kSignedIn,
-                                                                 reverse_local_supplier_payment));
+                                                                 naming_storage_cause(reverse_local_supplier_payment)));
   registry.add("create_local_supplier_credit_draft",
                store_command<CreateLocalSupplierCreditDraftCommand>(requirement::kSignedIn,
-                                                                    create_local_supplier_credit_draft));
+                                                                    naming_storage_cause(create_local_supplier_credit_draft)));
   registry.add("finalize_local_supplier_credit",
-               store_command<FinalizeLocalSupplierCreditCommand>(requirement::kSignedIn, finalize_local_supplier_credit));
+               store_command<FinalizeLocalSupplierCreditCommand>(requirement::kSignedIn, naming_storage_cause(finalize_local_supplier_credit)));
   registry.add("record_local_supplier_refund",
-               store_command<RecordLocalSupplierRefundCommand>(requirement::kSignedIn, record_local_supplier_refund));
-  registry.add("get_local_supplier_credits", store_command<>(requirement::kReceiptsRead, get_local_supplier_credits));
+               store_command<RecordLocalSupplierRefundCommand>(requirement::kSignedIn, naming_storage_cause(record_local_supplier_refund)));
+  registry.add("get_local_supplier_credits", store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_supplier_credits)));
   registry.add("get_local_supplier_open_items",
-               store_command<SupplierOpenItemWorklistFilter>(requirement::kReceiptsRead, get_local_supplier_open_items));
+               store_command<SupplierOpenItemWorklistFilter>(requirement::kReceiptsRead, naming_storage_cause(get_local_supplier_open_items)));
 }
 
 }  // namespace vt

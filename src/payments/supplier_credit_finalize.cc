@@ -14,6 +14,7 @@
 #include "shared/money.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "shared/crash_point.h"
 
 namespace vt {
 
@@ -22,7 +23,7 @@ namespace {
 using Kind = AccountingError;
 
 constexpr const char* kAllocationRefusedReason = "Gutschrift-Allocation konnte nicht vorbereitet werden";
-constexpr const char* kPostingRefusedReason = "Definitive Gutschrift konnte nicht gebucht werden";
+constexpr std::string_view kPostingRefusedReason = kCreditPostingFailedReason;
 
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
@@ -40,7 +41,7 @@ Outcome<std::optional<SupplierCreditAllocation>> load_credit_allocation(sql::Con
 }
 
 void void_all(sql::Connection& db, const AccessContext& access, const std::vector<SupplierCreditAllocation>& made,
-              const char* reason) {
+              std::string_view reason) {
   // The compensation's own outcome is not reported: the refusal is.
   for (const auto& allocation : made)
     (void)guarded_void_supplier_credit_allocation(db, access, allocation.credit_allocation_id, reason);
@@ -200,12 +201,14 @@ Outcome<CreditorFinalizeResult> finalize_local_supplier_credit(Session& session,
       return std::unexpected(allocation.error());
     }
     made.push_back(std::move(*allocation));
+    crash_point("supplier-credit-allocated");
   }
   auto realized = realize_supplier_credit(db, access, credit->method, credit_id);
   if (!realized) {
     void_all(db, access, made, kPostingRefusedReason);
     return std::unexpected(realized.error());
   }
+  crash_point("supplier-credit-booked");
   return std::move(*realized);
 }
 

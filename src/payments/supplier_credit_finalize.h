@@ -25,6 +25,10 @@
 
 namespace vt {
 
+// The reason a credit's allocations are voided with when its posting did
+// not happen (refused, or interrupted and taken back at the next start).
+inline constexpr std::string_view kCreditPostingFailedReason = "Definitive Gutschrift konnte nicht gebucht werden";
+
 struct SupplierCreditAllocation {
   std::string credit_allocation_id;
   std::string tenant_id;

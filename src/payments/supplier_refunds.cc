@@ -13,6 +13,7 @@
 #include "posting/posting_cases.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "shared/crash_point.h"
 
 namespace vt {
 
@@ -214,16 +215,19 @@ Outcome<SupplierPaymentResult> record_local_supplier_refund(Session& session,
                                         PaymentDirection::SupplierRefund};
   auto payment = guarded_create_supplier_payment_draft(db, access, draft);
   if (!payment) return std::unexpected(payment.error());
+  crash_point("supplier-refund-draft");
   auto allocation = guarded_allocate_supplier_credit_refund(db, access, credit_id, payment->payment_id,
                                                             payment->amount_minor,
                                                             stores_origin ? *origin : std::nullopt);
   if (!allocation) return std::unexpected(allocation.error());
+  crash_point("supplier-refund-allocated");
   if (auto booked = book_supplier_refund(db, access, method, payment->payment_id); !booked) {
     // The compensation's own outcome is not reported: the booking's refusal is.
     (void)guarded_void_supplier_credit_refund_allocation(db, access, allocation->credit_refund_allocation_id,
                                                          kRefundBookingFailedReason);
     return std::unexpected(booked.error());
   }
+  crash_point("supplier-refund-booked");
   auto result = load_supplier_payment_summary(db, access.tenant_id, payment->payment_id);
   if (!result || !*result) return std::unexpected(Kind::AccountingReferenceInvalid);
   return std::move(**result);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "shared/files.h"
+#include "shared/storage_cause.h"
 
 namespace vt::attachments {
 
@@ -19,6 +20,13 @@ Outcome<void> create_new_file_with(const std::filesystem::path& path, ByteView b
 
 Outcome<void> remove_file_ignoring_missing(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+  const int err = errno;
+  // A read-only folder refuses even the removal of a file it does not hold
+  // (EROFS comes before the name is looked up): a file that is not there
+  // is removed, whatever the refusal said.
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+  note_storage_cause_from_errno(err);
   return std::unexpected(AccountingError::AttachmentStorageInvalid);
 }
 
@@ -40,8 +48,14 @@ Outcome<void> sync_file_to_disk(const std::filesystem::path& path) { return flus
 Outcome<void> sync_file_data_to_disk(const std::filesystem::path& path) { return flush_existing_file(path, true); }
 
 Outcome<void> move_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0)
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    // A target folder on a read-only mount of its own refuses the move as a
+    // move across mounts; the folder itself tells the cause.
+    if (::access(to.parent_path().c_str(), W_OK) != 0 && errno == EROFS) note_storage_cause_from_errno(EROFS);
+    else note_storage_cause_from_errno(err);
     return std::unexpected(AccountingError::AttachmentStorageInvalid);
+  }
   if (!sync_directory(to.parent_path())) return std::unexpected(AccountingError::AttachmentStorageInvalid);
   return {};
 }

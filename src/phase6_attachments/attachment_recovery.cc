@@ -75,6 +75,27 @@ Outcome<bool> complete_staged(const AttachmentStoreConfig& config, sql::Connecti
   return false;
 }
 
+// A staged row whose receipt has neither its staging file nor its blob: the
+// import that wrote it failed after the file was gone (its take-back could
+// not finish), and nothing can complete it. Left, it would block every
+// backup of the tenant; it is dropped. True when dropped.
+template <class Row>
+Outcome<bool> drop_staged_without_files(const AttachmentStoreConfig& config, sql::Connection& db, const Row& row,
+                                        std::string_view table) {
+  auto blob = attachment_blob_path(config.root, row.blob_id);
+  if (!blob) return std::unexpected(std::move(blob.error()));
+  auto staging = attachment_staging_path(config.root, row.blob_id);
+  if (!staging) return std::unexpected(std::move(staging.error()));
+  if (path_entry_exists(*blob) || path_entry_exists(*staging)) return false;
+  auto deleted = sql::execute(db,
+                              "DELETE FROM " + std::string(table) +
+                                  " WHERE attachment_id = ?1 AND tenant_id = ?2 AND blob_id = ?3 "
+                                  "AND storage_status = 'staged'",
+                              row.attachment_id, row.tenant_id, row.blob_id);
+  if (!deleted) return std::unexpected(receipt_store_failure());
+  return *deleted == 1;
+}
+
 }  // namespace
 
 Outcome<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const AttachmentStoreConfig& config,
@@ -123,6 +144,12 @@ Outcome<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const Attachme
   }
 
   for (const auto& row : *staged_creditor) {
+    auto dropped = drop_staged_without_files(config, db, row, "local_creditor_attachments");
+    if (!dropped) return std::unexpected(std::move(dropped.error()));
+    if (*dropped) {
+      ++summary.dropped;
+      continue;
+    }
     auto done = complete_staged(config, db, row, verify_creditor_attachment_file, mark_creditor_attachment_ready,
                                 promote_staged_creditor_attachment);
     if (!done) return std::unexpected(std::move(done.error()));
@@ -130,6 +157,12 @@ Outcome<AttachmentSweepSummary> sweep_pending_attachment_cleanups(const Attachme
   }
 
   for (const auto& row : *staged_journal) {
+    auto dropped = drop_staged_without_files(config, db, row, "local_journal_entry_attachments");
+    if (!dropped) return std::unexpected(std::move(dropped.error()));
+    if (*dropped) {
+      ++summary.dropped;
+      continue;
+    }
     auto draft = journal_entry_is_draft(db, row.tenant_id, row.owner_id);
     if (!draft) return std::unexpected(std::move(draft.error()));
     if (!*draft) {

@@ -16,6 +16,7 @@ struct AttachmentSweepSummary {
   std::int64_t cleaned = 0;             // clean-up items finished
   std::int64_t unresolved = 0;          // pending removals not finishable + staged receipts left staged
   std::int64_t missing_ready_blobs = 0; // ready creditor receipts without their blob file
+  std::int64_t dropped = 0;             // staged rows without staging file or blob, removed
 };
 
 // Each finished removal and each completion commits on its own; a fatal

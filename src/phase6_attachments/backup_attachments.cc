@@ -1,5 +1,6 @@
 #include "phase6_attachments/backup_attachments.h"
 
+#include <type_traits>
 #include <unordered_set>
 
 #include "chart_catalog_data/text_rules.h"
@@ -8,9 +9,11 @@
 namespace vt::attachments {
 namespace {
 
-using Files = std::vector<backup::PortableAttachmentFile>;
+using U = std::unexpected<Failure>;
 
 constexpr std::string_view kRowsUnreadableText = "Die lokalen Belege konnten nicht gelesen werden.";
+constexpr std::string_view kUnreadableReceiptText = "Ein lokaler Beleg konnte nicht sicher gelesen werden.";
+constexpr std::string_view kBadSizeText = "Ein lokaler Beleg hat eine ungültige Grösse.";
 
 template <class Row>
 Outcome<std::vector<Row>> load_rows(sql::Connection& db, const std::string& sql, std::string_view tenant_id) {
@@ -25,37 +28,37 @@ Outcome<std::vector<Row>> load_rows(sql::Connection& db, const std::string& sql,
   return std::move(*rows);
 }
 
-// One receipt; appends it or answers the text that ends the export.
-template <class Row, class Decrypt>
-Outcome<void> export_one(const AttachmentStoreConfig& config, sql::Connection& db,
-                                            std::string_view tenant_id, const Row& row,
-                                            backup::PortableAttachmentOwnerKind kind, std::string_view owner_query,
-                                            Decrypt decrypt, ReceiptBytes keep, std::unordered_set<std::string>& paths,
-                                            Files& out) {
-  using U = std::unexpected<Failure>;
+// One receipt's row; appends it or answers the text that ends the export.
+template <class Row>
+Outcome<void> list_one(const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
+                       const Row& row,
+                       backup::PortableAttachmentOwnerKind kind, std::string_view owner_query,
+                       std::unordered_set<std::string>& paths, std::vector<BackupReceipt>& out) {
   if (row.storage_status != kReady) return U("Ein lokaler Beleg ist noch nicht vollständig gespeichert.");
   auto owner = sql::query_int64(db, owner_query, tenant_id, row.owner_id);
   if (!owner) return U(Failure::store("Die Belegverknüpfung konnte nicht geprüft werden."));
   if (*owner == 0) return U("Ein lokaler Beleg hat keine gültige Verknüpfung.");
-  auto blob = attachment_blob_path(config.root, row.blob_id);
-  if (!blob) return U("Ein lokaler Beleg ist nicht verfügbar.");
-  auto plain = decrypt(*config.key_provider, db, row, *blob);
-  if (!plain) {
-    constexpr std::string_view text = "Ein lokaler Beleg konnte nicht sicher gelesen werden.";
-    return U(plain.error().kind == FailureKind::Store ? Failure::store(std::string(text)) : Failure::refused(text));
-  }
-  if (row.plaintext_size < 0 || plain->size() != static_cast<std::uint64_t>(row.plaintext_size))
-    return U("Ein lokaler Beleg hat eine ungültige Grösse.");
+  if (auto blob = attachment_blob_path(config.root, row.blob_id); !blob)
+    return U("Ein lokaler Beleg ist nicht verfügbar.");
+  if (row.plaintext_size < 1 || static_cast<std::uint64_t>(row.plaintext_size) > kMaxReceiptBytes ||
+      row.plaintext_sha256.size() != 32)
+    return U(kBadSizeText);
   auto path = backup::portable_attachment_path(row.attachment_id, row.original_file_name);
   if (!path) return U(std::move(path.error()));
   if (!paths.insert(*path).second) return U("Mehrere lokale Belege haben denselben Archivpfad.");
-  // The decryption has checked the plain bytes against the row's SHA-256, so
-  // the row's digest is the digest of these bytes (no second pass over them).
-  backup::PortableAttachmentFile file;
-  file.record = {row.attachment_id, kind,          row.owner_id,  row.original_file_name,
-                 row.media_type,    *path,         plain->size(), to_lower_hex(row.plaintext_sha256)};
-  if (keep == ReceiptBytes::Keep) file.bytes = std::move(*plain);
-  out.push_back(std::move(file));
+  // Reading the receipt checks its plain bytes against the row's SHA-256 and
+  // size, so the row's values are those of the bytes the backup carries.
+  BackupReceipt receipt;
+  receipt.record = {row.attachment_id,
+                    kind,
+                    row.owner_id,
+                    row.original_file_name,
+                    row.media_type,
+                    *path,
+                    static_cast<std::uint64_t>(row.plaintext_size),
+                    to_lower_hex(row.plaintext_sha256)};
+  receipt.row = row;
+  out.push_back(std::move(receipt));
   return {};
 }
 
@@ -75,39 +78,70 @@ Outcome<std::vector<JournalAttachmentRow>> load_export_journal_attachment_rows(
   return load_rows<JournalAttachmentRow>(db, sql, tenant_id);
 }
 
-Outcome<std::vector<backup::PortableAttachmentFile>> decrypt_attachments_for_export(
-    const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
-    std::vector<CreditorAttachmentRow> creditor_rows, std::vector<JournalAttachmentRow> journal_rows,
-    ReceiptBytes bytes) {
+Outcome<std::vector<BackupReceipt>> list_backup_receipts(const AttachmentStoreConfig& config, sql::Connection& db,
+                                                         std::string_view tenant_id) {
+  std::string tenant(chart::trim_unicode_white_space(tenant_id));
+  if (tenant.empty()) return U(Failure::refused("Der Mandant für den Belegexport fehlt."));
   if (!validate_attachment_store_config(config) || !config.key_provider)
-    return std::unexpected(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
+    return U(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
+  auto creditor = load_export_creditor_attachment_rows(db, tenant);
+  if (!creditor) return std::unexpected(std::move(creditor.error()));
+  auto journal = load_export_journal_attachment_rows(db, tenant);
+  if (!journal) return std::unexpected(std::move(journal.error()));
   std::unordered_set<std::string> paths;
-  Files out;
-  out.reserve(creditor_rows.size() + journal_rows.size());
-  for (const auto& row : creditor_rows) {
-    auto ok = export_one(config, db, tenant_id, row, backup::PortableAttachmentOwnerKind::CreditorDocument,
-                         "SELECT EXISTS(SELECT 1 FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2)",
-                         decrypt_creditor_attachment_blob, bytes, paths, out);
+  std::vector<BackupReceipt> out;
+  out.reserve(creditor->size() + journal->size());
+  for (const auto& row : *creditor) {
+    auto ok = list_one(config, db, tenant, row, backup::PortableAttachmentOwnerKind::CreditorDocument,
+                       "SELECT EXISTS(SELECT 1 FROM local_creditor_documents WHERE tenant_id = ?1 AND document_id = ?2)",
+                       paths, out);
     if (!ok) return std::unexpected(std::move(ok.error()));
   }
-  for (const auto& row : journal_rows) {
-    auto ok = export_one(config, db, tenant_id, row, backup::PortableAttachmentOwnerKind::JournalEntry,
-                         "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND id = ?2)",
-                         decrypt_journal_attachment_blob, bytes, paths, out);
+  for (const auto& row : *journal) {
+    auto ok = list_one(config, db, tenant, row, backup::PortableAttachmentOwnerKind::JournalEntry,
+                       "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND id = ?2)",
+                       paths, out);
     if (!ok) return std::unexpected(std::move(ok.error()));
   }
   return out;
 }
 
+Outcome<Bytes> read_backup_receipt(const AttachmentStoreConfig& config, sql::Connection& db,
+                                   const BackupReceipt& receipt) {
+  if (!config.key_provider) return U(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
+  const auto& fields = std::visit([](const auto& row) -> const AttachmentRowFields& { return row; }, receipt.row);
+  auto blob = attachment_blob_path(config.root, fields.blob_id);
+  if (!blob) return U("Ein lokaler Beleg ist nicht verfügbar.");
+  auto plain = std::visit(
+      [&](const auto& row) -> Outcome<Bytes> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(row)>, CreditorAttachmentRow>)
+          return decrypt_creditor_attachment_blob(*config.key_provider, db, row, *blob);
+        else
+          return decrypt_journal_attachment_blob(*config.key_provider, db, row, *blob);
+      },
+      receipt.row);
+  if (!plain)
+    return U(plain.error().kind == FailureKind::Store ? Failure::store(std::string(kUnreadableReceiptText))
+                                                      : Failure::refused(kUnreadableReceiptText));
+  if (plain->size() != receipt.record.plaintext_size) return U(kBadSizeText);
+  return std::move(*plain);
+}
+
 Outcome<std::vector<backup::PortableAttachmentFile>> collect_backup_attachments(
     const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id, ReceiptBytes bytes) {
-  std::string tenant(chart::trim_unicode_white_space(tenant_id));
-  if (tenant.empty()) return std::unexpected(Failure::refused("Der Mandant für den Belegexport fehlt."));
-  auto creditor = load_export_creditor_attachment_rows(db, tenant);
-  if (!creditor) return std::unexpected(std::move(creditor.error()));
-  auto journal = load_export_journal_attachment_rows(db, tenant);
-  if (!journal) return std::unexpected(std::move(journal.error()));
-  return decrypt_attachments_for_export(config, db, tenant, std::move(*creditor), std::move(*journal), bytes);
+  auto receipts = list_backup_receipts(config, db, tenant_id);
+  if (!receipts) return std::unexpected(std::move(receipts.error()));
+  std::vector<backup::PortableAttachmentFile> out;
+  out.reserve(receipts->size());
+  for (const auto& receipt : *receipts) {
+    auto plain = read_backup_receipt(config, db, receipt);
+    if (!plain) return std::unexpected(std::move(plain.error()));
+    backup::PortableAttachmentFile file;
+    file.record = receipt.record;
+    if (bytes == ReceiptBytes::Keep) file.bytes = std::move(*plain);
+    out.push_back(std::move(file));
+  }
+  return out;
 }
 
 }  // namespace vt::attachments

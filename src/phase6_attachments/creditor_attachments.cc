@@ -36,6 +36,18 @@ Outcome<void> remove_receipt_files(const std::filesystem::path& root, std::strin
   return remove_file_ignoring_missing(*blob);
 }
 
+// Files first: a row left behind without its file is never completed.
+Outcome<void> take_back_creditor_attachment(const std::filesystem::path& root, sql::Connection& db,
+                                           const CreditorAttachmentRow& row) {
+  if (auto ok = remove_receipt_files(root, row.blob_id); !ok) return ok;
+  if (!sql::execute(db,
+                    "DELETE FROM local_creditor_attachments WHERE attachment_id = ?1 AND tenant_id = ?2 "
+                    "AND blob_id = ?3 AND storage_status = 'staged'",
+                    row.attachment_id, row.tenant_id, row.blob_id))
+    return std::unexpected(receipt_store_failure());
+  return {};
+}
+
 }  // namespace
 
 Outcome<CreditorAttachmentRow> store_creditor_attachment(const AttachmentStoreConfig& config, sql::Connection& db,
@@ -89,8 +101,17 @@ Outcome<CreditorAttachmentRow> commit_creditor_attachment(const AttachmentStoreC
   if (!staging) return std::unexpected(std::move(staging.error()));
   auto blob = attachment_blob_path(config.root, row->blob_id);
   if (!blob) return std::unexpected(std::move(blob.error()));
-  if (auto ok = verify_creditor_attachment_file(*config.key_provider, db, *row, *staging); !ok) return std::unexpected(std::move(ok.error()));
-  if (auto ok = promote_staged_creditor_attachment(db, *row, *staging, *blob); !ok) return std::unexpected(std::move(ok.error()));
+  // From here on a failure answers an error, so it takes the receipt back:
+  // left staged, it would block every backup until the next start completed
+  // it behind the caller's back.
+  auto taken_back = [&](Failure failure) {
+    (void)take_back_creditor_attachment(config.root, db, *row);
+    return std::unexpected(std::move(failure));
+  };
+  if (auto ok = verify_creditor_attachment_file(*config.key_provider, db, *row, *staging); !ok)
+    return taken_back(std::move(ok.error()));
+  if (auto ok = promote_staged_creditor_attachment(db, *row, *staging, *blob); !ok)
+    return taken_back(std::move(ok.error()));
   return load_creditor_attachment_row(db, access.tenant_id, attachment_id);
 }
 

@@ -86,6 +86,13 @@ void discard_incomplete_user_secret() {
   struct stat st{};
   if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) < kKeySize)
     ::unlink(file.c_str());
+  sweep_user_secret_temporaries();
+}
+
+void sweep_user_secret_temporaries() {
+  auto config = user_config_dir();
+  if (!config) return;
+  const auto folder = *config / "vantorine";
   const std::string prefix = ".user-protection.key.tmp-";
   const auto now = std::filesystem::file_time_type::clock::now();
   std::error_code ec;

@@ -21,5 +21,8 @@ std::expected<Bytes, DpapiError> dpapi_unprotect(ByteView blob);
 // was written, is deleted so that a new one is made. Temporary secret files
 // older than a minute are removed in any case.
 void discard_incomplete_user_secret();
+// Temporary secret files older than a minute (a secret being written by
+// another start is younger), at every start.
+void sweep_user_secret_temporaries();
 
 }  // namespace vt::platform

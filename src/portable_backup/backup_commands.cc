@@ -7,6 +7,7 @@
 #include "portable_backup/backup_files.h"
 #include "portable_backup/backup_writer.h"
 #include "shared/file_name.h"
+#include "shared/storage_cause_answer.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 
@@ -63,9 +64,11 @@ Outcome<Json> get_local_portable_backup_export_summary(Session& session) {
 
 void register_backup_commands(CommandRegistry& registry) {
   registry.add("create_local_portable_backup",
-               app_state_command<CreateLocalPortableBackupInput>({"request"}, create_local_portable_backup));
+               app_state_command<CreateLocalPortableBackupInput>(
+                   {"request"}, naming_storage_cause(create_local_portable_backup, kBackupStorageRule)));
   registry.add("get_local_portable_backup_export_summary",
-               store_command<>(kBackupRequirement, get_local_portable_backup_export_summary));
+               store_command<>(kBackupRequirement,
+                               naming_storage_cause(get_local_portable_backup_export_summary, kBackupStorageRule)));
 }
 
 }  // namespace vt::backup

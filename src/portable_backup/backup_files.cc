@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "shared/storage_cause.h"
+
 namespace vt::backup {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
@@ -25,7 +27,11 @@ bool UniqueFd::reset() {
 
 std::expected<UniqueFd, int> create_exclusive_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(errno);
+  if (fd < 0) {
+    const int err = errno;
+    note_storage_cause_from_errno(err);
+    return std::unexpected(err);
+  }
   return UniqueFd(fd);
 }
 
@@ -34,7 +40,10 @@ bool write_all(int fd, ByteView bytes) {
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, std::min<std::size_t>(bytes.size() - done, 1u << 20));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n < 0) note_storage_cause_from_errno(errno);
+      return false;
+    }
     done += static_cast<std::size_t>(n);
   }
   return true;

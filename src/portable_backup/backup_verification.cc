@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -15,6 +16,7 @@
 #include <unordered_set>
 
 #include "chart_catalog_data/text_rules.h"
+#include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/attachment_records.h"
 #include "portable_backup/backup_files.h"
 #include "portable_backup/snapshot_check.h"
@@ -165,15 +167,14 @@ zip_int64_t archive_file_callback(void* userdata, void* data, zip_uint64_t len, 
   }
 }
 
-// The temporary folder of this user's session.
+}  // namespace
+
 std::filesystem::path temporary_folder() {
   std::error_code ec;
   auto dir = std::filesystem::temp_directory_path(ec);
   if (ec) return "/tmp";
   return dir;
 }
-
-}  // namespace
 
 Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Consistency consistency) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -309,16 +310,18 @@ Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view na
 
 Outcome<PortableBackupExportSummary> verify_snapshot_entry(ByteView bytes, const std::string& tenant_id) {
   if (!has_sqlite_header(bytes)) return U("Sicherungsdatei beschädigt – snapshot.sqlite ist nicht lesbar.");
-  const auto path = temporary_folder() / ("vantorine-vtbackup-preflight-" + new_uuid_v4() + ".sqlite");
+  const auto path = temporary_folder() / (std::string(kBackupCheckFilePrefix) + new_uuid_v4() + ".sqlite");
   const std::string unwritable = "Die Sicherungsdatei konnte nicht geprüft werden.";
   auto file = create_exclusive_file(path);
   if (!file) return U(unwritable);
-  // Removed whatever happens from here on.
+  // Removed whatever happens from here on; locked while in use, so that the
+  // start's sweep of check files left by killed processes passes this one.
   struct Remove {
     std::filesystem::path p;
     ~Remove() { remove_file_quietly(p); }
   } remove{path};
-  if (!write_all(file->get(), bytes) || ::fsync(file->get()) != 0 || !file->reset()) return U(unwritable);
+  (void)::flock(file->get(), LOCK_EX | LOCK_NB);
+  if (!write_all(file->get(), bytes) || ::fsync(file->get()) != 0) return U(unwritable);
   if (auto ok = verify_portable_snapshot_file(path, tenant_id); !ok) return U(std::move(ok.error()));
   return read_backup_tenant_facts(path, tenant_id);
 }
@@ -349,6 +352,11 @@ Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::file
   if (!records) return U(std::move(records.error()));
   const auto lookup = manifest_entry_lookup(manifest->entries);
   if (auto ok = validate_portable_attachment_records(*records, &lookup); !ok) return U(std::move(ok.error()));
+  // A restore reads each receipt into memory to encrypt it again, and the
+  // attachment store takes none above 25 MiB: such a list is refused before
+  // any entry is read.
+  for (const auto& r : *records)
+    if (r.plaintext_size > attachments::kMaxReceiptBytes) return U(kInvalidBackupReceiptText);
   {
     std::set<std::string_view> record_paths;
     for (const auto& r : *records) record_paths.insert(r.relative_path);

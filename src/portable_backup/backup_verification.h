@@ -25,6 +25,14 @@ typedef struct zip zip_t;
 
 namespace vt::backup {
 
+inline constexpr const char* kInvalidBackupReceiptText = "Die Sicherung enthält einen ungültigen Beleg.";
+
+// The check files of the snapshot, in the temporary folder: the prefix, a
+// UUID and ".sqlite". Each is locked (flock) while its check runs.
+inline constexpr std::string_view kBackupCheckFilePrefix = "vantorine-vtbackup-preflight-";
+// The temporary folder of this user's session.
+std::filesystem::path temporary_folder();
+
 // The archive's entries in central-directory order: name and declared size.
 using BackupListing = std::vector<std::pair<std::string, std::uint64_t>>;
 

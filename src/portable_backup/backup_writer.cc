@@ -31,8 +31,11 @@ struct Facts {
   PortableBackupExportSummary summary;
 };
 
-// Steps 12 and 13: the zip on the new temporary file.
-Outcome<void> write_backup_zip(const BackupTargetPaths& paths, const std::vector<PortableAttachmentFile>& receipts,
+// Steps 12 and 13: the zip on the new temporary file. Each receipt is
+// decrypted from its blob when its entry is written and dropped right after,
+// so memory holds one receipt whatever the tenant's receipt volume.
+Outcome<void> write_backup_zip(const BackupTargetPaths& paths, const attachments::AttachmentStoreConfig& config,
+                               sql::Connection& db, const std::vector<attachments::BackupReceipt>& receipts,
                                const std::string& attachments_json, const std::optional<BackupProgressTarget>& progress,
                                std::uint64_t total_bytes, const std::string& tenant_id,
                                const PortableBackupExportSummary& facts) {
@@ -56,7 +59,10 @@ Outcome<void> write_backup_zip(const BackupTargetPaths& paths, const std::vector
         crash_point("backup-after-receipt");
         return {};
       };
-      if (auto ok = zip->add_bytes_entry(receipt.record.relative_path, receipt.bytes, on_done); !ok) return ok;
+      auto read = [&config, &db, &receipt]() { return attachments::read_backup_receipt(config, db, receipt); };
+      if (auto ok = zip->add_read_entry(receipt.record.relative_path, receipt.record.plaintext_size, read, on_done);
+          !ok)
+        return ok;
     }
     return zip->add_manifest_entry([&](const std::vector<PortableBackupFileDigest>& digests) -> Outcome<std::string> {
       PortableBackupManifest manifest;
@@ -95,16 +101,17 @@ Outcome<PortableBackupExportSummary> write_backup(LocalStore& store, const attac
     if (auto ok = export_portable_snapshot(store, tenant_id, paths->snapshot_path); !ok)
       return U(std::move(ok.error()));
     crash_point("backup-after-export");
-    auto receipts = attachments::collect_backup_attachments(config, store.db, tenant_id);
+    auto receipts = attachments::list_backup_receipts(config, store.db, tenant_id);
     if (!receipts) return U(std::move(receipts.error()));
     std::stable_sort(receipts->begin(), receipts->end(), [](const auto& a, const auto& b) {
       return a.record.relative_path < b.record.relative_path;
     });
     std::uint64_t total = 0;
     for (const auto& r : *receipts) {
-      if (r.bytes.size() > std::numeric_limits<std::uint64_t>::max() - total || total + r.bytes.size() > kMaxTotalBytes)
+      const std::uint64_t size = r.record.plaintext_size;
+      if (size > std::numeric_limits<std::uint64_t>::max() - total || total + size > kMaxTotalBytes)
         return U(kBackupTooLargeText);
-      total += r.bytes.size();
+      total += size;
     }
     auto facts = read_backup_tenant_facts(paths->snapshot_path, tenant_id);
     if (!facts) return U(std::move(facts.error()));
@@ -116,7 +123,9 @@ Outcome<PortableBackupExportSummary> write_backup(LocalStore& store, const attac
     if (auto ok = validate_portable_attachment_records(records, nullptr); !ok) return U(std::move(ok.error()));
     auto attachments_json = encode_portable_attachment_records(records);
     if (!attachments_json) return U("Die Belegliste der Sicherung konnte nicht erstellt werden.");
-    if (auto ok = write_backup_zip(*paths, *receipts, *attachments_json, progress, total, tenant_id, *facts); !ok)
+    if (auto ok = write_backup_zip(*paths, config, store.db, *receipts, *attachments_json, progress, total, tenant_id,
+                                   *facts);
+        !ok)
       return U(std::move(ok.error()));
     emit(progress, "verify", "Die Sicherungsdatei wird geprüft.", n, n, total, total);
     crash_point("backup-before-verify");

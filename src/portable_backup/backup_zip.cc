@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "shared/storage_cause.h"
+
 namespace vt::backup {
 
 namespace {
@@ -29,13 +31,16 @@ bool is_ascii(std::string_view text) {
 // One queued entry: its content comes either from a file, from bytes or from
 // the manifest builder.
 struct EntrySource {
-  enum class Kind { File, Bytes, Manifest };
+  enum class Kind { File, Bytes, Read, Manifest };
   BackupZipWriter::State* owner = nullptr;
   Kind kind = Kind::Bytes;
   std::string name;
   int fd = -1;
   std::uint64_t file_size = 0;
   ByteView bytes;
+  BackupZipWriter::EntryReader read;  // Kind::Read: the bytes, read when the entry is opened
+  std::uint64_t read_size = 0;
+  Bytes owned;  // Kind::Read: the bytes while the entry is written
   std::string manifest;
   bool manifest_built = false;
   BackupZipWriter::EntryDone done;
@@ -92,7 +97,25 @@ zip_int64_t ensure_manifest(EntrySource& s) {
 }
 
 std::uint64_t content_size(const EntrySource& s) {
-  return s.kind == EntrySource::Kind::File ? s.file_size : s.bytes.size();
+  if (s.kind == EntrySource::Kind::File) return s.file_size;
+  if (s.kind == EntrySource::Kind::Read) return s.read_size;
+  return s.bytes.size();
+}
+
+void drop_owned(EntrySource& s) {
+  Bytes().swap(s.owned);
+  s.bytes = ByteView();
+}
+
+// A read entry's bytes come into memory as the entry is opened.
+zip_int64_t read_owned(EntrySource& s) {
+  drop_owned(s);
+  auto bytes = s.read();
+  if (!bytes) return source_error(s, std::move(bytes.error()));
+  if (bytes->size() != s.read_size) return source_error(s, kWriteFailedText);
+  s.owned = std::move(*bytes);
+  s.bytes = ByteView(s.owned.data(), s.owned.size());
+  return 0;
 }
 
 zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -113,6 +136,7 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
       if (s.kind == EntrySource::Kind::Manifest && ensure_manifest(s) < 0) return -1;
       if (s.kind == EntrySource::Kind::File && ::lseek(s.fd, 0, SEEK_SET) != 0)
         return source_error(s, "Die lokalen Sicherungsdaten konnten nicht gelesen werden.");
+      if (s.kind == EntrySource::Kind::Read && read_owned(s) < 0) return -1;
       s.offset = 0;
       s.count = 0;
       s.finished = false;
@@ -130,7 +154,8 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
           break;
         }
       } else {
-        got = static_cast<std::size_t>(std::min<std::uint64_t>(want, s.bytes.size() - s.offset));
+        const std::uint64_t left = s.offset < s.bytes.size() ? s.bytes.size() - s.offset : 0;
+        got = static_cast<std::size_t>(std::min<std::uint64_t>(want, left));
         if (got > 0) std::memcpy(data, s.bytes.data() + s.offset, got);
       }
       s.offset += got;
@@ -143,6 +168,7 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
       }
       if (!s.finished) {
         s.finished = true;
+        if (s.kind == EntrySource::Kind::Read) drop_owned(s);
         unsigned char digest[crypto_hash_sha256_BYTES];
         crypto_hash_sha256_final(&s.hash, digest);
         PortableBackupFileDigest d{s.name, s.count, to_lower_hex(ByteView(digest, sizeof digest))};
@@ -156,6 +182,7 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
       return 0;
     }
     case ZIP_SOURCE_CLOSE:
+      if (s.kind == EntrySource::Kind::Read) drop_owned(s);
       return 0;
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&s.error, data, len);
@@ -168,6 +195,7 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
 }
 
 zip_int64_t target_fail(State& state, const char* text) {
+  note_storage_cause_from_errno(errno);
   state.fail(text);
   zip_error_set(&state.target_error, ZIP_ER_WRITE, errno);
   return -1;
@@ -308,6 +336,16 @@ Outcome<void> BackupZipWriter::add_bytes_entry(std::string name, ByteView bytes,
   entry->kind = EntrySource::Kind::Bytes;
   entry->name = std::move(name);
   entry->bytes = bytes;
+  entry->done = std::move(done);
+  return queue(*state_, std::move(entry));
+}
+
+Outcome<void> BackupZipWriter::add_read_entry(std::string name, std::uint64_t size, EntryReader read, EntryDone done) {
+  auto entry = std::make_unique<EntrySource>();
+  entry->kind = EntrySource::Kind::Read;
+  entry->name = std::move(name);
+  entry->read = std::move(read);
+  entry->read_size = size;
   entry->done = std::move(done);
   return queue(*state_, std::move(entry));
 }

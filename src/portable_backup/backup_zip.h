@@ -9,6 +9,7 @@
 // descriptor, so libzip never creates, renames or replaces a file of its own.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,11 @@ class BackupZipWriter {
   Outcome<void> add_snapshot_entry(const std::filesystem::path& snapshot);
   // Bytes that must stay alive until finish() returns.
   Outcome<void> add_bytes_entry(std::string name, ByteView bytes, EntryDone done = {});
+  // Bytes read only when the entry is written and dropped once it has been:
+  // `read` must deliver exactly `size` bytes. Entries are written one after
+  // another, so only one such entry's bytes are in memory at any time.
+  using EntryReader = std::function<Outcome<Bytes>()>;
+  Outcome<void> add_read_entry(std::string name, std::uint64_t size, EntryReader read, EntryDone done = {});
   Outcome<void> add_manifest_entry(ManifestBuilder build);
 
   // Writes every entry, the central directory and end records, and flushes

@@ -1,26 +1,39 @@
 #include "portable_backup/restore_commands.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "commands/app_state.h"
 #include "commands/store_command.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/backup_files.h"
+#include "portable_backup/backup_folders.h"
 #include "portable_backup/backup_verification.h"
 #include "portable_backup/backup_writer.h"
 #include "portable_backup/restore_staging_fill.h"
 #include "portable_backup/restore_staging_folders.h"
+#include "portable_backup/restore_state_files.h"
 #include "portable_backup/restore_tokens.h"
+#include "shared/files.h"
+#include "shared/storage_cause_answer.h"
+#include "shared/store_write_gate.h"
 #include "shared/uuid.h"
 
 namespace vt::backup {
 namespace {
 
 constexpr const char* kDialogTitle = "Vantorine-Sicherung auswählen";
+// The bound of the backup's save dialog: the longest path the platform's
+// dialogs hand over.
+constexpr std::size_t kMaxChosenPathBytes = 32'768;
 constexpr const char* kDialogFilterName = "Vantorine-Sicherungen (*.vtbackup)";
 constexpr const char* kDialogFailedText = "Der native Sicherungsdialog konnte nicht geöffnet werden.";
 constexpr const char* kPathInvalidText = "Der gewählte Sicherungspfad ist ungültig.";
 constexpr const char* kExtensionText = "Bitte eine vorhandene Sicherungsdatei mit der Endung .vtbackup wählen.";
 constexpr const char* kReplaceNotConfirmedText =
     "Vorhandene lokale Buchhaltungsdaten müssen vor der Wiederherstellung ausdrücklich ersetzt werden.";
+constexpr const char* kDiscardFailedText = "Die vorbereitete Wiederherstellung konnte nicht verworfen werden.";
 constexpr const char* kTenantChangedText =
     "Der aktive Mandant hat sich geändert. Bitte die Sicherung erneut auswählen.";
 
@@ -84,6 +97,9 @@ Outcome<PortableRestoreResult> stage_under_store_lock(LocalStore& live, const st
   }  // the staged store's connection is closed here
   if (auto marked = stage_portable_restore(data_dir, *staging, tenant_id); !marked)
     return std::unexpected(std::move(marked.error()));
+  // From here the next start replaces this store: nothing may be booked
+  // into it any more until the restore is discarded.
+  refuse_main_store_writes(live.db);
   return PortableRestoreResult{true, *has_data};
 }
 
@@ -118,7 +134,8 @@ Outcome<std::optional<PortableRestoreChoice>> choose_local_portable_backup_for_r
   if (dialog.outcome == FileDialogResult::Outcome::Cancelled) return std::optional<PortableRestoreChoice>{};
   if (dialog.outcome == FileDialogResult::Outcome::Failed) return std::unexpected(kDialogFailedText);
   const std::filesystem::path* chosen = &dialog.path;
-  if (chosen->native().empty() || chosen->native().find('\0') != std::string::npos)
+  if (chosen->native().empty() || chosen->native().size() >= kMaxChosenPathBytes ||
+      chosen->native().find('\0') != std::string::npos)
     return std::unexpected(kPathInvalidText);
   if (!is_absolute_path(*chosen) || !has_extension(*chosen, kBackupExtension)) return std::unexpected(kExtensionText);
 
@@ -160,14 +177,59 @@ Outcome<PortableRestoreResult> restore_local_portable_backup(AppHandle& app, App
   return result;
 }
 
+void to_json(nlohmann::ordered_json& j, const PortableRestoreStatus& status) {
+  j = nlohmann::ordered_json::object();
+  j["restorePending"] = status.restore_pending;
+}
+
+bool portable_restore_pending(const std::filesystem::path& data_dir) {
+  auto parent = require_local_data_directory(data_dir);
+  return parent && path_entry_exists(*parent / kPendingRestoreMarkerName);
+}
+
+Outcome<PortableRestoreStatus> get_local_portable_restore_status(Session& session) {
+  return PortableRestoreStatus{portable_restore_pending(session.store.data_dir)};
+}
+
+Outcome<void> discard_local_portable_restore(Session& session) {
+  LocalStore& live = session.store;
+  auto parent = require_local_data_directory(live.data_dir);
+  if (!parent) return std::unexpected(std::move(parent.error()));
+  const auto marker_path = *parent / kPendingRestoreMarkerName;
+  if (!path_entry_exists(marker_path)) {
+    allow_main_store_writes(live.db);
+    return {};
+  }
+  auto marker = read_pending_restore_marker(marker_path);
+  if (!marker) return std::unexpected(std::move(marker.error()));
+  const auto staging = *parent / marker->staging_directory_name;
+  if (auto plain = require_plain_directory(staging); !plain) return std::unexpected(std::move(plain.error()));
+  // The marker goes first: once it is gone (and its folder flushed) the next
+  // start leaves the live store alone, whatever happens to the staging
+  // folder, which a start sweeps when no marker names it.
+  if (::unlink(marker_path.c_str()) != 0 && errno != ENOENT) return std::unexpected(kDiscardFailedText);
+  if (!sync_directory(*parent)) return std::unexpected(kDiscardFailedText);
+  allow_main_store_writes(live.db);
+  std::error_code ec;
+  std::filesystem::remove_all(staging, ec);
+  (void)sync_directory(*parent);
+  return {};
+}
+
 void register_portable_restore_commands(CommandRegistry& registry) {
   // Both show a dialog or verify a file without the store lock, so they open
   // their sessions themselves; the registry lists the requirement they apply.
   registry.add("choose_local_portable_backup_for_restore",
-               GuardedCommand{app_state_command<>({}, choose_local_portable_backup_for_restore), kRestoreAccess});
-  registry.add("restore_local_portable_backup",
-               GuardedCommand{app_state_command<RestoreLocalPortableBackupInput>({"request"}, restore_local_portable_backup),
+               GuardedCommand{app_state_command<>({}, naming_storage_cause(choose_local_portable_backup_for_restore,
+                                                                            kRestoreStorageRule)),
                               kRestoreAccess});
+  registry.add("restore_local_portable_backup",
+               GuardedCommand{app_state_command<RestoreLocalPortableBackupInput>(
+                                 {"request"}, naming_storage_cause(restore_local_portable_backup, kRestoreStorageRule)),
+                              kRestoreAccess});
+  registry.add("discard_local_portable_restore", store_command<>(kRestoreAccess, discard_local_portable_restore));
+  registry.add("get_local_portable_restore_status",
+               store_command<>(requirement::kSignedIn, get_local_portable_restore_status));
 }
 
 }  // namespace vt::backup

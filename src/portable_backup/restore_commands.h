@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <expected>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "authorization/session.h"
 #include "commands/command.h"
 #include "portable_backup/tenant_facts.h"
 #include "shared/failure.h"
@@ -53,6 +55,22 @@ void to_json(nlohmann::ordered_json& j, const PortableRestoreResult& result);
 Outcome<std::optional<PortableRestoreChoice>> choose_local_portable_backup_for_restore(AppHandle& app, AppState& state);
 Outcome<PortableRestoreResult> restore_local_portable_backup(AppHandle& app, AppState& state,
                                                              RestoreLocalPortableBackupInput request);
+
+// Whether a restore waits for the next start: its marker exists beside the
+// data directory.
+bool portable_restore_pending(const std::filesystem::path& data_dir);
+
+struct PortableRestoreStatus {
+  bool restore_pending = false;
+};
+void to_json(nlohmann::ordered_json& j, const PortableRestoreStatus& status);
+
+Outcome<PortableRestoreStatus> get_local_portable_restore_status(Session& session);
+
+// Takes a prepared restore back before the next start: the marker (flushed
+// away), then its staging folder; the store takes writes again. The live
+// store was never touched. Nothing prepared: nothing to do.
+Outcome<void> discard_local_portable_restore(Session& session);
 
 void register_portable_restore_commands(CommandRegistry& registry);
 

@@ -94,6 +94,8 @@ Outcome<LocalStore> restore_into_staging(StagingInput& in) {
     const auto entry = std::find_if(in.manifest_entries.begin(), in.manifest_entries.end(),
                                     [&](const auto& e) { return e.relative_path == record.relative_path; });
     if (entry == in.manifest_entries.end()) return std::unexpected(kReceiptNotListedText);
+    // Read into memory one at a time, and never more than a receipt can be.
+    if (entry->plaintext_size > attachments::kMaxReceiptBytes) return std::unexpected(kInvalidBackupReceiptText);
     auto hashed = read_receipt_again(in.backup_path, *entry);
     if (!hashed) return std::unexpected(std::move(hashed.error()));
     if (auto restored = attachments::restore_attachments_from_backup(*in.staged_config, staged->db, in.tenant_id,

@@ -1,11 +1,15 @@
 #include "portable_backup/restore_state_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
 #include "chart_catalog_data/text_rules.h"
 #include "phase6_attachments/attachment_files.h"
+#include "shared/crash_point.h"
 #include "shared/files.h"
 #include "shared/json_strict.h"
 #include "shared/time.h"
@@ -96,11 +100,19 @@ Outcome<void> write_pending_restore_marker(const std::filesystem::path& marker_p
     (void)attachments::remove_file_ignoring_missing(temp);
     return std::unexpected(kRestoreMarkerNotCreatedText);
   }
-  if (!attachments::move_file_replacing(temp, marker_path)) {
+  if (::rename(temp.c_str(), marker_path.c_str()) != 0) {
     (void)attachments::remove_file_ignoring_missing(temp);
     return std::unexpected(kRestoreMarkerNotActivatedText);
   }
-  return {};
+  // From the rename on the marker exists whole. An error answer must not
+  // leave it behind: the next start would replace the live store after the
+  // user was told that nothing was scheduled. When the folder cannot be
+  // flushed the marker is taken back (and that removal flushed); only if it
+  // cannot be taken back does the restore stand, and success is answered.
+  if (!injected_failure("restore-marker-folder-flush") && sync_directory(folder)) return {};
+  if (::unlink(marker_path.c_str()) != 0 && errno != ENOENT) return {};
+  (void)sync_directory(folder);
+  return std::unexpected(kRestoreMarkerNotActivatedText);
 }
 
 Outcome<PendingPortableRestore> parse_pending_restore_marker(std::string_view bytes) {

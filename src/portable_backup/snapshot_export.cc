@@ -6,6 +6,7 @@
 #include "portable_backup/backup_files.h"
 #include "portable_backup/snapshot_check.h"
 #include "portable_backup/snapshot_tables.h"
+#include "shared/storage_cause.h"
 
 namespace vt::backup {
 namespace {
@@ -81,7 +82,11 @@ Outcome<void> export_portable_snapshot(LocalStore& store, std::string_view tenan
       return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht erstellt werden."));
     auto exported = sql::query_optional_text(store.db, "SELECT sqlcipher_export('portable_snapshot')");
     auto detached = store.db.exec("DETACH DATABASE portable_snapshot;");
-    if (!exported) return U(Failure::store("Die lokalen Daten konnten nicht vollständig gesichert werden."));
+    if (!exported) {
+      // The export reports the failed copy's cause only in its message.
+      note_storage_cause_from_sqlite_message(exported.error().message);
+      return U(Failure::store("Die lokalen Daten konnten nicht vollständig gesichert werden."));
+    }
     if (!detached) return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht abgeschlossen werden."));
     return filter_snapshot(snapshot_path, tenant_id);
   }();

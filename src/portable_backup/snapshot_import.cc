@@ -1,5 +1,9 @@
 #include "portable_backup/snapshot_import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <set>
 #include <tuple>
 
@@ -74,7 +78,9 @@ Outcome<LocalStore> import_snapshot_into_staging(const std::filesystem::path& sn
     return U("Das Wiederherstellungs-Staging ist nicht verfügbar.");
   const std::string snapshot_text = snapshot.string();
   if (!is_valid_utf8(snapshot_text)) return U("Die Sicherungsdatenbank enthält ungültige Zeichen.");
-  if (!std::filesystem::create_directory(staging, ec) || ec)
+  // Private like a fresh store's folder, whatever the umask: the staged
+  // store becomes the live one.
+  if (::mkdir(staging.c_str(), 0700) != 0 || ::chmod(staging.c_str(), 0700) != 0)
     return U("Das Wiederherstellungs-Staging konnte nicht angelegt werden.");
   auto store = import_portable_snapshot(staging, snapshot_text, tenant_id);
   if (!store) std::filesystem::remove_all(staging, ec);
@@ -86,6 +92,17 @@ Outcome<LocalStore> import_portable_snapshot(const std::filesystem::path& stagin
   const auto db_path = staging / kDatabaseFileName;
   auto key = load_or_create_database_key(staging / kDatabaseKeyFileName);
   if (!key) return U(std::move(key.error()));
+  // SQLite would create the file with the umask's mode (and its journal
+  // files take the file's): created here first, 0600.
+  {
+    const int fd = ::open(db_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const bool made = fd >= 0 && ::fchmod(fd, 0600) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!made) {
+      key->clear();
+      return U(Failure::store("Das Wiederherstellungs-Staging konnte nicht geöffnet werden."));
+    }
+  }
   std::string pragma = key_pragma(*key);
   key->clear();
   {

@@ -123,13 +123,14 @@ Outcome<PortableBackupExportSummary> load_portable_backup_export_summary(
     LocalStore& store, const attachments::AttachmentStoreConfig& config, const std::string& tenant_id) {
   auto summary = load_backup_tenant_profile(store.db, tenant_id);
   if (!summary) return summary;
-  auto files = attachments::collect_backup_attachments(config, store.db, tenant_id);
+  // The sizes are the rows': nothing is decrypted for an overview.
+  auto files = attachments::list_backup_receipts(config, store.db, tenant_id);
   if (!files) return std::unexpected(std::move(files.error()));
   std::uint64_t total = 0;
   for (const auto& f : *files) {
-    if (f.bytes.size() > std::numeric_limits<std::uint64_t>::max() - total)
+    if (f.record.plaintext_size > std::numeric_limits<std::uint64_t>::max() - total)
       return std::unexpected(Failure::refused("Die Sicherung überschreitet die Grössengrenze."));
-    total += f.bytes.size();
+    total += f.record.plaintext_size;
   }
   summary->attachment_count = files->size();
   summary->estimated_plaintext_bytes = total;

@@ -52,6 +52,15 @@ void note_storage_cause_from_sqlite(int code) {
   }
 }
 
+void note_storage_cause_from_sqlite_message(std::string_view message) {
+  for (const int code : {SQLITE_FULL, SQLITE_READONLY, SQLITE_BUSY, SQLITE_LOCKED, SQLITE_CORRUPT, SQLITE_NOTADB}) {
+    if (message.find(sqlite3_errstr(code)) != std::string_view::npos) {
+      note_storage_cause_from_sqlite(code);
+      return;
+    }
+  }
+}
+
 const char* storage_cause_sentence(StorageCause cause) {
   switch (cause) {
     case StorageCause::DiskFull:

@@ -5,6 +5,8 @@
 // fails with a generic storage error, names the noted cause instead.
 #pragma once
 
+#include <string_view>
+
 namespace vt {
 
 inline constexpr const char* kDiskFullText = "Auf dem Datenträger ist kein Speicherplatz mehr frei.";
@@ -21,6 +23,10 @@ void note_storage_cause_from_errno(int err);
 // Notes the cause of a failed SQLite call (SQLITE_FULL, SQLITE_READONLY,
 // SQLITE_BUSY, SQLITE_LOCKED, SQLITE_CORRUPT, SQLITE_NOTADB).
 void note_storage_cause_from_sqlite(int code);
+// The same for a failure whose code is generic but whose message is the
+// engine's own text of one of these codes (a function such as
+// sqlcipher_export reports the failed statement's cause only that way).
+void note_storage_cause_from_sqlite_message(std::string_view message);
 // The noted cause, cleared.
 StorageCause take_storage_cause();
 // The sentence of a cause (nullptr for None).

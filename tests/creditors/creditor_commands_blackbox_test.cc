@@ -170,7 +170,7 @@ TEST_F(CreditorCommands, AttachmentOwnersAreFinalizedDocumentsWithAReadyReceipt)
   book_.add_document({.document_id = "d-draft", .invoice_number = "R-101"});
   book_.add_receipt("d-draft");
   book_.add_document({.document_id = "d-staged", .status = "posted", .invoice_number = "R-102"});
-  // Its file is gone, so the start-up recovery cannot complete it.
+  // Its file is gone: nothing can complete it, and the start drops the row.
   const auto staged = book_.add_receipt("d-staged", "staged");
   std::filesystem::remove(*attachments::attachment_staging_path(book_.attachment_config().root, staged.blob_id));
   start({"read"});
@@ -180,7 +180,7 @@ TEST_F(CreditorCommands, AttachmentOwnersAreFinalizedDocumentsWithAReadyReceipt)
             R"("status":"reversed","archivedAt":"1767300000"},)"
             R"({"documentId":"d-posted","title":"Lieferantenrechnung – R-100","documentDate":"2026-03-01",)"
             R"("status":"posted","archivedAt":null}])");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachments WHERE storage_status = 'staged'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_attachments WHERE storage_status = 'staged'"), 0);
 }
 
 TEST_F(CreditorCommands, DeletingADraftRemovesItsReceiptsAndFiles) {

@@ -101,6 +101,20 @@ std::vector<std::string> target_ids(Headless& app) {
   return ids;
 }
 
+// The detail's settlements in short: kind, what rests on the document over
+// the whole payment, the status and whether it still counts.
+std::vector<std::string> settlements_of(Headless& app, const std::string& document_id) {
+  const Json detail = app.call("get_local_creditor_document_detail", action(document_id));
+  EXPECT_TRUE(detail.contains("ok")) << detail.dump();
+  std::vector<std::string> shown;
+  for (const auto& s : detail["ok"]["settlements"]) {
+    const std::string whole = s["paymentAmountMinor"].is_number() ? std::to_string(s["paymentAmountMinor"].get<std::int64_t>()) : "-";
+    shown.push_back(s["kind"].get<std::string>() + " " + std::to_string(s["amountMinor"].get<std::int64_t>()) + "/" +
+                    whole + " " + s["status"].get<std::string>() + (s["live"].get<bool>() ? " live" : " voided"));
+  }
+  return shown;
+}
+
 TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndReversedByItsOwnRoad) {
   testing::TempHome home;
   prepare(home, "accrual");
@@ -125,7 +139,8 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
                         "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note",
                         "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor",
                         "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive",
-                        "archiveBlockReason", "canReverse"}));
+                        "archiveBlockReason", "canReverse", "settlements"}));
+    EXPECT_EQ(d["settlements"].dump(), "[]");
     EXPECT_EQ(d["documentStatus"], "posted");
     EXPECT_EQ(d["supplierDisplayName"], "Lieferant AG");
     EXPECT_EQ(d["lines"].dump(),
@@ -208,6 +223,12 @@ TEST(CreditorLifecycleBlackBox, APaidInvoiceIsArchivedAndReversedOnlyOnceItsPaym
     EXPECT_EQ(detail["ok"]["canArchive"], true);
     EXPECT_EQ(detail["ok"]["archiveBlockReason"], nullptr);
     EXPECT_EQ(detail["ok"]["canReverse"], false);
+    // The details list both payments, each with its id for the reversal.
+    EXPECT_EQ(settlements_of(app, invoice),
+              (std::vector<std::string>{"supplier_payment 4000/4000 posted live", "supplier_payment 6000/6000 posted live"}));
+    EXPECT_EQ(detail["ok"]["settlements"][0]["id"], part["ok"]["paymentId"]);
+    EXPECT_EQ(detail["ok"]["settlements"][0]["reference"], nullptr);
+    EXPECT_EQ(detail["ok"]["settlements"][0]["date"], "2025-05-10");
     const Json archived = app.call("archive_local_creditor_document", action(invoice));
     ASSERT_TRUE(archived.contains("ok")) << archived.dump();
     EXPECT_TRUE(archived["ok"]["archivedAt"].is_string());
@@ -218,6 +239,9 @@ TEST(CreditorLifecycleBlackBox, APaidInvoiceIsArchivedAndReversedOnlyOnceItsPaym
       ASSERT_TRUE(back.contains("ok")) << back.dump();
     }
     EXPECT_EQ(target_ids(app), std::vector<std::string>{invoice});
+    // Taken back, they stay listed as reversed.
+    EXPECT_EQ(settlements_of(app, invoice), (std::vector<std::string>{"supplier_payment 4000/4000 reversed voided",
+                                                                      "supplier_payment 6000/6000 reversed voided"}));
     EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(invoice, "Doppelt"))), "null");
     EXPECT_EQ(app.finish(), 0);
   }
@@ -451,6 +475,19 @@ TEST(CreditorLifecycleBlackBox, AFinalizedCreditIsReversedWithItsAllocationsOnce
       ASSERT_TRUE(refunded.contains("ok")) << refunded.dump();
       refund_id = refunded["ok"]["paymentId"];
 
+      // The credit lists its allocation (with the invoice) and its refund
+      // (with its id); the invoice lists the credit set against it.
+      EXPECT_EQ(settlements_of(app, credit_document),
+                (std::vector<std::string>{"credit_allocation 2000/- posted live", "supplier_refund 500/500 posted live"}));
+      const Json credit_detail = app.call("get_local_creditor_document_detail", action(credit_document));
+      EXPECT_EQ(credit_detail["ok"]["settlements"][0]["relatedDocumentId"], credited);
+      EXPECT_EQ(credit_detail["ok"]["settlements"][0]["reference"], "R-500");
+      EXPECT_EQ(credit_detail["ok"]["settlements"][1]["id"], refund_id);
+      EXPECT_EQ(settlements_of(app, credited), std::vector<std::string>{"credit_allocation 2000/- posted live"});
+      const Json invoice_detail = app.call("get_local_creditor_document_detail", action(credited));
+      EXPECT_EQ(invoice_detail["ok"]["settlements"][0]["relatedDocumentId"], credit_document);
+      EXPECT_EQ(invoice_detail["ok"]["settlements"][0]["reference"], "GS-500");
+
       // The live refund holds the credit; neither it nor the credited
       // invoice under its allocation is a reversal target.
       EXPECT_TRUE(target_ids(app).empty());
@@ -475,6 +512,10 @@ TEST(CreditorLifecycleBlackBox, AFinalizedCreditIsReversedWithItsAllocationsOnce
       EXPECT_EQ(reversed["ok"]["documentStatus"], "reversed");
       EXPECT_EQ(reversed["ok"]["reversalReason"], "Gutschrift falsch");
       EXPECT_EQ(reversed["ok"]["canReverse"], false);
+      EXPECT_EQ(settlements_of(app, credit_document),
+                (std::vector<std::string>{"credit_allocation 2000/- reversed voided",
+                                          "supplier_refund 500/500 reversed voided"}));
+      EXPECT_EQ(settlements_of(app, credited), std::vector<std::string>{"credit_allocation 2000/- reversed voided"});
       EXPECT_EQ(app.finish(), 0);
     }
     auto store = testing::written_headless_store(home);
@@ -517,6 +558,69 @@ TEST(CreditorLifecycleBlackBox, AFinalizedCreditIsReversedWithItsAllocationsOnce
                            "'creditor.document_reversed' AND details = '" + credit_document + ":" + counter +
                                ":Gutschrift falsch'"),
               1);
+  }
+}
+
+// A batch payment shows on each invoice with its share of the whole; a
+// reimbursement on its private expense; a payment whose booking failed
+// leaves nothing to list.
+TEST(CreditorLifecycleBlackBox, TheDetailsListBatchPaymentsAndReimbursementsButNoFailedBooking) {
+  testing::TempHome home;
+  prepare(home, "accrual", {"read", "book", "review"});
+  add_clearing_account(home);
+  {
+    Headless app(home);
+    const std::string first = finalized_invoice(app, "R-700");
+    const std::string second = finalized_invoice(app, "R-701");
+    const Json batch = app.call("record_local_supplier_batch_payment",
+                                {{"request",
+                                  {{"paymentDate", "2025-05-12"},
+                                   {"paymentAccountId", "a1020"},
+                                   {"reference", "Sammel-1"},
+                                   {"allocations", Json::array({{{"targetId", open_item_of(app, first)}, {"amountMinor", 10000}},
+                                                                {{"targetId", open_item_of(app, second)}, {"amountMinor", 2500}}})}}}});
+    ASSERT_TRUE(batch.contains("ok")) << batch.dump();
+    EXPECT_EQ(settlements_of(app, first), std::vector<std::string>{"supplier_payment 10000/12500 posted live"});
+    EXPECT_EQ(settlements_of(app, second), std::vector<std::string>{"supplier_payment 2500/12500 posted live"});
+    const Json detail = app.call("get_local_creditor_document_detail", action(second));
+    EXPECT_EQ(detail["ok"]["settlements"][0]["reference"], "Sammel-1");
+    EXPECT_EQ(detail["ok"]["settlements"][0]["id"], batch["ok"]["paymentId"]);
+
+    // Not from the default bank account: the booking fails, nothing is listed.
+    const std::string third = finalized_invoice(app, "R-702");
+    Json wrong = pay(open_item_of(app, third), 1000);
+    wrong["request"]["paymentAccountId"] = "a6000";
+    EXPECT_FALSE(app.call("record_local_supplier_payment", wrong).contains("ok"));
+    EXPECT_TRUE(settlements_of(app, third).empty());
+
+    const Json expense = app.call("book_local_private_expense_direct",
+                                  {{"request",
+                                    {{"input",
+                                      {{"reference", "Q-7"},
+                                       {"documentDate", "2025-04-02"},
+                                       {"totalMinor", 4500},
+                                       {"clearingAccountId", "a2100"},
+                                       {"lines", expense_lines(4500)}}},
+                                     {"attachments", Json::array()}}}});
+    ASSERT_TRUE(expense.contains("ok")) << expense.dump();
+    const Json worklist = app.call("get_local_private_expense_worklist");
+    ASSERT_EQ(worklist["ok"].size(), 1u) << worklist.dump();
+    const std::string personal = worklist["ok"][0]["documentId"];
+    const Json repaid = app.call("record_local_private_expense_reimbursement",
+                                 {{"request",
+                                   {{"privateExpenseDocumentId", personal},
+                                    {"paymentDate", "2025-04-20"},
+                                    {"amountMinor", 1500},
+                                    {"paymentAccountId", "a1020"},
+                                    {"reference", nullptr}}}});
+    ASSERT_TRUE(repaid.contains("ok")) << repaid.dump();
+    EXPECT_EQ(settlements_of(app, personal), std::vector<std::string>{"reimbursement 1500/1500 posted live"});
+    const Json back = app.call("reverse_local_reimbursement_payment",
+                               {{"request", {{"reimbursementPaymentId", repaid["ok"]["reimbursementPaymentId"]},
+                                             {"reason", "zurück"}}}});
+    ASSERT_TRUE(back.contains("ok")) << back.dump();
+    EXPECT_EQ(settlements_of(app, personal), std::vector<std::string>{"reimbursement 1500/1500 reversed voided"});
+    EXPECT_EQ(app.finish(), 0);
   }
 }
 

@@ -352,6 +352,10 @@ const STEPS = [
     c.restoreToken = a?.restoreToken;
   }],
   ['restore_local_portable_backup', (c) => ({ request: { restoreToken: c.restoreToken, replaceExisting: true } })],
+  // While it waits for the restart the store takes no writes: discarded
+  // again, so that the book goes on.
+  ['get_local_portable_restore_status', {}],
+  ['discard_local_portable_restore', {}],
   // The second tenant, set up with the starter chart, adopts the GmbH template.
   ['select_local_workspace', { input: { tenantId: 'contract-second' } }],
   ['initialize_local_tenant_setup', {

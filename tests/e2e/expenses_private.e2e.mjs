@@ -20,7 +20,8 @@ export const tests = [
         await dialog.getByLabel('Betrag (CHF)').fill("1'245.80");
         await dialog.getByLabel('Beschreibung').fill('Zugbillett Kundentermin');
         await chooseAccount(dialog, 'Aufwandskonto', '6000 – Büromaterial');
-        await chooseAccount(dialog, 'Bezahlt durch / Verrechnung über', '2100 – Verrechnung Mitarbeitende');
+        // The account with a clearing role is offered first and marked.
+        await chooseAccount(dialog, 'Bezahlt durch / Verrechnung über', '2100 – Verrechnung Mitarbeitende · Verrechnungsrolle');
         const impact = dialog.getByRole('region', { name: 'Kontenwirkung' });
         await impact.getByText('Zunahme 6000 – Büromaterial').waitFor();
         await impact.getByText('Zunahme 2100 – Verrechnung Mitarbeitende').waitFor();

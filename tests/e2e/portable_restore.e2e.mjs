@@ -7,7 +7,8 @@ import { withPrivateBackend } from './private_backend.mjs';
 // A reviewer opens "Daten & Sicherung" through the frame's navigation,
 // chooses a backup of the tenant in the open dialog, sees what it holds,
 // confirms that the local data is replaced and prepares the restore up to its
-// success line. The store (one tenant with data, a signed-in admin with
+// success line. From then on the frame shows on every page that a restore
+// waits for the restart, until the reviewer discards it on the same page. The store (one tenant with data, a signed-in admin with
 // review) and the backup are prepared by the restore tests' store preparation.
 
 export const tests = [
@@ -62,7 +63,33 @@ export const tests = [
             })
             .waitFor({ timeout: 60_000 });
           assert.equal(await section.getByRole('alert').count(), 0, 'the page shows an error');
+          const pendingText =
+            'Eine Wiederherstellung ist vorbereitet. Starte Vantorine neu, um sie abzuschliessen, oder verwirf sie in Einstellungen › Daten & Sicherung.';
+          const banner = page.locator('.restore-pending-banner');
+          await banner.getByText(pendingText).waitFor({ timeout: 20_000 });
           await page.screenshot({ path: path.join(artifacts, 'portable-restore-prepared.png'), fullPage: true });
+
+          // Every page carries the banner, at both window sizes.
+          await page.locator('.desktop-nav-item', { hasText: 'Buchhaltung' }).click();
+          await banner.waitFor();
+          assert.equal(await banner.innerText(), pendingText);
+          await page.screenshot({ path: path.join(artifacts, 'portable-restore-banner-accounting.png') });
+          await page.setViewportSize({ width: 880, height: 640 });
+          await page.locator('.desktop-nav-item', { hasText: 'Übersicht' }).click();
+          await banner.waitFor();
+          await page.screenshot({ path: path.join(artifacts, 'portable-restore-banner-880.png') });
+          await page.setViewportSize({ width: 1280, height: 800 });
+
+          // Discarded on the data-and-backup page: the banner goes.
+          await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();
+          await page.getByRole('tab', { name: 'Unternehmen' }).click();
+          await section.getByRole('button', { name: 'Vorbereitete Wiederherstellung verwerfen' }).click();
+          await section
+            .getByRole('status')
+            .filter({ hasText: 'Die vorbereitete Wiederherstellung wurde verworfen. Die lokalen Daten bleiben unverändert.' })
+            .waitFor({ timeout: 20_000 });
+          await banner.waitFor({ state: 'detached' });
+          await page.screenshot({ path: path.join(artifacts, 'portable-restore-discarded.png'), fullPage: true });
         });
       } finally {
         delete process.env.VANTORINE_E2E_BACKUP;

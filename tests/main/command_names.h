@@ -8,7 +8,7 @@
 
 namespace vt::testing {
 
-inline constexpr std::array<std::string_view, 157> kCommandNames = {
+inline constexpr std::array<std::string_view, 159> kCommandNames = {
     "save_local_wbs_connection",
     "sync_local_wbs_documents",
     "get_local_finalized_creditor_attachment_owners",
@@ -106,6 +106,8 @@ inline constexpr std::array<std::string_view, 157> kCommandNames = {
     "create_local_portable_backup",
     "choose_local_portable_backup_for_restore",
     "restore_local_portable_backup",
+    "discard_local_portable_restore",
+    "get_local_portable_restore_status",
     "set_local_wbs_document_historical",
     "mark_local_wbs_invoices_before_active_fiscal_year_historical",
     "get_local_wbs_document_detail",

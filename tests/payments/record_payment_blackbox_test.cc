@@ -113,37 +113,40 @@ TEST(RecordSupplierPayment, PaysOpenItemsWhollyOrPartlyAndRefusesMoreThanIsOpen)
 TEST(RecordSupplierPayment, ARefusedPostingVoidsTheAllocationAndKeepsTheDraft) {
   PaymentBook book;
   book.invoice("d1", 100000);
-  // A draft of an interrupted call: it does not lower the open amount, but
-  // the allocation step counts it.
+  // A draft left by an interrupted call: the start takes its allocation back
+  // as a refused posting would, so the item's whole amount is free again.
   book.payment({.payment_id = "left", .amount_minor = 30000});
   book.allocate("al-left", "left", "oi-d1", 30000);
   book.sign_in();
   book.close();
   {
     Headless app(book.home());
-    EXPECT_EQ(err(app.call("record_local_supplier_payment", pay("oi-d1", 80000))), kExceeds);
-    EXPECT_EQ(err(app.call("record_local_supplier_payment", pay("oi-d1", 50000, "R", "a1021"))),
+    EXPECT_EQ(err(app.call("record_local_supplier_payment", pay("oi-d1", 100001))), kExceeds);
+    EXPECT_EQ(err(app.call("record_local_supplier_payment", pay("oi-d1", 100000, "R", "a1021"))),
               "Die Kontorollen oder Standardkonten sind für diese Aktion nicht gültig.");
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
-  // The 80000 draft stays without allocation; the 50000 draft with its voided one.
+  // The refused amount stored nothing; the refused posting left its draft
+  // with the voided allocation.
   EXPECT_EQ(book.text("SELECT group_concat(amount_minor || ':' || posting_status || ':' || allocation_status, '|') FROM "
                       "(SELECT * FROM local_payments WHERE payment_id != 'left' ORDER BY amount_minor)"),
-            "50000:draft:unallocated|80000:draft:unallocated");
-  EXPECT_EQ(book.text("SELECT a.void_reason || ':' || a.voided_by FROM local_payment_allocations a JOIN local_payments p "
-                      "ON p.payment_id = a.payment_id WHERE p.amount_minor = 50000"),
-            "Definitive Zahlung konnte nicht gebucht werden:user-1");
-  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations WHERE voided_at IS NULL"), 1);
+            "100000:draft:unallocated");
+  EXPECT_EQ(book.text("SELECT group_concat(a.void_reason || ':' || a.voided_by, '|') FROM local_payment_allocations a "
+                      "JOIN local_payments p ON p.payment_id = a.payment_id ORDER BY p.amount_minor"),
+            "Definitive Zahlung konnte nicht gebucht werden:user-1|Definitive Zahlung konnte nicht gebucht werden:user-1");
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations WHERE voided_at IS NULL"), 0);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'AC-03'"), 0);
   EXPECT_EQ(book.text("SELECT group_concat(event_type || ':' || COALESCE(details, ''), '|') FROM (SELECT * FROM "
                       "local_creditor_document_audit_events WHERE event_type != 'creditor.payment_draft_created' "
                       "ORDER BY rowid)"),
-            "creditor.payment_allocated:" + book.text("SELECT payment_id FROM local_payments WHERE amount_minor = 50000") +
+            "creditor.payment_allocation_voided:Definitive Zahlung konnte nicht gebucht werden|"
+            "creditor.payment_allocated:" +
+                book.text("SELECT payment_id FROM local_payments WHERE amount_minor = 100000") +
                 "|creditor.payment_allocation_voided:Definitive Zahlung konnte nicht gebucht werden");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
                        "'creditor.payment_draft_created'"),
-            2);
+            1);
 }
 
 TEST(RecordSupplierPayment, CashMethodBooksTheExpenseAndOtherMethodsAreRefused) {

@@ -99,7 +99,9 @@ TEST_F(Recovery, StagedCreditorReceiptsCompleteWhateverTheDocumentState) {
   EXPECT_TRUE(is_existing_regular_file(blob_of(in_staging.blob_id)));
 }
 
-TEST_F(Recovery, TamperedOrMissingFileStaysStagedAndTheStartGoesOn) {
+// A tampered file stays staged; a staged row whose file is gone (and that
+// has no blob) can never be completed and is dropped.
+TEST_F(Recovery, TamperedFileStaysStagedAMissingOneIsDroppedAndTheStartGoesOn) {
   add_entry("e1", "draft");
   auto tampered = staged_journal("e1");
   auto content = *read_whole_file(staging_of(tampered.blob_id));
@@ -115,8 +117,13 @@ TEST_F(Recovery, TamperedOrMissingFileStaysStagedAndTheStartGoesOn) {
 
   const auto s = sweep();
   EXPECT_EQ(s.completed, 0);
-  EXPECT_EQ(s.unresolved, 3);
+  EXPECT_EQ(s.unresolved, 2);
+  EXPECT_EQ(s.dropped, 1);
   EXPECT_EQ(status_of("local_journal_entry_attachments", tampered.attachment_id), "staged");
+  EXPECT_EQ(sql::query_int64(db(), "SELECT COUNT(*) FROM local_journal_entry_attachments WHERE attachment_id = ?1",
+                             without_file.attachment_id)
+                .value_or(-1),
+            0);
   EXPECT_EQ(status_of("local_creditor_attachments", both.attachment_id), "staged");
   EXPECT_TRUE(is_existing_regular_file(staging_of(both.blob_id)));
 }

@@ -1,5 +1,7 @@
 import { useMemo } from 'react';
 import './styles/app.css';
+// The reversal dialog of the kit, used by the journal and the expenses page.
+import './kit/reversalDialog.css';
 import { bridge, invoke, listen } from './bridge';
 import { ExpensesScreen } from './creditors';
 import { DesktopApp } from './frame/DesktopApp';

@@ -1,7 +1,14 @@
 import { useEffect, useState } from 'react';
-import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, formatFullDate, formatMoney } from '../kit';
+import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, StatusBadge, formatFullDate, formatMoney } from '../kit';
 import type { AttachmentSummary } from '../kit';
+import { ReversalDialog } from '../kit/ReversalDialog';
+import type { ReversalSubjectLine } from '../kit/ReversalDialog';
+import { localDateText } from '../kit/today';
 import { errorText } from '../errorText';
+import { DETAIL_TEXTS, TYPE_LABELS, reversedText, settlementActions, settlementLabel, settlementStatus } from './detailTexts';
+import type { CreditorSettlement } from './detailTexts';
+
+export type { CreditorSettlement } from './detailTexts';
 
 /** The detail record of one creditor document. */
 export interface CreditorDocumentDetail {
@@ -23,6 +30,8 @@ export interface CreditorDocumentDetail {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
+  /** What rests on the document: payments, refunds, reimbursements, credits. */
+  settlements?: CreditorSettlement[];
 }
 
 export interface ExpenseDetailsDialogProps {
@@ -34,17 +43,18 @@ export interface ExpenseDetailsDialogProps {
   onSetReviewStatus?: (documentId: string, reviewStatus: string, reviewComment: unknown) => Promise<unknown>;
   onArchive?: (documentId: string) => Promise<unknown>;
   onReverse?: (documentId: string, reason: string) => Promise<unknown>;
+  onReverseSupplierPayment?: (paymentId: string, reason: string) => Promise<unknown>;
+  onReverseReimbursement?: (reimbursementPaymentId: string, reason: string) => Promise<unknown>;
+  /** The document is among the year's reversal targets (its checks pass today). */
+  listedAsReversible?: boolean;
+  /** Opens another document's details (the credit set against an invoice, or the invoice of a credit). */
+  onOpenDocument?: (documentId: string) => void;
+  /** A booking of the dialog succeeded: the page's confirmation line. */
+  onStatus?: (text: string) => void;
   onCompleted?: () => Promise<void> | void;
   onClose: () => void;
 }
 
-const TYPE_LABELS: Record<string, string> = {
-  supplier_invoice: 'Lieferantenrechnung',
-  direct_expense: 'Direkt bezahlt',
-  supplier_credit: 'Lieferantengutschrift',
-  private_expense: 'Private Auslage',
-  reimbursement: 'Rückerstattung',
-};
 const STATUS_LABELS: Record<string, string> = { draft: 'Entwurf', posted: 'Gebucht', reversed: 'Storniert' };
 const REVIEW_LABELS: [string, string][] = [
   ['not_reviewed', 'Nicht geprüft'],
@@ -53,7 +63,14 @@ const REVIEW_LABELS: [string, string][] = [
   ['returned_for_correction', 'Zur Korrektur zurückgewiesen'],
 ];
 
-/** "Ausgabe – Details": the document, its receipts, review, archiving and reversal. */
+/** What a reversal started from the details takes back. */
+type Reversing = { type: 'document' } | { type: 'settlement'; settlement: CreditorSettlement };
+
+/**
+ * "Ausgabe – Details": the document, its receipts, review and archiving, its
+ * payments and credits, and the reversal of the document and of each payment
+ * that rests on it, each through a dialog that names what it takes back.
+ */
 export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
   const { documentId } = props;
   const [detail, setDetail] = useState<CreditorDocumentDetail | null>(null);
@@ -62,7 +79,8 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
   const [running, setRunning] = useState(false);
-  const [reason, setReason] = useState('');
+  const [reversing, setReversing] = useState<Reversing | null>(null);
+  const [reversalError, setReversalError] = useState('');
 
   const load = async () => {
     try {
@@ -100,6 +118,36 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
     }
   };
 
+  const reverse = async (reason: string) => {
+    if (!reversing) return;
+    const target = reversing;
+    setRunning(true);
+    setReversalError('');
+    setError('');
+    setNotice('');
+    try {
+      if (target.type === 'document') await props.onReverse!(documentId, reason);
+      else if (target.settlement.kind === 'reimbursement') await props.onReverseReimbursement!(target.settlement.id, reason);
+      else await props.onReverseSupplierPayment!(target.settlement.id, reason);
+    } catch (failure) {
+      setReversalError(
+        errorText(failure, target.type === 'document' ? DETAIL_TEXTS.reverseFailed : DETAIL_TEXTS.paymentReverseFailed),
+      );
+      setRunning(false);
+      return;
+    }
+    const text = reversedText(target.type === 'document' ? 'document' : target.settlement.kind, localDateText());
+    setReversing(null);
+    setNotice(text);
+    props.onStatus?.(text);
+    try {
+      await props.onCompleted?.();
+      await load();
+    } finally {
+      setRunning(false);
+    }
+  };
+
   const view = async (attachment: AttachmentSummary) => {
     try {
       const bytes = (await props.onReadAttachment(documentId, attachment.attachmentId)) as number[];
@@ -117,7 +165,40 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
     }
   };
 
-  const title = detail ? `${TYPE_LABELS[detail.documentType] ?? 'Beleg'}` : 'Beleg';
+  const kind = detail ? TYPE_LABELS[detail.documentType] ?? 'Beleg' : 'Beleg';
+  const reference = detail ? detail.invoiceNumber || detail.description || '—' : '—';
+  const settlements = detail?.settlements ?? [];
+  const canReverse = !!detail && !!props.onReverse && detail.documentStatus !== 'reversed' && (detail.canReverse || !!props.listedAsReversible);
+  const blockingSettlements = settlements.filter((s) => s.live && s.status !== 'reversed');
+  const blocked = !!detail && !canReverse && detail.documentStatus !== 'reversed' && blockingSettlements.length > 0;
+  const handlers = {
+    supplierPayment: !!props.onReverseSupplierPayment,
+    reimbursement: !!props.onReverseReimbursement,
+    open: !!props.onOpenDocument,
+  };
+
+  const documentSubject = (): ReversalSubjectLine[] =>
+    detail
+      ? [
+          { label: 'Beleg', value: `${kind} ${reference}` },
+          { label: 'Lieferant', value: detail.supplierDisplayName ?? '—' },
+          { label: 'Belegdatum', value: formatFullDate(detail.documentDate) },
+          { label: 'Betrag', value: formatMoney(detail.totalMinor) },
+        ]
+      : [];
+  const settlementSubject = (settlement: CreditorSettlement): ReversalSubjectLine[] => {
+    const lines: ReversalSubjectLine[] = [
+      { label: settlementLabel(settlement, detail?.documentType), value: settlement.reference ?? 'ohne Referenz' },
+      { label: 'Zu Beleg', value: `${kind} ${reference}${detail?.supplierDisplayName ? ` · ${detail.supplierDisplayName}` : ''}` },
+      { label: 'Zahlungsdatum', value: formatFullDate(settlement.date) },
+      { label: 'Betrag', value: formatMoney(settlement.paymentAmountMinor ?? settlement.amountMinor) },
+    ];
+    if (settlement.paymentAmountMinor !== null && settlement.paymentAmountMinor !== settlement.amountMinor) {
+      lines.push({ label: 'Davon für diesen Beleg', value: formatMoney(settlement.amountMinor) });
+    }
+    return lines;
+  };
+
   return (
     <>
       <Modal
@@ -137,6 +218,19 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
                 Archivieren
               </button>
             ) : null}
+            {canReverse ? (
+              <button
+                type="button"
+                data-tone="danger"
+                disabled={running}
+                onClick={() => {
+                  setReversalError('');
+                  setReversing({ type: 'document' });
+                }}
+              >
+                Stornieren
+              </button>
+            ) : null}
             <button type="button" onClick={props.onClose} disabled={running}>
               Schliessen
             </button>
@@ -152,13 +246,13 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
           <>
             <dl className="expense-detail-summary">
               <dt>Art</dt>
-              <dd>{title}</dd>
+              <dd>{kind}</dd>
               <dt>Status</dt>
               <dd>{STATUS_LABELS[detail.documentStatus] ?? '—'}</dd>
               <dt>Lieferant</dt>
               <dd>{detail.supplierDisplayName ?? '—'}</dd>
               <dt>Referenz</dt>
-              <dd>{detail.invoiceNumber || detail.description || '—'}</dd>
+              <dd>{reference}</dd>
               <dt>Datum</dt>
               <dd>{formatFullDate(detail.documentDate)}</dd>
               <dt>Fällig am</dt>
@@ -192,6 +286,54 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
                 </li>
               ))}
             </ul>
+            {settlements.length > 0 ? (
+              <section className="expense-detail-settlements" aria-label={DETAIL_TEXTS.settlementsTitle}>
+                <h3>{DETAIL_TEXTS.settlementsTitle}</h3>
+                {blocked ? <p className="desktop-notice">{DETAIL_TEXTS.blocked}</p> : null}
+                <ul>
+                  {settlements.map((settlement) => {
+                    const status = settlementStatus(settlement);
+                    return (
+                      <li key={`${settlement.kind}:${settlement.id}:${settlement.relatedDocumentId ?? ''}`}>
+                        <span className="expense-settlement-what">
+                          <strong>{settlementLabel(settlement, detail.documentType)}</strong>
+                          <span>
+                            {formatFullDate(settlement.date)}
+                            {settlement.reference ? ` · ${settlement.reference}` : ''}
+                          </span>
+                        </span>
+                        <span className="amount-value">
+                          {formatMoney(settlement.amountMinor)}
+                          {settlement.paymentAmountMinor !== null && settlement.paymentAmountMinor !== settlement.amountMinor ? (
+                            <small> von {formatMoney(settlement.paymentAmountMinor)}</small>
+                          ) : null}
+                        </span>
+                        <StatusBadge label={status.label} tone={status.tone} />
+                        <span className="expense-settlement-actions">
+                          {settlementActions(settlement, detail.documentType, handlers).map((action) => (
+                            <button
+                              key={action.label}
+                              type="button"
+                              data-tone={action.kind === 'reverse' ? 'danger' : undefined}
+                              disabled={running}
+                              onClick={() => {
+                                if (action.kind === 'open') props.onOpenDocument?.(settlement.relatedDocumentId!);
+                                else {
+                                  setReversalError('');
+                                  setReversing({ type: 'settlement', settlement });
+                                }
+                              }}
+                            >
+                              {action.label}
+                            </button>
+                          ))}
+                        </span>
+                      </li>
+                    );
+                  })}
+                </ul>
+              </section>
+            ) : null}
             <AttachmentReadonlyList attachments={receipts} onView={(a) => void view(a)} onExport={(a) => void exportReceipt(a)} />
             {props.onSetReviewStatus ? (
               <label className="field">
@@ -216,30 +358,40 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
                 </select>
               </label>
             ) : null}
-            {detail.canReverse && props.onReverse ? (
-              <section className="expense-detail-reversal" aria-label="Stornieren">
-                <label className="field">
-                  <span>Stornogrund *</span>
-                  <input value={reason} onChange={(e) => setReason(e.target.value)} />
-                </label>
-                <button
-                  type="button"
-                  disabled={running || reason.trim() === ''}
-                  onClick={() =>
-                    void act(
-                      () => props.onReverse!(documentId, reason.trim()),
-                      'Beleg wurde storniert.',
-                      'Beleg konnte nicht storniert werden.',
-                    )
-                  }
-                >
-                  Stornieren
-                </button>
-              </section>
-            ) : null}
           </>
         ) : null}
       </Modal>
+      {reversing && detail ? (
+        reversing.type === 'document' ? (
+          <ReversalDialog
+            title="Beleg stornieren"
+            intro={DETAIL_TEXTS.documentIntro}
+            subject={documentSubject()}
+            confirmLabel="Stornieren"
+            running={running}
+            error={reversalError}
+            onConfirm={(reason) => void reverse(reason)}
+            onClose={() => setReversing(null)}
+          />
+        ) : (
+          <ReversalDialog
+            title={reversing.settlement.kind === 'reimbursement' ? 'Rückzahlung stornieren' : 'Zahlung stornieren'}
+            intro={
+              reversing.settlement.paymentAmountMinor !== null && reversing.settlement.paymentAmountMinor !== reversing.settlement.amountMinor
+                ? reversing.settlement.kind === 'reimbursement'
+                  ? DETAIL_TEXTS.batchReimbursementIntro
+                  : DETAIL_TEXTS.batchIntro
+                : DETAIL_TEXTS.paymentIntro
+            }
+            subject={settlementSubject(reversing.settlement)}
+            confirmLabel={reversing.settlement.kind === 'reimbursement' ? 'Rückzahlung stornieren' : 'Zahlung stornieren'}
+            running={running}
+            error={reversalError}
+            onConfirm={(reason) => void reverse(reason)}
+            onClose={() => setReversing(null)}
+          />
+        )
+      ) : null}
       {viewed ? <AttachmentPreviewModal attachment={viewed.attachment} bytes={viewed.bytes} onClose={() => setViewed(null)} /> : null}
     </>
   );

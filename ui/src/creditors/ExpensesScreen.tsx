@@ -4,27 +4,33 @@
 // suppliers and document details. The lists come from the frame; every
 // change goes through the frame's queued actions and is followed by the
 // frame's reload of the lists.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import '../expenses/expenses.css';
-import { MarkIcon, WorklistActionRail, useNoticeFocus } from '../kit';
+import { MarkIcon, WorklistActionRail, formatMoney, useNoticeFocus } from '../kit';
 import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
 import {
+  BatchReimbursementDialog,
   DirectExpenseDialog,
   ExpenseWorklist,
   FINALIZERS,
   PrivateExpenseDialog,
   REIMBURSEMENT_TEXTS,
   ReimbursementDialog,
+  RoleHintContext,
+  batchPayable,
   buildRows,
   listFrom,
   offeredTools,
   openTarget,
+  rolesFrom,
   toolOffered,
 } from '../expenses';
 import type {
+  AccountRoles,
+  MenuAction,
   PrivateMemory,
   RailTool,
   CreditorDraftItem,
@@ -36,7 +42,17 @@ import type {
   RowAction,
   SupplierCreditItem,
 } from '../expenses';
-import { StandaloneSupplierCreditDialog, SupplierPaymentDialog } from '../payments';
+import { PRIVATE_TEXTS } from '../expenses/PrivateExpenseDialog';
+import {
+  BatchPaymentDialog,
+  InvoiceCreditDialog,
+  StandaloneSupplierCreditDialog,
+  SupplierPaymentDialog,
+  SupplierRefundDialog,
+  supplierKey,
+} from '../payments';
+import type { SupplierPaymentValues } from '../payments';
+import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, keptPrivateMemory } from './pageStatus';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
 import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
 import type { SupplierInvoiceDraftRow } from './supplierInvoiceForm';
@@ -50,7 +66,11 @@ type MainDialog =
   | { type: 'direct-expense'; draft: CreditorDraftItem | null }
   | { type: 'private-expense'; draft: CreditorDraftItem | null }
   | { type: 'credit' }
-  | { type: 'details'; documentId: string };
+  | { type: 'details'; documentId: string }
+  | { type: 'batch-payment'; selectedIds: string[] }
+  | { type: 'batch-reimbursement'; clearingAccountId: string | null }
+  | { type: 'refund'; credit: SupplierCreditItem }
+  | { type: 'invoice-credit'; item: OpenItem };
 
 export const EXPENSES_TEXTS = {
   reloadFailed: 'Die Ausgaben und offenen Posten konnten nicht geladen werden.',
@@ -73,10 +93,17 @@ const RAIL: Record<RailTool, { label: string; icon: ReactNode; tone?: RailAction
   'direct-expense': { label: 'Direkt bezahlt', icon: '✓' },
   'private-expense': { label: 'Privat bezahlt', icon: '◌' },
   credit: { label: 'Gutschrift', icon: '↶' },
+  'batch-payment': { label: 'Sammelzahlung', icon: '⇶' },
+  'batch-reimbursement': { label: 'Sammelrückerstattung', icon: '⇄' },
 };
+
+/** The statuses of the open items the worklist asks for: with or without the reversed ones. */
+const OPEN_ITEM_STATUSES = ['open', 'partial', 'settled'];
+const WITH_REVERSED = [...OPEN_ITEM_STATUSES, 'reversed'];
 
 export function ExpensesScreen(props: ExpensesScreenProps) {
   const method = props.profile?.method ?? null;
+  const tenantKey = String(props.profile?.tenantId ?? '');
   const actions = props.actions;
   const act = (name: string): Handler => {
     const handler = actions[name];
@@ -94,18 +121,51 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits],
   );
   const invoiceDrafts = useMemo(() => listFrom<SupplierInvoiceDraftRow>(props.supplierInvoiceDrafts), [props.supplierInvoiceDrafts]);
+  const reversible = useMemo(
+    () => new Set(listFrom<{ documentId: string }>(props.reversalTargets).map((t) => t.documentId)),
+    [props.reversalTargets],
+  );
   const rows = useMemo(() => buildRows(lists), [lists]);
 
-  const [dialog, setDialog] = useState<MainDialog | null>(null);
+  // A new private expense left to assign a role comes back with its values.
+  const [returning] = useState(() => keptPrivateMemory(tenantKey));
+  useEffect(() => keepPrivateMemory(tenantKey, null), [tenantKey]);
+  const [dialog, setDialog] = useState<MainDialog | null>(() => (returning ? { type: 'private-expense', draft: null } : null));
   // Opening the same kind of dialog again starts it afresh.
   const [dialogKey, setDialogKey] = useState(0);
   const [paying, setPaying] = useState<OpenItem | null>(null);
   const [reimbursing, setReimbursing] = useState<PrivateExpenseItem | null>(null);
   const [privateNotice, setPrivateNotice] = useState<{ text: string; id: number } | null>(null);
-  const privateMemory = useRef<PrivateMemory | null>(null);
+  const privateMemory = useRef<PrivateMemory | null>(returning);
+  // What the open new private expense dialog holds right now.
+  const livePrivateMemory = useRef<PrivateMemory | null>(null);
   const [finalizingId, setFinalizingId] = useState<string | null>(null);
   const [pageError, setPageError] = useState('');
+  const [status, setStatus] = useState('');
+  const [selected, setSelected] = useState<string[]>([]);
+  const [showReversed, setShowReversed] = useState(false);
+  const [roles, setRoles] = useState<AccountRoles[] | null>(null);
   const alert = useNoticeFocus<HTMLDivElement>(pageError);
+
+  // The chart's roles and defaults, for the hints beside role refusals;
+  // read again whenever the accounts change.
+  const rolesAction = actions.getAccountRoles;
+  useEffect(() => {
+    if (!rolesAction) return undefined;
+    let live = true;
+    rolesAction().then(
+      (answer) => live && setRoles(rolesFrom(answer)),
+      () => live && setRoles(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, [rolesAction, props.accounts]);
+
+  // Items chosen for a batch payment that are no longer payable leave the choice.
+  useEffect(() => {
+    setSelected((ids) => ids.filter((id) => lists.openItems.some((i) => i.openItemId === id && i.openMinor > 0)));
+  }, [lists.openItems]);
 
   const open = (next: MainDialog | null) => {
     setPrivateNotice(null);
@@ -122,6 +182,16 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     }
   };
   const reload = reloading(props.onDocumentChanged);
+  /** A booking's confirmation in the page, after its dialog closed. */
+  const confirm = (text: string) => {
+    setPageError('');
+    setStatus(text);
+  };
+
+  const openDetails = (documentId: string) => {
+    setPageError('');
+    open({ type: 'details', documentId });
+  };
 
   const openDocument = (documentId: string) => {
     const target = openTarget(documentId, { ...lists, supplierInvoiceDraftIds: invoiceDrafts.map((d) => d.documentId) }, method);
@@ -153,6 +223,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     const finalizer = FINALIZERS[draft.documentType];
     if (!finalizer) return;
     setPageError('');
+    setStatus('');
     setFinalizingId(draft.documentId);
     try {
       await act(finalizer.action)(draft.documentId);
@@ -162,6 +233,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     } finally {
       setFinalizingId(null);
     }
+    confirm(EXPENSE_STATUS.finalized);
     await reload();
   };
 
@@ -171,6 +243,21 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     else if (action === 'finalize' && source.type === 'draft') void finalizeDraft(source.draft);
     else if (action === 'pay' && source.type === 'open-item') setPaying(source.item);
     else if (action === 'reimburse' && source.type === 'private') setReimbursing(source.expense);
+    else if (action === 'refund' && source.type === 'credit') open({ type: 'refund', credit: source.credit });
+  };
+
+  const onMenuAction = (row: ExpenseRow, action: MenuAction) => {
+    const source = row.source;
+    if (action === 'details' && row.documentId) openDetails(row.documentId);
+    else if (action === 'batch-pay' && source.type === 'open-item') {
+      const sameSupplier = selected.filter((id) => {
+        const item = lists.openItems.find((i) => i.openItemId === id);
+        return item && supplierKey(item) === supplierKey(source.item);
+      });
+      open({ type: 'batch-payment', selectedIds: sameSupplier.includes(source.item.openItemId) ? sameSupplier : [source.item.openItemId] });
+    } else if (action === 'credit' && source.type === 'open-item') open({ type: 'invoice-credit', item: source.item });
+    else if (action === 'batch-reimburse' && source.type === 'private')
+      open({ type: 'batch-reimbursement', clearingAccountId: source.expense.clearingAccountId ?? null });
   };
 
   const openTool = (tool: RailTool) => {
@@ -179,6 +266,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     else if (tool === 'supplier-invoice') open({ type: 'supplier-invoice', draft: null });
     else if (tool === 'new-expense' || tool === 'direct-expense') open({ type: 'direct-expense', draft: null });
     else if (tool === 'private-expense') open({ type: 'private-expense', draft: null });
+    else if (tool === 'batch-payment') open({ type: 'batch-payment', selectedIds: selected });
+    else if (tool === 'batch-reimbursement') open({ type: 'batch-reimbursement', clearingAccountId: null });
     else open({ type: 'credit' });
   };
 
@@ -201,88 +290,201 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [globalCreateRequest?.requestId]);
 
-  // A document to focus (from the frame's search or another module).
+  // A document to focus (from the frame's search or another module); the
+  // journal asks for the details themselves.
   const { focusExpenseDocumentId, onFocusConsumed } = props;
   useEffect(() => {
     if (!focusExpenseDocumentId) return;
-    openDocument(focusExpenseDocumentId);
+    const details = detailsFocusTarget(focusExpenseDocumentId);
+    if (details) openDetails(details);
+    else if (focusExpenseDocumentId !== EXPENSES_PAGE_FOCUS) openDocument(focusExpenseDocumentId);
     onFocusConsumed();
     // Once per focus request.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [focusExpenseDocumentId]);
 
+  // The reversed invoices are asked for only while the user wants to see them.
+  const { onOpenItemFilterChange } = props;
+  // The frame keeps the filter; a page shown again starts without the reversed invoices.
+  const reversedAsked = useRef(false);
+  const filterChange = useRef(onOpenItemFilterChange);
+  filterChange.current = onOpenItemFilterChange;
+  useEffect(
+    () => () => {
+      if (reversedAsked.current) filterChange.current({ query: '', statuses: OPEN_ITEM_STATUSES });
+    },
+    [],
+  );
+  const toggleReversed = (shown: boolean) => {
+    setShowReversed(shown);
+    reversedAsked.current = shown;
+    onOpenItemFilterChange({ query: '', statuses: shown ? WITH_REVERSED : OPEN_ITEM_STATUSES });
+  };
+
+  const { onOpenSettingsSection } = props;
+  const privateOpen = dialog?.type === 'private-expense' && dialog.draft === null;
+  const hintSource = useMemo(
+    () => ({
+      roles,
+      onOpenChartSettings: onOpenSettingsSection
+        ? () => {
+            if (privateOpen) keepPrivateMemory(tenantKey, livePrivateMemory.current);
+            onOpenSettingsSection('account-plan');
+          }
+        : undefined,
+    }),
+    [roles, onOpenSettingsSection, privateOpen, tenantKey],
+  );
+  const onPrivateMemory = useCallback((memory: PrivateMemory) => {
+    livePrivateMemory.current = memory;
+  }, []);
+
   const tools = offeredTools(actions, method);
   const railActions: RailAction[] = tools.map((tool) => ({ ...RAIL[tool], onClick: () => openTool(tool) }));
   const cashBookMethod = method === 'cash_book';
+  const batchOffered = toolOffered('batch-payment', actions, method);
+  const menuActions: MenuAction[] = [
+    'details',
+    ...(batchOffered ? (['batch-pay'] as const) : []),
+    ...(actions.createSupplierCreditDraft && actions.finalizeSupplierCredit ? (['credit'] as const) : []),
+    ...(toolOffered('batch-reimbursement', actions, method) ? (['batch-reimburse'] as const) : []),
+  ];
+  const selectedSupplier = (() => {
+    const first = lists.openItems.find((i) => i.openItemId === selected[0]);
+    return first ? supplierKey(first) : null;
+  })();
+  const batch = batchOffered
+    ? {
+        selectedIds: selected,
+        blockedReason: (row: ExpenseRow) => {
+          const item = batchPayable(row);
+          if (!item) return undefined;
+          return selectedSupplier !== null && supplierKey(item) !== selectedSupplier ? EXPENSE_STATUS.otherSupplier : null;
+        },
+        onToggle: (row: ExpenseRow, on: boolean) => {
+          const item = batchPayable(row);
+          if (!item) return;
+          setSelected((ids) => (on ? [...ids.filter((id) => id !== item.openItemId), item.openItemId] : ids.filter((id) => id !== item.openItemId)));
+        },
+      }
+    : undefined;
 
-  return (
-    <div className="expenses-page">
-      <div className="expenses-workspace">
-        {pageError ? (
-          <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
-            {pageError}
-          </div>
-        ) : null}
-        {!method || !KNOWN_METHODS.has(method) ? (
-          <section className="desktop-panel" role="status">
-            <div className="panel-heading">
-              <h2>{EXPENSES_TEXTS.methodMissingTitle}</h2>
-            </div>
-            <p>{EXPENSES_TEXTS.methodMissing}</p>
-          </section>
-        ) : null}
-        {method === 'income_expense' && props.incomeExpenseLoadError ? (
-          <ReloadPanel
-            title={EXPENSES_TEXTS.incomeExpenseCheck}
-            error={props.incomeExpenseLoadError}
-            button={EXPENSES_TEXTS.incomeExpenseReload}
-            onReload={props.onReloadIncomeExpense}
-          />
-        ) : null}
-        {cashBookMethod && props.cashBookLoadError ? (
-          <ReloadPanel
-            title={EXPENSES_TEXTS.cashBookCheck}
-            error={props.cashBookLoadError}
-            button={EXPENSES_TEXTS.cashBookReload}
-            onReload={props.onReloadCashBook}
-          />
-        ) : null}
-        {cashBookMethod && !props.cashBookLoadError && !props.cashBook ? (
-          <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
-            <div className="panel-heading">
-              <h2>{EXPENSES_TEXTS.cashBookTitle}</h2>
-            </div>
-            <p>{EXPENSES_TEXTS.cashBook}</p>
-          </section>
-        ) : null}
-        <ExpenseWorklist rows={rows} method={method} finalizingId={finalizingId} onAction={onRowAction} />
-      </div>
-      {railActions.length > 0 ? <WorklistActionRail title="Werkzeuge" actions={railActions} /> : null}
-      {renderDialog()}
-      {paying ? (
-        <SupplierPaymentDialog
-          key={`pay-${paying.openItemId}`}
-          item={paying}
-          accounts={props.accounts}
-          onRecord={act('recordSupplierPayment')}
-          onCompleted={reload}
-          onClose={() => setPaying(null)}
-        />
-      ) : null}
-      {reimbursing ? (
-        <ReimbursementDialog
-          key={`reimburse-${reimbursing.documentId}`}
-          expense={reimbursing}
-          accounts={props.accounts}
-          onRecord={act('recordPrivateExpenseReimbursement')}
-          onRecorded={async () => {
-            setPrivateNotice({ text: REIMBURSEMENT_TEXTS.recorded, id: Date.now() });
-            await reload();
-          }}
-          onClose={() => setReimbursing(null)}
-        />
+  const toolbarExtra = cashBookMethod ? null : (
+    <div className="expense-worklist-extra">
+      <label className="expense-reversed-switch">
+        <input type="checkbox" checked={showReversed} onChange={(e) => toggleReversed(e.target.checked)} />
+        <span>Stornierte Lieferantenrechnungen anzeigen</span>
+      </label>
+      {batch && selected.length > 0 ? (
+        <div className="expense-batch-bar" role="group" aria-label="Sammelzahlung">
+          <span>{selected.length === 1 ? '1 Rechnung ausgewählt' : `${selected.length} Rechnungen ausgewählt`}</span>
+          <button type="button" data-tone="primary" onClick={() => open({ type: 'batch-payment', selectedIds: selected })}>
+            Sammelzahlung erfassen
+          </button>
+          <button type="button" onClick={() => setSelected([])}>
+            Auswahl aufheben
+          </button>
+        </div>
       ) : null}
     </div>
+  );
+
+  // The payment dialog's values, for its confirmation.
+  const lastPayment = useRef<SupplierPaymentValues | null>(null);
+
+  return (
+    <RoleHintContext.Provider value={hintSource}>
+      <div className="expenses-page">
+        <div className="expenses-workspace">
+          {pageError ? (
+            <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+              {pageError}
+            </div>
+          ) : null}
+          {status && !pageError ? (
+            <div className="desktop-notice expense-page-status" role="status">
+              {status}
+            </div>
+          ) : null}
+          {!method || !KNOWN_METHODS.has(method) ? (
+            <section className="desktop-panel" role="status">
+              <div className="panel-heading">
+                <h2>{EXPENSES_TEXTS.methodMissingTitle}</h2>
+              </div>
+              <p>{EXPENSES_TEXTS.methodMissing}</p>
+            </section>
+          ) : null}
+          {method === 'income_expense' && props.incomeExpenseLoadError ? (
+            <ReloadPanel
+              title={EXPENSES_TEXTS.incomeExpenseCheck}
+              error={props.incomeExpenseLoadError}
+              button={EXPENSES_TEXTS.incomeExpenseReload}
+              onReload={props.onReloadIncomeExpense}
+            />
+          ) : null}
+          {cashBookMethod && props.cashBookLoadError ? (
+            <ReloadPanel
+              title={EXPENSES_TEXTS.cashBookCheck}
+              error={props.cashBookLoadError}
+              button={EXPENSES_TEXTS.cashBookReload}
+              onReload={props.onReloadCashBook}
+            />
+          ) : null}
+          {cashBookMethod && !props.cashBookLoadError && !props.cashBook ? (
+            <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
+              <div className="panel-heading">
+                <h2>{EXPENSES_TEXTS.cashBookTitle}</h2>
+              </div>
+              <p>{EXPENSES_TEXTS.cashBook}</p>
+            </section>
+          ) : null}
+          <ExpenseWorklist
+            rows={rows}
+            method={method}
+            finalizingId={finalizingId}
+            onAction={onRowAction}
+            menuActions={menuActions}
+            onMenuAction={onMenuAction}
+            batch={batch}
+            toolbarExtra={toolbarExtra}
+          />
+        </div>
+        {railActions.length > 0 ? <WorklistActionRail title="Werkzeuge" actions={railActions} /> : null}
+        {renderDialog()}
+        {paying ? (
+          <SupplierPaymentDialog
+            key={`pay-${paying.openItemId}`}
+            item={paying}
+            accounts={props.accounts}
+            onRecord={async (values) => {
+              const answer = await act('recordSupplierPayment')(values);
+              lastPayment.current = values;
+              return answer;
+            }}
+            onCompleted={async () => {
+              const values = lastPayment.current;
+              if (values) confirm(EXPENSE_STATUS.payment(formatMoney(values.amountMinor), paying.invoiceNumber ?? '—'));
+              await reload();
+            }}
+            onClose={() => setPaying(null)}
+          />
+        ) : null}
+        {reimbursing ? (
+          <ReimbursementDialog
+            key={`reimburse-${reimbursing.documentId}`}
+            expense={reimbursing}
+            accounts={props.accounts}
+            onRecord={act('recordPrivateExpenseReimbursement')}
+            onRecorded={async () => {
+              setPrivateNotice({ text: REIMBURSEMENT_TEXTS.recorded, id: Date.now() });
+              confirm(REIMBURSEMENT_TEXTS.recorded);
+              await reload();
+            }}
+            onClose={() => setReimbursing(null)}
+          />
+        ) : null}
+      </div>
+    </RoleHintContext.Provider>
   );
 
   function renderDialog() {
@@ -297,6 +499,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onRename={act('updateSupplier')}
             onArchive={act('archiveSupplier')}
             onDelete={act('deleteUnusedSupplier')}
+            onCreate={actions.createSupplier ? act('createSupplier') : undefined}
             onChanged={reloading(props.onSupplierManagementChanged)}
             onClose={close}
           />
@@ -309,6 +512,13 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             suppliers={props.suppliers}
             accounts={props.supplierInvoiceAccounts ?? props.accounts}
             findOpenItem={(id) => lists.openItems.find((item) => item.documentId === id) ?? null}
+            findBookedOpenItem={(supplierId, invoiceNumber) =>
+              lists.openItems.find(
+                (item) =>
+                  (item as OpenItem & { supplierContactId?: string }).supplierContactId === supplierId &&
+                  item.invoiceNumber === invoiceNumber,
+              ) ?? null
+            }
             onCreateSupplier={actions.createSupplier ? act('createSupplier') : undefined}
             onCreateDraft={act('createDraft')}
             onUpdateDraft={act('updateSupplierInvoiceDraft')}
@@ -317,7 +527,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onFinalize={act('finalizeSupplierInvoice')}
             onDeleteDraft={act('deleteDraft')}
             onImportAttachment={act('importDraftAttachment')}
+            onListAttachments={actions.listDocumentAttachments ? act('listDocumentAttachments') : undefined}
             onPay={actions.recordSupplierPayment ? (item) => setPaying(item as OpenItem) : undefined}
+            onBooked={confirm}
             onCompleted={reloading(props.onSupplierInvoiceCompleted)}
             onClose={close}
           />
@@ -337,6 +549,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onDeleteDraft={act('deleteDraft')}
             onImportAttachment={act('importDraftAttachment')}
             onListAttachments={actions.listDocumentAttachments ? act('listDocumentAttachments') : undefined}
+            onBooked={() => confirm(EXPENSE_STATUS.directExpense)}
             onCompleted={reload}
             onClose={close}
           />
@@ -361,9 +574,17 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               setPrivateNotice(null);
               setReimbursing(expense);
             }}
+            onBooked={(answer) => {
+              const outcome = answer && typeof answer === 'object' ? (answer as { outcome?: unknown }).outcome : undefined;
+              livePrivateMemory.current = null;
+              privateMemory.current = null;
+              confirm(outcome === 'journal' ? PRIVATE_TEXTS.finalJournal : PRIVATE_TEXTS.finalOther);
+            }}
+            onMemory={dialog.draft ? undefined : onPrivateMemory}
             onCompleted={reload}
             onClose={(memory) => {
               if (!dialog.draft) privateMemory.current = memory;
+              livePrivateMemory.current = null;
               close();
             }}
           />
@@ -374,11 +595,13 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             key={dialogKey}
             suppliers={props.suppliers}
             accounts={props.accounts}
+            openItems={lists.openItems}
             onCreateSupplier={actions.createSupplier ? act('createSupplier') : undefined}
             onCreateDraft={act('createSupplierCreditDraft')}
             onFinalize={act('finalizeSupplierCredit')}
             onImportAttachment={act('importDraftAttachment')}
             onDeleteDraft={actions.deleteDraft ? act('deleteDraft') : undefined}
+            onBooked={confirm}
             onCompleted={reload}
             onClose={close}
           />
@@ -386,16 +609,84 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       case 'details':
         return (
           <ExpenseDetailsDialog
-            key={dialogKey}
+            key={`${dialogKey}-${dialog.documentId}`}
             documentId={dialog.documentId}
+            listedAsReversible={reversible.has(dialog.documentId)}
             onLoadDetail={act('getDocumentDetail')}
             onListAttachments={act('listDocumentAttachments')}
             onReadAttachment={act('readDocumentAttachment')}
             onExportAttachment={act('exportDocumentAttachment')}
             onSetReviewStatus={actions.setDocumentReviewStatus ? act('setDocumentReviewStatus') : undefined}
             onArchive={actions.archiveDocument ? act('archiveDocument') : undefined}
-            onReverse={actions.reverseDocument ? act('reverseDocument') : undefined}
+            onReverse={actions.reverseDocument && !cashBookMethod ? act('reverseDocument') : undefined}
+            onReverseSupplierPayment={actions.reverseSupplierPayment && !cashBookMethod ? act('reverseSupplierPayment') : undefined}
+            onReverseReimbursement={
+              actions.reverseReimbursementPayment && !cashBookMethod ? act('reverseReimbursementPayment') : undefined
+            }
+            onOpenDocument={(id) => setDialog({ type: 'details', documentId: id })}
+            onStatus={confirm}
             onCompleted={reload}
+            onClose={close}
+          />
+        );
+      case 'batch-payment':
+        return (
+          <BatchPaymentDialog
+            key={dialogKey}
+            openItems={lists.openItems}
+            selectedIds={dialog.selectedIds}
+            accounts={props.accounts}
+            onRecord={act('recordSupplierBatchPayment')}
+            onRecorded={async (booked) => {
+              setSelected([]);
+              confirm(EXPENSE_STATUS.batchPayment(formatMoney(booked.totalMinor), booked.supplier, booked.count));
+              await reload();
+            }}
+            onClose={close}
+          />
+        );
+      case 'batch-reimbursement':
+        return (
+          <BatchReimbursementDialog
+            key={dialogKey}
+            privateExpenses={lists.privateExpenses}
+            accounts={props.accounts}
+            initialClearingAccountId={dialog.clearingAccountId}
+            onRecord={act('recordPrivateExpenseBatchReimbursement')}
+            onRecorded={async (booked) => {
+              confirm(EXPENSE_STATUS.batchReimbursement(formatMoney(booked.totalMinor), booked.count));
+              await reload();
+            }}
+            onClose={close}
+          />
+        );
+      case 'refund':
+        return (
+          <SupplierRefundDialog
+            key={dialogKey}
+            credit={dialog.credit}
+            accounts={props.accounts}
+            onRecord={act('recordSupplierRefund')}
+            onRecorded={async (amountMinor) => {
+              confirm(EXPENSE_STATUS.refund(formatMoney(amountMinor), dialog.credit.creditNumber ?? '—'));
+              await reload();
+            }}
+            onClose={close}
+          />
+        );
+      case 'invoice-credit':
+        return (
+          <InvoiceCreditDialog
+            key={dialogKey}
+            item={dialog.item}
+            onCreateDraft={act('createSupplierCreditDraft')}
+            onFinalize={act('finalizeSupplierCredit')}
+            onDeleteDraft={actions.deleteDraft ? act('deleteDraft') : undefined}
+            onChanged={reload}
+            onBooked={async (booked) => {
+              confirm(EXPENSE_STATUS.invoiceCredit(booked.creditNumber, formatMoney(booked.allocatedMinor), dialog.item.invoiceNumber ?? '—'));
+              await reload();
+            }}
             onClose={close}
           />
         );

@@ -1,4 +1,7 @@
 import { useState } from 'react';
+import { RoleHint } from '../expenses/RoleHint';
+import { fileSizeText, storedFrom, useStoredAttachments } from '../expenses/expenseForms';
+import type { StoredAttachment } from '../expenses/expenseForms';
 import { Modal, StatusBadge } from '../kit';
 import { errorText } from '../errorText';
 import { AccountChoice } from '../payments/AccountChoice';
@@ -20,6 +23,12 @@ export interface SupplierInvoiceDialogProps {
   openItem?: OpenItemRow | null;
   /** The open item of a document saved in this dialog, looked up in the page's worklist. */
   findOpenItem?: (documentId: string) => OpenItemRow | null;
+  /** The open item of an invoice booked directly (its document id is not answered), by supplier and number. */
+  findBookedOpenItem?: (supplierId: string, invoiceNumber: string) => OpenItemRow | null;
+  /** The receipts already stored with a draft that is continued. */
+  onListAttachments?: (documentId: string) => Promise<unknown>;
+  /** The invoice was booked (the dialog stays open on it). */
+  onBooked?: (text: string) => void;
   onCreateSupplier?: (displayName: string) => Promise<unknown>;
   onCreateDraft: (form: Form) => Promise<unknown>;
   onUpdateDraft: (documentId: string, form: Form) => Promise<unknown>;
@@ -45,6 +54,9 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
   // Set after a duplicate refusal: what the override continues.
   const [override, setOverride] = useState<'save' | 'book' | null>(null);
   const [reason, setReason] = useState('');
+  // The receipts stored with the saved draft (or booked with the invoice).
+  const [stored, setStored] = useState<StoredAttachment[]>([]);
+  useStoredAttachments(props.draft?.documentId, props.onListAttachments, setStored);
 
   const bookable = bookableAccounts(props.accounts);
   const account = bookable.find((a) => a.id === fields.accountId);
@@ -73,8 +85,14 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
 
   // Receipts go into the saved draft one by one; a failed import leaves it.
   const importFiles = async (id: string) => {
-    for (const file of files) await props.onImportAttachment(id, file.name, await file.arrayBuffer());
-    setFiles([]);
+    const pending = [...files];
+    while (pending.length > 0) {
+      const file = pending[0];
+      const answer = await props.onImportAttachment(id, file.name, await file.arrayBuffer());
+      setStored((list) => [...list, storedFrom(answer, file)]);
+      pending.shift();
+      setFiles([...pending]);
+    }
   };
 
   const refused = (failure: unknown, fallback: string, next: 'save' | 'book') => {
@@ -115,6 +133,7 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
     setBooked(true);
     await props.onCompleted?.();
     setNotice('Lieferantenrechnung wurde definitiv gebucht.');
+    props.onBooked?.(`Lieferantenrechnung ${fields.invoiceNumber.trim()} wurde definitiv gebucht.`);
   };
 
   const book = () =>
@@ -124,6 +143,7 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
       try {
         if (documentId === null) {
           await props.onBookDirect(values, files);
+          setStored((list) => [...list, ...files.map((file) => storedFrom(null, file))]);
           setFiles([]);
         } else {
           await props.onUpdateDraft(documentId, values);
@@ -177,12 +197,18 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
       props.onClose();
     });
 
-  const openItem = props.openItem ?? (documentId !== null ? props.findOpenItem?.(documentId) ?? null : null);
+  const openItem =
+    props.openItem ??
+    (documentId !== null
+      ? props.findOpenItem?.(documentId) ?? null
+      : booked
+        ? props.findBookedOpenItem?.(fields.supplierId, fields.invoiceNumber.trim()) ?? null
+        : null);
   const payable = openItem && openItem.openMinor > 0 && props.onPay ? openItem : null;
   const locked = running || booked;
   return (
     <Modal
-      title={documentId ? 'Lieferantenrechnung bearbeiten' : 'Neue Lieferantenrechnung'}
+      title={booked ? 'Lieferantenrechnung' : documentId ? 'Lieferantenrechnung bearbeiten' : 'Neue Lieferantenrechnung'}
       onClose={running ? undefined : props.onClose}
       error={error}
       footer={
@@ -213,6 +239,7 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
         </>
       }
     >
+      <RoleHint error={error} needs={[{ kind: 'default-payables' }]} />
       <StatusBadge label={booked ? 'Gebucht' : 'Entwurf'} tone={booked ? 'success' : 'neutral'} />
       {notice ? (
         <p className="desktop-notice" role="status">
@@ -273,6 +300,17 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
           </label>
           <AccountChoice label="Aufwandskonto" accounts={bookable} selected={account} onSelect={(accountId) => set({ accountId })} />
           <ReceiptFileChooser files={files} onChoose={setFiles} />
+          {stored.length > 0 ? (
+            <ul className="expense-receipt-list" aria-label="Gespeicherte Anhänge">
+              {stored.map((attachment) => (
+                <li key={attachment.attachmentId}>
+                  <span>
+                    {attachment.originalFileName} · {fileSizeText(attachment.plaintextSize)}
+                  </span>
+                </li>
+              ))}
+            </ul>
+          ) : null}
         </fieldset>
       </form>
     </Modal>

@@ -15,6 +15,8 @@ export interface SupplierManagementProps {
   onRename: (contactId: string, displayName: string) => Promise<unknown>;
   onArchive: (contactId: string) => Promise<unknown>;
   onDelete: (contactId: string) => Promise<unknown>;
+  /** Present when new suppliers may be created here. */
+  onCreate?: (displayName: string) => Promise<unknown>;
   onChanged?: () => Promise<void> | void;
   onClose: () => void;
 }
@@ -23,9 +25,10 @@ function rowsOf(rows: unknown): SupplierManagementRow[] {
   return Array.isArray(rows) ? (rows as SupplierManagementRow[]) : [];
 }
 
-/** "Lieferanten verwalten": rename, archive, and delete suppliers that nothing uses. */
-export function SupplierManagement({ rows, onRename, onArchive, onDelete, onChanged, onClose }: SupplierManagementProps) {
+/** "Lieferanten verwalten": create, rename, archive, and delete suppliers that nothing uses. */
+export function SupplierManagement({ rows, onRename, onArchive, onDelete, onCreate, onChanged, onClose }: SupplierManagementProps) {
   const [editing, setEditing] = useState<{ contactId: string; name: string } | null>(null);
+  const [newName, setNewName] = useState('');
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
@@ -53,6 +56,33 @@ export function SupplierManagement({ rows, onRename, onArchive, onDelete, onChan
         <p className="desktop-notice" role="status">
           {notice}
         </p>
+      ) : null}
+      {onCreate ? (
+        <form
+          className="supplier-management-new"
+          onSubmit={(event) => {
+            event.preventDefault();
+            const name = newName.trim();
+            if (name === '') return;
+            void act(
+              async () => {
+                const created = (await onCreate(name)) as { displayName?: string } | null;
+                setNewName('');
+                return created;
+              },
+              `${name} wurde angelegt.`,
+              'Lieferant konnte nicht angelegt werden.',
+            );
+          }}
+        >
+          <label className="field">
+            <span>Neuer Lieferant</span>
+            <input placeholder="Firmenname" value={newName} onChange={(e) => setNewName(e.target.value)} />
+          </label>
+          <button type="submit" disabled={running || newName.trim() === ''}>
+            + Neuer Lieferant
+          </button>
+        </form>
       ) : null}
       {list.length === 0 ? <p>Noch keine Lieferanten erfasst.</p> : null}
       <ul className="supplier-management-list">

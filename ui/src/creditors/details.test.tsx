@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
 import type { CreditorDocumentDetail } from './ExpenseDetailsDialog';
@@ -69,17 +69,55 @@ describe('ExpenseDetailsDialog', () => {
     expect(screen.queryByRole('button', { name: 'Archivieren' })).toBeNull();
   });
 
-  it('reverses only with a reason and shows the refusal where the user is', async () => {
+  it('reverses the document through a dialog that names it, and shows the refusal there', async () => {
     const h = handlers(detail({ canReverse: true }));
     h.onReverse.mockRejectedValueOnce('Dieser Beleg kann nicht storniert werden.');
-    render(<ExpenseDetailsDialog documentId="d1" {...h} />);
-    const button = await screen.findByRole('button', { name: 'Stornieren' });
-    expect(button).toHaveProperty('disabled', true);
-    fireEvent.change(screen.getByLabelText('Stornogrund *'), { target: { value: '  Doppelt erfasst ' } });
-    fireEvent.click(button);
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Dieser Beleg kann nicht storniert werden.'));
+    const onStatus = vi.fn();
+    render(<ExpenseDetailsDialog documentId="d1" {...h} onStatus={onStatus} />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Stornieren' }));
+    const dialog = screen.getByRole('dialog', { name: 'Beleg stornieren' });
+    expect(within(dialog).getByText('Lieferantenrechnung R-100')).toBeTruthy();
+    expect(within(dialog).getByText('01.03.2025')).toBeTruthy();
+    const confirm = within(dialog).getByRole('button', { name: 'Stornieren' }) as HTMLButtonElement;
+    expect(confirm.disabled).toBe(true);
+    fireEvent.change(within(dialog).getByLabelText('Stornogrund'), { target: { value: '  Doppelt erfasst ' } });
+    fireEvent.click(confirm);
+    await waitFor(() => expect(within(dialog).getByRole('alert').textContent).toBe('Dieser Beleg kann nicht storniert werden.'));
     expect(h.onReverse).toHaveBeenCalledWith('d1', 'Doppelt erfasst');
+    fireEvent.click(confirm);
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Beleg stornieren' })).toBeNull());
+    expect(onStatus.mock.calls[0][0]).toMatch(/^Beleg wurde storniert\. Die Gegenbuchung trägt das Datum \d\d\.\d\d\.\d{4}\.$/);
+    expect(h.onCompleted).toHaveBeenCalled();
     fireEvent.change(screen.getByLabelText('Prüfstatus'), { target: { value: 'reviewed' } });
     await waitFor(() => expect(h.onSetReviewStatus).toHaveBeenCalledWith('d1', 'reviewed', null));
+  });
+
+  it('lists the payments and credits on a blocked document, each with its own way back', async () => {
+    const payment = { kind: 'supplier_payment', id: 'p1', relatedDocumentId: null, reference: null, date: '2025-05-10', amountMinor: 4000, paymentAmountMinor: 4000, status: 'posted', live: true };
+    const batch = { ...payment, id: 'p2', reference: 'Sammel-1', amountMinor: 2000, paymentAmountMinor: 9000 };
+    const reversed = { ...payment, id: 'p0', status: 'reversed', live: false };
+    const credit = { kind: 'credit_allocation', id: 'c1', relatedDocumentId: 'cd1', reference: 'GS-1', date: '2025-03-01', amountMinor: 1000, paymentAmountMinor: null, status: 'posted', live: true };
+    const h = handlers(detail({ openMinor: 3000, settlements: [reversed, payment, batch, credit] }));
+    const onReverseSupplierPayment = vi.fn().mockResolvedValue(null);
+    const onOpenDocument = vi.fn();
+    render(<ExpenseDetailsDialog documentId="d1" {...h} onReverseSupplierPayment={onReverseSupplierPayment} onOpenDocument={onOpenDocument} />);
+    const list = await screen.findByRole('region', { name: 'Zahlungen und Gutschriften' });
+    expect(within(list).getByText(/zuerst diese/)).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Stornieren' })).toBeNull();
+    expect(within(list).getAllByRole('button', { name: 'Zahlung stornieren' })).toHaveLength(2);
+    expect(within(list).getByText('Storniert')).toBeTruthy();
+    expect(within(list).getByText('Sammelzahlung')).toBeTruthy();
+    fireEvent.click(within(list).getByRole('button', { name: 'Gutschrift öffnen' }));
+    expect(onOpenDocument).toHaveBeenCalledWith('cd1');
+
+    fireEvent.click(within(list).getAllByRole('button', { name: 'Zahlung stornieren' })[1]);
+    const dialog = screen.getByRole('dialog', { name: 'Zahlung stornieren' });
+    expect(within(dialog).getByText(/ganze Sammelzahlung/)).toBeTruthy();
+    expect(within(dialog).getByText('Davon für diesen Beleg')).toBeTruthy();
+    fireEvent.change(within(dialog).getByLabelText('Stornogrund'), { target: { value: 'Falsches Konto' } });
+    fireEvent.submit(within(dialog).getByLabelText('Stornogrund').closest('form')!);
+    await waitFor(() => expect(onReverseSupplierPayment).toHaveBeenCalledWith('p2', 'Falsches Konto'));
+    expect(await screen.findByText(/^Zahlung wurde storniert\./)).toBeTruthy();
+    expect(h.onLoadDetail).toHaveBeenCalledTimes(2);
   });
 });

@@ -140,6 +140,82 @@ describe('ExpensesScreen', () => {
     expect(p.onDocumentChanged).toHaveBeenCalled();
   });
 
+  it('confirms a payment in the page, chooses a batch of one supplier and shows reversed invoices on request', async () => {
+    const other = { ...openItem, openItemId: 'oi-2', documentId: 'inv-2', supplierName: 'Gamma AG', supplierContactId: 's3', invoiceNumber: 'G-1', status: 'open' };
+    const p = props({
+      worklist: { items: [{ ...openItem, supplierContactId: 's2' }, other], summary: {} },
+      actions: actionsWith([...ALL, 'recordSupplierBatchPayment', 'recordPrivateExpenseBatchReimbursement', 'recordSupplierRefund']),
+    });
+    render(<ExpensesScreen {...p} />);
+    fireEvent.click(within(row('B-7')).getByRole('button', { name: 'Zahlung erfassen' }));
+    const dialog = screen.getByRole('dialog', { name: 'Zahlung erfassen' });
+    fireEvent.change(within(dialog).getByLabelText('Zahlungsdatum'), { target: { value: '2025-05-01' } });
+    fireEvent.click(dialog.querySelector('.ui-account-picker-trigger')!);
+    fireEvent.click(within(dialog).getByRole('option', { name: '1020 – Bank' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Zahlung buchen' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(screen.getByRole('status').textContent).toMatch(/^Zahlung über CHF.30\.00 für Rechnung B-7 wurde definitiv gebucht\./);
+
+    // One supplier's items only: choosing B-7 leaves G-1 out of the choice.
+    fireEvent.click(within(row('B-7')).getByRole('checkbox', { name: 'Für Sammelzahlung' }));
+    expect((within(row('G-1')).getByRole('checkbox', { name: 'Für Sammelzahlung' }) as HTMLInputElement).disabled).toBe(true);
+    const bar = screen.getByRole('group', { name: 'Sammelzahlung' });
+    expect(within(bar).getByText('1 Rechnung ausgewählt')).toBeTruthy();
+    fireEvent.click(within(bar).getByRole('button', { name: 'Sammelzahlung erfassen' }));
+    const batch = screen.getByRole('dialog', { name: 'Sammelzahlung erfassen' });
+    expect((within(batch).getByLabelText('Lieferant') as HTMLSelectElement).value).toBe('s2');
+    fireEvent.click(within(batch).getByRole('button', { name: 'Abbrechen' }));
+
+    fireEvent.click(screen.getByLabelText('Stornierte Lieferantenrechnungen anzeigen'));
+    expect(p.onOpenItemFilterChange).toHaveBeenLastCalledWith({ query: '', statuses: ['open', 'partial', 'settled', 'reversed'] });
+  });
+
+  it('explains a role refusal of a private expense with the clearing account and leads to the chart settings', async () => {
+    const roles = [
+      { id: 'a2210', number: '2210', name: 'Übrige Verbindlichkeiten', assignedRoleKeys: [], defaultKeys: [] },
+      { id: 'a2100', number: '2100', name: 'Verrechnung Mitarbeitende', assignedRoleKeys: ['employee_clearing'], defaultKeys: [] },
+    ];
+    const withClearing = [
+      ...accounts,
+      { id: 'a2210', number: '2210', name: 'Übrige Verbindlichkeiten', kind: 'liability', isActive: true, isDirectlyBookable: true },
+      { id: 'a2100', number: '2100', name: 'Verrechnung Mitarbeitende', kind: 'liability', isActive: true, isDirectlyBookable: true },
+    ];
+    const actions = actionsWith(ALL);
+    actions.getAccountRoles = vi.fn().mockResolvedValue(roles);
+    actions.bookPrivateExpenseDirect = vi.fn().mockRejectedValue('Die Kontorollen oder Standardkonten sind für diese Aktion nicht gültig.');
+    const onOpenSettingsSection = vi.fn();
+    render(<ExpensesScreen {...props({ actions, accounts: withClearing, onOpenSettingsSection })} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Privat bezahlt' }));
+    const dialog = screen.getByRole('dialog', { name: 'Private Auslage erfassen' });
+    const clearing = within(dialog).getByRole('region', { name: 'Bezahlt durch / Verrechnung über' });
+    fireEvent.click(within(clearing).getByRole('combobox'));
+    // The account with a clearing role first, marked.
+    await waitFor(() =>
+      expect(within(clearing).getAllByRole('option')[0].textContent).toBe('2100 – Verrechnung Mitarbeitende · Verrechnungsrolle'),
+    );
+    fireEvent.click(within(clearing).getByRole('option', { name: '2210 – Übrige Verbindlichkeiten' }));
+    const expense = within(dialog).getByRole('region', { name: 'Aufwandskonto' });
+    fireEvent.click(within(expense).getByRole('combobox'));
+    fireEvent.click(within(expense).getByRole('option', { name: '6000 – Büromaterial' }));
+    fireEvent.change(within(dialog).getByLabelText('Datum'), { target: { value: '2025-04-02' } });
+    fireEvent.change(within(dialog).getByLabelText('Betrag (CHF)'), { target: { value: '45' } });
+    fireEvent.change(within(dialog).getByLabelText('Beschreibung'), { target: { value: 'Taxi' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    const hint = await within(dialog).findByRole('note', { name: 'Kontorollen' });
+    expect(hint.textContent).toMatch(/Das Verrechnungskonto 2210 – Übrige Verbindlichkeiten trägt keine Verrechnungsrolle/);
+    fireEvent.click(within(hint).getByRole('button', { name: 'Kontenplan & Kontorollen öffnen' }));
+    expect(onOpenSettingsSection).toHaveBeenCalledWith('account-plan');
+  });
+
+  it('opens the details a focus request asks for, even of an invoice with an open amount', async () => {
+    const p = props({ focusExpenseDocumentId: 'details:inv-1' });
+    (p.actions.getDocumentDetail as ReturnType<typeof vi.fn>).mockResolvedValue({ documentId: 'inv-1', documentType: 'supplier_invoice', documentStatus: 'posted', lines: [], totalMinor: 5_000, settlements: [] });
+    render(<ExpensesScreen {...p} />);
+    expect(await screen.findByRole('dialog', { name: 'Ausgabe – Details' })).toBeTruthy();
+    expect(p.actions.getDocumentDetail).toHaveBeenCalledWith('inv-1');
+    expect(p.onFocusConsumed).toHaveBeenCalled();
+  });
+
   it('opens the dialog of a create request from the frame once, and a focused draft in its dialog', () => {
     const p = props({ globalCreateRequest: { action: 'private-expense', requestId: 1 } });
     const { rerender } = render(<ExpensesScreen {...p} />);

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
 import { invoiceForm } from './supplierInvoiceForm';
@@ -69,12 +69,36 @@ describe('SupplierInvoiceDialog', () => {
     expect(await screen.findByText('Entwurf wurde gespeichert.')).toBeTruthy();
     expect(h.onCreateDraft.mock.calls[0][0].supplier).toEqual({ kind: 'existing', contactId: 's9' });
     expect(h.onImportAttachment).toHaveBeenCalledWith('d1', 'Rechnung.pdf', expect.any(ArrayBuffer));
+    // The stored receipt is listed with the saved draft.
+    expect(within(screen.getByRole('list', { name: 'Gespeicherte Anhänge' })).getByText('Rechnung.pdf · 1 KB')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Entwurf löschen' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
     expect(await screen.findByText('Lieferantenrechnung wurde definitiv gebucht.')).toBeTruthy();
     expect(h.onUpdateDraft).toHaveBeenCalledWith('d1', expect.objectContaining({ invoiceNumber: 'R-100' }));
     expect(h.onFinalize).toHaveBeenCalledWith('d1');
     expect(h.onBookDirect).not.toHaveBeenCalled();
+  });
+
+  it('follows an invoice booked directly: titled as booked, its open item found by supplier and number to pay', async () => {
+    const h = handlers();
+    const onBooked = vi.fn();
+    const item = { openItemId: 'oi-9', documentId: 'd9', openMinor: 10_000 };
+    let listed = false;
+    const findBookedOpenItem = (supplierId: string, number: string) => (listed && supplierId === 's1' && number === 'R-100' ? item : null);
+    const { rerender } = render(
+      <SupplierInvoiceDialog suppliers={suppliers} accounts={accounts} findBookedOpenItem={findBookedOpenItem} onBooked={onBooked} {...h} />,
+    );
+    fill();
+    fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
+    expect(await screen.findByText('Lieferantenrechnung wurde definitiv gebucht.')).toBeTruthy();
+    expect(h.onBookDirect).toHaveBeenCalled();
+    expect(onBooked).toHaveBeenCalledWith('Lieferantenrechnung R-100 wurde definitiv gebucht.');
+    expect(screen.getByRole('dialog', { name: 'Lieferantenrechnung' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Definitiv buchen' })).toBeNull();
+    listed = true;
+    rerender(<SupplierInvoiceDialog suppliers={suppliers} accounts={accounts} findBookedOpenItem={findBookedOpenItem} onBooked={onBooked} {...h} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Zahlung erfassen' }));
+    expect(h.onPay).toHaveBeenCalledWith(item);
   });
 
   it('offers the payment of an invoice it saved and booked once the page lists its open item', async () => {

@@ -29,4 +29,20 @@ describe('SupplierManagement', () => {
     expect(onRename).toHaveBeenCalledWith('s1', 'Alpha Holding AG');
     expect(onChanged).toHaveBeenCalled();
   });
+
+  it('creates a supplier with the trimmed name and offers nothing without a name', async () => {
+    const onCreate = vi.fn().mockRejectedValueOnce({}).mockResolvedValue({ contactId: 's9', displayName: 'Neu AG' });
+    const onChanged = vi.fn();
+    render(<SupplierManagement rows={[]} onRename={vi.fn()} onArchive={vi.fn()} onDelete={vi.fn()} onCreate={onCreate} onChanged={onChanged} onClose={vi.fn()} />);
+    const button = screen.getByRole('button', { name: '+ Neuer Lieferant' }) as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    fireEvent.change(screen.getByLabelText('Neuer Lieferant'), { target: { value: '  Neu AG ' } });
+    fireEvent.click(button);
+    expect((await screen.findByRole('alert')).textContent).toBe('Lieferant konnte nicht angelegt werden.');
+    fireEvent.click(button);
+    expect(await screen.findByText('Neu AG wurde angelegt.')).toBeTruthy();
+    expect(onCreate).toHaveBeenLastCalledWith('Neu AG');
+    expect(onChanged).toHaveBeenCalledTimes(1);
+    expect((screen.getByLabelText('Neuer Lieferant') as HTMLInputElement).value).toBe('');
+  });
 });

@@ -5,6 +5,7 @@ import { SupplierChooser } from '../creditors/SupplierChooser';
 import { AccountChoice } from '../payments/AccountChoice';
 import { accountLabel, bookableAccounts, trimmedOrAbsent } from '../payments/paymentForms';
 import { DialogNotices } from './DialogNotices';
+import { RoleHint } from './RoleHint';
 import { draftAmountText, impactLines, previewAmount } from './expenseForms';
 import { DeleteDraftButton, DraftFooter } from './DraftControls';
 import { ReceiptsPanel } from './ReceiptsPanel';
@@ -135,6 +136,7 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
   const general = (
     <>
       {notices}
+      <RoleHint error={draft.error} needs={[{ kind: 'bank-role', accountId: fields.paymentAccountId }]} />
       <form
         id="direct-expense-form"
         className="expense-form"

@@ -1,5 +1,6 @@
 import { useMemo, useState } from 'react';
-import { DenseTable, StatusBadge, WorklistTableToolbar, formatMoney, formatShortDate } from '../kit';
+import type { ReactNode } from 'react';
+import { ActionMenu, DenseTable, StatusBadge, WorklistTableToolbar, formatMoney, formatShortDate } from '../kit';
 import {
   NO_FILTER,
   SORT_OPTIONS,
@@ -7,10 +8,19 @@ import {
   filterRows,
   optionsOf,
   rowActions,
+  rowMenuActions,
   sortRows,
   statusTone,
 } from './worklistRows';
-import type { ExpenseFilter, ExpenseRow, ExpenseSort, RowAction } from './worklistRows';
+import type { ExpenseFilter, ExpenseRow, ExpenseSort, MenuAction, RowAction } from './worklistRows';
+
+/** The worklist's choice of open items for a batch payment. */
+export interface BatchSelection {
+  selectedIds: readonly string[];
+  /** Why the row cannot join the choice now (another supplier), or null when it can; undefined when it is no open item. */
+  blockedReason: (row: ExpenseRow) => string | null | undefined;
+  onToggle: (row: ExpenseRow, selected: boolean) => void;
+}
 
 export interface ExpenseWorklistProps {
   rows: ExpenseRow[];
@@ -18,6 +28,12 @@ export interface ExpenseWorklistProps {
   /** The draft whose "Definitiv buchen" is under way. */
   finalizingId: string | null;
   onAction: (row: ExpenseRow, action: RowAction) => void;
+  /** The further actions offered in each row's menu (only those whose handlers the page has). */
+  menuActions?: readonly MenuAction[];
+  onMenuAction?: (row: ExpenseRow, action: MenuAction) => void;
+  batch?: BatchSelection;
+  /** Above the table: the batch's bar and the switch for reversed documents. */
+  toolbarExtra?: ReactNode;
 }
 
 const ACTION_LABELS: Record<RowAction, string> = {
@@ -25,10 +41,27 @@ const ACTION_LABELS: Record<RowAction, string> = {
   finalize: 'Definitiv buchen',
   pay: 'Zahlung erfassen',
   reimburse: 'Rückerstattung erfassen',
+  refund: 'Rückerstattung erfassen',
+};
+
+export const MENU_LABELS: Record<MenuAction, string> = {
+  details: 'Details öffnen',
+  'batch-pay': 'Sammelzahlung erfassen',
+  credit: 'Gutschrift verrechnen',
+  'batch-reimburse': 'Sammelrückerstattung',
 };
 
 /** The panel "Ausgaben": every creditor document of the page in one filtered, sorted table. */
-export function ExpenseWorklist({ rows, method, finalizingId, onAction }: ExpenseWorklistProps) {
+export function ExpenseWorklist({
+  rows,
+  method,
+  finalizingId,
+  onAction,
+  menuActions,
+  onMenuAction,
+  batch,
+  toolbarExtra,
+}: ExpenseWorklistProps) {
   const [filter, setFilter] = useState<ExpenseFilter>(NO_FILTER);
   const [sort, setSort] = useState<ExpenseSort>('date-desc');
   const set = (patch: Partial<ExpenseFilter>) => setFilter((f) => ({ ...f, ...patch }));
@@ -73,6 +106,37 @@ export function ExpenseWorklist({ rows, method, finalizingId, onAction }: Expens
     </>
   );
 
+  function batchChoice(row: ExpenseRow) {
+    if (!batch || method === 'cash_book') return null;
+    const blocked = batch.blockedReason(row);
+    if (blocked === undefined) return null;
+    const id = row.source.type === 'open-item' ? row.source.item.openItemId : '';
+    return (
+      <label className="expense-row-select" title={blocked ?? 'Für Sammelzahlung auswählen'}>
+        <input
+          type="checkbox"
+          aria-label="Für Sammelzahlung"
+          checked={batch.selectedIds.includes(id)}
+          disabled={blocked !== null}
+          onChange={(e) => batch.onToggle(row, e.target.checked)}
+        />
+        <span aria-hidden="true">Sammelzahlung</span>
+      </label>
+    );
+  }
+
+  function menuFor(row: ExpenseRow) {
+    if (!onMenuAction) return null;
+    const offered = rowMenuActions(row, method).filter((action) => menuActions?.includes(action));
+    if (offered.length === 0) return null;
+    return (
+      <ActionMenu
+        label={`Weitere Aktionen ${row.reference}`}
+        items={offered.map((action) => ({ label: MENU_LABELS[action], onSelect: () => onMenuAction(row, action) }))}
+      />
+    );
+  }
+
   const tableRows = shown.map((row) => ({
     key: row.key,
     cells: [
@@ -83,6 +147,12 @@ export function ExpenseWorklist({ rows, method, finalizingId, onAction }: Expens
       <span className="amount-value">{formatMoney(row.amountMinor)}</span>,
       <StatusBadge label={row.status} tone={statusTone(row.status)} />,
       <div className="expense-row-actions">
+        {batchChoice(row) || menuFor(row) ? (
+          <div className="expense-row-tools">
+            {batchChoice(row)}
+            {menuFor(row)}
+          </div>
+        ) : null}
         {rowActions(row, method).map((action) => {
           const busy = action === 'finalize' && finalizingId === row.documentId;
           return (
@@ -127,6 +197,7 @@ export function ExpenseWorklist({ rows, method, finalizingId, onAction }: Expens
         }
         allFiltersPanel={allFilters}
       />
+      {toolbarExtra}
       <DenseTable
         columns={['Art', 'Lieferant', 'Referenz', 'Datum', 'Betrag', 'Status', 'Aktion']}
         rows={tableRows}

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useContext, useEffect, useMemo, useState } from 'react';
 import { BookingImpactPreview, formatMoney, parseMoneyInput } from '../kit';
 import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
 import { AccountChoice } from '../payments/AccountChoice';
@@ -7,6 +7,8 @@ import { DialogNotices } from './DialogNotices';
 import { draftAmountText, impactLines, previewAmount } from './expenseForms';
 import { DeleteDraftButton, DraftFooter } from './DraftControls';
 import { ReceiptsPanel } from './ReceiptsPanel';
+import { RoleHint, RoleHintContext } from './RoleHint';
+import { ROLE_HINT_TEXTS, clearingFirst, hasClearingRole } from './roleHints';
 import { useExpenseDraft } from './useExpenseDraft';
 import type { ExpenseDraftHandlers } from './useExpenseDraft';
 import { privateExpenseStatus } from './worklistRows';
@@ -87,6 +89,8 @@ export interface PrivateExpenseDialogProps extends ExpenseDraftHandlers {
   onReimburse: (expense: PrivateExpenseItem) => void;
   /** Closed; a new dialog hands over what it keeps for the next one. */
   onClose: (memory: PrivateMemory | null) => void;
+  /** What a new, unsaved dialog holds, after each change (kept when the page is left). */
+  onMemory?: (memory: PrivateMemory) => void;
 }
 
 /** "Private Auslage erfassen": a private expense from capture through booking to its reimbursement. */
@@ -114,7 +118,19 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.notice]);
 
+  const { roles } = useContext(RoleHintContext);
+  const { onMemory } = props;
+  useEffect(() => {
+    if (!saved && !final) onMemory?.({ fields, files });
+  }, [fields, files, saved, final, onMemory]);
+
   const bookable = bookableAccounts(props.accounts);
+  // Accounts with a clearing role first, marked: a private expense is booked only on one of them.
+  const clearingOffered = useMemo(() => clearingFirst(bookable, roles), [bookable, roles]);
+  const clearingMarked = useMemo(
+    () => new Set(bookable.filter((a) => hasClearingRole(roles?.find((r) => r.id === a.id))).map((a) => a.id)),
+    [bookable, roles],
+  );
   const expenseAccount = bookable.find((a) => a.id === fields.expenseAccountId);
   const clearingAccount = bookable.find((a) => a.id === fields.clearingAccountId);
   const impacts = impactLines(expenseAccount, clearingAccount, previewAmount(fields.amount));
@@ -153,6 +169,7 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
   const general = (
     <>
       {notices}
+      <RoleHint error={draft.error} needs={[{ kind: 'clearing', accountId: fields.clearingAccountId }]} />
       <form
         id="private-expense-form"
         className="expense-form"
@@ -182,9 +199,11 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
           />
           <AccountChoice
             label="Bezahlt durch / Verrechnung über"
-            accounts={bookable}
+            accounts={clearingOffered}
             selected={clearingAccount}
             onSelect={(clearingAccountId) => set({ clearingAccountId })}
+            markedIds={clearingMarked}
+            markText={ROLE_HINT_TEXTS.clearingMark}
           />
         </fieldset>
         <BookingImpactPreview

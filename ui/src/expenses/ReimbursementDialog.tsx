@@ -5,6 +5,7 @@ import { AccountChoice } from '../payments/AccountChoice';
 import { bookableAccounts, trimmedOrAbsent } from '../payments/paymentForms';
 import type { PickerAccount } from '../payments/paymentForms';
 import { impactLines, previewAmount } from './expenseForms';
+import { RoleHint } from './RoleHint';
 import type { PrivateExpenseItem } from './worklistRows';
 
 export interface ReimbursementValues {
@@ -77,6 +78,7 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
         </>
       }
     >
+      <RoleHint error={error} needs={[{ kind: 'default-bank', accountId }]} />
       <dl className="expense-summary">
         <dt>Private Auslage</dt>
         <dd>{expense.reference || '—'}</dd>

@@ -8,7 +8,18 @@ export { REIMBURSEMENT_TEXTS, ReimbursementDialog } from './ReimbursementDialog'
 export type { ReimbursementDialogProps, ReimbursementValues } from './ReimbursementDialog';
 export { FINALIZERS, offeredTools, toolOffered } from './pageActions';
 export type { RailTool } from './pageActions';
-export { buildRows, filterRows, listFrom, openTarget, privateExpenseStatus, rowActions, sortRows, statusTone } from './worklistRows';
+export {
+  batchPayable,
+  buildRows,
+  filterRows,
+  listFrom,
+  openTarget,
+  privateExpenseStatus,
+  rowActions,
+  rowMenuActions,
+  sortRows,
+  statusTone,
+} from './worklistRows';
 export type {
   CreditorDraftItem,
   DirectExpenseItem,
@@ -16,6 +27,13 @@ export type {
   ExpenseRow,
   OpenItem,
   PrivateExpenseItem,
+  MenuAction,
   RowAction,
   SupplierCreditItem,
 } from './worklistRows';
+export { BatchReimbursementDialog, BATCH_REIMBURSEMENT_TEXTS } from './BatchReimbursementDialog';
+export type { BatchReimbursementDialogProps, BatchReimbursementValues } from './BatchReimbursementDialog';
+export { RoleHint, RoleHintContext } from './RoleHint';
+export type { RoleHintSource } from './RoleHint';
+export { ROLE_REFUSAL, clearingFirst, hasClearingRole, roleHint, rolesFrom } from './roleHints';
+export type { AccountRoles, RoleNeed } from './roleHints';

@@ -2,7 +2,15 @@
 // handlers its dialog calls, the expense dialogs only under a method that
 // books them, and under the cash-book method none that books.
 
-export type RailTool = 'suppliers' | 'supplier-invoice' | 'new-expense' | 'direct-expense' | 'private-expense' | 'credit';
+export type RailTool =
+  | 'suppliers'
+  | 'supplier-invoice'
+  | 'new-expense'
+  | 'direct-expense'
+  | 'private-expense'
+  | 'credit'
+  | 'batch-payment'
+  | 'batch-reimbursement';
 
 const DIRECT_EXPENSE_HANDLERS = [
   'createSupplier',
@@ -38,6 +46,8 @@ export const TOOL_HANDLERS: Record<RailTool, readonly string[]> = {
     'recordPrivateExpenseReimbursement',
   ],
   credit: ['createSupplierCreditDraft', 'finalizeSupplierCredit', 'importDraftAttachment'],
+  'batch-payment': ['recordSupplierBatchPayment'],
+  'batch-reimbursement': ['recordPrivateExpenseBatchReimbursement'],
 };
 
 export const RAIL_ORDER: readonly RailTool[] = [
@@ -47,6 +57,8 @@ export const RAIL_ORDER: readonly RailTool[] = [
   'direct-expense',
   'private-expense',
   'credit',
+  'batch-payment',
+  'batch-reimbursement',
 ];
 
 const EXPENSE_METHODS = new Set(['accrual', 'cash', 'income_expense']);
@@ -59,7 +71,14 @@ export function hasHandlers(actions: Record<string, unknown>, names: readonly st
 export function toolOffered(tool: RailTool, actions: Record<string, unknown>, method: string | null | undefined): boolean {
   if (!hasHandlers(actions, TOOL_HANDLERS[tool])) return false;
   if (method === 'cash_book') return tool === 'suppliers';
-  if (tool === 'new-expense' || tool === 'direct-expense' || tool === 'private-expense') return EXPENSE_METHODS.has(method ?? '');
+  if (
+    tool === 'new-expense' ||
+    tool === 'direct-expense' ||
+    tool === 'private-expense' ||
+    tool === 'batch-payment' ||
+    tool === 'batch-reimbursement'
+  )
+    return EXPENSE_METHODS.has(method ?? '');
   return true;
 }
 

@@ -24,6 +24,8 @@ export interface ExpenseDraftHandlers {
   onImportAttachment: Importer;
   onListAttachments?: (documentId: string) => Promise<unknown>;
   onCompleted: () => Promise<void>;
+  /** The expense was booked (directly or its saved draft), with the command's answer. */
+  onBooked?: (answer: unknown) => void;
 }
 
 export interface ExpenseDraftTexts {
@@ -102,9 +104,10 @@ export function useExpenseDraft(options: ExpenseDraftOptions) {
   /** A new expense booked at once with all chosen receipts; `done` follows the reload. */
   const bookDirect = (done: () => void) =>
     run('book', texts.bookFailed, async () => {
-      await handlers.onBookDirect(form(), files);
+      const answer = await handlers.onBookDirect(form(), files);
       clear();
       await handlers.onCompleted();
+      handlers.onBooked?.(answer);
       done();
     });
 
@@ -146,6 +149,7 @@ export function useExpenseDraft(options: ExpenseDraftOptions) {
     return run('finalize', texts.bookFailed, async () => {
       const answer = await handlers.onFinalize(documentId);
       await handlers.onCompleted();
+      handlers.onBooked?.(answer);
       after(answer);
     });
   };

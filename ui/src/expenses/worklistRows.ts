@@ -55,6 +55,10 @@ export interface SupplierCreditItem {
   creditDate?: string | null;
   totalMinor: number;
   remainingSupplierCreditMinor: number;
+  isStandalone?: boolean;
+  canRefund?: boolean;
+  refundBlockReason?: string | null;
+  refundOrigins?: { documentId: string; label: string }[];
 }
 
 export type RowSource =
@@ -290,7 +294,7 @@ export function activeFilterChips(filter: ExpenseFilter): string[] {
   return chips;
 }
 
-export type RowAction = 'open' | 'finalize' | 'pay' | 'reimburse';
+export type RowAction = 'open' | 'finalize' | 'pay' | 'reimburse' | 'refund';
 
 /** What a row offers; under the cash-book method only opening. */
 export function rowActions(row: ExpenseRow, method: string | null | undefined): RowAction[] {
@@ -301,7 +305,30 @@ export function rowActions(row: ExpenseRow, method: string | null | undefined): 
   if (source.type === 'draft' && source.draft.documentType !== 'supplier_credit') actions.push('finalize');
   if (source.type === 'open-item' && source.item.openMinor > 0) actions.push('pay');
   if (source.type === 'private' && source.expense.outstandingMinor > 0) actions.push('reimburse');
+  if (source.type === 'credit' && source.credit.remainingSupplierCreditMinor > 0) actions.push('refund');
   return actions;
+}
+
+export type MenuAction = 'details' | 'batch-pay' | 'credit' | 'batch-reimburse';
+
+/**
+ * The row's further actions: the details of a document whose "Öffnen" leads
+ * into its payment or reimbursement, a batch of the supplier's invoices or of
+ * private expenses, and a credit set against an open invoice.
+ */
+export function rowMenuActions(row: ExpenseRow, method: string | null | undefined): MenuAction[] {
+  if (method === 'cash_book') return [];
+  const source = row.source;
+  if (source.type === 'open-item' && source.item.openMinor > 0) return ['details', 'batch-pay', 'credit'];
+  if (source.type === 'private' && source.expense.outstandingMinor > 0) return ['details', 'batch-reimburse'];
+  return [];
+}
+
+/** An open item that a batch payment may take: one with an open amount. */
+export function batchPayable(row: ExpenseRow): OpenItem | null {
+  return row.source.type === 'open-item' && row.source.item.openMinor > 0 && row.source.item.status !== 'reversed'
+    ? row.source.item
+    : null;
 }
 
 export type OpenTarget =

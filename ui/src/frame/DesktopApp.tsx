@@ -160,6 +160,7 @@ export function DesktopApp({
   const [focusDocumentId, setFocusDocumentId] = useState<string | null>(null);
   const [focusJournalEntryId, setFocusJournalEntryId] = useState<string | null>(null);
   const [focusExpenseDocumentId, setFocusExpenseDocumentId] = useState<string | null>(null);
+  const [settingsSectionRequest, setSettingsSectionRequest] = useState<{ id: string; requestId: number } | null>(null);
   const [externalCreateRequest, setExternalCreateRequest] = useState(0);
   const [globalCreateRequest, setGlobalCreateRequest] = useState<{ action: CreateActionId; requestId: number } | null>(null);
 
@@ -204,6 +205,7 @@ export function DesktopApp({
     setFocusDocumentId(null);
     setFocusJournalEntryId(null);
     setFocusExpenseDocumentId(null);
+    setSettingsSectionRequest(null);
     setExternalCreateRequest(0);
     setGlobalCreateRequest(null);
     return token;
@@ -760,6 +762,7 @@ export function DesktopApp({
       releaseChannel={releaseChannel}
       updaterClient={updaterClient}
       currentVersion={CURRENT_VERSION}
+      loadRestoreStatus={repositories.portableBackup.getRestoreStatus}
     >
       {notices}
       <ErrorBoundary failText={FRAME_TEXTS.moduleFailed} resetKey={`${shownModule}:${sessionGeneration}:${workspace.tenantId}`}>
@@ -992,6 +995,10 @@ export function DesktopApp({
             onReloadCashBook={reloadCashBookViewModel}
             onSubmitIncomeExpense={submitIncomeExpenseEntry}
             onFocusConsumed={() => setFocusExpenseDocumentId(null)}
+            onOpenSettingsSection={(id) => {
+              setSettingsSectionRequest((r) => ({ id, requestId: (r?.requestId ?? 0) + 1 }));
+              setActiveModule('settings');
+            }}
             onCreateRequestConsumed={() => setGlobalCreateRequest(null)}
           />
         ) : (
@@ -1016,6 +1023,8 @@ export function DesktopApp({
             onYearEndCompleted={completeYearEnd}
             onFiscalYearsChanged={reloadCurrentWorkspace}
             onNavigateToModule={setActiveModule}
+            sectionRequest={settingsSectionRequest}
+            onSectionRequestConsumed={() => setSettingsSectionRequest(null)}
             userProfilePanel={
               <UserProfilePanel email={workspace.profileEmail} tenantId={workspace.tenantId} displayName={workspace.profileDisplayName} />
             }
@@ -1045,6 +1054,8 @@ export function DesktopApp({
       'getDocumentDetail', 'setDocumentReviewStatus', 'archiveDocument', 'archiveMetadata',
       // Reversals go through the same guard; the screen reloads what it shows.
       'reverseDocument', 'reverseSupplierPayment', 'reverseReimbursementPayment',
+      // The chart's roles and default accounts, for the screen's hints on role refusals.
+      'getAccountRoles',
     ];
     const withReload = ['bookSupplierInvoiceDirect', 'bookDirectExpenseDirect', 'bookPrivateExpenseDirect'];
     const withCashReload = ['finalizeCashBookExpense', 'recordCashBookRefund'];

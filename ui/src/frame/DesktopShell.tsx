@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { DesktopTopBar } from './DesktopTopBar';
+import { RestorePendingBanner } from './RestorePendingBanner';
 import type { DesktopTopBarProps } from './DesktopTopBar';
 import { BrandLogo, ChevronIcon, ExitIcon, ModuleIcon } from './icons';
 import type { ModuleEntry, ModuleId } from './modules';
@@ -96,11 +97,14 @@ export interface DesktopShellProps extends TopBarInputs {
   releaseChannel: string;
   updaterClient: UpdaterClient | null;
   currentVersion: string;
+  /** Whether a prepared restore waits for the restart (shown above every page). */
+  loadRestoreStatus?: () => Promise<{ restorePending: boolean }>;
   children?: ReactNode;
 }
 
 export function DesktopShell(props: DesktopShellProps) {
-  const { modules, activeModule, onSelectModule, children, releaseChannel, updaterClient, currentVersion, ...topBar } = props;
+  const { modules, activeModule, onSelectModule, children, releaseChannel, updaterClient, currentVersion, loadRestoreStatus, ...topBar } =
+    props;
   const [collapsed, setCollapsed] = useState(() => readSidebarCollapsed(browserStorage()));
   useEffect(() => {
     writeSidebarCollapsed(browserStorage(), collapsed);
@@ -135,6 +139,7 @@ export function DesktopShell(props: DesktopShellProps) {
           availableModuleIds={availableModuleIds}
           desktopUpdate={desktopUpdate}
         />
+        <RestorePendingBanner loadStatus={loadRestoreStatus} />
         {activeModule === 'overview' ? (
           <div ref={content} className="desktop-content is-dashboard-content">{children}</div>
         ) : (

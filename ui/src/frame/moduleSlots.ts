@@ -106,6 +106,8 @@ export interface ExpensesScreenProps {
   onSubmitIncomeExpense: Callback<[Record<string, unknown>], Promise<unknown>>;
   onFocusConsumed: Callback;
   onCreateRequestConsumed: Callback;
+  /** Opens a section of the settings (e.g. "account-plan", where roles and default accounts are assigned). */
+  onOpenSettingsSection?: Callback<[string]>;
 }
 
 export interface SettingsScreenProps {
@@ -126,6 +128,9 @@ export interface SettingsScreenProps {
   onNavigateToModule: Callback<[ModuleId]>;
   /** The frame's profile panel, for the settings section "user-profile". */
   userProfilePanel: ReactNode;
+  /** A section another screen asked to open, once per request. */
+  sectionRequest?: { id: string; requestId: number } | null;
+  onSectionRequestConsumed?: Callback;
 }
 
 export interface TenantSetupWizardProps {

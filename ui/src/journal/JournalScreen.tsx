@@ -19,6 +19,9 @@ import {
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
 import { useRunAction } from '../frame/runAction';
+import { ReversalDialog } from '../kit/ReversalDialog';
+import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../creditors/pageStatus';
+import { CREDITOR_ROAD_REFUSAL, CREDITOR_ROAD_TEXTS, creditorDocumentOf } from './creditorRoad';
 import { ManualBookingForm } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';
 import {
@@ -301,21 +304,45 @@ export function JournalScreen(props: JournalScreenProps) {
       fail(errorText(e, 'Storno kann nicht vorbereitet werden.'));
     }
   };
-  const reverse = async (withPayments: boolean) => {
+  const reverse = async (withPayments: boolean, typed: string = reason) => {
     if (!reversing) return;
     await runAction('Stornobuchung konnte nicht erstellt werden.', async () => {
       if (withPayments && repository.reverseWbsInvoiceAndPayments) {
-        await repository.reverseWbsInvoiceAndPayments(reversing.id, reason.trim());
+        await repository.reverseWbsInvoiceAndPayments(reversing.id, typed.trim());
         setReversing(null);
         setReason('');
         changed(null, 'Lokale Zahlung(en) und WBS-Rechnung wurden als nachvollziehbare Gegenbuchungen storniert.');
         return;
       }
-      const counter = (await repository.reverse(reversing.id, reason.trim())) as JournalEntry;
+      const counter = (await repository.reverse(reversing.id, typed.trim())) as JournalEntry;
       setReversing(null);
       setReason('');
       changed(counter, 'Stornobuchung wurde als nachvollziehbare Gegenbuchung erstellt.');
     });
+  };
+
+  // A creditor entry's refusal leads to its document's details on the expenses page.
+  const creditorRoad = (entry: JournalEntry) => {
+    const open = props.onOpenExpenseDraft;
+    const documentId = creditorDocumentOf(entry, props.expenseOpenItems ?? [], props.privateExpenses ?? []);
+    return (
+      <div className="role-hint" role="note" aria-label="Fachlicher Stornopfad">
+        <p>{documentId ? CREDITOR_ROAD_TEXTS.found : CREDITOR_ROAD_TEXTS.notFound}</p>
+        {open ? (
+          <button
+            type="button"
+            onClick={() => {
+              setReversing(null);
+              setReason('');
+              setError('');
+              open(documentId ? detailsFocus(documentId) : EXPENSES_PAGE_FOCUS);
+            }}
+          >
+            {documentId ? CREDITOR_ROAD_TEXTS.openDocument : CREDITOR_ROAD_TEXTS.openPage}
+          </button>
+        ) : null}
+      </div>
+    );
   };
 
   const finalizeExpense = async (draft: ExpenseDraft) => {
@@ -700,14 +727,48 @@ export function JournalScreen(props: JournalScreenProps) {
       )}
 
       {reversing && (
-        <Modal
+        <ReversalDialog
           title="Storno buchen"
+          subject={[
+            { label: 'Buchung', value: reversing.description },
+            { label: 'Referenz', value: shownReference(reversing) || '—' },
+            { label: 'Buchungsdatum', value: formatFullDate(reversing.bookedOn) },
+            { label: 'Betrag', value: moneyText(reversing.totalMinor) },
+          ]}
+          confirmLabel={dependentPayments.length === 0 ? 'Storno buchen' : 'Zahlung(en) & Rechnung stornieren'}
+          running={working}
           error={error}
+          onConfirm={(text) => {
+            setReason(text);
+            void reverse(dependentPayments.length > 0, text);
+          }}
           onClose={() => {
             setReversing(null);
             setReason('');
             setDependentPayments([]);
           }}
+          secondaryActions={
+            dependentPayments.length > 0
+              ? () => (
+                  <button
+                    type="button"
+                    onClick={() => {
+                      const payment = entries.find((e) => e.id === dependentPayments[0]);
+                      setReversing(null);
+                      setDependentPayments([]);
+                      if (!payment) return fail('Die lokale Zahlungsbuchung konnte nicht mehr geladen werden.');
+                      openDetails(payment);
+                      setError('');
+                      setStatus(
+                        'Die lokale Zahlung ist geöffnet. Stornieren Sie zuerst diese Zahlung und anschliessend die WBS-Rechnung.',
+                      );
+                    }}
+                  >
+                    Nur Zahlung öffnen
+                  </button>
+                )
+              : undefined
+          }
         >
           {dependentPayments.length > 0 && (
             <>
@@ -721,43 +782,8 @@ export function JournalScreen(props: JournalScreenProps) {
               </p>
             </>
           )}
-          <label className="field">
-            <span>Stornogrund</span>
-            <input placeholder="Nachvollziehbare Korrektur" value={reason} onChange={(e) => setReason(e.target.value)} />
-          </label>
-          {dependentPayments.length === 0 ? (
-            <button type="button" className="danger" data-tone="danger" disabled={working || reason.trim() === ''} onClick={() => void reverse(false)}>
-              Storno buchen
-            </button>
-          ) : (
-            <>
-              <button
-                type="button"
-                onClick={() => {
-                  const payment = entries.find((e) => e.id === dependentPayments[0]);
-                  setReversing(null);
-                  setDependentPayments([]);
-                  if (!payment) return fail('Die lokale Zahlungsbuchung konnte nicht mehr geladen werden.');
-                  openDetails(payment);
-                  setError('');
-                  setStatus(
-                    'Die lokale Zahlung ist geöffnet. Stornieren Sie zuerst diese Zahlung und anschliessend die WBS-Rechnung.',
-                  );
-                }}
-              >
-                Nur Zahlung öffnen
-              </button>
-              <button
-                type="button"
-                className="danger" data-tone="danger"
-                disabled={working || reason.trim() === ''}
-                onClick={() => void reverse(true)}
-              >
-                Zahlung(en) &amp; Rechnung stornieren
-              </button>
-            </>
-          )}
-        </Modal>
+          {error === CREDITOR_ROAD_REFUSAL ? creditorRoad(reversing) : null}
+        </ReversalDialog>
       )}
 
       <input

@@ -1,10 +1,12 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, bookingImpactLine, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
 import { errorText } from '../errorText';
 import { ReceiptFileChooser } from '../creditors/ReceiptFileChooser';
 import { SupplierChooser } from '../creditors/SupplierChooser';
 import { AccountChoice } from './AccountChoice';
+import { RoleHint } from '../expenses/RoleHint';
 import { bookableAccounts, trimmedOrAbsent } from './paymentForms';
+import type { OpenItemRow } from './paymentForms';
 
 export interface SupplierCreditInput {
   supplierId: string;
@@ -25,7 +27,11 @@ export interface StandaloneSupplierCreditDialogProps {
   accounts: unknown;
   onCreateSupplier?: (displayName: string) => Promise<unknown>;
   onCreateDraft: (input: SupplierCreditInput) => Promise<unknown>;
-  onFinalize: (values: { supplierCreditId: string; allocations: [] }) => Promise<unknown>;
+  onFinalize: (values: { supplierCreditId: string; allocations: { openItemId: string; amountMinor: number }[] }) => Promise<unknown>;
+  /** The open items of the page, offered for setting the credit against invoices of its supplier. */
+  openItems?: (OpenItemRow & { supplierContactId?: string | null })[];
+  /** The credit was booked (the dialog is closed by then). */
+  onBooked?: (text: string) => void;
   onImportAttachment: (documentId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
   onDeleteDraft?: (documentId: string) => Promise<unknown>;
   onCompleted?: () => Promise<void> | void;
@@ -47,6 +53,7 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
+  const [offsets, setOffsets] = useState<Record<string, string>>({});
 
   const bookable = bookableAccounts(props.accounts);
   const account = bookable.find((a) => a.id === accountId);
@@ -54,6 +61,19 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
   const impact = account && parsed.ok ? bookingImpactLine({ ...account, accountId: account.id }, 'credit', parsed.value) : null;
   const locked = running || saved !== null;
   const ready = supplierId !== '' && accountId !== '';
+  // Invoices of the chosen supplier with an open amount, which the credit may be set against.
+  const invoices = (props.openItems ?? []).filter((i) => i.supplierContactId === supplierId && i.openMinor > 0);
+  const allocations = (): { openItemId: string; amountMinor: number }[] | string => {
+    const list: { openItemId: string; amountMinor: number }[] = [];
+    for (const invoice of invoices) {
+      const typed = offsets[invoice.openItemId] ?? '';
+      if (typed.trim() === '') continue;
+      const parsed = parseMoneyInput(typed);
+      if (!parsed.ok) return `${invoice.invoiceNumber || '—'}: ${parsed.error}`;
+      list.push({ openItemId: invoice.openItemId, amountMinor: parsed.value });
+    }
+    return list;
+  };
 
   const input = (): SupplierCreditInput | string => {
     const typed = parseMoneyInput(amount);
@@ -116,11 +136,16 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
 
   const book = () =>
     run(async () => {
+      const offset = allocations();
+      if (typeof offset === 'string') {
+        setError(offset);
+        return;
+      }
       const draft = saved ?? (await saveDraft());
       if (!draft) return;
       await props.onCompleted?.();
       try {
-        await props.onFinalize({ supplierCreditId: draft.supplierCreditId, allocations: [] });
+        await props.onFinalize({ supplierCreditId: draft.supplierCreditId, allocations: offset });
       } catch (failure) {
         setError(errorText(failure, 'Entwurf wurde gespeichert, konnte aber nicht definitiv erfasst werden.'));
         return;
@@ -129,6 +154,7 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
       await props.onCompleted?.();
       setNotice('Eigenständige Gutschrift wurde zur Prüfung eingereicht und definitiv erfasst.');
       props.onClose();
+      props.onBooked?.('Eigenständige Gutschrift wurde zur Prüfung eingereicht und definitiv erfasst.');
     });
 
   const deleteDraft = () =>
@@ -172,6 +198,7 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
         </>
       }
     >
+      <RoleHint error={error} needs={[{ kind: 'default-payables' }]} />
       <p>
         Rechnungsbezug: <strong>Keine Rechnung / eigenständige Gutschrift</strong>
       </p>
@@ -218,6 +245,26 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
           </label>
           <ReceiptFileChooser files={files} onChoose={setFiles} />
         </fieldset>
+        {invoices.length > 0 ? (
+          <fieldset className="batch-items" disabled={running}>
+            <legend>Mit Rechnung verrechnen</legend>
+            <p className="batch-intro">
+              Optional: Betrag je offene Rechnung des Lieferanten, der mit der Gutschrift verrechnet wird. Der Rest bleibt für eine
+              Rückerstattung verfügbar.
+            </p>
+            {invoices.map((invoice) => (
+              <label className="field" key={invoice.openItemId}>
+                <span>{`${invoice.invoiceNumber || '—'} · offen ${formatMoney(invoice.openMinor)}`}</span>
+                <input
+                  inputMode="decimal"
+                  placeholder="0.00"
+                  value={offsets[invoice.openItemId] ?? ''}
+                  onChange={(e) => setOffsets((o) => ({ ...o, [invoice.openItemId]: e.target.value }))}
+                />
+              </label>
+            ))}
+          </fieldset>
+        ) : null}
       </form>
     </Modal>
   );

@@ -4,6 +4,7 @@ import { errorText } from '../errorText';
 import { bookableAccounts, invoiceAmount, paidAmount, paymentPrefill, trimmedOrAbsent } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
 import { AccountChoice } from './AccountChoice';
+import { RoleHint } from '../expenses/RoleHint';
 
 export interface SupplierPaymentValues {
   openItemId: string;
@@ -80,6 +81,7 @@ export function SupplierPaymentDialog({ item, accounts, onRecord, onCompleted, o
         </>
       }
     >
+      <RoleHint error={error} needs={[{ kind: 'default-bank', accountId }]} />
       <dl className="payment-summary">
         <dt>Lieferant</dt>
         <dd>{item.supplierName ?? '—'}</dd>

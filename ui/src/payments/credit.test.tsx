@@ -77,4 +77,29 @@ describe('StandaloneSupplierCreditDialog', () => {
     expect(h.onCreateDraft).toHaveBeenCalledTimes(1);
     expect(h.onFinalize).toHaveBeenCalledTimes(2);
   });
+
+  it('sets the credit against open invoices of its supplier, with the amounts typed there', async () => {
+    const h = handlers();
+    const onBooked = vi.fn();
+    const openItems = [
+      { openItemId: 'o1', supplierContactId: 's1', supplierName: 'Alpha AG', invoiceNumber: 'R-1', openMinor: 10_000 },
+      { openItemId: 'o2', supplierContactId: 's1', supplierName: 'Alpha AG', invoiceNumber: 'R-2', openMinor: 5_000 },
+      { openItemId: 'o3', supplierContactId: 's2', supplierName: 'Beta GmbH', invoiceNumber: 'B-1', openMinor: 5_000 },
+    ];
+    render(<StandaloneSupplierCreditDialog suppliers={suppliers} accounts={accounts} openItems={openItems} onBooked={onBooked} {...h} />);
+    expect(screen.queryByText('Mit Rechnung verrechnen')).toBeNull();
+    fireEvent.change(screen.getByLabelText('Lieferant *'), { target: { value: 's1' } });
+    expect(screen.getByText('Mit Rechnung verrechnen')).toBeTruthy();
+    expect(screen.queryByLabelText(/^B-1/)).toBeNull();
+    fill();
+    fireEvent.change(screen.getByLabelText(/^R-2 · offen/), { target: { value: '1.234' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toMatch(/^R-2: Betrag muss/));
+    expect(h.onCreateDraft).not.toHaveBeenCalled();
+    fireEvent.change(screen.getByLabelText(/^R-2 · offen/), { target: { value: '20' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
+    await waitFor(() => expect(h.onClose).toHaveBeenCalled());
+    expect(h.onFinalize).toHaveBeenCalledWith({ supplierCreditId: 'c1', allocations: [{ openItemId: 'o2', amountMinor: 2_000 }] });
+    expect(onBooked).toHaveBeenCalledWith('Eigenständige Gutschrift wurde zur Prüfung eingereicht und definitiv erfasst.');
+  });
 });

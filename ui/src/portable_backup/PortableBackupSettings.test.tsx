@@ -1,6 +1,7 @@
 import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PortableBackupSettings, formatBackupSize, progressLine } from './PortableBackupSettings';
+import { RESTORE_PENDING_TEXT, RestorePendingBanner } from '../frame/RestorePendingBanner';
 import type { PortableBackupProgress, PortableBackupSettingsRepository, PortableBackupSummary } from './PortableBackupSettings';
 
 afterEach(cleanup);
@@ -110,6 +111,59 @@ describe('PortableBackupSettings', () => {
       'Die Wiederherstellung wurde vorbereitet. Zuvor wurde eine lokale Rettungskopie erstellt. Bitte starte Vantorine jetzt neu.',
     );
     expect(repo.restoreChosenBackup).toHaveBeenCalledWith('tok', true);
+  });
+
+  it('offers to discard a prepared restore and lifts the banner once it is discarded', async () => {
+    const { repo } = repository({
+      getRestoreStatus: vi.fn(async () => ({ restorePending: true })),
+      discardPreparedRestore: vi
+        .fn()
+        .mockRejectedValueOnce('Die vorbereitete Wiederherstellung konnte nicht verworfen werden.')
+        .mockResolvedValueOnce(undefined),
+    });
+    render(
+      <>
+        <RestorePendingBanner loadStatus={async () => ({ restorePending: true })} />
+        <PortableBackupSettings repository={repo} canManage sessionGeneration={1} tenantId="t1" />
+      </>,
+    );
+    await screen.findByText(RESTORE_PENDING_TEXT);
+    const discard = await screen.findByRole('button', { name: 'Vorbereitete Wiederherstellung verwerfen' });
+    fireEvent.click(discard);
+    await screen.findByText('Die vorbereitete Wiederherstellung konnte nicht verworfen werden.');
+    screen.getByText(RESTORE_PENDING_TEXT);
+    fireEvent.click(screen.getByRole('button', { name: 'Vorbereitete Wiederherstellung verwerfen' }));
+    await screen.findByText('Die vorbereitete Wiederherstellung wurde verworfen. Die lokalen Daten bleiben unverändert.');
+    expect(screen.queryByText(RESTORE_PENDING_TEXT)).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Vorbereitete Wiederherstellung verwerfen' })).toBeNull();
+    expect(repo.discardPreparedRestore).toHaveBeenCalledTimes(2);
+  });
+
+  it('shows the banner as soon as a restore is prepared', async () => {
+    const { repo } = repository({
+      getRestoreStatus: vi.fn(async () => ({ restorePending: false })),
+      discardPreparedRestore: vi.fn(async () => undefined),
+      chooseBackupForRestore: vi.fn(async () => ({
+        ...SUMMARY,
+        restoreToken: 'tok',
+        createdAt: '2026-03-05T14:07:00Z',
+        applicationVersion: '0.1.0',
+        targetHasLocalData: false,
+      })),
+      restoreChosenBackup: vi.fn(async () => ({ restartRequired: true, recoveryBackupCreated: false })),
+    });
+    render(
+      <>
+        <RestorePendingBanner loadStatus={async () => ({ restorePending: false })} />
+        <PortableBackupSettings repository={repo} canManage sessionGeneration={1} tenantId="t1" />
+      </>,
+    );
+    await screen.findByText('Muster AG');
+    expect(screen.queryByText(RESTORE_PENDING_TEXT)).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Sicherung auswählen' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Wiederherstellung vorbereiten' }));
+    await screen.findByText(RESTORE_PENDING_TEXT);
+    screen.getByRole('button', { name: 'Vorbereitete Wiederherstellung verwerfen' });
   });
 
   it('formats sizes and progress lines', () => {

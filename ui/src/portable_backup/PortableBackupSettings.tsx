@@ -1,6 +1,7 @@
 import './portableBackup.css';
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
+import { announceRestorePending } from '../frame/RestorePendingBanner';
 import { PortableRestorePart } from './PortableRestorePart';
 import type {
   PortableBackupExportSummary,
@@ -47,6 +48,8 @@ export interface PortableBackupSettingsRepository {
   chooseBackupForRestore: () => Promise<PortableRestoreChoice | undefined>;
   restoreChosenBackup: (restoreToken: string, replaceExisting: boolean) => Promise<PortableRestoreResult>;
   onProgress: (handler: (payload: PortableBackupProgress) => void) => Promise<() => void> | (() => void);
+  getRestoreStatus?: () => Promise<{ restorePending: boolean }>;
+  discardPreparedRestore?: () => Promise<void>;
 }
 
 export const PORTABLE_BACKUP_TEXTS = {
@@ -77,6 +80,12 @@ export const PORTABLE_BACKUP_TEXTS = {
     'Die Wiederherstellung wurde vorbereitet. Zuvor wurde eine lokale Rettungskopie erstellt. Bitte starte Vantorine jetzt neu.',
   restored: 'Die Wiederherstellung wurde vorbereitet. Bitte starte Vantorine jetzt neu.',
   restoreFailed: 'Die Wiederherstellung konnte nicht vorbereitet werden.',
+  pending:
+    'Eine Wiederherstellung ist vorbereitet und wird beim nächsten Start von Vantorine abgeschlossen. Bis dahin werden keine Änderungen gespeichert.',
+  discard: 'Vorbereitete Wiederherstellung verwerfen',
+  discarding: 'Wiederherstellung wird verworfen …',
+  discarded: 'Die vorbereitete Wiederherstellung wurde verworfen. Die lokalen Daten bleiben unverändert.',
+  discardFailed: 'Die vorbereitete Wiederherstellung konnte nicht verworfen werden.',
 };
 
 /** Plain byte counts as the page shows them. */
@@ -132,7 +141,7 @@ export function SummaryList({ summary }: { summary: PortableBackupSummary }) {
   );
 }
 
-export type Action = 'create' | 'choose' | 'restore' | null;
+export type Action = 'create' | 'choose' | 'restore' | 'discard' | null;
 
 export interface PortableBackupSettingsProps {
   repository: PortableBackupSettingsRepository;
@@ -150,6 +159,7 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
   const [error, setError] = useState('');
   const [choice, setChoice] = useState<PortableRestoreChoice | null>(null);
   const [replace, setReplace] = useState(false);
+  const [restorePending, setRestorePending] = useState(false);
   const mounted = useRef(true);
   const busy = useRef(false);
 
@@ -166,6 +176,16 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
         if (mounted.current) setError(errorText(failure, PORTABLE_BACKUP_TEXTS.summaryFailed));
       },
     );
+    if (repository.getRestoreStatus) {
+      Promise.resolve()
+        .then(() => repository.getRestoreStatus?.())
+        .then(
+          (status) => {
+            if (mounted.current && status) setRestorePending(status.restorePending === true);
+          },
+          () => undefined,
+        );
+    }
     let unsubscribe: (() => void) | undefined;
     let ended = false;
     Promise.resolve()
@@ -238,9 +258,25 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
         const result = await repository.restoreChosenBackup(choice.restoreToken, replace);
         if (!mounted.current) return;
         setChoice(null);
+        setRestorePending(true);
+        announceRestorePending(true);
         setSuccess(result?.recoveryBackupCreated ? PORTABLE_BACKUP_TEXTS.restoredWithRescue : PORTABLE_BACKUP_TEXTS.restored);
       },
       PORTABLE_BACKUP_TEXTS.restoreFailed,
+    );
+
+  const discard = () =>
+    run(
+      'discard',
+      async () => {
+        if (!repository.discardPreparedRestore) return;
+        await repository.discardPreparedRestore();
+        if (!mounted.current) return;
+        setRestorePending(false);
+        announceRestorePending(false);
+        setSuccess(PORTABLE_BACKUP_TEXTS.discarded);
+      },
+      PORTABLE_BACKUP_TEXTS.discardFailed,
     );
 
   const running = action !== null;
@@ -269,6 +305,8 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
         action={action}
         onChoose={choose}
         onRestore={restore}
+        restorePending={restorePending && repository.discardPreparedRestore !== undefined}
+        onDiscard={discard}
       />
       {progress && (
         <p className="desktop-notice" role="status" aria-live="polite">

@@ -18,15 +18,35 @@ export interface PortableRestorePartProps {
   action: Action;
   onChoose: () => void;
   onRestore: () => void;
+  /** A prepared restore waits for the restart: it can be discarded. */
+  restorePending?: boolean;
+  onDiscard?: () => void;
 }
 
-export function PortableRestorePart({ choice, replace, onReplaceChange, action, onChoose, onRestore }: PortableRestorePartProps) {
+export function PortableRestorePart({
+  choice,
+  replace,
+  onReplaceChange,
+  action,
+  onChoose,
+  onRestore,
+  restorePending = false,
+  onDiscard,
+}: PortableRestorePartProps) {
   const running = action !== null;
   return (
     <div className="portable-backup-action">
       <h3>Wiederherstellung</h3>
       <p>{PORTABLE_BACKUP_TEXTS.restoreIntro}</p>
       <p className="portable-backup-recovery-hint">{PORTABLE_BACKUP_TEXTS.restoreHint}</p>
+      {restorePending && onDiscard && (
+        <div className="portable-backup-pending">
+          <p>{PORTABLE_BACKUP_TEXTS.pending}</p>
+          <button type="button" disabled={running} onClick={onDiscard}>
+            {action === 'discard' ? PORTABLE_BACKUP_TEXTS.discarding : PORTABLE_BACKUP_TEXTS.discard}
+          </button>
+        </div>
+      )}
       <button type="button" disabled={running} onClick={onChoose}>
         {action === 'choose' ? PORTABLE_BACKUP_TEXTS.choosing : PORTABLE_BACKUP_TEXTS.choose}
       </button>

@@ -557,6 +557,24 @@ export type CreditorDocumentDetailRecord = CreditorDocumentRecord & {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
+  settlements: CreditorSettlementRecord[];
+};
+
+/**
+ * A payment, refund, reimbursement or credit allocation resting on a
+ * document: `id` is what its reversal takes (the payment's id) or the
+ * credit's id; `relatedDocumentId` the other document of an allocation.
+ */
+export type CreditorSettlementRecord = {
+  kind: 'supplier_payment' | 'supplier_refund' | 'reimbursement' | 'credit_allocation' | string;
+  id: string;
+  relatedDocumentId: string | null;
+  reference: string | null;
+  date: string;
+  amountMinor: number;
+  paymentAmountMinor: number | null;
+  status: string;
+  live: boolean;
 };
 
 /** A creditor document's receipt: the journal form with the document as its owner. */
@@ -596,6 +614,11 @@ export type PortableRestoreChoiceRecord = PortableBackupExportSummary & {
 export type PortableRestoreRecord = {
   restartRequired: boolean;
   recoveryBackupCreated: boolean;
+};
+
+/** Whether a prepared restore waits for the next start. */
+export type PortableRestoreStatusRecord = {
+  restorePending: boolean;
 };
 
 /** A supplier invoice as the dialog sends it (see creditorRequests.ts). */
@@ -670,12 +693,14 @@ export interface CommandContract {
   create_local_creditor_contact: { args: { request: { request: { displayName: string; roles: string[] } } }; result: CreatedContactRecord };
   create_local_portable_backup: { args: { request: { acknowledgeUnencrypted: true } }; result: PortableBackupExportSummary | null };
   delete_local_creditor_draft: { args: { request: { documentId: string } }; result: null };
+  discard_local_portable_restore: { args: NoArgs; result: null };
   delete_unused_local_supplier_contact: { args: { request: { contactId: string } }; result: null };
   export_local_creditor_attachment: { args: { request: CreditorAttachmentReference }; result: boolean };
   finalize_local_supplier_invoice: { args: { request: { documentId: string } }; result: CreditorFinalizeRecord };
   get_local_creditor_drafts: { args: NoArgs; result: CreditorDraftSummaryRecord[] };
   get_local_finalized_creditor_attachment_owners: { args: NoArgs; result: FinalizedAttachmentOwnerRecord[] };
   get_local_portable_backup_export_summary: { args: NoArgs; result: PortableBackupExportSummary };
+  get_local_portable_restore_status: { args: NoArgs; result: PortableRestoreStatusRecord };
   get_local_supplier_contacts: { args: NoArgs; result: SupplierContactRecord[] };
   get_local_supplier_invoice_drafts: { args: NoArgs; result: SupplierInvoiceDraftRecord[] };
   get_local_supplier_management: { args: NoArgs; result: SupplierManagementRecord[] };
@@ -888,6 +913,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   create_local_supplier_credit_draft: record<SupplierCreditRecord>()(["supplierCreditId", "tenantId", "documentId", "supplierId", "totalMinor", "documentType"]),
   create_local_year_end_archive: null,
   delete_local_creditor_draft: value(),
+  discard_local_portable_restore: value(),
   delete_or_replace_local_account: value(),
   delete_unused_local_supplier_contact: value(),
   desktop_login_trace: value(),
@@ -912,7 +938,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
-  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse"]),
+  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "settlements"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
   get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
@@ -924,6 +950,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_income_expense_entry_view_model: null,
   get_local_journal: list<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   get_local_portable_backup_export_summary: record<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
+  get_local_portable_restore_status: record<PortableRestoreStatusRecord>()(["restorePending"]),
   get_local_private_expense_worklist: list<PrivateExpenseWorklistRecord>()(["documentId", "reference", "documentDate", "totalMinor", "outstandingMinor", "clearingAccountId", "archivedAt"]),
   get_local_reporting_snapshot: null,
   get_local_supplier_contacts: list<SupplierContactRecord>()(["contactId", "displayName"]),

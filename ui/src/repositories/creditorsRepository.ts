@@ -40,6 +40,9 @@ export function createCreditorsRepository(invoke: Invoke) {
     getCreditorDrafts: () => call('get_local_creditor_drafts'),
     getSupplierInvoiceDrafts: () => call('get_local_supplier_invoice_drafts'),
     getReversalTargets: () => call('get_local_creditor_reversal_targets'),
+    // The chart's accounts with their roles and the active year's default keys,
+    // for the screens' reasons of a role refusal.
+    getAccountRoles: () => call('get_local_account_configuration'),
     getDocumentDetail: (documentId: string) =>
       call('get_local_creditor_document_detail', { request: { documentId } }),
 

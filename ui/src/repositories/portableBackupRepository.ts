@@ -24,6 +24,11 @@ export function createPortableBackupRepository(invoke: Invoke, subscribe: Subscr
       nullToUndefined(await call('choose_local_portable_backup_for_restore')),
     restoreChosenBackup: (restoreToken: string, replaceExisting: boolean) =>
       call('restore_local_portable_backup', { request: { restoreToken, replaceExisting } }),
+    getRestoreStatus: () => call('get_local_portable_restore_status'),
+    // Takes the prepared restore back; the live store was never touched.
+    discardPreparedRestore: async () => {
+      await call('discard_local_portable_restore');
+    },
     onProgress: <T = unknown>(handler: (payload: T) => void) =>
       subscribe<T>(PORTABLE_BACKUP_PROGRESS_EVENT, (event) => handler(event.payload)),
   };

@@ -92,6 +92,16 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
       document.querySelector(`[data-section="${sectionRequest.id}"]`)?.scrollIntoView?.({ block: 'start' });
     }, [sectionRequest]);
 
+    // A section another screen asked for (its link to the chart's roles, for one).
+    const requested = props.sectionRequest;
+    useEffect(() => {
+      if (!requested) return;
+      navigate(requested.id);
+      props.onSectionRequestConsumed?.();
+      // Once per request.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
+    }, [requested?.requestId]);
+
     const navigate = (target: string) => {
       const section = sections.find((s) => s.id === target);
       if (section) {

@@ -1,0 +1,170 @@
+import { useMemo, useState } from 'react';
+import { BookingImpactPreview, Modal, formatMoney, parseMoneyInput } from '../kit';
+import { useRunAction } from '../frame/runAction';
+import { AccountChoice } from '../payments/AccountChoice';
+import { accountLabel, bookableAccounts, trimmedOrAbsent } from '../payments/paymentForms';
+import type { PickerAccount } from '../payments/paymentForms';
+import { impactLines } from './expenseForms';
+import { RoleHint } from './RoleHint';
+import type { PrivateExpenseItem } from './worklistRows';
+
+export interface BatchReimbursementValues {
+  paymentDate: string;
+  paymentAccountId: string;
+  reference: string | undefined;
+  allocations: { targetId: string; amountMinor: number }[];
+}
+
+export interface BatchReimbursementDialogProps {
+  privateExpenses: PrivateExpenseItem[];
+  accounts: unknown;
+  /** The clearing account to start with (the one of the row the dialog was opened from). */
+  initialClearingAccountId?: string | null;
+  onRecord: (values: BatchReimbursementValues) => Promise<unknown>;
+  /** After a booked batch (the dialog is closed by then), with what it booked. */
+  onRecorded: (booked: { totalMinor: number; count: number }) => Promise<void> | void;
+  onClose: () => void;
+}
+
+export const BATCH_REIMBURSEMENT_TEXTS = {
+  title: 'Sammelrückerstattung',
+  failed: 'Sammelrückerstattung konnte nicht gebucht werden.',
+  noAmount: 'Mindestens eine private Auslage benötigt einen Erstattungsbetrag.',
+  exceeds: 'Ein Erstattungsbetrag überschreitet den offenen Anspruch.',
+  impactNote: 'Wähle Verrechnungs- und Auszahlungskonto, damit die Kontenwirkung vollständig angezeigt wird.',
+  required: 'Rückerstattungsdatum und Bezahlt über sind erforderlich.',
+} as const;
+
+/** The amount typed for one expense, when it is readable and above 0. */
+function readAmount(text: string | undefined): number | null {
+  if (!text || text.trim() === '') return null;
+  const parsed = parseMoneyInput(text);
+  return parsed.ok && parsed.value > 0 ? parsed.value : null;
+}
+
+/**
+ * "Sammelrückerstattung": one reimbursement payment for several private
+ * expenses owed on the same clearing account, one amount per expense.
+ */
+export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
+  const owed = useMemo(() => props.privateExpenses.filter((e) => e.outstandingMinor > 0), [props.privateExpenses]);
+  const allAccounts = Array.isArray(props.accounts) ? (props.accounts as PickerAccount[]) : [];
+  // The clearing accounts of the owed expenses, in the order they first occur.
+  const clearingIds = useMemo(() => {
+    const ids: string[] = [];
+    for (const expense of owed) if (expense.clearingAccountId && !ids.includes(expense.clearingAccountId)) ids.push(expense.clearingAccountId);
+    return ids;
+  }, [owed]);
+  const [clearingId, setClearingId] = useState<string>(() =>
+    props.initialClearingAccountId && clearingIds.includes(props.initialClearingAccountId)
+      ? props.initialClearingAccountId
+      : clearingIds[0] ?? '',
+  );
+  const [paymentDate, setPaymentDate] = useState('');
+  const [accountId, setAccountId] = useState('');
+  const [reference, setReference] = useState('');
+  const [amounts, setAmounts] = useState<Record<string, string>>({});
+  const { working, error, runAction } = useRunAction();
+
+  const bookable = bookableAccounts(props.accounts);
+  const account = bookable.find((a) => a.id === accountId);
+  const clearing = allAccounts.find((a) => a?.id === clearingId);
+  const listed = owed.filter((e) => e.clearingAccountId === clearingId);
+  const filled = listed.flatMap((e) => {
+    const value = readAmount(amounts[e.documentId]);
+    return value === null ? [] : [{ expense: e, amountMinor: value }];
+  });
+  const total = filled.reduce((sum, f) => sum + f.amountMinor, 0);
+  const impacts = impactLines(clearing, account, total);
+  const clearingLabel = (id: string) => {
+    const found = allAccounts.find((a) => a?.id === id);
+    return found ? accountLabel(found) : id;
+  };
+
+  const submit = () =>
+    runAction(BATCH_REIMBURSEMENT_TEXTS.failed, async () => {
+      if (filled.length === 0) throw new Error(BATCH_REIMBURSEMENT_TEXTS.noAmount);
+      if (filled.some((f) => f.amountMinor > f.expense.outstandingMinor)) throw new Error(BATCH_REIMBURSEMENT_TEXTS.exceeds);
+      if (paymentDate === '' || !account) throw new Error(BATCH_REIMBURSEMENT_TEXTS.required);
+      await props.onRecord({
+        paymentDate,
+        paymentAccountId: accountId,
+        reference: trimmedOrAbsent(reference),
+        allocations: filled.map((f) => ({ targetId: f.expense.documentId, amountMinor: f.amountMinor })),
+      });
+      props.onClose();
+      await props.onRecorded({ totalMinor: total, count: filled.length });
+    });
+
+  return (
+    <Modal
+      title={BATCH_REIMBURSEMENT_TEXTS.title}
+      onClose={working ? undefined : props.onClose}
+      error={error}
+      footer={
+        <>
+          <button type="button" onClick={props.onClose} disabled={working}>
+            Abbrechen
+          </button>
+          <button type="submit" form="batch-reimbursement-form" disabled={working || !account || filled.length === 0}>
+            {working ? 'Wird gebucht …' : 'Sammelrückerstattung buchen'}
+          </button>
+        </>
+      }
+    >
+      <RoleHint error={error} needs={[{ kind: 'default-bank', accountId }]} />
+      <form
+        id="batch-reimbursement-form"
+        className="expense-form batch-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void submit();
+        }}
+      >
+        <label className="field">
+          <span>Verrechnung über</span>
+          <select value={clearingId} onChange={(e) => setClearingId(e.target.value)}>
+            {clearingIds.map((id) => (
+              <option key={id} value={id}>
+                {clearingLabel(id)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="field">
+          <span>Rückerstattungsdatum</span>
+          <input type="date" value={paymentDate} onChange={(e) => setPaymentDate(e.target.value)} />
+        </label>
+        <AccountChoice label="Bezahlt über" accounts={bookable} selected={account} onSelect={setAccountId} />
+        <BookingImpactPreview impacts={impacts} incompleteReason={clearing && account ? undefined : BATCH_REIMBURSEMENT_TEXTS.impactNote} />
+        <fieldset className="batch-items">
+          <legend>Offene private Auslagen</legend>
+          {listed.length === 0 ? <p>Keine offenen privaten Auslagen für dieses Verrechnungskonto.</p> : null}
+          {listed.map((expense) => (
+            <label className="field" key={expense.documentId}>
+              <span>{`${expense.reference || '—'} · offen ${formatMoney(expense.outstandingMinor)}`}</span>
+              <input
+                inputMode="decimal"
+                placeholder="0.00"
+                value={amounts[expense.documentId] ?? ''}
+                onChange={(e) => setAmounts((a) => ({ ...a, [expense.documentId]: e.target.value }))}
+              />
+            </label>
+          ))}
+        </fieldset>
+        <dl className="expense-summary batch-summary">
+          <dt>Rückerstattung total</dt>
+          <dd className="amount-value">{formatMoney(total)}</dd>
+          <dt>Zugeordnet</dt>
+          <dd className="amount-value">{formatMoney(total)}</dd>
+          <dt>Nicht zugeordnet</dt>
+          <dd className="amount-value">{formatMoney(0)}</dd>
+        </dl>
+        <label className="field">
+          <span>Referenz</span>
+          <input placeholder="Optional" value={reference} onChange={(e) => setReference(e.target.value)} />
+        </label>
+      </form>
+    </Modal>
+  );
+}

@@ -1,0 +1,39 @@
+import { describe, expect, it } from 'vitest';
+import { ROLE_REFUSAL, clearingFirst, roleHint } from './roleHints';
+import type { AccountRoles } from './roleHints';
+
+const roles: AccountRoles[] = [
+  { id: 'a1020', number: '1020', name: 'Bank', assignedRoleKeys: ['bank'], defaultKeys: ['bank'] },
+  { id: 'a1021', number: '1021', name: 'Postfinance', assignedRoleKeys: ['bank'], defaultKeys: [] },
+  { id: 'a2210', number: '2210', name: 'Übrige Verbindlichkeiten', assignedRoleKeys: [], defaultKeys: [] },
+  { id: 'a2100', number: '2100', name: 'Verrechnung Mitarbeitende', assignedRoleKeys: ['employee_clearing'], defaultKeys: [] },
+];
+
+describe('role hints', () => {
+  it('explain only the role refusal, from the chosen accounts and the chart', () => {
+    expect(roleHint('Die Zuordnung überschreitet den noch verfügbaren Betrag.', [{ kind: 'clearing', accountId: 'a2210' }], roles)).toBeNull();
+    expect(roleHint(ROLE_REFUSAL, [{ kind: 'clearing', accountId: 'a2210' }], roles)).toMatch(
+      /^Das Verrechnungskonto 2210 – Übrige Verbindlichkeiten trägt keine Verrechnungsrolle/,
+    );
+    expect(roleHint(ROLE_REFUSAL, [{ kind: 'default-bank', accountId: 'a1021' }], roles)).toMatch(
+      /das ist 1020 – Bank, nicht 1021 – Postfinance/,
+    );
+    const withoutDefault = roles.map((r) => ({ ...r, defaultKeys: [] }));
+    expect(roleHint(ROLE_REFUSAL, [{ kind: 'default-bank', accountId: 'a1020' }], withoutDefault)).toMatch(/kein Standardkonto Bank/);
+    expect(roleHint(ROLE_REFUSAL, [{ kind: 'bank-role', accountId: 'a2210' }], roles)).toMatch(/trägt die Rolle «Bank» nicht/);
+    // Nothing known, or nothing found wrong: what to check and where.
+    for (const hint of [
+      roleHint(ROLE_REFUSAL, [{ kind: 'clearing', accountId: 'a2100' }], roles),
+      roleHint(ROLE_REFUSAL, [{ kind: 'clearing', accountId: 'a2210' }], null),
+    ]) {
+      expect(hint).toMatch(/^Prüfen Sie die Kontorollen und Standardkonten/);
+      expect(hint).toMatch(/«Kontenplan & Kontorollen»/);
+    }
+  });
+
+  it('put the accounts with a clearing role first', () => {
+    const accounts = roles.map(({ id }) => ({ id }));
+    expect(clearingFirst(accounts, roles).map((a) => a.id)).toEqual(['a2100', 'a1020', 'a1021', 'a2210']);
+    expect(clearingFirst(accounts, null).map((a) => a.id)).toEqual(['a1020', 'a1021', 'a2210', 'a2100']);
+  });
+});

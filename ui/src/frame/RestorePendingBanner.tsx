@@ -1,0 +1,53 @@
+import './restorePendingBanner.css';
+import { useEffect, useState } from 'react';
+
+// While a prepared restore waits for the next start the back end refuses
+// every write with this sentence; the frame shows it above every page, so
+// that nobody books work the restart would replace.
+export const RESTORE_PENDING_TEXT =
+  'Eine Wiederherstellung ist vorbereitet. Starte Vantorine neu, um sie abzuschliessen, oder verwirf sie in Einstellungen › Daten & Sicherung.';
+
+type Listener = (pending: boolean) => void;
+const listeners = new Set<Listener>();
+
+/** Tells the banner that a restore was prepared (true) or discarded (false). */
+export function announceRestorePending(pending: boolean): void {
+  for (const listener of listeners) listener(pending);
+}
+
+export interface RestorePendingBannerProps {
+  /** The back end's answer whether a restore is prepared; absent: only announcements count. */
+  loadStatus?: () => Promise<{ restorePending: boolean }>;
+}
+
+export function RestorePendingBanner({ loadStatus }: RestorePendingBannerProps) {
+  const [pending, setPending] = useState(false);
+  useEffect(() => {
+    let live = true;
+    const listener: Listener = (value) => {
+      if (live) setPending(value);
+    };
+    listeners.add(listener);
+    if (loadStatus) {
+      // A failed look-up shows nothing: the refusals still name the cause.
+      Promise.resolve()
+        .then(loadStatus)
+        .then(
+          (status) => {
+            if (live && status && typeof status.restorePending === 'boolean') setPending(status.restorePending);
+          },
+          () => undefined,
+        );
+    }
+    return () => {
+      live = false;
+      listeners.delete(listener);
+    };
+  }, [loadStatus]);
+  if (!pending) return null;
+  return (
+    <p className="desktop-notice is-warning restore-pending-banner" role="alert">
+      {RESTORE_PENDING_TEXT}
+    </p>
+  );
+}
