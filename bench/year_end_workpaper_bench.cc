@@ -6,13 +6,19 @@
 // row in one transaction, all on the same encrypted store in one run. Reports
 // the medians and the ratios (target: each at most 3).
 //
-// Knobs: WORKPAPER_BENCH_ROUNDS (timed rounds of each, default 15).
+// Beside them, where the view's time goes: the body read one pass
+// (parse_body_ms) and as a tree of JSON values (json_tree_ms, for
+// comparison), the proposals (calc_ms), the linked statuses (status_ms), the
+// whole view in the domain (view_domain_ms) and its writing (write_view_ms).
+//
+// Knobs: WORKPAPER_BENCH_ROUNDS (timed rounds of each, default 15),
+// WORKPAPER_BENCH_VIEWS_ONLY (time the views and bare reads alone),
+// WORKPAPER_BENCH_PROFILE_VIEWS=<count> (only that many views, for a profiler).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -95,8 +101,7 @@ bool fill(vt::LocalStore& store, std::string& input_json, std::string& linked_id
       !rows::insert_fiscal_year(db, {"fy2025", "t1", "2025-01-01", "2025-12-31"}) ||
       !rows::activate_fiscal_year(db, "t1", "fy2025") ||
       !rows::insert_chart_version(db, {.chart_version_id = "cv1", .tenant_id = "t1", .source = "bench"}) ||
-      !rows::insert_chart_configuration(db, "t1", "fy2025", "cv1") ||
-      !rows::insert_fiscal_year(db, {"fy2026", "t1", "2026-01-01", "2026-12-31"}))
+      !rows::insert_chart_configuration(db, "t1", "fy2025", "cv1"))
     return false;
   for (const auto& [id, number, kind] : std::vector<std::array<const char*, 3>>{
            {"a1500", "1500", "asset"}, {"a1020", "1020", "asset"}, {"a2800", "2800", "equity"}, {"a6800", "6800", "expense"}})
@@ -248,24 +253,6 @@ void BM_WorkpaperAgainstBareSqlite(benchmark::State& state) {
         benchmark::DoNotOptimize(vt::linked_entry_statuses((*store)->db, "t1", stored->links));
       }));
     }
-    std::vector<double> empties;
-    for (int r = 0; r < kRounds; ++r)
-      empties.push_back(time_ms([&] {
-        benchmark::DoNotOptimize(vt::bench::shell_text(registry, *app, "get_local_year_end_workpaper",
-                                                       R"({"request":{"fiscalYearId":"fy2026"}})"));
-      }));
-    state.counters["empty_view_ms"] = median_ms(empties);
-    std::fprintf(stderr, "empty view: %s\n",
-                 vt::bench::shell_text(registry, *app, "get_local_year_end_workpaper",
-                                       R"({"request":{"fiscalYearId":"fy2026"}})").substr(0, 200).c_str());
-    std::vector<double> dispatches, writes_of_answer;
-    for (int r = 0; r < kRounds; ++r) {
-      vt::CommandAnswer answer;
-      dispatches.push_back(time_ms([&] { answer = vt::bench::dispatch_call(registry, *app, "get_local_year_end_workpaper", view_args); }));
-      writes_of_answer.push_back(time_ms([&] { benchmark::DoNotOptimize(vt::write_json(*answer)); }));
-    }
-    state.counters["dispatch_ms"] = median_ms(dispatches);
-    state.counters["shell_write_ms"] = median_ms(writes_of_answer);
     state.counters["calc_ms"] = median_ms(calcs);
     state.counters["status_ms"] = median_ms(statuses);
   }

@@ -74,11 +74,15 @@ std::string key_text(const CalculationInput& input, std::string_view kind, std::
 // each number with its presence, the month count.
 std::string memo_key(const CalculationInput& input, std::string_view kind, std::int64_t fiscal_year_months) {
   std::string key;
-  key.reserve(input.method.size() + kind.size() + 2 + 10 * 9);
-  key += input.method;
-  key.push_back('\0');
-  key += kind;
-  key.push_back('\0');
+  key.reserve(input.method.size() + kind.size() + 2 * sizeof(std::size_t) + 10 * 9);
+  // Each text after its length: texts may hold any byte.
+  const auto text = [&](std::string_view value) {
+    const std::size_t size = value.size();
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += value;
+  };
+  text(input.method);
+  text(kind);
   const auto number = [&](const std::optional<std::int64_t>& value) {
     key.push_back(value ? '\1' : '\0');
     const std::int64_t v = value.value_or(0);

@@ -62,19 +62,6 @@ Outcome<LoadedWorkpaper> load_stored_workpaper(sql::Connection& db, const std::s
   return loaded;
 }
 
-Outcome<std::optional<std::string>> linked_entry_status(sql::Connection& db, const std::string& tenant_id,
-                                                        const std::string& entry_id) {
-  auto st = db.prepare("SELECT status FROM local_accounting_journal_entries WHERE tenant_id=?1 AND id=?2");
-  if (!st) return std::unexpected(st.error());
-  st->bind(1, tenant_id).bind(2, entry_id);
-  auto has = st->step();
-  if (!has) return std::unexpected(has.error());
-  if (!*has) return std::optional<std::string>{};
-  auto status = sql::text_column(*st, 0);
-  if (!status) return std::unexpected(status.error());
-  return std::optional<std::string>{std::move(*status)};
-}
-
 Outcome<std::unordered_map<std::string, std::string>> linked_entry_statuses(sql::Connection& db,
                                                                             const std::string& tenant_id,
                                                                             const WorkpaperLinks& links) {

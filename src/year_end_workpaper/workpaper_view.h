@@ -51,9 +51,6 @@ Outcome<TenantFiscalYear> resolve_workpaper_fiscal_year(sql::Connection& db, con
 Outcome<LoadedWorkpaper> load_stored_workpaper(sql::Connection& db, const std::string& tenant_id,
                                                const std::string& fiscal_year_id);
 
-// The status of a linked entry of the tenant, nothing when there is none.
-Outcome<std::optional<std::string>> linked_entry_status(sql::Connection& db, const std::string& tenant_id,
-                                                        const std::string& entry_id);
 // The statuses of every linked entry of the tenant, by entry id, read at
 // once; an entry that does not exist has none.
 Outcome<std::unordered_map<std::string, std::string>> linked_entry_statuses(sql::Connection& db,

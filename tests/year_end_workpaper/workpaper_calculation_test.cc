@@ -212,5 +212,26 @@ TEST(WorkpaperCalculation, AcceptanceRules) {
   EXPECT_FALSE(is_calculation_accepted(zero_target, zero));
 }
 
+
+// Proposals are kept by their inputs: a text holding a zero byte never
+// stands in for another split of the same bytes.
+TEST(WorkpaperCalculation, KeptProposalsAreThoseOfTheirOwnInputs) {
+  CalculationInput a;
+  a.method = std::string("fixed\0x", 7);
+  a.book_value_minor = 100;
+  a.residual_minor = 0;
+  a.fixed_minor = 10;
+  CalculationInput b = a;
+  b.method = "fixed";
+  const std::string kind_a = "scheduled";
+  const std::string kind_b = std::string("x\0scheduled", 11);
+  EXPECT_EQ(calculate_workpaper_item(a, kind_a, 12).error().text, "Bitte eine Berechnungsmethode wählen.");
+  EXPECT_EQ(calculate_workpaper_item(b, kind_b, 12).error().text, "Bitte eine Abschreibungsart wählen.");
+  // Asked again, each gets its own answer.
+  EXPECT_EQ(calculate_workpaper_item(a, kind_a, 12).error().text, "Bitte eine Berechnungsmethode wählen.");
+  EXPECT_EQ(calculate_workpaper_item(b, "scheduled", 12)->amount_minor, 10);
+  EXPECT_EQ(calculate_workpaper_item(b, "scheduled", 11)->key, calculation_key(b, "scheduled", 11));
+}
+
 }  // namespace
 }  // namespace vt
