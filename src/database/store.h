@@ -47,7 +47,19 @@ inline constexpr const char* kStoreCheckpointFailedText =
 // "vantorine.db-shm" beside the file while it is open) with a full sync of
 // the log at each commit, and sizes the page cache. Run once the file has
 // been read with the key (after the migrations).
+// Then creates the covering indexes (below).
 Outcome<void> use_write_ahead_log(LocalStore& store);
+
+// Indexes that hold every column the reports read of the journal: the
+// counted entries of a year by status and booking date, and each entry's
+// lines with their accounts and amounts. Created when missing, on every
+// start; no table, no schema version.
+inline constexpr const char* kCoveringIndexes =
+    "CREATE INDEX IF NOT EXISTS local_accounting_entries_reporting_idx "
+    "ON local_accounting_journal_entries(tenant_id, fiscal_year_id, status, booked_on, id); "
+    "CREATE INDEX IF NOT EXISTS local_accounting_lines_reporting_idx "
+    "ON local_accounting_journal_lines(entry_id, line_index, account_id, debit_minor, credit_minor);";
+Outcome<void> create_covering_indexes(sql::Connection& db);
 
 // Writes every committed page of the log into the database file and empties
 // the log: run before the store's files are copied, moved or checked as
