@@ -132,7 +132,9 @@ TEST(WorkpaperCodec, StoredBodiesAreReadStrictly) {
     // The one-pass reader accepts exactly what the strict JSON layer and the records' decoder accept.
     auto decoded = decode::decode_text<StoredWorkpaper>(c.body);
     EXPECT_EQ(decoded.has_value(), c.accepted) << c.what << " (decoder): " << (decoded ? "read" : decoded.error());
-    if (parsed && decoded) EXPECT_EQ(*parsed, *decoded) << c.what;
+    if (parsed && decoded) {
+      EXPECT_EQ(*parsed, *decoded) << c.what;
+    }
   }
   // The reader's texts name the fault.
   EXPECT_EQ(parse_stored_workpaper(R"({"input":)" + kEmptyInput + R"(,"notes":{}})").error(), "missing field `links`");
