@@ -361,6 +361,63 @@ export type YearEndWorkpaperViewRecord = {
   updatedAt: string;
 };
 
+export type YearEndReadinessIssueRecord = {
+  code: string;
+  severity: 'blocking' | 'warning' | string;
+  message: string;
+  actionKey: string | null;
+  count: number;
+};
+
+export type YearEndAccountOptionRecord = { accountId: string; number: string; name: string };
+
+export type FiscalYearPeriodRecord = { fiscalYearId: string; startsOn: string; endsOn: string };
+
+export type YearEndPreflightRecord = {
+  fiscalYear: FiscalYearPeriodRecord;
+  checks: YearEndReadinessIssueRecord[];
+  closingAccountOptions: YearEndAccountOptionRecord[];
+  canClose: boolean;
+};
+
+export type YearEndClosingLineRecord = {
+  accountId: string;
+  accountNumber: string;
+  accountName: string;
+  debitMinor: number;
+  creditMinor: number;
+};
+
+export type YearEndClosePreviewRecord = {
+  fiscalYearId: string;
+  closingAccount: YearEndAccountOptionRecord;
+  closingLines: YearEndClosingLineRecord[];
+  resultMinor: number;
+  reportSnapshot: LocalReportingSnapshotRecord;
+};
+
+export type YearEndCloseRunSummaryRecord = {
+  closeRunId: string;
+  status: string;
+  archiveVersion: number;
+  archiveStatus: string | null;
+};
+
+export type YearEndReopenEligibilityRecord = {
+  fiscalYear: FiscalYearPeriodRecord;
+  checks: YearEndReadinessIssueRecord[];
+  canReopen: boolean;
+};
+
+export type YearEndReopenResultRecord = {
+  reopenEventId: string;
+  fiscalYearId: string;
+  successorFiscalYearId: string;
+  archiveVersion: number;
+  closingReversalJournalEntryId: string | null;
+  openingReversalJournalEntryId: string | null;
+};
+
 export type FiscalYearManagementRecord = {
   fiscalYearId: string;
   startsOn: string;
@@ -890,14 +947,14 @@ export interface CommandContract {
   get_local_wbs_revenue_accounts: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archive_report: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archives: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_close_preview: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_preflight: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_reopen_eligibility: { args: Form | NoArgs; result: unknown };
+  get_local_year_end_close_preview: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndClosePreviewRecord };
+  get_local_year_end_preflight: { args: { request: { fiscalYearId: string } }; result: YearEndPreflightRecord };
+  get_local_year_end_reopen_eligibility: { args: { request: { fiscalYearId: string } }; result: YearEndReopenEligibilityRecord };
   mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
-  reopen_local_year_end: { args: Form | NoArgs; result: unknown };
+  reopen_local_year_end: { args: { request: { fiscalYearId: string; reason: string } }; result: YearEndReopenResultRecord };
   reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
@@ -906,7 +963,7 @@ export interface CommandContract {
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
   set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
-  start_local_year_end_close: { args: Form | NoArgs; result: unknown };
+  start_local_year_end_close: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndCloseRunSummaryRecord };
   sync_local_wbs_documents: { args: Form | NoArgs; result: unknown };
 }
 
@@ -1091,9 +1148,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_workspace_status: record<WorkspaceStatusRecord>()(["tenantId", "displayName", "role", "accountingPermissions", "profileDisplayName", "profileEmail"]),
   get_local_year_end_archive_report: null,
   get_local_year_end_archives: null,
-  get_local_year_end_close_preview: null,
-  get_local_year_end_preflight: null,
-  get_local_year_end_reopen_eligibility: null,
+  get_local_year_end_close_preview: record<YearEndClosePreviewRecord>()(["fiscalYearId", "closingAccount", "closingLines", "resultMinor", "reportSnapshot"]),
+  get_local_year_end_preflight: record<YearEndPreflightRecord>()(["fiscalYear", "checks", "closingAccountOptions", "canClose"]),
+  get_local_year_end_reopen_eligibility: record<YearEndReopenEligibilityRecord>()(["fiscalYear", "checks", "canReopen"]),
   get_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   import_local_creditor_attachment: record<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   import_local_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
@@ -1118,7 +1175,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   remove_account_role: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
   remove_local_creditor_draft_attachment: value(),
   remove_local_journal_draft_attachment: value(),
-  reopen_local_year_end: null,
+  reopen_local_year_end: record<YearEndReopenResultRecord>()(["reopenEventId", "fiscalYearId", "successorFiscalYearId", "archiveVersion", "closingReversalJournalEntryId", "openingReversalJournalEntryId"]),
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
   reverse_local_cash_book_movement: null,
   reverse_local_creditor_document: value(),
@@ -1141,7 +1198,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   set_local_creditor_review_status: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   set_local_wbs_document_historical: null,
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
-  start_local_year_end_close: null,
+  start_local_year_end_close: record<YearEndCloseRunSummaryRecord>()(["closeRunId", "status", "archiveVersion", "archiveStatus"]),
   store_desktop_authorization: value(),
   submit_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   sync_local_wbs_documents: null,

@@ -1,7 +1,7 @@
 import type { ComponentType } from 'react';
 import type { YearEndPanelProps } from '../fiscal_years/FiscalYearSettings';
 import type { CloseRunSummary } from '../fiscal_years/fiscalYearTexts';
-import { YearEndClosePanelStandIn } from './closePanelSlot';
+import { YearEndClosePanelOnRepository } from './closePanelSlot';
 import type { YearEndClosePanelProps } from './closePanelSlot';
 import { YearEndWorkpaperScreen } from './YearEndWorkpaperScreen';
 import type { WorkpaperRepository } from './useWorkpaperEditor';
@@ -60,5 +60,5 @@ export function createYearEndSection(ClosePanel: ComponentType<YearEndClosePanel
   };
 }
 
-/** The section the fiscal-year cards place (the close panel is still a stand-in). */
-export const YearEndSection = createYearEndSection(YearEndClosePanelStandIn);
+/** The section the fiscal-year cards place. */
+export const YearEndSection = createYearEndSection(YearEndClosePanelOnRepository);
