@@ -624,7 +624,9 @@ TEST(CreditorLifecycleBlackBox, TheDetailsListBatchPaymentsAndReimbursementsButN
   }
 }
 
-TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesNothingYet) {
+// Under the method a document is reversed through its method record: a
+// posted invoice without one is neither reversible nor offered.
+TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesOnlyThroughItsRecord) {
   testing::TempHome home;
   prepare(home, "income_expense");
   {
@@ -632,7 +634,7 @@ TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesNothingYet) {
     testing::seed_creditor_document(store.db, {.document_id = "d1"});
   }
   Headless app(home);
-  EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("d1", "weg"))), kUnsupported);
+  EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("d1", "weg"))), kNotReversible);
   EXPECT_TRUE(target_ids(app).empty());
   EXPECT_EQ(app.call("get_local_creditor_document_detail", action("d1"))["ok"]["canReverse"], false);
   EXPECT_EQ(app.finish(), 0);

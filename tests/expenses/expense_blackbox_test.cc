@@ -274,8 +274,8 @@ TEST(ExpenseBlackBox, DirectBookingsLeaveNothingBehindOnFailure) {
   EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_creditor_attachment_cleanup_pending"), "0");
 }
 
-TEST(ExpenseBlackBox, OtherMethodsRefuseBeforeAnythingIsWritten) {
-  for (const char* method : {"cash_book", "income_expense"}) {
+TEST(ExpenseBlackBox, TheCashBookRefusesBeforeAnythingIsWritten) {
+  for (const char* method : {"cash_book"}) {
     testing::TempHome home;
     prepare(home, method);
     {
@@ -632,7 +632,7 @@ TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmount
 }
 
 TEST(ExpenseBlackBox, ReimbursementReversalByMethod) {
-  for (const char* method : {"cash", "income_expense", "cash_book"}) {
+  for (const char* method : {"cash", "cash_book"}) {
     SCOPED_TRACE(method);
     testing::TempHome home;
     prepare(home, method);

@@ -288,6 +288,62 @@ export type ReversalDependencies = {
   paymentJournalEntryIds: string[];
 };
 
+/** The state of the tenant's WBS connection; never any part of the credentials. */
+export type WbsConnectionStatusRecord = {
+  configured: boolean;
+  credentialsLabel: string;
+  verifiedAt: string | null;
+  lastSyncedAt: string | null;
+  lastErrorCode: string | null;
+  lastErrorMessage: string | null;
+};
+
+/** One current WBS document revision as the list shows it. */
+export type WbsDocumentSummaryRecord = {
+  documentId: string;
+  documentNumber: string;
+  documentType: string;
+  customerName: string;
+  documentDate: string | null;
+  dueDate: string | null;
+  amountCents: number | null;
+  currency: string;
+  wbsStatus: string;
+  localStatus: 'active' | 'historical' | string;
+  linkedRecordsCount: number;
+};
+
+export type WbsLinkedRecord = { label: string; kind: string };
+
+/** One document with its sanitised WBS detail (a JSON value) and its local links. */
+export type WbsDocumentDetailRecord = {
+  documentId: string;
+  documentNumber: string;
+  documentType: string;
+  customerName: string;
+  documentDate: string | null;
+  dueDate: string | null;
+  amountCents: number | null;
+  currency: string;
+  wbsStatus: string;
+  localStatus: 'active' | 'historical' | string;
+  wbsChangeRequiresReview: boolean;
+  sanitizedDetail: unknown;
+  linkedRecords: WbsLinkedRecord[];
+};
+
+export type WbsSyncResultRecord = { imported: number; updated: number; unchanged: number; failed: number };
+export type WbsHistoricalMarkRecord = { markedCount: number };
+
+/** The five WBS credentials as entered (sent untrimmed). */
+export type WbsConnectionRequest = {
+  companyId: string;
+  appKey: string;
+  appSecret: string;
+  username: string;
+  password: string;
+};
+
 export type FiscalYearChartOptionRecord = {
   chartVersionId: string;
   label: string;
@@ -836,12 +892,16 @@ export interface CommandContract {
   get_local_supplier_invoice_coding_accounts: { args: NoArgs; result: LocalAccount[] };
   get_local_tenant_setup_settings: { args: NoArgs; result: TenantSetupSettings };
   get_local_tenant_setup_status: { args: NoArgs; result: TenantSetupStatus };
+  get_local_wbs_connection_status: { args: NoArgs; result: WbsConnectionStatusRecord };
+  get_local_wbs_document_detail: { args: { request: { documentId: string } }; result: WbsDocumentDetailRecord };
+  get_local_wbs_documents: { args: NoArgs; result: WbsDocumentSummaryRecord[] };
   get_local_wbs_invoice_reversal_dependencies: { args: { request: { entryId: string } }; result: ReversalDependencies };
   get_local_workspace_status: { args: NoArgs; result: WorkspaceStatusRecord };
   import_local_journal_attachment: { args: { request: AttachmentUpload }; result: JournalAttachmentRecord };
   initialize_local_tenant_setup: { args: { request: { input: Form; accountingMethod: unknown; chartSelection: unknown; chartAccounts: unknown } }; result: TenantSetupStatus };
   list_local_journal_attachments: { args: { request: { journalEntryId: string } }; result: JournalAttachmentRecord[] };
   list_local_workspace_choices: { args: NoArgs; result: WorkspaceChoice[] };
+  mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: NoArgs; result: WbsHistoricalMarkRecord };
   post_local_journal_entry: { args: { request: { entryId: string } }; result: JournalEntryRecord };
   post_new_local_journal_entry: { args: { request: { input: Form; attachments: Upload[] } }; result: JournalEntryRecord };
   preview_local_chart_template: { args: { request: ChartSelection }; result: ResolvedChartRecord };
@@ -849,6 +909,9 @@ export interface CommandContract {
   remove_account_role: { args: { request: { accountId: string; roleKey: string } }; result: AccountChangeRecord };
   remove_local_journal_draft_attachment: { args: { request: AttachmentReference }; result: null };
   reverse_local_journal_entry: { args: { request: { entryId: string; reason: string } }; result: JournalEntryRecord };
+  save_local_wbs_connection: { args: { request: WbsConnectionRequest }; result: WbsConnectionStatusRecord };
+  set_local_wbs_document_historical: { args: { request: { documentId: string; historical: boolean } }; result: null };
+  sync_local_wbs_documents: { args: { request: { restart: boolean } }; result: WbsSyncResultRecord };
   select_local_workspace: { args: { input: { tenantId: string } }; result: null };
   set_account_directly_bookable: { args: { request: { accountId: string; isDirectlyBookable: boolean } }; result: AccountChangeRecord };
   set_tenant_fiscal_year_account_default: { args: { request: { defaultKey: string; accountId: string } }; result: AccountDefaultRow };
@@ -939,9 +1002,6 @@ export interface CommandContract {
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_connection_status: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_document_detail: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_documents: { args: Form | NoArgs; result: unknown };
   get_local_wbs_payment_sources: { args: Form | NoArgs; result: unknown };
   get_local_wbs_receivable_account: { args: Form | NoArgs; result: unknown };
   get_local_wbs_revenue_accounts: { args: Form | NoArgs; result: unknown };
@@ -950,7 +1010,6 @@ export interface CommandContract {
   get_local_year_end_close_preview: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndClosePreviewRecord };
   get_local_year_end_preflight: { args: { request: { fiscalYearId: string } }; result: YearEndPreflightRecord };
   get_local_year_end_reopen_eligibility: { args: { request: { fiscalYearId: string } }; result: YearEndReopenEligibilityRecord };
-  mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
   record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
@@ -958,13 +1017,10 @@ export interface CommandContract {
   reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
-  save_local_wbs_connection: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
-  set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
   start_local_year_end_close: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndCloseRunSummaryRecord };
-  sync_local_wbs_documents: { args: Form | NoArgs; result: unknown };
 }
 
 export type CommandName = keyof CommandContract;
@@ -1048,6 +1104,7 @@ type ShapeOf<R> = [R] extends [null]
     ? RecordShape<NonNullable<R>>
     : ValueShape;
 
+const KEYS_WbsConnectionStatusRecord = ['configured', 'credentialsLabel', 'verifiedAt', 'lastSyncedAt', 'lastErrorCode', 'lastErrorMessage'] as const;
 const KEYS_StartupMigrationSafetyNotice = ['backupCount', 'directoryLabel'] as const;
 const KEYS_ChartProvenanceRecord = ['selection', 'label', 'customAccounts'] as const;
 const KEYS_YearEndWorkpaperView = ["fiscalYearId", "endsOn", "revision", "input", "items", "accounts", "complete", "readOnly", "canBook", "updatedAt"] as const;
@@ -1138,9 +1195,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_tenant_setup_status: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
   get_local_wbs_accounting_worklist: null,
   get_local_wbs_booking_state: null,
-  get_local_wbs_connection_status: null,
-  get_local_wbs_document_detail: null,
-  get_local_wbs_documents: null,
+  get_local_wbs_connection_status: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
+  get_local_wbs_document_detail: record<WbsDocumentDetailRecord>()(["documentId", "documentNumber", "documentType", "customerName", "documentDate", "dueDate", "amountCents", "currency", "wbsStatus", "localStatus", "wbsChangeRequiresReview", "sanitizedDetail", "linkedRecords"]),
+  get_local_wbs_documents: list<WbsDocumentSummaryRecord>()(["documentId", "documentNumber", "documentType", "customerName", "documentDate", "dueDate", "amountCents", "currency", "wbsStatus", "localStatus", "linkedRecordsCount"]),
   get_local_wbs_invoice_reversal_dependencies: record<ReversalDependencies>()(["paymentJournalEntryIds"]),
   get_local_wbs_payment_sources: null,
   get_local_wbs_receivable_account: null,
@@ -1158,7 +1215,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   list_local_creditor_attachments: list<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   list_local_journal_attachments: list<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   list_local_workspace_choices: list<WorkspaceChoice>()(["tenantId", "displayName", "role", "isActive"]),
-  mark_local_wbs_invoices_before_active_fiscal_year_historical: null,
+  mark_local_wbs_invoices_before_active_fiscal_year_historical: record<WbsHistoricalMarkRecord>()(["markedCount"]),
   post_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   post_new_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   preview_local_chart_template: record<ResolvedChartRecord>()(["selection", "label", "accounts", "defaults", "notices", "activationBlockers", "sources"]),
@@ -1188,7 +1245,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   save_local_dashboard_preferences: null,
   save_local_monthly_budgets: value(),
-  save_local_wbs_connection: null,
+  save_local_wbs_connection: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   save_local_wbs_payment_draft: null,
   save_local_wbs_revenue_draft: null,
   save_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
@@ -1196,12 +1253,12 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
   set_local_cash_book_opening_balance: null,
   set_local_creditor_review_status: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
-  set_local_wbs_document_historical: null,
+  set_local_wbs_document_historical: value(),
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
   start_local_year_end_close: record<YearEndCloseRunSummaryRecord>()(["closeRunId", "status", "archiveVersion", "archiveStatus"]),
   store_desktop_authorization: value(),
   submit_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
-  sync_local_wbs_documents: null,
+  sync_local_wbs_documents: record<WbsSyncResultRecord>()(["imported", "updated", "unchanged", "failed"]),
   take_desktop_login_callback: nullableRecord<DesktopLoginCallbackRecord>()(KEYS_DesktopLoginCallbackRecord),
   take_local_startup_migration_safety_notice: nullableRecord<StartupMigrationSafetyNotice>()(KEYS_StartupMigrationSafetyNotice),
   update_local_account: value(),

@@ -9,6 +9,7 @@ import { PortableBackupSettings, portableBackupSection } from '../portable_backu
 import { NOT_SERVED_TEXT } from '../errorText';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
+import { WbsConnectionSettings } from '../wbs/WbsConnectionSettings';
 import { YearEndSection } from '../year_end/YearEndSection';
 
 // The settings page: categories, each with its sections. The sections of
@@ -60,7 +61,7 @@ function sectionsFor(method: string | null): SectionSpec[] {
   if (method === 'cash_book')
     sections.push({ id: 'cash-book', category: 'accounting', title: 'Kassenbuch', description: 'Eröffnungsbestand des lokalen Kassenbuchs' });
   sections.push(
-    { id: 'wbs-connect', category: 'integrations', title: 'WBS Connect', description: 'Verbindung zu WBS Connect' },
+    { id: 'wbs-connect', category: 'integrations', title: 'WBS Connect', description: 'Schreibgeschützte lokale WBS-Synchronisation' },
     { id: 'user-profile', category: 'user', title: 'Benutzereinstellungen', description: 'Persönlicher Name und Profilbild' },
   );
   return sections;
@@ -158,6 +159,15 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
             <PortableBackupSettings
               repository={props.portableBackupRepository}
               canManage={props.accountingPermissions.includes('review')}
+              sessionGeneration={props.sessionGeneration}
+              tenantId={props.tenantId}
+            />
+          );
+        case 'wbs-connect':
+          return (
+            <WbsConnectionSettings
+              repository={props.wbsRepository}
+              accountingPermissions={props.accountingPermissions}
               sessionGeneration={props.sessionGeneration}
               tenantId={props.tenantId}
             />
