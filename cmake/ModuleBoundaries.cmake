@@ -35,7 +35,7 @@ vantorine_module(chart_catalog_persistence DEPENDS shared database authorization
 vantorine_module(tenant                    DEPENDS shared database authorization chart_catalog_data
                                                    chart_catalog_persistence accounts fiscal_years journal)
 vantorine_module(journal                   DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years phase6_attachments)
+                                                   fiscal_years phase6_attachments year_end_workpaper)
 vantorine_module(phase6_attachments        DEPENDS shared platform database authorization chart_catalog_data journal
                                                    creditors portable_backup)
 vantorine_module(portable_backup           DEPENDS shared platform database authorization chart_catalog_data
@@ -59,7 +59,7 @@ vantorine_module(phase6_income_expense     DEPENDS shared database authorization
 vantorine_module(reporting                 DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal)
 vantorine_module(year_end_workpaper        DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal)
+                                                   fiscal_years journal year_end)
 vantorine_module(year_end                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal reporting year_end_workpaper)
 vantorine_module(year_end_archive          DEPENDS shared platform database authorization chart_catalog_data accounts

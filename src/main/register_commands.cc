@@ -23,6 +23,8 @@
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_commands.h"
 #include "wbs/wbs_source_display.h"
+#include "year_end/year_end_commands.h"
+#include "year_end_workpaper/workpaper_commands.h"
 
 namespace vt {
 
@@ -55,6 +57,8 @@ void register_commands(CommandRegistry& registry) {
   register_wbs_commands(registry);
   register_reporting_commands(registry);
   backup::register_portable_restore_commands(registry);
+  register_year_end_workpaper_commands(registry);
+  register_year_end_commands(registry);
 }
 
 }  // namespace vt

@@ -349,6 +349,131 @@ export type FiscalYearChartOptionRecord = {
   label: string;
 };
 
+export type WorkpaperCalculationInputRecord = {
+  method: string;
+  bookValueMinor: number | null;
+  residualMinor: number | null;
+  baseMinor: number | null;
+  fixedMinor: number | null;
+  rateBasisPoints: number | null;
+  usefulMonths: number | null;
+  periodMonths: number | null;
+  remainingMonths: number | null;
+  targetMinor: number | null;
+};
+
+export type WorkItemInputRecord = {
+  id: string;
+  description: string;
+  kind: 'scheduled' | 'impairment' | string;
+  reference: string;
+  note: string;
+  calculation: WorkpaperCalculationInputRecord;
+  confirmedMinor: number | null;
+  acceptedKey: string | null;
+  overrideReason: string;
+  decision: 'open' | 'ready' | 'no_booking' | string;
+  debitAccountId: string;
+  creditAccountId: string;
+  bookedOn: string;
+};
+
+export type WorkpaperInputRecord = {
+  step: 'workpaper' | 'review' | string;
+  closingAccountId: string | null;
+  reviewed: boolean;
+  items: WorkItemInputRecord[];
+};
+
+export type WorkpaperNoteRecord = { text: string; author: string; createdAt: string };
+
+export type WorkpaperCalculationRecord = {
+  amountMinor: number;
+  limitMinor: number;
+  formula: string;
+  key: string;
+  capped: boolean;
+};
+
+export type WorkpaperItemStateRecord = {
+  itemId: string;
+  calculation: WorkpaperCalculationRecord | null;
+  calculationError: string | null;
+  journalEntryId: string | null;
+  status: 'open' | 'ready' | 'draft' | 'posted' | 'reversed' | 'no_booking' | string;
+  notes: WorkpaperNoteRecord[];
+};
+
+export type YearEndWorkpaperViewRecord = {
+  fiscalYearId: string;
+  endsOn: string;
+  revision: number;
+  input: WorkpaperInputRecord;
+  items: WorkpaperItemStateRecord[];
+  accounts: LocalAccount[];
+  complete: boolean;
+  readOnly: boolean;
+  canBook: boolean;
+  updatedAt: string;
+};
+
+export type YearEndReadinessIssueRecord = {
+  code: string;
+  severity: 'blocking' | 'warning' | string;
+  message: string;
+  actionKey: string | null;
+  count: number;
+};
+
+export type YearEndAccountOptionRecord = { accountId: string; number: string; name: string };
+
+export type FiscalYearPeriodRecord = { fiscalYearId: string; startsOn: string; endsOn: string };
+
+export type YearEndPreflightRecord = {
+  fiscalYear: FiscalYearPeriodRecord;
+  checks: YearEndReadinessIssueRecord[];
+  closingAccountOptions: YearEndAccountOptionRecord[];
+  canClose: boolean;
+};
+
+export type YearEndClosingLineRecord = {
+  accountId: string;
+  accountNumber: string;
+  accountName: string;
+  debitMinor: number;
+  creditMinor: number;
+};
+
+export type YearEndClosePreviewRecord = {
+  fiscalYearId: string;
+  closingAccount: YearEndAccountOptionRecord;
+  closingLines: YearEndClosingLineRecord[];
+  resultMinor: number;
+  reportSnapshot: LocalReportingSnapshotRecord;
+};
+
+export type YearEndCloseRunSummaryRecord = {
+  closeRunId: string;
+  status: string;
+  archiveVersion: number;
+  archiveStatus: string | null;
+};
+
+export type YearEndReopenEligibilityRecord = {
+  fiscalYear: FiscalYearPeriodRecord;
+  checks: YearEndReadinessIssueRecord[];
+  canReopen: boolean;
+};
+
+export type YearEndReopenResultRecord = {
+  reopenEventId: string;
+  fiscalYearId: string;
+  successorFiscalYearId: string;
+  archiveVersion: number;
+  closingReversalJournalEntryId: string | null;
+  openingReversalJournalEntryId: string | null;
+};
+
 export type FiscalYearManagementRecord = {
   fiscalYearId: string;
   startsOn: string;
@@ -896,6 +1021,15 @@ export interface CommandContract {
   save_local_creditor_draft: { args: { request: SupplierInvoiceRequest }; result: CreditorDocumentRecord };
   update_local_supplier_contact: { args: { request: { contactId: string; displayName: string } }; result: SupplierManagementRecord };
   update_local_supplier_invoice_draft: { args: { request: SupplierInvoiceRequest & { documentId: string } }; result: CreditorDocumentRecord };
+  // The year-end workpaper.
+  apply_local_year_end_workpaper_action: { args: { request: { fiscalYearId: string; expectedRevision: number; itemId: string; action: string; note: string | null } }; result: YearEndWorkpaperViewRecord };
+  get_local_year_end_workpaper: { args: { request: { fiscalYearId: string } }; result: YearEndWorkpaperViewRecord };
+  save_local_year_end_workpaper: { args: { request: { fiscalYearId: string; expectedRevision: number; input: WorkpaperInputRecord } }; result: YearEndWorkpaperViewRecord };
+  get_local_year_end_close_preview: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndClosePreviewRecord };
+  get_local_year_end_preflight: { args: { request: { fiscalYearId: string } }; result: YearEndPreflightRecord };
+  get_local_year_end_reopen_eligibility: { args: { request: { fiscalYearId: string } }; result: YearEndReopenEligibilityRecord };
+  reopen_local_year_end: { args: { request: { fiscalYearId: string; reason: string } }; result: YearEndReopenResultRecord };
+  start_local_year_end_close: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndCloseRunSummaryRecord };
   // Payments, supplier credits, expenses and a creditor document's life.
   archive_local_creditor_document: { args: { request: { documentId: string } }; result: CreditorDocumentRecord };
   book_local_direct_expense_direct: { args: { request: { input: Form; attachments: Upload[] } }; result: CreditorFinalizeRecord };
@@ -940,7 +1074,6 @@ export interface CommandContract {
   submit_local_income_expense_entry: { args: Form; result: IncomeExpenseMethodRecord };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
-  apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
   book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
   create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
@@ -955,17 +1088,10 @@ export interface CommandContract {
   get_local_wbs_revenue_accounts: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archive_report: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archives: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_close_preview: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_preflight: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_reopen_eligibility: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
-  reopen_local_year_end: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
-  save_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
-  start_local_year_end_close: { args: Form | NoArgs; result: unknown };
 }
 
 export type CommandName = keyof CommandContract;
@@ -1053,6 +1179,7 @@ const KEYS_WbsConnectionStatusRecord = ['configured', 'credentialsLabel', 'verif
 const KEYS_StartupMigrationSafetyNotice = ['backupCount', 'directoryLabel'] as const;
 const KEYS_ChartProvenanceRecord = ['selection', 'label', 'customAccounts'] as const;
 const KEYS_CashBookMovementRecord = ["movementId", "referenceCaseId", "cashAccountId", "direction", "amountMinor", "balanceAfterMinor", "occurredOn", "sourceKind", "sourceRecordId", "paymentId", "receiptReference", "originMovementId", "reversalOfMovementId", "correctionReason"] as const;
+const KEYS_YearEndWorkpaperView = ["fiscalYearId", "endsOn", "revision", "input", "items", "accounts", "complete", "readOnly", "canBook", "updatedAt"] as const;
 const KEYS_DesktopLoginCallbackRecord = ['code', 'codeVerifier', 'redirectUri', 'tokenEndpoint', 'error'] as const;
 
 /** Each command's result keys; null for a command the back end does not serve yet. */
@@ -1060,7 +1187,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   activate_configured_local_fiscal_year: value(),
   adopt_local_chart_template: value(),
   append_local_final_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
-  apply_local_year_end_workpaper_action: null,
+  apply_local_year_end_workpaper_action: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   archive_local_creditor_document: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   archive_local_supplier_contact: record<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
   assign_account_role: record<RoleAssignmentRow>()(["assignment_id", "tenant_id", "fiscal_year_id", "chart_version_id", "account_id", "role_id", "role_key", "source", "created_by", "created_at", "updated_by", "updated_at"]),
@@ -1151,10 +1278,10 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_workspace_status: record<WorkspaceStatusRecord>()(["tenantId", "displayName", "role", "accountingPermissions", "profileDisplayName", "profileEmail"]),
   get_local_year_end_archive_report: null,
   get_local_year_end_archives: null,
-  get_local_year_end_close_preview: null,
-  get_local_year_end_preflight: null,
-  get_local_year_end_reopen_eligibility: null,
-  get_local_year_end_workpaper: null,
+  get_local_year_end_close_preview: record<YearEndClosePreviewRecord>()(["fiscalYearId", "closingAccount", "closingLines", "resultMinor", "reportSnapshot"]),
+  get_local_year_end_preflight: record<YearEndPreflightRecord>()(["fiscalYear", "checks", "closingAccountOptions", "canClose"]),
+  get_local_year_end_reopen_eligibility: record<YearEndReopenEligibilityRecord>()(["fiscalYear", "checks", "canReopen"]),
+  get_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   import_local_creditor_attachment: record<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   import_local_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   initialize_local_tenant_setup: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
@@ -1178,7 +1305,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   remove_account_role: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
   remove_local_creditor_draft_attachment: value(),
   remove_local_journal_draft_attachment: value(),
-  reopen_local_year_end: null,
+  reopen_local_year_end: record<YearEndReopenResultRecord>()(["reopenEventId", "fiscalYearId", "successorFiscalYearId", "archiveVersion", "closingReversalJournalEntryId", "openingReversalJournalEntryId"]),
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
   reverse_local_cash_book_movement: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   reverse_local_creditor_document: value(),
@@ -1194,14 +1321,14 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   save_local_wbs_connection: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   save_local_wbs_payment_draft: null,
   save_local_wbs_revenue_draft: null,
-  save_local_year_end_workpaper: null,
+  save_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   select_local_workspace: value(),
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
   set_local_cash_book_opening_balance: value(),
   set_local_creditor_review_status: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   set_local_wbs_document_historical: value(),
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
-  start_local_year_end_close: null,
+  start_local_year_end_close: record<YearEndCloseRunSummaryRecord>()(["closeRunId", "status", "archiveVersion", "archiveStatus"]),
   store_desktop_authorization: value(),
   submit_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   sync_local_wbs_documents: record<WbsSyncResultRecord>()(["imported", "updated", "unchanged", "failed"]),

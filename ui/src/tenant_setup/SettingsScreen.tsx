@@ -11,6 +11,7 @@ import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSett
 import { ErrorBoundary } from '../kit/ErrorBoundary';
 import { CashBookSettings } from '../cash_book/CashBookSettings';
 import { WbsConnectionSettings } from '../wbs/WbsConnectionSettings';
+import { YearEndSection } from '../year_end/YearEndSection';
 
 // The settings page: categories, each with its sections. The sections of
 // other subsystems plug in by id; a section without a body keeps its place
@@ -148,6 +149,7 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               generation={props.sessionGeneration}
               tenantId={props.tenantId}
               yearEndRepository={props.yearEndRepository}
+              YearEndPanel={YearEndSection}
               onYearEndCompleted={props.onYearEndCompleted}
               onFiscalYearActivated={props.onFiscalYearsChanged}
               onNavigateToModule={navigate}
