@@ -292,8 +292,8 @@ describe('CashExpenseDialog', () => {
     await screen.findByText('Nur PDF-, JPEG- und PNG-Dateien sind als Beleganhang zulässig.');
     const chosen = screen.getByRole('list', { name: 'Ausgewählte Anhänge' });
     expect(within(chosen).getAllByRole('listitem').map((li) => li.querySelector('span')?.textContent)).toEqual([
-      'zwei.pdf · 1 KB',
-      'drei.pdf · 1 KB',
+      'zwei.pdf · 4 B',
+      'drei.pdf · 4 B',
     ]);
     expect(within(screen.getByRole('list', { name: 'Gespeicherte Anhänge' })).getByText('eins.pdf · 2 KB')).toBeTruthy();
     const footerClose = () => screen.getAllByRole('button', { name: 'Schliessen' }).at(-1)!;
