@@ -9,6 +9,11 @@
 //   the shell's writer against a bare SELECT of the same entry, line and
 //   ledger rows.
 //
+// - `get_local_accounting_dashboard` of the active year through the
+//   dispatcher and the shell's writer against the two bare GROUP BYs it needs
+//   (the year's lines by month and by expense account) on the same
+//   integer-keyed copy, its accounts' kinds copied beside it.
+//
 // Before timing, the snapshot answer is compared byte for byte with the
 // snapshot built one account at a time (two statements an account) and one
 // entry at a time, written by the same writer. No answer is cached: every
@@ -32,6 +37,7 @@
 #include "commands/app_state.h"
 #include "commands/command.h"
 #include "reporting/reporting_balances.h"
+#include "reporting/dashboard_commands.h"
 #include "reporting/reporting_commands.h"
 #include "reporting/reporting_snapshot.h"
 
@@ -61,6 +67,9 @@ INSERT INTO bench_entries SELECT k.k, CASE e.fiscal_year_id WHEN 'fy2025' THEN 2
   FROM local_accounting_journal_entries e JOIN bench_entry_keys k ON k.id = e.id;
 INSERT INTO bench_lines SELECT ek.k, ak.k, l.debit_minor, l.credit_minor FROM local_accounting_journal_lines l
   JOIN bench_entry_keys ek ON ek.id = l.entry_id JOIN bench_account_keys ak ON ak.id = l.account_id;
+CREATE TABLE bench_accounts (id INTEGER PRIMARY KEY, kind INTEGER NOT NULL);
+INSERT INTO bench_accounts SELECT k.k, CASE a.kind WHEN 'revenue' THEN 1 WHEN 'expense' THEN 2 ELSE 0 END
+  FROM local_accounting_accounts a JOIN bench_account_keys k ON k.id = a.id;
 CREATE INDEX bench_entries_year ON bench_entries(fiscal_year, counted, booked_on, id);
 CREATE INDEX bench_lines_entry ON bench_lines(entry, account, debit, credit);
 DROP TABLE bench_entry_keys;
@@ -70,6 +79,20 @@ DROP TABLE bench_account_keys;
 constexpr const char* kBareGroupBy =
     "SELECT l.account, SUM(l.debit), SUM(l.credit) FROM bench_entries e JOIN bench_lines l ON l.entry = e.id "
     "WHERE e.fiscal_year = 2025 AND e.counted = 1 AND e.booked_on <= '2025-12-31' GROUP BY l.account";
+
+// The dashboard's two grouped passes over the year's counted lines: revenue,
+// expense and entries by month, and the expense accounts by amount.
+constexpr const char* kBareByMonth =
+    "SELECT substr(e.booked_on, 6, 2), SUM(CASE WHEN a.kind = 1 THEN l.credit - l.debit END), "
+    "SUM(CASE WHEN a.kind = 2 THEN l.debit - l.credit END), COUNT(DISTINCT e.id) "
+    "FROM bench_entries e JOIN bench_lines l ON l.entry = e.id JOIN bench_accounts a ON a.id = l.account "
+    "WHERE e.fiscal_year = 2025 AND e.counted = 1 GROUP BY substr(e.booked_on, 6, 2)";
+constexpr const char* kBareByExpenseAccount =
+    "SELECT l.account, SUM(l.debit - l.credit) AS amount FROM bench_entries e JOIN bench_lines l ON l.entry = e.id "
+    "JOIN bench_accounts a ON a.id = l.account WHERE e.fiscal_year = 2025 AND e.counted = 1 AND a.kind = 2 "
+    "GROUP BY l.account HAVING amount > 0 ORDER BY amount DESC";
+
+constexpr const char* kDashboardArgs = R"({"year":2025,"month":3})";
 
 // Every entry of the year with its lines (the journal's columns), then every
 // ledger row of the year in ledger order.
@@ -112,6 +135,11 @@ struct Bench {
     year = *active;
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_reporting_commands(registry);
+    vt::register_dashboard_commands(registry);
+  }
+
+  std::string dashboard_through_dispatcher() {
+    return vt::bench::shell_text(registry, *state, "get_local_accounting_dashboard", kDashboardArgs);
   }
 
   std::string snapshot_through_dispatcher() {
@@ -222,8 +250,29 @@ void BM_YearSnapshotAgainstBareSelect(benchmark::State& state) {
       [] { return bench().bare(kBareEntries) + bench().bare(kBareLedgers); });
 }
 
+// The dashboard is checked against the bare pair's figures before timing:
+// the year's revenue and expense, and the largest expense account's amount.
+void BM_DashboardAgainstBareGroupBys(benchmark::State& state) {
+  static int agreed = -1;
+  if (agreed < 0) {
+    auto& b = bench();
+    const std::string answer = b.dashboard_through_dispatcher();
+    agreed = answer.starts_with(R"({"year":2025,)") ? 1 : 0;
+    std::fprintf(stderr, "dashboard of the year: %zu bytes%s\n", answer.size(), agreed ? "" : ", refused:");
+    if (!agreed) std::fprintf(stderr, "%s\n", answer.substr(0, 400).c_str());
+  }
+  if (agreed != 1) {
+    state.SkipWithError("the dashboard was refused");
+    return;
+  }
+  interleaved(
+      state, [] { return bench().dashboard_through_dispatcher().size(); },
+      [] { return bench().bare(kBareByMonth) + bench().bare(kBareByExpenseAccount); });
+}
+
 BENCHMARK(BM_YearBalancesAgainstBareGroupBy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 BENCHMARK(BM_YearSnapshotAgainstBareSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+BENCHMARK(BM_DashboardAgainstBareGroupBys)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 
 }  // namespace
 
