@@ -47,15 +47,26 @@ async function cardValue(page, label) {
   return plain(await card.locator('.dashboard-card-value').innerText());
 }
 
+// The content scrolls inside the frame: the top, then each lower section
+// scrolled into view, at both window sizes.
 async function atBothSizes(page, artifacts, name, where) {
   await noAlert(page, where);
-  await noRawText(page, where);
-  await shot(page, artifacts, `${name}-1280`);
-  await page.setViewportSize({ width: 880, height: 640 });
-  await page.locator('.dashboard-screen').waitFor();
-  await noRawText(page, `${where} at 880 × 640`);
-  await shot(page, artifacts, `${name}-880`);
+  for (const [width, height] of [[1280, 800], [880, 640]]) {
+    await page.setViewportSize({ width, height });
+    await page.locator('.dashboard-screen').waitFor();
+    await noRawText(page, `${where} at ${width} × ${height}`);
+    await page.locator('.desktop-content').evaluate((el) => el.scrollTo(0, 0));
+    await shot(page, artifacts, `${name}-${width}`);
+    let part = 1;
+    for (const section of ['.dashboard-tasks', '.dashboard-toolbar', '.dashboard-widget-grid', '.dashboard-note']) {
+      const found = page.locator(section);
+      if ((await found.count()) === 0) continue;
+      await found.first().evaluate((el) => el.scrollIntoView({ block: 'start' }));
+      await shot(page, artifacts, `${name}-${width}-${part++}`);
+    }
+  }
   await page.setViewportSize({ width: 1280, height: 800 });
+  await page.locator('.desktop-content').evaluate((el) => el.scrollTo(0, 0));
 }
 
 export const tests = [
@@ -122,7 +133,7 @@ export const tests = [
           assert.equal(await page.getByRole('region', { name: 'Buchungsaktivität' }).count(), 1);
           await page.getByRole('button', { name: 'Dashboard anpassen' }).click();
           const panel = page.getByRole('region', { name: 'Widgets ein- oder ausblenden' });
-          await panel.getByRole('checkbox', { name: 'Buchungsaktivität' }).uncheck();
+          await panel.getByRole('checkbox', { name: 'Buchungsaktivität' }).click();
           await page.getByRole('region', { name: 'Buchungsaktivität' }).waitFor({ state: 'detached' });
           await noAlert(page, 'the saved layout');
           const stored = (await bridge.backend.invoke('get_local_dashboard_preferences', {})).ok;

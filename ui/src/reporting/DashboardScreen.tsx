@@ -246,7 +246,9 @@ export function DashboardScreen({
               const shown = QUICK_ACTIONS[action.id] ?? { label: action.label, shortcut: action.shortcut };
               return (
                 <button key={action.id} type="button" className="dashboard-quick-action" onClick={() => onCreate(action.id)}>
-                  <span aria-hidden="true">＋</span>
+                  <span className="dashboard-quick-action-plus" aria-hidden="true">
+                    ＋
+                  </span>
                   <span>{shown.label}</span>
                   <kbd>{shown.shortcut}</kbd>
                 </button>
