@@ -250,19 +250,44 @@ void BM_YearSnapshotAgainstBareSelect(benchmark::State& state) {
       [] { return bench().bare(kBareEntries) + bench().bare(kBareLedgers); });
 }
 
-// The dashboard is checked against the bare pair's figures before timing:
-// the year's revenue and expense, and the largest expense account's amount.
-void BM_DashboardAgainstBareGroupBys(benchmark::State& state) {
-  static int agreed = -1;
-  if (agreed < 0) {
-    auto& b = bench();
-    const std::string answer = b.dashboard_through_dispatcher();
-    agreed = answer.starts_with(R"({"year":2025,)") ? 1 : 0;
-    std::fprintf(stderr, "dashboard of the year: %zu bytes%s\n", answer.size(), agreed ? "" : ", refused:");
-    if (!agreed) std::fprintf(stderr, "%s\n", answer.substr(0, 400).c_str());
+// Before timing, the dashboard's year figures are compared with the bare
+// pair's: the year's revenue and expense, and the largest expense account.
+constexpr const char* kBareYearTotals =
+    "SELECT SUM(CASE WHEN a.kind = 1 THEN l.credit - l.debit ELSE 0 END), "
+    "SUM(CASE WHEN a.kind = 2 THEN l.debit - l.credit ELSE 0 END) "
+    "FROM bench_entries e JOIN bench_lines l ON l.entry = e.id JOIN bench_accounts a ON a.id = l.account "
+    "WHERE e.fiscal_year = 2025 AND e.counted = 1";
+
+bool dashboard_agrees() {
+  auto& b = bench();
+  if (!b.error.empty()) return false;
+  const std::string answer = b.dashboard_through_dispatcher();
+  std::int64_t revenue = 0, expense = 0, largest = 0;
+  {
+    auto store = b.state->store.lock();
+    auto totals = (*store)->db.prepare(kBareYearTotals);
+    if (!totals || !totals->step().value_or(false)) return false;
+    revenue = totals->int64(0);
+    expense = totals->int64(1);
+    auto first = (*store)->db.prepare(kBareByExpenseAccount);
+    if (!first || !first->step().value_or(false)) return false;
+    largest = first->int64(1);
   }
-  if (agreed != 1) {
-    state.SkipWithError("the dashboard was refused");
+  const auto json = vt::Json::parse(answer, nullptr, false);
+  const bool same = json.is_object() && json["year"] == 2025 && json["currentYear"]["revenueMinor"] == revenue &&
+                    json["currentYear"]["expenseMinor"] == expense &&
+                    json["expenseStructure"][0]["amountMinor"] == largest;
+  std::fprintf(stderr, "dashboard of the year: %zu bytes, revenue %lld, expense %lld, largest expense account %lld: %s\n",
+               answer.size(), static_cast<long long>(revenue), static_cast<long long>(expense),
+               static_cast<long long>(largest), same ? "as the bare statements" : "DIFFERENT from the bare statements");
+  if (!same) std::fprintf(stderr, "%s\n", answer.substr(0, 400).c_str());
+  return same;
+}
+
+void BM_DashboardAgainstBareGroupBys(benchmark::State& state) {
+  static const bool agreed = dashboard_agrees();
+  if (!agreed) {
+    state.SkipWithError("the dashboard differs from the bare statements");
     return;
   }
   interleaved(
