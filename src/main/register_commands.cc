@@ -14,6 +14,7 @@
 #include "payments/payment_commands.h"
 #include "phase6_attachments/creditor_attachment_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "phase6_cash_book/cash_book_commands.h"
 #include "phase6_income_expense/income_expense_commands.h"
 #include "portable_backup/backup_commands.h"
 #include "portable_backup/restore_commands.h"
@@ -50,6 +51,7 @@ void register_commands(CommandRegistry& registry) {
   register_creditor_commands(registry);
   register_expense_commands(registry);
   register_payment_commands(registry);
+  register_cash_book_commands(registry);
   register_income_expense_commands(registry);
   register_wbs_commands(registry);
   register_reporting_commands(registry);
