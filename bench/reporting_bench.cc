@@ -9,6 +9,11 @@
 //   the shell's writer against a bare SELECT of the same entry, line and
 //   ledger rows.
 //
+// - `get_local_accounting_dashboard` of the active year through the
+//   dispatcher and the shell's writer against the two bare GROUP BYs it needs
+//   (the year's lines by month and by expense account) on the same
+//   integer-keyed copy, its accounts' kinds copied beside it.
+//
 // Before timing, the snapshot answer is compared byte for byte with the
 // snapshot built one account at a time (two statements an account) and one
 // entry at a time, written by the same writer. No answer is cached: every
@@ -32,6 +37,7 @@
 #include "commands/app_state.h"
 #include "commands/command.h"
 #include "reporting/reporting_balances.h"
+#include "reporting/dashboard_commands.h"
 #include "reporting/reporting_commands.h"
 #include "reporting/reporting_snapshot.h"
 
@@ -61,6 +67,9 @@ INSERT INTO bench_entries SELECT k.k, CASE e.fiscal_year_id WHEN 'fy2025' THEN 2
   FROM local_accounting_journal_entries e JOIN bench_entry_keys k ON k.id = e.id;
 INSERT INTO bench_lines SELECT ek.k, ak.k, l.debit_minor, l.credit_minor FROM local_accounting_journal_lines l
   JOIN bench_entry_keys ek ON ek.id = l.entry_id JOIN bench_account_keys ak ON ak.id = l.account_id;
+CREATE TABLE bench_accounts (id INTEGER PRIMARY KEY, kind INTEGER NOT NULL);
+INSERT INTO bench_accounts SELECT k.k, CASE a.kind WHEN 'revenue' THEN 1 WHEN 'expense' THEN 2 ELSE 0 END
+  FROM local_accounting_accounts a JOIN bench_account_keys k ON k.id = a.id;
 CREATE INDEX bench_entries_year ON bench_entries(fiscal_year, counted, booked_on, id);
 CREATE INDEX bench_lines_entry ON bench_lines(entry, account, debit, credit);
 DROP TABLE bench_entry_keys;
@@ -70,6 +79,20 @@ DROP TABLE bench_account_keys;
 constexpr const char* kBareGroupBy =
     "SELECT l.account, SUM(l.debit), SUM(l.credit) FROM bench_entries e JOIN bench_lines l ON l.entry = e.id "
     "WHERE e.fiscal_year = 2025 AND e.counted = 1 AND e.booked_on <= '2025-12-31' GROUP BY l.account";
+
+// The dashboard's two grouped passes over the year's counted lines: revenue,
+// expense and entries by month, and the expense accounts by amount.
+constexpr const char* kBareByMonth =
+    "SELECT substr(e.booked_on, 6, 2), SUM(CASE WHEN a.kind = 1 THEN l.credit - l.debit END), "
+    "SUM(CASE WHEN a.kind = 2 THEN l.debit - l.credit END), COUNT(DISTINCT e.id) "
+    "FROM bench_entries e JOIN bench_lines l ON l.entry = e.id JOIN bench_accounts a ON a.id = l.account "
+    "WHERE e.fiscal_year = 2025 AND e.counted = 1 GROUP BY substr(e.booked_on, 6, 2)";
+constexpr const char* kBareByExpenseAccount =
+    "SELECT l.account, SUM(l.debit - l.credit) AS amount FROM bench_entries e JOIN bench_lines l ON l.entry = e.id "
+    "JOIN bench_accounts a ON a.id = l.account WHERE e.fiscal_year = 2025 AND e.counted = 1 AND a.kind = 2 "
+    "GROUP BY l.account HAVING amount > 0 ORDER BY amount DESC";
+
+constexpr const char* kDashboardArgs = R"({"year":2025,"month":3})";
 
 // Every entry of the year with its lines (the journal's columns), then every
 // ledger row of the year in ledger order.
@@ -112,6 +135,11 @@ struct Bench {
     year = *active;
     state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
     vt::register_reporting_commands(registry);
+    vt::register_dashboard_commands(registry);
+  }
+
+  std::string dashboard_through_dispatcher() {
+    return vt::bench::shell_text(registry, *state, "get_local_accounting_dashboard", kDashboardArgs);
   }
 
   std::string snapshot_through_dispatcher() {
@@ -222,8 +250,54 @@ void BM_YearSnapshotAgainstBareSelect(benchmark::State& state) {
       [] { return bench().bare(kBareEntries) + bench().bare(kBareLedgers); });
 }
 
+// Before timing, the dashboard's year figures are compared with the bare
+// pair's: the year's revenue and expense, and the largest expense account.
+constexpr const char* kBareYearTotals =
+    "SELECT SUM(CASE WHEN a.kind = 1 THEN l.credit - l.debit ELSE 0 END), "
+    "SUM(CASE WHEN a.kind = 2 THEN l.debit - l.credit ELSE 0 END) "
+    "FROM bench_entries e JOIN bench_lines l ON l.entry = e.id JOIN bench_accounts a ON a.id = l.account "
+    "WHERE e.fiscal_year = 2025 AND e.counted = 1";
+
+bool dashboard_agrees() {
+  auto& b = bench();
+  if (!b.error.empty()) return false;
+  const std::string answer = b.dashboard_through_dispatcher();
+  std::int64_t revenue = 0, expense = 0, largest = 0;
+  {
+    auto store = b.state->store.lock();
+    auto totals = (*store)->db.prepare(kBareYearTotals);
+    if (!totals || !totals->step().value_or(false)) return false;
+    revenue = totals->int64(0);
+    expense = totals->int64(1);
+    auto first = (*store)->db.prepare(kBareByExpenseAccount);
+    if (!first || !first->step().value_or(false)) return false;
+    largest = first->int64(1);
+  }
+  const auto json = vt::Json::parse(answer, nullptr, false);
+  const bool same = json.is_object() && json["year"] == 2025 && json["currentYear"]["revenueMinor"] == revenue &&
+                    json["currentYear"]["expenseMinor"] == expense &&
+                    json["expenseStructure"][0]["amountMinor"] == largest;
+  std::fprintf(stderr, "dashboard of the year: %zu bytes, revenue %lld, expense %lld, largest expense account %lld: %s\n",
+               answer.size(), static_cast<long long>(revenue), static_cast<long long>(expense),
+               static_cast<long long>(largest), same ? "as the bare statements" : "DIFFERENT from the bare statements");
+  if (!same) std::fprintf(stderr, "%s\n", answer.substr(0, 400).c_str());
+  return same;
+}
+
+void BM_DashboardAgainstBareGroupBys(benchmark::State& state) {
+  static const bool agreed = dashboard_agrees();
+  if (!agreed) {
+    state.SkipWithError("the dashboard differs from the bare statements");
+    return;
+  }
+  interleaved(
+      state, [] { return bench().dashboard_through_dispatcher().size(); },
+      [] { return bench().bare(kBareByMonth) + bench().bare(kBareByExpenseAccount); });
+}
+
 BENCHMARK(BM_YearBalancesAgainstBareGroupBy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 BENCHMARK(BM_YearSnapshotAgainstBareSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+BENCHMARK(BM_DashboardAgainstBareGroupBys)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 
 }  // namespace
 

@@ -33,6 +33,9 @@
 //     r.add("get_local_chart_accounts", store_command<>(requirement::kAccountingRead, list_accounts));
 //     // Another key.
 //     r.add("get_local_journal", store_command<JournalFilter>(requirement::kTenantRead, "filter", list_entries));
+//     // Several keys, read in this order.
+//     r.add("get_local_accounting_dashboard",
+//           store_command<std::int32_t, std::uint8_t>(requirement::kTenantRead, {"year", "month"}, dashboard));
 //   }
 //
 // A command that must do something outside the store lock (a file dialog,
@@ -109,6 +112,15 @@ GuardedCommand store_command(const Requirement& requirement, Body body) {
 template <class Arg, class Body>
 GuardedCommand store_command(const Requirement& requirement, std::string_view key, Body body) {
   return detail::make_store_command<Arg>(requirement, {key}, std::move(body));
+}
+
+// Arguments under their own keys, read in the order of the keys (the first
+// that fails is the one reported), as `state_command` takes them.
+template <class... Args, class Body>
+  requires(sizeof...(Args) >= 1)
+GuardedCommand store_command(const Requirement& requirement, std::array<std::string_view, sizeof...(Args)> keys,
+                             Body body) {
+  return detail::make_store_command<Args...>(requirement, keys, std::move(body));
 }
 
 }  // namespace vt

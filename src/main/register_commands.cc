@@ -18,6 +18,7 @@
 #include "phase6_income_expense/income_expense_commands.h"
 #include "portable_backup/backup_commands.h"
 #include "portable_backup/restore_commands.h"
+#include "reporting/dashboard_commands.h"
 #include "reporting/reporting_commands.h"
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
@@ -56,6 +57,7 @@ void register_commands(CommandRegistry& registry) {
   register_income_expense_commands(registry);
   register_wbs_commands(registry);
   register_reporting_commands(registry);
+  register_dashboard_commands(registry);
   backup::register_portable_restore_commands(registry);
   register_year_end_workpaper_commands(registry);
   register_year_end_commands(registry);

@@ -208,6 +208,10 @@ const STEPS = [
   ['save_local_monthly_budgets', (c) => ({ request: { values: [{ accountId: c.coding, monthKey: `${YEAR}-03`, amountMinor: 15_000 }] } })],
   ['get_local_reporting_snapshot', { request: { from: `${YEAR}-01-01`, to: `${YEAR}-12-31` } }],
   ['get_local_budget_comparison', { request: { monthKey: `${YEAR}-03` } }],
+  // The start page: a saved layout read back, and the figures of March.
+  ['save_local_dashboard_preferences', { input: { preferences: [{ widgetId: 'dashboard.activity', visible: false, position: 100, size: 'medium', period: 'year' }] } }],
+  ['get_local_dashboard_preferences', {}],
+  ['get_local_accounting_dashboard', { year: YEAR, month: 3 }],
   // Suppliers, a supplier invoice with its receipts from draft to payment, a
   // duplicate kept by override and deleted, a direct booking.
   ['create_local_creditor_contact', { request: { request: { displayName: 'Vertrag Lieferant AG', roles: ['supplier'] } } }, (a, c) => {

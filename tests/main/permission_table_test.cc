@@ -95,6 +95,8 @@ const std::map<std::string, std::string> kArguments = {
     {"save_local_monthly_budgets", R"({"request":{"values":[]}})"},
     {"save_local_annual_budgets", R"({"request":{"values":[]}})"},
     {"get_local_budget_comparison", R"({"request":{"monthKey":"2026-01"}})"},
+    {"get_local_accounting_dashboard", R"({"year":2026,"month":1})"},
+    {"save_local_dashboard_preferences", R"({"input":{"preferences":[]}})"},
 };
 
 // For the commands that show a dialog or send events: no dialog is ever

@@ -9,7 +9,7 @@ import type { ModuleScreens } from './frame/moduleSlots';
 import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
 import { AccountingJournalScreen } from './journal';
 import { desktopSignIn } from './login';
-import { ReportsScreen } from './reporting';
+import { DashboardScreen, ReportsScreen } from './reporting';
 import { createTenantSetupScreens } from './tenant_setup';
 import { WbsDocumentsScreen } from './wbs';
 
@@ -18,6 +18,7 @@ import { WbsDocumentsScreen } from './wbs';
 const screens: ModuleScreens = {
   ...createTenantSetupScreens(invoke),
   AccountingJournalScreen,
+  DashboardScreen,
   ExpensesScreen,
   ReportsScreen,
   WbsDocumentsScreen,

@@ -220,6 +220,42 @@ export type BudgetComparisonRowRecord = {
   hasBudget: boolean;
 };
 
+export type DashboardPeriodTotalsRecord = {
+  revenueMinor: number;
+  expenseMinor: number;
+  resultMinor: number;
+  entryCount: number;
+};
+
+export type DashboardMonthTotalsRecord = DashboardPeriodTotalsRecord & { month: number };
+
+export type DashboardExpenseAccountRecord = {
+  accountId: string;
+  accountNumber: string;
+  accountName: string;
+  amountMinor: number;
+};
+
+export type LocalAccountingDashboardRecord = {
+  year: number;
+  currentMonth: DashboardPeriodTotalsRecord;
+  currentYear: DashboardPeriodTotalsRecord;
+  months: DashboardMonthTotalsRecord[];
+  openDraftCount: number;
+  recentEntries: JournalEntryRecord[];
+  expenseStructure: DashboardExpenseAccountRecord[];
+  statusCounts: { draftCount: number; postedCount: number; reversedCount: number };
+  hasNoPostedEntries: boolean;
+};
+
+export type DashboardWidgetPreferenceRecord = {
+  widgetId: string;
+  visible: boolean;
+  position: number;
+  size: string;
+  period?: string | null;
+};
+
 export type BudgetMonthValue = { accountId: string; monthKey: string; amountMinor: number };
 export type AnnualBudgetValue = { accountId: string; amountMinor: number };
 
@@ -947,7 +983,9 @@ export interface CommandContract {
   export_local_journal_attachment: { args: { request: AttachmentReference }; result: boolean };
   get_desktop_authorization_status: { args: NoArgs; result: AuthorizationStatusRecord };
   get_effective_desktop_access: { args: NoArgs; result: EffectiveAccess };
+  get_local_accounting_dashboard: { args: { year: number; month: number }; result: LocalAccountingDashboardRecord };
   get_local_budget_comparison: { args: { request: { monthKey: string } }; result: BudgetComparisonRowRecord[] };
+  get_local_dashboard_preferences: { args: NoArgs; result: DashboardWidgetPreferenceRecord[] };
   get_local_reporting_snapshot: { args: { request: { from: string; to: string } }; result: LocalReportingSnapshotRecord };
   get_local_account_configuration: { args: NoArgs; result: AccountConfigurationRecord[] };
   get_local_account_usage: { args: { request: { accountId: string } }; result: AccountUsageRecord };
@@ -1053,6 +1091,10 @@ export interface CommandContract {
   reverse_local_creditor_document: { args: { request: { documentId: string; reason: string } }; result: null };
   reverse_local_reimbursement_payment: { args: { request: { reimbursementPaymentId: string; reason: string } }; result: null };
   reverse_local_supplier_payment: { args: { request: { paymentId: string; reason: string } }; result: null };
+  save_local_dashboard_preferences: {
+    args: { input: { preferences: DashboardWidgetPreferenceRecord[] } };
+    result: null;
+  };
   save_local_annual_budgets: { args: { request: { values: AnnualBudgetValue[] } }; result: null };
   save_local_monthly_budgets: { args: { request: { values: BudgetMonthValue[] } }; result: null };
   set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
@@ -1079,8 +1121,6 @@ export interface CommandContract {
   create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
-  get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
-  get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
   get_local_wbs_payment_sources: { args: Form | NoArgs; result: unknown };
@@ -1089,7 +1129,6 @@ export interface CommandContract {
   get_local_year_end_archive_report: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archives: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
-  save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
 }
@@ -1235,7 +1274,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_effective_desktop_access: record<EffectiveAccess>()(["tenantId", "role", "accountingPermissions"]),
   get_local_account_configuration: list<AccountConfigurationRecord>()(["id", "number", "name", "kind", "isActive", "isDirectlyBookable", "assignedRoleKeys", "defaultKeys"]),
   get_local_account_usage: record<AccountUsageRecord>()(["postedEntryCount", "draftEntryCount", "openDocumentCount", "defaultKeys", "assignedRoleKeys"]),
-  get_local_accounting_dashboard: null,
+  get_local_accounting_dashboard: record<LocalAccountingDashboardRecord>()(["year", "currentMonth", "currentYear", "months", "openDraftCount", "recentEntries", "expenseStructure", "statusCounts", "hasNoPostedEntries"]),
   get_local_budget_comparison: list<BudgetComparisonRowRecord>()(["accountId", "monthKey", "actualMinor", "budgetMinor", "varianceMinor", "hasBudget"]),
   get_local_cash_book_movement_view_model: record<CashBookMovementViewModelRecord>()(["cashAccountLabel", "balanceMinor", "openingBalanceConfigured", "movements", "refundCandidates"]),
   get_local_cash_book_opening_balance_settings: record<CashBookOpeningBalanceSettingsRecord>()(["cashAccountLabel", "fiscalYearLabel", "openingDate", "openingBalanceMinor", "canEdit", "blockReason"]),
@@ -1247,7 +1286,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
   get_local_reversed_creditor_documents: list<ReversedCreditorDocumentRecord>()(["documentId", "documentType", "reference", "description", "documentDate", "totalMinor", "supplierDisplayName", "supplierCreditId", "reversalReason", "archivedAt"]),
   get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
-  get_local_dashboard_preferences: null,
+  get_local_dashboard_preferences: list<DashboardWidgetPreferenceRecord>()(["widgetId", "visible", "position", "size", "period"]),
   get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt", "supplierDisplayName"]),
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
@@ -1316,7 +1355,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   reverse_local_wbs_invoice_and_payments: null,
   save_local_annual_budgets: value(),
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
-  save_local_dashboard_preferences: null,
+  save_local_dashboard_preferences: value(),
   save_local_monthly_budgets: value(),
   save_local_wbs_connection: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   save_local_wbs_payment_draft: null,

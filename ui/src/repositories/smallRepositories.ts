@@ -1,6 +1,11 @@
 import type { Form, Invoke } from './types';
 import { createCall } from './commandContract';
-import type { AnnualBudgetValue, BudgetMonthValue, WbsConnectionRequest } from './commandContract';
+import type {
+  AnnualBudgetValue,
+  BudgetMonthValue,
+  DashboardWidgetPreferenceRecord,
+  WbsConnectionRequest,
+} from './commandContract';
 
 export function createDesktopLoginRepository(invoke: Invoke) {
   const call = createCall(invoke);
@@ -17,7 +22,7 @@ export function createDashboardRepository(invoke: Invoke) {
       call('get_local_accounting_dashboard', { year, month }),
     getEffectiveAccess: () => call('get_effective_desktop_access'),
     getPreferences: () => call('get_local_dashboard_preferences'),
-    savePreferences: (preferences: unknown) =>
+    savePreferences: (preferences: DashboardWidgetPreferenceRecord[]) =>
       call('save_local_dashboard_preferences', { input: { preferences } }),
   };
 }

@@ -1,0 +1,231 @@
+#include "reporting/dashboard.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "database/fiscal_year_row.h"
+#include "journal/journal_store.h"
+#include "reporting/dashboard_texts.h"
+#include "reporting/reporting_dates.h"
+#include "reporting/reporting_texts.h"
+#include "shared/money.h"
+
+namespace vt::reporting {
+namespace {
+
+namespace text = dashboard_text;
+using Refusal = std::unexpected<Failure>;
+
+// ?1 the tenant, ?2 the working year's id or NULL (no active year: every
+// entry of the tenant).
+#define VT_DASHBOARD_ENTRIES "entry.tenant_id = ?1 AND (?2 IS NULL OR entry.fiscal_year_id = ?2) "
+#define VT_COUNTED_LINES                                                                   \
+  "FROM local_accounting_journal_entries entry "                                            \
+  "INNER JOIN local_accounting_journal_lines line ON line.entry_id = entry.id "             \
+  "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "           \
+  "WHERE " VT_DASHBOARD_ENTRIES "AND entry.status IN ('posted', 'reversed') "
+
+constexpr const char* kMonthFigures =
+    "SELECT substr(entry.booked_on, 6, 2), "
+    "COALESCE(SUM(CASE WHEN account.kind = 'revenue' THEN line.credit_minor - line.debit_minor END), 0), "
+    "COALESCE(SUM(CASE WHEN account.kind = 'expense' THEN line.debit_minor - line.credit_minor END), 0), "
+    "COUNT(DISTINCT entry.id) " VT_COUNTED_LINES "GROUP BY substr(entry.booked_on, 6, 2)";
+constexpr const char* kOpenDrafts =
+    "SELECT COUNT(*) FROM local_accounting_journal_entries entry WHERE " VT_DASHBOARD_ENTRIES
+    "AND entry.status = 'draft'";
+constexpr const char* kStatusCounts =
+    "SELECT entry.status, COUNT(*) FROM local_accounting_journal_entries entry WHERE " VT_DASHBOARD_ENTRIES
+    "GROUP BY entry.status";
+constexpr const char* kExpenseStructure =
+    "SELECT account.id, account.number, account.name, SUM(line.debit_minor - line.credit_minor) AS amount_minor "
+    VT_COUNTED_LINES "AND account.kind = 'expense' GROUP BY account.id, account.number, account.name "
+    "HAVING amount_minor > 0 ORDER BY amount_minor DESC, account.number ASC";
+// Booking date and creation time compare as stored text; the id breaks the
+// ties of entries created in the same second, as the journal's list does.
+constexpr const char* kRecentEntryIds =
+    "SELECT entry.id FROM local_accounting_journal_entries entry WHERE " VT_DASHBOARD_ENTRIES
+    "ORDER BY entry.booked_on DESC, entry.created_at DESC, entry.id DESC LIMIT 5";
+
+#undef VT_COUNTED_LINES
+#undef VT_DASHBOARD_ENTRIES
+
+struct WorkingYear {
+  std::int32_t year = 0;
+  std::optional<std::string> fiscal_year_id;  // nothing: no filter
+};
+
+Outcome<WorkingYear> working_year(sql::Connection& db, std::string_view tenant_id, std::int32_t caller_year) {
+  auto active = load_active_fiscal_year(db, tenant_id);
+  if (!active) return Refusal(std::move(active.error()));
+  if (!*active) return WorkingYear{caller_year, std::nullopt};
+  if ((*active)->status != kFiscalYearOpen) return Refusal(Failure(text::kYearNotOpen));
+  auto start = read_date((*active)->starts_on);
+  if (!start) return Refusal(Failure(text::kYearStartInvalid));
+  return WorkingYear{static_cast<std::int32_t>(static_cast<int>(start->year())), (*active)->fiscal_year_id};
+}
+
+Outcome<std::vector<DashboardMonthTotals>> load_months(sql::Connection& db, std::string_view tenant_id,
+                                                       const std::optional<std::string>& filter) {
+  std::vector<DashboardMonthTotals> months(12);
+  for (std::size_t i = 0; i < months.size(); ++i) months[i].month = static_cast<std::uint8_t>(i + 1);
+  auto st = db.prepare(kMonthFigures);
+  if (!st) return Refusal(st.error());
+  st->bind_all(tenant_id, filter);
+  for (;;) {
+    auto has = st->step();
+    if (!has) return Refusal(has.error());
+    if (!*has) break;
+    auto month_text = sql::text_view_column(*st, 0);
+    if (!month_text) return Refusal(month_text.error());
+    std::int64_t sums[3];
+    for (int c = 0; c < 3; ++c) {
+      auto v = sql::integer_column(*st, c + 1);
+      if (!v) return Refusal(v.error());
+      sums[c] = *v;
+    }
+    auto month = read_journal_month(*month_text);
+    if (!month) return Refusal(Failure(text::kJournalMonthInvalid));
+    auto result = checked_sub(sums[0], sums[1]);
+    if (!result) return Refusal(Failure(text::kResultTooLarge));
+    months[*month - 1] = DashboardMonthTotals{*month, sums[0], sums[1], *result, sums[2]};
+  }
+  return months;
+}
+
+Outcome<DashboardPeriodTotals> sum_year(const std::vector<DashboardMonthTotals>& months) {
+  DashboardPeriodTotals total;
+  for (const auto& m : months) {
+    auto revenue = checked_add(total.revenue_minor, m.revenue_minor);
+    if (!revenue) return Refusal(Failure(text::kRevenueTooLarge));
+    auto expense = checked_add(total.expense_minor, m.expense_minor);
+    if (!expense) return Refusal(Failure(text::kExpenseTooLarge));
+    auto count = checked_add(total.entry_count, m.entry_count);
+    if (!count) return Refusal(Failure(text::kEntryCountTooLarge));
+    total.revenue_minor = *revenue;
+    total.expense_minor = *expense;
+    total.entry_count = *count;
+  }
+  auto result = checked_sub(total.revenue_minor, total.expense_minor);
+  if (!result) return Refusal(Failure(text::kResultTooLarge));
+  total.result_minor = *result;
+  return total;
+}
+
+Outcome<DashboardStatusCounts> load_status_counts(sql::Connection& db, std::string_view tenant_id,
+                                                  const std::optional<std::string>& filter) {
+  DashboardStatusCounts counts;
+  auto st = db.prepare(kStatusCounts);
+  if (!st) return Refusal(st.error());
+  st->bind_all(tenant_id, filter);
+  for (;;) {
+    auto has = st->step();
+    if (!has) return Refusal(has.error());
+    if (!*has) break;
+    auto status = sql::text_view_column(*st, 0);
+    if (!status) return Refusal(status.error());
+    auto count = sql::integer_column(*st, 1);
+    if (!count) return Refusal(count.error());
+    if (*status == "draft") counts.draft_count = *count;
+    else if (*status == "posted") counts.posted_count = *count;
+    else if (*status == "reversed") counts.reversed_count = *count;
+  }
+  return counts;
+}
+
+struct ExpenseRow {
+  std::string id, number, name;
+  std::int64_t amount_minor = 0;
+  static constexpr auto columns() {
+    return sql::columns(&ExpenseRow::id, &ExpenseRow::number, &ExpenseRow::name, &ExpenseRow::amount_minor);
+  }
+};
+
+Outcome<std::vector<DashboardExpenseAccount>> load_expense_structure(sql::Connection& db, std::string_view tenant_id,
+                                                                     const std::optional<std::string>& filter) {
+  auto st = db.prepare(kExpenseStructure);
+  if (!st) return Refusal(st.error());
+  st->bind_all(tenant_id, filter);
+  std::vector<DashboardExpenseAccount> out;
+  auto read = sql::for_each_row<ExpenseRow>(*st, [&](ExpenseRow row) {
+    out.push_back(DashboardExpenseAccount{std::move(row.id), std::move(row.number), std::move(row.name),
+                                          row.amount_minor});
+  });
+  if (!read) return Refusal(read.error());
+  return out;
+}
+
+Outcome<std::vector<LocalJournalEntry>> load_recent_entries(sql::Connection& db, std::string_view tenant_id,
+                                                            const std::optional<std::string>& filter) {
+  std::vector<std::string> ids;
+  {
+    auto st = db.prepare(kRecentEntryIds);
+    if (!st) return Refusal(st.error());
+    st->bind_all(tenant_id, filter);
+    auto read = sql::read_column<std::string>(*st);
+    if (!read) return Refusal(read.error());
+    ids = std::move(*read);
+  }
+  std::vector<LocalJournalEntry> entries;
+  entries.reserve(ids.size());
+  const std::string tenant(tenant_id);
+  for (const auto& id : ids) {
+    auto entry = load_journal_entry(db, tenant, id);
+    if (!entry) return Refusal(std::move(entry.error()));
+    if (!*entry) return Refusal(Failure(reporting_text::kEntryNotLoaded));
+    entries.push_back(std::move(**entry));
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> read_journal_month(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 12) return std::nullopt;  // also keeps a long text from overflowing
+  }
+  if (value == 0) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+Outcome<LocalAccountingDashboard> build_accounting_dashboard(sql::Connection& db, std::string_view tenant_id,
+                                                             std::int32_t year, std::uint8_t month) {
+  if (month < 1 || month > 12) return Refusal(Failure(text::kMonthInvalid));
+  auto working = working_year(db, tenant_id, year);
+  if (!working) return Refusal(std::move(working.error()));
+  const auto& filter = working->fiscal_year_id;
+
+  LocalAccountingDashboard out;
+  out.year = working->year;
+  auto months = load_months(db, tenant_id, filter);
+  if (!months) return Refusal(std::move(months.error()));
+  out.months = std::move(*months);
+  auto total = sum_year(out.months);
+  if (!total) return Refusal(std::move(total.error()));
+  out.current_year = *total;
+  const auto& chosen = out.months[month - 1];
+  out.current_month = DashboardPeriodTotals{chosen.revenue_minor, chosen.expense_minor, chosen.result_minor,
+                                            chosen.entry_count};
+
+  auto drafts = sql::query_int64(db, kOpenDrafts, tenant_id, filter);
+  if (!drafts) return Refusal(drafts.error());
+  out.open_draft_count = *drafts;
+  auto counts = load_status_counts(db, tenant_id, filter);
+  if (!counts) return Refusal(std::move(counts.error()));
+  out.status_counts = *counts;
+  auto expenses = load_expense_structure(db, tenant_id, filter);
+  if (!expenses) return Refusal(std::move(expenses.error()));
+  out.expense_structure = std::move(*expenses);
+  auto recent = load_recent_entries(db, tenant_id, filter);
+  if (!recent) return Refusal(std::move(recent.error()));
+  out.recent_entries = std::move(*recent);
+  out.has_no_posted_entries = out.status_counts.posted_count == 0 && out.status_counts.reversed_count == 0;
+  return out;
+}
+
+}  // namespace vt::reporting
