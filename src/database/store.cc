@@ -148,6 +148,12 @@ Outcome<void> use_write_ahead_log(LocalStore& store) {
                              std::to_string(-kStorePageCacheKibibytes) + ";");
       !r)
     return failed(sqlite_error_text(r.error()));
+  return create_line_account_index(store.db);
+}
+
+Outcome<void> create_line_account_index(sql::Connection& db) {
+  if (auto r = db.exec(kLineAccountIndex); !r)
+    return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(r.error())));
   return {};
 }
 

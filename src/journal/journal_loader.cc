@@ -35,8 +35,9 @@ constexpr const char* kAllLines =
     "SELECT entry_id, line_index, account_id, debit_minor, credit_minor "
     "FROM local_accounting_journal_lines NOT INDEXED";
 constexpr const char* kAccountNames = "SELECT id, number, name FROM local_accounting_accounts";
+// Through the lines' account index, where the store has it.
 constexpr const char* kEntriesOnAccount =
-    "SELECT DISTINCT entry_id FROM local_accounting_journal_lines NOT INDEXED WHERE account_id = ?1 "
+    "SELECT DISTINCT entry_id FROM local_accounting_journal_lines WHERE account_id = ?1 "
     "AND EXISTS(SELECT 1 FROM local_accounting_accounts WHERE id = ?1)";
 
 constexpr const char* kOneEntry = VT_ENTRY_COLUMNS "WHERE id = ?1 AND tenant_id = ?2";

@@ -26,6 +26,34 @@ bool receipt_is_sound(const attachments::PreparedJournalAttachment& r) {
          r.key_version >= 1 && r.nonce.size() == 24 && r.plaintext_sha256.size() == 32;
 }
 
+// The entry just committed by post_new_journal_entry, as loading it would
+// give it: the rows were written in this call under the store lock, and
+// nothing else can refer to an id that did not exist before it. Every table
+// that points at entries (source links, receipts, reversals) does so by a
+// foreign key the store enforces, so the new entry has no display from
+// another subsystem, no reversal and exactly the receipts written with it;
+// its year was found open just before the transaction.
+LocalJournalEntry posted_as_written(const std::string& entry_id, const JournalDraftInput& input,
+                                    const TenantFiscalYear& year, const std::string& now,
+                                    std::vector<LocalJournalLine> lines, std::size_t receipts) {
+  LocalJournalEntry e;
+  e.id = entry_id;
+  e.fiscal_year_id = year.fiscal_year_id;
+  e.booked_on = input.booked_on;
+  e.description = journal::trimmed(input.description);
+  e.reference = journal::trimmed_or_null(input.reference);
+  e.note = journal::trimmed_or_null(input.note);
+  e.status = "posted";
+  e.created_at = now;
+  e.posted_at = now;
+  // Validated: the debit side sums within the 64-bit range.
+  for (const auto& line : lines) e.total_minor += line.debit_minor;
+  e.lines = std::move(lines);
+  e.attachment_count = static_cast<std::int64_t>(receipts);
+  e.metadata_correction_allowed = true;
+  return e;
+}
+
 }  // namespace
 
 std::vector<JournalLineInput> journal_line_inputs_from_entry(const std::vector<LocalJournalLine>& lines) {
@@ -83,8 +111,8 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
   const AccessContext& access = session.access;
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
   if (auto r = ensure_starter_chart(session.store, access.tenant_id); !r) return Refusal(std::move(r.error()));
-  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
-    return Refusal(std::move(r.error()));
+  auto named_lines = check_journal_accounts_bookable_named(db, access.tenant_id, input.lines);
+  if (!named_lines) return Refusal(std::move(named_lines.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
   if (!year) return Refusal(std::move(year.error()));
   if (journal::trimmed(entry_id).empty()) return text(journal_text::kEntryIdInvalid);
@@ -129,6 +157,8 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   if (on_committed) on_committed();
 
+  if (!named_lines->empty())
+    return posted_as_written(entry_id, input, *year, now, std::move(*named_lines), receipts.size());
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kDirectPostedNotLoaded);
