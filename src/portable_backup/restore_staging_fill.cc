@@ -1,7 +1,9 @@
 #include "portable_backup/restore_staging_fill.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "chart_catalog_data/text_rules.h"
@@ -69,6 +71,52 @@ Outcome<HashedBackupEntry> read_receipt_again(const fs::path& backup_path, const
   return hashed;
 }
 
+// One receipt read for the loop: the outcome of the steps before its
+// restore, in their order (its manifest entry, its size bound, the file
+// read again and checked), with the bytes when all of them passed.
+using ReadReceipt = Outcome<HashedBackupEntry>;
+
+// Steps 1 to 4 of the loop for one record. The first two only look at lists
+// in memory; the reading opens the file anew.
+ReadReceipt read_receipt(const StagingInput& in, const PortableAttachmentRecord& record) {
+  const auto entry = std::find_if(in.manifest_entries.begin(), in.manifest_entries.end(),
+                                  [&](const auto& e) { return e.relative_path == record.relative_path; });
+  if (entry == in.manifest_entries.end()) return std::unexpected(kReceiptNotListedText);
+  // Read into memory one at a time, and never more than a receipt can be.
+  if (entry->plaintext_size > attachments::kMaxReceiptBytes) return std::unexpected(kInvalidBackupReceiptText);
+  return read_receipt_again(in.backup_path, *entry);
+}
+
+// The next receipt is read on a second thread while the current one is
+// encrypted and stored (both mostly wait: for the disk, or for the digest
+// of the bytes). Each receipt's outcome is taken in the loop's order, only
+// after the receipt before it was restored, so the checks fail in the same
+// order and with the same texts as when each receipt is read in its turn;
+// at most the current and the next receipt are held in memory.
+class ReceiptReader {
+ public:
+  explicit ReceiptReader(const StagingInput& in) : in_(in) {}
+  ReceiptReader(const ReceiptReader&) = delete;
+  ReceiptReader& operator=(const ReceiptReader&) = delete;
+  // A read still under way ends before the input it reads goes.
+  ~ReceiptReader() {
+    if (next_.valid()) next_.wait();
+  }
+
+  // Starts reading the record at `index`, when there is one.
+  void start(std::size_t index) {
+    if (index >= in_.attachment_records.size()) return;
+    const PortableAttachmentRecord* record = &in_.attachment_records[index];
+    next_ = std::async(std::launch::async, [this, record] { return read_receipt(in_, *record); });
+  }
+  // The record started last.
+  ReadReceipt take() { return next_.get(); }
+
+ private:
+  const StagingInput& in_;
+  std::future<ReadReceipt> next_;
+};
+
 }  // namespace
 
 Outcome<LocalStore> restore_into_staging(StagingInput& in) {
@@ -90,18 +138,18 @@ Outcome<LocalStore> restore_into_staging(StagingInput& in) {
     return std::unexpected(Failure::store(kSnapshotNotPreparedText));
 
   std::uint64_t done = 0, bytes_done = 0;
-  for (const auto& record : in.attachment_records) {
-    const auto entry = std::find_if(in.manifest_entries.begin(), in.manifest_entries.end(),
-                                    [&](const auto& e) { return e.relative_path == record.relative_path; });
-    if (entry == in.manifest_entries.end()) return std::unexpected(kReceiptNotListedText);
-    // Read into memory one at a time, and never more than a receipt can be.
-    if (entry->plaintext_size > attachments::kMaxReceiptBytes) return std::unexpected(kInvalidBackupReceiptText);
-    auto hashed = read_receipt_again(in.backup_path, *entry);
+  ReceiptReader reader(in);
+  reader.start(0);
+  for (std::size_t index = 0; index < in.attachment_records.size(); ++index) {
+    const auto& record = in.attachment_records[index];
+    auto hashed = reader.take();
     if (!hashed) return std::unexpected(std::move(hashed.error()));
+    reader.start(index + 1);
     if (auto restored = attachments::restore_attachments_from_backup(*in.staged_config, staged->db, in.tenant_id,
                                                                      record, hashed->bytes, hashed->sha256_raw);
         !restored)
       return std::unexpected(std::move(restored.error()));
+    hashed->bytes = {};
     if (__builtin_add_overflow(bytes_done, record.plaintext_size, &bytes_done)) return std::unexpected(kTooLargeText);
     ++done;
     emit_portable_backup_progress(*in.progress, "attachments", "Originalbelege werden auf diesem PC neu verschlüsselt.",
