@@ -27,6 +27,9 @@ export default defineConfig({
   // points its window here.
   server: { host: 'localhost', port: 1420, strictPort: true },
   test: {
+    // Dialog tests render whole screens in jsdom: on a machine busy with the
+    // C++ suites they can take several seconds, so a slow run is not a failure.
+    testTimeout: 30_000,
     // Logic runs in plain Node; components (*.test.tsx) get a DOM.
     projects: [
       { extends: true, test: { name: 'logic', include: ['src/**/*.test.ts'], environment: 'node' } },

@@ -148,11 +148,13 @@ Outcome<void> use_write_ahead_log(LocalStore& store) {
                              std::to_string(-kStorePageCacheKibibytes) + ";");
       !r)
     return failed(sqlite_error_text(r.error()));
-  return create_line_account_index(store.db);
+  return create_covering_indexes(store.db);
 }
 
-Outcome<void> create_line_account_index(sql::Connection& db) {
-  if (auto r = db.exec(kLineAccountIndex); !r)
+Outcome<void> create_covering_indexes(sql::Connection& db) {
+  // Outside the numbered chain: the schema versions stay as they are, and a
+  // store of any version gets them at its next start.
+  if (auto r = db.exec(kCoveringIndexes); !r)
     return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(r.error())));
   return {};
 }

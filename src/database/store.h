@@ -46,17 +46,23 @@ inline constexpr const char* kStoreCheckpointFailedText =
 // Switches the store to its write-ahead log ("vantorine.db-wal" and
 // "vantorine.db-shm" beside the file while it is open) with a full sync of
 // the log at each commit, and sizes the page cache. Run once the file has
-// been read with the key (after the migrations). Then creates the lines'
-// account index (below).
+// been read with the key (after the migrations).
+// Then creates the covering indexes (below).
 Outcome<void> use_write_ahead_log(LocalStore& store);
 
-// The lines by account, for the journal's list of one account's entries.
-// Created when missing, on every start (after the write-ahead log is set
-// up); no table, no schema version.
-inline constexpr const char* kLineAccountIndex =
+// Indexes that hold every column the reports read of the journal: the
+// counted entries of a year by status and booking date, and each entry's
+// lines with their accounts and amounts; and the lines by account, through
+// which the journal lists one account's entries. Created when missing, on
+// every start; no table, no schema version.
+inline constexpr const char* kCoveringIndexes =
+    "CREATE INDEX IF NOT EXISTS local_accounting_entries_reporting_idx "
+    "ON local_accounting_journal_entries(tenant_id, fiscal_year_id, status, booked_on, id); "
+    "CREATE INDEX IF NOT EXISTS local_accounting_lines_reporting_idx "
+    "ON local_accounting_journal_lines(entry_id, line_index, account_id, debit_minor, credit_minor); "
     "CREATE INDEX IF NOT EXISTS local_accounting_lines_account_idx "
-    "ON local_accounting_journal_lines(account_id, entry_id)";
-Outcome<void> create_line_account_index(sql::Connection& db);
+    "ON local_accounting_journal_lines(account_id, entry_id);";
+Outcome<void> create_covering_indexes(sql::Connection& db);
 
 // Writes every committed page of the log into the database file and empties
 // the log: run before the store's files are copied, moved or checked as

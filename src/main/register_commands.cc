@@ -14,8 +14,10 @@
 #include "payments/payment_commands.h"
 #include "phase6_attachments/creditor_attachment_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "phase6_income_expense/income_expense_commands.h"
 #include "portable_backup/backup_commands.h"
 #include "portable_backup/restore_commands.h"
+#include "reporting/reporting_commands.h"
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_commands.h"
@@ -47,7 +49,9 @@ void register_commands(CommandRegistry& registry) {
   register_creditor_commands(registry);
   register_expense_commands(registry);
   register_payment_commands(registry);
+  register_income_expense_commands(registry);
   register_wbs_commands(registry);
+  register_reporting_commands(registry);
   backup::register_portable_restore_commands(registry);
 }
 

@@ -60,9 +60,9 @@ Outcome<void> check_snapshot_schema(const std::filesystem::path& snapshot) {
   LocalStore reference{{}, std::move(*memory)};
   if (!reference.db.exec("PRAGMA foreign_keys = ON;")) return U(Failure::store(kDamagedText));
   if (auto built = run_schema_migrations_up_to(reference, version); !built) return U(Failure::store(kDamagedText));
-  // Every start adds the lines' account index outside the chain, so a
-  // snapshot of any store may hold it.
-  if (auto indexed = create_line_account_index(reference.db); !indexed) return U(Failure::store(kDamagedText));
+  // Every start adds the covering indexes outside the chain, so a snapshot
+  // of any store may hold them.
+  if (auto indexed = create_covering_indexes(reference.db); !indexed) return U(Failure::store(kDamagedText));
   auto expected_entries = schema_entries(reference.db);
   if (!expected_entries) return U(Failure::store(kDamagedText));
   for (const auto& entry : found)

@@ -76,23 +76,36 @@ constexpr Field<T, M> optional_field(std::string_view key, M T::*member) {
 // reading any element.
 enum class ShortArray { AtMissingElement, ByLengthFirst };
 
+// What the array form's refusal of an array that is too long expects, after
+// reading the fields: "fewer elements in array", "N elements in sequence"
+// (the field count, as a sequence's own reader words it), or the record
+// itself ("struct Name with N elements", as for an array that is too short).
+// The length named is the array's.
+enum class LongArray { FewerElements, ElementsInSequence, StructWithElements };
+
 template <class T, class... Fields>
 struct Record {
   std::string_view name;
   UnknownKeys unknown_keys;
   std::tuple<Fields...> fields;
   ShortArray short_array = ShortArray::AtMissingElement;
+  LongArray long_array = LongArray::FewerElements;
 
   constexpr Record short_array_by_length_first() const {
     Record r = *this;
     r.short_array = ShortArray::ByLengthFirst;
     return r;
   }
+  constexpr Record long_array_expecting(LongArray expected) const {
+    Record r = *this;
+    r.long_array = expected;
+    return r;
+  }
 };
 
 template <class T, class... M>
 constexpr Record<T, Field<T, M>...> record(std::string_view name, UnknownKeys policy, Field<T, M>... fields) {
-  return {name, policy, std::tuple<Field<T, M>...>(fields...), ShortArray::AtMissingElement};
+  return {name, policy, std::tuple<Field<T, M>...>(fields...), ShortArray::AtMissingElement, LongArray::FewerElements};
 }
 
 // One variant of a tagged choice: the tag text and the record type.
@@ -135,6 +148,8 @@ std::string unknown_field(std::string_view key, const std::vector<std::string_vi
 std::string unknown_variant(std::string_view tag, const std::vector<std::string_view>& tags);
 // "struct Name with N elements" / "... with 1 element".
 std::string struct_with_elements(std::string_view name, std::size_t count);
+// "N elements in sequence" / "1 element in sequence".
+std::string elements_in_sequence(std::size_t count);
 std::string invalid_length(std::size_t length, std::string_view expected);
 
 // The members of an object in ascending byte order of their keys (stable, so
@@ -359,7 +374,16 @@ struct Decoder<T> {
         },
         spec.fields);
     if (failure) return std::unexpected(std::move(*failure));
-    if (a.size() > kCount) return std::unexpected(invalid_length(a.size(), "fewer elements in array"));
+    if (a.size() > kCount) {
+      switch (spec.long_array) {
+        case LongArray::FewerElements:
+          return std::unexpected(invalid_length(a.size(), "fewer elements in array"));
+        case LongArray::ElementsInSequence:
+          return std::unexpected(invalid_length(a.size(), elements_in_sequence(kCount)));
+        case LongArray::StructWithElements:
+          return std::unexpected(invalid_length(a.size(), struct_with_elements(spec.name, kCount)));
+      }
+    }
     return out;
   }
 };

@@ -199,6 +199,11 @@ const STEPS = [
   ['get_local_wbs_invoice_reversal_dependencies', (c) => ({ request: { entryId: c.posted } })],
   ['reverse_local_journal_entry', (c) => ({ request: { entryId: c.posted, reason: 'Vertragstest' } })],
   ['get_local_journal', { filter: {} }],
+  // The reports of the year and a budget of the coding account.
+  ['save_local_annual_budgets', (c) => ({ request: { values: [{ accountId: c.coding, amountMinor: 120_000 }] } })],
+  ['save_local_monthly_budgets', (c) => ({ request: { values: [{ accountId: c.coding, monthKey: `${YEAR}-03`, amountMinor: 15_000 }] } })],
+  ['get_local_reporting_snapshot', { request: { from: `${YEAR}-01-01`, to: `${YEAR}-12-31` } }],
+  ['get_local_budget_comparison', { request: { monthKey: `${YEAR}-03` } }],
   // Suppliers, a supplier invoice with its receipts from draft to payment, a
   // duplicate kept by override and deleted, a direct booking.
   ['create_local_creditor_contact', { request: { request: { displayName: 'Vertrag Lieferant AG', roles: ['supplier'] } } }, (a, c) => {

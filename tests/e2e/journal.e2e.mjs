@@ -40,7 +40,7 @@ export const tests = [
         await journal.getByText('Bareinzahlung Bank').waitFor();
         await journal.getByText('Soll: 1020 – Bank').waitFor();
         await journal.getByText('Haben: 1000 – Kasse').waitFor();
-        await journal.getByText('1 Einträge').waitFor();
+        await journal.getByText('1 Eintrag', { exact: true }).waitFor();
         await page.screenshot({ path: path.join(artifacts, 'journal-posted.png'), fullPage: true });
 
         // The back end agrees.

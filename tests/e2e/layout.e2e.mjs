@@ -28,6 +28,12 @@ const ANSWERS = {
   },
   get_local_supplier_open_items: { items: [{ documentId: 'o1', status: 'open', dueIndicator: 'overdue', invoiceNumber: 'R-1', openMinor: 123450 }] },
   get_local_creditor_drafts: [],
+  // The reports page of the active year, without accounts or entries.
+  get_effective_desktop_access: { tenantId: 'e2e-tenant', role: 'admin', accountingPermissions: ['read', 'book'] },
+  get_local_reporting_snapshot: {
+    fiscalYearId: 'y25', fiscalYearStartsOn: '2025-01-01', fiscalYearEndsOn: '2025-12-31', from: '2025-01-01', to: '2025-12-31',
+    accounts: [], journalEntries: [], ledgers: [], monthlyBudgets: [],
+  },
 };
 
 async function signedInPage(page, url, errors = {}) {

@@ -75,7 +75,7 @@ export const tests = [
         assert.match(rowText, /Soll: 1000 – Kasse/);
         assert.match(rowText, /Haben: 2800 – Eigenkapital/);
         assert.match(rowText, /Gebucht/);
-        assert.match(await journalScreen.locator('header').innerText(), /1 Einträge/);
+        assert.match(await journalScreen.locator('header').innerText(), /1 Eintrag$/);
         assert.equal(await page.getByRole('alert').count(), 0, 'the journal screen shows an error');
         await page.screenshot({ path: path.join(artifacts, 'journal-after-opening-booking.png'), fullPage: true });
       } finally {

@@ -145,7 +145,9 @@ TEST(InterruptedPayment, RefundsAndCreditsAreTakenBackAtTheNextStart) {
                                   {{"request", Json::array({nullptr, "s1", "GS-1", "2025-06-01", 30000, "a6000"})}});
       ASSERT_TRUE(draft.contains("ok")) << draft.dump() << app.stderr_text();
       credit = draft["ok"]["supplierCreditId"];
-      if (c.refund) ASSERT_TRUE(app.call("finalize_local_supplier_credit", finalize(credit, Json::array())).contains("ok"));
+      if (c.refund) {
+        ASSERT_TRUE(app.call("finalize_local_supplier_credit", finalize(credit, Json::array())).contains("ok"));
+      }
       EXPECT_EQ(app.finish(), 0);
     }
     if (c.refund) kill_at(book, c.point, "record_local_supplier_refund", refund(credit, 30000));

@@ -9,6 +9,7 @@ import type { ModuleScreens } from './frame/moduleSlots';
 import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';
 import { AccountingJournalScreen } from './journal';
 import { desktopSignIn } from './login';
+import { ReportsScreen } from './reporting';
 import { createTenantSetupScreens } from './tenant_setup';
 
 // Module screens plug in here as their subsystems arrive; an empty slot shows
@@ -17,6 +18,7 @@ const screens: ModuleScreens = {
   ...createTenantSetupScreens(invoke),
   AccountingJournalScreen,
   ExpensesScreen,
+  ReportsScreen,
 };
 
 export default function App() {

@@ -4,6 +4,9 @@ import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
 import { AccountPicker } from '../kit/AccountPicker';
 import { Modal } from '../kit/Modal';
+import { WindowedTable } from '../kit/WindowedTable';
+import type { WindowedColumn } from '../kit/WindowedTable';
+import { formatCount } from '../kit/counts';
 import type { ChartRepository } from './chartRepository';
 import {
   ACCOUNT_KINDS,
@@ -39,6 +42,22 @@ type Dialog =
 
 const SAVED = 'Kontenplan-Konfiguration wurde nativ geprüft und gespeichert.';
 
+// The number and name above the default-account note, and the row's buttons,
+// fit this height.
+const ACCOUNT_ROW_HEIGHT = 58;
+
+function accountColumns(rolesOpen: boolean): WindowedColumn[] {
+  return [
+    { label: 'Konto', width: '88px' },
+    { label: 'Bezeichnung' },
+    { label: 'Kontenart', width: '112px' },
+    { label: 'Status', width: '76px' },
+    { label: 'Buchbarkeit', width: '176px' },
+    ...(rolesOpen ? [{ label: 'Kontorollen', width: '196px' }] : []),
+    { label: 'Aktionen', width: '216px', pinned: true },
+  ];
+}
+
 function isUsed(usage: AccountUsage | null) {
   return usage !== null && usage.postedEntryCount + usage.draftEntryCount + usage.openDocumentCount > 0;
 }
@@ -66,6 +85,9 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   const [replacement, setReplacement] = useState('');
   const [moveDefaults, setMoveDefaults] = useState<string[]>([]);
   const [dropRoles, setDropRoles] = useState<string[]>([]);
+  // A refused default-account choice, shown beside its own picker.
+  const [defaultRefusals, setDefaultRefusals] = useState<Record<string, string>>({});
+  const [roleRefusal, setRoleRefusal] = useState<string | null>(null);
   const alive = useRef(true);
   // The dialogs' saves: their failures stay inside the open dialog.
   const dialogAction = useRunAction({
@@ -238,13 +260,16 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   };
 
   const saveRoles = async (account: AccountConfigurationItem) => {
+    setRoleRefusal(null);
+    // A refusal stays with the open dialog, not behind its backdrop.
+    const refused = (text: string) => setRoleRefusal(text);
     const removals = account.assignedRoleKeys.filter((k) => !ticked.includes(k)).sort();
     const additions = ticked.filter((k) => !account.assignedRoleKeys.includes(k)).sort();
     for (const key of removals) {
-      if (!(await change(() => repository.removeAccountRole(account.id, key)))) return;
+      if (!(await change(() => repository.removeAccountRole(account.id, key), refused))) return;
     }
     for (const key of additions) {
-      if (!(await change(() => repository.assignAccountRole(account.id, key)))) return;
+      if (!(await change(() => repository.assignAccountRole(account.id, key), refused))) return;
     }
     if (alive.current) setRoleAccount(null);
   };
@@ -309,89 +334,83 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         <span>
           {shown.length}
           {' von '}
-          {accounts.length}
-          {' Konten'}
+          {formatCount(accounts.length, 'Konto', 'Konten')}
         </span>
         <button type="button" onClick={() => setRolesOpen((open) => !open)}>
           {rolesOpen ? 'Erweiterte Kontorollen ausblenden' : 'Erweiterte Kontorollen bearbeiten'}
         </button>
       </div>
-      <div className="desktop-table-wrap">
-        <table aria-label="Kontonummer – Kontobezeichnung">
-          <thead>
-            <tr>
-              <th>Konto</th>
-              <th>Bezeichnung</th>
-              <th>Kontenart</th>
-              <th>Status</th>
-              <th>Buchbarkeit</th>
-              {rolesOpen ? <th>Kontorollen</th> : null}
-              <th>Aktionen</th>
-            </tr>
-          </thead>
-          <tbody>
-            {shown.length === 0 ? (
-              <tr>
-                <td colSpan={rolesOpen ? 7 : 6}>Keine Konten für diese Suche.</td>
-              </tr>
+      <WindowedTable
+        label="Kontonummer – Kontobezeichnung"
+        className="chart-account-table"
+        columns={accountColumns(rolesOpen)}
+        items={shown}
+        itemKey={(a) => a.id}
+        rowHeight={ACCOUNT_ROW_HEIGHT}
+        minWidth={rolesOpen ? '1080px' : '880px'}
+        emptyMessage="Keine Konten für diese Suche."
+        renderCells={(a) => [
+          a.number,
+          <>
+            <strong className="ui-table-line">{a.name}</strong>
+            {a.defaultKeys.length > 0 ? (
+              <small className="ui-table-line">
+                {'Dieses Konto ist Standardkonto für: '}
+                {a.defaultKeys.map(defaultKeyLabel).join(', ')}
+              </small>
             ) : null}
-            {shown.map((a) => (
-              <tr key={a.id}>
-                <td>{a.number}</td>
-                <td>
-                  <strong>{a.name}</strong>
-                  {a.defaultKeys.length > 0 ? (
-                    <small>
-                      {'Dieses Konto ist Standardkonto für: '}
-                      {a.defaultKeys.map(defaultKeyLabel).join(', ')}
-                    </small>
-                  ) : null}
-                </td>
-                <td>{kindLabel(a.kind)}</td>
-                <td>{a.isActive ? 'Aktiv' : 'Inaktiv'}</td>
-                <td>
-                  <label>
-                    <input
-                      type="checkbox"
-                      checked={a.isDirectlyBookable}
-                      aria-label={`${accountLabel(a)} direkt buchbar`}
-                      onChange={(e) => void change(() => repository.setAccountDirectlyBookable(a.id, e.target.checked))}
-                    />
-                    {' Direkt buchbar'}
-                  </label>
-                </td>
-                {rolesOpen ? (
-                  <td>
-                    <button
-                      type="button"
-                      onClick={() => {
-                        setRoleAccount(a.id);
-                        setTicked([...a.assignedRoleKeys]);
-                      }}
-                    >
-                      Kontorollen bearbeiten
-                    </button>
-                  </td>
-                ) : null}
-                <td>
-                  <button type="button" onClick={() => openDialog({ kind: 'edit', account: a })}>
-                    Bearbeiten
-                  </button>
-                  <button type="button" onClick={() => openDialog({ kind: 'delete', account: a })}>
-                    Löschen
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+          </>,
+          kindLabel(a.kind),
+          a.isActive ? 'Aktiv' : 'Inaktiv',
+          <label>
+            <input
+              type="checkbox"
+              checked={a.isDirectlyBookable}
+              aria-label={`${accountLabel(a)} direkt buchbar`}
+              onChange={(e) => void change(() => repository.setAccountDirectlyBookable(a.id, e.target.checked))}
+            />
+            {' Direkt buchbar'}
+          </label>,
+          ...(rolesOpen
+            ? [
+                <button
+                  type="button"
+                  onClick={() => {
+                    setRoleRefusal(null);
+                    setRoleAccount(a.id);
+                    setTicked([...a.assignedRoleKeys]);
+                  }}
+                >
+                  Kontorollen bearbeiten
+                </button>,
+              ]
+            : []),
+          <span>
+            <button type="button" onClick={() => openDialog({ kind: 'edit', account: a })}>
+              Bearbeiten
+            </button>
+            <button type="button" onClick={() => openDialog({ kind: 'delete', account: a })}>
+              Löschen
+            </button>
+          </span>,
+        ]}
+      />
       <details open={defaultsOpen} onToggle={(e) => setDefaultsOpen((e.target as HTMLDetailsElement).open)}>
         <summary>Standardkonten</summary>
         <h4>Standardkonten</h4>
         <p>Diese Konten werden pro Mandant und Geschäftsjahr ausdrücklich ausgewählt.</p>
         {DEFAULT_KEYS.map(([key, label]) => {
           const selected = bookable.find((a) => a.defaultKeys.includes(key));
+          const refusal = defaultRefusals[key];
+          const refusalId = `chart-default-refusal-${key}`;
+          // The picker keeps showing the stored account; a refusal stands beside it.
+          const choose = (accountId: string) => {
+            setDefaultRefusals(({ [key]: _dropped, ...rest }) => rest);
+            void change(
+              () => repository.setFiscalYearAccountDefault(key, accountId),
+              (text) => setDefaultRefusals((current) => ({ ...current, [key]: text })),
+            );
+          };
           return (
             <div key={key} className="chart-default-account">
               <span aria-hidden="true">{`Standardkonto ${label}`}</span>
@@ -403,9 +422,14 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
                   number: a.number,
                   name: a.name,
                   label: accountLabel(a),
-                  onSelect: () => void change(() => repository.setFiscalYearAccountDefault(key, a.id)),
+                  onSelect: () => choose(a.id),
                 }))}
               />
+              {refusal ? (
+                <p role="alert" id={refusalId} className="desktop-notice is-error chart-default-account-refusal">
+                  {refusal}
+                </p>
+              ) : null}
             </div>
           );
         })}
@@ -616,6 +640,11 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
               </label>
             ))}
           </fieldset>
+          {roleRefusal !== null ? (
+            <div role="alert" className="desktop-notice is-error">
+              {roleRefusal}
+            </div>
+          ) : null}
           <div className="chart-dialog-actions">
             <button type="button" data-tone="primary" onClick={() => void saveRoles(chosenRoleAccount)}>
               Änderungen speichern

@@ -142,10 +142,32 @@ describe('configuration panel', () => {
     expect((box as HTMLInputElement).checked).toBe(true);
   });
 
+  it('shows a refused default account beside its picker, which keeps the stored account', async () => {
+    const repo = repository({
+      getAccountConfiguration: vi.fn(async () => [
+        account({ defaultKeys: ['bank'], id: 'a1', number: '1020', name: 'Bank' }),
+        account({ id: 'a2', number: '1021', name: 'Bank 2' }),
+      ]),
+      setFiscalYearAccountDefault: vi.fn(async () => {
+        throw 'Das Standardkonto gehört nicht zum aktiven Geschäftsjahr.';
+      }),
+    });
+    show(repo);
+    await screen.findByText('2 von 2 Konten');
+    const picker = screen.getByRole('region', { name: 'Standardkonto Bank' });
+    fireEvent.click(within(picker).getByRole('combobox'));
+    fireEvent.click(within(picker).getByRole('option', { name: '1021 – Bank 2' }));
+    const refusal = await screen.findByText('Das Standardkonto gehört nicht zum aktiven Geschäftsjahr.');
+    expect(refusal.closest('.chart-default-account')).toBe(picker.closest('.chart-default-account'));
+    expect(within(picker).getByRole('combobox').textContent).toContain('1020 – Bank');
+    // Not in the panel's notice area at the top as well.
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+  });
+
   it('creates an account with trimmed texts and shows it through the search', async () => {
     const repo = repository();
     show(repo);
-    await screen.findByText('1 von 1 Konten');
+    await screen.findByText('1 von 1 Konto');
     fireEvent.click(screen.getByRole('button', { name: 'Konto hinzufügen' }));
     const dialog = screen.getByRole('dialog', { name: 'Konto hinzufügen' });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Konto speichern' }));
@@ -200,7 +222,7 @@ describe('configuration panel', () => {
       removeAccountRole: vi.fn(async () => ({ applied: false, warningDefaultKey: 'bank' })),
     });
     show(repo);
-    await screen.findByText('1 von 1 Konten');
+    await screen.findByText('1 von 1 Konto');
     fireEvent.click(screen.getByRole('button', { name: 'Erweiterte Kontorollen bearbeiten' }));
     fireEvent.click(screen.getByRole('button', { name: 'Kontorollen bearbeiten' }));
     const dialog = screen.getByRole('dialog', { name: 'Kontorollen bearbeiten' });
@@ -216,6 +238,25 @@ describe('configuration panel', () => {
     expect(repo.removeAccountRole).toHaveBeenCalledWith('a1', 'bank');
     expect(repo.assignAccountRole).not.toHaveBeenCalled();
     expect(screen.getByRole('dialog', { name: 'Kontorollen bearbeiten' })).toBeTruthy();
+  });
+});
+
+describe('role dialog', () => {
+  it('shows a refused role change inside the open dialog only', async () => {
+    const repo = repository({
+      assignAccountRole: vi.fn(async () => {
+        throw 'Diese Kontorolle passt nicht zur Kontenart.';
+      }),
+    });
+    show(repo);
+    await screen.findByText('1 von 1 Konto');
+    fireEvent.click(screen.getByRole('button', { name: 'Erweiterte Kontorollen bearbeiten' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Kontorollen bearbeiten' }));
+    const dialog = screen.getByRole('dialog', { name: 'Kontorollen bearbeiten' });
+    fireEvent.click(within(dialog).getByLabelText('Bank'));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Änderungen speichern' }));
+    await within(dialog).findByText('Diese Kontorolle passt nicht zur Kontenart.');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
   });
 });
 
@@ -256,7 +297,7 @@ describe('edit dialog', () => {
       })),
     });
     show(repo);
-    await screen.findByText('1 von 1 Konten');
+    await screen.findByText('1 von 1 Konto');
     fireEvent.click(screen.getByRole('button', { name: 'Bearbeiten' }));
     const dialog = screen.getByRole('dialog', { name: 'Konto bearbeiten' });
     await within(dialog).findByText('Kontonummer und Kontenart bleiben gesperrt, weil das Konto bereits verwendet wurde.');
@@ -277,7 +318,7 @@ describe('edit dialog', () => {
       }),
     });
     show(repo);
-    await screen.findByText('1 von 1 Konten');
+    await screen.findByText('1 von 1 Konto');
     fireEvent.click(screen.getByRole('button', { name: 'Bearbeiten' }));
     const dialog = screen.getByRole('dialog', { name: 'Konto bearbeiten' });
     await waitFor(() =>

@@ -3,6 +3,9 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../errorText';
 import type { ChartRepository } from './chartRepository';
 import { accountLabel, buildSelection } from './chartTexts';
+import { WindowedTable } from '../kit/WindowedTable';
+import type { WindowedColumn } from '../kit/WindowedTable';
+import { formatCount } from '../kit/counts';
 import type {
   ChartComparison,
   ChartProvenance,
@@ -15,6 +18,13 @@ import type {
 // built-in template and the adoption of the template's missing accounts.
 // Mounted anew for every tenant and generation, so its state never outlives
 // them.
+
+const PREVIEW_COLUMNS: WindowedColumn[] = [
+  { label: 'Konto', width: '88px' },
+  { label: 'Bezeichnung' },
+  { label: 'Gruppe', width: '34%' },
+];
+const PREVIEW_ROW_HEIGHT = 40;
 
 type Loaded<T> = { selection: ChartSelection; value: T } | { selection: ChartSelection; error: string };
 
@@ -34,8 +44,7 @@ function TemplatePreview({ state }: { state: Loaded<ResolvedChart> | 'loading' |
         {'Version '}
         {chart.selection.templateVersion}
         {' · '}
-        {chart.accounts.length}
-        {' Konten'}
+        {formatCount(chart.accounts.length, 'Konto', 'Konten')}
       </p>
       {chart.activationBlockers.map((b) => (
         <p key={b} className="desktop-notice is-error" role="alert">
@@ -45,27 +54,15 @@ function TemplatePreview({ state }: { state: Loaded<ResolvedChart> | 'loading' |
       {chart.notices.map((n) => (
         <p key={n}>{n}</p>
       ))}
-      <table>
-        <thead>
-          <tr>
-            <th>Konto</th>
-            <th>Bezeichnung</th>
-            <th>Gruppe</th>
-          </tr>
-        </thead>
-        <tbody>
-          {chart.accounts.map((a) => (
-            <tr key={a.number}>
-              <td>{a.number}</td>
-              <td>
-                {a.name}
-                {a.directlyBookable ? '' : ' (nur Vorschau)'}
-              </td>
-              <td>{a.group}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <WindowedTable
+        label={chart.label}
+        className="chart-preview-table"
+        columns={PREVIEW_COLUMNS}
+        items={chart.accounts}
+        itemKey={(a) => a.number}
+        rowHeight={PREVIEW_ROW_HEIGHT}
+        renderCells={(a) => [a.number, `${a.name}${a.directlyBookable ? '' : ' (nur Vorschau)'}`, a.group]}
+      />
     </section>
   );
 }

@@ -309,8 +309,12 @@ describe('DesktopApp', () => {
     const search = await screen.findByRole('searchbox', { name: 'Global suchen' });
     fireEvent.change(search, { target: { value: 'R-7' } });
     await screen.findByRole('listbox', { name: 'Suchergebnisse' });
-    const groups = [...document.querySelectorAll('.desktop-global-search-group')];
-    expect(groups.map((g) => g.querySelector('strong')?.textContent)).toEqual(['Einnahmen', 'Dokumente']);
+    // The records load on the search's first use; the list shows them once they are in.
+    await waitFor(() =>
+      expect(
+        [...document.querySelectorAll('.desktop-global-search-group')].map((g) => g.querySelector('strong')?.textContent),
+      ).toEqual(['Einnahmen', 'Dokumente']),
+    );
     // The active index counts the result list (document first, then income), not the grouped display.
     fireEvent.keyDown(search, { key: 'ArrowDown' });
     fireEvent.keyDown(search, { key: 'ArrowDown' });

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { NOT_SERVED_TEXT, errorText, loadErrorText } from '../errorText';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
+import { useNoticeInView } from '../kit/useNoticeFocus';
 import { createAccountingRepository } from '../repositories/accountingRepository';
 import { createCreditorsRepository } from '../repositories/creditorsRepository';
 import { createPortableBackupRepository } from '../repositories/portableBackupRepository';
@@ -705,15 +706,19 @@ export function DesktopApp({
 
   useWindowTitle(signedIn ? workspace?.displayName : undefined, windowTitleService);
 
+  // The frame's notices stand above the module screen, which may be scrolled
+  // down when the top bar's action they answer was used: they come into view.
+  const errorNoticeRef = useNoticeInView<HTMLElement>(errorNotice);
+  const statusNoticeRef = useNoticeInView<HTMLElement>(statusNotice);
   const notices = (
     <>
       {errorNotice !== '' ? (
-        <section className="desktop-notice is-error" role="alert">
+        <section className="desktop-notice is-error" role="alert" ref={errorNoticeRef}>
           {errorNotice}
         </section>
       ) : null}
       {statusNotice !== '' ? (
-        <section className="desktop-notice" role="status">
+        <section className="desktop-notice" role="status" ref={statusNoticeRef}>
           {statusNotice}
         </section>
       ) : null}

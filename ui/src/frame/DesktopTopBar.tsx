@@ -202,7 +202,10 @@ export function DesktopTopBar(props: DesktopTopBarProps) {
                     key={action.id}
                     type="button"
                     role="menuitem"
-                    onClick={() => {
+                    onClick={(event) => {
+                      // The menu goes away: "Neu" takes the focus, so the form
+                      // the action opens gives it back there when it closes.
+                      (event.currentTarget.closest('.desktop-topbar-create-menu')?.querySelector('.desktop-topbar-new-action') as HTMLElement | null)?.focus();
                       setCreateOpen(false);
                       props.onCreate(action.id);
                     }}

@@ -25,13 +25,22 @@ export interface SearchRecord {
 
 const UMLAUTS: Record<string, string> = { ä: 'ae', ö: 'oe', ü: 'ue', Ä: 'Ae', Ö: 'Oe', Ü: 'Ue', ß: 'ss' };
 
-/** Folds umlauts, accents and case so "Müller", "Mueller" and "MUELLER" meet. */
+/**
+ * Folds umlauts, accents and case so "Müller", "Mueller" and "MUELLER" meet.
+ * German has no casing rule of its own, so the de-CH lower case is the plain
+ * one, which is much quicker over a year's journal; a text of plain letters,
+ * digits and blanks (most of them) skips the folding it does not need.
+ */
 export function normalizeSearchText(text: string): string {
-  return String(text ?? '')
-    .replace(/[äöüÄÖÜß]/g, (c) => UMLAUTS[c])
-    .normalize('NFD')
-    .replace(/[\u0300-\u036f]/g, '')
-    .toLocaleLowerCase('de-CH')
+  const plain = String(text ?? '');
+  const folded = /[^\x00-\x7f]/.test(plain)
+    ? plain
+        .replace(/[äöüÄÖÜß]/g, (c) => UMLAUTS[c])
+        .normalize('NFD')
+        .replace(/[\u0300-\u036f]/g, '')
+    : plain;
+  return folded
+    .toLowerCase()
     .replace(/[^a-z0-9]+/g, ' ')
     .trim();
 }

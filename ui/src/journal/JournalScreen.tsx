@@ -2,20 +2,21 @@
 // journal of definitive entries with its filters, the tools, the details and
 // the reversal dialog, and the hosts of the entry form and the correction
 // dialog. Every rule on money, accounts and years is the back end's.
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { MarkIcon } from '../kit/MarkIcon';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import {
   ActionMenu,
   AttachmentPreviewModal,
   AttachmentReadonlyList,
-  DenseTable,
   ExpandableCard,
   Modal,
   StatusBadge,
+  StatusToast,
+  WindowedTable,
   formatFullDate,
   useNoticeFocus,
   formatShortDate,
 } from '../kit';
+import type { WindowedColumn } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
 import { useRunAction } from '../frame/runAction';
@@ -24,17 +25,16 @@ import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../creditors/pageStatus';
 import { CREDITOR_ROAD_REFUSAL, CREDITOR_ROAD_TEXTS, creditorDocumentOf } from './creditorRoad';
 import { ManualBookingForm } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';
+import { JournalTable } from './JournalTable';
 import {
   accountLabel,
   emptyForm,
-  entryMatchesSearch,
   formFromDraft,
   isCorrectable,
   isReversible,
   moneyText,
   postingText,
   shownReference,
-  sortByDate,
   splitListing,
   statusBadge,
   type BookingFormState,
@@ -98,8 +98,23 @@ export interface JournalScreenProps {
   onExternalCreateRequestConsumed?: () => void;
 }
 
-const JOURNAL_HEADING =
-  'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschließlich über eine Gegenbuchung.';
+// The action column is as wide as the widest actions of the rows shown: two
+// buttons side by side ("Entwurf bearbeiten", "Endgültig buchen") or one.
+function worklistColumns(twoActions: boolean): WindowedColumn[] {
+  return [
+    { label: 'Art', width: '140px' },
+    { label: 'Referenz', width: '108px' },
+    { label: 'Kunde / Text' },
+    { label: 'Datum', width: '86px' },
+    { label: 'Betrag', width: '118px', align: 'right' },
+    { label: 'Lokaler Status', width: '116px' },
+    { label: 'Aktion', width: twoActions ? '322px' : '212px', pinned: true },
+  ];
+}
+// Below this width the list scrolls sideways in its frame, its actions pinned.
+const worklistMinWidth = (twoActions: boolean) => (twoActions ? '1060px' : '950px');
+// Buttons of the control height with the work table's cell padding.
+const WORKLIST_ROW_HEIGHT = 58;
 
 export function JournalScreen(props: JournalScreenProps) {
   const { repository, canBook, sessionGeneration, tenantId, onJournalChanged } = props;
@@ -112,8 +127,6 @@ export function JournalScreen(props: JournalScreenProps) {
   const errorNotice = useNoticeFocus<HTMLDivElement>(error);
   const [status, setStatus] = useState('');
   const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [search, setSearch] = useState('');
-  const [sort, setSort] = useState<'desc' | 'asc'>('desc');
   const [form, setForm] = useState<BookingFormState | null>(null);
   const [correcting, setCorrecting] = useState<JournalEntry | null>(null);
   const [details, setDetails] = useState<JournalEntry | null>(null);
@@ -155,13 +168,17 @@ export function JournalScreen(props: JournalScreenProps) {
     setError('');
     void (async () => {
       try {
+        // Without an account filter nothing depends on the account list, so
+        // both are read at once (a year's listing is the long one).
+        const journalAtOnce = filter.accountId ? null : repository.getJournal({ ...filter });
+        journalAtOnce?.catch(() => undefined);
         const loadedAccounts = (await repository.getAccounts()) as ChartAccount[];
         let used = filter;
         if (filter.accountId && !loadedAccounts.some((a) => a.id === filter.accountId)) {
           const { accountId: _dropped, ...rest } = filter;
           used = rest;
         }
-        const listed = (await repository.getJournal({ ...used })) as JournalEntry[];
+        const listed = (await (journalAtOnce ?? repository.getJournal({ ...used }))) as JournalEntry[];
         if (token !== loadToken.current) return;
         if (used !== filter) setFilter(used);
         setAccounts(loadedAccounts);
@@ -210,8 +227,7 @@ export function JournalScreen(props: JournalScreenProps) {
   // One way to run an action: the shared working flag, the failure in the screen's notice.
   const { runAction } = useRunAction({ onFailure: fail, onWorking: setWorking, onStart: () => setError('') });
 
-  const { drafts, journal } = splitListing(entries);
-  const shown = sortByDate(journal.filter((e) => entryMatchesSearch(e, search)), sort);
+  const { drafts, journal } = useMemo(() => splitListing(entries), [entries]);
   const selected = entries.find((e) => e.id === selectedId) ?? null;
 
   const openDetails = (entry: JournalEntry) => {
@@ -236,6 +252,8 @@ export function JournalScreen(props: JournalScreenProps) {
   };
   const closeDetails = () => {
     receiptRequest.current++;
+    // A failure of the details was shown in the dialog; it does not stay behind it.
+    setError('');
     setDetails(null);
     setReceipts([]);
     setViewed(null);
@@ -444,23 +462,41 @@ export function JournalScreen(props: JournalScreenProps) {
     worklistStatus,
     worklistSort,
   );
+  const hasTwoActions = (row: WorklistRow) =>
+    (row.source.type === 'draft' && canBook && !working) ||
+    (row.source.type === 'expense' && row.source.draft.documentType !== 'supplier_credit' && canBook);
+  const twoActions = worklist.some(hasTwoActions);
   const worklistTone = (status: string) =>
     status === 'Zu bearbeiten' ? 'warning' : status === 'Entwurf' ? 'neutral' : 'info';
 
-  const rowActions = (entry: JournalEntry) => {
-    const items = [{ label: 'Details', onSelect: () => openDetails(entry) }];
-    if (canBook && !working) {
-      if (entry.status === 'draft') {
-        items.push({ label: 'Entwurf bearbeiten', onSelect: () => editDraft(entry) });
-        items.push({ label: 'Endgültig buchen', onSelect: () => void postDraft(entry) });
-      } else {
-        if (isCorrectable(entry)) items.push({ label: 'Buchungsangaben korrigieren', onSelect: () => setCorrecting(entry) });
-        items.push({ label: 'Beleg hinzufügen', onSelect: () => chooseReceipt(entry) });
-        if (isReversible(entry)) items.push({ label: 'Storno buchen', onSelect: () => void openReversal(entry) });
+  // Stable while nothing that changes a row's menu changes, so the journal
+  // table does not render again on every keystroke elsewhere on the screen.
+  const latest = useRef({ openDetails, editDraft, postDraft, chooseReceipt, openReversal });
+  latest.current = { openDetails, editDraft, postDraft, chooseReceipt, openReversal };
+  const rowActions = useCallback(
+    (entry: JournalEntry) => {
+      const act = latest.current;
+      const items = [{ label: 'Details', onSelect: () => act.openDetails(entry) }];
+      if (canBook && !working) {
+        if (entry.status === 'draft') {
+          items.push({ label: 'Entwurf bearbeiten', onSelect: () => act.editDraft(entry) });
+          items.push({ label: 'Endgültig buchen', onSelect: () => void act.postDraft(entry) });
+        } else {
+          if (isCorrectable(entry)) items.push({ label: 'Buchungsangaben korrigieren', onSelect: () => setCorrecting(entry) });
+          items.push({ label: 'Beleg hinzufügen', onSelect: () => act.chooseReceipt(entry) });
+          if (isReversible(entry)) items.push({ label: 'Storno buchen', onSelect: () => void act.openReversal(entry) });
+        }
       }
-    }
-    return <ActionMenu items={items} label={`Aktionen für ${entry.description}`} />;
-  };
+      return <ActionMenu items={items} label={`Aktionen für ${entry.description.slice(0, 120)}`} />;
+    },
+    [canBook, working],
+  );
+  const selectEntry = useCallback((entry: JournalEntry) => setSelectedId(entry.id), []);
+  const openEntry = useCallback((entry: JournalEntry) => latest.current.openDetails(entry), []);
+
+  // The details and the reversal dialog show the screen's failure inside
+  // themselves; it is not repeated behind their backdrop.
+  const dialogShowsError = details !== null || reversing !== null;
 
   const newBookingReason = !canBook
     ? 'Für neue Buchungen fehlt die Buchungsberechtigung.'
@@ -477,15 +513,12 @@ export function JournalScreen(props: JournalScreenProps) {
 
   return (
     <div className="journal-screen">
-      {error !== '' ? (
+      {error !== '' && !dialogShowsError ? (
         <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
           {error}
         </div>
-      ) : status !== '' ? (
-        <div role="status" className="desktop-notice">
-          {status}
-        </div>
       ) : null}
+      {error === '' && status !== '' ? <StatusToast text={status} onClose={() => setStatus('')} /> : null}
 
       <aside aria-label="Werkzeuge" className="tool-panel">
         <button
@@ -549,139 +582,38 @@ export function JournalScreen(props: JournalScreenProps) {
             </select>
           </label>
         </div>
-        <DenseTable
-          columns={['Art', 'Referenz', 'Kunde / Text', 'Datum', 'Betrag', 'Lokaler Status', 'Aktion']}
+        <WindowedTable
+          label="Arbeitsliste"
+          className="journal-worklist-table"
+          columns={worklistColumns(twoActions)}
+          items={worklist}
+          itemKey={(row) => row.key}
+          rowHeight={WORKLIST_ROW_HEIGHT}
+          minWidth={worklistMinWidth(twoActions)}
           emptyMessage="Keine Vorgänge für diese Auswahl vorhanden."
-          rows={worklist.map((row) => ({
-            key: row.key,
-            cells: [
-              row.kind,
-              row.reference,
-              row.counterparty,
-              formatShortDate(row.date),
-              <span key="amount" className="amount-value">
-                {row.amountText}
-              </span>,
-              <StatusBadge key="s" label={row.status} tone={worklistTone(row.status)} />,
-              <span key="a">{worklistAction(row)}</span>,
-            ],
-          }))}
+          renderCells={(row) => [
+            row.kind,
+            row.reference,
+            row.counterparty,
+            formatShortDate(row.date),
+            <span className="amount-value">{row.amountText}</span>,
+            <StatusBadge label={row.status} tone={worklistTone(row.status)} />,
+            <span>{worklistAction(row)}</span>,
+          ]}
         />
       </ExpandableCard>
 
-      <section className="journal-panel" aria-label="Journal">
-        <header>
-          <p>{JOURNAL_HEADING}</p>
-          <span>
-            {journal.length} Einträge
-          </span>
-        </header>
-        <div className="journal-filters">
-          <label className="field">
-            <span>Suche</span>
-            <input value={search} onChange={(e) => setSearch(e.target.value)} />
-          </label>
-          <label className="field">
-            <span>Konto</span>
-            <select
-              value={filter.accountId ?? ''}
-              onChange={(e) => setFilter(({ accountId: _a, ...rest }) => (e.target.value ? { ...rest, accountId: e.target.value } : rest))}
-            >
-              <option value="">Alle Konten</option>
-              {accounts.map((a) => (
-                <option key={a.id} value={a.id}>
-                  {accountLabel(a)}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label className="field">
-            <span>Status</span>
-            <select
-              value={filter.status ?? ''}
-              onChange={(e) => setFilter(({ status: _s, ...rest }) => (e.target.value ? { ...rest, status: e.target.value } : rest))}
-            >
-              <option value="">Alle Status</option>
-              <option value="posted">Gebucht</option>
-              <option value="reversed">Storniert</option>
-            </select>
-          </label>
-          <label className="field">
-            <span>Von</span>
-            <input
-              type="date"
-              value={filter.from ?? ''}
-              onChange={(e) => setFilter(({ from: _f, ...rest }) => (e.target.value ? { ...rest, from: e.target.value } : rest))}
-            />
-          </label>
-          <label className="field">
-            <span>Bis</span>
-            <input
-              type="date"
-              value={filter.to ?? ''}
-              onChange={(e) => setFilter(({ to: _t, ...rest }) => (e.target.value ? { ...rest, to: e.target.value } : rest))}
-            />
-          </label>
-          {filter.from && <span className="chip">Ab: {formatFullDate(filter.from)}</span>}
-          {filter.to && <span className="chip">Bis: {formatFullDate(filter.to)}</span>}
-          <button type="button" onClick={() => setFilter({})}>
-            Zurücksetzen
-          </button>
-          <label className="field">
-            <span>Sortierung</span>
-            <select value={sort} onChange={(e) => setSort(e.target.value as 'asc' | 'desc')}>
-              <option value="desc">Datum absteigend</option>
-              <option value="asc">Datum aufsteigend</option>
-            </select>
-          </label>
-        </div>
-        <DenseTable
-          columns={['Datum', 'Buchung', 'Kontierung', 'Betrag', 'Status', 'Aktion']}
-          emptyMessage={loading ? 'Journal wird geladen …' : 'Keine Buchungen für diese Auswahl.'}
-          rows={shown.map((entry) => {
-            const posting = postingText(entry);
-            const badge = statusBadge(entry.status);
-            const reference = shownReference(entry);
-            return {
-              key: entry.id,
-              selected: entry.id === selectedId,
-              onClick: () => setSelectedId(entry.id),
-              cells: [
-                formatShortDate(entry.bookedOn),
-                <div key="b">
-                  <span>{entry.description}</span>
-                  {entry.attachmentCount > 0 && (
-                    <span
-                      aria-label={`${entry.attachmentCount} ${entry.attachmentCount === 1 ? 'Beleg vorhanden' : 'Belege vorhanden'}`}
-                    >
-                      {' '}
-                      <MarkIcon name="paperclip" size={13} />
-                    </span>
-                  )}
-                  {reference && (
-                    <div>
-                      <small>{reference}</small>
-                    </div>
-                  )}
-                </div>,
-                <div key="k">
-                  <div>
-                    <small>{posting.debit}</small>
-                  </div>
-                  <div>
-                    <small>{posting.credit}</small>
-                  </div>
-                </div>,
-                <span key="amount" className="amount-value">
-                  {moneyText(entry.totalMinor)}
-                </span>,
-                <StatusBadge key="s" label={badge.label} tone={badge.tone} />,
-                <span key="a">{rowActions(entry)}</span>,
-              ],
-            };
-          })}
-        />
-      </section>
+      <JournalTable
+        journal={journal}
+        accounts={accounts}
+        filter={filter}
+        onFilterChange={setFilter}
+        loading={loading}
+        selectedId={selectedId}
+        onSelect={selectEntry}
+        onOpen={openEntry}
+        rowActions={rowActions}
+      />
 
       {details && (
         <Modal title="Buchung öffnen" onClose={closeDetails} error={error}>
@@ -691,7 +623,7 @@ export function JournalScreen(props: JournalScreenProps) {
           </p>
           <dl className="journal-entry-summary">
             <dt>Datum</dt>
-            <dd>{formatShortDate(details.bookedOn)}</dd>
+            <dd>{formatFullDate(details.bookedOn)}</dd>
             <dt>Betrag</dt>
             <dd>{moneyText(details.totalMinor)}</dd>
             <dt>Referenz</dt>

@@ -2,7 +2,7 @@
 // saved as a draft or posted at once. The back end makes every real test;
 // the form only decides whether its buttons may be used.
 import { useEffect, useState } from 'react';
-import { BookingImpactPreview, FileChoice, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, FileChoice, Modal, bookingImpactLine, formatFileSize, formatMoney, parseMoneyInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
 import {
@@ -15,12 +15,6 @@ import {
   type SplitLine,
 } from './journalLogic';
 import type { JournalRepository } from './JournalScreen';
-
-/** Below 1 MiB in KB rounded up, else in MB with one decimal. */
-export function receiptSizeText(bytes: number): string {
-  if (bytes < 1_048_576) return `${Math.ceil(bytes / 1024)} KB`;
-  return `${(bytes / 1_048_576).toFixed(1)} MB`;
-}
 
 interface StoredReceipt {
   attachmentId: string;
@@ -225,7 +219,7 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
           <ul>
             {stored.map((r) => (
               <li key={r.attachmentId}>
-                {r.originalFileName} · {receiptSizeText(r.plaintextSize)}
+                {r.originalFileName} · {formatFileSize(r.plaintextSize)}
                 {canBook && (
                   <button type="button" onClick={() => void removeStored(r)}>
                     Entfernen
@@ -235,7 +229,7 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
             ))}
             {files.map((file, index) => (
               <li key={`${file.name}-${index}`}>
-                {file.name} · {receiptSizeText(file.size)}
+                {file.name} · {formatFileSize(file.size)}
                 <button type="button" onClick={() => setFiles((list) => list.filter((_, i) => i !== index))}>
                   Entfernen
                 </button>

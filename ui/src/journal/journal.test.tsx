@@ -1,13 +1,13 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { JournalScreen, type JournalRepository } from './JournalScreen';
-import { receiptSizeText } from './ManualBookingForm';
 import { BookingWorkflowModal } from './BookingWorkflowModal';
 import {
   buildDraftInput,
   emptyForm,
   entryMatchesSearch,
   formFromDraft,
+  searchJournal,
   isBalanced,
   postingText,
   sortByDate,
@@ -38,14 +38,6 @@ function entry(overrides: Partial<JournalEntry>): JournalEntry {
     ...overrides,
   };
 }
-
-describe('receipt sizes', () => {
-  it('shows KB rounded up below one MiB and MB with one decimal above', () => {
-    expect(receiptSizeText(1)).toBe('1 KB');
-    expect(receiptSizeText(1_048_575)).toBe('1024 KB');
-    expect(receiptSizeText(1_572_864)).toBe('1.5 MB');
-  });
-});
 
 describe('journal logic', () => {
   it('builds the draft input of both modes and refuses what the back end would', () => {
@@ -106,6 +98,19 @@ describe('journal logic', () => {
     expect(entryMatchesSearch(a, 'miete')).toBe(false);
     expect(postingText(a)).toEqual({ debit: 'Soll: 1000 – Kasse', credit: 'Haben: 1020 – Bank' });
   });
+
+  it('finds with the year-long search exactly what the entry search finds, in the given order', () => {
+    const entries = [
+      entry({ id: 'a', description: 'Büromaterial Müller', reference: 'R-17' }),
+      entry({ id: 'b', description: 'Miete März', displayReference: 'WBS-2025-4' }),
+      entry({ id: 'c', description: 'Strom', bookedOn: '2025-04-01' }),
+    ];
+    for (const search of ['', '  ', 'müller', 'MÜLLER', 'r-17', 'wbs-2025', '1020 – bank', '1000 – kasse1020', '2025-04', 'kasse', 'nichts']) {
+      expect(searchJournal(entries, search).map((e) => e.id), search).toEqual(
+        entries.filter((e) => entryMatchesSearch(e, search)).map((e) => e.id),
+      );
+    }
+  });
 });
 
 describe('JournalScreen', () => {
@@ -115,7 +120,7 @@ describe('JournalScreen', () => {
         { id: 'a1', number: '1000', name: 'Kasse', kind: 'asset', isActive: true, isDirectlyBookable: true },
         { id: 'a2', number: '1020', name: 'Bank', kind: 'asset', isActive: true, isDirectlyBookable: true },
       ]),
-      getJournal: vi.fn(async () => listing),
+      getJournal: vi.fn(async () => [...listing]),
       createDraft: vi.fn(),
       updateDraft: vi.fn(),
       post: vi.fn(),
@@ -156,12 +161,53 @@ describe('JournalScreen', () => {
         { accountId: 'a2', debitMinor: 0, creditMinor: 2500 },
       ],
     });
-    await waitFor(() => expect(screen.getByText('1 Einträge')).toBeTruthy());
+    await waitFor(() => expect(screen.getByText('1 Eintrag')).toBeTruthy());
     expect(
       screen.getByText('Buchung wurde definitiv gebucht. Betrag, Datum und Kontierung bleiben unveränderbar.'),
     ).toBeTruthy();
     const journal = screen.getByRole('region', { name: 'Journal' });
     expect(within(journal).getByText('Barbezug')).toBeTruthy();
+  });
+
+  it('names a chosen receipt\'s size as every receipt list does', async () => {
+    render(<JournalScreen repository={fakeRepository([])} canBook sessionGeneration={1} tenantId="t1" />);
+    await screen.findByText('Keine Buchungen für diese Auswahl.');
+    fireEvent.click(screen.getByRole('button', { name: 'Neue Buchung' }));
+    const dialog = screen.getByRole('dialog', { name: 'Neue Buchung erfassen' });
+    const file = new File([new Uint8Array(627)], 'Quittung.pdf', { type: 'application/pdf' });
+    fireEvent.change(within(dialog).getByLabelText('Belege wählen'), { target: { files: [file] } });
+    expect(within(dialog).getByText('Quittung.pdf · 627 B')).toBeTruthy();
+  });
+
+  it('counts what the search shows, with the singular for one entry', async () => {
+    const repository = fakeRepository([
+      entry({ id: 'p1', description: 'Miete März' }),
+      entry({ id: 'p2', description: 'Miete April' }),
+      entry({ id: 'p3', description: 'Strom' }),
+    ]);
+    render(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" />);
+    const journal = await screen.findByRole('region', { name: 'Journal' });
+    await within(journal).findByText('3 Einträge');
+    const search = within(journal).getByLabelText('Suche');
+    fireEvent.change(search, { target: { value: 'miete' } });
+    await within(journal).findByText('2 Einträge');
+    fireEvent.change(search, { target: { value: 'strom' } });
+    await within(journal).findByText('1 Eintrag');
+    expect(within(journal).getAllByRole('row').filter((row) => row.getAttribute('data-row-index') !== null)).toHaveLength(1);
+  });
+
+  it('shows a failure of the open details once, inside the dialog, and not behind it after closing', async () => {
+    const repository = fakeRepository([entry({ id: 'p1', description: 'Miete' })]);
+    repository.listJournalAttachments.mockRejectedValueOnce('Die Belege sind gesperrt.');
+    render(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" />);
+    const row = await screen.findByRole('row', { name: /Miete/ });
+    row.focus();
+    fireEvent.keyDown(row, { key: 'Enter' });
+    const dialog = await screen.findByRole('dialog', { name: 'Buchung öffnen' });
+    await within(dialog).findByText('Die Belege sind gesperrt.');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Schliessen' }));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('reverses with the trimmed reason and announces dependent WBS payments', async () => {

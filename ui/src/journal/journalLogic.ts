@@ -33,14 +33,69 @@ export function splitListing(entries: JournalEntry[]) {
 
 const lower = (text: string) => text.toLocaleLowerCase('de-CH');
 
-export function entryMatchesSearch(entry: JournalEntry, search: string): boolean {
-  const needle = lower(search.trim());
-  if (needle === '') return true;
+function searchTexts(entry: JournalEntry): string[] {
   const texts = [entry.description, entry.displayReference ?? '', entry.reference ?? '', entry.bookedOn];
   for (const line of entry.lines) {
     texts.push(line.accountNumber, line.accountName, `${line.accountNumber} – ${line.accountName}`);
   }
-  return texts.some((t) => lower(t).includes(needle));
+  return texts;
+}
+
+export function entryMatchesSearch(entry: JournalEntry, search: string): boolean {
+  const needle = lower(search.trim());
+  if (needle === '') return true;
+  return searchTexts(entry).some((t) => lower(t).includes(needle));
+}
+
+// The searched texts of one entry, lower-cased once per listed entry (an
+// entry object of one listing never changes) and joined by a character no
+// typed search contains, so a search never matches across two texts.
+const SEPARATOR = '\u0000';
+const haystacks = new WeakMap<JournalEntry, string>();
+
+// German has no casing rule of its own, so the de-CH lower case is the
+// plain one; the plain call is many times quicker over a year of texts.
+function haystackOf(entry: JournalEntry): string {
+  let haystack = haystacks.get(entry);
+  if (haystack === undefined) {
+    haystack = searchTexts(entry).join(SEPARATOR).toLowerCase();
+    haystacks.set(entry, haystack);
+  }
+  return haystack;
+}
+
+/**
+ * Lowers the entries' search texts ahead, a slice at a time while the page is
+ * idle, so that the first keystroke of a search does not pay for a whole
+ * year at once. Returns the function that stops it.
+ */
+export function prepareSearch(entries: readonly JournalEntry[], slice = 2000): () => void {
+  let next = 0;
+  let stopped = false;
+  const idle: (run: () => void) => unknown =
+    typeof requestIdleCallback === 'function' ? (run) => requestIdleCallback(run) : (run) => setTimeout(run, 0);
+  const step = () => {
+    if (stopped) return;
+    const end = Math.min(entries.length, next + slice);
+    for (; next < end; next += 1) haystackOf(entries[next]);
+    if (next < entries.length) idle(step);
+  };
+  idle(step);
+  return () => {
+    stopped = true;
+  };
+}
+
+/**
+ * The local search over a whole year, in the given order: the entries for
+ * which `entryMatchesSearch` holds, found by scanning each entry's texts
+ * lower-cased once, so a keystroke stays fast on a long listing.
+ */
+export function searchJournal(entries: readonly JournalEntry[], search: string): JournalEntry[] {
+  const needle = lower(search.trim());
+  if (needle === '') return entries.slice();
+  if (needle.includes(SEPARATOR)) return entries.filter((entry) => entryMatchesSearch(entry, search));
+  return entries.filter((entry) => haystackOf(entry).includes(needle));
 }
 
 /** Stable over the order received; dates compare as texts. */

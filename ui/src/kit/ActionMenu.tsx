@@ -107,8 +107,11 @@ export function ActionMenu({ items, label = 'Weitere Aktionen', open, onOpenChan
                     role="menuitem"
                     disabled={item.disabled}
                     onClick={() => {
-                      item.onSelect();
+                      // The item goes away with the menu: the focus returns to the
+                      // trigger first, so a dialog the item opens gives it back there.
+                      trigger.current?.focus();
                       setOpen(false);
+                      item.onSelect();
                     }}
                   >
                     {item.label}

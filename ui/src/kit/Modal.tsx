@@ -15,14 +15,40 @@ export interface ModalProps {
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
+const FIELD = 'input, select, textarea';
+
+/**
+ * The controls a user can reach with Tab: not taken out of the order
+ * (tabindex -1, like a file choice's hidden browser input), not hidden, and,
+ * where the page is laid out, actually drawn.
+ */
 function focusableIn(root: HTMLElement): HTMLElement[] {
-  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE));
+  const laidOut = root.getClientRects().length > 0;
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
+    (element) =>
+      element.tabIndex >= 0 &&
+      !element.closest('[hidden], .visually-hidden') &&
+      (!laidOut || element.getClientRects().length > 0),
+  );
+}
+
+/**
+ * Where a dialog starts: its first visible field; a dialog without one (a
+ * details view) starts at its top, so its body is not scrolled to a button
+ * further down, and Tab goes on from there.
+ */
+function firstFocus(root: HTMLElement): HTMLElement {
+  const content = root.querySelector<HTMLElement>('.ui-modal-content');
+  const inContent = content ? focusableIn(content) : [];
+  return inContent.find((element) => element.matches(FIELD)) ?? root;
 }
 
 /**
  * A dialog that closes only through its own buttons (no Escape, no backdrop
- * click). Opening it moves the focus into it and Tab stays inside; its own
- * failure notice is shown where the user is, scrolled into view and focused.
+ * click). Opening it moves the focus to its first visible field and Tab stays
+ * inside; closing it gives the focus back to the control that had it before.
+ * Its own failure notice is shown where the user is, scrolled into view and
+ * focused.
  */
 export function Modal({ title, children, onClose, className, size = 'large', footer, error }: ModalProps) {
   const sizeClass = size === 'large' ? 'ui-modal-large' : size === 'confirm' ? 'ui-modal-confirm' : undefined;
@@ -34,9 +60,7 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
     const root = dialog.current;
     if (!root) return undefined;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const content = root.querySelector<HTMLElement>('.ui-modal-content');
-    const first = (content && focusableIn(content)[0]) ?? focusableIn(root)[0] ?? root;
-    first.focus();
+    firstFocus(root).focus({ preventScroll: true });
     return () => {
       if (before && before.isConnected) before.focus();
     };

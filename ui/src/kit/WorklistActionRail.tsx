@@ -28,8 +28,16 @@ function PanelIcon({ collapsed }: { collapsed: boolean }) {
   );
 }
 
+// Up to this window width the rail starts as a column of icons (their labels
+// as tooltips), so the worklist beside it keeps its width.
+const NARROW_WINDOW = '(max-width: 1100px)';
+
+function startsCollapsed(): boolean {
+  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(NARROW_WINDOW).matches;
+}
+
 export function WorklistActionRail({ title, actions, collapsed, onCollapsedChange }: WorklistActionRailProps) {
-  const [isCollapsed, setCollapsed] = useControllableFlag(collapsed, false, onCollapsedChange);
+  const [isCollapsed, setCollapsed] = useControllableFlag(collapsed, startsCollapsed(), onCollapsedChange);
   return (
     <aside className={isCollapsed ? 'ui-worklist-action-rail is-collapsed' : 'ui-worklist-action-rail'} aria-label={title}>
       <button

@@ -1,9 +1,12 @@
 const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-/**
- * "2025-03-07" → "07.03.25". The text is only rearranged, never read as a
- * point in time, so no time zone can move the day.
- */
+// One rule for every screen: a list row (tables, worklists, search results)
+// shows the short date, a detail view, a form's read-only text and a filter
+// chip show the full date; a date field itself is the browser's date input.
+// Both only rearrange the text, never read it as a point in time, so no time
+// zone can move the day.
+
+/** "2025-03-07" → "07.03.25", for list rows. */
 export function formatShortDate(value: string | null | undefined): string {
   if (value === null || value === undefined || value === '' || value === '—') return '—';
   const match = ISO_DATE.exec(value);
@@ -11,7 +14,7 @@ export function formatShortDate(value: string | null | undefined): string {
   return `${match[3]}.${match[2]}.${match[1].slice(2)}`;
 }
 
-/** "2025-03-07" → "07.03.2025", for dates a user typed (filters), rearranged the same way. */
+/** "2025-03-07" → "07.03.2025", for details, forms and filter chips. */
 export function formatFullDate(value: string | null | undefined): string {
   if (value === null || value === undefined || value === '' || value === '—') return '—';
   const match = ISO_DATE.exec(value);

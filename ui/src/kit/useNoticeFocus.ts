@@ -14,3 +14,17 @@ export function useNoticeFocus<T extends HTMLElement>(text: string) {
   }, [text]);
   return ref;
 }
+
+/**
+ * A success or progress line that may be far from the control the user
+ * pressed: when its text appears or changes it scrolls into view, leaving
+ * the focus where it is.
+ */
+export function useNoticeInView<T extends HTMLElement>(text: string) {
+  const ref = useRef<T>(null);
+  useEffect(() => {
+    if (!text || !ref.current) return;
+    ref.current.scrollIntoView?.({ block: 'nearest' });
+  }, [text]);
+  return ref;
+}

@@ -1,6 +1,7 @@
 import './portableBackup.css';
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
+import { useNoticeFocus, useNoticeInView } from '../kit/useNoticeFocus';
 import { announceRestorePending } from '../frame/RestorePendingBanner';
 import { PortableRestorePart } from './PortableRestorePart';
 import type {
@@ -162,6 +163,10 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
   const [restorePending, setRestorePending] = useState(false);
   const mounted = useRef(true);
   const busy = useRef(false);
+  // The lines stand below both parts: they come into view where the user is.
+  const progressNotice = useNoticeInView<HTMLParagraphElement>(progress ? progressLine(progress) : '');
+  const successNotice = useNoticeInView<HTMLParagraphElement>(success);
+  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
 
   useEffect(() => {
     mounted.current = true;
@@ -309,17 +314,17 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
         onDiscard={discard}
       />
       {progress && (
-        <p className="desktop-notice" role="status" aria-live="polite">
+        <p className="desktop-notice" role="status" aria-live="polite" ref={progressNotice}>
           {progressLine(progress)}
         </p>
       )}
       {success && (
-        <p className="desktop-notice" role="status">
+        <p className="desktop-notice" role="status" ref={successNotice}>
           {success}
         </p>
       )}
       {error && (
-        <p className="desktop-notice is-error" role="alert">
+        <p className="desktop-notice is-error" role="alert" tabIndex={-1} ref={errorNotice}>
           {error}
         </p>
       )}

@@ -161,6 +161,68 @@ export type JournalEntryRecord = {
   lines: JournalLineRecord[];
 };
 
+/** One account of a reporting snapshot; balances are debit-positive (a credit balance is negative). */
+export type ReportingAccountBalanceRecord = {
+  accountId: string;
+  number: string;
+  name: string;
+  kind: 'asset' | 'liability' | 'equity' | 'revenue' | 'expense' | string;
+  openingBalanceMinor: number;
+  debitMinor: number;
+  creditMinor: number;
+  closingBalanceMinor: number;
+  actualMinor: number;
+  budgetMinor: number;
+  varianceMinor: number;
+  hasBudget: boolean;
+};
+
+export type AccountLedgerLineRecord = {
+  entryId: string;
+  bookedOn: string;
+  description: string;
+  reference: string | null;
+  debitMinor: number;
+  creditMinor: number;
+  runningBalanceMinor: number;
+};
+
+export type AccountLedgerRecord = {
+  accountId: string;
+  openingBalanceMinor: number;
+  lines: AccountLedgerLineRecord[];
+};
+
+export type MonthlyBudgetAmountRecord = {
+  accountId: string;
+  monthKey: string;
+  amountMinor: number;
+};
+
+export type LocalReportingSnapshotRecord = {
+  fiscalYearId: string;
+  fiscalYearStartsOn: string;
+  fiscalYearEndsOn: string;
+  from: string;
+  to: string;
+  accounts: ReportingAccountBalanceRecord[];
+  journalEntries: JournalEntryRecord[];
+  ledgers: AccountLedgerRecord[];
+  monthlyBudgets: MonthlyBudgetAmountRecord[];
+};
+
+export type BudgetComparisonRowRecord = {
+  accountId: string;
+  monthKey: string;
+  actualMinor: number;
+  budgetMinor: number;
+  varianceMinor: number;
+  hasBudget: boolean;
+};
+
+export type BudgetMonthValue = { accountId: string; monthKey: string; amountMinor: number };
+export type AnnualBudgetValue = { accountId: string; amountMinor: number };
+
 export type AccountConfigurationRecord = {
   id: string;
   number: string;
@@ -553,6 +615,60 @@ export type PortableRestoreStatusRecord = {
   restorePending: boolean;
 };
 
+/** One share of an income/expense method record. */
+export type IncomeExpenseAllocationRecord = {
+  categoryId: string;
+  documentId: string | null;
+  amountMinor: number;
+};
+
+/** A method record of the income/expense method (new, replayed or a reversal). */
+export type IncomeExpenseMethodRecord = {
+  recordId: string;
+  referenceCaseId: string;
+  recordKind: string;
+  amountMinor: number;
+  expenseEffectMinor: number;
+  bankEffectMinor: number;
+  cashEffectMinor: number;
+  administrativeOpenItemEffectMinor: number;
+  ownerClearingEffectMinor: number;
+  paymentSource: string | null;
+  occurredOn: string;
+  sourceRecordId: string;
+  paymentId: string | null;
+  originRecordId: string | null;
+  categoryAccountId: string | null;
+  paymentAccountId: string | null;
+  clearingAccountId: string | null;
+  correctionReason: string | null;
+  reversalOfRecordId: string | null;
+  allocations: IncomeExpenseAllocationRecord[];
+};
+
+export type IncomeExpenseCaseOption = { value: string; label: string };
+
+export type IncomeExpenseCaseField = {
+  key: string;
+  label: string;
+  inputType: string;
+  required: boolean;
+  options: IncomeExpenseCaseOption[];
+};
+
+export type IncomeExpenseCaseDescriptor = {
+  referenceCaseId: string;
+  label: string;
+  fields: IncomeExpenseCaseField[];
+};
+
+/** The entry view of the income/expense method's active year. */
+export type IncomeExpenseEntryViewModel = {
+  referenceVersion: string;
+  cases: IncomeExpenseCaseDescriptor[];
+  entries: IncomeExpenseMethodRecord[];
+};
+
 /** A supplier invoice as the dialog sends it (see creditorRequests.ts). */
 export type SupplierInvoiceRequest = { input: Form; plannedPaymentDate: unknown };
 
@@ -581,6 +697,8 @@ export interface CommandContract {
   export_local_journal_attachment: { args: { request: AttachmentReference }; result: boolean };
   get_desktop_authorization_status: { args: NoArgs; result: AuthorizationStatusRecord };
   get_effective_desktop_access: { args: NoArgs; result: EffectiveAccess };
+  get_local_budget_comparison: { args: { request: { monthKey: string } }; result: BudgetComparisonRowRecord[] };
+  get_local_reporting_snapshot: { args: { request: { from: string; to: string } }; result: LocalReportingSnapshotRecord };
   get_local_account_configuration: { args: NoArgs; result: AccountConfigurationRecord[] };
   get_local_account_usage: { args: { request: { accountId: string } }; result: AccountUsageRecord };
   get_local_chart_accounts: { args: NoArgs; result: LocalAccount[] };
@@ -668,9 +786,15 @@ export interface CommandContract {
   reverse_local_creditor_document: { args: { request: { documentId: string; reason: string } }; result: null };
   reverse_local_reimbursement_payment: { args: { request: { reimbursementPaymentId: string; reason: string } }; result: null };
   reverse_local_supplier_payment: { args: { request: { paymentId: string; reason: string } }; result: null };
+  save_local_annual_budgets: { args: { request: { values: AnnualBudgetValue[] } }; result: null };
+  save_local_monthly_budgets: { args: { request: { values: BudgetMonthValue[] } }; result: null };
   set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
+  // The income/expense method: the repository sends the case under `request`.
+  get_local_income_expense_entry_view_model: { args: NoArgs; result: IncomeExpenseEntryViewModel };
+  reverse_local_income_expense_entry: { args: { request: { originalRecordId: string; reason: string } }; result: IncomeExpenseMethodRecord };
+  submit_local_income_expense_entry: { args: Form; result: IncomeExpenseMethodRecord };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
   apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
@@ -682,12 +806,9 @@ export interface CommandContract {
   finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
-  get_local_budget_comparison: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
   get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
-  get_local_income_expense_entry_view_model: { args: Form | NoArgs; result: unknown };
-  get_local_reporting_snapshot: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
   get_local_wbs_connection_status: { args: Form | NoArgs; result: unknown };
@@ -709,9 +830,7 @@ export interface CommandContract {
   reopen_local_year_end: { args: Form | NoArgs; result: unknown };
   reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
-  save_local_annual_budgets: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
-  save_local_monthly_budgets: { args: Form | NoArgs; result: unknown };
   save_local_wbs_connection: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
@@ -719,7 +838,6 @@ export interface CommandContract {
   set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
   set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
   start_local_year_end_close: { args: Form | NoArgs; result: unknown };
-  submit_local_income_expense_entry: { args: Form | NoArgs; result: unknown };
   sync_local_wbs_documents: { args: Form | NoArgs; result: unknown };
 }
 
@@ -862,7 +980,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_account_configuration: list<AccountConfigurationRecord>()(["id", "number", "name", "kind", "isActive", "isDirectlyBookable", "assignedRoleKeys", "defaultKeys"]),
   get_local_account_usage: record<AccountUsageRecord>()(["postedEntryCount", "draftEntryCount", "openDocumentCount", "defaultKeys", "assignedRoleKeys"]),
   get_local_accounting_dashboard: null,
-  get_local_budget_comparison: null,
+  get_local_budget_comparison: list<BudgetComparisonRowRecord>()(["accountId", "monthKey", "actualMinor", "budgetMinor", "varianceMinor", "hasBudget"]),
   get_local_cash_book_movement_view_model: null,
   get_local_cash_book_opening_balance_settings: null,
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
@@ -877,12 +995,12 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),
-  get_local_income_expense_entry_view_model: null,
+  get_local_income_expense_entry_view_model: record<IncomeExpenseEntryViewModel>()(["referenceVersion", "cases", "entries"]),
   get_local_journal: list<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   get_local_portable_backup_export_summary: record<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
   get_local_portable_restore_status: record<PortableRestoreStatusRecord>()(["restorePending"]),
   get_local_private_expense_worklist: list<PrivateExpenseWorklistRecord>()(["documentId", "reference", "documentDate", "totalMinor", "outstandingMinor", "clearingAccountId", "archivedAt"]),
-  get_local_reporting_snapshot: null,
+  get_local_reporting_snapshot: record<LocalReportingSnapshotRecord>()(["fiscalYearId", "fiscalYearStartsOn", "fiscalYearEndsOn", "from", "to", "accounts", "journalEntries", "ledgers", "monthlyBudgets"]),
   get_local_supplier_contacts: list<SupplierContactRecord>()(["contactId", "displayName"]),
   get_local_supplier_credits: list<SupplierCreditListRecord>()(["supplierCreditId", "documentId", "supplierName", "creditNumber", "creditDate", "totalMinor", "remainingSupplierCreditMinor", "isStandalone", "canRefund", "refundBlockReason", "refundOrigins", "archivedAt"]),
   get_local_supplier_invoice_coding_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
@@ -934,14 +1052,15 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
   reverse_local_cash_book_movement: null,
   reverse_local_creditor_document: value(),
+  reverse_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   reverse_local_reimbursement_payment: value(),
   reverse_local_supplier_payment: value(),
   reverse_local_wbs_invoice_and_payments: null,
-  save_local_annual_budgets: null,
+  save_local_annual_budgets: value(),
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   save_local_dashboard_preferences: null,
-  save_local_monthly_budgets: null,
+  save_local_monthly_budgets: value(),
   save_local_wbs_connection: null,
   save_local_wbs_payment_draft: null,
   save_local_wbs_revenue_draft: null,
@@ -954,7 +1073,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
   start_local_year_end_close: null,
   store_desktop_authorization: value(),
-  submit_local_income_expense_entry: null,
+  submit_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   sync_local_wbs_documents: null,
   take_desktop_login_callback: nullableRecord<DesktopLoginCallbackRecord>()(KEYS_DesktopLoginCallbackRecord),
   take_local_startup_migration_safety_notice: nullableRecord<StartupMigrationSafetyNotice>()(KEYS_StartupMigrationSafetyNotice),

@@ -1,5 +1,6 @@
 import type { Form, Invoke } from './types';
 import { createCall } from './commandContract';
+import type { AnnualBudgetValue, BudgetMonthValue } from './commandContract';
 
 export function createDesktopLoginRepository(invoke: Invoke) {
   const call = createCall(invoke);
@@ -21,15 +22,16 @@ export function createDashboardRepository(invoke: Invoke) {
   };
 }
 
+/** The reports screen's calls; each returns the command's promise unchanged. */
 export function createReportingRepository(invoke: Invoke) {
   const call = createCall(invoke);
   return {
     getEffectiveAccess: () => call('get_effective_desktop_access'),
     getSnapshot: ({ from, to }: { from: string; to: string }) =>
       call('get_local_reporting_snapshot', { request: { from, to } }),
-    saveMonthlyBudgets: (values: unknown) =>
+    saveMonthlyBudgets: (values: BudgetMonthValue[]) =>
       call('save_local_monthly_budgets', { request: { values } }),
-    saveAnnualBudgets: (values: unknown) =>
+    saveAnnualBudgets: (values: AnnualBudgetValue[]) =>
       call('save_local_annual_budgets', { request: { values } }),
     getBudgetComparison: (monthKey: string) =>
       call('get_local_budget_comparison', { request: { monthKey } }),

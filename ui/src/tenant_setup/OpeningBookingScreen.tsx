@@ -126,6 +126,7 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
     inputError === '' && usedLines.length >= 2 && everyLineSound && debitTotal > 0 && debitTotal === creditTotal;
 
   function change(key: number, patch: Partial<LineForm>) {
+    booking.clearError();
     setLines((current) => current.map((l) => (l.key === key ? { ...l, ...patch } : l)));
   }
 
@@ -172,9 +173,9 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
   return (
     <form className="opening-booking" aria-label={TEXT.title} onSubmit={submit}>
       <PageHeader title={TEXT.title} description={TEXT.intro} />
-      {error ? (
+      {loadError ? (
         <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
-          {error}
+          {loadError}
         </div>
       ) : null}
       <div className="ui-dense-table-wrap">
@@ -266,6 +267,12 @@ export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingS
           {busy ? TEXT.submitting : TEXT.submit}
         </button>
       </div>
+      {!loadError && booking.error ? (
+        // Beside the button that was pressed; changing a line takes it away.
+        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+          {booking.error}
+        </div>
+      ) : null}
     </form>
   );
 }

@@ -83,8 +83,14 @@ describe('TenantSetupWizard', () => {
     render(<TenantSetupWizard displayName="Muster GmbH" existingSetup={null} onComplete={onComplete} />);
     pick('Organisationsform', 'ag');
     fireEvent.click(screen.getByRole('button', { name: 'Mandant einrichten' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('Der Mandant ist bereits eingerichtet.');
+    const refusal = await screen.findByRole('alert');
+    expect(refusal.textContent).toBe('Der Mandant ist bereits eingerichtet.');
     expect(screen.getByRole('button', { name: 'Mandant einrichten' })).toHaveProperty('disabled', false);
+    // Beside the button that was pressed, with the focus.
+    expect(refusal.previousElementSibling).toBe(screen.getByRole('button', { name: 'Mandant einrichten' }));
+    expect(document.activeElement).toBe(refusal);
+    pick('Ende', '2026-12-30');
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('pre-fills the saved fields of a setup in progress', () => {

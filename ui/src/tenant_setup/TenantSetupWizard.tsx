@@ -2,6 +2,9 @@ import './tenantSetup.css';
 import { useEffect, useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
+import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { WindowedTable } from '../kit/WindowedTable';
+import { formatCount } from '../kit/counts';
 import type { TenantSetupWizardProps } from '../frame/moduleSlots';
 import {
   ACCOUNTING_METHODS,
@@ -122,6 +125,9 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
   const [partners, setPartners] = useState<PartnerForm[]>(() => [emptyPartner()]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
+  // The refusal stands beside the button that was pressed and takes the focus
+  // (however long the form above it); changing any field takes it away.
+  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
 
   useEffect(() => {
     let live = true;
@@ -190,7 +196,14 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
   }
 
   return (
-    <form className="tenant-setup-wizard desktop-panel" aria-label={TEXT.title} onSubmit={submit}>
+    <form
+      className="tenant-setup-wizard desktop-panel"
+      aria-label={TEXT.title}
+      onSubmit={submit}
+      onChange={() => {
+        if (error !== '') setError('');
+      }}
+    >
       <h1>{TEXT.title}</h1>
       <p>{TEXT.intro}</p>
       <fieldset>
@@ -282,14 +295,16 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
           <ChartPreviewView preview={preview} selected={chosenTemplate} />
         ) : null}
       </fieldset>
-      {error ? (
-        <p role="alert" className="form-error">
-          {error}
-        </p>
-      ) : null}
-      <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady}>
-        {busy ? TEXT.submitting : TEXT.submit}
-      </button>
+      <div className="tenant-setup-actions">
+        <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady}>
+          {busy ? TEXT.submitting : TEXT.submit}
+        </button>
+        {error ? (
+          <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+            {error}
+          </p>
+        ) : null}
+      </div>
     </form>
   );
 }
@@ -349,32 +364,26 @@ function ChartPreviewView({ preview, selected }: { preview: ChartPreview; select
       </h3>
       <p>
         {PREVIEW_TEXT.version}
-        {selected.version} · {chart.accounts.length}
-        {PREVIEW_TEXT.accounts}
+        {selected.version} · {formatCount(chart.accounts.length, 'Konto', PREVIEW_TEXT.accounts.trim())}
       </p>
       {blockers.map((b) => (
         <p key={b} role="alert">
           {b}
         </p>
       ))}
-      <table>
-        <thead>
-          <tr>
-            <th>{PREVIEW_TEXT.columnNumber}</th>
-            <th>{PREVIEW_TEXT.columnName}</th>
-            <th>{PREVIEW_TEXT.columnGroup}</th>
-          </tr>
-        </thead>
-        <tbody>
-          {chart.accounts.map((a) => (
-            <tr key={a.number}>
-              <td>{a.number}</td>
-              <td>{a.name}</td>
-              <td>{a.group}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <WindowedTable
+        label={chart.label ?? selected.label}
+        className="chart-preview-table"
+        columns={[
+          { label: PREVIEW_TEXT.columnNumber, width: '88px' },
+          { label: PREVIEW_TEXT.columnName },
+          { label: PREVIEW_TEXT.columnGroup, width: '34%' },
+        ]}
+        items={chart.accounts}
+        itemKey={(a) => a.number}
+        rowHeight={40}
+        renderCells={(a) => [a.number, a.name, a.group]}
+      />
     </section>
   );
 }

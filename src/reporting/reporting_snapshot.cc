@@ -1,0 +1,342 @@
+#include "reporting/reporting_snapshot.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "journal/journal_loader.h"
+#include "journal/journal_store.h"
+#include "journal/journal_texts.h"
+#include "reporting/reporting_balances.h"
+#include "reporting/reporting_dates.h"
+#include "reporting/reporting_texts.h"
+#include "shared/money.h"
+
+namespace vt::reporting {
+namespace {
+
+namespace text = reporting_text;
+using Refusal = std::unexpected<Failure>;
+
+// The lines that count: of the tenant's entries of the year that are posted
+// or reversed.
+#define VT_COUNTED_LINES                                                                                  \
+  "FROM local_accounting_journal_entries entry "                                                           \
+  "INNER JOIN local_accounting_journal_lines line ON line.entry_id = entry.id "                            \
+  "WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND entry.status IN ('posted', 'reversed') "
+
+// One account at a time: ?3 the account, ?4 from, ?5 to.
+constexpr const char* kAccountTotals =
+    "SELECT COALESCE(SUM(CASE WHEN entry.booked_on < ?4 THEN line.debit_minor - line.credit_minor ELSE 0 END), 0), "
+    "COALESCE(SUM(CASE WHEN entry.booked_on >= ?4 THEN line.debit_minor ELSE 0 END), 0), "
+    "COALESCE(SUM(CASE WHEN entry.booked_on >= ?4 THEN line.credit_minor ELSE 0 END), 0) " VT_COUNTED_LINES
+    "AND line.account_id = ?3 AND entry.booked_on <= ?5";
+constexpr const char* kAccountLedger =
+    "SELECT entry.id, entry.booked_on, entry.description, entry.reference, line.debit_minor, line.credit_minor "
+    VT_COUNTED_LINES "AND line.account_id = ?3 AND entry.booked_on >= ?4 AND entry.booked_on <= ?5 "
+    "ORDER BY entry.booked_on, entry.created_at, line.line_index, entry.id";
+
+// All accounts at once: ?3 from, ?4 to. The debits and credits before the
+// period are summed apart: each sum only grows, so when neither overflows no
+// running sum of their differences can, in whatever order the lines come.
+constexpr const char* kGroupedTotals =
+    "SELECT line.account_id, "
+    "SUM(CASE WHEN entry.booked_on < ?3 THEN line.debit_minor ELSE 0 END), "
+    "SUM(CASE WHEN entry.booked_on < ?3 THEN line.credit_minor ELSE 0 END), "
+    "SUM(CASE WHEN entry.booked_on >= ?3 THEN line.debit_minor ELSE 0 END), "
+    "SUM(CASE WHEN entry.booked_on >= ?3 THEN line.credit_minor ELSE 0 END) " VT_COUNTED_LINES
+    "AND entry.booked_on <= ?4 GROUP BY line.account_id";
+// The ledger order of every account at once; an account's lines keep it.
+constexpr const char* kGroupedLedgers =
+    "SELECT line.account_id, entry.id, entry.booked_on, entry.description, entry.reference, line.debit_minor, "
+    "line.credit_minor " VT_COUNTED_LINES "AND entry.booked_on >= ?3 AND entry.booked_on <= ?4 "
+    "ORDER BY entry.booked_on, entry.created_at, line.line_index, entry.id";
+
+constexpr const char* kPeriodEntryIds =
+    "SELECT id FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
+    "AND status IN ('posted', 'reversed') AND booked_on >= ?3 AND booked_on <= ?4 "
+    "ORDER BY booked_on, created_at, id";
+
+struct LedgerRow {
+  std::string entry_id, booked_on, description;
+  std::optional<std::string> reference;
+  std::int64_t debit_minor = 0, credit_minor = 0;
+  static constexpr auto columns() {
+    return sql::columns(&LedgerRow::entry_id, &LedgerRow::booked_on, &LedgerRow::description, &LedgerRow::reference,
+                        &LedgerRow::debit_minor, &LedgerRow::credit_minor);
+  }
+};
+
+AccountLedgerLine ledger_line(LedgerRow row) {
+  return AccountLedgerLine{std::move(row.entry_id), std::move(row.booked_on), std::move(row.description),
+                           std::move(row.reference), row.debit_minor, row.credit_minor, 0};
+}
+
+Outcome<std::vector<AccountLedgerLine>> load_account_ledger(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view fiscal_year_id, std::string_view account_id,
+                                                            std::string_view from, std::string_view to) {
+  auto st = db.prepare(kAccountLedger);
+  if (!st) return Refusal(st.error());
+  st->bind_all(tenant_id, fiscal_year_id, account_id, from, to);
+  std::vector<AccountLedgerLine> lines;
+  auto read = sql::for_each_row<LedgerRow>(*st, [&](LedgerRow row) { lines.push_back(ledger_line(std::move(row))); });
+  if (!read) return Refusal(read.error());
+  return lines;
+}
+
+// What the grouped statements give for one account.
+struct GroupedFigures {
+  AccountPeriodTotals totals;
+  std::vector<AccountLedgerLine> lines;
+};
+
+// Both grouped statements, by the accounts' positions. Any failure (a sum
+// that overflows, a value of another storage class, on any account of the
+// year) sends the caller to the statements of one account at a time, whose
+// answer it then is.
+Outcome<std::vector<GroupedFigures>> load_grouped_figures(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id,
+                                                          const std::vector<ReportingAccount>& accounts,
+                                                          std::string_view from, std::string_view to, bool ledgers) {
+  std::vector<GroupedFigures> out(accounts.size());
+  std::unordered_map<std::string_view, std::size_t> position;
+  position.reserve(accounts.size());
+  for (std::size_t i = 0; i < accounts.size(); ++i) position.emplace(accounts[i].id, i);
+  {
+    auto st = db.prepare(kGroupedTotals);
+    if (!st) return Refusal(st.error());
+    st->bind_all(tenant_id, fiscal_year_id, from, to);
+    for (;;) {
+      auto has = st->step();
+      if (!has) return Refusal(has.error());
+      if (!*has) break;
+      auto account = sql::text_view_column(*st, 0);
+      if (!account) return Refusal(account.error());
+      std::int64_t sums[4];
+      for (int c = 0; c < 4; ++c) {
+        auto v = sql::integer_column(*st, c + 1);
+        if (!v) return Refusal(v.error());
+        sums[c] = *v;
+      }
+      auto at = position.find(*account);
+      if (at == position.end()) continue;
+      // Both sums lie in [0, INT64_MAX]: the difference cannot overflow.
+      out[at->second].totals = AccountPeriodTotals{sums[0] - sums[1], sums[2], sums[3]};
+    }
+  }
+  if (!ledgers) return out;
+  auto st = db.prepare(kGroupedLedgers);
+  if (!st) return Refusal(st.error());
+  st->bind_all(tenant_id, fiscal_year_id, from, to);
+  for (;;) {
+    auto has = st->step();
+    if (!has) return Refusal(has.error());
+    if (!*has) break;
+    auto account = sql::text_view_column(*st, 0);
+    if (!account) return Refusal(account.error());
+    auto at = position.find(*account);
+    LedgerRow row;
+    if (auto r = sql::read_columns(*st, LedgerRow::columns(), row, 1); !r) return Refusal(r.error());
+    if (at != position.end()) out[at->second].lines.push_back(ledger_line(std::move(row)));
+  }
+  return out;
+}
+
+// The running balance of each line, from the opening balance on.
+Outcome<void> build_ledger_lines(std::int64_t opening, std::vector<AccountLedgerLine>& lines) {
+  std::int64_t running = opening;
+  for (auto& line : lines) {
+    auto debited = checked_add(running, line.debit_minor);
+    auto credited = debited ? checked_sub(*debited, line.credit_minor) : std::nullopt;
+    if (!credited) return Refusal(Failure(text::kLedgerLineTooLarge));
+    running = *credited;
+    line.running_balance_minor = running;
+  }
+  return {};
+}
+
+// The entries of the period in the snapshot's order, each loaded on its own.
+Outcome<std::vector<LocalJournalEntry>> load_period_entries_one_by_one(sql::Connection& db, std::string_view tenant_id,
+                                                                       std::string_view fiscal_year_id,
+                                                                       std::string_view from, std::string_view to) {
+  std::vector<std::string> ids;
+  {
+    auto st = db.prepare(kPeriodEntryIds);
+    if (!st) return Refusal(st.error());
+    st->bind_all(tenant_id, fiscal_year_id, from, to);
+    auto read = sql::read_column<std::string>(*st);
+    if (!read) return Refusal(read.error());
+    ids = std::move(*read);
+  }
+  std::vector<LocalJournalEntry> entries;
+  entries.reserve(ids.size());
+  const std::string tenant(tenant_id);
+  for (const auto& id : ids) {
+    auto entry = load_journal_entry(db, tenant, id);
+    if (!entry) return Refusal(std::move(entry.error()));
+    if (!*entry) return Refusal(Failure(text::kEntryNotLoaded));
+    entries.push_back(std::move(**entry));
+  }
+  return entries;
+}
+
+// The same entries loaded together: the tenant's journal narrowed to the year
+// and period, drafts dropped, oldest first. Should the shared load fail, the
+// entries are loaded one by one, whose answer that is.
+Outcome<std::vector<LocalJournalEntry>> load_period_entries(sql::Connection& db, std::string_view tenant_id,
+                                                            std::string_view fiscal_year_id, std::string_view from,
+                                                            std::string_view to) {
+  journal::EntrySelection selection;
+  selection.fiscal_year_id = std::string(fiscal_year_id);
+  selection.from = std::string(from);
+  selection.to = std::string(to);
+  auto all = journal::load_all_tenant_entries(db, std::string(tenant_id), selection);
+  if (!all) return load_period_entries_one_by_one(db, tenant_id, fiscal_year_id, from, to);
+  std::erase_if(*all, [](const LocalJournalEntry& e) { return e.status != "posted" && e.status != "reversed"; });
+  // The journal lists the newest first; every tie is broken, so the reverse
+  // is the oldest first.
+  std::reverse(all->begin(), all->end());
+  return std::move(*all);
+}
+
+enum class Method { Grouped, AccountByAccount };
+
+Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tenant_id, const TenantFiscalYear& year,
+                                      std::string_view from, std::string_view to, bool full, Method method) {
+  auto base = prepare_account_rows(db, tenant_id, year, from, to);
+  if (!base) return Refusal(std::move(base.error()));
+  LocalReportingSnapshot out{year.fiscal_year_id, year.starts_on, year.ends_on, std::string(from), std::string(to),
+                             {}, {}, {}, std::move(base->listed_budgets)};
+  const auto& accounts = base->accounts;
+  out.accounts.reserve(accounts.size());
+  if (full) out.ledgers.reserve(accounts.size());
+
+  std::vector<GroupedFigures> grouped;
+  if (method == Method::Grouped) {
+    auto figures = load_grouped_figures(db, tenant_id, year.fiscal_year_id, accounts, from, to, full);
+    if (!figures) return build(db, tenant_id, year, from, to, full, Method::AccountByAccount);
+    grouped = std::move(*figures);
+  }
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    const ReportingAccount& account = accounts[i];
+    AccountPeriodTotals totals;
+    if (method == Method::Grouped) {
+      totals = grouped[i].totals;
+    } else {
+      auto loaded = load_account_period_totals(db, tenant_id, year.fiscal_year_id, account.id, from, to);
+      if (!loaded) return Refusal(std::move(loaded.error()));
+      totals = *loaded;
+    }
+    auto balance = account_balance(account, totals, base->budgets);
+    if (!balance) return Refusal(std::move(balance.error()));
+    out.accounts.push_back(std::move(*balance));
+    if (!full) continue;
+    std::vector<AccountLedgerLine> lines;
+    if (method == Method::Grouped) {
+      lines = std::move(grouped[i].lines);
+    } else {
+      auto loaded = load_account_ledger(db, tenant_id, year.fiscal_year_id, account.id, from, to);
+      if (!loaded) return Refusal(std::move(loaded.error()));
+      lines = std::move(*loaded);
+    }
+    if (auto built = build_ledger_lines(totals.opening_minor, lines); !built) return Refusal(std::move(built.error()));
+    out.ledgers.push_back(AccountLedger{account.id, totals.opening_minor, std::move(lines)});
+  }
+  if (!full) return out;
+  auto entries = method == Method::Grouped
+                     ? load_period_entries(db, tenant_id, year.fiscal_year_id, from, to)
+                     : load_period_entries_one_by_one(db, tenant_id, year.fiscal_year_id, from, to);
+  if (!entries) return Refusal(std::move(entries.error()));
+  out.journal_entries = std::move(*entries);
+  return out;
+}
+
+template <class T>
+Outcome<std::string> write_compact(const T& value) {
+  std::string out;
+  if (decode::TextEncoder<T>::write(out, value)) return out;
+  // A text that is not well-formed UTF-8: the library's writer names it.
+  try {
+    return decode::Encoder<T>::write(value).dump();
+  } catch (const std::exception& e) {
+    return Refusal(Failure(std::string(e.what())));
+  }
+}
+
+}  // namespace
+
+bool is_balance_account_kind(std::string_view kind) {
+  return kind == "asset" || kind == "liability" || kind == "equity";
+}
+
+Outcome<TenantFiscalYear> load_open_active_fiscal_year(sql::Connection& db, std::string_view tenant_id) {
+  auto year = load_active_fiscal_year(db, tenant_id);
+  if (!year) return Refusal(std::move(year.error()));
+  if (!*year) return Refusal(Failure(journal_text::kNoFiscalYear));
+  if ((*year)->tenant_id != tenant_id || (*year)->status != kFiscalYearOpen)
+    return Refusal(Failure(journal_text::kFiscalYearClosedOrInvalid));
+  return std::move(**year);
+}
+
+Outcome<AccountPeriodTotals> load_account_period_totals(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view fiscal_year_id, std::string_view account_id,
+                                                        std::string_view from, std::string_view to) {
+  auto st = db.prepare(kAccountTotals);
+  if (!st) return Refusal(st.error());
+  st->bind_all(tenant_id, fiscal_year_id, account_id, from, to);
+  auto has = st->step();
+  if (!has) return Refusal(has.error());
+  AccountPeriodTotals totals;
+  if (!*has) return totals;
+  std::int64_t* values[] = {&totals.opening_minor, &totals.debit_minor, &totals.credit_minor};
+  for (int c = 0; c < 3; ++c) {
+    auto v = sql::integer_column(*st, c);
+    if (!v) return Refusal(v.error());
+    *values[c] = *v;
+  }
+  return totals;
+}
+
+Outcome<LocalReportingSnapshot> build_reporting_snapshot(sql::Connection& db, std::string_view tenant_id,
+                                                         const TenantFiscalYear& year, std::string_view from,
+                                                         std::string_view to) {
+  return build(db, tenant_id, year, from, to, true, Method::Grouped);
+}
+
+Outcome<LocalReportingSnapshot> build_reporting_snapshot_account_by_account(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            const TenantFiscalYear& year,
+                                                                            std::string_view from, std::string_view to) {
+  return build(db, tenant_id, year, from, to, true, Method::AccountByAccount);
+}
+
+Outcome<std::vector<ReportingAccountBalance>> build_reporting_balances(sql::Connection& db, std::string_view tenant_id,
+                                                                       const TenantFiscalYear& year,
+                                                                       std::string_view from, std::string_view to) {
+  auto snapshot = build(db, tenant_id, year, from, to, false, Method::Grouped);
+  if (!snapshot) return Refusal(std::move(snapshot.error()));
+  return std::move(snapshot->accounts);
+}
+
+Outcome<std::vector<ReportingAccountBalance>> build_reporting_balances_account_by_account(
+    sql::Connection& db, std::string_view tenant_id, const TenantFiscalYear& year, std::string_view from,
+    std::string_view to) {
+  auto snapshot = build(db, tenant_id, year, from, to, false, Method::AccountByAccount);
+  if (!snapshot) return Refusal(std::move(snapshot.error()));
+  return std::move(snapshot->accounts);
+}
+
+Outcome<std::string> write_reporting_snapshot_json(const LocalReportingSnapshot& snapshot) {
+  return write_compact(snapshot);
+}
+Outcome<std::string> write_account_balances_json(const std::vector<ReportingAccountBalance>& rows) {
+  return write_compact(rows);
+}
+Outcome<std::string> write_account_ledgers_json(const std::vector<AccountLedger>& ledgers) {
+  return write_compact(ledgers);
+}
+Outcome<std::string> write_journal_entries_json(const std::vector<LocalJournalEntry>& entries) {
+  return write_compact(entries);
+}
+
+}  // namespace vt::reporting

@@ -1,0 +1,331 @@
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import type { CSSProperties, KeyboardEvent, ReactNode } from 'react';
+
+export interface WindowedColumn {
+  label: string;
+  /** A CSS width for the column (the table lays out fixed, so columns never jump while rows change). */
+  width?: string;
+  align?: 'left' | 'right';
+  /** Stays at the right edge of the table's frame while the table scrolls sideways. */
+  pinned?: boolean;
+}
+
+export interface WindowedTableProps<T> {
+  /** The table's accessible name. */
+  label: string;
+  columns: ReadonlyArray<WindowedColumn | string>;
+  items: readonly T[];
+  itemKey: (item: T) => string;
+  renderCells: (item: T, index: number) => ReactNode[];
+  /** Every row has this height in pixels; cells cut what does not fit. */
+  rowHeight: number;
+  emptyMessage?: string;
+  /** The row's accessible name (a row that can be selected or opened). */
+  rowLabel?: (item: T) => string;
+  selectedKey?: string | null;
+  /** A click, Space, or the arrow keys choose a row. */
+  onSelect?: (item: T) => void;
+  /** Enter or a double click opens a row. */
+  onOpen?: (item: T) => void;
+  className?: string;
+  /** Rows rendered beyond the visible ones on each side. */
+  overscan?: number;
+  /** The table's least width (CSS); a narrower frame scrolls sideways, the pinned column staying in view. */
+  minWidth?: string;
+  /** A new value (another search, another sort) starts the list at its top again. */
+  scrollResetKey?: string;
+}
+
+// Without a laid-out frame (before the first layout, or in a test DOM) the
+// table renders as many rows as a tall window shows.
+const FALLBACK_VIEWPORT = 900;
+
+const columnOf = (column: WindowedColumn | string): WindowedColumn =>
+  typeof column === 'string' ? { label: column } : column;
+
+function cellClass(column: WindowedColumn): string | undefined {
+  const classes = [column.pinned ? 'ui-table-pinned' : '', column.align === 'right' ? 'align-right' : ''].filter(Boolean);
+  return classes.length > 0 ? classes.join(' ') : undefined;
+}
+
+interface RowEvents {
+  click: (index: number) => void;
+  doubleClick: (index: number) => void;
+  keyDown: (event: KeyboardEvent<HTMLTableRowElement>, index: number) => void;
+}
+
+interface WindowedRowProps<T> {
+  item: T;
+  index: number;
+  columns: WindowedColumn[];
+  renderCells: (item: T, index: number) => ReactNode[];
+  rowHeight: number;
+  interactive: boolean;
+  openable: boolean;
+  selected: boolean;
+  tabbable: boolean;
+  label: string | undefined;
+  events: RowEvents;
+}
+
+// A row renders again only when its own inputs change: while the frame
+// scrolls, the rows that stay in it are left alone and only the new ones are
+// built.
+function WindowedRowView<T>(props: WindowedRowProps<T>) {
+  const { item, index, columns, interactive, selected } = props;
+  const cells = props.renderCells(item, index);
+  return (
+    <tr
+      data-row-index={index}
+      aria-rowindex={index + 2}
+      className={interactive ? (selected ? 'ui-dense-table-row is-selected' : 'ui-dense-table-row') : undefined}
+      aria-label={interactive ? props.label : undefined}
+      aria-selected={interactive ? selected : undefined}
+      tabIndex={interactive ? (props.tabbable ? 0 : -1) : undefined}
+      style={{ height: props.rowHeight }}
+      onClick={interactive ? () => props.events.click(index) : undefined}
+      onDoubleClick={props.openable ? () => props.events.doubleClick(index) : undefined}
+      onKeyDown={interactive ? (event) => props.events.keyDown(event, index) : undefined}
+    >
+      {columns.map((column, cellIndex) => (
+        <td key={cellIndex} className={cellClass(column)}>
+          {column.pinned ? cells[cellIndex] : <div className="ui-table-cell">{cells[cellIndex]}</div>}
+        </td>
+      ))}
+    </tr>
+  );
+}
+
+const WindowedRow = memo(WindowedRowView) as typeof WindowedRowView;
+
+/**
+ * A table of any length that renders only the rows in its frame (plus a few
+ * on each side): the frame is bounded by the window and scrolls on its own,
+ * with the header sticky at its top and a pinned column (the row actions) at
+ * its right edge, so both scroll bars and every row's actions stay in reach.
+ * Rows keep the DenseTable look; with `onSelect` or `onOpen` they can be
+ * reached by Tab and moved through with the arrow keys, Home and End.
+ */
+export function WindowedTable<T>(props: WindowedTableProps<T>) {
+  const { label, items, itemKey, renderCells, rowHeight, rowLabel, selectedKey, onSelect, onOpen } = props;
+  const overscan = props.overscan ?? 4;
+  const columns = useMemo(() => props.columns.map(columnOf), [props.columns]);
+  const frame = useRef<HTMLDivElement>(null);
+  const header = useRef<HTMLTableSectionElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [viewport, setViewport] = useState(0);
+  const [active, setActive] = useState(0);
+  const focusWanted = useRef<number | null>(null);
+  const interactive = Boolean(onSelect || onOpen);
+
+  useLayoutEffect(() => {
+    const element = frame.current;
+    if (!element) return undefined;
+    const measure = () => setViewport(element.clientHeight);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const count = items.length;
+  const headerHeight = header.current?.offsetHeight ?? 0;
+  const shownHeight = viewport > 0 ? viewport : FALLBACK_VIEWPORT;
+  const rowsInView = Math.ceil(shownHeight / rowHeight);
+  const offset = Math.max(0, scrollTop - headerHeight);
+  // A list that just became shorter (a search) may end above the last scroll
+  // position: the window then ends with the list's last rows.
+  const first = Math.max(0, Math.min(Math.floor(offset / rowHeight) - overscan, count - rowsInView - overscan));
+  const last = Math.min(count, Math.max(Math.ceil((offset + shownHeight) / rowHeight) + overscan, first + rowsInView + overscan));
+  const activeIndex = Math.min(active, Math.max(0, count - 1));
+
+  const resetKey = props.scrollResetKey;
+  const shownReset = useRef(resetKey);
+  useLayoutEffect(() => {
+    if (shownReset.current === resetKey) return;
+    shownReset.current = resetKey;
+    if (frame.current) frame.current.scrollTop = 0;
+    setScrollTop(0);
+  }, [resetKey]);
+
+  // The frame clamps its scroll position to the new length; the window follows it.
+  useLayoutEffect(() => {
+    const element = frame.current;
+    if (element && element.scrollTop !== scrollTop) setScrollTop(element.scrollTop);
+    // Only when the length changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [count]);
+
+  // Found once per list and selection, not on every scrolled frame.
+  const selectedIndex = useMemo(
+    () => (selectedKey == null ? -1 : items.findIndex((item) => itemKey(item) === selectedKey)),
+    // The key function may be a new arrow on every render; it reads the same key.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [items, selectedKey],
+  );
+  useEffect(() => {
+    if (selectedIndex >= 0) setActive(selectedIndex);
+  }, [selectedIndex]);
+
+  /** Scrolls the frame just enough that row `index` is fully visible below the sticky header. */
+  const reveal = useCallback(
+    (index: number) => {
+      const element = frame.current;
+      if (!element) return;
+      const top = headerHeight + index * rowHeight;
+      const visibleTop = element.scrollTop + headerHeight;
+      const visibleBottom = element.scrollTop + element.clientHeight;
+      if (top < visibleTop) element.scrollTop = top - headerHeight;
+      else if (top + rowHeight > visibleBottom) element.scrollTop = top + rowHeight - element.clientHeight;
+      setScrollTop(element.scrollTop);
+    },
+    [headerHeight, rowHeight],
+  );
+
+  // A selection made elsewhere (a booking just saved, a search result) is scrolled into the frame.
+  useEffect(() => {
+    if (selectedIndex >= 0) reveal(selectedIndex);
+    // Only when the selection itself changes, not on every scroll.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [selectedKey]);
+
+  useEffect(() => {
+    const wanted = focusWanted.current;
+    if (wanted === null || !frame.current) return;
+    const row = frame.current.querySelector<HTMLElement>(`tr[data-row-index="${wanted}"]`);
+    if (row) {
+      focusWanted.current = null;
+      row.focus({ preventScroll: true });
+    }
+  });
+
+  const moveTo = (index: number) => {
+    if (count === 0) return;
+    const next = Math.max(0, Math.min(count - 1, index));
+    setActive(next);
+    focusWanted.current = next;
+    reveal(next);
+    onSelect?.(items[next]);
+  };
+
+  const onRowKeyDown = (event: KeyboardEvent<HTMLTableRowElement>, index: number) => {
+    // Keys inside a row's own controls (its buttons, its menu) stay theirs.
+    if (event.target !== event.currentTarget) return;
+    const page = Math.max(1, Math.floor(((frame.current?.clientHeight ?? shownHeight) - headerHeight) / rowHeight) - 1);
+    const moves: Record<string, number> = {
+      ArrowDown: index + 1,
+      ArrowUp: index - 1,
+      PageDown: index + page,
+      PageUp: index - page,
+      Home: 0,
+      End: count - 1,
+    };
+    if (event.key in moves) {
+      event.preventDefault();
+      moveTo(moves[event.key]);
+    } else if (event.key === 'Enter' && onOpen) {
+      event.preventDefault();
+      onOpen(items[index]);
+    } else if (event.key === ' ' && onSelect) {
+      event.preventDefault();
+      onSelect(items[index]);
+    }
+  };
+
+  // The rows' handlers stay the same functions and read the latest state, so
+  // that a scroll does not hand every row new props.
+  const latest = useRef({ items, onSelect, onOpen, onRowKeyDown });
+  latest.current = { items, onSelect, onOpen, onRowKeyDown };
+  const events = useMemo<RowEvents>(
+    () => ({
+      click: (index) => {
+        setActive(index);
+        latest.current.onSelect?.(latest.current.items[index]);
+      },
+      doubleClick: (index) => latest.current.onOpen?.(latest.current.items[index]),
+      keyDown: (event, index) => latest.current.onRowKeyDown(event, index),
+    }),
+    [],
+  );
+
+  const rows: ReactNode[] = [];
+  for (let index = first; index < last; index += 1) {
+    const item = items[index];
+    const key = itemKey(item);
+    rows.push(
+      <WindowedRow
+        key={key}
+        item={item}
+        index={index}
+        columns={columns}
+        renderCells={renderCells}
+        rowHeight={rowHeight}
+        interactive={interactive}
+        openable={Boolean(onOpen)}
+        selected={selectedKey != null && key === selectedKey}
+        tabbable={index === activeIndex}
+        label={interactive && rowLabel ? rowLabel(item) : undefined}
+        events={events}
+      />,
+    );
+  }
+
+  const classes = ['ui-dense-table-wrap', 'ui-windowed-table', props.className].filter(Boolean).join(' ');
+  return (
+    <div
+      className={classes}
+      ref={frame}
+      style={{ '--ui-row-height': `${rowHeight}px` } as CSSProperties}
+      onScroll={(event) => {
+        setScrollTop(event.currentTarget.scrollTop);
+        setViewport(event.currentTarget.clientHeight);
+      }}
+    >
+      <table
+        className="ui-dense-table ui-work-table"
+        aria-label={label}
+        aria-rowcount={count + 1}
+        style={props.minWidth ? { minWidth: props.minWidth } : undefined}
+      >
+        <colgroup>
+          {columns.map((column, index) => (
+            <col key={index} style={column.width ? { width: column.width } : undefined} />
+          ))}
+        </colgroup>
+        <thead ref={header}>
+          <tr aria-rowindex={1}>
+            {columns.map((column, index) => (
+              <th key={index} scope="col" className={cellClass(column)}>
+                {column.label}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {count === 0 ? (
+            <tr>
+              <td colSpan={Math.max(columns.length, 1)} className="ui-table-empty">
+                {props.emptyMessage ?? 'Keine Einträge vorhanden.'}
+              </td>
+            </tr>
+          ) : (
+            <>
+              {first > 0 ? (
+                <tr className="ui-table-spacer" aria-hidden="true" style={{ height: first * rowHeight }}>
+                  <td colSpan={columns.length} />
+                </tr>
+              ) : null}
+              {rows}
+              {last < count ? (
+                <tr className="ui-table-spacer" aria-hidden="true" style={{ height: (count - last) * rowHeight }}>
+                  <td colSpan={columns.length} />
+                </tr>
+              ) : null}
+            </>
+          )}
+        </tbody>
+      </table>
+    </div>
+  );
+}
