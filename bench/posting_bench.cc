@@ -191,8 +191,8 @@ void BM_PostRawSqlCipherLoop(benchmark::State& state) {
 }
 
 // Both, pair by pair: each iteration posts one entry by hand and one through
-// the dispatcher, so that both meet the same disk and the same load of the
-// machine. `rate_ratio` is the dispatcher's rate over the raw loop's, and
+// the dispatcher (the two taking turns at going first), so that both meet
+// the same disk and the same load of the machine. `rate_ratio` is the dispatcher's rate over the raw loop's, and
 // `cpu_ratio` the same for the processor time alone; the `*_min`, `*_median`
 // and `*_max` counters give their spread over chunks of POSTING_BENCH_CHUNK
 // pairs, printed one line a chunk. `compiles_per_posting` counts the
@@ -211,39 +211,60 @@ void BM_PostPairwise(benchmark::State& state) {
   int in_chunk = 0;
   std::vector<double> rate_ratios, cpu_ratios;
   std::uint64_t compiled = 0;
+  std::int64_t pair = 0;
   for (auto _ : state) {
-    const double cpu_start = thread_cpu_seconds();
-    const auto start = Clock::now();
-    if (!b.post_raw()) {
+    // The first of a pair meets the disk and the caches as the second of the
+    // pair before left them: the two take turns at going first.
+    const bool raw_first = pair++ % 2 == 0;
+    Clock::duration raw_time{}, dispatched_time{};
+    double raw_cpu_time = 0, dispatched_cpu_time = 0;
+    const auto time_raw = [&] {
+      const double cpu_start = thread_cpu_seconds();
+      const auto start = Clock::now();
+      const bool ok = b.post_raw();
+      raw_time = Clock::now() - start;
+      raw_cpu_time = thread_cpu_seconds() - cpu_start;
+      return ok;
+    };
+    std::string answer;
+    const auto time_dispatched = [&] {
+      state.PauseTiming();
+      const std::uint64_t compiled_before = b.compiled_statements();
+      state.ResumeTiming();
+      const double cpu_start = thread_cpu_seconds();
+      const auto start = Clock::now();
+      answer = b.post_through_dispatcher();
+      dispatched_time = Clock::now() - start;
+      dispatched_cpu_time = thread_cpu_seconds() - cpu_start;
+      state.PauseTiming();
+      compiled += b.compiled_statements() - compiled_before;
+      state.ResumeTiming();
+    };
+    bool raw_ok = true;
+    if (raw_first) {
+      raw_ok = time_raw();
+      if (raw_ok) time_dispatched();
+    } else {
+      time_dispatched();
+      raw_ok = time_raw();
+    }
+    if (!raw_ok) {
       state.SkipWithError("raw posting failed");
       return;
     }
-    const auto between = Clock::now();
-    const double cpu_between = thread_cpu_seconds();
-    state.PauseTiming();
-    const std::uint64_t compiled_before = b.compiled_statements();
-    state.ResumeTiming();
-    const double cpu_resumed = thread_cpu_seconds();
-    const auto resumed = Clock::now();
-    std::string answer = b.post_through_dispatcher();
-    const auto end = Clock::now();
-    const double cpu_end = thread_cpu_seconds();
     if (!answer.starts_with("{")) {
       state.SkipWithError(("posting failed: " + answer).c_str());
       return;
     }
     benchmark::DoNotOptimize(answer);
-    state.PauseTiming();
-    compiled += b.compiled_statements() - compiled_before;
-    state.ResumeTiming();
-    raw += between - start;
-    dispatched += end - resumed;
-    raw_cpu += cpu_between - cpu_start;
-    dispatched_cpu += cpu_end - cpu_resumed;
-    chunk_raw += between - start;
-    chunk_dispatched += end - resumed;
-    chunk_raw_cpu += cpu_between - cpu_start;
-    chunk_dispatched_cpu += cpu_end - cpu_resumed;
+    raw += raw_time;
+    dispatched += dispatched_time;
+    raw_cpu += raw_cpu_time;
+    dispatched_cpu += dispatched_cpu_time;
+    chunk_raw += raw_time;
+    chunk_dispatched += dispatched_time;
+    chunk_raw_cpu += raw_cpu_time;
+    chunk_dispatched_cpu += dispatched_cpu_time;
     if (++in_chunk == kChunk) {
       rate_ratios.push_back(std::chrono::duration<double>(chunk_raw).count() /
                             std::chrono::duration<double>(chunk_dispatched).count());

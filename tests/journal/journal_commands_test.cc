@@ -111,9 +111,8 @@ TEST_F(JournalCommands, ReadBackFailureAfterCommitKeepsTheReceiptFiles) {
   start();
   {
     auto store = app_->state().store.lock();
-    // An account name not held as text: the answer cannot be written from
-    // the rows just inserted, and reading the entry again fails.
-    ASSERT_TRUE((*store)->db.exec("UPDATE local_accounting_accounts SET name = X'42616E6B' WHERE id = 'a1020'"));
+    ASSERT_TRUE((*store)->db.exec(
+        "PRAGMA foreign_keys = OFF; DROP TABLE local_wbs_sales_documents; PRAGMA foreign_keys = ON;"));
   }
   const std::string receipt = R"([{"originalFileName":"Quittung.pdf","bytes":[37,80,68,70,45,49,46,55,10,0,255]}])";
   const auto answer =
