@@ -241,6 +241,14 @@ Outcome<std::vector<LocalJournalEntry>> load_one_entry(sql::Connection& db, cons
   return out;
 }
 
+Outcome<void> finish_new_entry(sql::Connection& db, const std::string& tenant_id, LocalJournalEntry& e,
+                               std::int64_t journal_receipts) {
+  const std::optional<std::string> source = e.id;
+  auto sources = read_source_displays(db, tenant_id, source, std::span<const LocalJournalEntry>(&e, 1));
+  if (!sources) return std::unexpected(std::move(sources.error()));
+  return finish_entry(e, *sources, journal_receipts, false);
+}
+
 bool EntrySelection::keeps(std::string_view fiscal_year, bool has_fiscal_year, std::string_view booked_on,
                            std::string_view status) const {
   if (fiscal_year_id && (!has_fiscal_year || fiscal_year != *fiscal_year_id)) return false;

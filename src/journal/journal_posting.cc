@@ -2,6 +2,7 @@
 
 #include "shared/accounting_error.h"
 #include "journal/journal_common.h"
+#include "journal/journal_loader.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
 #include "journal/journal_validation.h"
@@ -26,16 +27,18 @@ bool receipt_is_sound(const attachments::PreparedJournalAttachment& r) {
          r.key_version >= 1 && r.nonce.size() == 24 && r.plaintext_sha256.size() == 32;
 }
 
-// The entry just committed by post_new_journal_entry, as loading it would
-// give it: the rows were written in this call under the store lock, and
-// nothing else can refer to an id that did not exist before it. Every table
-// that points at entries (source links, receipts, reversals) does so by a
-// foreign key the store enforces, so the new entry has no display from
-// another subsystem, no reversal and exactly the receipts written with it;
-// its year was found open just before the transaction.
-LocalJournalEntry posted_as_written(const std::string& entry_id, const JournalDraftInput& input,
-                                    const TenantFiscalYear& year, const std::string& now,
-                                    std::vector<LocalJournalLine> lines, std::size_t receipts) {
+// The entry just committed by post_new_journal_entry, as loading it again
+// gives it. Its own rows were written in this call under the store lock, and
+// nothing can refer to an id that did not exist before it: the tables that
+// point at entries (source links, receipts, reversals) do so by foreign keys
+// the store enforces, so the new entry has no links of its own, no reversing
+// entry and exactly the receipts written with it; its year was found open
+// just before the transaction. What other subsystems show for an entry is
+// theirs to say: their source displays are read for it as a load reads them.
+Outcome<LocalJournalEntry> posted_as_written(sql::Connection& db, const std::string& tenant_id,
+                                             const std::string& entry_id, const JournalDraftInput& input,
+                                             const TenantFiscalYear& year, const std::string& now,
+                                             std::vector<LocalJournalLine> lines, std::size_t receipts) {
   LocalJournalEntry e;
   e.id = entry_id;
   e.fiscal_year_id = year.fiscal_year_id;
@@ -46,10 +49,9 @@ LocalJournalEntry posted_as_written(const std::string& entry_id, const JournalDr
   e.status = "posted";
   e.created_at = now;
   e.posted_at = now;
-  // Validated: the debit side sums within the 64-bit range.
-  for (const auto& line : lines) e.total_minor += line.debit_minor;
   e.lines = std::move(lines);
-  e.attachment_count = static_cast<std::int64_t>(receipts);
+  if (auto r = journal::finish_new_entry(db, tenant_id, e, static_cast<std::int64_t>(receipts)); !r)
+    return std::unexpected(std::move(r.error()));
   e.metadata_correction_allowed = true;
   return e;
 }
@@ -158,7 +160,8 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
   if (on_committed) on_committed();
 
   if (!named_lines->empty())
-    return posted_as_written(entry_id, input, *year, now, std::move(*named_lines), receipts.size());
+    return posted_as_written(db, access.tenant_id, entry_id, input, *year, now, std::move(*named_lines),
+                             receipts.size());
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kDirectPostedNotLoaded);

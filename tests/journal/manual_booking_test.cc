@@ -254,6 +254,14 @@ TEST(JournalPosting, DirectPostingAnswersWithTheEntryAsLoadedAgain) {
   auto plain = post_new_journal_entry_with_new_id(book.session(), JournalBook::draft());
   ASSERT_TRUE(plain.has_value()) << plain.error().text;
   EXPECT_EQ(nlohmann::ordered_json(*plain).dump(), loaded_json(plain->id));
+  // A reference that another subsystem's display claims (a creditor case
+  // code): loading shows it as not editable, and so does the answer.
+  auto coded = JournalBook::draft();
+  coded.reference = "AC-02";
+  auto claimed = post_new_journal_entry_with_new_id(book.session(), coded);
+  ASSERT_TRUE(claimed.has_value()) << claimed.error().text;
+  EXPECT_FALSE(claimed->reference_editable);
+  EXPECT_EQ(nlohmann::ordered_json(*claimed).dump(), loaded_json(claimed->id));
 
   // An account name the store does not hold as text: the answer is the
   // entry loaded again, whose reading fails after the posting stood.
