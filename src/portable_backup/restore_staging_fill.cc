@@ -1,10 +1,15 @@
 #include "portable_backup/restore_staging_fill.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <future>
 #include <map>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include "chart_catalog_data/text_rules.h"
 #include "phase6_attachments/attachment_files.h"
@@ -15,6 +20,7 @@
 #include "portable_backup/snapshot_check.h"
 #include "portable_backup/snapshot_import.h"
 #include "shared/crash_point.h"
+#include "shared/storage_cause.h"
 #include "shared/uuid.h"
 
 namespace vt::backup {
@@ -87,34 +93,74 @@ ReadReceipt read_receipt(const StagingInput& in, const PortableAttachmentRecord&
   return read_receipt_again(in.backup_path, *entry);
 }
 
+// Notes on this thread a cause that the reading thread noted.
+void note_again(StorageCause cause) {
+  switch (cause) {
+    case StorageCause::DiskFull:
+      note_storage_cause_from_errno(ENOSPC);
+      break;
+    case StorageCause::ReadOnly:
+      note_storage_cause_from_errno(EROFS);
+      break;
+    case StorageCause::Locked:
+      note_storage_cause_from_sqlite(SQLITE_BUSY);
+      break;
+    case StorageCause::Damaged:
+      note_storage_cause_from_sqlite(SQLITE_CORRUPT);
+      break;
+    case StorageCause::None:
+      break;
+  }
+}
+
 // The next receipt is read on a second thread while the current one is
 // encrypted and stored (both mostly wait: for the disk, or for the digest
 // of the bytes). Each receipt's outcome is taken in the loop's order, only
 // after the receipt before it was restored, so the checks fail in the same
 // order and with the same texts as when each receipt is read in its turn;
-// at most the current and the next receipt are held in memory.
+// what the reading noted of a failing disk or file reaches the loop's
+// thread with the outcome, as if it had read there. At most the current
+// and the next receipt are held in memory.
 class ReceiptReader {
  public:
   explicit ReceiptReader(const StagingInput& in) : in_(in) {}
   ReceiptReader(const ReceiptReader&) = delete;
   ReceiptReader& operator=(const ReceiptReader&) = delete;
-  // A read still under way ends before the input it reads goes.
+  // A read still under way ends before the input it reads goes (one that
+  // was left to the taking is not done at all).
   ~ReceiptReader() {
-    if (next_.valid()) next_.wait();
+    if (next_.valid() && next_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) next_.wait();
   }
 
-  // Starts reading the record at `index`, when there is one.
+  // Starts reading the record at `index`, when there is one; where no
+  // thread can be started, the record is read when it is taken.
   void start(std::size_t index) {
     if (index >= in_.attachment_records.size()) return;
     const PortableAttachmentRecord* record = &in_.attachment_records[index];
-    next_ = std::async(std::launch::async, [this, record] { return read_receipt(in_, *record); });
+    const auto read = [this, record] {
+      auto outcome = read_receipt(in_, *record);
+      return Read{std::move(outcome), take_storage_cause()};
+    };
+    try {
+      next_ = std::async(std::launch::async, read);
+    } catch (const std::system_error&) {
+      next_ = std::async(std::launch::deferred, read);
+    }
   }
   // The record started last.
-  ReadReceipt take() { return next_.get(); }
+  ReadReceipt take() {
+    Read read = next_.get();
+    note_again(read.cause);
+    return std::move(read.outcome);
+  }
 
  private:
+  struct Read {
+    ReadReceipt outcome;
+    StorageCause cause = StorageCause::None;
+  };
   const StagingInput& in_;
-  std::future<ReadReceipt> next_;
+  std::future<Read> next_;
 };
 
 }  // namespace
