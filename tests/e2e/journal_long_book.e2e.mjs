@@ -44,13 +44,38 @@ async function assertReachable(locator, what) {
   assert.deepEqual(state, { inWindow: true, uncovered: true, pageSideways: false }, what);
 }
 
-/** Scrolls the table's own frame to its end and the page so that the frame is in view. */
+/**
+ * Scrolls the table's own frame to its end and the page so that the frame is in view, and waits
+ * until the windowed rows have settled there: the last row of the list is rendered and stays the
+ * same element over two frames (a row read while the window is still moving may be replaced).
+ */
 async function toTableEnd(table) {
-  await table.evaluate((element) => {
-    const frame = element.closest('.ui-windowed-table');
-    frame.scrollIntoView({ block: 'nearest' });
-    frame.scrollTop = frame.scrollHeight;
-  });
+  await table.evaluate(
+    (element) =>
+      new Promise((resolve, reject) => {
+        const frame = element.closest('.ui-windowed-table');
+        frame.scrollIntoView({ block: 'nearest' });
+        const started = performance.now();
+        let previous = null;
+        const step = () => {
+          frame.scrollTop = frame.scrollHeight;
+          const rows = element.querySelectorAll('tbody tr[data-row-index]');
+          const last = rows[rows.length - 1] ?? null;
+          const atEnd = last !== null && last.getAttribute('aria-rowindex') === element.getAttribute('aria-rowcount');
+          if (atEnd && last === previous && last.isConnected) {
+            resolve();
+            return;
+          }
+          previous = atEnd ? last : null;
+          if (performance.now() - started > 20_000) {
+            reject(new Error('the table did not settle at its end'));
+            return;
+          }
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }),
+  );
 }
 
 export const tests = [
