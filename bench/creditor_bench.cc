@@ -22,6 +22,14 @@
 // further draft reimbursement that does not count. Before timing, the sum of
 // the outstanding amounts is compared with the one the book was built with.
 //
+// Also timed: get_local_supplier_open_items through the dispatcher on a
+// second book of the same size on the income/expense method: every invoice
+// a draft with its open item and its IE-02 record, two thirds paid (every
+// fourth of those by an IE-04 batch payment, the rest by IE-03, every sixth
+// partly), every tenth credited by an IE-05 credit, every seventh with a
+// draft payment that does not count. Its counter ratio_to_accrual compares
+// it with the accrual book's worklist, both timed alternately in the run.
+//
 // Knobs: CREDITOR_BENCH_INVOICES (book size, default 10000),
 // CREDITOR_BENCH_CREDITS (standalone credits, default 2000),
 // CREDITOR_BENCH_PRIVATE_EXPENSES (private expenses, default 5000),
@@ -29,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -275,6 +284,125 @@ std::int64_t fill_private_expenses(vt::sql::Connection& db) {
   return outstanding;
 }
 
+// The income/expense book: the invoices of fill_book as drafts with their
+// open items and IE-02 records, paid and credited through method records.
+bool fill_income_expense_book(vt::sql::Connection& db) {
+  namespace rows = vt::testing::rows;
+  if (!rows::insert_tenant(db, {.tenant_id = "t1", .display_name = "Bench", .base_currency = "CHF"}) ||
+      !rows::insert_fiscal_year(db, {"fy2026", "t1", "2026-01-01", "2026-12-31"}) ||
+      !rows::activate_fiscal_year(db, "t1", "fy2026") ||
+      !rows::insert_accounting_profile(db, "t1", "fy2026", "income_expense") ||
+      !rows::insert_account(db, {.id = "a1020", .tenant_id = "t1", .number = "1020", .name = "Bank"}) ||
+      !rows::insert_account(
+          db, {.id = "a6000", .tenant_id = "t1", .number = "6000", .name = "Aufwand", .kind = "expense"}))
+    return false;
+  auto tx = vt::sql::Transaction::begin(db);
+  if (!tx) return false;
+  auto contact = db.prepare("INSERT INTO local_contacts (contact_id, tenant_id, display_name, created_by, created_at, "
+                            "updated_by, updated_at) VALUES (?1, 't1', ?2, 'u', '1', 'u', '1')");
+  auto document = db.prepare(
+      "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, supplier_id, invoice_number, "
+      "invoice_date, due_date, currency, total_minor, document_status, created_by, created_at, updated_by, updated_at, "
+      "document_type, planned_payment_date) VALUES (?1, 't1', 'fy2026', ?2, ?3, '2026-01-05', ?4, 'CHF', ?5, ?6, "
+      "'u', '1', 'u', '1', ?7, ?4)");
+  auto item = db.prepare(
+      "INSERT INTO local_supplier_open_items (open_item_id, tenant_id, fiscal_year_id, document_id, "
+      "supplier_contact_id, currency, original_amount_minor, invoice_date, due_date, created_by, created_at, "
+      "updated_by, updated_at) VALUES (?1, 't1', 'fy2026', ?2, ?3, 'CHF', ?4, '2026-01-05', ?5, 'u', '1', 'u', '1')");
+  auto payment = db.prepare(
+      "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
+      "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
+      "allocation_status, created_by, created_at, updated_by, updated_at) VALUES (?1, 't1', 'fy2026', "
+      "'supplier_payment', '2026-02-01', 'CHF', ?2, 'a1020', ?3, 'manual', ?4, ?5, 'unallocated', 'u', '1', 'u', '1')");
+  auto allocation = db.prepare(
+      "INSERT INTO local_payment_allocations (payment_allocation_id, tenant_id, payment_id, open_item_id, "
+      "amount_minor, created_by, created_at) VALUES (?1, 't1', ?2, ?3, ?4, 'u', '1')");
+  auto record = db.prepare(
+      "INSERT INTO local_income_expense_method_records (record_id, tenant_id, fiscal_year_id, reference_case_id, "
+      "reference_version, record_kind, amount_minor, expense_effect_minor, bank_effect_minor, cash_effect_minor, "
+      "administrative_open_item_effect_minor, owner_clearing_effect_minor, payment_source, occurred_on, "
+      "source_record_id, payment_id, origin_record_id, category_account_id, payment_account_id, idempotency_key, "
+      "allocations_json, created_by, created_at) VALUES (?1, 't1', 'fy2026', ?2, 'phase6-approved-v1.0', ?3, ?4, 0, "
+      "0, 0, 0, 0, 'bank', '2026-02-01', ?5, ?6, ?7, 'a6000', 'a1020', ?8, '[]', 'u', '2026-02-01T00:00:00.000Z')");
+  auto credit = db.prepare(
+      "INSERT INTO local_supplier_credits (supplier_credit_id, tenant_id, document_id, supplier_id, "
+      "original_document_id, currency, total_minor, created_by, created_at, updated_by, updated_at) "
+      "VALUES (?1, 't1', ?2, ?3, ?4, 'CHF', ?5, 'u', '1', 'u', '1')");
+  auto credit_allocation = db.prepare(
+      "INSERT INTO local_credit_allocations (credit_allocation_id, tenant_id, supplier_credit_id, open_item_id, "
+      "amount_minor, created_by, created_at) VALUES (?1, 't1', ?2, ?3, ?4, 'u', '1')");
+  if (!contact || !document || !item || !payment || !allocation || !record || !credit || !credit_allocation)
+    return false;
+  for (int s = 0; s < kSuppliers; ++s)
+    if (!run(*contact, row_id('s', s), "Lieferant " + std::to_string(1000 + (s * 37) % kSuppliers))) return false;
+  const std::optional<std::string> none;
+  for (int n = 0; n < kInvoices; ++n) {
+    const std::string doc = row_id('d', n), open = row_id('o', n), supplier = row_id('s', n % kSuppliers);
+    const std::string invoice_record = row_id('i', n);
+    const std::int64_t total = 10'000 + (n % 97) * 1'000;
+    const std::optional<std::string> due = n % 50 == 0 ? std::nullopt : std::optional<std::string>(date_of(n));
+    const char* status = n % 400 == 0 ? "reversed" : "draft";
+    if (!run(*document, doc, supplier, "R-" + std::to_string(n), due, total, status, "supplier_invoice") ||
+        !run(*item, open, doc, supplier, total, due) ||
+        !run(*record, invoice_record, "IE-02", "administrative_open_item", total, doc, none, none,
+             "administrative:" + doc))
+      return false;
+    if (n % 3 != 0) {
+      const std::string pay = row_id('p', n), alloc = row_id('a', n);
+      const std::int64_t amount = n % 6 == 1 ? total / 2 : total;
+      const bool batch = n % 12 == 2;
+      if (!run(*payment, pay, amount, supplier, doc, "posted") || !run(*allocation, alloc, pay, open, amount) ||
+          !run(*record, row_id('e', n), batch ? "IE-04" : "IE-03", batch ? "batch_expense_flow" : "expense_flow",
+               amount, batch ? pay : doc, std::optional<std::string>(pay),
+               batch ? none : std::optional<std::string>(invoice_record),
+               (batch ? "batch:" : "partial:") + pay))
+        return false;
+    }
+    if (n % 7 == 0) {
+      const std::string pay = row_id('q', n);
+      if (!run(*payment, pay, std::int64_t{500}, supplier, doc, "draft") ||
+          !run(*allocation, row_id('b', n), pay, open, std::int64_t{500}))
+        return false;
+    }
+    if (n % 10 == 0) {
+      const std::string credit_id = row_id('c', n), credit_doc = row_id('g', n);
+      if (!run(*document, credit_doc, supplier, "G-" + std::to_string(n), std::optional<std::string>(), total / 10,
+               "posted", "supplier_credit") ||
+          !run(*credit, credit_id, credit_doc, supplier, doc, total / 10) ||
+          !run(*credit_allocation, row_id('k', n), credit_id, open, total / 10) ||
+          !run(*record, row_id('f', n), "IE-05", "credit_flow", total / 10, credit_id, none,
+               std::optional<std::string>(invoice_record), "credit:" + credit_id))
+        return false;
+    }
+  }
+  return tx->commit().has_value();
+}
+
+struct IncomeExpenseBench {
+  ScratchHome home{"vantorine-creditor-bench-income-expense"};
+  std::unique_ptr<vt::AppState> state;
+  vt::CommandRegistry registry;
+  std::string error;
+
+  IncomeExpenseBench() {
+    auto opened = vt::bench::open_signed_in_store(home);
+    if (!opened) {
+      error = opened.error();
+      return;
+    }
+    if (!fill_income_expense_book(opened->db)) {
+      error = "filling the income/expense book failed: " + opened->db.last_error(0).message;
+      return;
+    }
+    state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
+    vt::register_payment_commands(registry);
+  }
+
+  std::string worklist_through_dispatcher() {
+    return vt::bench::dispatch_text(registry, *state, "get_local_supplier_open_items", R"({"request":{}})");
+  }
+};
+
 struct Bench {
   ScratchHome home{"vantorine-creditor-bench"};
   std::unique_ptr<vt::AppState> state;
@@ -506,6 +634,43 @@ void BM_SupplierOpenItemWorklist(benchmark::State& state) {
   state.counters["identical_to_one_by_one"] = 1;
 }
 
+// The worklist of the income/expense book; ratio_to_accrual divides its
+// time by the accrual book's, both taken alternately after the timed loop.
+void BM_SupplierOpenItemWorklistIncomeExpense(benchmark::State& state) {
+  auto& accrual = bench();
+  static IncomeExpenseBench method;
+  if (!accrual.error.empty() || !method.error.empty()) {
+    state.SkipWithError((accrual.error + method.error).c_str());
+    return;
+  }
+  const std::string first = method.worklist_through_dispatcher();
+  auto parsed = nlohmann::json::parse(first, nullptr, false);
+  if (!parsed.is_object() || !parsed.contains("items")) {
+    state.SkipWithError(first.substr(0, 200).c_str());
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string answer = method.worklist_through_dispatcher();
+    bytes = answer.size();
+    benchmark::DoNotOptimize(answer);
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration accrual_time{}, method_time{};
+  for (int round = 0; round < 5; ++round) {
+    auto start = Clock::now();
+    benchmark::DoNotOptimize(accrual.worklist_through_dispatcher());
+    accrual_time += Clock::now() - start;
+    start = Clock::now();
+    benchmark::DoNotOptimize(method.worklist_through_dispatcher());
+    method_time += Clock::now() - start;
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["items"] = static_cast<double>(parsed["items"].size());
+  state.counters["ratio_to_accrual"] =
+      static_cast<double>(method_time.count()) / static_cast<double>(std::max<Clock::rep>(1, accrual_time.count()));
+}
+
 // The records only: the one statement and the rows, without the answer.
 void BM_SupplierOpenItemRecordsOnly(benchmark::State& state) {
   auto& b = bench();
@@ -589,6 +754,7 @@ BENCHMARK(BM_SupplierCreditList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SupplierCreditListCashMethod)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SupplierOpenItemRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SupplierOpenItemWorklist)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SupplierOpenItemWorklistIncomeExpense)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -35,20 +35,21 @@ vantorine_module(chart_catalog_persistence DEPENDS shared database authorization
 vantorine_module(tenant                    DEPENDS shared database authorization chart_catalog_data
                                                    chart_catalog_persistence accounts fiscal_years journal)
 vantorine_module(journal                   DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years phase6_attachments)
+                                                   fiscal_years phase6_attachments year_end_workpaper)
 vantorine_module(phase6_attachments        DEPENDS shared platform database authorization chart_catalog_data journal
                                                    creditors portable_backup)
 vantorine_module(portable_backup           DEPENDS shared platform database authorization chart_catalog_data
                                                    phase6_attachments)
 vantorine_module(creditors                 DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal phase6_attachments posting payments expenses)
+                                                   fiscal_years tenant journal phase6_attachments posting payments expenses
+                                                   phase6_income_expense)
 vantorine_module(posting                   DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal creditors payments expenses)
 vantorine_module(payments                  DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal creditors posting)
+                                                   fiscal_years tenant journal creditors posting phase6_income_expense)
 vantorine_module(expenses                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments creditors posting
-                                                   payments)
+                                                   payments phase6_income_expense)
 vantorine_module(phase6_cash_book          DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments creditors payments
                                                    expenses)
@@ -58,13 +59,14 @@ vantorine_module(phase6_income_expense     DEPENDS shared database authorization
 vantorine_module(reporting                 DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal)
 vantorine_module(year_end_workpaper        DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal)
+                                                   fiscal_years journal year_end)
 vantorine_module(year_end                  DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal reporting year_end_workpaper)
 vantorine_module(year_end_archive          DEPENDS shared platform database authorization chart_catalog_data accounts
                                                    fiscal_years tenant journal phase6_attachments portable_backup
                                                    reporting year_end year_end_workpaper)
-vantorine_module(wbs                       DEPENDS shared database authorization chart_catalog_data journal)
+vantorine_module(wbs                       DEPENDS shared platform database authorization chart_catalog_data journal
+                                                   phase6_attachments)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
 vantorine_module(platform/gtk              DEPENDS shared platform config commands)

@@ -10,6 +10,7 @@
 #include "journal/journal_store.h"
 #include "payments/open_balances.h"
 #include "payments/payment_reversals.h"
+#include "phase6_income_expense/income_expense_creditor_reversals.h"
 #include "posting/supplier_invoice_posting.h"
 #include "shared/time.h"
 #include "tenant/accounting_method.h"
@@ -45,7 +46,7 @@ Outcome<bool> has_open_item(sql::Connection& db, std::string_view tenant_id, std
 }
 
 // The accounting method a reversal made today books under.
-enum class ReversalMethod : std::uint8_t { Accrual, Cash };
+enum class ReversalMethod : std::uint8_t { Accrual, Cash, IncomeExpense };
 
 // What a reversal of the document does, once its checks passed: the status
 // it leaves, the entry it counter-books, a direct expense's payment it takes
@@ -218,6 +219,7 @@ Outcome<std::optional<ReversalMethod>> reversal_method(sql::Connection& db, std:
   if (!*method) return std::unexpected(Kind::UnsupportedAccountingOperation);
   if (**method == "accrual") return std::optional<ReversalMethod>{ReversalMethod::Accrual};
   if (**method == "cash") return std::optional<ReversalMethod>{ReversalMethod::Cash};
+  if (**method == "income_expense") return std::optional<ReversalMethod>{ReversalMethod::IncomeExpense};
   return std::optional<ReversalMethod>{};
 }
 
@@ -235,8 +237,15 @@ Outcome<std::vector<std::string>> payments_on_document(sql::Connection& db, std:
   return std::move(*ids);
 }
 
-// Whether the document can be reversed today; false for any refusal.
-bool reversible_today(sql::Connection& db, std::string_view tenant_id, std::string_view document_id) {
+// The income/expense method's context of the year the reversal falls in.
+AccountingMethodContext income_expense_reversal_context(const AccessContext& access, std::string_view year_id) {
+  return {access.tenant_id, std::string(year_id), kAccountingProfileVersion, AccountingMethod::IncomeExpense};
+}
+
+// Whether the document can be reversed today; false for any refusal. Under
+// income/expense the method's own checks decide, writing nothing.
+bool reversible_today(sql::Connection& db, const AccessContext& access, std::string_view document_id) {
+  const std::string& tenant_id = access.tenant_id;
   if (!require_open_active_fiscal_year(db, tenant_id)) return false;
   auto year = require_open_fiscal_year_for_date(db, tenant_id, local_date_text());
   if (!year) return false;
@@ -244,6 +253,13 @@ bool reversible_today(sql::Connection& db, std::string_view tenant_id, std::stri
   if (!method || !*method) return false;
   auto header = load_creditor_posting_header(db, tenant_id, document_id);
   if (!header) return false;
+  if (**method == ReversalMethod::IncomeExpense) {
+    auto target = income_expense_document_reversal_target(header->document_type);
+    if (!target) return false;
+    return check_income_expense_creditor_document_reversible(
+               db, access, income_expense_reversal_context(access, year->fiscal_year_id), document_id, *target)
+        .has_value();
+  }
   return plan_reversal(db, tenant_id, document_id, *header, **method).has_value();
 }
 
@@ -339,10 +355,19 @@ Outcome<void> reverse_creditor_document(sql::Connection& db, const AccessContext
   if (!method) return std::unexpected(method.error());
   auto header = load_creditor_posting_header(db, access.tenant_id, request.document_id);
   if (!header) return std::unexpected(header.error());
-  // The income/expense method and the cash book have no reversal of their
-  // own here; neither does a reimbursement.
+  // The cash book has no reversal of its own here; neither does a
+  // reimbursement.
   if (!*method || header->document_type == creditor_document_type_text(CreditorDocumentType::Reimbursement))
     return std::unexpected(Kind::UnsupportedAccountingOperation);
+  if (**method == ReversalMethod::IncomeExpense) {
+    auto target = income_expense_document_reversal_target(header->document_type);
+    if (!target) return std::unexpected(Kind::UnsupportedAccountingOperation);
+    auto reversed = reverse_income_expense_creditor_document(
+        db, access, income_expense_reversal_context(access, year->fiscal_year_id), request.document_id,
+        request.reason, *target);
+    if (!reversed) return std::unexpected(reversed.error());
+    return {};
+  }
   const std::string reason = trimmed(request.reason);
   if (reason.empty()) return std::unexpected(Kind::DocumentNotReversible);
 
@@ -426,13 +451,32 @@ Outcome<std::vector<CreditorReversalTarget>> list_creditor_reversal_targets(sql:
   if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
   std::vector<CreditorReversalTarget> targets;
   for (auto& row : *rows) {
-    if (!reversible_today(db, access.tenant_id, row.document_id)) continue;
+    if (!reversible_today(db, access, row.document_id)) continue;
     targets.push_back({row.document_id, row.document_type, row.document_status,
                        creditor_document_title(row.document_type, row.invoice_number.value_or(""),
                                                row.description.value_or("")),
                        row.invoice_date, row.total_minor, row.supplier});
   }
   return targets;
+}
+
+Outcome<std::vector<ReversedCreditorDocument>> list_reversed_creditor_documents(sql::Connection& db,
+                                                                                const AccessContext& access,
+                                                                                std::string_view fiscal_year_id) {
+  if (auto ok = check_accounting_permission(access, kPermissionRead); !ok) return std::unexpected(ok.error());
+  auto st = db.prepare(
+      "SELECT d.document_id, d.document_type, d.invoice_number, d.description, d.invoice_date, d.total_minor, "
+      "COALESCE(credit.supplier_display_name, d.supplier_display_name, (SELECT c.display_name FROM local_contacts c "
+      "WHERE c.tenant_id = d.tenant_id AND c.contact_id = d.supplier_id)), credit.supplier_credit_id, "
+      "d.reversal_reason, d.archived_at FROM local_creditor_documents d "
+      "LEFT JOIN local_supplier_credits credit ON credit.tenant_id = d.tenant_id AND credit.document_id = d.document_id "
+      "WHERE d.tenant_id = ?1 AND d.fiscal_year_id = ?2 AND d.document_status = 'reversed' "
+      "ORDER BY d.invoice_date DESC, d.document_id DESC");
+  if (!st) return std::unexpected(Kind::InvalidDoubleEntry);
+  st->bind_all(access.tenant_id, fiscal_year_id);
+  auto rows = sql::read_rows<ReversedCreditorDocument>(*st);
+  if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
+  return std::move(*rows);
 }
 
 Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db, const AccessContext& access,
@@ -526,7 +570,7 @@ Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db
   f.can_archive = !*block && !detail.document.archived_at;
   if (*block) f.archive_block_reason = accounting_error_text(**block);
   f.can_reverse = has_accounting_permission(access, kPermissionBook) &&
-                  reversible_today(db, access.tenant_id, document_id);
+                  reversible_today(db, access, document_id);
   auto settlements = list_document_settlements(db, access.tenant_id, document_id);
   if (!settlements) return std::unexpected(settlements.error());
   f.settlements = std::move(*settlements);

@@ -106,6 +106,46 @@ Outcome<std::vector<CreditorReversalTarget>> list_creditor_reversal_targets(sql:
                                                                             const AccessContext& access,
                                                                             std::string_view fiscal_year_id);
 
+// One reversed creditor document of the active year, as the worklist names
+// it beside the live lists, which leave reversed private expenses and
+// supplier credits out.
+struct ReversedCreditorDocument {
+  std::string document_id;
+  std::string document_type;
+  std::string reference;  // the invoice, credit or expense number as captured
+  std::optional<std::string> description;
+  std::string document_date;
+  std::int64_t total_minor = 0;
+  std::optional<std::string> supplier_display_name;
+  std::optional<std::string> supplier_credit_id;  // a supplier credit's own id
+  std::optional<std::string> reversal_reason;
+  std::optional<std::string> archived_at;
+  static constexpr auto decoding() {
+    using decode::field;
+    using T = ReversedCreditorDocument;
+    return decode::record<T>("ReversedCreditorDocument", decode::UnknownKeys::Reject,
+                             field("documentId", &T::document_id), field("documentType", &T::document_type),
+                             field("reference", &T::reference), field("description", &T::description),
+                             field("documentDate", &T::document_date), field("totalMinor", &T::total_minor),
+                             field("supplierDisplayName", &T::supplier_display_name),
+                             field("supplierCreditId", &T::supplier_credit_id),
+                             field("reversalReason", &T::reversal_reason), field("archivedAt", &T::archived_at));
+  }
+  static constexpr auto columns() {
+    using T = ReversedCreditorDocument;
+    return sql::columns(&T::document_id, &T::document_type, &T::reference, &T::description, &T::document_date,
+                        &T::total_minor, &T::supplier_display_name, &T::supplier_credit_id, &T::reversal_reason,
+                        &T::archived_at);
+  }
+};
+
+// "read"; the active year's reversed creditor documents of every type,
+// newest document date first, then by id descending. Reads nothing else, so
+// a reversed document stays listed whatever its payments did.
+Outcome<std::vector<ReversedCreditorDocument>> list_reversed_creditor_documents(sql::Connection& db,
+                                                                                const AccessContext& access,
+                                                                                std::string_view fiscal_year_id);
+
 struct CreditorDetailLine {
   std::string account_id;
   std::optional<std::string> account_number;

@@ -40,6 +40,10 @@ Outcome<std::vector<CreditorReversalTarget>> get_local_creditor_reversal_targets
   return list_creditor_reversal_targets(session.db(), session.access, session.year().fiscal_year_id);
 }
 
+Outcome<std::vector<ReversedCreditorDocument>> get_local_reversed_creditor_documents(Session& session) {
+  return list_reversed_creditor_documents(session.db(), session.access, session.year().fiscal_year_id);
+}
+
 Outcome<CreditorDocumentDetail> get_local_creditor_document_detail(Session& session,
                                                                    LocalCreditorDocumentActionCommand request) {
   return get_creditor_document_detail(session.db(), session.access, request.document_id);
@@ -56,6 +60,8 @@ void register_creditor_lifecycle_commands(CommandRegistry& r) {
   r.add("reverse_local_creditor_document",
         store_command<ReverseLocalCreditorDocumentCommand>(kLifecycleChange, naming_storage_cause(reverse_local_creditor_document)));
   r.add("get_local_creditor_reversal_targets", store_command<>(kReversalTargets, naming_storage_cause(get_local_creditor_reversal_targets)));
+  r.add("get_local_reversed_creditor_documents",
+        store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_reversed_creditor_documents)));
   r.add("get_local_creditor_document_detail",
         store_command<LocalCreditorDocumentActionCommand>(kAccountingRead, naming_storage_cause(get_local_creditor_document_detail)));
 }

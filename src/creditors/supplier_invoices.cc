@@ -7,7 +7,9 @@
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/draft_header.h"
 #include "fiscal_years/fiscal_year.h"
+#include "phase6_income_expense/income_expense_recording.h"
 #include "posting/posting_cases.h"
+#include "shared/crash_point.h"
 #include "shared/money.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -88,12 +90,87 @@ Outcome<CreditorDocument> read_back(sql::Connection& db, std::string_view tenant
   return std::move(**document);
 }
 
+// Under the income/expense method the invoice's open item is the creditor
+// side's own row: it is opened in its own transaction (as the cash method's
+// administrative invoice opens it), then IE-02 is recorded against it. When
+// the recording refuses, the item this call opened is withdrawn again (the
+// store lock is held, so nothing can have been allocated to it). A second
+// finalize finds the item and the recording answers the stored record.
+Outcome<bool> open_income_expense_invoice_item(sql::Connection& db, const AccessContext& access,
+                                               const AccountingMethodContext& method, std::string_view document_id) {
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto existing = sql::query_int64(
+      db, "SELECT EXISTS(SELECT 1 FROM local_supplier_open_items WHERE tenant_id = ?1 AND document_id = ?2)",
+      access.tenant_id, document_id);
+  if (!existing) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (*existing != 0) return false;
+  auto eligible = sql::query_int64(db,
+                                   "SELECT EXISTS(SELECT 1 FROM local_creditor_documents WHERE tenant_id = ?1 AND "
+                                   "document_id = ?2 AND currency = 'CHF' AND document_type = 'supplier_invoice' AND "
+                                   "document_status = 'draft' AND fiscal_year_id = ?3 AND total_minor >= 1 AND "
+                                   "supplier_id IS NOT NULL AND TRIM(supplier_id) <> '')",
+                                   access.tenant_id, document_id, method.fiscal_year_id);
+  if (!eligible) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (*eligible == 0) return std::unexpected(Kind::AccountingReferenceInvalid);
+  const std::string now = unix_seconds_text();
+  auto inserted = sql::execute(
+      db,
+      "INSERT INTO local_supplier_open_items (open_item_id, tenant_id, fiscal_year_id, document_id, "
+      "supplier_contact_id, currency, original_amount_minor, invoice_date, due_date, created_by, created_at, "
+      "updated_by, updated_at) SELECT ?1, tenant_id, fiscal_year_id, document_id, supplier_id, currency, total_minor, "
+      "invoice_date, due_date, ?2, ?3, ?2, ?3 FROM local_creditor_documents WHERE tenant_id = ?4 AND document_id = ?5",
+      new_uuid_v4(), access.user_id, now, access.tenant_id, document_id);
+  if (!inserted || *inserted != 1) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (auto ok = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id,
+                                            "creditor.income_expense_invoice_opened", std::nullopt, now);
+      !ok)
+    return std::unexpected(ok.error());
+  if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
+  crash_point("income-expense-invoice-opened");
+  return true;
+}
+
+Outcome<void> withdraw_income_expense_invoice_item(sql::Connection& db, const AccessContext& access,
+                                                   std::string_view document_id) {
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
+  auto deleted = sql::execute(db, "DELETE FROM local_supplier_open_items WHERE tenant_id = ?1 AND document_id = ?2",
+                              access.tenant_id, document_id);
+  if (!deleted || *deleted != 1) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (auto ok = insert_creditor_audit_event(db, access.tenant_id, document_id, access.user_id,
+                                            "creditor.income_expense_invoice_open_item_withdrawn", std::nullopt,
+                                            unix_seconds_text());
+      !ok)
+    return std::unexpected(ok.error());
+  if (!tx->commit()) return std::unexpected(Kind::InvalidDoubleEntry);
+  return {};
+}
+
+Outcome<CreditorFinalizeResult> finalize_income_expense_supplier_invoice(sql::Connection& db,
+                                                                         const AccessContext& access,
+                                                                         const AccountingMethodContext& method,
+                                                                         std::string_view document_id) {
+  auto opened = open_income_expense_invoice_item(db, access, method, document_id);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  auto recorded = record_income_expense_case(db, access, method, Ie02AdministrativeInvoice{std::string(document_id)});
+  if (!recorded) {
+    if (*opened) {
+      if (auto withdrawn = withdraw_income_expense_invoice_item(db, access, document_id); !withdrawn)
+        return std::unexpected(std::move(withdrawn.error()));
+    }
+    return std::unexpected(recorded.error());
+  }
+  return CreditorFinalizeResult{"IE-02", std::string(kOutcomeAdministrative), std::nullopt};
+}
+
 }  // namespace
 
 Outcome<AccountingMethodContext> supplier_invoice_method(sql::Connection& db, const AccessContext& access) {
   auto method = load_active_accounting_method(db, access);
   if (!method) return std::unexpected(std::move(method.error().text));
-  if (method->first != AccountingMethod::Accrual && method->first != AccountingMethod::Cash)
+  if (method->first != AccountingMethod::Accrual && method->first != AccountingMethod::Cash &&
+      method->first != AccountingMethod::IncomeExpense)
     return std::unexpected(Kind::UnsupportedAccountingOperation);
   return std::move(method->second);
 }
@@ -228,6 +305,8 @@ Outcome<CreditorFinalizeResult> finalize_supplier_invoice(sql::Connection& db, c
   if (!*document) return std::unexpected(Kind::CrossTenantReference);
   if ((*document)->document_type != CreditorDocumentType::SupplierInvoice)
     return std::unexpected(Kind::AccountingReferenceInvalid);
+  if (method->method == AccountingMethod::IncomeExpense)
+    return finalize_income_expense_supplier_invoice(db, access, *method, document_id);
   const posting::SupplierInvoiceCase invoice{std::string(document_id)};
   if (method->method == AccountingMethod::Accrual) {
     auto posted = posting::run_accrual_posting_case(db, access, *method, {invoice});

@@ -157,8 +157,9 @@ Outcome<std::vector<SupplierInvoiceDraftRow>> list_supplier_invoice_drafts(sql::
                                                                            std::string_view tenant_id,
                                                                            std::string_view fiscal_year_id);
 
-// The method of the active year for finalizing and direct booking: accrual
-// and cash pass; the other methods are refused before anything is written.
+// The method of the active year for finalizing and direct booking: accrual,
+// cash and income/expense pass; the cash book is refused before anything is
+// written.
 Outcome<AccountingMethodContext> supplier_invoice_method(sql::Connection& db, const AccessContext& access);
 // Drafts are saved under every method but the cash book.
 Outcome<void> supplier_invoice_draft_method(sql::Connection& db, const AccessContext& access);

@@ -4,6 +4,7 @@
 
 #include "fiscal_years/accounting_method_guards.h"
 #include "creditors/creditor_documents.h"
+#include "phase6_income_expense/income_expense_recording.h"
 #include "posting/posting_cases.h"
 
 namespace vt {
@@ -22,8 +23,9 @@ Outcome<void> require_document_of_type(sql::Connection& db, const AccessContext&
   return {};
 }
 
-// Runs the accrual or cash case of `event`; the income/expense method and
-// the cash book are not booked here.
+// Runs the accrual or cash case of `event`, or records its income/expense
+// case (IE-01 for the direct expense with its payment, IE-07 for the
+// private expense); the cash book is not booked here.
 Outcome<CreditorFinalizeResult> run_expense_case(sql::Connection& db, const AccessContext& access,
                                                  AccountingMethod method, const AccountingMethodContext& context,
                                                  posting::PostingCaseEvent event) {
@@ -42,6 +44,17 @@ Outcome<CreditorFinalizeResult> run_expense_case(sql::Connection& db, const Acce
     const auto* entry = std::get_if<posting::JournalEntryPosted>(&*posted);
     if (!entry) return std::unexpected(Kind::InvalidDoubleEntry);
     return CreditorFinalizeResult{code, std::string(kOutcomeJournal), entry->entry.entry_id};
+  }
+  if (method == AccountingMethod::IncomeExpense) {
+    std::optional<IncomeExpenseReferenceCase> reference_case;
+    if (const auto* direct = std::get_if<posting::DirectExpenseCase>(&event))
+      reference_case = Ie01DirectPaidExpense{direct->document_id, direct->payment_id};
+    else if (const auto* private_expense = std::get_if<posting::PrivateExpenseCase>(&event))
+      reference_case = Ie07PrivateExpense{private_expense->document_id};
+    if (!reference_case) return std::unexpected(Kind::UnsupportedAccountingOperation);
+    auto recorded = record_income_expense_case(db, access, context, *reference_case);
+    if (!recorded) return std::unexpected(recorded.error());
+    return CreditorFinalizeResult{recorded->reference_case_id, std::string(kOutcomeMethodRecord), std::nullopt};
   }
   return std::unexpected(Kind::UnsupportedAccountingOperation);
 }

@@ -6,6 +6,7 @@
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/creditor_documents.h"
 #include "payments/payment_reversals.h"
+#include "phase6_income_expense/income_expense_creditor_reversals.h"
 #include "shared/time.h"
 
 namespace vt {
@@ -110,6 +111,12 @@ Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const Ac
                                                    std::string_view payment_id, std::string_view reason) {
   auto route = open_reversal_route(db, access);
   if (!route) return std::unexpected(route.error());
+  if (route->income_expense) {
+    auto reversed =
+        reverse_income_expense_reimbursement_payment(db, access, *route->income_expense, payment_id, reason);
+    if (!reversed) return std::unexpected(reversed.error());
+    return {};
+  }
   return reverse_posted_reimbursement_payment(db, access, payment_id, reason, route->accrual ? "AC-08" : "CA-08");
 }
 

@@ -9,6 +9,8 @@
 #include "expenses/expense_worklists.h"
 #include "fiscal_years/fiscal_year.h"
 #include "journal/double_entry.h"
+#include "phase6_income_expense/income_expense_creditor_operations.h"
+#include "phase6_income_expense/income_expense_recording.h"
 #include "posting/posting_cases.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -186,7 +188,22 @@ Outcome<ReimbursementAllocationRecord> void_reimbursement_allocation(sql::Connec
 }
 
 Outcome<void> book_reimbursement_payment(sql::Connection& db, const AccessContext& access,
-                                         const AccountingMethodContext& method, std::string_view payment_id) {
+                                         const AccountingMethodContext& method, std::string_view payment_id,
+                                         std::optional<std::string_view> private_expense_document_id) {
+  if (method.method == AccountingMethod::IncomeExpense) {
+    MethodOutcome<IncomeExpenseMethodRecord> recorded = std::unexpected(Kind::InvalidDoubleEntry);
+    if (private_expense_document_id) {
+      auto found = find_open_income_expense_private_expense_record(db, access.tenant_id, method.fiscal_year_id,
+                                                                   *private_expense_document_id);
+      if (!found || !*found) return std::unexpected(Kind::AccountingReferenceInvalid);
+      recorded = record_income_expense_case(db, access, method,
+                                            Ie08PrivateExpenseSettlement{std::move(**found), std::string(payment_id)});
+    } else {
+      recorded = submit_income_expense_batch_reimbursement(db, access, method, payment_id);
+    }
+    if (!recorded) return std::unexpected(recorded.error());
+    return {};
+  }
   const posting::PostingCaseEvent event = posting::ReimbursementCase{std::string(payment_id)};
   if (method.method == AccountingMethod::Accrual) {
     auto posted = posting::run_accrual_posting_case(db, access, method, {event});
@@ -207,15 +224,14 @@ Outcome<ReimbursementPaymentResult> run_private_expense_batch_reimbursement(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const RecordLocalPrivateExpenseBatchReimbursementCommand& request) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
-  // The income/expense method books its reimbursements through its own
-  // cases, which this build does not carry: refused before anything is
-  // written, like the cash book.
-  if (method.method != AccountingMethod::Accrual && method.method != AccountingMethod::Cash)
+  // The cash book reimburses through its own command: refused before
+  // anything is written.
+  if (method.method == AccountingMethod::CashBook)
     return std::unexpected(Kind::UnsupportedAccountingOperation);
   auto draft = create_batch_reimbursement_draft(db, access, request);
   if (!draft) return std::unexpected(draft.error());
   crash_point("batch-reimbursement-draft");
-  auto booked = book_reimbursement_payment(db, access, method, draft->reimbursement_payment_id);
+  auto booked = book_reimbursement_payment(db, access, method, draft->reimbursement_payment_id, std::nullopt);
   if (booked) {
     crash_point("batch-reimbursement-booked");
     return read_back_payment(db, access, draft->reimbursement_payment_id);
@@ -305,9 +321,9 @@ Outcome<void> void_batch_reimbursement_before_posting(sql::Connection& db, const
 Outcome<ReimbursementPaymentResult> record_private_expense_reimbursement(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const RecordLocalPrivateExpenseReimbursementCommand& request) {
-  // The income/expense method reimburses through its own cases, which this
-  // build does not carry: refused at the method step like the cash book.
-  if (method.method != AccountingMethod::Accrual && method.method != AccountingMethod::Cash)
+  // The cash book reimburses through its own command: refused at the method
+  // step.
+  if (method.method == AccountingMethod::CashBook)
     return std::unexpected(Kind::UnsupportedAccountingOperation);
   auto rows = guarded_list_private_expenses(db, access, method.fiscal_year_id);
   if (!rows) return std::unexpected(rows.error());
@@ -329,7 +345,8 @@ Outcome<ReimbursementPaymentResult> record_private_expense_reimbursement(
                                                            row->clearing_account_id, draft->amount_minor);
   if (!allocation) return std::unexpected(allocation.error());
   crash_point("reimbursement-allocated");
-  auto booked = book_reimbursement_payment(db, access, method, draft->reimbursement_payment_id);
+  auto booked = book_reimbursement_payment(db, access, method, draft->reimbursement_payment_id,
+                                           request.private_expense_document_id);
   if (!booked) {
     // Whether the voiding succeeds or not, the booking's refusal is the answer.
     (void)guarded_void_reimbursement_allocation(db, access, allocation->reimbursement_allocation_id,

@@ -67,9 +67,13 @@ Outcome<ReimbursementAllocationRecord> void_reimbursement_allocation(sql::Connec
                                                                      std::string_view reason);
 
 // Books a draft reimbursement payment by the context's method: AC-08 or
-// CA-08 with a posted entry; any other method UnsupportedAccountingOperation.
+// CA-08 with a posted entry, or IE-08 (for a single reimbursement against
+// the private expense's latest IE-07 record, none or a failed read
+// AccountingReferenceInvalid; for a batch through its allocations); any
+// other method UnsupportedAccountingOperation.
 Outcome<void> book_reimbursement_payment(sql::Connection& db, const AccessContext& access,
-                                         const AccountingMethodContext& method, std::string_view payment_id);
+                                         const AccountingMethodContext& method, std::string_view payment_id,
+                                         std::optional<std::string_view> private_expense_document_id);
 
 struct RecordLocalPrivateExpenseReimbursementCommand {
   std::string private_expense_document_id;

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kActivationActorMissingText = "Der Akteur für den Aktivwechsel fehlt.";
 constexpr const char* kClosedYearText =
     "Ein geschlossenes Geschäftsjahr kann nicht als aktives Arbeitsjahr verwendet werden.";
+constexpr const char* kSuccessorOfClosingYearText =
+    "Das Folgejahr wird erst aktiv, wenn das Jahresarchiv des Vorjahres versiegelt ist.";
 
 void append_once(std::vector<std::string>& reasons, const char* code) {
   if (std::find(reasons.begin(), reasons.end(), code) == reasons.end()) reasons.emplace_back(code);
@@ -170,6 +172,20 @@ Outcome<void> activate_fiscal_year(sql::Connection& db, std::string_view tenant_
       fiscal_year_id);
   if (!status) return std::unexpected(status.error());
   if (!*status || **status != kFiscalYearOpen) return std::unexpected(std::string(kClosedYearText));
+
+  // While the year before waits for its archive, its successor stays
+  // inactive: a posting there would keep the archive from ever being sealed,
+  // and the closing year could not be made active again. Sealing activates
+  // the successor itself.
+  auto waiting = sql::query_int64(db,
+                                  "SELECT EXISTS(SELECT 1 FROM local_year_end_close_runs run "
+                                  "JOIN local_tenant_fiscal_years source ON source.tenant_id = run.tenant_id AND "
+                                  "source.fiscal_year_id = run.source_fiscal_year_id "
+                                  "WHERE run.tenant_id = ?1 AND run.successor_fiscal_year_id = ?2 AND "
+                                  "run.status = 'archive_pending' AND source.status = 'closing')",
+                                  tenant_id, fiscal_year_id);
+  if (!waiting) return std::unexpected(waiting.error());
+  if (*waiting != 0) return std::unexpected(std::string(kSuccessorOfClosingYearText));
 
   auto previous = sql::query_optional_text(
       db, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = ?1", tenant_id);

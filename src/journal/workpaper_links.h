@@ -10,8 +10,8 @@
 
 namespace vt::journal {
 
-// The store error's text, or the reader's text for a body that is not a
-// workpaper.
+// The store error's text, or the workpaper reader's text for a body that is
+// not a stored workpaper.
 Outcome<bool> workpaper_links_draft(sql::Connection& db, const std::string& tenant_id, const std::string& entry_id);
 
 }  // namespace vt::journal

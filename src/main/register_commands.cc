@@ -14,6 +14,7 @@
 #include "payments/payment_commands.h"
 #include "phase6_attachments/creditor_attachment_commands.h"
 #include "phase6_attachments/journal_attachment_commands.h"
+#include "phase6_cash_book/cash_book_commands.h"
 #include "phase6_income_expense/income_expense_commands.h"
 #include "portable_backup/backup_commands.h"
 #include "portable_backup/restore_commands.h"
@@ -22,6 +23,8 @@
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_commands.h"
 #include "wbs/wbs_source_display.h"
+#include "year_end/year_end_commands.h"
+#include "year_end_workpaper/workpaper_commands.h"
 
 namespace vt {
 
@@ -49,10 +52,13 @@ void register_commands(CommandRegistry& registry) {
   register_creditor_commands(registry);
   register_expense_commands(registry);
   register_payment_commands(registry);
+  register_cash_book_commands(registry);
   register_income_expense_commands(registry);
   register_wbs_commands(registry);
   register_reporting_commands(registry);
   backup::register_portable_restore_commands(registry);
+  register_year_end_workpaper_commands(registry);
+  register_year_end_commands(registry);
 }
 
 }  // namespace vt

@@ -10,6 +10,7 @@
 #include "creditors/supplier_contacts.h"
 #include "fiscal_years/fiscal_year.h"
 #include "payments/payment_store.h"
+#include "phase6_income_expense/income_expense_creditor_operations.h"
 #include "posting/posting_cases.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -30,8 +31,8 @@ std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind);
 
 std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
 
-// The posting of the draft by method; a cash outcome without entry counts
-// as unsupported.
+// The posting of the draft by method (under income/expense the IE-04
+// record); a cash outcome without entry counts as unsupported.
 Outcome<void> post_batch_payment(sql::Connection& db, const AccessContext& access,
                                  const AccountingMethodContext& method, const std::string& payment_id) {
   if (method.method == AccountingMethod::Accrual) {
@@ -43,6 +44,11 @@ Outcome<void> post_batch_payment(sql::Connection& db, const AccessContext& acces
     auto posted = posting::run_cash_posting_case(db, access, method, {posting::BatchPaymentCase{payment_id}});
     if (!posted) return std::unexpected(posted.error());
     if (!std::holds_alternative<posting::JournalEntryPosted>(*posted)) return fail(Kind::UnsupportedAccountingOperation);
+    return {};
+  }
+  if (method.method == AccountingMethod::IncomeExpense) {
+    auto recorded = submit_income_expense_batch_payment(db, access, method, payment_id);
+    if (!recorded) return std::unexpected(recorded.error());
     return {};
   }
   return fail(Kind::UnsupportedAccountingOperation);
@@ -157,9 +163,9 @@ Outcome<SupplierPaymentResult> run_supplier_batch_payment(sql::Connection& db, c
                                                           const RecordLocalSupplierBatchPaymentCommand& request) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
-  // The income/expense batch case is not offered yet: refused like the cash
-  // book, before anything is written.
-  if (method.method != AccountingMethod::Accrual && method.method != AccountingMethod::Cash)
+  // The cash book is refused before anything is written.
+  if (method.method != AccountingMethod::Accrual && method.method != AccountingMethod::Cash &&
+      method.method != AccountingMethod::IncomeExpense)
     return fail(Kind::UnsupportedAccountingOperation);
   auto draft = create_supplier_batch_payment_draft(db, access, request);
   if (!draft) return std::unexpected(draft.error());

@@ -12,6 +12,7 @@
 #include "payments/supplier_credit_finalize.h"
 #include "payments/supplier_credits.h"
 #include "payments/supplier_refunds.h"
+#include "phase6_income_expense/income_expense_creditor_operations.h"
 #include "posting/supplier_payment_posting.h"
 #include "tenant/accounting_method.h"
 #include "shared/crash_point.h"
@@ -32,6 +33,11 @@ Outcome<void> post_recorded_supplier_payment(sql::Connection& db, const AccessCo
     return std::unexpected(allowed.error());
   if (method.method == AccountingMethod::Accrual || method.method == AccountingMethod::Cash)
     return posting::post_supplier_payment(db, access, method, payment_id);
+  if (method.method == AccountingMethod::IncomeExpense) {
+    auto recorded = submit_income_expense_supplier_payment(db, access, method, payment_id);
+    if (!recorded) return std::unexpected(recorded.error());
+    return {};
+  }
   return std::unexpected(AccountingError::UnsupportedAccountingOperation);
 }
 
@@ -45,9 +51,9 @@ Outcome<SupplierPaymentResult> record_local_supplier_payment(Session& session,
   if (!stored_method || !*stored_method) return std::unexpected(kProfileMissingText);
   auto method = accounting_method_from_text(**stored_method);
   if (!method) return std::unexpected(kProfileMissingText);
-  // The income/expense case of a single payment is not offered yet; like
-  // the cash book it is refused before anything is read or written.
-  if (*method == AccountingMethod::CashBook || *method == AccountingMethod::IncomeExpense)
+  // The cash book pays through its own command: refused before anything is
+  // read or written.
+  if (*method == AccountingMethod::CashBook)
     return std::unexpected(AccountingError::UnsupportedAccountingOperation);
   auto context = load_accounting_method_context(db, access, *method);
   if (!context) return std::unexpected(context.error());

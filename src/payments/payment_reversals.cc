@@ -10,6 +10,7 @@
 #include "journal/journal_store.h"
 #include "payments/open_balances.h"
 #include "payments/record_readers.h"
+#include "phase6_income_expense/income_expense_creditor_reversals.h"
 #include "shared/time.h"
 #include "tenant/accounting_method.h"
 
@@ -67,9 +68,14 @@ Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessCont
   auto method = load_fiscal_year_accounting_method(db, access.tenant_id, day->fiscal_year_id);
   if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
   if (!*method) return fail(Kind::UnsupportedAccountingOperation);
-  // Income/expense reversals are not offered yet; the cash book has none.
+  if (**method == "income_expense") {
+    AccountingMethodContext context{access.tenant_id, day->fiscal_year_id, kAccountingProfileVersion,
+                                    AccountingMethod::IncomeExpense};
+    return ReversalRoute{std::move(*day), false, std::move(context)};
+  }
+  // The cash book reverses through its own command.
   if (**method != "accrual" && **method != "cash") return fail(Kind::UnsupportedAccountingOperation);
-  return ReversalRoute{std::move(*day), **method == "accrual"};
+  return ReversalRoute{std::move(*day), **method == "accrual", std::nullopt};
 }
 
 Outcome<PaymentReversalStart> start_payment_reversal(sql::Connection& db, const AccessContext& access,
@@ -269,6 +275,13 @@ Outcome<void> route_supplier_payment_reversal(sql::Connection& db, const AccessC
   auto payment = load_supplier_payment_summary(db, access.tenant_id, payment_id);
   if (!payment) return fail(Kind::InvalidDoubleEntry);
   if (!*payment) return fail(Kind::CrossTenantReference);
+  if (route->income_expense) {
+    auto reversed = (*payment)->direction == PaymentDirection::SupplierRefund
+                        ? reverse_income_expense_supplier_refund(db, access, *route->income_expense, payment_id, reason)
+                        : reverse_income_expense_supplier_payment(db, access, *route->income_expense, payment_id, reason);
+    if (!reversed) return std::unexpected(reversed.error());
+    return {};
+  }
   if ((*payment)->direction == PaymentDirection::SupplierRefund)
     return reverse_posted_supplier_refund(db, access, payment_id, reason, accrual ? "AC-06" : "CA-06");
   const std::vector<std::string> accepted =

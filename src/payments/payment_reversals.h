@@ -16,6 +16,7 @@
 
 #include "authorization/access.h"
 #include "authorization/session.h"
+#include "fiscal_years/accounting_method_guards.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
 #include "shared/failure.h"
@@ -46,13 +47,15 @@ struct ReversalDay {
 Outcome<ReversalDay> open_reversal_day(sql::Connection& db, const AccessContext& access);
 
 // The opening of every reversal of a payment: book permission, today's
-// open year (open_reversal_day) and its method, accrual or cash; no
-// profile AccountingProfileConfigurationRequired; no method, income/expense
-// (whose reversals are not offered yet) or the cash book
-// UnsupportedAccountingOperation.
+// open year (open_reversal_day) and its method, accrual, cash or
+// income/expense; no profile AccountingProfileConfigurationRequired; no
+// method or the cash book UnsupportedAccountingOperation. Under
+// income/expense the route carries the method context of that year, for
+// the method's own reversals.
 struct ReversalRoute {
   ReversalDay day;
   bool accrual = false;
+  std::optional<AccountingMethodContext> income_expense;
 };
 Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessContext& access);
 

@@ -10,6 +10,8 @@
 #include "payments/payment_store.h"
 #include "payments/supplier_credit_drafts.h"
 #include "payments/supplier_credits.h"
+#include "phase6_income_expense/income_expense_lookups.h"
+#include "phase6_income_expense/income_expense_recording.h"
 #include "posting/posting_cases.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -47,11 +49,34 @@ void void_all(sql::Connection& db, const AccessContext& access, const std::vecto
     (void)guarded_void_supplier_credit_allocation(db, access, allocation.credit_allocation_id, reason);
 }
 
-// The posting case of the method: AC-05 with its entry, or the CA-05 record
-// without one.
+// Under income/expense: IE-05 against the latest live IE-02 record of the
+// credited invoice (none, or a failed read: AccountingReferenceInvalid), or
+// the standalone credit's case. Both answer "IE-05".
+Outcome<CreditorFinalizeResult> post_income_expense_supplier_credit(sql::Connection& db, const AccessContext& access,
+                                                                    const AccountingMethodContext& method,
+                                                                    const std::string& credit_id,
+                                                                    const std::optional<std::string>& origin_document_id) {
+  MethodOutcome<IncomeExpenseMethodRecord> recorded = std::unexpected(Kind::InvalidDoubleEntry);
+  if (origin_document_id) {
+    auto found = find_open_income_expense_administrative_record(db, access.tenant_id, method.fiscal_year_id,
+                                                                *origin_document_id);
+    if (!found || !*found) return fail(Kind::AccountingReferenceInvalid);
+    recorded = record_income_expense_case(db, access, method, Ie05AdministrativeCredit{std::move(**found), credit_id});
+  } else {
+    recorded = record_income_expense_case(db, access, method, Ie05StandaloneAdministrativeCredit{credit_id});
+  }
+  if (!recorded) return std::unexpected(recorded.error());
+  return CreditorFinalizeResult{"IE-05", "administrative", std::nullopt};
+}
+
+// The posting case of the method: AC-05 with its entry, the CA-05 record
+// without one, or the IE-05 method record.
 Outcome<CreditorFinalizeResult> realize_supplier_credit(sql::Connection& db, const AccessContext& access,
                                                         const AccountingMethodContext& method,
-                                                        const std::string& credit_id) {
+                                                        const std::string& credit_id,
+                                                        const std::optional<std::string>& origin_document_id) {
+  if (method.method == AccountingMethod::IncomeExpense)
+    return post_income_expense_supplier_credit(db, access, method, credit_id, origin_document_id);
   if (method.method == AccountingMethod::Cash) {
     auto recorded = posting::run_cash_posting_case(db, access, method, {posting::SupplierCreditCase{credit_id}});
     if (!recorded) return std::unexpected(recorded.error());
@@ -184,6 +209,8 @@ Outcome<CreditorFinalizeResult> finalize_local_supplier_credit(Session& session,
     if (!next || *next > credit->total_minor) return std::unexpected(Kind::AllocationExceedsAvailableAmount);
     sum = *next;
   }
+  // The credited invoice: only the income/expense step uses it.
+  std::optional<std::string> origin_document_id;
   if (!credit->standalone) {
     auto origin = find_credit_origin_open_item(db, access.tenant_id, request.supplier_credit_id);
     if (!origin) return std::unexpected(Kind::AccountingReferenceInvalid);
@@ -191,6 +218,7 @@ Outcome<CreditorFinalizeResult> finalize_local_supplier_credit(Session& session,
     auto balance = load_open_item_balance(db, access.tenant_id, **origin);
     if (!balance) return std::unexpected(Kind::AccountingReferenceInvalid);
     if (!*balance) return std::unexpected(Kind::CrossTenantReference);
+    origin_document_id = (*balance)->document_id;
   }
   const std::string& credit_id = credit->supplier_credit_id;
   std::vector<SupplierCreditAllocation> made;
@@ -203,7 +231,7 @@ Outcome<CreditorFinalizeResult> finalize_local_supplier_credit(Session& session,
     made.push_back(std::move(*allocation));
     crash_point("supplier-credit-allocated");
   }
-  auto realized = realize_supplier_credit(db, access, credit->method, credit_id);
+  auto realized = realize_supplier_credit(db, access, credit->method, credit_id, origin_document_id);
   if (!realized) {
     void_all(db, access, made, kPostingRefusedReason);
     return std::unexpected(realized.error());

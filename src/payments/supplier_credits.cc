@@ -412,8 +412,7 @@ Outcome<SupplierCreditCommandStart> start_supplier_credit_command(Session& sessi
                                                                   std::string_view supplier_credit_id) {
   auto method = load_active_payment_method(session);
   if (!method) return std::unexpected(std::move(method.error()));
-  if (method->method != AccountingMethod::Accrual && method->method != AccountingMethod::Cash)
-    return std::unexpected(Kind::UnsupportedAccountingOperation);
+  if (method->method == AccountingMethod::CashBook) return std::unexpected(Kind::UnsupportedAccountingOperation);
   auto& db = session.db();
   const std::string& tenant_id = session.access.tenant_id;
   auto credit = load_supplier_credit_with_type(db, tenant_id, supplier_credit_id);

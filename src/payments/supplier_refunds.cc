@@ -10,6 +10,8 @@
 #include "payments/payment_store.h"
 #include "payments/supplier_credit_drafts.h"
 #include "payments/supplier_credits.h"
+#include "phase6_income_expense/income_expense_creditor_operations.h"
+#include "phase6_income_expense/income_expense_recording.h"
 #include "posting/posting_cases.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -23,9 +25,28 @@ using Kind = AccountingError;
 
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
+// Under income/expense: IE-06 against the latest live IE-01 or IE-03 record
+// of the origin (none: RefundOriginRequired; a failed read:
+// AccountingReferenceInvalid).
+Outcome<void> record_income_expense_supplier_refund(sql::Connection& db, const AccessContext& access,
+                                                    const AccountingMethodContext& method,
+                                                    const std::string& payment_id,
+                                                    const std::optional<std::string>& origin) {
+  if (!origin) return fail(Kind::RefundOriginRequired);
+  auto found = find_open_income_expense_expense_record(db, access.tenant_id, method.fiscal_year_id, *origin);
+  if (!found) return fail(Kind::AccountingReferenceInvalid);
+  if (!*found) return fail(Kind::RefundOriginRequired);
+  auto recorded = record_income_expense_case(db, access, method, Ie06ExpenseRefund{std::move(**found), payment_id});
+  if (!recorded) return std::unexpected(recorded.error());
+  return {};
+}
+
 // The booking by method; a cash booking without an entry counts as refused.
 Outcome<void> book_supplier_refund(sql::Connection& db, const AccessContext& access,
-                                   const AccountingMethodContext& method, const std::string& payment_id) {
+                                   const AccountingMethodContext& method, const std::string& payment_id,
+                                   const std::optional<std::string>& origin) {
+  if (method.method == AccountingMethod::IncomeExpense)
+    return record_income_expense_supplier_refund(db, access, method, payment_id, origin);
   if (method.method == AccountingMethod::Cash) {
     auto booked = posting::run_cash_posting_case(db, access, method, {posting::SupplierRefundCase{payment_id}});
     if (!booked) return std::unexpected(booked.error());
@@ -37,15 +58,15 @@ Outcome<void> book_supplier_refund(sql::Connection& db, const AccessContext& acc
   return {};
 }
 
-// The origin of a refund under the cash method, by the kind of credit; none
-// under the accrual method. A standalone credit names a listed origin;
+// The origin of a refund under the cash and income/expense methods, by the
+// kind of credit; none under the accrual method. A standalone credit names a listed origin;
 // a credit against an invoice takes that invoice (through its open item).
 Outcome<std::optional<std::string>> refund_origin(sql::Connection& db, const AccessContext& access,
                                                   const AccountingMethodContext& method,
                                                   const std::string& supplier_credit_id, bool standalone,
                                                   const std::optional<std::string>& given) {
   const std::string named(chart::trim_unicode_white_space(given.value_or("")));
-  const bool cash = method.method == AccountingMethod::Cash;
+  const bool cash = method.method == AccountingMethod::Cash || method.method == AccountingMethod::IncomeExpense;
   if (standalone) {
     // Under the accrual method a named origin is never looked up nor stored.
     if (!cash) return std::optional<std::string>{};
@@ -199,9 +220,11 @@ Outcome<SupplierPaymentResult> record_local_supplier_refund(Session& session,
   const std::string& credit_id = credit->supplier_credit_id;
   auto origin = refund_origin(db, access, method, credit_id, credit->standalone, request.realized_origin_document_id);
   if (!origin) return std::unexpected(origin.error());
-  // Only a standalone credit under the cash method stores its origin; a
-  // credit against an invoice reaches its own through the credit.
-  const bool stores_origin = credit->standalone && method.method == AccountingMethod::Cash;
+  // Only a standalone credit under the cash or income/expense method stores
+  // its origin; a credit against an invoice reaches its own through the
+  // credit.
+  const bool stores_origin = credit->standalone && (method.method == AccountingMethod::Cash ||
+                                                    method.method == AccountingMethod::IncomeExpense);
 
   std::string source(chart::trim_unicode_white_space(request.reference.value_or("")));
   if (source.empty()) source = "manual";
@@ -221,7 +244,7 @@ Outcome<SupplierPaymentResult> record_local_supplier_refund(Session& session,
                                                             stores_origin ? *origin : std::nullopt);
   if (!allocation) return std::unexpected(allocation.error());
   crash_point("supplier-refund-allocated");
-  if (auto booked = book_supplier_refund(db, access, method, payment->payment_id); !booked) {
+  if (auto booked = book_supplier_refund(db, access, method, payment->payment_id, *origin); !booked) {
     // The compensation's own outcome is not reported: the booking's refusal is.
     (void)guarded_void_supplier_credit_refund_allocation(db, access, allocation->credit_refund_allocation_id,
                                                          kRefundBookingFailedReason);

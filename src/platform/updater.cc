@@ -42,11 +42,13 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
-struct CurlGlobal {
-  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
 }  // namespace
+
+void ensure_curl_global_init() {
+  // Once per process, before the first handle; thread-safe by static init.
+  static const bool done = (curl_global_init(CURL_GLOBAL_DEFAULT), true);
+  (void)done;
+}
 
 std::string_view platform_key() { return "linux-x86_64"; }
 
@@ -129,7 +131,7 @@ std::expected<std::optional<UpdateRelease>, std::string> parse_release_descripti
 }
 
 std::expected<HttpResponse, std::string> https_fetch(const std::string& url, const FetchProgress& progress) {
-  static CurlGlobal global;
+  ensure_curl_global_init();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return std::unexpected(std::string("Der Update-Dienst ist nicht erreichbar."));
   struct Sink {

@@ -39,6 +39,10 @@ struct FetchProgress {
 using HttpFetch = std::function<std::expected<HttpResponse, std::string>(const std::string& url, const FetchProgress&)>;
 std::expected<HttpResponse, std::string> https_fetch(const std::string& url, const FetchProgress& progress);
 
+// libcurl's process-wide set-up, done once here for every client of the
+// library (the updater and the other HTTPS clients).
+void ensure_curl_global_init();
+
 // The platform's key in a release description's "platforms" map.
 std::string_view platform_key();
 

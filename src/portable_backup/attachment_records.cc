@@ -14,7 +14,9 @@ bool allowed_media_type(std::string_view type) {
   return type == "application/pdf" || type == "image/jpeg" || type == "image/png";
 }
 
-std::optional<PortableAttachmentRecord> read_record(const json::Value& value) {
+}  // namespace
+
+std::optional<PortableAttachmentRecord> read_portable_attachment_record(const json::Value& value) {
   auto f = strict::record_fields(value, {"attachmentId", "ownerKind", "ownerId", "originalFileName", "mediaType",
                                          "relativePath", "plaintextSize", "sha256"});
   if (!f) return std::nullopt;
@@ -31,8 +33,6 @@ std::optional<PortableAttachmentRecord> read_record(const json::Value& value) {
                                                   : PortableAttachmentOwnerKind::JournalEntry,
                                   *owner, *name, *media, *path, *size, *sha};
 }
-
-}  // namespace
 
 std::string_view owner_kind_text(PortableAttachmentOwnerKind kind) {
   return kind == PortableAttachmentOwnerKind::CreditorDocument ? "creditor_document" : "journal_entry";
@@ -90,7 +90,7 @@ Outcome<std::vector<PortableAttachmentRecord>> read_portable_attachment_records(
   std::vector<PortableAttachmentRecord> records;
   records.reserve(items->size());
   for (const auto& item : *items) {
-    auto r = read_record(item);
+    auto r = read_portable_attachment_record(item);
     if (!r) return std::unexpected(unreadable);
     records.push_back(std::move(*r));
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "portable_backup/backup_format.h"
 #include "shared/failure.h"
+#include "shared/json_strict.h"
 
 namespace vt::backup {
 
@@ -49,6 +51,9 @@ Outcome<void> validate_portable_attachment_records(const std::vector<PortableAtt
                                                    const ManifestEntryLookup* lookup);
 
 Outcome<std::vector<PortableAttachmentRecord>> read_portable_attachment_records(std::string_view bytes);
+// One record of such a list (or of a year archive's manifest) read strictly,
+// without any check of its values; nothing when it is not one.
+std::optional<PortableAttachmentRecord> read_portable_attachment_record(const json::Value& value);
 
 nlohmann::ordered_json portable_attachment_record_json(const PortableAttachmentRecord& record);
 // "[" records "]" without white space; fails only on text that is not UTF-8.

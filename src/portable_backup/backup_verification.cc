@@ -35,22 +35,11 @@ using U = std::unexpected<Failure>;
 constexpr const char* kUnsupportedEntryText = "Sicherungsdatei enthält einen nicht unterstützten Archiv-Eintrag.";
 
 bool unsupported_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st) {
-  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return true;
-  std::string_view name = st.name ? st.name : "";
-  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) return true;
-  zip_uint8_t opsys = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
-    const zip_uint32_t mode = attributes >> 16;
-    if ((mode & 0120000) == 0120000) return true;
-  }
-  return false;
+  return zip_entry_encrypted(st) || zip_entry_directory(st.name ? st.name : "") ||
+         zip_entry_symbolic_link(archive, index);
 }
 
-// Entries are stored or deflated; libzip would also read other methods.
-bool readable_method(const zip_stat_t& st) {
-  return (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
-}
+bool readable_method(const zip_stat_t& st) { return zip_entry_method_readable(st); }
 
 // The archive file as libzip reads it: positioned reads, and the size taken
 // once when the file is opened. (Through a stdio stream every entry opened
@@ -174,6 +163,34 @@ zip_int64_t archive_file_callback(void* userdata, void* data, zip_uint64_t len, 
 
 }  // namespace
 
+bool zip_entry_method_readable(const zip_stat_t& st) {
+  return (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
+}
+
+bool zip_entry_opens(zip_t* archive, std::uint64_t index) {
+  zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+  if (!file) return false;
+  zip_fclose(file);
+  return true;
+}
+
+bool zip_entry_encrypted(const zip_stat_t& st) {
+  return (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+}
+
+bool zip_entry_directory(std::string_view name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+bool zip_entry_symbolic_link(zip_t* archive, std::uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0 || opsys != ZIP_OPSYS_UNIX)
+    return false;
+  const zip_uint32_t mode = attributes >> 16;
+  return (mode & 0120000) == 0120000;
+}
+
 std::filesystem::path temporary_folder() {
   std::error_code ec;
   auto dir = std::filesystem::temp_directory_path(ec);
@@ -181,13 +198,15 @@ std::filesystem::path temporary_folder() {
   return dir;
 }
 
-Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Consistency consistency) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return U("Die Sicherungsdatei konnte nicht geöffnet werden.");
+Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Consistency consistency,
+                                           const ZipReadFormat& format) {
+  const int wait = format.regular_files_only ? O_NONBLOCK : 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait);
+  if (fd < 0) return U(format.cannot_open);
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+    return U(format.regular_files_only ? format.cannot_open : format.not_a_zip);
   }
   auto* file = new ArchiveFile;
   file->fd = fd;
@@ -201,7 +220,7 @@ Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Co
     zip_error_fini(&file->error);
     ::close(fd);
     delete file;
-    return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+    return U(format.not_a_zip);
   }
   // From here on the source owns the file: freeing it closes the descriptor.
   const int flags = ZIP_RDONLY | (consistency == Consistency::Checked ? ZIP_CHECKCONS : 0);
@@ -209,7 +228,7 @@ Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Co
   zip_error_fini(&error);
   if (!archive) {
     zip_source_free(source);
-    return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+    return U(format.not_a_zip);
   }
   return BackupArchive(archive);
 }
@@ -233,9 +252,7 @@ Outcome<BackupListing> read_backup_listing(zip_t* archive, const EntryLimits& li
     // here: the local header is read and an encrypted entry refused as on
     // any opening, and the method is one that is read.
     if (!readable_method(st)) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
-    zip_file_t* file = zip_fopen_index(archive, i, ZIP_FL_COMPRESSED);
-    if (!file) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
-    zip_fclose(file);
+    if (!zip_entry_opens(archive, i)) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
     if (unsupported_entry(archive, i, st)) return U(kUnsupportedEntryText);
     listing.emplace_back(st.name, st.size);
   }

@@ -22,6 +22,7 @@
 #include "shared/failure.h"
 
 typedef struct zip zip_t;
+struct zip_stat;
 
 namespace vt::backup {
 
@@ -61,6 +62,32 @@ struct BackupCreationInfo {
 };
 Outcome<BackupCreationInfo> read_portable_backup_creation_info(const std::filesystem::path& path);
 
+// What a file format fixes of opening its files for reading: the texts of a
+// file that does not open and of one that is no ZIP archive, and whether the
+// path is opened without waiting (a FIFO would hold the reader until someone
+// writes to it) with anything but a regular file counted as not opening.
+struct ZipReadFormat {
+  const char* cannot_open;
+  const char* not_a_zip;
+  bool regular_files_only;
+};
+inline constexpr ZipReadFormat kBackupZipReadFormat{"Die Sicherungsdatei konnte nicht geöffnet werden.",
+                                                    "Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.", false};
+
+// The entry tests both formats' readers share, on an entry's index and its
+// status from zip_stat_index.
+// Stored or deflated: libzip would also read other methods.
+bool zip_entry_method_readable(const struct zip_stat& st);
+// Opens and closes the entry's stored bytes: its local header is read, and an
+// encrypted entry (or one libzip cannot open otherwise) is refused as on any
+// opening, without starting the decompressor.
+bool zip_entry_opens(zip_t* archive, std::uint64_t index);
+bool zip_entry_encrypted(const struct zip_stat& st);
+// A name ending in a slash or a backslash.
+bool zip_entry_directory(std::string_view name);
+// Made on a Unix host with a file mode of the symbolic-link type.
+bool zip_entry_symbolic_link(zip_t* archive, std::uint64_t index);
+
 // An open archive; closed when dropped.
 class BackupArchive {
  public:
@@ -69,7 +96,8 @@ class BackupArchive {
   // directory is read; the reopen for one receipt, which then reads that
   // entry's own header and data and compares them with the manifest.
   enum class Consistency { Checked, Plain };
-  static Outcome<BackupArchive> open(const std::filesystem::path& path, Consistency consistency = Consistency::Checked);
+  static Outcome<BackupArchive> open(const std::filesystem::path& path, Consistency consistency = Consistency::Checked,
+                                     const ZipReadFormat& format = kBackupZipReadFormat);
   BackupArchive(BackupArchive&& o) noexcept : archive_(std::exchange(o.archive_, nullptr)) {}
   BackupArchive& operator=(BackupArchive&&) = delete;
   BackupArchive(const BackupArchive&) = delete;

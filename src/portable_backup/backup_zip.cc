@@ -56,6 +56,7 @@ struct EntrySource {
 };
 
 struct BackupZipWriter::State {
+  const ZipWriterFormat* format = &kBackupZipFormat;
   int fd = -1;
   zip_t* archive = nullptr;
   zip_error_t target_error{};
@@ -87,7 +88,7 @@ zip_int64_t source_error(EntrySource& s, Failure failure) {
 zip_int64_t ensure_manifest(EntrySource& s) {
   if (s.manifest_built) return 0;
   State& state = *s.owner;
-  if (state.digests.size() + 1 != state.entries.size()) return source_error(s, kWriteFailedText);
+  if (state.digests.size() + 1 != state.entries.size()) return source_error(s, s.owner->format->write_failed);
   auto bytes = state.build_manifest(state.digests);
   if (!bytes) return source_error(s, std::move(bytes.error()));
   s.manifest = std::move(*bytes);
@@ -112,7 +113,7 @@ zip_int64_t read_owned(EntrySource& s) {
   drop_owned(s);
   auto bytes = s.read();
   if (!bytes) return source_error(s, std::move(bytes.error()));
-  if (bytes->size() != s.read_size) return source_error(s, kWriteFailedText);
+  if (bytes->size() != s.read_size) return source_error(s, s.owner->format->write_failed);
   s.owned = std::move(*bytes);
   s.bytes = ByteView(s.owned.data(), s.owned.size());
   return 0;
@@ -135,7 +136,7 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
     case ZIP_SOURCE_OPEN:
       if (s.kind == EntrySource::Kind::Manifest && ensure_manifest(s) < 0) return -1;
       if (s.kind == EntrySource::Kind::File && ::lseek(s.fd, 0, SEEK_SET) != 0)
-        return source_error(s, "Die lokalen Sicherungsdaten konnten nicht gelesen werden.");
+        return source_error(s, s.owner->format->source_unreadable);
       if (s.kind == EntrySource::Kind::Read && read_owned(s) < 0) return -1;
       s.offset = 0;
       s.count = 0;
@@ -149,7 +150,7 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
         for (;;) {
           ssize_t n = ::read(s.fd, data, want);
           if (n < 0 && errno == EINTR) continue;
-          if (n < 0) return source_error(s, "Die lokalen Sicherungsdaten konnten nicht gelesen werden.");
+          if (n < 0) return source_error(s, s.owner->format->source_unreadable);
           got = static_cast<std::size_t>(n);
           break;
         }
@@ -161,7 +162,10 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
       s.offset += got;
       if (got > 0) {
         // The count never exceeds the entry bound, so the sum cannot overflow.
-        if (s.count + got > kMaxEntryBytes) return source_error(s, kBackupEntryTooLargePrefix + s.name);
+        if (s.count + got > kMaxEntryBytes) {
+          const ZipWriterFormat& format = *s.owner->format;
+          return source_error(s, format.entry_too_large_prefix + s.name + format.entry_too_large_suffix);
+        }
         s.count += got;
         crypto_hash_sha256_update(&s.hash, static_cast<const unsigned char*>(data), got);
         return static_cast<zip_int64_t>(got);
@@ -231,7 +235,7 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
       return 0;
     case ZIP_SOURCE_BEGIN_WRITE:
       if (::lseek(state.fd, 0, SEEK_SET) != 0 || ::ftruncate(state.fd, 0) != 0)
-        return target_fail(state, kWriteFailedText);
+        return target_fail(state, state.format->write_failed);
       return 0;
     case ZIP_SOURCE_WRITE: {
       const auto* p = static_cast<const std::uint8_t*>(data);
@@ -239,7 +243,7 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
       while (left > 0) {
         ssize_t n = ::write(state.fd, p, static_cast<std::size_t>(std::min<zip_uint64_t>(left, 1u << 20)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return target_fail(state, kWriteFailedText);
+        if (n <= 0) return target_fail(state, state.format->write_failed);
         p += n;
         left -= static_cast<zip_uint64_t>(n);
       }
@@ -248,17 +252,17 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &state.target_error);
       if (!args) return -1;
-      if (::lseek(state.fd, args->offset, args->whence) < 0) return target_fail(state, kWriteFailedText);
+      if (::lseek(state.fd, args->offset, args->whence) < 0) return target_fail(state, state.format->write_failed);
       return 0;
     }
     case ZIP_SOURCE_TELL_WRITE: {
       off_t at = ::lseek(state.fd, 0, SEEK_CUR);
-      if (at < 0) return target_fail(state, kWriteFailedText);
+      if (at < 0) return target_fail(state, state.format->write_failed);
       return static_cast<zip_int64_t>(at);
     }
     case ZIP_SOURCE_COMMIT_WRITE:
       // The finished archive reaches the disk before anyone renames it.
-      if (::fsync(state.fd) != 0) return target_fail(state, kFinishFailedText);
+      if (::fsync(state.fd) != 0) return target_fail(state, state.format->finish_failed);
       return 0;
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&state.target_error, data, len);
@@ -269,17 +273,17 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
 }
 
 Outcome<void> queue(State& state, std::unique_ptr<EntrySource> entry) {
-  if (!state.archive) return std::unexpected(std::string(kWriteFailedText));
-  if (auto ok = validate_archive_entry_path(entry->name); !ok) return ok;
+  if (!state.archive) return std::unexpected(std::string(state.format->write_failed));
+  if (auto ok = state.format->check_entry_name(entry->name); !ok) return ok;
   entry->owner = &state;
   zip_error_init(&entry->error);
   zip_source_t* source = zip_source_function(state.archive, entry_callback, entry.get());
-  if (!source) return std::unexpected(std::string(kWriteFailedText));
+  if (!source) return std::unexpected(std::string(state.format->write_failed));
   const zip_flags_t encoding = is_ascii(entry->name) ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
   zip_int64_t index = zip_file_add(state.archive, entry->name.c_str(), source, encoding);
   if (index < 0) {
     zip_source_free(source);
-    return std::unexpected(std::string(kWriteFailedText));
+    return std::unexpected(std::string(state.format->write_failed));
   }
   // The archive refers to the entry from here on: it lives as long as the state.
   state.entries.push_back(std::move(entry));
@@ -287,7 +291,7 @@ Outcome<void> queue(State& state, std::unique_ptr<EntrySource> entry) {
   if (zip_set_file_compression(state.archive, i, ZIP_CM_DEFLATE, 6) != 0 ||
       zip_file_set_dostime(state.archive, i, kDosTime, kDosDate, 0) != 0 ||
       zip_file_set_external_attributes(state.archive, i, 0, ZIP_OPSYS_UNIX, kUnixRegularFileMode << 16) != 0)
-    return std::unexpected(std::string(kWriteFailedText));
+    return std::unexpected(std::string(state.format->write_failed));
   return {};
 }
 
@@ -298,8 +302,9 @@ BackupZipWriter::BackupZipWriter(BackupZipWriter&&) noexcept = default;
 BackupZipWriter& BackupZipWriter::operator=(BackupZipWriter&&) noexcept = default;
 BackupZipWriter::~BackupZipWriter() = default;
 
-Outcome<BackupZipWriter> BackupZipWriter::start(int fd) {
+Outcome<BackupZipWriter> BackupZipWriter::start(int fd, const ZipWriterFormat& format) {
   auto state = std::make_unique<State>();
+  state->format = &format;
   state->fd = fd;
   zip_error_init(&state->target_error);
   zip_error_t error;
@@ -307,13 +312,13 @@ Outcome<BackupZipWriter> BackupZipWriter::start(int fd) {
   zip_source_t* target = zip_source_function_create(target_callback, state.get(), &error);
   if (!target) {
     zip_error_fini(&error);
-    return std::unexpected(std::string(kWriteFailedText));
+    return std::unexpected(std::string(format.write_failed));
   }
   state->archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
   zip_error_fini(&error);
   if (!state->archive) {
     zip_source_free(target);
-    return std::unexpected(std::string(kWriteFailedText));
+    return std::unexpected(std::string(format.write_failed));
   }
   return BackupZipWriter(std::move(state));
 }
@@ -360,11 +365,11 @@ Outcome<void> BackupZipWriter::add_manifest_entry(ManifestBuilder build) {
 
 Outcome<std::vector<PortableBackupFileDigest>> BackupZipWriter::finish() {
   State& state = *state_;
-  if (!state.archive) return std::unexpected(std::string(kFinishFailedText));
+  if (!state.archive) return std::unexpected(std::string(state.format->finish_failed));
   if (zip_close(state.archive) != 0) {
     zip_discard(state.archive);
     state.archive = nullptr;
-    return std::unexpected(state.first_error.value_or(Failure(kFinishFailedText)));
+    return std::unexpected(state.first_error.value_or(Failure(state.format->finish_failed)));
   }
   state.archive = nullptr;
   if (state.first_error) return std::unexpected(std::move(*state.first_error));

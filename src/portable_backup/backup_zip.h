@@ -1,12 +1,14 @@
-// Writing a backup's ZIP archive with libzip onto an already created file.
-// Entries are queued first and streamed when the archive is finished: each
-// entry's content passes through a source function in pieces of 64 KiB,
-// SHA-256 runs over the same pieces, and the entry is written with the fixed
-// options of every backup entry (Deflate level 6, 1980-01-01 00:00:00, Unix
-// mode 0o100644, UTF-8 flag only for non-ASCII names). The last entry, the
-// manifest, is built once every earlier entry has been streamed, from their
-// digests. The archive itself goes through a write source on the given file
-// descriptor, so libzip never creates, renames or replaces a file of its own.
+// Writing a backup's or a year archive's ZIP archive with libzip onto an
+// already created file. Entries are queued first and streamed when the
+// archive is finished: each entry's content passes through a source function
+// in pieces of 64 KiB, SHA-256 runs over the same pieces, and the entry is
+// written with the fixed options both formats share (Deflate level 6,
+// 1980-01-01 00:00:00, Unix mode 0o100644, UTF-8 flag only for non-ASCII
+// names, no ZIP64 mark of its own). The last entry, the manifest, is built
+// once every earlier entry has been streamed, from their digests. The archive
+// itself goes through a write source on the given file descriptor, so libzip
+// never creates, renames or replaces a file of its own. Each format names its
+// own entry-name rule and failure texts (ZipWriterFormat).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,20 @@ inline constexpr const char* kFinishFailedText = "Die Sicherungsdatei konnte nic
 inline constexpr const char* kBackupTooLargeText = "Die Sicherung überschreitet die Grössengrenze.";
 inline constexpr const char* kBackupEntryTooLargePrefix = "Die Sicherung enthält einen zu grossen Eintrag ";
 
+// What a file format fixes of its writer: the rule every entry name passes
+// when it is queued, and the texts of the writer's failures.
+struct ZipWriterFormat {
+  Outcome<void> (*check_entry_name)(std::string_view name);
+  const char* write_failed;            // starting the archive or an entry, writing bytes
+  const char* finish_failed;           // the central directory or the flush to the disk
+  const char* source_unreadable;       // a snapshot file that cannot be read
+  const char* entry_too_large_prefix;  // then the entry's name,
+  const char* entry_too_large_suffix;  // then this
+};
+inline constexpr ZipWriterFormat kBackupZipFormat{
+    validate_archive_entry_path, kWriteFailedText, kFinishFailedText,
+    "Die lokalen Sicherungsdaten konnten nicht gelesen werden.", kBackupEntryTooLargePrefix, ""};
+
 class BackupZipWriter {
  public:
   // Called after an entry has been streamed completely, with its digest.
@@ -37,8 +53,9 @@ class BackupZipWriter {
   // Builds the manifest's bytes from the digests of all earlier entries.
   using ManifestBuilder = std::function<Outcome<std::string>(const std::vector<PortableBackupFileDigest>&)>;
 
-  // A writer on the open, empty file; the descriptor stays the caller's.
-  static Outcome<BackupZipWriter> start(int fd);
+  // A writer on the open, empty file; the descriptor stays the caller's. The
+  // format must outlive the writer.
+  static Outcome<BackupZipWriter> start(int fd, const ZipWriterFormat& format = kBackupZipFormat);
   BackupZipWriter(BackupZipWriter&&) noexcept;
   BackupZipWriter& operator=(BackupZipWriter&&) noexcept;
   ~BackupZipWriter();

@@ -2,7 +2,13 @@
 
 #include "commands/store_command.h"
 #include "journal/journal_arguments.h"
+#include "wbs/wbs_api.h"
+#include "wbs/wbs_connection.h"
+#include "wbs/wbs_credentials.h"
+#include "wbs/wbs_documents.h"
+#include "wbs/wbs_historical.h"
 #include "wbs/wbs_invoice_reversal.h"
+#include "wbs/wbs_sync.h"
 
 namespace vt {
 
@@ -11,6 +17,11 @@ namespace {
 constexpr Requirement kReversal =
     requirement::kTenantRead.permission(PermissionRule::Book, kReversalNotAllowedText).named("reversal");
 
+// The WBS access guard: the accounting read rule (read or review).
+constexpr const Requirement& kWbsAccess = requirement::kAccountingRead;
+// Saving a connection: the guard, then review itself.
+constexpr const Requirement& kWbsConnectionSave = requirement::kAccountingReview;
+
 Outcome<WbsInvoiceReversalDependencies> get_local_wbs_invoice_reversal_dependencies(Session& session,
                                                                                     LocalJournalActionInput request) {
   auto ids = list_wbs_invoice_payment_entries(session.db(), session.tenant_id(), request.entry_id);
@@ -18,11 +29,88 @@ Outcome<WbsInvoiceReversalDependencies> get_local_wbs_invoice_reversal_dependenc
   return WbsInvoiceReversalDependencies{std::move(*ids)};
 }
 
+Outcome<WbsConnectionStatus> save_local_wbs_connection(Session& session, SaveLocalWbsConnectionCommand request) {
+  // The decoded texts go into wiped buffers at once; blanks are refused
+  // before any request.
+  auto credentials = build_wbs_credentials(request.company_id, request.app_key, request.app_secret, request.username,
+                                           request.password);
+  for (std::string* field :
+       {&request.company_id, &request.app_key, &request.app_secret, &request.username, &request.password}) {
+    wipe_string(*field);
+  }
+  if (!credentials) return std::unexpected(Failure::refused(kWbsFieldsIncompleteText));
+  auto client = build_wbs_client();
+  if (!client) return std::unexpected(Failure::refused(kWbsLocalStorageFailedText));
+  auto saved = save_wbs_credentials(session.db(), session.tenant_id(), session.user_id(), *client,
+                                    std::move(*credentials));
+  if (!saved) return std::unexpected(Failure::refused(wbs_error_user_text(saved.error())));
+  auto status = load_wbs_connection_status(session.db(), session.tenant_id());
+  if (!status) return std::unexpected(Failure::refused(kWbsStatusUnavailableText));
+  return std::move(*status);
+}
+
+Outcome<WbsConnectionStatus> get_local_wbs_connection_status(Session& session) {
+  auto status = load_wbs_connection_status(session.db(), session.tenant_id());
+  if (!status) return std::unexpected(Failure::refused(kWbsStatusUnavailableText));
+  return std::move(*status);
+}
+
+Outcome<WbsSyncResult> sync_local_wbs_documents(Session& session, SyncLocalWbsDocumentsCommand request) {
+  auto client = build_wbs_client();
+  if (!client) return std::unexpected(Failure::refused(kWbsLocalStorageFailedText));
+  auto result = run_wbs_sync(session.db(), *client, session.user_id(), session.tenant_id(), request.restart);
+  if (!result) return std::unexpected(Failure::refused(wbs_error_user_text(result.error())));
+  return *result;
+}
+
+Outcome<std::vector<WbsDocumentSummary>> get_local_wbs_documents(Session& session) {
+  auto list = list_wbs_documents(session.db(), session.tenant_id());
+  if (!list) return std::unexpected(Failure::refused(kWbsDocumentsUnavailableText));
+  return std::move(*list);
+}
+
+Outcome<WbsDocumentDetail> get_local_wbs_document_detail(Session& session, LocalWbsDocumentHandleCommand request) {
+  auto detail = load_wbs_document_detail(session.db(), session.tenant_id(), request.document_id);
+  if (!detail) return std::unexpected(Failure::refused(kWbsDocumentDetailUnavailableText));
+  if (!*detail) return std::unexpected(Failure::refused(kWbsDocumentMissingText));
+  return std::move(**detail);
+}
+
+Outcome<std::monostate> set_local_wbs_document_historical(Session& session, SetLocalWbsDocumentHistoryCommand request) {
+  if (auto allowed = check_accounting_permission(session.access, "book"); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  auto done = set_wbs_document_historical(session.db(), session.access, request.document_id, request.historical);
+  if (!done) return std::unexpected(done.error());
+  return std::monostate{};
+}
+
+Outcome<WbsHistoricalMarkResult> mark_local_wbs_invoices_before_active_fiscal_year_historical(Session& session) {
+  if (auto allowed = check_accounting_permission(session.access, "book"); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  auto count = mark_wbs_invoices_historical(session.db(), session.access);
+  if (!count) return std::unexpected(count.error());
+  return WbsHistoricalMarkResult{*count};
+}
+
 }  // namespace
 
 void register_wbs_commands(CommandRegistry& registry) {
   registry.add("get_local_wbs_invoice_reversal_dependencies",
                store_command<LocalJournalActionInput>(kReversal, get_local_wbs_invoice_reversal_dependencies));
+  registry.add("save_local_wbs_connection",
+               store_command<SaveLocalWbsConnectionCommand>(kWbsConnectionSave, save_local_wbs_connection));
+  registry.add("get_local_wbs_connection_status", store_command<>(kWbsAccess, get_local_wbs_connection_status));
+  registry.add("sync_local_wbs_documents",
+               store_command<SyncLocalWbsDocumentsCommand>(kWbsAccess, sync_local_wbs_documents));
+  registry.add("get_local_wbs_documents", store_command<>(kWbsAccess, get_local_wbs_documents));
+  registry.add("get_local_wbs_document_detail",
+               store_command<LocalWbsDocumentHandleCommand>(kWbsAccess, get_local_wbs_document_detail));
+  registry.add("set_local_wbs_document_historical",
+               store_command<SetLocalWbsDocumentHistoryCommand>(kWbsAccess, set_local_wbs_document_historical));
+  registry.add("mark_local_wbs_invoices_before_active_fiscal_year_historical",
+               store_command<>(kWbsAccess, mark_local_wbs_invoices_before_active_fiscal_year_historical));
 }
 
 }  // namespace vt

@@ -1,6 +1,19 @@
-// The WBS commands: `get_local_wbs_invoice_reversal_dependencies` needs the
-// book code (refused with "Die effektive Berechtigung erlaubt keine
-// Stornierung."), then lists the dependencies (wbs/wbs_invoice_reversal.h).
+// The WBS commands:
+// - `get_local_wbs_invoice_reversal_dependencies` needs the book code
+//   (refused with "Die effektive Berechtigung erlaubt keine Stornierung."),
+//   then lists the dependencies (wbs/wbs_invoice_reversal.h);
+// - `save_local_wbs_connection` (read or review, then review) proves the five
+//   credentials by a live login and stores them sealed (wbs/wbs_credentials.h);
+// - `get_local_wbs_connection_status` (read or review) answers the state of
+//   the connection (wbs/wbs_connection.h);
+// - `sync_local_wbs_documents` (read or review) mirrors the tenant's WBS
+//   documents (wbs/wbs_sync.h);
+// - `get_local_wbs_documents` and `get_local_wbs_document_detail` (read or
+//   review) show them (wbs/wbs_documents.h);
+// - `set_local_wbs_document_historical` and
+//   `mark_local_wbs_invoices_before_active_fiscal_year_historical` (read or
+//   review, then book; review counts) mark invoices historical
+//   (wbs/wbs_historical.h).
 #pragma once
 
 #include "commands/command.h"

@@ -372,6 +372,27 @@ TEST(CreditorLifecycleBlackBox, DirectAndPrivateExpensesAreReversedWithTheirPaym
       EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(direct, "falsch"))), "null") << method;
       EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse(personal, "privat"))), "null") << method;
       EXPECT_TRUE(target_ids(app).empty());
+      // The private expense leaves its worklist; the reversed documents still name it, with its reason.
+      EXPECT_EQ(value_of(app.call("get_local_private_expense_worklist")), "[]") << method;
+      const Json reversed = app.call("get_local_reversed_creditor_documents");
+      ASSERT_TRUE(reversed.contains("ok")) << reversed.dump();
+      ASSERT_EQ(reversed["ok"].size(), 2u) << reversed.dump();
+      EXPECT_EQ(reversed["ok"][0].dump(), Json({{"documentId", direct},
+                                                {"documentType", "direct_expense"},
+                                                {"reference", reversed["ok"][0]["reference"]},
+                                                {"description", "Druckerpapier"},
+                                                {"documentDate", "2025-05-06"},
+                                                {"totalMinor", 2500},
+                                                {"supplierDisplayName", "Lieferant AG"},
+                                                {"supplierCreditId", nullptr},
+                                                {"reversalReason", "falsch"},
+                                                {"archivedAt", nullptr}})
+                                              .dump());
+      EXPECT_EQ(reversed["ok"][1]["documentId"], personal);
+      EXPECT_EQ(reversed["ok"][1]["documentType"], "private_expense");
+      EXPECT_EQ(reversed["ok"][1]["reference"], "Q-1");
+      EXPECT_EQ(reversed["ok"][1]["totalMinor"], 4500);
+      EXPECT_EQ(reversed["ok"][1]["reversalReason"], "privat");
       EXPECT_EQ(app.finish(), 0);
     }
     auto store = testing::written_headless_store(home);
@@ -415,6 +436,15 @@ TEST(CreditorLifecycleBlackBox, ACashMethodCreditIsReversedWithItsAllocationsVoi
     EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("c2-doc", "x"))), kNotReversible);
     EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse("c1-doc", "Gutschrift falsch"))), "null");
     EXPECT_EQ(value_of(app.call("reverse_local_creditor_document", reverse("d1", "x"))), "null");
+    // The reversed credit is named with its own id beside the invoice; the live credit is not.
+    const Json reversed = app.call("get_local_reversed_creditor_documents");
+    ASSERT_TRUE(reversed.contains("ok")) << reversed.dump();
+    std::string listed;
+    for (const auto& row : reversed["ok"])
+      listed += row["documentId"].get<std::string>() + ":" + row["documentType"].get<std::string>() + ":" +
+                (row["supplierCreditId"].is_null() ? "-" : row["supplierCreditId"].get<std::string>()) + " ";
+    // Newest first: the credit of 15 April before the invoice of 1 April.
+    EXPECT_EQ(listed, "c1-doc:supplier_credit:c1 d1:supplier_invoice:- ");
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
@@ -624,7 +654,9 @@ TEST(CreditorLifecycleBlackBox, TheDetailsListBatchPaymentsAndReimbursementsButN
   }
 }
 
-TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesNothingYet) {
+// Under the method a document is reversed through its method record: a
+// posted invoice without one is neither reversible nor offered.
+TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesOnlyThroughItsRecord) {
   testing::TempHome home;
   prepare(home, "income_expense");
   {
@@ -632,7 +664,7 @@ TEST(CreditorLifecycleBlackBox, TheIncomeExpenseMethodReversesNothingYet) {
     testing::seed_creditor_document(store.db, {.document_id = "d1"});
   }
   Headless app(home);
-  EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("d1", "weg"))), kUnsupported);
+  EXPECT_EQ(error_of(app.call("reverse_local_creditor_document", reverse("d1", "weg"))), kNotReversible);
   EXPECT_TRUE(target_ids(app).empty());
   EXPECT_EQ(app.call("get_local_creditor_document_detail", action("d1"))["ok"]["canReverse"], false);
   EXPECT_EQ(app.finish(), 0);

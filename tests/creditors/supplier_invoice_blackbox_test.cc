@@ -167,8 +167,8 @@ TEST(SupplierInvoiceBlackBox, CashFinalizeRecordsAndTheDraftLeavesTheLists) {
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
 }
 
-TEST(SupplierInvoiceBlackBox, OtherMethodsRefuseFinalizingAndDirectBooking) {
-  for (const char* method : {"cash_book", "income_expense"}) {
+TEST(SupplierInvoiceBlackBox, TheCashBookRefusesFinalizingAndDirectBooking) {
+  for (const char* method : {"cash_book"}) {
     testing::TempHome home;
     prepare(home, method);
     {

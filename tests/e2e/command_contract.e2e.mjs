@@ -197,6 +197,10 @@ const STEPS = [
   ['append_local_final_journal_attachment', (c) => ({ request: { journalEntryId: c.posted, originalFileName: 'Nachtrag.pdf', bytes: PDF } })],
   ['update_local_posted_journal_metadata', (c) => ({ request: { entryId: c.posted, input: { description: 'Vertragsbuchung korrigiert', reference: 'V-2', note: '' } } })],
   ['get_local_wbs_invoice_reversal_dependencies', (c) => ({ request: { entryId: c.posted } })],
+  // The WBS commands that need no WBS service: the state of the (absent)
+  // connection and the marking of old invoices (none yet).
+  ['get_local_wbs_connection_status', {}],
+  ['mark_local_wbs_invoices_before_active_fiscal_year_historical', {}],
   ['reverse_local_journal_entry', (c) => ({ request: { entryId: c.posted, reason: 'Vertragstest' } })],
   ['get_local_journal', { filter: {} }],
   // The reports of the year and a budget of the coding account.
@@ -323,6 +327,7 @@ const STEPS = [
   ['get_local_creditor_document_detail', (c) => ({ request: { documentId: c.directExpense } })],
   ['get_local_creditor_reversal_targets', {}],
   ['reverse_local_creditor_document', (c) => ({ request: { documentId: c.directExpense, reason: 'Vertragstest' } })],
+  ['get_local_reversed_creditor_documents', {}],
   ['archive_local_creditor_document', (c) => ({ request: { documentId: c.directExpense } })],
   ['create_local_creditor_contact', { request: { request: { displayName: 'Vertrag Unbenutzt GmbH', roles: ['supplier'] } } }, (a, c) => {
     c.unused = a.contactId;

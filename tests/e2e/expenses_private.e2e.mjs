@@ -30,7 +30,7 @@ export const tests = [
 
         await dialog.getByRole('tab', { name: 'Belege' }).click();
         await dialog.getByLabel('Beleg / Anhänge').setInputFiles({ name: 'Quittung Zug.pdf', mimeType: 'application/pdf', buffer: PDF });
-        await dialog.getByText('Quittung Zug.pdf · 1 KB').waitFor();
+        await dialog.getByText(`Quittung Zug.pdf · ${PDF.length} B`).waitFor();
         await shot(page, artifacts, 'private-03-dialog-receipt');
         await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
         await dialog.waitFor({ state: 'detached', timeout: 20_000 });

@@ -145,7 +145,7 @@ export const tests = [
 
         // Reversed, the invoice is found again with "Storniert" when asked for.
         assert.equal(await worklistRow(page, 'RV-1').count(), 0);
-        await page.getByLabel('Stornierte Lieferantenrechnungen anzeigen').check();
+        await page.getByLabel('Stornierte Belege anzeigen').check();
         await worklistRow(page, 'RV-1').getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
         await noAlert(page, 'the reversed invoice');
         await shots(page, artifacts, '09-reversed-in-worklist');
@@ -211,7 +211,8 @@ export const tests = [
         await against.waitFor({ state: 'detached', timeout: 20_000 });
         await pageStatus(page, /^Gutschrift GS-11 wurde definitiv erfasst und mit CHF.120\.00 mit der Rechnung GV-1 verrechnet\.$/);
         await item.getByText('Teilbezahlt', { exact: true }).waitFor({ timeout: 20_000 });
-        assert.match((await rowCells(item))[4], /^CHF\s380\.00$/);
+        // The open amount beside the invoice amount.
+        assert.match((await rowCells(item))[4], /^CHF\s380\.00\s+von CHF\s500\.00$/);
 
         // Its details show the credit, which opens in its own details.
         await menu(item, 'Details öffnen');
@@ -314,6 +315,24 @@ export const tests = [
         await details.getByRole('status').filter({ hasText: /^Rückzahlung wurde storniert\./ }).waitFor({ timeout: 20_000 });
         const after = await backendAnswer(bridge, 'get_local_private_expense_worklist');
         assert.deepEqual(after.map((e) => e.outstandingMinor).sort((a, b) => a - b), [3_000, 4_500]);
+
+        // Without a live reimbursement the private expense itself is taken back; it leaves the
+        // live list and is found again with "Storniert" when the reversed documents are shown.
+        await details.getByRole('button', { name: 'Stornieren', exact: true }).click();
+        const documentBack = page.getByRole('dialog', { name: 'Beleg stornieren' });
+        await documentBack.getByText('Private Auslage Parkhaus Messe').waitFor({ timeout: 20_000 });
+        await documentBack.getByLabel('Stornogrund').fill('Doppelt erfasst');
+        await documentBack.getByRole('button', { name: 'Stornieren', exact: true }).click();
+        await documentBack.waitFor({ state: 'detached', timeout: 20_000 });
+        await details.getByRole('status').filter({ hasText: /^Beleg wurde storniert\./ }).waitFor({ timeout: 20_000 });
+        await details.getByRole('button', { name: 'Schliessen', exact: true }).last().click();
+        await worklistRow(page, 'Parkhaus Messe').waitFor({ state: 'detached', timeout: 20_000 });
+        await page.getByLabel('Stornierte Belege anzeigen').check();
+        const reversed = worklistRow(page, 'Parkhaus Messe');
+        await reversed.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
+        assert.deepEqual((await rowCells(reversed)).slice(0, 3), ['Privat bezahlt', '—', 'Parkhaus Messe']);
+        await noAlert(page, 'the reversed private expense');
+        await shots(page, artifacts, '16b-reversed-private-expense');
       });
     },
   },

@@ -68,7 +68,8 @@ export const tests = [
         // Paid in two steps.
         assert.equal(await pay(page, artifacts, item, '200.00', 'invoice-03-first-payment'), '480.00');
         await item.getByText('Teilbezahlt', { exact: true }).waitFor({ timeout: 20_000 });
-        assert.match((await rowCells(item))[4], /^CHF\s280\.00$/);
+        // The open amount beside the invoice amount.
+        assert.match((await rowCells(item))[4], /^CHF\s280\.00\s+von CHF\s480\.00$/);
         await shot(page, artifacts, 'invoice-04-partly-paid');
         assert.equal(await pay(page, artifacts, item, '280.00', 'invoice-05-second-payment'), '280.00');
         await item.getByText('Bezahlt', { exact: true }).waitFor({ timeout: 20_000 });

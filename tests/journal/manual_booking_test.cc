@@ -125,7 +125,8 @@ TEST(JournalDrafts, UpdateReplacesLinesKeepsCreationAndRefusesWorkpaperDrafts) {
   ASSERT_TRUE(sql::execute(book.db(),
                            "INSERT INTO local_year_end_workpapers (tenant_id, fiscal_year_id, revision, body, updated_at, "
                            "updated_by) VALUES ('t1', 'fy2025', 1, ?1, '1', 'u')",
-                           R"({"input":{},"links":{"item-1":")" + created->id + R"(","item-2":"gone"},"notes":{}})"));
+                           R"({"input":{"step":"workpaper","reviewed":false,"items":[]},"links":{"item-1":")" + created->id +
+                               R"(","item-2":"gone"},"notes":{}})"));
   const std::string workpaper =
       "Dieser Entwurf gehört zur Abschluss-Arbeitsliste. Für Änderungen dort den Entwurf verwerfen und mit den "
       "korrigierten Werten neu erstellen.";

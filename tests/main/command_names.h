@@ -8,7 +8,7 @@
 
 namespace vt::testing {
 
-inline constexpr std::array<std::string_view, 159> kCommandNames = {
+inline constexpr std::array<std::string_view, 160> kCommandNames = {
     "save_local_wbs_connection",
     "sync_local_wbs_documents",
     "get_local_finalized_creditor_attachment_owners",
@@ -39,6 +39,7 @@ inline constexpr std::array<std::string_view, 159> kCommandNames = {
     "reverse_local_supplier_payment",
     "reverse_local_reimbursement_payment",
     "get_local_creditor_reversal_targets",
+    "get_local_reversed_creditor_documents",
     "get_local_creditor_document",
     "get_local_creditor_document_detail",
     "import_local_creditor_attachment",

@@ -120,8 +120,8 @@ TEST(BatchSupplierPayment, ARefusedPostingVoidsEveryAllocationAndKeepsTheDraft) 
             1);
 }
 
-TEST(BatchSupplierPayment, MethodsWithoutABatchCaseAreRefusedBeforeAnythingIsWritten) {
-  for (const char* method : {"income_expense", "cash_book"}) {
+TEST(BatchSupplierPayment, TheCashBookIsRefusedBeforeAnythingIsWritten) {
+  for (const char* method : {"cash_book"}) {
     SCOPED_TRACE(method);
     PaymentBook book(method);
     book.invoice("d1", 50000);

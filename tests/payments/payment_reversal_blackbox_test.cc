@@ -117,8 +117,8 @@ TEST(SupplierPaymentReversal, RightsReasonsAndWhatTheReversalLeaves) {
   }
 }
 
-TEST(SupplierPaymentReversal, IncomeExpenseAndCashBookYearsAreRefused) {
-  for (const char* method : {"income_expense", "cash_book"}) {
+TEST(SupplierPaymentReversal, CashBookYearsAreRefused) {
+  for (const char* method : {"cash_book"}) {
     SCOPED_TRACE(method);
     PaymentBook book(method);
     book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31'");

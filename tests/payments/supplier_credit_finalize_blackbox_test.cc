@@ -69,7 +69,7 @@ TEST(SupplierCreditFinalize, AllocationsThenThePostingWithTheirCompensations) {
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'AC-05'"), 1);
 }
 
-TEST(SupplierCreditFinalize, StandaloneCreditsNeedReviewAndOtherMethodsAreRefused) {
+TEST(SupplierCreditFinalize, StandaloneCreditsNeedReviewAndTheCashBookIsRefused) {
   PaymentBook book;
   book.invoice("d1", 10000);
   book.credit("c1", 1000, "draft");
@@ -84,7 +84,7 @@ TEST(SupplierCreditFinalize, StandaloneCreditsNeedReviewAndOtherMethodsAreRefuse
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
-  book.set_method("income_expense");
+  book.set_method("cash_book");
   book.close();
   {
     Headless app(book.home());

@@ -246,8 +246,8 @@ TEST(SupplierRefund, CashRefundsNeedARealizedOrigin) {
             2);
 }
 
-TEST(SupplierRefund, CashBookAndIncomeExpenseRefuseBeforeWriting) {
-  for (const char* method : {"cash_book", "income_expense"}) {
+TEST(SupplierRefund, CashBookRefusesBeforeWriting) {
+  for (const char* method : {"cash_book"}) {
     SCOPED_TRACE(method);
     PaymentBook book(method);
     book.credit("c1", 1000);

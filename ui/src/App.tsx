@@ -11,6 +11,7 @@ import { AccountingJournalScreen } from './journal';
 import { desktopSignIn } from './login';
 import { ReportsScreen } from './reporting';
 import { createTenantSetupScreens } from './tenant_setup';
+import { WbsDocumentsScreen } from './wbs';
 
 // Module screens plug in here as their subsystems arrive; an empty slot shows
 // the page frame with the frame's notices only.
@@ -19,6 +20,7 @@ const screens: ModuleScreens = {
   AccountingJournalScreen,
   ExpensesScreen,
   ReportsScreen,
+  WbsDocumentsScreen,
 };
 
 export default function App() {

@@ -253,6 +253,12 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
               <dd>{detail.supplierDisplayName ?? '—'}</dd>
               <dt>Referenz</dt>
               <dd>{reference}</dd>
+              {detail.description && detail.description !== reference ? (
+                <>
+                  <dt>Beschreibung</dt>
+                  <dd>{detail.description}</dd>
+                </>
+              ) : null}
               <dt>Datum</dt>
               <dd>{formatFullDate(detail.documentDate)}</dd>
               <dt>Fällig am</dt>

@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import '../expenses/expenses.css';
-import { MarkIcon, WorklistActionRail, formatMoney, useNoticeFocus } from '../kit';
+import { MarkIcon, WorklistActionRail, formatCount, formatMoney, useNoticeFocus } from '../kit';
 import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
@@ -39,6 +39,7 @@ import type {
   ExpenseRow,
   OpenItem,
   PrivateExpenseItem,
+  ReversedDocumentItem,
   RowAction,
   SupplierCreditItem,
 } from '../expenses';
@@ -52,6 +53,7 @@ import {
   supplierKey,
 } from '../payments';
 import type { SupplierPaymentValues } from '../payments';
+import { CashBookPanel, CashExpenseDialog, cashBookModel } from '../cash_book';
 import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, keptPrivateMemory } from './pageStatus';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
 import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
@@ -65,6 +67,7 @@ type MainDialog =
   | { type: 'supplier-invoice'; draft: SupplierInvoiceDraftRow | null }
   | { type: 'direct-expense'; draft: CreditorDraftItem | null }
   | { type: 'private-expense'; draft: CreditorDraftItem | null }
+  | { type: 'cash-expense'; draft: CreditorDraftItem | null }
   | { type: 'credit' }
   | { type: 'details'; documentId: string }
   | { type: 'batch-payment'; selectedIds: string[] }
@@ -97,6 +100,9 @@ const RAIL: Record<RailTool, { label: string; icon: ReactNode; tone?: RailAction
   'batch-reimbursement': { label: 'Sammelrückerstattung', icon: '⇄' },
 };
 
+/** The window width up to which the tool rail starts as a column of icons. */
+const RAIL_COLLAPSED_UP_TO = 1366;
+
 /** The statuses of the open items the worklist asks for: with or without the reversed ones. */
 const OPEN_ITEM_STATUSES = ['open', 'partial', 'settled'];
 const WITH_REVERSED = [...OPEN_ITEM_STATUSES, 'reversed'];
@@ -110,6 +116,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     return handler ? (...args: unknown[]) => handler(...args) : () => Promise.reject(new Error('Diese Funktion ist in dieser Version noch nicht verfügbar.'));
   };
 
+  const [showReversed, setShowReversed] = useState(false);
+  const reversedDocuments = useReversedDocuments(showReversed, actions.getReversedDocuments, props.worklist);
   const lists: ExpenseLists = useMemo(
     () => ({
       creditorDrafts: listFrom<CreditorDraftItem>(props.creditorDrafts),
@@ -117,8 +125,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       directExpenses: listFrom<DirectExpenseItem>(props.directExpenses),
       privateExpenses: listFrom<PrivateExpenseItem>(props.privateExpenses),
       supplierCredits: listFrom<SupplierCreditItem>(props.supplierCredits),
+      reversedDocuments,
     }),
-    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits],
+    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments],
   );
   const invoiceDrafts = useMemo(() => listFrom<SupplierInvoiceDraftRow>(props.supplierInvoiceDrafts), [props.supplierInvoiceDrafts]);
   const reversible = useMemo(
@@ -141,9 +150,11 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const livePrivateMemory = useRef<PrivateMemory | null>(null);
   const [finalizingId, setFinalizingId] = useState<string | null>(null);
   const [pageError, setPageError] = useState('');
+  // The cash-book panel's status line (set by its dialogs and the cash expense dialog).
+  const [cashStatus, setCashStatus] = useState('');
+  const cashModel = method === 'cash_book' ? cashBookModel(props.cashBook) : null;
   const [status, setStatus] = useState('');
   const [selected, setSelected] = useState<string[]>([]);
-  const [showReversed, setShowReversed] = useState(false);
   const [roles, setRoles] = useState<AccountRoles[] | null>(null);
   const alert = useNoticeFocus<HTMLDivElement>(pageError);
 
@@ -169,6 +180,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 
   const open = (next: MainDialog | null) => {
     setPrivateNotice(null);
+    if (next) setPageError('');
     setDialog(next);
     setDialogKey((k) => k + 1);
   };
@@ -182,6 +194,11 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     }
   };
   const reload = reloading(props.onDocumentChanged);
+  // After a cash-book action: the expense lists, then the cash book.
+  const cashCompleted = async () => {
+    await reload();
+    await props.onReloadCashBook();
+  };
   /** A booking's confirmation in the page, after its dialog closed. */
   const confirm = (text: string) => {
     setPageError('');
@@ -207,6 +224,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       case 'private-expense':
         if (toolOffered('private-expense', actions, method)) open({ type: 'private-expense', draft: target.draft });
         else open({ type: 'details', documentId });
+        return;
+      case 'cash-expense':
+        open({ type: 'cash-expense', draft: target.draft });
         return;
       case 'payment':
         setPaying(target.item);
@@ -239,6 +259,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 
   const onRowAction = (row: ExpenseRow, action: RowAction) => {
     const source = row.source;
+    setPageError('');
     if (action === 'open' && row.documentId) openDocument(row.documentId);
     else if (action === 'finalize' && source.type === 'draft') void finalizeDraft(source.draft);
     else if (action === 'pay' && source.type === 'open-item') setPaying(source.item);
@@ -281,6 +302,17 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       'private-expense': 'private-expense',
     };
     const chosen = tool[globalCreateRequest.action];
+    if (method === 'cash_book' && globalCreateRequest.action === 'direct-expense') {
+      // The cash book's only create action: a new cash expense, once the
+      // opening balance is there; before that it opens nothing.
+      if (cashModel?.openingBalanceConfigured) {
+        setPaying(null);
+        setReimbursing(null);
+        open({ type: 'cash-expense', draft: null });
+      }
+      onCreateRequestConsumed();
+      return;
+    }
     setPaying(null);
     setReimbursing(null);
     if (chosen && toolOffered(chosen, actions, method)) openTool(chosen);
@@ -373,11 +405,11 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     <div className="expense-worklist-extra">
       <label className="expense-reversed-switch">
         <input type="checkbox" checked={showReversed} onChange={(e) => toggleReversed(e.target.checked)} />
-        <span>Stornierte Lieferantenrechnungen anzeigen</span>
+        <span>Stornierte Belege anzeigen</span>
       </label>
       {batch && selected.length > 0 ? (
         <div className="expense-batch-bar" role="group" aria-label="Sammelzahlung">
-          <span>{selected.length === 1 ? '1 Rechnung ausgewählt' : `${selected.length} Rechnungen ausgewählt`}</span>
+          <span>{formatCount(selected.length, 'Rechnung ausgewählt', 'Rechnungen ausgewählt')}</span>
           <button type="button" data-tone="primary" onClick={() => open({ type: 'batch-payment', selectedIds: selected })}>
             Sammelzahlung erfassen
           </button>
@@ -389,6 +421,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     </div>
   );
 
+  const dialogOpen = dialog !== null || paying !== null || reimbursing !== null;
+
   // The payment dialog's values, for its confirmation.
   const lastPayment = useRef<SupplierPaymentValues | null>(null);
 
@@ -396,7 +430,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     <RoleHintContext.Provider value={hintSource}>
       <div className="expenses-page">
         <div className="expenses-workspace">
-          {pageError ? (
+          {/* A dialog shows its own refusals; the page's would stand a second time behind its backdrop. */}
+          {pageError && !dialogOpen ? (
             <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
               {pageError}
             </div>
@@ -422,22 +457,6 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               onReload={props.onReloadIncomeExpense}
             />
           ) : null}
-          {cashBookMethod && props.cashBookLoadError ? (
-            <ReloadPanel
-              title={EXPENSES_TEXTS.cashBookCheck}
-              error={props.cashBookLoadError}
-              button={EXPENSES_TEXTS.cashBookReload}
-              onReload={props.onReloadCashBook}
-            />
-          ) : null}
-          {cashBookMethod && !props.cashBookLoadError && !props.cashBook ? (
-            <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
-              <div className="panel-heading">
-                <h2>{EXPENSES_TEXTS.cashBookTitle}</h2>
-              </div>
-              <p>{EXPENSES_TEXTS.cashBook}</p>
-            </section>
-          ) : null}
           <ExpenseWorklist
             rows={rows}
             method={method}
@@ -448,8 +467,48 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             batch={batch}
             toolbarExtra={toolbarExtra}
           />
+          {cashModel ? (
+            <CashBookPanel
+              model={cashModel}
+              openItems={lists.openItems}
+              privateExpenses={lists.privateExpenses}
+              status={cashStatus}
+              onStatus={setCashStatus}
+              onNewExpense={() => {
+                setCashStatus('');
+                open({ type: 'cash-expense', draft: null });
+              }}
+              onRecordRefund={act('recordCashBookRefund')}
+              onRecordSupplierPayment={act('recordCashBookSupplierPayment')}
+              onRecordReimbursement={act('recordCashBookPrivateReimbursement')}
+              onReverse={act('reverseCashBookMovement')}
+              onListAttachments={act('listDocumentAttachments')}
+              onReadAttachment={act('readDocumentAttachment')}
+              onExportAttachment={act('exportDocumentAttachment')}
+              onCompleted={cashCompleted}
+            />
+          ) : null}
+          {cashBookMethod && props.cashBookLoadError ? (
+            <ReloadPanel
+              title={EXPENSES_TEXTS.cashBookCheck}
+              error={props.cashBookLoadError}
+              button={EXPENSES_TEXTS.cashBookReload}
+              onReload={props.onReloadCashBook}
+            />
+          ) : null}
+          {cashBookMethod && !props.cashBookLoadError && !cashModel ? (
+            <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
+              <div className="panel-heading">
+                <h2>{EXPENSES_TEXTS.cashBookTitle}</h2>
+              </div>
+              <p>{EXPENSES_TEXTS.cashBook}</p>
+            </section>
+          ) : null}
         </div>
-        {railActions.length > 0 ? <WorklistActionRail title="Werkzeuge" actions={railActions} /> : null}
+        {railActions.length > 0 ? (
+          // Collapsed up to the usual laptop width, so that the worklist's columns fit beside its actions.
+          <WorklistActionRail title="Werkzeuge" actions={railActions} collapsedUpTo={RAIL_COLLAPSED_UP_TO} />
+        ) : null}
         {renderDialog()}
         {paying ? (
           <SupplierPaymentDialog
@@ -589,6 +648,30 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             }}
           />
         );
+      case 'cash-expense':
+        return (
+          <CashExpenseDialog
+            key={dialogKey}
+            draft={dialog.draft}
+            cashAccountLabel={cashModel?.cashAccountLabel ?? ''}
+            suppliers={props.suppliers}
+            accounts={props.accounts}
+            onCreateSupplier={act('createSupplier')}
+            onCreateDraft={act('createCashBookExpenseDraft')}
+            onFinalize={act('finalizeCashBookExpense')}
+            onDeleteDraft={act('deleteDraft')}
+            onImportAttachment={act('importDraftAttachment')}
+            onListAttachments={act('listDocumentAttachments')}
+            onReadAttachment={act('readDocumentAttachment')}
+            onExportAttachment={act('exportDocumentAttachment')}
+            onCompleted={cashCompleted}
+            onBooked={(text) => {
+              setCashStatus(text);
+              close();
+            }}
+            onClose={close}
+          />
+        );
       case 'credit':
         return (
           <StandaloneSupplierCreditDialog
@@ -692,6 +775,40 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
         );
     }
   }
+}
+
+const NO_REVERSED: ReversedDocumentItem[] = [];
+
+/**
+ * The year's reversed documents while the user asks for them, read again
+ * with every reload of the page's lists (a new open-item answer); a failed
+ * read shows none (the live lists stay as they are).
+ */
+function useReversedDocuments(
+  shown: boolean,
+  read: ((...args: unknown[]) => Promise<unknown>) | undefined,
+  reloaded: unknown,
+): ReversedDocumentItem[] {
+  const [documents, setDocuments] = useState<ReversedDocumentItem[]>(NO_REVERSED);
+  // The frame may hand a new function with every render; the list is read again only on a reload.
+  const reader = useRef(read);
+  reader.current = read;
+  useEffect(() => {
+    const current = reader.current;
+    if (!shown || !current) {
+      setDocuments(NO_REVERSED);
+      return undefined;
+    }
+    let live = true;
+    current().then(
+      (answer) => live && setDocuments(listFrom<ReversedDocumentItem>(answer)),
+      () => live && setDocuments(NO_REVERSED),
+    );
+    return () => {
+      live = false;
+    };
+  }, [shown, reloaded]);
+  return documents;
 }
 
 /** A view of the page that could not be loaded: its error and the way to load it again. */

@@ -1,8 +1,8 @@
 import { useState } from 'react';
 import { RoleHint } from '../expenses/RoleHint';
-import { fileSizeText, storedFrom, useStoredAttachments } from '../expenses/expenseForms';
+import { storedFrom, useStoredAttachments } from '../expenses/expenseForms';
 import type { StoredAttachment } from '../expenses/expenseForms';
-import { Modal, StatusBadge } from '../kit';
+import { Modal, StatusBadge, formatFileSize } from '../kit';
 import { errorText } from '../errorText';
 import { AccountChoice } from '../payments/AccountChoice';
 import { bookableAccounts } from '../payments/paymentForms';
@@ -305,7 +305,7 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
               {stored.map((attachment) => (
                 <li key={attachment.attachmentId}>
                   <span>
-                    {attachment.originalFileName} · {fileSizeText(attachment.plaintextSize)}
+                    {attachment.originalFileName} · {formatFileSize(attachment.plaintextSize)}
                   </span>
                 </li>
               ))}

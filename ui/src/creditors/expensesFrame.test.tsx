@@ -66,7 +66,7 @@ describe('the expenses page in the frame', () => {
     }
 
     fireEvent.click(nav);
-    const row = (await screen.findByText('Zug', { selector: '.expense-worklist td' })).closest('tr')!;
+    const row = (await screen.findByText('Zug', { selector: '.expense-worklist td .ui-table-line' })).closest('tr')!;
     expect(within(row).getByText('Offen')).toBeTruthy();
     expect(api.count('get_local_private_expense_worklist')).toBe(1);
 

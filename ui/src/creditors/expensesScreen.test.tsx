@@ -166,8 +166,59 @@ describe('ExpensesScreen', () => {
     expect((within(batch).getByLabelText('Lieferant') as HTMLSelectElement).value).toBe('s2');
     fireEvent.click(within(batch).getByRole('button', { name: 'Abbrechen' }));
 
-    fireEvent.click(screen.getByLabelText('Stornierte Lieferantenrechnungen anzeigen'));
+    fireEvent.click(screen.getByLabelText('Stornierte Belege anzeigen'));
     expect(p.onOpenItemFilterChange).toHaveBeenLastCalledWith({ query: '', statuses: ['open', 'partial', 'settled', 'reversed'] });
+  });
+
+  it('finds reversed private expenses and credits with "Storniert" when asked for, reads them again after a change, and opens a row by keyboard', async () => {
+    const actions = actionsWith(ALL);
+    const reversed = [
+      { documentId: 'p-rev', documentType: 'private_expense', reference: 'Taxi doppelt', description: null, documentDate: '2025-05-04', totalMinor: 4_000, supplierDisplayName: null, supplierCreditId: null, reversalReason: 'doppelt', archivedAt: null },
+      { documentId: 'cr-rev', documentType: 'supplier_credit', reference: 'GS-9', description: null, documentDate: '2025-06-03', totalMinor: 900, supplierDisplayName: 'Alpha AG', supplierCreditId: 'sc-9', reversalReason: 'falsch', archivedAt: null },
+    ];
+    actions.getReversedDocuments = vi.fn().mockResolvedValue(reversed);
+    actions.getDocumentDetail = vi.fn().mockReturnValue(new Promise(() => undefined));
+    const p = props({ actions });
+    const { rerender } = render(<ExpensesScreen {...p} />);
+    expect(screen.getByText('4 Ausgaben')).toBeTruthy();
+    expect(actions.getReversedDocuments).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByLabelText('Stornierte Belege anzeigen'));
+    await screen.findByText('Taxi doppelt');
+    expect(within(row('GS-9')).getByText('Storniert')).toBeTruthy();
+    expect(within(row('Taxi doppelt')).getAllByRole('button').map((b) => b.textContent)).toEqual(['Öffnen']);
+    expect(screen.getByText('6 Ausgaben')).toBeTruthy();
+    // The lists reloaded after a change: the reversed documents are read again.
+    rerender(<ExpensesScreen {...p} worklist={{ items: [openItem], summary: {} }} />);
+    await waitFor(() => expect(actions.getReversedDocuments).toHaveBeenCalledTimes(2));
+    // Enter on a row opens it; a reversed document in its details.
+    const taxi = row('Taxi doppelt');
+    taxi.focus();
+    fireEvent.keyDown(taxi, { key: 'Enter' });
+    const details = screen.getByRole('dialog', { name: 'Ausgabe – Details' });
+    expect(actions.getDocumentDetail).toHaveBeenCalledWith('p-rev');
+    fireEvent.click(within(details).getAllByRole('button', { name: 'Schliessen' }).at(-1)!);
+    // Hidden again, they leave the worklist.
+    fireEvent.click(screen.getByLabelText('Stornierte Belege anzeigen'));
+    await waitFor(() => expect(screen.queryByText('Taxi doppelt')).toBeNull());
+  });
+
+  it('shows a refusal once: a dialog\'s own, not the page\'s again behind its backdrop', async () => {
+    const actions = actionsWith(ALL);
+    actions.finalizeSupplierInvoice = vi.fn().mockRejectedValue('Die Rechnung ist unvollständig.');
+    actions.recordSupplierPayment = vi.fn().mockRejectedValue('Der Betrag übersteigt den offenen Betrag.');
+    render(<ExpensesScreen {...props({ actions })} />);
+    fireEvent.click(within(row('R-1')).getByRole('button', { name: 'Definitiv buchen' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Die Rechnung ist unvollständig.');
+    // Opening another action leaves the old refusal behind.
+    fireEvent.click(within(row('B-7')).getByRole('button', { name: 'Zahlung erfassen' }));
+    const dialog = screen.getByRole('dialog', { name: 'Zahlung erfassen' });
+    expect(screen.queryByRole('alert')).toBeNull();
+    fireEvent.change(within(dialog).getByLabelText('Zahlungsdatum'), { target: { value: '2025-05-01' } });
+    fireEvent.click(dialog.querySelector('.ui-account-picker-trigger')!);
+    fireEvent.click(within(dialog).getByRole('option', { name: '1020 – Bank' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Zahlung buchen' }));
+    await within(dialog).findByRole('alert');
+    expect(screen.getAllByRole('alert').map((a) => a.textContent)).toEqual(['Der Betrag übersteigt den offenen Betrag.']);
   });
 
   it('explains a role refusal of a private expense with the clearing account and leads to the chart settings', async () => {

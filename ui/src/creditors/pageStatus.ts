@@ -2,18 +2,19 @@
 // private expense while the user leaves the page (to assign a role, for
 // one), and the request of another screen to open a document's details.
 import type { PrivateMemory } from '../expenses';
+import { formatCount } from '../kit';
 
 /** The confirmations in the page once a booking's dialog has closed. */
 export const EXPENSE_STATUS = {
   payment: (amount: string, invoice: string) =>
     `Zahlung über ${amount} für Rechnung ${invoice} wurde definitiv gebucht. Der offene Posten ist entsprechend reduziert.`,
   batchPayment: (amount: string, supplier: string, count: number) =>
-    `Sammelzahlung über ${amount} an ${supplier} für ${count === 1 ? '1 Rechnung' : `${count} Rechnungen`} wurde definitiv gebucht.`,
+    `Sammelzahlung über ${amount} an ${supplier} für ${formatCount(count, 'Rechnung', 'Rechnungen')} wurde definitiv gebucht.`,
   refund: (amount: string, credit: string) => `Rückerstattung des Lieferanten über ${amount} zur Gutschrift ${credit} wurde definitiv gebucht.`,
   invoiceCredit: (credit: string, amount: string, invoice: string) =>
     `Gutschrift ${credit} wurde definitiv erfasst und mit ${amount} mit der Rechnung ${invoice} verrechnet.`,
   batchReimbursement: (amount: string, count: number) =>
-    `Sammelrückerstattung über ${amount} für ${count === 1 ? '1 private Auslage' : `${count} private Auslagen`} wurde definitiv gebucht.`,
+    `Sammelrückerstattung über ${amount} für ${formatCount(count, 'private Auslage', 'private Auslagen')} wurde definitiv gebucht.`,
   directExpense: 'Direkt bezahlte Ausgabe wurde definitiv gebucht. Betrag, Datum und Kontierung bleiben unveränderbar.',
   finalized: 'Ausgabenentwurf wurde definitiv lokal gebucht.',
   otherSupplier: 'Eine Sammelzahlung umfasst nur Rechnungen desselben Lieferanten.',

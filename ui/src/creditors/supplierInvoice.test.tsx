@@ -70,7 +70,7 @@ describe('SupplierInvoiceDialog', () => {
     expect(h.onCreateDraft.mock.calls[0][0].supplier).toEqual({ kind: 'existing', contactId: 's9' });
     expect(h.onImportAttachment).toHaveBeenCalledWith('d1', 'Rechnung.pdf', expect.any(ArrayBuffer));
     // The stored receipt is listed with the saved draft.
-    expect(within(screen.getByRole('list', { name: 'Gespeicherte Anhänge' })).getByText('Rechnung.pdf · 1 KB')).toBeTruthy();
+    expect(within(screen.getByRole('list', { name: 'Gespeicherte Anhänge' })).getByText('Rechnung.pdf · 4 B')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Entwurf löschen' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
     expect(await screen.findByText('Lieferantenrechnung wurde definitiv gebucht.')).toBeTruthy();

@@ -142,7 +142,10 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
           {listed.length === 0 ? <p>Keine offenen privaten Auslagen für dieses Verrechnungskonto.</p> : null}
           {listed.map((expense) => (
             <label className="field" key={expense.documentId}>
-              <span>{`${expense.reference || '—'} · offen ${formatMoney(expense.outstandingMinor)}`}</span>
+              <span className="batch-item-label">
+                <span title={expense.reference || undefined}>{expense.reference || '—'}</span>
+                {` · offen ${formatMoney(expense.outstandingMinor)}`}
+              </span>
               <input
                 inputMode="decimal"
                 placeholder="0.00"

@@ -1,6 +1,7 @@
 import { useMemo, useState } from 'react';
 import type { ReactNode } from 'react';
-import { ActionMenu, DenseTable, StatusBadge, WorklistTableToolbar, formatMoney, formatShortDate } from '../kit';
+import { ActionMenu, StatusBadge, WindowedTable, WorklistTableToolbar, formatCount, formatMoney, formatShortDate } from '../kit';
+import type { WindowedColumn } from '../kit';
 import {
   NO_FILTER,
   SORT_OPTIONS,
@@ -51,6 +52,33 @@ export const MENU_LABELS: Record<MenuAction, string> = {
   'batch-reimburse': 'Sammelrückerstattung',
 };
 
+// The action column is pinned at the right edge of the table's frame and as
+// wide as the widest actions among the listed rows need (the batch choice,
+// the menu and the buttons of one line); the other columns share what is
+// left down to their least widths, below which the table scrolls sideways in
+// its frame. At 1280 × 800 a list with every kind of row fits its frame.
+const INFO_COLUMNS: WindowedColumn[] = [
+  { label: 'Art', width: '104px' },
+  { label: 'Lieferant' },
+  { label: 'Referenz' },
+  { label: 'Datum', width: '76px' },
+  { label: 'Betrag', width: '116px', align: 'right' },
+  { label: 'Status', width: '100px' },
+];
+/** The least width of the columns beside the actions. */
+const INFO_MIN_WIDTH = 590;
+// Button widths at the compact font: its label, its padding and border.
+const buttonWidth = (label: string) => Math.ceil(label.length * 6.5) + 18;
+const MENU_WIDTH = 40;
+const CHOICE_WIDTH = 16;
+const GAP = 6;
+const CELL_PADDING = 21;
+const LEAST_ACTION_WIDTH = 96;
+// One line of buttons of the compact height, or an amount above its invoice amount.
+const ROW_HEIGHT = 48;
+/** At most this much of a long reference names a row for assistive technology. */
+const LABEL_CHARACTERS = 120;
+
 /** The panel "Ausgaben": every creditor document of the page in one filtered, sorted table. */
 export function ExpenseWorklist({
   rows,
@@ -69,6 +97,24 @@ export function ExpenseWorklist({
   const kinds = optionsOf(rows, 'kind');
   const statuses = optionsOf(rows, 'status');
   const suppliers = optionsOf(rows, 'supplier');
+  const batchShown = Boolean(batch) && method !== 'cash_book';
+  const actionWidth = useMemo(() => {
+    let widest = LEAST_ACTION_WIDTH;
+    for (const row of shown) {
+      const parts = rowActions(row, method).map((action) => buttonWidth(ACTION_LABELS[action]));
+      if (onMenuAction && rowMenuActions(row, method).some((action) => menuActions?.includes(action))) parts.push(MENU_WIDTH);
+      if (batchShown && batch?.blockedReason(row) !== undefined) parts.push(CHOICE_WIDTH);
+      const width = CELL_PADDING + parts.reduce((sum, part) => sum + part, 0) + GAP * Math.max(0, parts.length - 1);
+      if (width > widest) widest = width;
+    }
+    return widest;
+    // The batch's reason depends on the choice, not on whether a row may join it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [shown, method, onMenuAction, menuActions, batchShown]);
+  const columns = useMemo<WindowedColumn[]>(
+    () => [...INFO_COLUMNS, { label: 'Aktion', width: `${actionWidth}px`, pinned: true }],
+    [actionWidth],
+  );
 
   const select = (value: string, all: string, options: string[], onChange: (value: string) => void, label: string) => (
     <select value={value} onChange={(e) => onChange(e.target.value)} aria-label={label}>
@@ -120,7 +166,6 @@ export function ExpenseWorklist({
           disabled={blocked !== null}
           onChange={(e) => batch.onToggle(row, e.target.checked)}
         />
-        <span aria-hidden="true">Sammelzahlung</span>
       </label>
     );
   }
@@ -137,22 +182,36 @@ export function ExpenseWorklist({
     );
   }
 
-  const tableRows = shown.map((row) => ({
-    key: row.key,
-    cells: [
+  const renderCells = (row: ExpenseRow) => {
+    const tools = [batchChoice(row), menuFor(row)].filter(Boolean);
+    return [
       row.kind,
-      row.supplier,
-      row.reference,
+      // A long text is cut in its row; its whole text is the cell's title and in the details.
+      <span className="ui-table-line" title={row.supplier}>
+        {row.supplier}
+      </span>,
+      <span className="ui-table-line" title={row.reference}>
+        {row.reference}
+      </span>,
       formatShortDate(row.date),
-      <span className="amount-value">{formatMoney(row.amountMinor)}</span>,
-      <StatusBadge label={row.status} tone={statusTone(row.status)} />,
-      <div className="expense-row-actions">
-        {batchChoice(row) || menuFor(row) ? (
-          <div className="expense-row-tools">
-            {batchChoice(row)}
-            {menuFor(row)}
-          </div>
+      <span className="expense-amount">
+        <span className="amount-value">{formatMoney(row.amountMinor)}</span>
+        {row.invoiceMinor !== null ? (
+          <small className="ui-table-line" title="Rechnungsbetrag">
+            von {formatMoney(row.invoiceMinor)}
+          </small>
         ) : null}
+      </span>,
+      <span className="expense-status">
+        <StatusBadge label={row.status} tone={statusTone(row.status)} />
+        {row.archived ? (
+          <small className="expense-archived" title="Archivierter Beleg">
+            Archiviert
+          </small>
+        ) : null}
+      </span>,
+      <div className="expense-row-actions">
+        {tools.length > 0 ? <span className="expense-row-tools">{tools}</span> : null}
         {rowActions(row, method).map((action) => {
           const busy = action === 'finalize' && finalizingId === row.documentId;
           return (
@@ -168,8 +227,8 @@ export function ExpenseWorklist({
           );
         })}
       </div>,
-    ],
-  }));
+    ];
+  };
 
   return (
     <section className="desktop-panel expense-worklist" aria-labelledby="expense-worklist-heading">
@@ -197,11 +256,25 @@ export function ExpenseWorklist({
         }
         allFiltersPanel={allFilters}
       />
-      {toolbarExtra}
-      <DenseTable
-        columns={['Art', 'Lieferant', 'Referenz', 'Datum', 'Betrag', 'Status', 'Aktion']}
-        rows={tableRows}
+      <div className="expense-worklist-bar">
+        <span className="expense-worklist-count">{formatCount(shown.length, 'Ausgabe', 'Ausgaben')}</span>
+        {toolbarExtra}
+      </div>
+      <WindowedTable
+        label="Ausgaben"
+        className="expense-worklist-table"
+        columns={columns}
+        items={shown}
+        itemKey={(row) => row.key}
+        rowHeight={ROW_HEIGHT}
+        minWidth={`${INFO_MIN_WIDTH + actionWidth}px`}
+        scrollResetKey={`${filter.search}\u0000${sort}`}
         emptyMessage="Keine Ausgaben für diese Auswahl vorhanden."
+        rowLabel={(row) => `${row.kind} ${row.reference.slice(0, LABEL_CHARACTERS)} ${row.status}`}
+        onOpen={(row) => {
+          if (row.documentId) onAction(row, 'open');
+        }}
+        renderCells={renderCells}
       />
     </section>
   );

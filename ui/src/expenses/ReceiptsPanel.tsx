@@ -1,6 +1,5 @@
 import { useId } from 'react';
-import { FileChoice } from '../kit';
-import { fileSizeText } from './expenseForms';
+import { FileChoice, formatFileSize } from '../kit';
 import type { StoredAttachment } from './expenseForms';
 
 export interface ReceiptsPanelProps {
@@ -43,7 +42,7 @@ export function ReceiptsPanel({ hint, chosen, stored, disabled, onChoose, onRemo
           {chosen.map((file, index) => (
             <li key={`${file.name}-${index}`}>
               <span>
-                {file.name} · {fileSizeText(file.size)}
+                {file.name} · {formatFileSize(file.size)}
               </span>
               <button type="button" onClick={() => onRemove(index)} disabled={disabled} aria-label={`${file.name} entfernen`}>
                 Entfernen
@@ -57,7 +56,7 @@ export function ReceiptsPanel({ hint, chosen, stored, disabled, onChoose, onRemo
           {stored.map((attachment) => (
             <li key={attachment.attachmentId}>
               <span>
-                {attachment.originalFileName} · {fileSizeText(attachment.plaintextSize)}
+                {attachment.originalFileName} · {formatFileSize(attachment.plaintextSize)}
               </span>
             </li>
           ))}

@@ -73,7 +73,7 @@ describe('PrivateExpenseDialog', () => {
     tab('Belege');
     const receipt = pdf('Quittung.pdf');
     choose(receipt);
-    expect(screen.getByText('Quittung.pdf · 1 KB')).toBeTruthy();
+    expect(screen.getByText('Quittung.pdf · 4 B')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
     await waitFor(() => expect(h.onClose).toHaveBeenCalledWith(null));
     expect(h.onBookDirect).toHaveBeenCalledWith(PRIVATE_INPUT, [receipt]);
@@ -121,7 +121,7 @@ describe('PrivateExpenseDialog', () => {
     await screen.findByText('Anhang wurde lokal verschlüsselt ergänzt.');
     expect(h.onImportAttachment).toHaveBeenLastCalledWith('p1', 'Quittung.pdf', expect.any(ArrayBuffer));
     expect(h.onCreateDraft).toHaveBeenCalledTimes(1);
-    expect(screen.getByText('Quittung.pdf · 1 KB')).toBeTruthy();
+    expect(screen.getByText('Quittung.pdf · 4 B')).toBeTruthy();
   });
 
   it('finalizes a saved draft, stays open as final with its worklist status and offers the reimbursement', async () => {

@@ -77,11 +77,6 @@ export function documentIdOf(answer: unknown): string {
   return id;
 }
 
-/** Whole kilobytes, at least 1, followed by " KB". */
-export function fileSizeText(bytes: number): string {
-  return `${Math.max(1, Math.round(bytes / 1024))} KB`;
-}
-
 /** A saved draft's amount as the field's text ("1234.50"), or empty when it cannot be shown. */
 export function draftAmountText(totalMinor: number | null | undefined): string {
   if (typeof totalMinor !== 'number') return '';

@@ -27,6 +27,7 @@ export type {
   ExpenseRow,
   OpenItem,
   PrivateExpenseItem,
+  ReversedDocumentItem,
   MenuAction,
   RowAction,
   SupplierCreditItem,

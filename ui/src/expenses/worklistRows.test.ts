@@ -67,6 +67,40 @@ describe('worklist rows', () => {
     expect(table).toHaveLength(15);
   });
 
+  it('shows a direct expense\'s supplier, an invoice amount beside a differing open amount, the archived mark and the reversed documents only the reversed list carries', () => {
+    const base = lists();
+    const rows = buildRows({
+      ...base,
+      openItems: [
+        { ...base.openItems[0], totalMinor: 10_000, archivedAt: null },
+        { ...base.openItems[3], totalMinor: 5_000, archivedAt: '2025-07-01T10:00:00Z' },
+      ],
+      directExpenses: [{ ...base.directExpenses[0], supplierDisplayName: 'Papeterie AG', archivedAt: '2025-07-02T10:00:00Z' }],
+      privateExpenses: [],
+      supplierCredits: [],
+      creditorDrafts: [],
+      reversedDocuments: [
+        { documentId: 'p-rev', documentType: 'private_expense', reference: 'Taxi doppelt', documentDate: '2025-05-04', totalMinor: 4_000, supplierDisplayName: null, archivedAt: null },
+        { documentId: 'cr-rev', documentType: 'supplier_credit', reference: 'GS-9', documentDate: '2025-06-03', totalMinor: 900, supplierDisplayName: 'Alpha AG', supplierCreditId: 'sc-9', archivedAt: '2025-07-03T10:00:00Z' },
+        // Reversed invoices and direct expenses arrive with their own lists.
+        { documentId: 'inv-3', documentType: 'supplier_invoice', reference: 'G-1', documentDate: '2025-02-01', totalMinor: 5_000 },
+        { documentId: 'dir-2', documentType: 'direct_expense', reference: 'Porto', documentDate: '2025-01-11', totalMinor: 800 },
+      ],
+    });
+    const shown = rows.map((row) => [row.reference, row.kind, row.supplier, row.amountMinor, row.invoiceMinor, row.status, row.archived]);
+    expect(shown).toEqual([
+      ['GS-9', 'Lieferantengutschrift', 'Alpha AG', 900, null, 'Storniert', true],
+      ['Taxi doppelt', 'Privat bezahlt', '—', 4_000, null, 'Storniert', false],
+      ['B-7', 'Lieferantenrechnung', 'Beta GmbH', 3_000, 10_000, 'Teilbezahlt', false],
+      ['G-2', 'Lieferantenrechnung', 'Gamma SA', 5_000, null, 'Offen', true],
+      ['Druckerpapier', 'Direkt bezahlt', 'Papeterie AG', 2_500, null, 'Bezahlt', true],
+    ]);
+    // A reversed document is opened in its details and offers nothing else.
+    const reversed = rows.find((row) => row.reference === 'Taxi doppelt')!;
+    expect(rowActions(reversed, 'accrual')).toEqual(['open']);
+    expect(openTarget('p-rev', { ...base, privateExpenses: [], supplierInvoiceDraftIds: [] }, 'accrual')).toEqual({ dialog: 'details', documentId: 'p-rev' });
+  });
+
   it('sorts by date descending at first, an item without due date by its dash, ties by reference', () => {
     const rows = buildRows(lists());
     expect(rows.slice(0, 2).map((row) => row.reference)).toEqual(['GS-2', 'GS-1']);
@@ -126,6 +160,8 @@ describe('actions by method', () => {
     expect(openTarget('p-part', all, 'accrual').dialog).toBe('reimbursement');
     expect(openTarget('p-paid', all, 'accrual').dialog).toBe('details');
     expect(openTarget('d-inv', all, 'cash_book')).toEqual({ dialog: 'details', documentId: 'd-inv' });
+    expect(openTarget('inv-1', all, 'cash_book').dialog).toBe('details');
+    expect(openTarget('d-dir', all, 'cash_book')).toEqual({ dialog: 'cash-expense', draft: all.creditorDrafts.find((d) => d.documentId === 'd-dir') });
   });
 
   it('offers a tool only when its handlers are there, the expense dialogs only under a method that books them', () => {

@@ -35,6 +35,7 @@ export interface DirectExpenseItem {
   totalMinor: number;
   status: string;
   archivedAt?: string | null;
+  supplierDisplayName?: string | null;
 }
 
 export interface PrivateExpenseItem {
@@ -59,6 +60,21 @@ export interface SupplierCreditItem {
   canRefund?: boolean;
   refundBlockReason?: string | null;
   refundOrigins?: { documentId: string; label: string }[];
+  archivedAt?: string | null;
+}
+
+/** A reversed creditor document of the year, for the types whose live lists leave it out. */
+export interface ReversedDocumentItem {
+  documentId: string;
+  documentType: string;
+  reference?: string | null;
+  description?: string | null;
+  documentDate?: string | null;
+  totalMinor: number;
+  supplierDisplayName?: string | null;
+  supplierCreditId?: string | null;
+  reversalReason?: string | null;
+  archivedAt?: string | null;
 }
 
 export type RowSource =
@@ -66,7 +82,8 @@ export type RowSource =
   | { type: 'open-item'; item: OpenItem }
   | { type: 'direct'; expense: DirectExpenseItem }
   | { type: 'private'; expense: PrivateExpenseItem }
-  | { type: 'credit'; credit: SupplierCreditItem };
+  | { type: 'credit'; credit: SupplierCreditItem }
+  | { type: 'reversed'; document: ReversedDocumentItem };
 
 export interface ExpenseRow {
   key: string;
@@ -76,7 +93,11 @@ export interface ExpenseRow {
   reference: string;
   date: string;
   amountMinor: number;
+  /** The invoice amount, shown beside an open amount that differs from it. */
+  invoiceMinor: number | null;
   status: string;
+  /** The document is archived (it stays listed, marked). */
+  archived: boolean;
   source: RowSource;
 }
 
@@ -86,6 +107,8 @@ export interface ExpenseLists {
   directExpenses: DirectExpenseItem[];
   privateExpenses: PrivateExpenseItem[];
   supplierCredits: SupplierCreditItem[];
+  /** Reversed documents of the year; only the types no other list carries become rows. */
+  reversedDocuments?: ReversedDocumentItem[];
 }
 
 /** A list out of an answer that is either the list itself or a record holding it under `items`. */
@@ -112,6 +135,13 @@ const OPEN_ITEM_STATUSES: Record<string, string> = {
 };
 
 const text = (value: string | null | undefined) => (value === null || value === undefined || value === '' ? DASH : value);
+const archived = (value: string | null | undefined) => typeof value === 'string' && value !== '';
+
+/** The reversed types that only the list of reversed documents carries, with their kind. */
+const REVERSED_ONLY_KINDS: Record<string, string> = {
+  private_expense: 'Privat bezahlt',
+  supplier_credit: 'Lieferantengutschrift',
+};
 
 /** The status of a private expense by what is still owed. */
 export function privateExpenseStatus(expense: Pick<PrivateExpenseItem, 'totalMinor' | 'outstandingMinor'>): {
@@ -143,7 +173,9 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       reference: text(draft.reference || draft.description),
       date: text(draft.documentDate),
       amountMinor: draft.totalMinor,
+      invoiceMinor: null,
       status: 'Entwurf',
+      archived: false,
       source: { type: 'draft', draft },
     });
   }
@@ -156,7 +188,9 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       reference: text(item.invoiceNumber),
       date: text(item.dueDate),
       amountMinor: item.openMinor,
+      invoiceMinor: typeof item.totalMinor === 'number' && item.totalMinor !== item.openMinor ? item.totalMinor : null,
       status: OPEN_ITEM_STATUSES[item.status] ?? DASH,
+      archived: archived(item.archivedAt),
       source: { type: 'open-item', item },
     });
   }
@@ -165,11 +199,13 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       key: `direct:${expense.documentId}`,
       documentId: expense.documentId,
       kind: 'Direkt bezahlt',
-      supplier: DASH,
+      supplier: text(expense.supplierDisplayName),
       reference: text(expense.description),
       date: text(expense.documentDate),
       amountMinor: expense.totalMinor,
+      invoiceMinor: null,
       status: expense.status === 'reversed' ? 'Storniert' : 'Bezahlt',
+      archived: archived(expense.archivedAt),
       source: { type: 'direct', expense },
     });
   }
@@ -182,7 +218,9 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       reference: text(expense.reference),
       date: text(expense.documentDate),
       amountMinor: expense.totalMinor,
+      invoiceMinor: null,
       status: privateExpenseStatus(expense).label,
+      archived: archived(expense.archivedAt),
       source: { type: 'private', expense },
     });
   }
@@ -195,8 +233,29 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       reference: text(credit.creditNumber),
       date: text(credit.creditDate),
       amountMinor: credit.totalMinor,
+      invoiceMinor: null,
       status: credit.remainingSupplierCreditMinor > 0 ? 'Offen' : 'Bezahlt',
+      archived: archived(credit.archivedAt),
       source: { type: 'credit', credit },
+    });
+  }
+  // Reversed invoices come with the open items and reversed direct expenses
+  // with their own list; the others only from the reversed documents.
+  for (const document of lists.reversedDocuments ?? []) {
+    const kind = REVERSED_ONLY_KINDS[document.documentType];
+    if (!kind) continue;
+    rows.push({
+      key: `reversed:${document.documentId}`,
+      documentId: document.documentId,
+      kind,
+      supplier: document.documentType === 'private_expense' ? DASH : text(document.supplierDisplayName),
+      reference: text(document.reference || document.description),
+      date: text(document.documentDate),
+      amountMinor: document.totalMinor,
+      invoiceMinor: null,
+      status: 'Storniert',
+      archived: archived(document.archivedAt),
+      source: { type: 'reversed', document },
     });
   }
   return sortRows(rows, 'date-desc');
@@ -335,6 +394,7 @@ export type OpenTarget =
   | { dialog: 'supplier-invoice'; documentId: string }
   | { dialog: 'direct-expense'; draft: CreditorDraftItem }
   | { dialog: 'private-expense'; draft: CreditorDraftItem }
+  | { dialog: 'cash-expense'; draft: CreditorDraftItem }
   | { dialog: 'payment'; item: OpenItem }
   | { dialog: 'reimbursement'; expense: PrivateExpenseItem }
   | { dialog: 'details'; documentId: string };
@@ -343,13 +403,18 @@ export type OpenTarget =
  * Where "Öffnen" (or a focus request) takes a document, first match wins:
  * drafts into their dialogs, an open amount into the payment, an owed
  * private expense into its reimbursement, anything else into the details.
+ * Under the cash book only a direct expense draft has a dialog of its own.
  */
 export function openTarget(
   documentId: string,
   lists: ExpenseLists & { supplierInvoiceDraftIds: readonly string[] },
   method: string | null | undefined,
 ): OpenTarget {
-  if (method === 'cash_book') return { dialog: 'details', documentId };
+  if (method === 'cash_book') {
+    // A cash expense draft goes on in the cash expense dialog.
+    const cashDraft = lists.creditorDrafts.find((d) => d.documentId === documentId && d.documentType === 'direct_expense');
+    return cashDraft ? { dialog: 'cash-expense', draft: cashDraft } : { dialog: 'details', documentId };
+  }
   if (lists.supplierInvoiceDraftIds.includes(documentId)) return { dialog: 'supplier-invoice', documentId };
   const draft = lists.creditorDrafts.find((d) => d.documentId === documentId);
   if (draft?.documentType === 'direct_expense') return { dialog: 'direct-expense', draft };

@@ -80,10 +80,19 @@ export interface FiscalYearSettingsProps {
   onNavigateToModule?: (moduleId: string) => void;
 }
 
+/** The calendar day after a "YYYY-MM-DD" date, in the same form; empty for another text. */
+function dayAfter(date: string): string {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
+  if (!match) return '';
+  const next = new Date(Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3]) + 1));
+  return next.toISOString().slice(0, 10);
+}
+
 const TEXT = {
   unavailable: 'Geschäftsjahre können mit der aktuellen Berechtigung nicht verwaltet werden.',
   loadFailed: 'Geschäftsjahre konnten nicht geladen werden.',
   activateFailed: 'Das Geschäftsjahr konnte nicht aktiviert werden.',
+  successorWaits: 'Das Folgejahr wird erst aktiv, wenn das Jahresarchiv des Vorjahres versiegelt ist.',
   createFailed: 'Das Geschäftsjahr konnte nicht angelegt werden.',
   configureFailed: 'Die Geschäftsjahr-Konfiguration konnte nicht gespeichert werden.',
   activatePermission: 'Für den Aktivwechsel ist die Berechtigung «Prüfen» erforderlich.',
@@ -201,6 +210,18 @@ function FiscalYearSettingsScreen({
     if (onFiscalYearActivated) await onFiscalYearActivated();
   }
 
+  // The year whose close waits for its archive right before this one: its
+  // successor becomes the working year only when that archive is sealed.
+  function closingBefore(item: FiscalYearManagementItem): FiscalYearManagementItem | undefined {
+    return items.find((other) => other.status === 'closing' && dayAfter(other.endsOn) === item.startsOn);
+  }
+
+  function showYear(fiscalYearId: string) {
+    const card = document.querySelector<HTMLElement>(`[data-fiscal-year-id="${CSS.escape(fiscalYearId)}"]`);
+    card?.scrollIntoView?.({ block: 'start' });
+    card?.querySelector<HTMLElement>('input, button')?.focus({ preventScroll: true });
+  }
+
   function yearEndCompleted() {
     if (onYearEndCompleted) void onYearEndCompleted();
     else void load();
@@ -236,7 +257,12 @@ function FiscalYearSettingsScreen({
             ((mayClose && item.isActiveWorkingYear && (item.status === 'open' || item.status === 'closing')) ||
               item.status === 'closed');
           return (
-            <article key={item.fiscalYearId} className="fiscal-year-card" aria-label={label}>
+            <article
+              key={item.fiscalYearId}
+              className="fiscal-year-card"
+              aria-label={label}
+              data-fiscal-year-id={item.fiscalYearId}
+            >
               <h3>{label}</h3>
               <p>{periodText(item.startsOn, item.endsOn)}</p>
               <p>{item.isActiveWorkingYear ? 'Aktives Arbeitsjahr' : statusText(item.status)}</p>
@@ -255,7 +281,15 @@ function FiscalYearSettingsScreen({
                   onOpenChartSection={onNavigateToModule ? () => onNavigateToModule('account-plan') : undefined}
                 />
               ) : null}
-              {item.status === 'open' && item.configurationComplete && !item.isActiveWorkingYear ? (
+              {item.status === 'open' && item.configurationComplete && !item.isActiveWorkingYear && closingBefore(item) ? (
+                <div className="fiscal-year-activation">
+                  <button type="button" onClick={() => showYear(closingBefore(item)?.fiscalYearId ?? '')}>
+                    Jahresarchiv fortsetzen
+                  </button>
+                  <p>{TEXT.successorWaits}</p>
+                </div>
+              ) : null}
+              {item.status === 'open' && item.configurationComplete && !item.isActiveWorkingYear && !closingBefore(item) ? (
                 <div className="fiscal-year-activation">
                   <button
                     type="button"

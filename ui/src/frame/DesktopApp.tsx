@@ -1061,6 +1061,8 @@ export function DesktopApp({
       'reverseDocument', 'reverseSupplierPayment', 'reverseReimbursementPayment',
       // The chart's roles and default accounts, for the screen's hints on role refusals.
       'getAccountRoles',
+      // The year's reversed documents, read by the screen while it shows them.
+      'getReversedDocuments',
     ];
     const withReload = ['bookSupplierInvoiceDirect', 'bookDirectExpenseDirect', 'bookPrivateExpenseDirect'];
     const withCashReload = ['finalizeCashBookExpense', 'recordCashBookRefund'];

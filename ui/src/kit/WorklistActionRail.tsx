@@ -15,6 +15,8 @@ export interface WorklistActionRailProps {
   actions: RailAction[];
   collapsed?: boolean;
   onCollapsedChange?: (collapsed: boolean) => void;
+  /** The window width (pixels) up to which the rail starts collapsed; 1100 unless given. */
+  collapsedUpTo?: number;
 }
 
 function PanelIcon({ collapsed }: { collapsed: boolean }) {
@@ -30,14 +32,16 @@ function PanelIcon({ collapsed }: { collapsed: boolean }) {
 
 // Up to this window width the rail starts as a column of icons (their labels
 // as tooltips), so the worklist beside it keeps its width.
-const NARROW_WINDOW = '(max-width: 1100px)';
+const NARROW_WINDOW = 1100;
 
-function startsCollapsed(): boolean {
-  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(NARROW_WINDOW).matches;
+function startsCollapsed(upTo: number): boolean {
+  return (
+    typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(`(max-width: ${upTo}px)`).matches
+  );
 }
 
-export function WorklistActionRail({ title, actions, collapsed, onCollapsedChange }: WorklistActionRailProps) {
-  const [isCollapsed, setCollapsed] = useControllableFlag(collapsed, startsCollapsed(), onCollapsedChange);
+export function WorklistActionRail({ title, actions, collapsed, onCollapsedChange, collapsedUpTo }: WorklistActionRailProps) {
+  const [isCollapsed, setCollapsed] = useControllableFlag(collapsed, startsCollapsed(collapsedUpTo ?? NARROW_WINDOW), onCollapsedChange);
   return (
     <aside className={isCollapsed ? 'ui-worklist-action-rail is-collapsed' : 'ui-worklist-action-rail'} aria-label={title}>
       <button

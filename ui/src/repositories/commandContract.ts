@@ -288,9 +288,190 @@ export type ReversalDependencies = {
   paymentJournalEntryIds: string[];
 };
 
+/** The state of the tenant's WBS connection; never any part of the credentials. */
+export type WbsConnectionStatusRecord = {
+  configured: boolean;
+  credentialsLabel: string;
+  verifiedAt: string | null;
+  lastSyncedAt: string | null;
+  lastErrorCode: string | null;
+  lastErrorMessage: string | null;
+};
+
+/** One current WBS document revision as the list shows it. */
+export type WbsDocumentSummaryRecord = {
+  documentId: string;
+  documentNumber: string;
+  documentType: string;
+  customerName: string;
+  documentDate: string | null;
+  dueDate: string | null;
+  amountCents: number | null;
+  currency: string;
+  wbsStatus: string;
+  localStatus: 'active' | 'historical' | string;
+  linkedRecordsCount: number;
+};
+
+export type WbsLinkedRecord = { label: string; kind: string };
+
+/** One document with its sanitised WBS detail (a JSON value) and its local links. */
+export type WbsDocumentDetailRecord = {
+  documentId: string;
+  documentNumber: string;
+  documentType: string;
+  customerName: string;
+  documentDate: string | null;
+  dueDate: string | null;
+  amountCents: number | null;
+  currency: string;
+  wbsStatus: string;
+  localStatus: 'active' | 'historical' | string;
+  wbsChangeRequiresReview: boolean;
+  sanitizedDetail: unknown;
+  linkedRecords: WbsLinkedRecord[];
+};
+
+export type WbsSyncResultRecord = { imported: number; updated: number; unchanged: number; failed: number };
+export type WbsHistoricalMarkRecord = { markedCount: number };
+
+/** The five WBS credentials as entered (sent untrimmed). */
+export type WbsConnectionRequest = {
+  companyId: string;
+  appKey: string;
+  appSecret: string;
+  username: string;
+  password: string;
+};
+
 export type FiscalYearChartOptionRecord = {
   chartVersionId: string;
   label: string;
+};
+
+export type WorkpaperCalculationInputRecord = {
+  method: string;
+  bookValueMinor: number | null;
+  residualMinor: number | null;
+  baseMinor: number | null;
+  fixedMinor: number | null;
+  rateBasisPoints: number | null;
+  usefulMonths: number | null;
+  periodMonths: number | null;
+  remainingMonths: number | null;
+  targetMinor: number | null;
+};
+
+export type WorkItemInputRecord = {
+  id: string;
+  description: string;
+  kind: 'scheduled' | 'impairment' | string;
+  reference: string;
+  note: string;
+  calculation: WorkpaperCalculationInputRecord;
+  confirmedMinor: number | null;
+  acceptedKey: string | null;
+  overrideReason: string;
+  decision: 'open' | 'ready' | 'no_booking' | string;
+  debitAccountId: string;
+  creditAccountId: string;
+  bookedOn: string;
+};
+
+export type WorkpaperInputRecord = {
+  step: 'workpaper' | 'review' | string;
+  closingAccountId: string | null;
+  reviewed: boolean;
+  items: WorkItemInputRecord[];
+};
+
+export type WorkpaperNoteRecord = { text: string; author: string; createdAt: string };
+
+export type WorkpaperCalculationRecord = {
+  amountMinor: number;
+  limitMinor: number;
+  formula: string;
+  key: string;
+  capped: boolean;
+};
+
+export type WorkpaperItemStateRecord = {
+  itemId: string;
+  calculation: WorkpaperCalculationRecord | null;
+  calculationError: string | null;
+  journalEntryId: string | null;
+  status: 'open' | 'ready' | 'draft' | 'posted' | 'reversed' | 'no_booking' | string;
+  notes: WorkpaperNoteRecord[];
+};
+
+export type YearEndWorkpaperViewRecord = {
+  fiscalYearId: string;
+  endsOn: string;
+  revision: number;
+  input: WorkpaperInputRecord;
+  items: WorkpaperItemStateRecord[];
+  accounts: LocalAccount[];
+  complete: boolean;
+  readOnly: boolean;
+  canBook: boolean;
+  updatedAt: string;
+};
+
+export type YearEndReadinessIssueRecord = {
+  code: string;
+  severity: 'blocking' | 'warning' | string;
+  message: string;
+  actionKey: string | null;
+  count: number;
+};
+
+export type YearEndAccountOptionRecord = { accountId: string; number: string; name: string };
+
+export type FiscalYearPeriodRecord = { fiscalYearId: string; startsOn: string; endsOn: string };
+
+export type YearEndPreflightRecord = {
+  fiscalYear: FiscalYearPeriodRecord;
+  checks: YearEndReadinessIssueRecord[];
+  closingAccountOptions: YearEndAccountOptionRecord[];
+  canClose: boolean;
+};
+
+export type YearEndClosingLineRecord = {
+  accountId: string;
+  accountNumber: string;
+  accountName: string;
+  debitMinor: number;
+  creditMinor: number;
+};
+
+export type YearEndClosePreviewRecord = {
+  fiscalYearId: string;
+  closingAccount: YearEndAccountOptionRecord;
+  closingLines: YearEndClosingLineRecord[];
+  resultMinor: number;
+  reportSnapshot: LocalReportingSnapshotRecord;
+};
+
+export type YearEndCloseRunSummaryRecord = {
+  closeRunId: string;
+  status: string;
+  archiveVersion: number;
+  archiveStatus: string | null;
+};
+
+export type YearEndReopenEligibilityRecord = {
+  fiscalYear: FiscalYearPeriodRecord;
+  checks: YearEndReadinessIssueRecord[];
+  canReopen: boolean;
+};
+
+export type YearEndReopenResultRecord = {
+  reopenEventId: string;
+  fiscalYearId: string;
+  successorFiscalYearId: string;
+  archiveVersion: number;
+  closingReversalJournalEntryId: string | null;
+  openingReversalJournalEntryId: string | null;
 };
 
 export type FiscalYearManagementRecord = {
@@ -388,6 +569,60 @@ export type CreditorDocumentRecord = {
   reviewComment: string | null;
   archivedAt: string | null;
   archivedBy: string | null;
+};
+
+export type CashBookMovementRecord = {
+  movementId: string;
+  referenceCaseId: string;
+  cashAccountId: string;
+  direction: 'in' | 'out' | string;
+  amountMinor: number;
+  balanceAfterMinor: number;
+  occurredOn: string;
+  sourceKind: string;
+  sourceRecordId: string;
+  paymentId: string | null;
+  receiptReference: string;
+  originMovementId: string | null;
+  reversalOfMovementId: string | null;
+  correctionReason: string | null;
+};
+
+export type CashBookMovementRowRecord = {
+  movementId: string;
+  documentId: string;
+  occurredOn: string;
+  description: string;
+  direction: 'in' | 'out' | string;
+  amountMinor: number;
+  balanceAfterMinor: number;
+  receiptReference: string;
+  status: 'storniert' | 'erfasst' | string;
+  canReverse: boolean;
+  reversalBlockReason: string | null;
+};
+
+export type CashBookRefundCandidateRecord = {
+  movementId: string;
+  label: string;
+  remainingRefundableMinor: number;
+};
+
+export type CashBookMovementViewModelRecord = {
+  cashAccountLabel: string;
+  balanceMinor: number;
+  openingBalanceConfigured: boolean;
+  movements: CashBookMovementRowRecord[];
+  refundCandidates: CashBookRefundCandidateRecord[];
+};
+
+export type CashBookOpeningBalanceSettingsRecord = {
+  cashAccountLabel: string;
+  fiscalYearLabel: string;
+  openingDate: string;
+  openingBalanceMinor: number | null;
+  canEdit: boolean;
+  blockReason: string | null;
 };
 
 export type CreditorFinalizeRecord = {
@@ -513,6 +748,21 @@ export type DirectExpenseWorklistRecord = {
   documentDate: string;
   totalMinor: number;
   status: 'posted' | 'reversed' | string;
+  archivedAt: string | null;
+  supplierDisplayName: string | null;
+};
+
+/** A reversed creditor document of the active year (every type). */
+export type ReversedCreditorDocumentRecord = {
+  documentId: string;
+  documentType: 'supplier_invoice' | 'direct_expense' | 'private_expense' | 'supplier_credit' | string;
+  reference: string;
+  description: string | null;
+  documentDate: string;
+  totalMinor: number;
+  supplierDisplayName: string | null;
+  supplierCreditId: string | null;
+  reversalReason: string | null;
   archivedAt: string | null;
 };
 
@@ -711,12 +961,16 @@ export interface CommandContract {
   get_local_supplier_invoice_coding_accounts: { args: NoArgs; result: LocalAccount[] };
   get_local_tenant_setup_settings: { args: NoArgs; result: TenantSetupSettings };
   get_local_tenant_setup_status: { args: NoArgs; result: TenantSetupStatus };
+  get_local_wbs_connection_status: { args: NoArgs; result: WbsConnectionStatusRecord };
+  get_local_wbs_document_detail: { args: { request: { documentId: string } }; result: WbsDocumentDetailRecord };
+  get_local_wbs_documents: { args: NoArgs; result: WbsDocumentSummaryRecord[] };
   get_local_wbs_invoice_reversal_dependencies: { args: { request: { entryId: string } }; result: ReversalDependencies };
   get_local_workspace_status: { args: NoArgs; result: WorkspaceStatusRecord };
   import_local_journal_attachment: { args: { request: AttachmentUpload }; result: JournalAttachmentRecord };
   initialize_local_tenant_setup: { args: { request: { input: Form; accountingMethod: unknown; chartSelection: unknown; chartAccounts: unknown } }; result: TenantSetupStatus };
   list_local_journal_attachments: { args: { request: { journalEntryId: string } }; result: JournalAttachmentRecord[] };
   list_local_workspace_choices: { args: NoArgs; result: WorkspaceChoice[] };
+  mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: NoArgs; result: WbsHistoricalMarkRecord };
   post_local_journal_entry: { args: { request: { entryId: string } }; result: JournalEntryRecord };
   post_new_local_journal_entry: { args: { request: { input: Form; attachments: Upload[] } }; result: JournalEntryRecord };
   preview_local_chart_template: { args: { request: ChartSelection }; result: ResolvedChartRecord };
@@ -724,6 +978,9 @@ export interface CommandContract {
   remove_account_role: { args: { request: { accountId: string; roleKey: string } }; result: AccountChangeRecord };
   remove_local_journal_draft_attachment: { args: { request: AttachmentReference }; result: null };
   reverse_local_journal_entry: { args: { request: { entryId: string; reason: string } }; result: JournalEntryRecord };
+  save_local_wbs_connection: { args: { request: WbsConnectionRequest }; result: WbsConnectionStatusRecord };
+  set_local_wbs_document_historical: { args: { request: { documentId: string; historical: boolean } }; result: null };
+  sync_local_wbs_documents: { args: { request: { restart: boolean } }; result: WbsSyncResultRecord };
   select_local_workspace: { args: { input: { tenantId: string } }; result: null };
   set_account_directly_bookable: { args: { request: { accountId: string; isDirectlyBookable: boolean } }; result: AccountChangeRecord };
   set_tenant_fiscal_year_account_default: { args: { request: { defaultKey: string; accountId: string } }; result: AccountDefaultRow };
@@ -764,6 +1021,15 @@ export interface CommandContract {
   save_local_creditor_draft: { args: { request: SupplierInvoiceRequest }; result: CreditorDocumentRecord };
   update_local_supplier_contact: { args: { request: { contactId: string; displayName: string } }; result: SupplierManagementRecord };
   update_local_supplier_invoice_draft: { args: { request: SupplierInvoiceRequest & { documentId: string } }; result: CreditorDocumentRecord };
+  // The year-end workpaper.
+  apply_local_year_end_workpaper_action: { args: { request: { fiscalYearId: string; expectedRevision: number; itemId: string; action: string; note: string | null } }; result: YearEndWorkpaperViewRecord };
+  get_local_year_end_workpaper: { args: { request: { fiscalYearId: string } }; result: YearEndWorkpaperViewRecord };
+  save_local_year_end_workpaper: { args: { request: { fiscalYearId: string; expectedRevision: number; input: WorkpaperInputRecord } }; result: YearEndWorkpaperViewRecord };
+  get_local_year_end_close_preview: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndClosePreviewRecord };
+  get_local_year_end_preflight: { args: { request: { fiscalYearId: string } }; result: YearEndPreflightRecord };
+  get_local_year_end_reopen_eligibility: { args: { request: { fiscalYearId: string } }; result: YearEndReopenEligibilityRecord };
+  reopen_local_year_end: { args: { request: { fiscalYearId: string; reason: string } }; result: YearEndReopenResultRecord };
+  start_local_year_end_close: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndCloseRunSummaryRecord };
   // Payments, supplier credits, expenses and a creditor document's life.
   archive_local_creditor_document: { args: { request: { documentId: string } }; result: CreditorDocumentRecord };
   book_local_direct_expense_direct: { args: { request: { input: Form; attachments: Upload[] } }; result: CreditorFinalizeRecord };
@@ -776,6 +1042,7 @@ export interface CommandContract {
   finalize_local_supplier_credit: { args: { request: { supplierCreditId: unknown; allocations: AllocationInput[] | unknown } }; result: CreditorFinalizeRecord };
   get_local_creditor_document_detail: { args: { request: { documentId: string } }; result: CreditorDocumentDetailRecord };
   get_local_creditor_reversal_targets: { args: NoArgs; result: CreditorReversalTargetRecord[] };
+  get_local_reversed_creditor_documents: { args: NoArgs; result: ReversedCreditorDocumentRecord[] };
   get_local_direct_expense_worklist: { args: NoArgs; result: DirectExpenseWorklistRecord[] };
   get_local_private_expense_worklist: { args: NoArgs; result: PrivateExpenseWorklistRecord[] };
   get_local_supplier_credits: { args: NoArgs; result: SupplierCreditListRecord[] };
@@ -791,54 +1058,40 @@ export interface CommandContract {
   set_local_creditor_review_status: { args: { request: { documentId: string; reviewStatus: string; reviewComment: unknown } }; result: CreditorDocumentRecord };
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
+  // The cash book.
+  create_local_cash_book_expense_draft: { args: { request: Form }; result: CreditorDocumentRecord };
+  finalize_local_cash_book_expense: { args: { request: { documentId: string } }; result: CashBookMovementRecord };
+  get_local_cash_book_movement_view_model: { args: NoArgs; result: CashBookMovementViewModelRecord };
+  get_local_cash_book_opening_balance_settings: { args: NoArgs; result: CashBookOpeningBalanceSettingsRecord };
+  record_local_cash_book_private_reimbursement: { args: { request: Form }; result: CashBookMovementRecord };
+  record_local_cash_book_refund: { args: { request: Form }; result: CashBookMovementRecord };
+  record_local_cash_book_supplier_payment: { args: { request: Form }; result: CashBookMovementRecord };
+  reverse_local_cash_book_movement: { args: { request: { movementId: string; reason: string } }; result: CashBookMovementRecord };
+  set_local_cash_book_opening_balance: { args: { request: { amountMinor: number } }; result: null };
   // The income/expense method: the repository sends the case under `request`.
   get_local_income_expense_entry_view_model: { args: NoArgs; result: IncomeExpenseEntryViewModel };
   reverse_local_income_expense_entry: { args: { request: { originalRecordId: string; reason: string } }; result: IncomeExpenseMethodRecord };
   submit_local_income_expense_entry: { args: Form; result: IncomeExpenseMethodRecord };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
-  apply_local_year_end_workpaper_action: { args: Form | NoArgs; result: unknown };
   book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
   book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
-  create_local_cash_book_expense_draft: { args: Form | NoArgs; result: unknown };
   create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
-  finalize_local_cash_book_expense: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
   get_local_accounting_dashboard: { args: Form | NoArgs; result: unknown };
-  get_local_cash_book_movement_view_model: { args: Form | NoArgs; result: unknown };
-  get_local_cash_book_opening_balance_settings: { args: Form | NoArgs; result: unknown };
   get_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
   get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
   get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_connection_status: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_document_detail: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_documents: { args: Form | NoArgs; result: unknown };
   get_local_wbs_payment_sources: { args: Form | NoArgs; result: unknown };
   get_local_wbs_receivable_account: { args: Form | NoArgs; result: unknown };
   get_local_wbs_revenue_accounts: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archive_report: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archives: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_close_preview: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_preflight: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_reopen_eligibility: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
-  mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_private_reimbursement: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_refund: { args: Form | NoArgs; result: unknown };
-  record_local_cash_book_supplier_payment: { args: Form | NoArgs; result: unknown };
-  reopen_local_year_end: { args: Form | NoArgs; result: unknown };
-  reverse_local_cash_book_movement: { args: Form | NoArgs; result: unknown };
   reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
   save_local_dashboard_preferences: { args: Form | NoArgs; result: unknown };
-  save_local_wbs_connection: { args: Form | NoArgs; result: unknown };
   save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
   save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
-  save_local_year_end_workpaper: { args: Form | NoArgs; result: unknown };
-  set_local_cash_book_opening_balance: { args: Form | NoArgs; result: unknown };
-  set_local_wbs_document_historical: { args: Form | NoArgs; result: unknown };
-  start_local_year_end_close: { args: Form | NoArgs; result: unknown };
-  sync_local_wbs_documents: { args: Form | NoArgs; result: unknown };
 }
 
 export type CommandName = keyof CommandContract;
@@ -922,8 +1175,11 @@ type ShapeOf<R> = [R] extends [null]
     ? RecordShape<NonNullable<R>>
     : ValueShape;
 
+const KEYS_WbsConnectionStatusRecord = ['configured', 'credentialsLabel', 'verifiedAt', 'lastSyncedAt', 'lastErrorCode', 'lastErrorMessage'] as const;
 const KEYS_StartupMigrationSafetyNotice = ['backupCount', 'directoryLabel'] as const;
 const KEYS_ChartProvenanceRecord = ['selection', 'label', 'customAccounts'] as const;
+const KEYS_CashBookMovementRecord = ["movementId", "referenceCaseId", "cashAccountId", "direction", "amountMinor", "balanceAfterMinor", "occurredOn", "sourceKind", "sourceRecordId", "paymentId", "receiptReference", "originMovementId", "reversalOfMovementId", "correctionReason"] as const;
+const KEYS_YearEndWorkpaperView = ["fiscalYearId", "endsOn", "revision", "input", "items", "accounts", "complete", "readOnly", "canBook", "updatedAt"] as const;
 const KEYS_DesktopLoginCallbackRecord = ['code', 'codeVerifier', 'redirectUri', 'tokenEndpoint', 'error'] as const;
 
 /** Each command's result keys; null for a command the back end does not serve yet. */
@@ -931,7 +1187,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   activate_configured_local_fiscal_year: value(),
   adopt_local_chart_template: value(),
   append_local_final_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
-  apply_local_year_end_workpaper_action: null,
+  apply_local_year_end_workpaper_action: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   archive_local_creditor_document: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   archive_local_supplier_contact: record<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
   assign_account_role: record<RoleAssignmentRow>()(["assignment_id", "tenant_id", "fiscal_year_id", "chart_version_id", "account_id", "role_id", "role_key", "source", "created_by", "created_at", "updated_by", "updated_at"]),
@@ -951,7 +1207,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   confirm_local_fiscal_year_chart_context: value(),
   copy_local_fiscal_year_configuration: value(),
   create_local_account: value(),
-  create_local_cash_book_expense_draft: null,
+  create_local_cash_book_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_creditor_contact: record<CreatedContactRecord>()(["contactId", "displayName", "roles", "archivedAt"]),
   create_local_direct_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_fiscal_year_draft: value(),
@@ -968,7 +1224,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   end_local_desktop_session: value(),
   export_local_creditor_attachment: value(),
   export_local_journal_attachment: value(),
-  finalize_local_cash_book_expense: null,
+  finalize_local_cash_book_expense: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   finalize_local_direct_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_private_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_supplier_credit: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
@@ -981,17 +1237,18 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_account_usage: record<AccountUsageRecord>()(["postedEntryCount", "draftEntryCount", "openDocumentCount", "defaultKeys", "assignedRoleKeys"]),
   get_local_accounting_dashboard: null,
   get_local_budget_comparison: list<BudgetComparisonRowRecord>()(["accountId", "monthKey", "actualMinor", "budgetMinor", "varianceMinor", "hasBudget"]),
-  get_local_cash_book_movement_view_model: null,
-  get_local_cash_book_opening_balance_settings: null,
+  get_local_cash_book_movement_view_model: record<CashBookMovementViewModelRecord>()(["cashAccountLabel", "balanceMinor", "openingBalanceConfigured", "movements", "refundCandidates"]),
+  get_local_cash_book_opening_balance_settings: record<CashBookOpeningBalanceSettingsRecord>()(["cashAccountLabel", "fiscalYearLabel", "openingDate", "openingBalanceMinor", "canEdit", "blockReason"]),
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
   get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "settlements"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
+  get_local_reversed_creditor_documents: list<ReversedCreditorDocumentRecord>()(["documentId", "documentType", "reference", "description", "documentDate", "totalMinor", "supplierDisplayName", "supplierCreditId", "reversalReason", "archivedAt"]),
   get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
   get_local_dashboard_preferences: null,
-  get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt"]),
+  get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt", "supplierDisplayName"]),
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),
@@ -1011,9 +1268,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_tenant_setup_status: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
   get_local_wbs_accounting_worklist: null,
   get_local_wbs_booking_state: null,
-  get_local_wbs_connection_status: null,
-  get_local_wbs_document_detail: null,
-  get_local_wbs_documents: null,
+  get_local_wbs_connection_status: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
+  get_local_wbs_document_detail: record<WbsDocumentDetailRecord>()(["documentId", "documentNumber", "documentType", "customerName", "documentDate", "dueDate", "amountCents", "currency", "wbsStatus", "localStatus", "wbsChangeRequiresReview", "sanitizedDetail", "linkedRecords"]),
+  get_local_wbs_documents: list<WbsDocumentSummaryRecord>()(["documentId", "documentNumber", "documentType", "customerName", "documentDate", "dueDate", "amountCents", "currency", "wbsStatus", "localStatus", "linkedRecordsCount"]),
   get_local_wbs_invoice_reversal_dependencies: record<ReversalDependencies>()(["paymentJournalEntryIds"]),
   get_local_wbs_payment_sources: null,
   get_local_wbs_receivable_account: null,
@@ -1021,25 +1278,25 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_workspace_status: record<WorkspaceStatusRecord>()(["tenantId", "displayName", "role", "accountingPermissions", "profileDisplayName", "profileEmail"]),
   get_local_year_end_archive_report: null,
   get_local_year_end_archives: null,
-  get_local_year_end_close_preview: null,
-  get_local_year_end_preflight: null,
-  get_local_year_end_reopen_eligibility: null,
-  get_local_year_end_workpaper: null,
+  get_local_year_end_close_preview: record<YearEndClosePreviewRecord>()(["fiscalYearId", "closingAccount", "closingLines", "resultMinor", "reportSnapshot"]),
+  get_local_year_end_preflight: record<YearEndPreflightRecord>()(["fiscalYear", "checks", "closingAccountOptions", "canClose"]),
+  get_local_year_end_reopen_eligibility: record<YearEndReopenEligibilityRecord>()(["fiscalYear", "checks", "canReopen"]),
+  get_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   import_local_creditor_attachment: record<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   import_local_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   initialize_local_tenant_setup: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
   list_local_creditor_attachments: list<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   list_local_journal_attachments: list<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   list_local_workspace_choices: list<WorkspaceChoice>()(["tenantId", "displayName", "role", "isActive"]),
-  mark_local_wbs_invoices_before_active_fiscal_year_historical: null,
+  mark_local_wbs_invoices_before_active_fiscal_year_historical: record<WbsHistoricalMarkRecord>()(["markedCount"]),
   post_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   post_new_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   preview_local_chart_template: record<ResolvedChartRecord>()(["selection", "label", "accounts", "defaults", "notices", "activationBlockers", "sources"]),
   read_local_creditor_attachment: value(),
   read_local_journal_attachment: value(),
-  record_local_cash_book_private_reimbursement: null,
-  record_local_cash_book_refund: null,
-  record_local_cash_book_supplier_payment: null,
+  record_local_cash_book_private_reimbursement: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
+  record_local_cash_book_refund: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
+  record_local_cash_book_supplier_payment: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   record_local_private_expense_batch_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
   record_local_private_expense_reimbursement: record<ReimbursementPaymentRecord>()(["reimbursementPaymentId", "tenantId", "paymentDate", "amountMinor", "paymentAccountId"]),
   record_local_supplier_batch_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
@@ -1048,9 +1305,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   remove_account_role: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
   remove_local_creditor_draft_attachment: value(),
   remove_local_journal_draft_attachment: value(),
-  reopen_local_year_end: null,
+  reopen_local_year_end: record<YearEndReopenResultRecord>()(["reopenEventId", "fiscalYearId", "successorFiscalYearId", "archiveVersion", "closingReversalJournalEntryId", "openingReversalJournalEntryId"]),
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
-  reverse_local_cash_book_movement: null,
+  reverse_local_cash_book_movement: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
   reverse_local_creditor_document: value(),
   reverse_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
@@ -1061,20 +1318,20 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   save_local_dashboard_preferences: null,
   save_local_monthly_budgets: value(),
-  save_local_wbs_connection: null,
+  save_local_wbs_connection: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   save_local_wbs_payment_draft: null,
   save_local_wbs_revenue_draft: null,
-  save_local_year_end_workpaper: null,
+  save_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   select_local_workspace: value(),
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
-  set_local_cash_book_opening_balance: null,
+  set_local_cash_book_opening_balance: value(),
   set_local_creditor_review_status: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
-  set_local_wbs_document_historical: null,
+  set_local_wbs_document_historical: value(),
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
-  start_local_year_end_close: null,
+  start_local_year_end_close: record<YearEndCloseRunSummaryRecord>()(["closeRunId", "status", "archiveVersion", "archiveStatus"]),
   store_desktop_authorization: value(),
   submit_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
-  sync_local_wbs_documents: null,
+  sync_local_wbs_documents: record<WbsSyncResultRecord>()(["imported", "updated", "unchanged", "failed"]),
   take_desktop_login_callback: nullableRecord<DesktopLoginCallbackRecord>()(KEYS_DesktopLoginCallbackRecord),
   take_local_startup_migration_safety_notice: nullableRecord<StartupMigrationSafetyNotice>()(KEYS_StartupMigrationSafetyNotice),
   update_local_account: value(),

@@ -40,6 +40,7 @@ export function createCreditorsRepository(invoke: Invoke) {
     getCreditorDrafts: () => call('get_local_creditor_drafts'),
     getSupplierInvoiceDrafts: () => call('get_local_supplier_invoice_drafts'),
     getReversalTargets: () => call('get_local_creditor_reversal_targets'),
+    getReversedDocuments: () => call('get_local_reversed_creditor_documents'),
     // The chart's accounts with their roles and the active year's default keys,
     // for the screens' reasons of a role refusal.
     getAccountRoles: () => call('get_local_account_configuration'),
@@ -61,20 +62,17 @@ export function createCreditorsRepository(invoke: Invoke) {
       return req('submit_local_income_expense_entry', entry);
     },
     createCashBookExpenseDraft: (form: Form) =>
-      req('create_local_cash_book_expense_draft', build.toCashExpenseDraftRequest(form)),
+      call('create_local_cash_book_expense_draft', { request: build.toCashExpenseDraftRequest(form) }),
     finalizeCashBookExpense: (documentId: string) =>
-      req('finalize_local_cash_book_expense', { documentId }),
+      call('finalize_local_cash_book_expense', { request: { documentId } }),
     recordCashBookRefund: (form: Form) =>
-      req('record_local_cash_book_refund', build.toCashRefundRequest(form)),
+      call('record_local_cash_book_refund', { request: build.toCashRefundRequest(form) }),
     recordCashBookSupplierPayment: (form: Form) =>
-      req('record_local_cash_book_supplier_payment', build.toCashSupplierPaymentRequest(form)),
+      call('record_local_cash_book_supplier_payment', { request: build.toCashSupplierPaymentRequest(form) }),
     recordCashBookPrivateReimbursement: (form: Form) =>
-      req(
-        'record_local_cash_book_private_reimbursement',
-        build.toCashPrivateReimbursementRequest(form),
-      ),
+      call('record_local_cash_book_private_reimbursement', { request: build.toCashPrivateReimbursementRequest(form) }),
     reverseCashBookMovement: (form: Form) =>
-      req('reverse_local_cash_book_movement', build.toCashReversalRequest(form)),
+      call('reverse_local_cash_book_movement', { request: build.toCashReversalRequest(form) as { movementId: string; reason: string } }),
 
     // Payments, credits and expenses.
     recordSupplierPayment: (form: Form) =>

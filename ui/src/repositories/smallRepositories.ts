@@ -1,6 +1,6 @@
 import type { Form, Invoke } from './types';
 import { createCall } from './commandContract';
-import type { AnnualBudgetValue, BudgetMonthValue } from './commandContract';
+import type { AnnualBudgetValue, BudgetMonthValue, WbsConnectionRequest } from './commandContract';
 
 export function createDesktopLoginRepository(invoke: Invoke) {
   const call = createCall(invoke);
@@ -42,7 +42,7 @@ export function createWbsRepository(invoke: Invoke) {
   const call = createCall(invoke);
   return {
     getConnectionStatus: () => call('get_local_wbs_connection_status'),
-    saveConnection: (input: Form) => call('save_local_wbs_connection', { request: input }),
+    saveConnection: (input: WbsConnectionRequest) => call('save_local_wbs_connection', { request: input }),
     syncDocuments: (restart = false) =>
       call('sync_local_wbs_documents', { request: { restart } }),
     listDocuments: () => call('get_local_wbs_documents'),

@@ -1,6 +1,7 @@
 import { confirmationRequired, nullToUndefined } from './shared';
-import type { Form, Invoke, Subscribe } from './types';
+import type { Invoke, Subscribe } from './types';
 import { createCall } from './commandContract';
+import type { WorkpaperInputRecord } from './commandContract';
 
 export const ARCHIVE_CONFIRMATION_MESSAGE =
   'Das unverschlüsselte Jahresarchiv muss ausdrücklich bestätigt werden.';
@@ -11,7 +12,7 @@ export function createYearEndWorkpaperRepository(invoke: Invoke) {
   return {
     load: (fiscalYearId: string) =>
       call('get_local_year_end_workpaper', { request: { fiscalYearId } }),
-    save: (fiscalYearId: string, expectedRevision: number, input: Form) =>
+    save: (fiscalYearId: string, expectedRevision: number, input: WorkpaperInputRecord) =>
       call('save_local_year_end_workpaper', { request: { fiscalYearId, expectedRevision, input } }),
     action: (
       fiscalYearId: string,

@@ -9,6 +9,9 @@ import { PortableBackupSettings, portableBackupSection } from '../portable_backu
 import { NOT_SERVED_TEXT } from '../errorText';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
+import { CashBookSettings } from '../cash_book/CashBookSettings';
+import { WbsConnectionSettings } from '../wbs/WbsConnectionSettings';
+import { YearEndSection } from '../year_end/YearEndSection';
 
 // The settings page: categories, each with its sections. The sections of
 // other subsystems plug in by id; a section without a body keeps its place
@@ -59,7 +62,7 @@ function sectionsFor(method: string | null): SectionSpec[] {
   if (method === 'cash_book')
     sections.push({ id: 'cash-book', category: 'accounting', title: 'Kassenbuch', description: 'Eröffnungsbestand des lokalen Kassenbuchs' });
   sections.push(
-    { id: 'wbs-connect', category: 'integrations', title: 'WBS Connect', description: 'Verbindung zu WBS Connect' },
+    { id: 'wbs-connect', category: 'integrations', title: 'WBS Connect', description: 'Schreibgeschützte lokale WBS-Synchronisation' },
     { id: 'user-profile', category: 'user', title: 'Benutzereinstellungen', description: 'Persönlicher Name und Profilbild' },
   );
   return sections;
@@ -146,6 +149,7 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               generation={props.sessionGeneration}
               tenantId={props.tenantId}
               yearEndRepository={props.yearEndRepository}
+              YearEndPanel={YearEndSection}
               onYearEndCompleted={props.onYearEndCompleted}
               onFiscalYearActivated={props.onFiscalYearsChanged}
               onNavigateToModule={navigate}
@@ -156,6 +160,19 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
             <PortableBackupSettings
               repository={props.portableBackupRepository}
               canManage={props.accountingPermissions.includes('review')}
+              sessionGeneration={props.sessionGeneration}
+              tenantId={props.tenantId}
+            />
+          );
+        case 'cash-book':
+          return (
+            <CashBookSettings repository={props.accountingRepository} generation={props.sessionGeneration} tenantId={props.tenantId} />
+          );
+        case 'wbs-connect':
+          return (
+            <WbsConnectionSettings
+              repository={props.wbsRepository}
+              accountingPermissions={props.accountingPermissions}
               sessionGeneration={props.sessionGeneration}
               tenantId={props.tenantId}
             />

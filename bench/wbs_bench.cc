@@ -1,0 +1,465 @@
+// The WBS sync and document list at size.
+//
+// Sync: 2,000 documents from the stand-in service on loopback (TLS, the test
+// CA), a whole run (login, 20 list pages, 2,000 details, normalisation, the
+// revision store, the observations) beside the same client fetching the same
+// replies alone (login, pages and details, each reply read). The goal: the
+// run at most 1.5 times the fetch.
+//
+// List: `get_local_wbs_documents` over 20,000 current and 20,000 retired
+// revisions, 2,000 of them booked (a posted sales document with its journal
+// entry, every fourth with a ready receipt), through the dispatcher, beside
+// a bare SELECT of the same rows' columns on the same encrypted store. The
+// goal: at most twice the SELECT. Before timing, the answer is compared byte
+// for byte with the list built row by row from the current revisions in the
+// list's order, each row's local status and links asked on their own.
+//
+// Knobs: WBS_BENCH_DOCUMENTS (sync size, default 2000), WBS_BENCH_REVISIONS
+// (current revisions of the list, default 20000).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "bench_support.h"
+#include "commands/app_state.h"
+#include "commands/command.h"
+#include "fixtures/wbs_fake_service.h"
+#include "shared/uuid.h"
+#include "wbs/wbs_commands.h"
+#include "wbs/wbs_credentials.h"
+#include "wbs/wbs_documents.h"
+#include "wbs/wbs_fetch.h"
+#include "wbs/wbs_sync.h"
+
+namespace {
+
+int knob(const char* name, int fallback) { return std::getenv(name) ? std::atoi(std::getenv(name)) : fallback; }
+
+const int kDocuments = knob("WBS_BENCH_DOCUMENTS", 2000);
+const int kRevisions = knob("WBS_BENCH_REVISIONS", 20000);
+
+using vt::testing::WbsFakeService;
+
+std::string detail_of(int i) {
+  const std::string id = std::to_string(i);
+  std::string articles;
+  for (int a = 0; a < 4; ++a) {
+    if (a) articles += ',';
+    articles += R"({"name":"Position )" + std::to_string(a) + R"(","description":"Leistung im Monat","qty":)" +
+                std::to_string(a + 1) + R"(,"price":")" + std::to_string(40 + a) + R"(.50","tax_rate":7.7})";
+  }
+  static const char* kStatus[] = {"OPEN", "PAID", "PARTIAL_PAID", "SENT", "OVERDUE"};
+  return vt::testing::wbs_fake_bill(
+      "R-2025-" + id, i % 7 == 0 ? "F" : "D", "Kunde " + std::to_string(i % 300) + " AG",
+      "2025-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "-15", kStatus[i % 5],
+      10'000 + i, R"("due_date":"2025-12-31","paid_amount":"50.00","payment_date":"2025-06-30",)"
+                  R"("apiToken":"nie-speichern","notes":"Zahlbar innert 30 Tagen","articles":[)" + articles + "]");
+}
+
+struct SyncBench {
+  vt::bench::ScratchHome home{"vantorine-wbs-bench"};
+  std::unique_ptr<WbsFakeService> fake;
+  std::optional<vt::LocalStore> store;
+  std::string error;
+
+  SyncBench() {
+    fake = std::make_unique<WbsFakeService>();
+    std::vector<vt::testing::WbsFakeDocument> docs;
+    for (int i = 1; i <= kDocuments; ++i) docs.push_back({std::to_string(i), detail_of(i), ""});
+    fake->set_documents(std::move(docs));
+    auto opened = vt::bench::open_signed_in_store(home);
+    if (!opened) {
+      error = opened.error();
+      return;
+    }
+    store.emplace(std::move(*opened));
+    if (!connect("t1")) error = "no connection";
+  }
+
+  bool connect(const std::string& tenant) {
+    auto c = client();
+    const auto a = fake->account();
+    auto credentials = vt::build_wbs_credentials(a.company_id, a.app_key, a.app_secret, a.username, a.password);
+    return c && vt::save_wbs_credentials(store->db, tenant, "user-1", *c, std::move(*credentials)).has_value();
+  }
+
+  std::optional<vt::WbsClient> client() {
+    return vt::build_wbs_client(vt::WbsEndpoint{fake->origin(), WbsFakeService::ca_file()});
+  }
+};
+
+SyncBench& sync_bench() {
+  static SyncBench b;
+  return b;
+}
+
+void BM_WbsFetchRepliesAlone(benchmark::State& state) {
+  auto& b = sync_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  const auto a = b.fake->account();
+  for (auto _ : state) {
+    auto client = b.client();
+    auto credentials = vt::build_wbs_credentials(a.company_id, a.app_key, a.app_secret, a.username, a.password);
+    auto session = vt::authenticate_wbs_session(*client, *credentials);
+    if (!session) return state.SkipWithError("login failed");
+    std::vector<std::string> ids;
+    for (std::uint64_t offset = 0;;) {
+      const std::string start = std::to_string(offset);
+      auto reply = vt::call_wbs_api(*client, "/BillingDocs/search",
+                                    {{"app_token", session->app_token.view()}, {"token", session->token.view()},
+                                     {"type", "all"}, {"iDisplayStart", start}, {"iDisplayLength", "100"}});
+      auto page = reply ? vt::read_wbs_list_page(*reply) : std::nullopt;
+      if (!page) return state.SkipWithError("list failed");
+      for (auto& id : page->ids) ids.push_back(std::move(id));
+      if (ids.size() >= page->total || page->ids.empty()) break;
+      offset = ids.size();
+    }
+    for (const auto& id : ids) {
+      auto reply = vt::call_wbs_api(*client, "/BillingDocs/getBill",
+                                    {{"app_token", session->app_token.view()}, {"token", session->token.view()}, {"id", id}});
+      if (!reply) return state.SkipWithError("detail failed");
+      benchmark::DoNotOptimize(reply);
+    }
+  }
+  state.counters["documents"] = kDocuments;
+}
+
+// One run, with where its time goes read off the trace lines: from its
+// start to the end of the fetch, the revision store, the observations.
+struct RunTimes {
+  double fetch_ms = 0, store_ms = 0, observe_ms = 0;
+};
+
+bool timed_run(benchmark::State& state, SyncBench& b, const std::string& tenant, RunTimes& times) {
+  auto client = b.client();
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start = Clock::now(), fetched, stored, done;
+  auto result = vt::run_wbs_sync(b.store->db, *client, "user-1", tenant, false, [&](std::string_view line) {
+    if (line.starts_with("phase=document_types")) fetched = Clock::now();
+    else if (line.starts_with("phase=local_cache_written")) stored = Clock::now();
+    else if (line == "complete") done = Clock::now();
+  });
+  if (!result) {
+    state.SkipWithError(std::string(vt::wbs_error_code_text(result.error())).c_str());
+    return false;
+  }
+  const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  times.fetch_ms += ms(fetched - start);
+  times.store_ms += ms(stored - fetched);
+  times.observe_ms += ms(done - stored);
+  return true;
+}
+
+void report(benchmark::State& state, const RunTimes& times) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["documents"] = kDocuments;
+  state.counters["fetch_ms"] = times.fetch_ms / n;
+  state.counters["store_ms"] = times.store_ms / n;
+  state.counters["observations_ms"] = times.observe_ms / n;
+}
+
+// The first sync of a tenant: every document imported, an observation for
+// each paid one (one transaction each). A fresh tenant per iteration; its
+// connection is saved outside the timing.
+void BM_WbsSyncFirstImport(benchmark::State& state) {
+  auto& b = sync_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  RunTimes times;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string tenant = "import-" + std::to_string(++n);
+    if (!b.connect(tenant)) return state.SkipWithError("no connection");
+    state.ResumeTiming();
+    if (!timed_run(state, b, tenant, times)) return;
+  }
+  report(state, times);
+}
+
+// A sync that finds every document unchanged (each still fetched in full,
+// hashed and rewritten).
+void BM_WbsSyncAgain(benchmark::State& state) {
+  auto& b = sync_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  RunTimes warm;
+  if (!timed_run(state, b, "t1", warm)) return;
+  RunTimes times;
+  for (auto _ : state) {
+    if (!timed_run(state, b, "t1", times)) return;
+  }
+  report(state, times);
+}
+
+// The normalisation of the same 2,000 detail replies alone (read, sanitised,
+// written, hashed, validated), without any request: the client-side share
+// of a run's fetch phase.
+void BM_WbsNormalizeOnly(benchmark::State& state) {
+  std::vector<std::string> bodies;
+  for (int i = 1; i <= kDocuments; ++i) bodies.push_back(detail_of(i));
+  for (auto _ : state) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      auto reply = vt::parse_wbs_reply(bodies[i]);
+      auto document = vt::normalize_wbs_document(vt::wbs_detail_of_reply(std::move(*reply)), std::to_string(i), {});
+      n += document ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["documents"] = kDocuments;
+}
+
+// ---------------------------------------------------------------------------
+
+struct ListBench {
+  vt::bench::ScratchHome home{"vantorine-wbs-list-bench"};
+  std::unique_ptr<vt::AppState> state;
+  vt::CommandRegistry registry;
+  std::string error;
+
+  ListBench() {
+    auto opened = vt::bench::open_signed_in_store(home);
+    if (!opened) {
+      error = opened.error();
+      return;
+    }
+    if (!fill(opened->db)) return;
+    state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
+    vt::register_wbs_commands(registry);
+  }
+
+  bool fill(vt::sql::Connection& db) {
+    // Outside a transaction, where the pragma takes effect.
+    (void)db.exec("PRAGMA foreign_keys = OFF");
+    auto tx = vt::sql::Transaction::begin(db);
+    auto rev = db.prepare(
+        "INSERT INTO local_wbs_document_revisions (revision_id, tenant_id, wbs_company_id, wbs_document_id, "
+        "content_sha256, document_number, document_type, customer_name, document_date, due_date, amount_cents, "
+        "currency, wbs_status, sanitized_detail_json, imported_at, is_current) VALUES (?1, 't1', 'firma-7', ?2, ?3, "
+        "?4, ?5, ?6, ?7, ?8, ?9, 'CHF', ?10, '{}', ?11, ?12)");
+    for (int i = 0; i < 2 * kRevisions && rev; ++i) {
+      const int doc = i % kRevisions;
+      const bool current = i < kRevisions;
+      rev->bind_all(vt::new_uuid_v4(), "doc-" + std::to_string(doc), "hash-" + std::to_string(i),
+                    "R-" + std::to_string(doc), doc % 7 == 0 ? "F" : "D", "Kunde " + std::to_string(doc % 300),
+                    doc % 50 == 0 ? std::optional<std::string>() : std::optional<std::string>("2025-" +
+                        std::string(doc % 12 < 9 ? "0" : "") + std::to_string(doc % 12 + 1) + "-" +
+                        std::to_string(10 + doc % 18)),
+                    std::optional<std::string>("2025-12-31"),
+                    doc % 40 == 0 ? std::optional<std::int64_t>() : std::optional<std::int64_t>(1000 + doc),
+                    doc % 3 == 0 ? "PAID" : "OPEN", std::to_string(1'750'000'000 + i), current ? 1 : 0);
+      if (!rev->run()) {
+        error = "revision insert failed";
+        return false;
+      }
+      (void)rev->reset();
+    }
+    for (int doc = 0; doc < kRevisions; doc += kRevisions / 2000) {
+      const std::string id = std::to_string(doc);
+      bool ok = vt::sql::execute(db,
+                                 "INSERT INTO local_wbs_sales_documents (sales_document_id, tenant_id, fiscal_year_id, "
+                                 "wbs_document_id, content_sha256, document_number, document_type, customer_name, "
+                                 "document_date, amount_cents, currency, wbs_status, lifecycle_status, created_by, "
+                                 "created_at, updated_by, updated_at) VALUES (?1, 't1', 'fy', ?2, ?3, 'R', 'D', 'K', "
+                                 "'2025-01-01', 100, 'CHF', 'OPEN', 'posted', 'u', '1', 'u', '1')",
+                                 "sd-" + id, "doc-" + id, "hash-" + id)
+                    .has_value();
+      ok = ok && vt::sql::execute(db,
+                                  "INSERT INTO local_accounting_journal_entries (id, tenant_id, booked_on, description, "
+                                  "status, created_at) VALUES (?1, 't1', '2025-01-01', 'WBS Rechnung', 'posted', '1')",
+                                  "e-" + id)
+                     .has_value();
+      ok = ok && vt::sql::execute(db,
+                                  "INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, "
+                                  "entry_id, source_kind, source_reference, created_at) VALUES (?1, 't1', ?2, "
+                                  "'wbs_sales_document', ?3, '1')",
+                                  "link-" + id, "e-" + id, "sd-" + id)
+                     .has_value();
+      if (doc % 4 == 0) {
+        const vt::Bytes nonce(24, static_cast<std::uint8_t>(doc % 251));
+        vt::Bytes n = nonce;
+        n[0] = static_cast<std::uint8_t>(doc / 251);
+        n[1] = static_cast<std::uint8_t>(doc / 251 / 251);
+        ok = ok && vt::sql::execute(db,
+                                    "INSERT INTO local_journal_entry_attachments (attachment_id, tenant_id, "
+                                    "journal_entry_id, blob_id, original_file_name, media_type, plaintext_size, "
+                                    "crypto_version, key_version, nonce, plaintext_sha256, storage_status, created_by, "
+                                    "created_at, updated_at) VALUES (?1, 't1', ?2, ?3, 'b.pdf', 'application/pdf', 10, "
+                                    "1, 1, ?4, ?5, 'ready', 'u', '1', '1')",
+                                    "att-" + id, "e-" + id, "blob-" + id, vt::sql::Blob{n},
+                                    vt::sql::Blob{vt::Bytes(32, 1)})
+                       .has_value();
+      }
+      if (doc % 10 == 0) {
+        ok = ok && vt::sql::execute(db,
+                                    "INSERT INTO local_wbs_document_local_statuses VALUES ('t1', ?1, 'historical', 'u', "
+                                    "'1')",
+                                    "doc-" + id)
+                       .has_value();
+      }
+      if (!ok) {
+        error = "booking rows failed";
+        return false;
+      }
+    }
+    if (!tx || !tx->commit()) {
+      error = "commit failed";
+      return false;
+    }
+    (void)db.exec("PRAGMA foreign_keys = ON");
+    (void)db.exec("ANALYZE");
+    return true;
+  }
+
+  std::string list() { return vt::bench::shell_text(registry, *state, "get_local_wbs_documents", "{}"); }
+
+  // The list row by row: the current revisions in the list's order, each
+  // row's local status and its three tests asked on their own.
+  std::string reference() {
+    auto store = state->store.lock();
+    auto& db = (*store)->db;
+    auto st = db.prepare(
+        "SELECT wbs_document_id, document_number, document_type, customer_name, document_date, due_date, amount_cents, "
+        "currency, wbs_status FROM local_wbs_document_revisions WHERE tenant_id = 't1' AND is_current = 1 "
+        "ORDER BY document_date DESC, imported_at DESC");
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (;;) {
+      auto has = st->step();
+      if (!has || !*has) break;
+      const std::string id = st->text(0);
+      auto opt = [&](int c) -> nlohmann::ordered_json { return st->is_null(c) ? nlohmann::ordered_json() : nlohmann::ordered_json(st->text(c)); };
+      nlohmann::ordered_json row;
+      row["documentId"] = id;
+      row["documentNumber"] = st->text(1);
+      row["documentType"] = st->text(2);
+      row["customerName"] = st->text(3);
+      row["documentDate"] = opt(4);
+      row["dueDate"] = opt(5);
+      row["amountCents"] = st->is_null(6) ? nlohmann::ordered_json() : nlohmann::ordered_json(st->int64(6));
+      row["currency"] = st->text(7);
+      row["wbsStatus"] = st->text(8);
+      auto status = vt::sql::query_optional_text(db, "SELECT local_status FROM local_wbs_document_local_statuses "
+                                                     "WHERE tenant_id = 't1' AND wbs_document_id = ?1", id);
+      row["localStatus"] = status && *status ? **status : std::string("active");
+      auto one = [&](const char* sql) { return vt::sql::query_int64(db, sql, id).value_or(-100); };
+      row["linkedRecordsCount"] =
+          one("SELECT EXISTS (SELECT 1 FROM local_wbs_sales_documents WHERE tenant_id = 't1' AND wbs_document_id = ?1)") +
+          one("SELECT EXISTS (SELECT 1 FROM local_wbs_sales_documents d JOIN local_journal_source_references j ON "
+              "j.tenant_id = d.tenant_id AND j.source_kind = 'wbs_sales_document' AND j.source_reference = "
+              "d.sales_document_id WHERE d.tenant_id = 't1' AND d.wbs_document_id = ?1)") +
+          one("SELECT EXISTS (SELECT 1 FROM local_wbs_sales_documents d JOIN local_journal_source_references j ON "
+              "j.tenant_id = d.tenant_id AND j.source_kind = 'wbs_sales_document' AND j.source_reference = "
+              "d.sales_document_id JOIN local_journal_entry_attachments a ON a.tenant_id = j.tenant_id AND "
+              "a.journal_entry_id = j.entry_id AND a.storage_status = 'ready' WHERE d.tenant_id = 't1' AND "
+              "d.wbs_document_id = ?1)");
+      out.push_back(std::move(row));
+    }
+    return out.dump();
+  }
+
+  // The list's own statement, its columns read and dropped.
+  std::size_t list_statement_only() {
+    auto store = state->store.lock();
+    auto st = (*store)->db.prepare(vt::wbs_document_list_statement());
+    st->bind(1, "t1");
+    std::size_t bytes = 0;
+    for (;;) {
+      auto has = st->step();
+      if (!has || !*has) break;
+      for (int c = 0; c < 11; ++c) bytes += (c == 6 || c == 10) ? 8 : st->text(c).size();
+    }
+    return bytes;
+  }
+
+  // The same rows' columns on the same store, read and dropped.
+  std::size_t bare_select() {
+    auto store = state->store.lock();
+    auto st = (*store)->db.prepare(
+        "SELECT wbs_document_id, document_number, document_type, customer_name, document_date, due_date, amount_cents, "
+        "currency, wbs_status FROM local_wbs_document_revisions WHERE tenant_id = 't1' AND is_current = 1 "
+        "ORDER BY document_date DESC, imported_at DESC");
+    std::size_t bytes = 0;
+    for (;;) {
+      auto has = st->step();
+      if (!has || !*has) break;
+      for (int c = 0; c < 9; ++c) bytes += c == 6 ? 8 : st->text(c).size();
+    }
+    return bytes;
+  }
+};
+
+ListBench& list_bench() {
+  static ListBench b;
+  return b;
+}
+
+bool list_checked(benchmark::State& state) {
+  auto& b = list_bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return false;
+  }
+  static const bool identical = [&] {
+    const std::string fast = b.list();
+    const std::string slow = b.reference();
+    if (fast != slow) {
+      std::size_t at = 0;
+      while (at < fast.size() && at < slow.size() && fast[at] == slow[at]) ++at;
+      std::fprintf(stderr, "first difference at byte %zu:\n  list: %s\n  ref:  %s\n", at,
+                   fast.substr(at > 100 ? at - 100 : 0, 200).c_str(), slow.substr(at > 100 ? at - 100 : 0, 200).c_str());
+    }
+    return fast == slow;
+  }();
+  if (!identical) state.SkipWithError("the list differs from the one built row by row");
+  return identical;
+}
+
+void BM_WbsDocumentListThroughDispatcher(benchmark::State& state) {
+  if (!list_checked(state)) return;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string answer = list_bench().list();
+    bytes = answer.size();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["identical_to_row_by_row"] = 1;
+}
+
+// The parts of the list: the rows read into records, then the answer text.
+void BM_WbsDocumentListRecordsOnly(benchmark::State& state) {
+  if (!list_checked(state)) return;
+  for (auto _ : state) {
+    auto store = list_bench().state->store.lock();
+    auto rows = vt::list_wbs_documents((*store)->db, "t1");
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+void BM_WbsDocumentListStatementOnly(benchmark::State& state) {
+  if (!list_checked(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(list_bench().list_statement_only());
+}
+
+void BM_WbsDocumentListBareSelect(benchmark::State& state) {
+  if (!list_checked(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(list_bench().bare_select());
+}
+
+}  // namespace
+
+BENCHMARK(BM_WbsFetchRepliesAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsNormalizeOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsSyncFirstImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsSyncAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsDocumentListThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsDocumentListRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsDocumentListStatementOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsDocumentListBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,148 @@
+#include "year_end/close_preview.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "chart_catalog_data/text_rules.h"
+#include "shared/accounting_error.h"
+#include "year_end/preflight.h"
+
+namespace vt {
+namespace {
+
+Outcome<std::vector<YearEndAccountBalance>> load_result_account_balances(sql::Connection& db,
+                                                                         std::string_view tenant_id,
+                                                                         std::string_view fiscal_year_id) {
+  // The entry conditions stand in the join: lines of drafts and of other
+  // years add 0, and every result account of the chart is listed.
+  auto st = db.prepare(
+      "SELECT account.id, COALESCE(SUM(CASE WHEN entry.id IS NOT NULL "
+      "THEN line.debit_minor - line.credit_minor ELSE 0 END), 0) "
+      "FROM local_accounting_accounts account "
+      "JOIN local_fiscal_year_chart_configurations chart ON chart.tenant_id = account.tenant_id AND "
+      "chart.chart_version_id = account.chart_version_id "
+      "LEFT JOIN local_accounting_journal_lines line ON line.account_id = account.id "
+      "LEFT JOIN local_accounting_journal_entries entry ON entry.id = line.entry_id AND "
+      "entry.tenant_id = account.tenant_id AND entry.fiscal_year_id = ?2 AND "
+      "entry.status IN ('posted', 'reversed') "
+      "WHERE account.tenant_id = ?1 AND chart.fiscal_year_id = ?2 AND account.kind IN ('revenue', 'expense') "
+      "GROUP BY account.id, account.number ORDER BY CAST(account.number AS INTEGER), account.number");
+  if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  st->bind_all(tenant_id, fiscal_year_id);
+  std::vector<YearEndAccountBalance> rows;
+  while (true) {
+    auto has = st->step();
+    if (!has) return std::unexpected(AccountingError::InvalidDoubleEntry);
+    if (!*has) break;
+    auto id = sql::text_column(*st, 0);
+    auto balance = sql::integer_column(*st, 1);
+    if (!id || !balance) return std::unexpected(AccountingError::InvalidDoubleEntry);
+    rows.push_back({std::move(*id), *balance});
+  }
+  return rows;
+}
+
+YearEndClosingLine closing_line(std::string id, std::string number, std::string name, std::int64_t debit_positive) {
+  // A debit balance is taken back by a credit, a credit balance by a debit.
+  YearEndClosingLine line{std::move(id), std::move(number), std::move(name), 0, 0};
+  if (debit_positive < 0) line.debit_minor = -debit_positive;
+  else line.credit_minor = debit_positive;
+  return line;
+}
+
+}  // namespace
+
+const YearEndAccountBalance* find_account_balance(const std::vector<YearEndAccountBalance>& rows,
+                                                  std::string_view account_id) {
+  for (const auto& row : rows)
+    if (row.account_id == account_id) return &row;
+  return nullptr;
+}
+
+Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, const AccessContext& access,
+                                                          const std::string& fiscal_year_id,
+                                                          const std::string& closing_account_id) {
+  auto preflight = get_year_end_preflight(db, access, fiscal_year_id);
+  if (!preflight) return std::unexpected(std::move(preflight.error()));
+  if (!preflight->can_close) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  const auto wanted = chart::trim_unicode_white_space(closing_account_id);
+  const YearEndAccountOption* chosen = nullptr;
+  for (const auto& option : preflight->closing_account_options) {
+    if (option.account_id == wanted) {
+      chosen = &option;
+      break;
+    }
+  }
+  if (!chosen) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
+
+  auto year = load_open_fiscal_year_of_tenant(db, access.tenant_id, fiscal_year_id);
+  if (!year) return std::unexpected(std::move(year.error()));
+  auto snapshot = reporting::build_reporting_snapshot(db, access.tenant_id, *year, year->starts_on, year->ends_on);
+  if (!snapshot) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  auto balances = load_result_account_balances(db, access.tenant_id, year->fiscal_year_id);
+  if (!balances) return std::unexpected(std::move(balances.error()));
+
+  YearEndClosePreview preview;
+  preview.closing_account = *chosen;
+  std::int64_t result = 0;
+  for (const auto& account : snapshot->accounts) {
+    if (account.kind != "revenue" && account.kind != "expense") continue;
+    const auto* row = find_account_balance(*balances, account.account_id);
+    if (!row || row->balance_minor == 0) continue;
+    // The negation of INT64_MIN has no value: such a balance cannot be closed.
+    if (row->balance_minor == INT64_MIN || __builtin_sub_overflow(result, row->balance_minor, &result))
+      return std::unexpected(AccountingError::InvalidDoubleEntry);
+    preview.closing_lines.push_back(
+        closing_line(account.account_id, account.number, account.name, row->balance_minor));
+  }
+  if (result != 0) {
+    if (result == INT64_MIN) return std::unexpected(AccountingError::InvalidDoubleEntry);
+    // A profit is credited to the closing account, a loss debited.
+    preview.closing_lines.push_back(closing_line(chosen->account_id, chosen->number, chosen->name, result));
+  }
+  std::int64_t debit = 0, credit = 0;
+  for (const auto& line : preview.closing_lines) {
+    if (__builtin_add_overflow(debit, line.debit_minor, &debit) ||
+        __builtin_add_overflow(credit, line.credit_minor, &credit))
+      return std::unexpected(AccountingError::InvalidDoubleEntry);
+  }
+  if (debit != credit) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  preview.result_minor = result;
+  preview.fiscal_year = std::move(*year);
+  preview.report_snapshot = std::move(*snapshot);
+  return preview;
+}
+
+Outcome<std::string> write_year_end_close_preview(const YearEndClosePreview& preview) {
+  nlohmann::ordered_json head = nlohmann::ordered_json::object();
+  head["fiscalYearId"] = preview.fiscal_year.fiscal_year_id;
+  head["closingAccount"] = to_json(preview.closing_account);
+  auto& lines = head["closingLines"] = nlohmann::ordered_json::array();
+  for (const auto& line : preview.closing_lines) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["accountId"] = line.account_id;
+    j["accountNumber"] = line.account_number;
+    j["accountName"] = line.account_name;
+    j["debitMinor"] = line.debit_minor;
+    j["creditMinor"] = line.credit_minor;
+    lines.push_back(std::move(j));
+  }
+  head["resultMinor"] = preview.result_minor;
+  auto snapshot = reporting::write_reporting_snapshot_json(preview.report_snapshot);
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  std::string text;
+  try {
+    text = head.dump();
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(Failure::refused(e.what()));
+  }
+  // The head's closing brace gives way to the snapshot member.
+  text.pop_back();
+  text += ",\"reportSnapshot\":";
+  text += *snapshot;
+  text += '}';
+  return text;
+}
+
+}  // namespace vt

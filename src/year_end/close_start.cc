@@ -1,0 +1,329 @@
+#include "year_end/close_start.h"
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "chart_catalog_data/text_rules.h"
+#include "fiscal_years/fiscal_year.h"
+#include "fiscal_years/fiscal_year_configuration_copy.h"
+#include "journal/journal_store.h"
+#include "journal/journal_validation.h"
+#include "reporting/reporting_snapshot.h"
+#include "shared/accounting_error.h"
+#include "shared/crash_point.h"
+#include "shared/time.h"
+#include "shared/uuid.h"
+#include "year_end/preflight.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kGeneratedNote = "Automatisch aus dem Jahresabschluss erzeugt.";
+
+std::string date_text(std::chrono::year_month_day day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()));
+  return text;
+}
+
+Failure invalid() { return AccountingError::InvalidDoubleEntry; }
+
+}  // namespace
+
+std::optional<SuccessorPeriod> successor_fiscal_year_dates(const TenantFiscalYear& year) {
+  using namespace std::chrono;
+  const auto starts = parse_calendar_date(year.starts_on);
+  const auto ends = parse_calendar_date(year.ends_on);
+  if (!starts || !ends) return std::nullopt;
+  if (sys_days(*starts) > sys_days(*ends)) return std::nullopt;
+  const year_month_day next_start{sys_days(*ends) + days(1)};
+  const auto next_year = ends->year() + years(1);
+  const bool month_end = ends->day() == year_month_day_last(ends->year(), month_day_last(ends->month())).day();
+  const year_month_day next_end =
+      month_end ? year_month_day(year_month_day_last(next_year, month_day_last(ends->month())))
+                : year_month_day(next_year, ends->month(), ends->day());
+  // Dates are written with four-digit years.
+  if (!next_start.ok() || !next_end.ok() || static_cast<int>(next_end.year()) > 9999) return std::nullopt;
+  return SuccessorPeriod{date_text(next_start), date_text(next_end)};
+}
+
+Outcome<std::vector<JournalLineInput>> build_opening_lines(const YearEndClosePreview& preview) {
+  const std::string& closing_id = preview.closing_account.account_id;
+  std::int64_t closing_moves = 0;
+  for (const auto& line : preview.closing_lines) {
+    if (line.account_id != closing_id) continue;
+    std::int64_t net = 0;
+    if (__builtin_sub_overflow(line.debit_minor, line.credit_minor, &net) ||
+        __builtin_add_overflow(closing_moves, net, &closing_moves))
+      return std::unexpected(invalid());
+  }
+  std::vector<JournalLineInput> lines;
+  std::int64_t debit = 0, credit = 0;
+  for (const auto& account : preview.report_snapshot.accounts) {
+    if (!reporting::is_balance_account_kind(account.kind)) continue;
+    std::int64_t amount = account.closing_balance_minor;
+    if (account.account_id == closing_id && __builtin_add_overflow(amount, closing_moves, &amount))
+      return std::unexpected(invalid());
+    if (amount == 0) continue;
+    if (amount == INT64_MIN) return std::unexpected(invalid());
+    JournalLineInput line{account.account_id, amount > 0 ? amount : 0, amount < 0 ? -amount : 0};
+    if (__builtin_add_overflow(debit, line.debit_minor, &debit) ||
+        __builtin_add_overflow(credit, line.credit_minor, &credit))
+      return std::unexpected(invalid());
+    lines.push_back(std::move(line));
+  }
+  if (debit != credit) return std::unexpected(invalid());
+  return lines;
+}
+
+Outcome<void> post_year_end_generated_entry(sql::Connection& db, const GeneratedEntry& entry) {
+  for (const auto& line : entry.lines) {
+    auto bookable = sql::query_optional_int64(db,
+                                              "SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1 AND "
+                                              "id = ?2 AND is_active = 1 AND is_directly_bookable = 1",
+                                              entry.tenant_id, line.account_id);
+    if (!bookable) return std::unexpected(invalid());
+    if (!*bookable) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
+  }
+  if (!sql::execute(db,
+                    "INSERT INTO local_accounting_journal_entries "
+                    "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
+                    "reference, note, status, reversal_of_id, created_at, posted_at) "
+                    "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'posted', NULL, ?8, ?8)",
+                    entry.entry_id, entry.tenant_id, entry.fiscal_year_id, entry.booked_on, entry.description,
+                    entry.reference, kGeneratedNote, entry.time_stamp))
+    return std::unexpected(invalid());
+  if (!insert_journal_line(db, entry.entry_id, entry.lines)) return std::unexpected(invalid());
+  if (!insert_journal_audit_event(db, entry.tenant_id, entry.entry_id, entry.actor_id, "journal.posted",
+                                  std::string("year_end_close"), entry.time_stamp))
+    return std::unexpected(invalid());
+  if (!insert_journal_audit_event(db, entry.tenant_id, entry.entry_id, entry.actor_id, entry.event_type,
+                                  std::nullopt, entry.time_stamp))
+    return std::unexpected(invalid());
+  return {};
+}
+
+namespace {
+
+// The generated entry's lines as a draft must pass the journal's own test.
+Outcome<void> validate_generated(const GeneratedEntry& entry) {
+  JournalDraftInput draft{entry.booked_on, entry.description, entry.reference, std::string(kGeneratedNote),
+                          entry.lines};
+  if (!validate_journal_draft_input(draft)) return std::unexpected(invalid());
+  return {};
+}
+
+struct Prepared {
+  TenantFiscalYear source;
+  YearEndClosePreview preview;
+  SuccessorPeriod successor;
+  std::string source_label;
+  std::string successor_label;
+  std::string successor_id;
+  bool successor_is_new = true;
+  std::string close_run_id;
+  std::optional<std::string> closing_entry_id;
+  std::vector<JournalLineInput> opening_lines;
+  std::optional<std::string> opening_entry_id;
+  std::string time_stamp;
+};
+
+Outcome<void> write_close(sql::Connection& db, const AccessContext& access, const std::string& closing_account_id,
+                          const Prepared& p) {
+  const auto& tenant = access.tenant_id;
+  const auto& source_id = p.source.fiscal_year_id;
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return std::unexpected(invalid());
+
+  auto status = sql::query_optional_text(
+      db, "SELECT status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2", tenant,
+      source_id);
+  if (!status) return std::unexpected(invalid());
+  if (!*status || **status != kFiscalYearOpen) return std::unexpected(AccountingError::AccountingPeriodClosed);
+  auto active = sql::query_optional_int64(
+      db, "SELECT 1 FROM local_active_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2", tenant, source_id);
+  if (!active) return std::unexpected(invalid());
+  if (!*active) return std::unexpected(AccountingError::AccountingPeriodClosed);
+
+  if (p.successor_is_new) {
+    auto overlap = sql::query_optional_int64(db,
+                                             "SELECT 1 FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND "
+                                             "?2 <= ends_on AND ?3 >= starts_on LIMIT 1",
+                                             tenant, p.successor.starts_on, p.successor.ends_on);
+    if (!overlap || *overlap) return std::unexpected(invalid());
+  } else {
+    auto kept = sql::query_optional_text(db,
+                                         "SELECT status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND "
+                                         "fiscal_year_id = ?2 AND starts_on = ?3 AND ends_on = ?4",
+                                         tenant, p.successor_id, p.successor.starts_on, p.successor.ends_on);
+    if (!kept) return std::unexpected(invalid());
+    if (!*kept || **kept != kFiscalYearOpen) return std::unexpected(AccountingError::AccountingPeriodClosed);
+    auto own = count_successor_own_postings(db, tenant, p.successor_id, source_id);
+    if (!own) return std::unexpected(invalid());
+    if (*own != 0) return std::unexpected(AccountingError::AccountingPeriodClosed);
+  }
+
+  auto version = sql::query_int64(db,
+                                  "SELECT COALESCE(MAX(archive_version), 0) + 1 FROM local_year_end_close_runs "
+                                  "WHERE tenant_id = ?1 AND source_fiscal_year_id = ?2",
+                                  tenant, source_id);
+  if (!version || *version < 1) return std::unexpected(invalid());
+  const std::string version_text = std::to_string(*version);
+
+  if (p.successor_is_new) {
+    if (!sql::execute(db,
+                      "INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, "
+                      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'open', ?5, ?5)",
+                      p.successor_id, tenant, p.successor.starts_on, p.successor.ends_on, p.time_stamp))
+      return std::unexpected(invalid());
+    if (auto copied = copy_fiscal_year_setup_to_successor(db, tenant, source_id, p.successor_id, access.user_id,
+                                                          p.time_stamp);
+        !copied)
+      return std::unexpected(std::move(copied.error()));
+  }
+
+  if (!sql::execute(db,
+                    "INSERT INTO local_year_end_close_runs (close_run_id, tenant_id, source_fiscal_year_id, "
+                    "successor_fiscal_year_id, closing_account_id, closing_journal_entry_id, "
+                    "opening_journal_entry_id, status, archive_version, archive_path, archive_manifest_sha256, "
+                    "started_by, started_at, sealed_at, superseded_at) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, NULL, NULL, 'prepared', ?6, NULL, NULL, ?7, ?8, NULL, NULL)",
+                    p.close_run_id, tenant, source_id, p.successor_id, closing_account_id, *version, access.user_id,
+                    p.time_stamp))
+    return std::unexpected(invalid());
+
+  if (p.closing_entry_id) {
+    GeneratedEntry closing{*p.closing_entry_id,
+                           tenant,
+                           source_id,
+                           p.source.ends_on,
+                           "Jahresabschluss " + p.source_label,
+                           "JAHRESABSCHLUSS-" + p.source_label + "-v" + version_text,
+                           {},
+                           access.user_id,
+                           "year_end.closing_generated",
+                           p.time_stamp};
+    for (const auto& line : p.preview.closing_lines)
+      closing.lines.push_back({line.account_id, line.debit_minor, line.credit_minor});
+    if (auto valid = validate_generated(closing); !valid) return valid;
+    if (auto posted = post_year_end_generated_entry(db, closing); !posted) return posted;
+  }
+  if (p.opening_entry_id) {
+    GeneratedEntry opening{*p.opening_entry_id,
+                           tenant,
+                           p.successor_id,
+                           p.successor.starts_on,
+                           "Eröffnungsbuchung " + p.successor_label,
+                           "ERÖFFNUNG-" + p.successor_label + "-v" + version_text,
+                           p.opening_lines,
+                           access.user_id,
+                           "year_end.opening_generated",
+                           p.time_stamp};
+    if (auto valid = validate_generated(opening); !valid) return valid;
+    if (auto posted = post_year_end_generated_entry(db, opening); !posted) return posted;
+  }
+
+  auto closing_year = sql::execute(db,
+                                   "UPDATE local_tenant_fiscal_years SET status = 'closing', updated_at = ?1 "
+                                   "WHERE tenant_id = ?2 AND fiscal_year_id = ?3 AND status = 'open'",
+                                   p.time_stamp, tenant, source_id);
+  if (!closing_year) return std::unexpected(invalid());
+  if (*closing_year != 1) return std::unexpected(AccountingError::AccountingPeriodClosed);
+
+  if (!sql::execute(db,
+                    "INSERT INTO local_year_end_archive_versions (archive_version_id, tenant_id, fiscal_year_id, "
+                    "close_run_id, version, status, archive_path, manifest_sha256, created_at, sealed_at, "
+                    "superseded_at) VALUES (?1, ?2, ?3, ?4, ?5, 'pending', NULL, NULL, ?6, NULL, NULL)",
+                    new_uuid_v4(), tenant, source_id, p.close_run_id, *version, p.time_stamp))
+    return std::unexpected(invalid());
+
+  auto completed = sql::execute(db,
+                                "UPDATE local_year_end_close_runs SET closing_journal_entry_id = ?1, "
+                                "opening_journal_entry_id = ?2, status = 'archive_pending' "
+                                "WHERE close_run_id = ?3 AND status = 'prepared'",
+                                p.closing_entry_id, p.opening_entry_id, p.close_run_id);
+  if (!completed || *completed != 1) return std::unexpected(invalid());
+
+  if (!insert_fiscal_year_audit_event(db, {tenant, source_id, access.user_id, "year_end_closing_started",
+                                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, p.close_run_id}))
+    return std::unexpected(invalid());
+  if (!insert_fiscal_year_audit_event(
+          db, {tenant, p.successor_id, access.user_id,
+               p.successor_is_new ? "year_end_successor_created" : "year_end_successor_reused", source_id, source_id,
+               p.successor.starts_on, p.successor.ends_on, p.close_run_id}))
+    return std::unexpected(invalid());
+
+  crash_point("year-end-close-before-commit");
+  if (!tx->commit()) return std::unexpected(invalid());
+  crash_point("year-end-close-committed");
+  return {};
+}
+
+}  // namespace
+
+Outcome<YearEndCloseRun> start_year_end_close(sql::Connection& db, const AccessContext& access,
+                                              const std::string& fiscal_year_id,
+                                              const std::string& closing_account_id) {
+  if (auto rights = check_year_end_rights(access); !rights) return std::unexpected(std::move(rights.error()));
+  const std::string year_id(chart::trim_unicode_white_space(fiscal_year_id));
+  const std::string account_id(chart::trim_unicode_white_space(closing_account_id));
+  if (year_id.empty() || account_id.empty()) return std::unexpected(AccountingError::CrossTenantReference);
+
+  auto waiting = find_archive_pending_close_run(db, access.tenant_id, year_id);
+  if (!waiting) return std::unexpected(std::move(waiting.error()));
+  if (*waiting) {
+    if ((*waiting)->closing_account_id == account_id) return std::move(**waiting);
+    return std::unexpected(invalid());
+  }
+
+  Prepared p;
+  auto source = load_open_fiscal_year_of_tenant(db, access.tenant_id, year_id);
+  if (!source) return std::unexpected(std::move(source.error()));
+  p.source = std::move(*source);
+  auto active = load_active_fiscal_year(db, access.tenant_id);
+  if (!active) return std::unexpected(invalid());
+  if (!*active || (*active)->fiscal_year_id != p.source.fiscal_year_id)
+    return std::unexpected(AccountingError::AccountingPeriodClosed);
+  auto preflight = get_year_end_preflight(db, access, year_id);
+  if (!preflight) return std::unexpected(std::move(preflight.error()));
+  if (!preflight->can_close) return std::unexpected(invalid());
+  auto preview = build_year_end_close_preview(db, access, year_id, account_id);
+  if (!preview) return std::unexpected(std::move(preview.error()));
+  p.preview = std::move(*preview);
+  auto successor = successor_fiscal_year_dates(p.source);
+  if (!successor) return std::unexpected(invalid());
+  p.successor = std::move(*successor);
+  auto source_label = year_label(p.source.starts_on);
+  auto successor_label = year_label(p.successor.starts_on);
+  if (!source_label || !successor_label) return std::unexpected(invalid());
+  p.source_label = std::move(*source_label);
+  p.successor_label = std::move(*successor_label);
+
+  auto reused = sql::query_optional_text(db,
+                                         "SELECT successor_fiscal_year_id FROM local_year_end_close_runs WHERE "
+                                         "tenant_id = ?1 AND source_fiscal_year_id = ?2 AND status = 'superseded' "
+                                         "AND successor_fiscal_year_id IS NOT NULL "
+                                         "ORDER BY archive_version DESC, started_at DESC, close_run_id ASC LIMIT 1",
+                                         access.tenant_id, p.source.fiscal_year_id);
+  if (!reused) return std::unexpected(invalid());
+  p.successor_is_new = !*reused;
+  p.successor_id = *reused ? std::move(**reused) : new_uuid_v4();
+
+  p.close_run_id = new_uuid_v4();
+  if (!p.preview.closing_lines.empty()) p.closing_entry_id = new_uuid_v4();
+  auto opening = build_opening_lines(p.preview);
+  if (!opening) return std::unexpected(std::move(opening.error()));
+  p.opening_lines = std::move(*opening);
+  if (!p.opening_lines.empty()) p.opening_entry_id = new_uuid_v4();
+  p.time_stamp = unix_seconds_text();
+
+  if (auto written = write_close(db, access, account_id, p); !written) return std::unexpected(std::move(written.error()));
+
+  auto run = load_year_end_close_run(db, access.tenant_id, p.close_run_id);
+  if (!run || !*run) return std::unexpected(invalid());
+  return std::move(**run);
+}
+
+}  // namespace vt

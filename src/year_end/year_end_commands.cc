@@ -1,0 +1,61 @@
+#include "year_end/year_end_commands.h"
+
+#include "authorization/requirements.h"
+#include "commands/store_command.h"
+#include "year_end/close_preview.h"
+#include "year_end/close_start.h"
+#include "year_end/preflight.h"
+#include "year_end/reopen.h"
+
+namespace vt {
+
+Outcome<Json> get_local_year_end_preflight(Session& session, LocalYearEndFiscalYearCommand request) {
+  auto preflight = get_year_end_preflight(session.db(), session.access, request.fiscal_year_id);
+  if (!preflight) return std::unexpected(std::move(preflight.error()));
+  return Json(to_json(*preflight));
+}
+
+Outcome<Json> get_local_year_end_close_preview(Session& session, LocalYearEndClosePreviewCommand request) {
+  auto preview =
+      build_year_end_close_preview(session.db(), session.access, request.fiscal_year_id, request.closing_account_id);
+  if (!preview) return std::unexpected(std::move(preview.error()));
+  auto text = write_year_end_close_preview(*preview);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return pre_written_json(std::move(*text));
+}
+
+Outcome<Json> start_local_year_end_close(Session& session, StartLocalYearEndCloseCommand request) {
+  auto run = start_year_end_close(session.db(), session.access, request.fiscal_year_id, request.closing_account_id);
+  if (!run) return std::unexpected(std::move(run.error()));
+  // The start's run waits for its archive, whose version it has just written.
+  return Json(to_json(close_run_summary(*run, "pending")));
+}
+
+Outcome<Json> get_local_year_end_reopen_eligibility(Session& session, LocalYearEndFiscalYearCommand request) {
+  auto eligibility = check_year_end_reopen_eligibility(session.db(), session.access, request.fiscal_year_id);
+  if (!eligibility) return std::unexpected(std::move(eligibility.error()));
+  return Json(to_json(*eligibility));
+}
+
+Outcome<Json> reopen_local_year_end(Session& session, ReopenLocalYearEndCommand request) {
+  auto result = reopen_year_end(session.db(), session.access, request.fiscal_year_id, request.reason);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return Json(to_json(*result));
+}
+
+void register_year_end_commands(CommandRegistry& registry) {
+  registry.add("get_local_year_end_preflight",
+               store_command<LocalYearEndFiscalYearCommand>(requirement::kYearEnd, get_local_year_end_preflight));
+  registry.add("get_local_year_end_close_preview",
+               store_command<LocalYearEndClosePreviewCommand>(requirement::kYearEnd,
+                                                              get_local_year_end_close_preview));
+  registry.add("start_local_year_end_close",
+               store_command<StartLocalYearEndCloseCommand>(requirement::kYearEnd, start_local_year_end_close));
+  registry.add("get_local_year_end_reopen_eligibility",
+               store_command<LocalYearEndFiscalYearCommand>(requirement::kYearEnd,
+                                                            get_local_year_end_reopen_eligibility));
+  registry.add("reopen_local_year_end",
+               store_command<ReopenLocalYearEndCommand>(requirement::kYearEnd, reopen_local_year_end));
+}
+
+}  // namespace vt

@@ -1,0 +1,338 @@
+#include "year_end_archive/year_archive_verification.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <optional>
+
+#include "portable_backup/backup_files.h"
+#include "shared/sqlite.h"
+#include "shared/uuid.h"
+#include "year_end_archive/year_archive_paths.h"
+
+namespace vt::year_archive {
+namespace {
+
+using U = std::unexpected<Failure>;
+
+constexpr std::size_t kPieceBytes = 65'536;
+constexpr std::uintmax_t kEndRecordBytes = 22;
+
+std::string hex_digest(crypto_hash_sha256_state& state) {
+  std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
+  crypto_hash_sha256_final(&state, digest.data());
+  return to_lower_hex(ByteView(digest.data(), digest.size()));
+}
+
+// The words of the local security tables (authorization, credential and key
+// tables) that no table of an archive database may carry in its name.
+bool names_security_data(std::string_view table) {
+  std::string lower(table);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::string_view word : {"authorization", "credential", "secret", "session", "attachment_key", "wbs_connection"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// The checks on the open copy; the caller closes and removes it.
+Outcome<void> check_database_copy(sql::Connection& db) {
+  {
+    auto st = db.prepare("PRAGMA integrity_check");
+    if (!st) return U(kDatabaseInvalidText);
+    auto has = st->step();
+    if (!has || !*has) return U(kDatabaseInvalidText);
+    auto first = sql::text_column(*st, 0);
+    if (!first) return U(kDatabaseInvalidText);
+    if (*first != "ok") return U(kDatabaseDamagedText);
+  }
+  auto st = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  if (!st) return U(kDatabaseInvalidText);
+  std::vector<std::string> tables;
+  for (;;) {
+    auto has = st->step();
+    if (!has) return U(kDatabaseInvalidText);
+    if (!*has) break;
+    auto name = sql::text_column(*st, 0);
+    if (!name) return U(kDatabaseInvalidText);
+    tables.push_back(std::move(*name));
+  }
+  if (tables.empty() || std::any_of(tables.begin(), tables.end(), names_security_data))
+    return U(kDatabaseSecurityDataText);
+  return {};
+}
+
+// SHA-256 of the file at the path, read to its end.
+Outcome<std::string> whole_file_sha256(const std::filesystem::path& path) {
+  backup::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st{};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return U(kIncompleteReadText);
+  crypto_hash_sha256_state state;
+  crypto_hash_sha256_init(&state);
+  std::vector<std::uint8_t> piece(1u << 20);
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return U(kIncompleteReadText);
+    if (n == 0) break;
+    crypto_hash_sha256_update(&state, piece.data(), static_cast<unsigned long long>(n));
+  }
+  return hex_digest(state);
+}
+
+struct VerifiedYearArchive {
+  YearEndArchiveSummary summary;
+  YearEndArchiveManifest manifest;
+};
+
+Outcome<VerifiedYearArchive> verify(const std::filesystem::path& path, std::string_view tenant_id,
+                                    std::string_view fiscal_year_id, std::int64_t archive_version) {
+  auto archive = OpenYearArchive::open(path);
+  if (!archive) {
+    // libzip refuses a repeated name only when it compares the local headers
+    // on opening. The listing is then read without that comparison, so that
+    // the file is refused for what its listing shows (a name given twice
+    // above all); a file whose listing shows nothing wrong is no valid zip.
+    if (archive.error().text == kNotAZipText) {
+      if (auto plain = OpenYearArchive::open(path, backup::BackupArchive::Consistency::Plain)) {
+        if (auto listing = read_year_archive_listing(*plain); !listing) return U(std::move(listing.error()));
+      }
+    }
+    return U(std::move(archive.error()));
+  }
+  auto names = read_year_archive_listing(*archive);
+  if (!names) return U(std::move(names.error()));
+  const std::unordered_set<std::string> name_set(names->begin(), names->end());
+
+  auto manifest_entry = hash_year_archive_entry(*archive, kManifestEntry, true);
+  if (!manifest_entry) return U(std::move(manifest_entry.error()));
+  if (manifest_entry->size > kMaxManifestBytes) return U(kManifestTooLargeText);
+  auto manifest = parse_year_archive_manifest(as_chars(manifest_entry->bytes));
+  if (!manifest) return U(kManifestInvalidText);
+  Bytes().swap(manifest_entry->bytes);
+  if (auto ok = validate_year_archive_manifest(*manifest); !ok) return U(std::move(ok.error()));
+  if (manifest->tenant_id != tenant_id || manifest->fiscal_year_id != fiscal_year_id ||
+      manifest->archive_version != archive_version)
+    return U(kOtherCloseText);
+  if (auto ok = match_year_archive_listing(manifest->entries, name_set); !ok) return U(std::move(ok.error()));
+
+  // Every listed entry against its digest, in the manifest's order. The
+  // database's bytes are kept from this pass for its own check.
+  Bytes database;
+  for (const auto& e : manifest->entries) {
+    const bool is_database = e.relative_path == kDatabaseEntry;
+    auto entry = hash_year_archive_entry(*archive, e.relative_path, is_database);
+    if (!entry) return U(std::move(entry.error()));
+    if (entry->size != e.plaintext_size || entry->sha256 != e.sha256) return U(digest_mismatch_text(e.relative_path));
+    if (is_database) database = std::move(entry->bytes);
+  }
+  if (auto ok = verify_year_archive_database(database); !ok) return U(std::move(ok.error()));
+  Bytes().swap(database);
+
+  auto archive_sha256 = whole_file_sha256(path);
+  if (!archive_sha256) return U(std::move(archive_sha256.error()));
+  VerifiedYearArchive out;
+  out.summary = YearEndArchiveSummary{manifest->tenant_display_name,
+                                      manifest->fiscal_year_id,
+                                      manifest->fiscal_year_starts_on,
+                                      manifest->fiscal_year_ends_on,
+                                      manifest->close_run_id,
+                                      manifest->archive_version,
+                                      count_archive_attachment_entries(manifest->entries),
+                                      manifest_entry->sha256,
+                                      std::move(*archive_sha256)};
+  out.manifest = std::move(*manifest);
+  return out;
+}
+
+}  // namespace
+
+std::string missing_entry_text(std::string_view name) {
+  return "Jahresarchiv beschädigt – " + std::string(name) + " fehlt.";
+}
+
+std::string digest_mismatch_text(std::string_view path) {
+  return "Jahresarchiv beschädigt – Prüfsumme für " + std::string(path) + " stimmt nicht.";
+}
+
+Outcome<OpenYearArchive> OpenYearArchive::open(const std::filesystem::path& path,
+                                               backup::BackupArchive::Consistency consistency) {
+  auto archive = backup::BackupArchive::open(path, consistency, kYearArchiveReadFormat);
+  if (!archive) return U(std::move(archive.error()));
+  // libzip reads a file of fewer bytes than an end record as an empty
+  // archive; without that record it is no zip.
+  if (zip_get_num_entries(archive->get(), 0) == 0) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size < kEndRecordBytes) return U(kNotAZipText);
+  }
+  return OpenYearArchive(std::move(*archive));
+}
+
+const std::string* OpenYearArchive::name(std::uint64_t index) const {
+  return index < names_.size() ? &names_[index] : nullptr;
+}
+
+std::optional<std::uint64_t> OpenYearArchive::find(std::string_view name) const {
+  auto found = index_.find(std::string(name));
+  if (found == index_.end()) return std::nullopt;
+  return found->second;
+}
+
+Outcome<std::vector<std::string>> read_year_archive_listing(OpenYearArchive& archive) {
+  zip_t* za = archive.get();
+  archive.names_.clear();
+  archive.index_.clear();
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count < 0) return U(kNotAZipText);
+  if (static_cast<std::uint64_t>(count) > kMaxEntries) return U(kTooManyEntriesText);
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count));
+  std::uint64_t total = 0;
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+      return U(kInvalidEntryText);
+    // Opened as stored bytes: the local header is read and an encrypted
+    // entry refused, and its method is one that is read.
+    if (backup::zip_entry_encrypted(st) || !backup::zip_entry_method_readable(st) || !backup::zip_entry_opens(za, i))
+      return U(kInvalidEntryText);
+    if (backup::zip_entry_directory(st.name) || backup::zip_entry_symbolic_link(za, i)) return U(kUnsupportedEntryText);
+    if (st.size > kMaxEntryBytes) return U(kEntryTooLargeText);
+    total += st.size;  // at most 25,000 entries of at most 512 MiB each
+    if (total > kMaxTotalBytes) return U(kTotalTooLargeText);
+    names.emplace_back(st.name);
+  }
+  if (auto ok = check_year_archive_entries(names); !ok) return U(std::move(ok.error()));
+  archive.names_ = names;
+  archive.index_.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) archive.index_.emplace(names[i], i);
+  return names;
+}
+
+Outcome<HashedYearArchiveEntry> hash_year_archive_entry(const OpenYearArchive& archive, std::string_view name,
+                                                        bool keep) {
+  zip_t* za = archive.get();
+  const auto index = archive.find(name);
+  if (!index) return U(missing_entry_text(name));
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, *index, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+      backup::zip_entry_encrypted(st) || !backup::zip_entry_method_readable(st))
+    return U(missing_entry_text(name));
+  zip_file_t* file = zip_fopen_index(za, *index, 0);
+  if (!file) return U(missing_entry_text(name));
+  struct Closer {
+    zip_file_t* f;
+    ~Closer() { zip_fclose(f); }
+  } closer{file};
+  if (backup::zip_entry_directory(name) || backup::zip_entry_symbolic_link(za, *index) || st.size > kMaxEntryBytes)
+    return U(kUnsupportedEntryText);
+
+  // Read up to one byte past the declared size: reaching the end there lets
+  // libzip compare the CRC-32; a byte more is an entry of another size.
+  const std::uint64_t declared = st.size;
+  const std::uint64_t limit = declared + 1;
+  HashedYearArchiveEntry out;
+  crypto_hash_sha256_state hash;
+  crypto_hash_sha256_init(&hash);
+  std::vector<std::uint8_t> piece(keep ? 0 : kPieceBytes);
+  if (keep) out.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, kMaxManifestBytes)));
+  std::uint64_t read = 0;
+  while (read < limit) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, limit - read));
+    std::uint8_t* into = piece.data();
+    if (keep) {
+      out.bytes.resize(static_cast<std::size_t>(read) + want);
+      into = out.bytes.data() + read;
+    }
+    const zip_int64_t n = zip_fread(file, into, want);
+    if (n < 0) return U(kUnreadableEntryText);
+    if (keep) out.bytes.resize(static_cast<std::size_t>(read) + static_cast<std::size_t>(n));
+    if (n == 0) break;
+    crypto_hash_sha256_update(&hash, into, static_cast<unsigned long long>(n));
+    read += static_cast<std::uint64_t>(n);
+  }
+  if (read != declared) return U(kEntrySizeText);
+  out.sha256 = hex_digest(hash);
+  out.size = read;
+  return out;
+}
+
+Outcome<void> match_year_archive_listing(const std::vector<YearEndArchiveFileDigest>& entries,
+                                         const std::unordered_set<std::string>& names) {
+  std::unordered_set<std::string_view> paths;
+  paths.reserve(entries.size());
+  for (const auto& e : entries)
+    if (!paths.insert(e.relative_path).second) return U(kListingMismatchText);
+  std::size_t listed = 0;
+  for (const std::string& name : names) {
+    if (name == kManifestEntry) continue;
+    if (!paths.contains(name)) return U(kListingMismatchText);
+    ++listed;
+  }
+  if (listed != paths.size()) return U(kListingMismatchText);
+  return {};
+}
+
+Outcome<void> verify_year_archive_database(ByteView content) {
+  if (content.empty()) return U(kNoDatabaseText);
+  const auto path = backup::temporary_folder() / (std::string(kCheckFilePrefix) + new_uuid_v4() + ".sqlite");
+  auto file = backup::create_exclusive_file(path);
+  // Nothing of ours lies at the path when the creation failed.
+  if (!file) return U(kDatabaseUncheckableText);
+  struct Remove {
+    std::filesystem::path p;
+    ~Remove() {
+      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) backup::remove_file_quietly(p.string() + suffix);
+    }
+  } remove{path};
+  if (!backup::write_all(file->get(), content) || !file->reset()) return U(kDatabaseUncheckableText);
+  auto db = sql::Connection::open_with_flags(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!db) return U(kDatabaseInvalidText);
+  auto checked = check_database_copy(*db);
+  db->close();
+  return checked;
+}
+
+Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& path, std::string_view tenant_id,
+                                                   std::string_view fiscal_year_id, std::int64_t archive_version) {
+  auto verified = verify(path, tenant_id, fiscal_year_id, archive_version);
+  if (!verified) return U(std::move(verified.error()));
+  return std::move(verified->summary);
+}
+
+Outcome<Bytes> read_listed_report_entry(const std::filesystem::path& path,
+                                        const std::vector<YearEndArchiveFileDigest>& verified_entries,
+                                        std::string_view report_path) {
+  const auto listed = std::find_if(verified_entries.begin(), verified_entries.end(),
+                                   [&](const auto& e) { return e.relative_path == report_path; });
+  if (listed == verified_entries.end()) return U(missing_entry_text(report_path));
+  auto archive = OpenYearArchive::open(path);
+  if (!archive) return U(std::move(archive.error()));
+  if (auto names = read_year_archive_listing(*archive); !names) return U(std::move(names.error()));
+  auto entry = hash_year_archive_entry(*archive, report_path, true);
+  if (!entry) return U(std::move(entry.error()));
+  if (entry->size != listed->plaintext_size || entry->sha256 != listed->sha256)
+    return U(digest_mismatch_text(report_path));
+  return std::move(entry->bytes);
+}
+
+Outcome<Bytes> read_archived_depreciation_workpaper(const std::filesystem::path& path, std::string_view tenant_id,
+                                                    std::string_view fiscal_year_id, std::int64_t archive_version,
+                                                    std::string_view report_path) {
+  if (!is_report_path(report_path)) return U(kUnknownReportText);
+  auto verified = verify(path, tenant_id, fiscal_year_id, archive_version);
+  if (!verified) return U(std::move(verified.error()));
+  return read_listed_report_entry(path, verified->manifest.entries, report_path);
+}
+
+}  // namespace vt::year_archive

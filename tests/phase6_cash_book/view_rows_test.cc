@@ -1,0 +1,163 @@
+// The view reads the rows' facts for all rows at once; each row must be the
+// one the per-row reading gives (describe_cash_book_movement_row), for every
+// case, block reason and kind of user, and before and after the year's end.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures/cash_book.h"
+#include "phase6_cash_book/cash_book_lookups.h"
+#include "phase6_cash_book/cash_book_recording.h"
+#include "phase6_cash_book/cash_book_reversal.h"
+#include "phase6_cash_book/cash_book_view.h"
+#include "shared/encode.h"
+#include "shared/time.h"
+
+namespace vt {
+namespace {
+
+using testing::CashBook;
+
+const AccountingMethodContext kMethod{"t1", "fy2025", kAccountingProfileVersion, AccountingMethod::CashBook};
+const AccessContext kBooker{"t1", "user-1", {"read", "book"}};
+const AccessContext kReviewer{"t1", "user-2", {"read", "book", "review"}};
+const AccessContext kReader{"t1", "user-3", {"read"}};
+
+std::string must(const CashBookResult<CashBookMovementRecord>& recorded) {
+  EXPECT_TRUE(recorded) << (recorded ? "" : cash_book_error_text(recorded.error()));
+  return recorded ? recorded->movement_id : "";
+}
+
+std::string spend(CashBook& book, const AccessContext& access, std::int64_t amount) {
+  auto document = create_cash_book_expense_draft(book.db(), access, kMethod,
+                                                 {"s1", std::nullopt, "2025-03-10", "Ausgabe", amount, "a6000"});
+  EXPECT_TRUE(document);
+  return must(finalize_cash_book_expense(book.db(), access, kMethod, document.value_or("")));
+}
+
+// A book with every case and most refusals of the reversal decision.
+void fill(CashBook& book) {
+  book.opening_balance(20000);
+  book.invoice("d1", 50000);
+  book.invoice("d2", 50000);
+  book.invoice("d3", 50000);
+  book.private_expense({.document_id = "pe1", .total_minor = 12000});
+  book.private_expense({.document_id = "pe2", .total_minor = 12000});
+  book.credit("c1", 1000);
+  const std::string own = spend(book, kBooker, 1000);
+  const std::string foreign = spend(book, kReviewer, 1500);
+  const std::string refunded = spend(book, kBooker, 4000);
+  must(record_cash_book_refund(book.db(), kBooker, kMethod, refunded, "2025-03-11", 3000, std::nullopt));
+  const std::string reversed = spend(book, kBooker, 700);
+  must(reverse_cash_book_movement(book.db(), kBooker, kMethod, reversed, "Fehler"));
+  must(record_cash_book_supplier_payment(book.db(), kBooker, kMethod, "oi-d1", "2025-05-02", 2000, std::nullopt));
+  must(record_cash_book_supplier_payment(book.db(), kBooker, kMethod, "oi-d2", "2025-05-02", 2000, "Q"));
+  must(record_cash_book_supplier_payment(book.db(), kBooker, kMethod, "oi-d3", "2025-05-02", 1000, std::nullopt));
+  must(record_cash_book_private_reimbursement(book.db(), kBooker, kMethod, "pe1", "2025-05-03", 1200, std::nullopt));
+  must(record_cash_book_private_reimbursement(book.db(), kBooker, kMethod, "pe2", "2025-05-03", 800, std::nullopt));
+  must(record_cash_book_private_reimbursement(book.db(), kBooker, kMethod, "pe2", "2025-05-04", 900, std::nullopt));
+  // A live credit on d2's item; a second live allocation on the d3 payment;
+  // a big refund that the cash cannot give back later.
+  book.credit_allocation("ca1", "c1", "oi-d2", 500);
+  book.exec("INSERT INTO local_payment_allocations (payment_allocation_id, tenant_id, payment_id, open_item_id, "
+            "amount_minor, created_by, created_at) SELECT 'extra', 't1', payment_id, open_item_id, 1, 'x', 'x' FROM "
+            "local_payment_allocations a JOIN local_supplier_open_items i USING (open_item_id) WHERE i.document_id = 'd3'");
+  const std::string big = spend(book, kBooker, 5000);
+  must(record_cash_book_refund(book.db(), kBooker, kMethod, big, "2025-03-12", 5000, std::nullopt));
+  spend(book, kBooker, 4000);
+  book.exec("UPDATE local_creditor_documents SET review_status = 'in_review' WHERE document_id = (SELECT "
+            "source_record_id FROM local_cash_book_method_records WHERE movement_id = '" + own + "')");
+  (void)foreign;
+  book.movement({.movement_id = "wbs", .case_id = "WBS-CB-01", .direction = "in", .amount_minor = 1,
+                 .source_kind = "wbs_sales_payment", .source_record_id = "none", .payment_id = "p",
+                 .created_at = "2030-01-01T00:00:00.000Z"});
+}
+
+std::string rows_one_by_one(sql::Connection& db, const AccessContext& access) {
+  std::vector<std::string> ids;
+  auto st = db.prepare("SELECT movement_id FROM local_cash_book_method_records ORDER BY created_at, movement_id");
+  EXPECT_TRUE(st);
+  while (st && *st->step()) ids.push_back(st->text(0));
+  std::vector<CashBookMovementRow> rows;
+  for (const std::string& id : ids) {
+    auto row = describe_cash_book_movement_row(db, access, kMethod, id);
+    EXPECT_TRUE(row) << id;
+    if (row) rows.push_back(std::move(*row));
+  }
+  return decode::Encoder<std::vector<CashBookMovementRow>>::write(rows).dump();
+}
+
+std::string rows_of_view(sql::Connection& db, const AccessContext& access) {
+  auto model = build_cash_book_movement_view_model(db, access, kMethod);
+  EXPECT_TRUE(model) << (model ? "" : cash_book_error_text(model.error()));
+  return model ? decode::Encoder<std::vector<CashBookMovementRow>>::write(model->movements).dump() : "";
+}
+
+// The refund candidates as one statement joining every expense to its
+// refunds: the rule the view's two passes must give.
+std::string candidates_by_join(sql::Connection& db) {
+  auto st = db.prepare(
+      "SELECT original.movement_id, original.occurred_on, COALESCE(NULLIF(document.description,''), "
+      "NULLIF(document.invoice_number,''), 'Kassenausgabe'), original.amount_minor - COALESCE(SUM(refund.amount_minor),0) "
+      "AS remainder FROM local_cash_book_method_records original JOIN local_creditor_documents document ON "
+      "document.tenant_id=original.tenant_id AND document.document_id=original.source_record_id LEFT JOIN "
+      "local_cash_book_method_records refund ON refund.tenant_id=original.tenant_id AND "
+      "refund.fiscal_year_id=original.fiscal_year_id AND refund.reference_case_id='CB-02' AND refund.direction='in' AND "
+      "refund.origin_movement_id=original.movement_id WHERE original.tenant_id='t1' AND original.fiscal_year_id='fy2025' "
+      "AND original.cash_account_id='a1000' AND original.reference_case_id='CB-01' AND original.direction='out' AND NOT "
+      "EXISTS (SELECT 1 FROM local_cash_book_method_records reversal WHERE reversal.tenant_id=original.tenant_id AND "
+      "reversal.fiscal_year_id=original.fiscal_year_id AND reversal.reversal_of_movement_id=original.movement_id) GROUP "
+      "BY original.movement_id, original.occurred_on, document.description, document.invoice_number, "
+      "original.amount_minor HAVING remainder > 0 ORDER BY original.occurred_on, original.movement_id");
+  EXPECT_TRUE(st);
+  std::vector<CashBookRefundCandidate> out;
+  while (st && *st->step()) out.push_back({st->text(0), st->text(1) + " · " + st->text(2), st->int64(3)});
+  return decode::Encoder<std::vector<CashBookRefundCandidate>>::write(out).dump();
+}
+
+TEST(CashBookViewRows, EveryRowIsTheOneThePerRowReadingGives) {
+  CashBook book;
+  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31'");
+  fill(book);
+  std::set<std::string> reasons;
+  for (const AccessContext& access : {kBooker, kReviewer, kReader}) {
+    const std::string one_by_one = rows_one_by_one(book.db(), access);
+    EXPECT_EQ(rows_of_view(book.db(), access), one_by_one) << access.user_id;
+    auto model = build_cash_book_movement_view_model(book.db(), access, kMethod);
+    ASSERT_TRUE(model);
+    for (const auto& row : model->movements) reasons.insert(row.reversal_block_reason.value_or("(reversible)"));
+  }
+  // The book shows every block reason but the closed year's and the date's.
+  EXPECT_EQ(reasons, (std::set<std::string>{
+                         "(reversible)",
+                         "Die Gegenbewegung würde einen negativen Kassenbestand erzeugen.",
+                         "Die Kassenbewegung hat Folgeabhängigkeiten und kann nicht sicher storniert werden.",
+                         "Die Kassenbewegung kann nicht erneut storniert werden.",
+                         "Die Kassenbewegung wurde bereits storniert.",
+                         "Diese Kassenbewegung ist aktuell nicht stornierbar.",
+                         "Zum Stornieren dieser Kassenbewegung ist ein Review-Recht erforderlich.",
+                         "Zum Stornieren ist eine Buchungsberechtigung erforderlich.",
+                     }));
+
+  auto model = build_cash_book_movement_view_model(book.db(), kReviewer, kMethod);
+  ASSERT_TRUE(model);
+  EXPECT_GE(model->refund_candidates.size(), 3u);
+  EXPECT_EQ(decode::Encoder<std::vector<CashBookRefundCandidate>>::write(model->refund_candidates).dump(),
+            candidates_by_join(book.db()));
+
+  // After the year's end, and in a closing year.
+  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31'");
+  EXPECT_EQ(rows_of_view(book.db(), kReviewer), rows_one_by_one(book.db(), kReviewer));
+  EXPECT_NE(rows_of_view(book.db(), kReviewer).find("kein passendes aktives Geschäftsjahr"), std::string::npos);
+  book.set_year_status("closing");
+  const AccountingMethodContext method = kMethod;
+  auto closed = build_cash_book_movement_view_model(book.db(), kReviewer, method);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->movements[1].reversal_block_reason, "Das aktive Geschäftsjahr ist geschlossen.");
+  EXPECT_EQ(rows_of_view(book.db(), kReviewer), rows_one_by_one(book.db(), kReviewer));
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,92 @@
+// The close preview: the lines that take the year's revenue and expense
+// balances back onto the closing account, the year's result, and its
+// refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "close_book.h"
+#include "fixtures/book_rows.h"
+#include "year_end/close_preview.h"
+
+namespace vt {
+namespace {
+
+using testing::CloseBook;
+
+std::vector<std::string> lines_of(const YearEndClosePreview& preview) {
+  std::vector<std::string> shown;
+  for (const auto& l : preview.closing_lines)
+    shown.push_back(l.account_number + " " + std::to_string(l.debit_minor) + "/" + std::to_string(l.credit_minor));
+  return shown;
+}
+
+TEST(YearEndClosePreview, ProfitLossAndZeroOnTheClosingAccount) {
+  struct Case {
+    const char* name;
+    std::int64_t revenue;
+    std::int64_t expense;
+    std::vector<std::string> lines;
+    std::int64_t result;
+  };
+  const std::vector<Case> cases = {
+      {"profit", 100000, 40000, {"3400 100000/0", "6000 0/40000", "2800 0/60000"}, 60000},
+      {"loss", 30000, 42345, {"3400 30000/0", "6000 0/42345", "2800 12345/0"}, -12345},
+      {"zero", 5000, 5000, {"3400 5000/0", "6000 0/5000"}, 0},
+      {"nothing", 0, 0, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseBook book;
+    if (c.revenue) book.post("r", {{"a1020", c.revenue, 0}, {"a3400", 0, c.revenue}});
+    if (c.expense) book.post("x", {{"a6000", c.expense, 0}, {"a1020", 0, c.expense}});
+    // Another year's entry changes no balance; a reversed entry and its
+    // counter-entry add nothing together.
+    testing::rows::insert_fiscal_year(book.db(), {"fy2", "t1", "2026-01-01", "2026-12-31"});
+    book.post("other", {{"a6000", 999, 0}, {"a1020", 0, 999}}, "fy2", "posted", "2026-03-01");
+    book.post("rev", {{"a6500", 700, 0}, {"a1020", 0, 700}}, "fy1", "reversed");
+    book.post("counter", {{"a1020", 700, 0}, {"a6500", 0, 700}});
+    auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", " a2800 ");
+    ASSERT_TRUE(preview) << preview.error().text;
+    EXPECT_EQ(lines_of(*preview), c.lines);
+    EXPECT_EQ(preview->result_minor, c.result);
+    EXPECT_EQ(preview->closing_account.account_id, "a2800");
+    EXPECT_EQ(preview->report_snapshot.fiscal_year_id, "fy1");
+    auto text = write_year_end_close_preview(*preview);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rfind(R"({"fiscalYearId":"fy1","closingAccount":{"accountId":"a2800","number":"2800",)"
+                          R"("name":"Eigenkapital"},"closingLines":[)",
+                          0),
+              0u);
+    EXPECT_NE(text->find(R"(,"reportSnapshot":{"fiscalYearId":"fy1",)"), std::string::npos);
+  }
+}
+
+TEST(YearEndClosePreview, InactiveResultAccountsGetNoLine) {
+  CloseBook book;
+  book.post("r", {{"a1020", 1000, 0}, {"a3000", 0, 1000}});
+  book.exec("UPDATE local_accounting_accounts SET is_active = 0 WHERE id = 'a3000'");
+  auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", "a2800");
+  ASSERT_TRUE(preview);
+  EXPECT_TRUE(preview->closing_lines.empty());
+  EXPECT_EQ(preview->result_minor, 0);
+}
+
+TEST(YearEndClosePreview, Refusals) {
+  CloseBook book;
+  const auto text = [&](const std::string& year, const std::string& account) {
+    auto r = build_year_end_close_preview(book.db(), CloseBook::access(), year, account);
+    return r ? std::string("ok") : r.error().text;
+  };
+  EXPECT_EQ(text("fy1", "a6000"), "Das gewählte Konto ist nicht direkt buchbar.");
+  EXPECT_EQ(text("fy1", ""), "Das gewählte Konto ist nicht direkt buchbar.");
+  EXPECT_EQ(text(" fy1 ", "a2800"), "Die Kreditorenaktion konnte nicht ausgeführt werden.");
+  EXPECT_EQ(text("nope", "a2800"), "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
+  // An open blocking check refuses the preview.
+  book.post("d", {{"a6000", 100, 0}, {"a1020", 0, 100}}, "fy1", "draft");
+  EXPECT_EQ(text("fy1", "a2800"), "Die Kreditorenaktion konnte nicht ausgeführt werden.");
+}
+
+}  // namespace
+}  // namespace vt

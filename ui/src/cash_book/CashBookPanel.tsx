@@ -1,0 +1,203 @@
+import { useState } from 'react';
+import { ActionMenu, DenseTable, formatMoney, formatShortDate } from '../kit';
+import type { ActionMenuItem, DenseTableRow } from '../kit';
+import { errorText } from '../errorText';
+import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
+import { CASH_TEXTS } from './cashBook';
+import type { CashBookMovementRow, CashBookMovementViewModel } from './cashBook';
+import { CashReimbursementDialog, CashRefundDialog, CashReversalDialog, CashSupplierPaymentDialog } from './CashDialogs';
+import type { CashDialogState } from './CashDialogs';
+import { CashReceiptsDialog } from './CashReceiptsDialog';
+import type { ReceiptActions } from './CashReceiptsDialog';
+
+export interface CashBookPanelProps extends ReceiptActions {
+  model: CashBookMovementViewModel;
+  openItems: OpenItem[];
+  privateExpenses: PrivateExpenseItem[];
+  /** The panel's status line (also set by the cash expense dialog). */
+  status: string;
+  onStatus: (text: string) => void;
+  onNewExpense: () => void;
+  onRecordRefund: (form: Record<string, unknown>) => Promise<unknown>;
+  onRecordSupplierPayment: (form: Record<string, unknown>) => Promise<unknown>;
+  onRecordReimbursement: (form: Record<string, unknown>) => Promise<unknown>;
+  onReverse: (form: Record<string, unknown>) => Promise<unknown>;
+  /** The panel's completion step: the cash book and the expense lists loaded again. */
+  onCompleted: () => Promise<void>;
+}
+
+type Open =
+  | { dialog: 'refund' }
+  | { dialog: 'payment' }
+  | { dialog: 'reimbursement' }
+  | { dialog: 'reversal'; movement: CashBookMovementRow }
+  | { dialog: 'receipts'; movement: CashBookMovementRow };
+
+export const CASH_BOOK_COLUMNS = ['Datum', 'Beleg', 'Text', 'Eingang', 'Ausgang', 'Bestand', 'Status', 'Aktion'];
+
+/** A movement's row menu: "Belege" for its document, "Stornieren" when offered or refused with a reason. */
+export function movementMenu(
+  movement: CashBookMovementRow,
+  onReceipts: () => void,
+  onReverse: () => void,
+): ActionMenuItem[] {
+  const items: ActionMenuItem[] = [];
+  if (movement.documentId) items.push({ label: 'Belege', onSelect: onReceipts });
+  if (movement.canReverse || movement.reversalBlockReason) {
+    items.push({
+      label: 'Stornieren',
+      onSelect: onReverse,
+      disabled: !movement.canReverse,
+      disabledReason: movement.canReverse ? undefined : movement.reversalBlockReason ?? undefined,
+    });
+  }
+  return items;
+}
+
+/** The cash book of the active year: its account and balance, its actions and its movements. */
+export function CashBookPanel(props: CashBookPanelProps) {
+  const { model } = props;
+  const [open, setOpen] = useState<Open | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+
+  const show = (next: Open) => {
+    setError('');
+    if (next.dialog !== 'receipts') props.onStatus('');
+    setOpen(next);
+  };
+  const state: CashDialogState = {
+    busy,
+    error,
+    onClose: () => {
+      if (!busy) setOpen(null);
+    },
+    refuse: setError,
+    submit: (send, success, fallback) => {
+      if (busy) return;
+      setBusy(true);
+      setError('');
+      void (async () => {
+        try {
+          await send();
+        } catch (failure) {
+          setError(errorText(failure, fallback));
+          setBusy(false);
+          return;
+        }
+        props.onStatus(success);
+        setBusy(false);
+        setOpen(null);
+        await props.onCompleted();
+      })();
+    },
+  };
+
+  const payable = props.openItems.some((item) => item.openMinor > 0);
+  const owed = props.privateExpenses.some((expense) => expense.outstandingMinor > 0);
+  const refundable = model.refundCandidates.length > 0;
+
+  const rows: DenseTableRow[] = model.movements.map((movement) => {
+    const incoming = movement.direction === 'in';
+    const menu = movementMenu(
+      movement,
+      () => show({ dialog: 'receipts', movement }),
+      () => show({ dialog: 'reversal', movement }),
+    );
+    return {
+      key: movement.movementId,
+      cells: [
+        formatShortDate(movement.occurredOn),
+        movement.receiptReference,
+        movement.description,
+        incoming ? formatMoney(movement.amountMinor) : '',
+        incoming ? '' : formatMoney(movement.amountMinor),
+        formatMoney(movement.balanceAfterMinor),
+        movement.status === 'storniert' ? 'Storniert' : 'Erfasst',
+        menu.length > 0 ? <ActionMenu items={menu} /> : null,
+      ],
+    };
+  });
+
+  return (
+    <section className="desktop-panel cash-book-panel" aria-label="Kassenbuch">
+      <div className="panel-heading">
+        <p className="section-kicker">Bargeldbewegungen</p>
+        <h2>Kassenbuch</h2>
+      </div>
+      <dl className="cash-book-facts">
+        <div>
+          <dt>Kassenkonto</dt>
+          <dd>{model.cashAccountLabel}</dd>
+        </div>
+        <div>
+          <dt>Aktueller Kassenbestand</dt>
+          <dd className="amount-value">{formatMoney(model.balanceMinor)}</dd>
+        </div>
+      </dl>
+      {props.status ? (
+        <p className="desktop-notice cash-book-status" role="status">
+          {props.status}
+        </p>
+      ) : null}
+      {model.openingBalanceConfigured ? (
+        <div className="cash-book-actions" role="toolbar" aria-label="Kassenbuch-Aktionen">
+          <button type="button" onClick={props.onNewExpense}>
+            + Kassenausgabe
+          </button>
+          {payable ? (
+            <button type="button" onClick={() => show({ dialog: 'payment' })}>
+              + Barzahlung
+            </button>
+          ) : null}
+          {owed ? (
+            <button type="button" onClick={() => show({ dialog: 'reimbursement' })}>
+              + Bar zurückerstatten
+            </button>
+          ) : null}
+          <button type="button" disabled={!refundable} onClick={() => show({ dialog: 'refund' })}>
+            + Bar-Rückerstattung
+          </button>
+          {!refundable ? <span className="cash-book-note">{CASH_TEXTS.noCandidate}</span> : null}
+        </div>
+      ) : (
+        <p className="cash-book-status" role="status">
+          {CASH_TEXTS.openingMissing}
+        </p>
+      )}
+      <div className="cash-book-table">
+        <DenseTable columns={CASH_BOOK_COLUMNS} rows={rows} emptyMessage={CASH_TEXTS.noMovements} />
+      </div>
+      {open?.dialog === 'refund' ? (
+        <CashRefundDialog state={state} candidates={model.refundCandidates} onRecord={props.onRecordRefund} />
+      ) : null}
+      {open?.dialog === 'payment' ? (
+        <CashSupplierPaymentDialog
+          state={state}
+          openItems={props.openItems}
+          balanceMinor={model.balanceMinor}
+          onRecord={props.onRecordSupplierPayment}
+        />
+      ) : null}
+      {open?.dialog === 'reimbursement' ? (
+        <CashReimbursementDialog
+          state={state}
+          privateExpenses={props.privateExpenses}
+          balanceMinor={model.balanceMinor}
+          onRecord={props.onRecordReimbursement}
+        />
+      ) : null}
+      {open?.dialog === 'reversal' ? <CashReversalDialog state={state} movement={open.movement} onReverse={props.onReverse} /> : null}
+      {open?.dialog === 'receipts' ? (
+        <CashReceiptsDialog
+          title={open.movement.description}
+          documentId={open.movement.documentId}
+          onListAttachments={props.onListAttachments}
+          onReadAttachment={props.onReadAttachment}
+          onExportAttachment={props.onExportAttachment}
+          onClose={() => setOpen(null)}
+        />
+      ) : null}
+    </section>
+  );
+}

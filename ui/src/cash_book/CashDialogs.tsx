@@ -1,0 +1,307 @@
+// The four small dialogs of the cash-book panel: a refund of a cash
+// expense, a cash payment of a supplier invoice, a cash reimbursement of a
+// private expense and the reversal of a movement. Each is a form in a
+// modal; the panel owns their busy flag, error and status texts.
+import { useId, useState } from 'react';
+import type { ReactNode } from 'react';
+import { Modal, formatMoney, parseMoneyInput } from '../kit';
+import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
+import type { CashBookMovementRow, CashBookRefundCandidate } from './cashBook';
+
+/** What the panel shares with the dialog it opened. */
+export interface CashDialogState {
+  busy: boolean;
+  error: string;
+  /** Runs the dialog's call: sends, and on success sets the status, reloads and closes. */
+  submit: (send: () => Promise<unknown>, success: string, fallback: string) => void;
+  /** A refusal found before anything is sent (an unreadable amount). */
+  refuse: (text: string) => void;
+  onClose: () => void;
+}
+
+interface FormDialogProps {
+  state: CashDialogState;
+  title: string;
+  submitLabel: string;
+  busyLabel: string;
+  onSubmit: () => void;
+  children: ReactNode;
+}
+
+function CashFormDialog({ state, title, submitLabel, busyLabel, onSubmit, children }: FormDialogProps) {
+  const formId = useId();
+  const close = () => {
+    if (!state.busy) state.onClose();
+  };
+  return (
+    <Modal
+      title={title}
+      size="confirm"
+      onClose={close}
+      error={state.error}
+      footer={
+        <>
+          <button type="button" onClick={close} disabled={state.busy}>
+            Abbrechen
+          </button>
+          <button type="submit" form={formId} data-tone="primary" disabled={state.busy}>
+            {state.busy ? busyLabel : submitLabel}
+          </button>
+        </>
+      }
+    >
+      <form
+        id={formId}
+        className="cash-dialog-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (!state.busy) onSubmit();
+        }}
+      >
+        <fieldset disabled={state.busy}>{children}</fieldset>
+      </form>
+    </Modal>
+  );
+}
+
+const optionalReference = (text: string) => {
+  const trimmed = text.trim();
+  return trimmed === '' ? {} : { receiptReference: trimmed };
+};
+
+/** Reads the amount for a submission; refuses with the reader's message. */
+function amountOf(state: CashDialogState, text: string): number | null {
+  const amount = parseMoneyInput(text);
+  if (amount.ok) return amount.value;
+  state.refuse(amount.error);
+  return null;
+}
+
+export function CashRefundDialog({
+  state,
+  candidates,
+  onRecord,
+}: {
+  state: CashDialogState;
+  candidates: CashBookRefundCandidate[];
+  onRecord: (form: Record<string, unknown>) => Promise<unknown>;
+}) {
+  const [movementId, setMovementId] = useState(candidates[0]?.movementId ?? '');
+  const [date, setDate] = useState('');
+  const [amount, setAmount] = useState('');
+  const [reference, setReference] = useState('');
+  const selected = candidates.find((c) => c.movementId === movementId);
+  return (
+    <CashFormDialog
+      state={state}
+      title="Bar-Rückerstattung"
+      submitLabel="Definitiv erfassen"
+      busyLabel="Wird erfasst …"
+      onSubmit={() => {
+        const amountMinor = amountOf(state, amount);
+        if (amountMinor === null) return;
+        state.submit(
+          () => onRecord({ originalMovementId: movementId, occurredOn: date, amountMinor, ...optionalReference(reference) }),
+          'Bar-Rückerstattung erfasst.',
+          'Bar-Rückerstattung konnte nicht erfasst werden.',
+        );
+      }}
+    >
+      <label className="field">
+        <span>Ursprüngliche Kassenausgabe *</span>
+        <select required value={movementId} onChange={(e) => setMovementId(e.target.value)}>
+          {candidates.map((c) => (
+            <option key={c.movementId} value={c.movementId}>
+              {`${c.label} · Rest ${formatMoney(c.remainingRefundableMinor)}`}
+            </option>
+          ))}
+        </select>
+      </label>
+      {selected ? <p className="cash-dialog-fact">{`Noch erstattungsfähig: ${formatMoney(selected.remainingRefundableMinor)}`}</p> : null}
+      <label className="field">
+        <span>Datum *</span>
+        <input type="date" required value={date} onChange={(e) => setDate(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>Betrag (CHF) *</span>
+        <input required placeholder="0.00" inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>Referenz</span>
+        <input placeholder="Rückerstattungsreferenz" value={reference} onChange={(e) => setReference(e.target.value)} />
+      </label>
+    </CashFormDialog>
+  );
+}
+
+const paymentDateOf = (item: OpenItem | undefined) => item?.plannedPaymentDate || item?.dueDate || '';
+
+export function CashSupplierPaymentDialog({
+  state,
+  openItems,
+  balanceMinor,
+  onRecord,
+}: {
+  state: CashDialogState;
+  openItems: OpenItem[];
+  balanceMinor: number;
+  onRecord: (form: Record<string, unknown>) => Promise<unknown>;
+}) {
+  const payable = openItems.filter((item) => item.openMinor > 0);
+  const [itemId, setItemId] = useState(payable[0]?.openItemId ?? '');
+  const [date, setDate] = useState(paymentDateOf(payable[0]));
+  const [amount, setAmount] = useState('');
+  const [reference, setReference] = useState('');
+  const selected = payable.find((item) => item.openItemId === itemId);
+  return (
+    <CashFormDialog
+      state={state}
+      title="Barzahlung erfassen"
+      submitLabel="Definitiv erfassen"
+      busyLabel="Wird erfasst …"
+      onSubmit={() => {
+        const amountMinor = amountOf(state, amount);
+        if (amountMinor === null) return;
+        state.submit(
+          () => onRecord({ openItemId: itemId, paymentDate: date, amountMinor, ...optionalReference(reference) }),
+          'Barzahlung erfasst.',
+          'Barzahlung konnte nicht erfasst werden.',
+        );
+      }}
+    >
+      <label className="field">
+        <span>Lieferantenrechnung *</span>
+        <select
+          required
+          value={itemId}
+          onChange={(e) => {
+            setItemId(e.target.value);
+            setDate(paymentDateOf(payable.find((item) => item.openItemId === e.target.value)));
+          }}
+        >
+          {payable.map((item) => (
+            <option key={item.openItemId} value={item.openItemId}>
+              {`${item.supplierName ?? ''} · ${item.invoiceNumber ?? ''} · Offen ${formatMoney(item.openMinor)}`}
+            </option>
+          ))}
+        </select>
+      </label>
+      {selected ? (
+        <p className="cash-dialog-fact">{`Offen: ${formatMoney(selected.openMinor)} · Kassenbestand: ${formatMoney(balanceMinor)}`}</p>
+      ) : null}
+      <label className="field">
+        <span>Datum *</span>
+        <input type="date" required value={date} onChange={(e) => setDate(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>Barzahlung (CHF) *</span>
+        <input required placeholder="0.00" inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>Referenz</span>
+        <input placeholder="Quittungsreferenz" value={reference} onChange={(e) => setReference(e.target.value)} />
+      </label>
+    </CashFormDialog>
+  );
+}
+
+export function CashReimbursementDialog({
+  state,
+  privateExpenses,
+  balanceMinor,
+  onRecord,
+}: {
+  state: CashDialogState;
+  privateExpenses: PrivateExpenseItem[];
+  balanceMinor: number;
+  onRecord: (form: Record<string, unknown>) => Promise<unknown>;
+}) {
+  const owed = privateExpenses.filter((expense) => expense.outstandingMinor > 0);
+  const [documentId, setDocumentId] = useState(owed[0]?.documentId ?? '');
+  const [date, setDate] = useState('');
+  const [amount, setAmount] = useState('');
+  const [reference, setReference] = useState('');
+  const selected = owed.find((expense) => expense.documentId === documentId);
+  return (
+    <CashFormDialog
+      state={state}
+      title="Bar zurückerstatten"
+      submitLabel="Definitiv erfassen"
+      busyLabel="Wird erfasst …"
+      onSubmit={() => {
+        const amountMinor = amountOf(state, amount);
+        if (amountMinor === null) return;
+        state.submit(
+          () =>
+            onRecord({ privateExpenseDocumentId: documentId, paymentDate: date, amountMinor, ...optionalReference(reference) }),
+          'Bar zurückerstattet.',
+          'Barauszahlung konnte nicht erfasst werden.',
+        );
+      }}
+    >
+      <label className="field">
+        <span>Private Auslage *</span>
+        <select required value={documentId} onChange={(e) => setDocumentId(e.target.value)}>
+          {owed.map((expense) => (
+            <option key={expense.documentId} value={expense.documentId}>
+              {`${expense.reference ?? ''} · Offen ${formatMoney(expense.outstandingMinor)}`}
+            </option>
+          ))}
+        </select>
+      </label>
+      {selected ? (
+        <p className="cash-dialog-fact">
+          {`Noch offen: ${formatMoney(selected.outstandingMinor)} · Kassenbestand: ${formatMoney(balanceMinor)}`}
+        </p>
+      ) : null}
+      <label className="field">
+        <span>Datum *</span>
+        <input type="date" required value={date} onChange={(e) => setDate(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>Barauszahlung (CHF) *</span>
+        <input required placeholder="0.00" inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>Referenz</span>
+        <input placeholder="Quittungsreferenz" value={reference} onChange={(e) => setReference(e.target.value)} />
+      </label>
+    </CashFormDialog>
+  );
+}
+
+export function CashReversalDialog({
+  state,
+  movement,
+  onReverse,
+}: {
+  state: CashDialogState;
+  movement: CashBookMovementRow;
+  onReverse: (form: Record<string, unknown>) => Promise<unknown>;
+}) {
+  const [reason, setReason] = useState('');
+  return (
+    <CashFormDialog
+      state={state}
+      title="Kassenbewegung stornieren"
+      submitLabel="Stornieren"
+      busyLabel="Wird storniert …"
+      onSubmit={() => {
+        const trimmed = reason.trim();
+        // A reason of blanks sends nothing.
+        if (trimmed === '') return;
+        state.submit(
+          () => onReverse({ movementId: movement.movementId, reason: trimmed }),
+          'Kassenbewegung wurde durch eine Gegenbewegung storniert.',
+          'Kassenbewegung konnte nicht storniert werden.',
+        );
+      }}
+    >
+      <p>Die ursprüngliche Kassenbewegung bleibt erhalten. Vantorine erzeugt eine verknüpfte Gegenbewegung.</p>
+      <label className="field">
+        <span>Grund *</span>
+        <input required placeholder="Stornogrund" value={reason} onChange={(e) => setReason(e.target.value)} />
+      </label>
+    </CashFormDialog>
+  );
+}

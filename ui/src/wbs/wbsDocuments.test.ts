@@ -1,0 +1,142 @@
+import { describe, expect, it } from 'vitest';
+import {
+  NO_FILTER,
+  activeFilterChips,
+  articleRows,
+  detailKeyLabel,
+  documentTypeOf,
+  filterDocuments,
+  filterOptions,
+  formatWbsAmount,
+  formatWbsDate,
+  isHiddenDetailKey,
+  markedCountText,
+  parseWbsMoney,
+  sortDocuments,
+  wbsStatusTone,
+} from './wbsDocuments';
+import type { WbsDocument } from './wbsDocuments';
+
+const doc = (over: Partial<WbsDocument>): WbsDocument => ({
+  documentId: 'x',
+  documentNumber: 'R-1',
+  documentType: 'D',
+  customerName: 'Muster AG',
+  documentDate: '2025-03-01',
+  dueDate: null,
+  amountCents: 1000,
+  currency: 'CHF',
+  wbsStatus: 'OPEN',
+  localStatus: 'active',
+  linkedRecordsCount: 0,
+  ...over,
+});
+
+describe('the rules of the WBS documents view', () => {
+  it('labels the document types', () => {
+    expect(documentTypeOf('d')).toEqual({ code: 'D', label: 'Rechnung', invoice: true });
+    expect(documentTypeOf(' invoice ')).toEqual({ code: 'INVOICE', label: 'Rechnung', invoice: true });
+    expect(documentTypeOf('F').label).toBe('Angebot');
+    expect(documentTypeOf('').label).toBe('WBS-Dokumenttyp ?');
+    expect(documentTypeOf('X1').label).toBe('WBS-Dokumenttyp X1');
+  });
+
+  it('gives the status badges their tones', () => {
+    const cases: Array<[string, string]> = [
+      [' paid ', 'success'], ['COMPLETED', 'success'], ['partially_paid', 'warning'], ['DUE', 'warning'],
+      ['Canceled', 'danger'], ['OVERDUE', 'danger'], ['sent', 'info'], ['DRAFT', 'info'], ['ARCHIVED', 'neutral'],
+    ];
+    for (const [status, tone] of cases) expect(wbsStatusTone(status)).toBe(tone);
+  });
+
+  it('reads the money input', () => {
+    const cases: Array<[string, number | null]> = [
+      ['100', 10000], ['10,5', 1050], ['12.', 1200], ['12,50', 1250], [' 7 ', 700],
+      ['100.001', null], ["1'000.00", null], ['-5', null], ['CHF 10', null], ['1 000', null], ['', null],
+    ];
+    for (const [text, cents] of cases) expect(parseWbsMoney(text)).toBe(cents);
+  });
+
+  it('shows amounts in the document currency and dates day first', () => {
+    expect(formatWbsAmount(123450, 'CHF')).toMatch(/^CHF\s1.234\.50$/);
+    expect(formatWbsAmount(500, null)).toMatch(/^CHF\s5\.00$/);
+    expect(formatWbsAmount(500, 'EUR')).toMatch(/^EUR\s5\.00$/);
+    expect(formatWbsAmount(null, 'CHF')).toBe('—');
+    expect(formatWbsAmount(500, 'XX1')).toMatch(/^XX1 5\.00$/);
+    expect(formatWbsDate('2025-12-31')).toBe('31.12.25');
+    expect(formatWbsDate('')).toBe('—');
+    expect(formatWbsDate(null)).toBe('—');
+    expect(formatWbsDate('31.12.2025')).toBe('31.12.2025');
+  });
+
+  it('filters by type, status, dates and search text', () => {
+    const docs = [
+      doc({ documentId: 'a', documentType: 'd', wbsStatus: ' paid', customerName: 'Müller' }),
+      doc({ documentId: 'b', documentType: 'F', documentDate: '2025-05-01' }),
+      doc({ documentId: 'c', documentDate: null, documentNumber: 'X-9' }),
+    ];
+    const ids = (f: Partial<typeof NO_FILTER>) => filterDocuments(docs, { ...NO_FILTER, ...f }).map((d) => d.documentId);
+    expect(ids({ type: 'D' })).toEqual(['a', 'c']);
+    expect(ids({ status: 'PAID' })).toEqual(['a']);
+    expect(ids({ from: '2025-04-01' })).toEqual(['b']);
+    expect(ids({ to: '2025-03-01' })).toEqual(['a']);
+    expect(ids({ search: '  MÜL ' })).toEqual(['a']);
+    expect(ids({ search: 'angebot' })).toEqual(['b']);
+    expect(ids({ search: 'x-9' })).toEqual(['c']);
+    expect(filterOptions(docs)).toEqual({
+      types: [
+        { code: 'F', label: 'Angebot' },
+        { code: 'D', label: 'Rechnung' },
+      ],
+      statuses: ['OPEN', 'paid'],
+    });
+    expect(activeFilterChips({ ...NO_FILTER, type: 'F', status: 'OPEN', from: '2025-01-01', to: '2025-02-01' })).toEqual([
+      'Dokumentart: Angebot',
+      'WBS-Status: OPEN',
+      'Ab: 2025-01-01',
+      'Bis: 2025-02-01',
+    ]);
+  });
+
+  it('sorts with numbers in digit runs and the number as tie-break', () => {
+    const docs = [
+      doc({ documentId: '1', documentNumber: 'R-10', documentDate: '2025-01-02' }),
+      doc({ documentId: '2', documentNumber: 'R-9', documentDate: '2025-01-02' }),
+      doc({ documentId: '3', documentNumber: 'R-100', documentDate: null, customerName: 'ärzte' }),
+    ];
+    const order = (sort: Parameters<typeof sortDocuments>[1]) => sortDocuments(docs, sort).map((d) => d.documentId);
+    expect(order('date-desc')).toEqual(['2', '1', '3']);
+    expect(order('date-asc')).toEqual(['3', '2', '1']);
+    expect(order('number-asc')).toEqual(['2', '1', '3']);
+    expect(order('number-desc')).toEqual(['3', '1', '2']);
+    expect(order('customer-asc')).toEqual(['3', '2', '1']);
+  });
+
+  it('counts the marked invoices in the singular and the plural', () => {
+    expect(markedCountText(1)).toBe('1 Rechnung wurde lokal als historisch markiert.');
+    expect(markedCountText(0)).toBe('0 Rechnungen wurden lokal als historisch markiert.');
+    expect(markedCountText(3)).toBe('3 Rechnungen wurden lokal als historisch markiert.');
+  });
+
+  it('reads the article table from the detail', () => {
+    expect(articleRows({ bill: { nr: '1' } })).toBeNull();
+    expect(
+      articleRows({ data: { bill: { items: [{ description: ' Pflege ', price: '12,5', qty: 3 }, 'x', { name: 'B', prices: { total_net: 4 } }] } } }),
+    ).toEqual([
+      { name: 'Pflege', description: 'Pflege', quantity: 3, unitCents: 1250, totalCents: 3750 },
+      { name: 'B', description: null, quantity: null, unitCents: null, totalCents: 400 },
+    ]);
+    expect(articleRows({ Items: [{ long_description: 'lang', quantity: '2', unit_price: 1.25 }] })).toEqual([
+      { name: 'Artikel', description: 'lang', quantity: 2, unitCents: 125, totalCents: 250 },
+    ]);
+  });
+
+  it('hides keys that could name a secret and spaces the others', () => {
+    expect(isHiddenDetailKey('accessToken')).toBe(true);
+    expect(isHiddenDetailKey('client_secret')).toBe(true);
+    expect(isHiddenDetailKey('Passwort')).toBe(false);
+    expect(detailKeyLabel('customerName')).toBe('customer Name');
+    expect(detailKeyLabel('due_date')).toBe('due date');
+    expect(detailKeyLabel('vat2Rate--x')).toBe('vat2 Rate x');
+  });
+});

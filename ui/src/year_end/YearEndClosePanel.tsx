@@ -1,0 +1,622 @@
+import './yearEnd.css';
+import { useEffect, useRef, useState } from 'react';
+import type { ReactNode } from 'react';
+import { formatMoney } from '../kit/money';
+import { useNoticeFocus, useNoticeInView } from '../kit/useNoticeFocus';
+import {
+  CLOSE_TEXTS,
+  REPORT_KEYS,
+  checkSeverityLabel,
+  describeReadinessCheck,
+  failureText,
+  formatYearResult,
+  isPendingCloseRun,
+  openBlockingChecks,
+  reopenedText,
+} from './closePanelLogic';
+import type {
+  ArchiveProgress,
+  ArchiveReport,
+  ArchiveSummary,
+  ArchiveVersion,
+  ClosePreview,
+  CloseRun,
+  Preflight,
+  ReadinessCheck,
+  ReopenEligibility,
+  ReopenResult,
+} from './closePanelLogic';
+
+// The year-end close of one fiscal year inside its card: the technical
+// preflight, the closing account and the read-only preview, two
+// confirmations and the start of the close; then the archive of the waiting
+// close; for a closed year the reopen check, the reopening and the archive
+// versions with their reports. One operation at a time; answers that arrive
+// after the year or the inputs changed are dropped.
+
+export interface YearEndClosePanelInputs {
+  fiscalYearId: string;
+  fiscalYearLabel: string;
+  fiscalYearStatus?: string;
+  canClose: boolean;
+  pendingRun?: CloseRun | null;
+  loadPreflight: (fiscalYearId: string) => Promise<Preflight>;
+  loadPreview: (fiscalYearId: string, closingAccountId: string) => Promise<ClosePreview>;
+  startClose: (fiscalYearId: string, closingAccountId: string) => Promise<CloseRun>;
+  loadReopenEligibility?: (fiscalYearId: string) => Promise<ReopenEligibility>;
+  reopenYear?: (fiscalYearId: string, reason: string) => Promise<ReopenResult>;
+  loadArchives?: (fiscalYearId: string) => Promise<ArchiveVersion[]>;
+  loadArchiveReport?: (fiscalYearId: string, archiveVersionId: string, reportKey: string) => Promise<ArchiveReport>;
+  createArchive: (fiscalYearId: string, closeRunId: string, acknowledged: boolean) => Promise<ArchiveSummary | undefined>;
+  onArchiveProgress?: (handler: (payload: ArchiveProgress) => void) => Promise<() => void>;
+  onOpenAction?: (actionKey: string) => void;
+  onCompleted: () => unknown;
+  preflight?: Preflight | null;
+  reopenEligibility?: ReopenEligibility | null;
+  archives?: ArchiveVersion[] | null;
+  initialClosingAccountId?: string | null;
+  onClosingAccountChange?: (accountId: string) => void;
+  workpaperSaving?: boolean;
+}
+
+type Busy = 'preflight' | 'preview' | 'close' | 'archive' | 'reopen' | null;
+
+export function YearEndClosePanel(props: YearEndClosePanelInputs) {
+  const { fiscalYearId, fiscalYearLabel, canClose } = props;
+  const status = props.fiscalYearStatus || 'open';
+  const [preflight, setPreflight] = useState<Preflight | null>(props.preflight ?? null);
+  const [accountId, setAccountId] = useState<string>(props.initialClosingAccountId ?? '');
+  const [preview, setPreview] = useState<ClosePreview | null>(null);
+  const [pendingRun, setPendingRun] = useState<CloseRun | null>(props.pendingRun ?? null);
+  const [archiveResult, setArchiveResult] = useState<ArchiveSummary | null>(null);
+  const [eligibility, setEligibility] = useState<ReopenEligibility | null>(props.reopenEligibility ?? null);
+  const [reason, setReason] = useState('');
+  const [reopenConfirmed, setReopenConfirmed] = useState(false);
+  const [archiveKeptConfirmed, setArchiveKeptConfirmed] = useState(false);
+  const [archives, setArchives] = useState<ArchiveVersion[]>(props.archives ?? []);
+  const [selectedVersion, setSelectedVersion] = useState('');
+  const [reportKey, setReportKey] = useState('journal');
+  const [report, setReport] = useState<ArchiveReport | null>(null);
+  const [finalConfirmed, setFinalConfirmed] = useState(false);
+  const [unencryptedConfirmed, setUnencryptedConfirmed] = useState(false);
+  const [busy, setBusy] = useState<Busy>(null);
+  const [progress, setProgress] = useState<ArchiveProgress | null>(null);
+  const [error, setError] = useState('');
+  const [statusText, setStatusText] = useState('');
+  const alertRef = useNoticeFocus<HTMLParagraphElement>(error);
+  const statusRef = useNoticeInView<HTMLParagraphElement>(statusText);
+
+  // Each answer belongs to the inputs it was asked under.
+  const generation = useRef(0);
+  const inputsKey: unknown[] = [fiscalYearId, props.archives, props.preflight, props.pendingRun, props.reopenEligibility];
+  const firstInputs = useRef(true);
+  useEffect(() => {
+    if (firstInputs.current) {
+      firstInputs.current = false;
+      return;
+    }
+    generation.current += 1;
+    setPreflight(props.preflight ?? null);
+    setPreview(null);
+    setPendingRun(props.pendingRun ?? null);
+    setArchiveResult(null);
+    setEligibility(props.reopenEligibility ?? null);
+    setReason('');
+    setReopenConfirmed(false);
+    setArchiveKeptConfirmed(false);
+    setArchives(props.archives ?? []);
+    setSelectedVersion('');
+    setReportKey('journal');
+    setReport(null);
+    setFinalConfirmed(false);
+    setUnencryptedConfirmed(false);
+    setBusy(null);
+    setProgress(null);
+    setError('');
+    setStatusText('');
+    // The inputs listed are the ones that reset the panel.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, inputsKey);
+  useEffect(
+    () => () => {
+      generation.current += 1;
+    },
+    [],
+  );
+
+  /** Runs one operation; its answer is applied only while the inputs are unchanged. */
+  async function run<T>(
+    operation: Exclude<Busy, null>,
+    call: () => Promise<T>,
+    fallback: string,
+    apply: (value: T) => unknown,
+    clear = true,
+  ): Promise<void> {
+    const asked = generation.current;
+    if (clear) {
+      setError('');
+      setStatusText('');
+    }
+    setBusy(operation);
+    try {
+      const value = await call();
+      if (asked !== generation.current) return;
+      await apply(value);
+    } catch (failure) {
+      if (asked === generation.current) setError(failureText(failure, fallback));
+    } finally {
+      if (asked === generation.current) setBusy(null);
+    }
+  }
+
+  const closed = status === 'closed';
+
+  // Loading while shown.
+  useEffect(() => {
+    if (closed || props.preflight || isPendingCloseRun(props.pendingRun) || !canClose) return;
+    void run('preflight', () => props.loadPreflight(fiscalYearId), CLOSE_TEXTS.preflightFailed, setPreflight, false);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, inputsKey.concat([closed, canClose]));
+  useEffect(() => {
+    if (!closed || props.reopenEligibility || !props.loadReopenEligibility) return;
+    const load = props.loadReopenEligibility;
+    void run('preflight', () => load(fiscalYearId), CLOSE_TEXTS.eligibilityFailed, setEligibility, false);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, inputsKey.concat([closed]));
+  useEffect(() => {
+    if (!closed || props.archives || !props.loadArchives) return;
+    const asked = generation.current;
+    props
+      .loadArchives(fiscalYearId)
+      .then((list) => {
+        if (asked === generation.current) setArchives(Array.isArray(list) ? list : []);
+      })
+      .catch((failure) => {
+        if (asked === generation.current) setError(failureText(failure, CLOSE_TEXTS.archivesFailed));
+      });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, inputsKey.concat([closed]));
+  useEffect(() => {
+    if (accountId || !preflight || preflight.closingAccountOptions.length === 0) return;
+    setAccountId(preflight.closingAccountOptions[0].accountId);
+  }, [accountId, preflight]);
+  useEffect(() => {
+    const subscribe = props.onArchiveProgress;
+    if (!subscribe) return;
+    let gone = false;
+    let stop: (() => void) | null = null;
+    void subscribe((payload) => {
+      if (!gone) setProgress(payload);
+    }).then((unsubscribe) => {
+      if (gone) unsubscribe();
+      else stop = unsubscribe;
+    });
+    return () => {
+      gone = true;
+      stop?.();
+    };
+    // Once per panel.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const sectionLabel = `Jahresabschluss ${fiscalYearLabel}`;
+  const notices = (
+    <>
+      {error ? (
+        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={alertRef}>
+          {error}
+        </p>
+      ) : null}
+      {statusText ? (
+        <p role="status" className="desktop-notice" ref={statusRef}>
+          {statusText}
+        </p>
+      ) : null}
+    </>
+  );
+
+  // 1. No permission.
+  if (!canClose && !closed) {
+    return (
+      <section className="year-end-close-panel" aria-label={sectionLabel}>
+        <h3>Jahresabschluss</h3>
+        <p>{CLOSE_TEXTS.noPermission}</p>
+      </section>
+    );
+  }
+
+  // 2. A closed year: reopening and its archives.
+  if (closed) {
+    const blocked = openBlockingChecks(eligibility?.checks).length > 0;
+    const reopenAllowed =
+      Boolean(eligibility?.canReopen) &&
+      reason.trim() !== '' &&
+      reopenConfirmed &&
+      archiveKeptConfirmed &&
+      Boolean(props.reopenYear) &&
+      busy !== 'reopen';
+    const reopen = () => {
+      const reopenYear = props.reopenYear;
+      if (!reopenYear) return;
+      void run('reopen', () => reopenYear(fiscalYearId, reason.trim()), CLOSE_TEXTS.reopenFailed, async (result) => {
+        await props.onCompleted();
+        setStatusText(reopenedText(result));
+      });
+    };
+    const showReport = () => {
+      const load = props.loadArchiveReport;
+      if (!load || !selectedVersion) return;
+      void run('preflight', () => load(fiscalYearId, selectedVersion, reportKey), CLOSE_TEXTS.reportFailed, setReport);
+    };
+    return (
+      <section className="year-end-close-panel" aria-label={sectionLabel}>
+        <header className="year-end-close-heading">
+          <p className="section-kicker">Geschlossenes Geschäftsjahr</p>
+          <h3>Geschäftsjahr wiedereröffnen</h3>
+          <p>{fiscalYearLabel}</p>
+        </header>
+        <p className="desktop-notice is-warning">
+          <strong>Achtung:</strong>
+          {' Die Abschluss- und Eröffnungsbuchung werden nicht gelöscht. Vantorine erzeugt stattdessen nachvollziehbare ' +
+            'Gegenbuchungen. Das bestehende Jahresarchiv bleibt als überholt erhalten; beim erneuten Abschluss entsteht ' +
+            `Archivversion ${pendingRun ? pendingRun.archiveVersion + 1 : 2}.`}
+        </p>
+        <div className="year-end-close-block">
+          <h4>Prüfung Wiedereröffnung</h4>
+          {eligibility ? (
+            eligibility.checks.map((check) => (
+              <article key={check.code} className={`year-end-check is-${check.severity}`}>
+                <span className="year-end-check-label">{checkSeverityLabel(check.severity)}</span>
+                <p>{check.message}</p>
+                {check.count > 0 ? <span className="year-end-check-count">{check.count}</span> : null}
+              </article>
+            ))
+          ) : (
+            <p className="year-end-loading">Prüfung wird geladen …</p>
+          )}
+        </div>
+        <div className="year-end-close-block">
+          <h4>Archivversionen</h4>
+          {archives.length === 0 ? (
+            <p>Für dieses Geschäftsjahr ist lokal keine versiegelte Archivversion hinterlegt.</p>
+          ) : (
+            <>
+              <div className="year-end-archive-versions">
+                {archives.map((archive) => (
+                  <label key={archive.archiveVersionId}>
+                    <input
+                      type="radio"
+                      name={`archive-${fiscalYearId}`}
+                      value={archive.archiveVersionId}
+                      checked={selectedVersion === archive.archiveVersionId}
+                      onChange={() => {
+                        setSelectedVersion(archive.archiveVersionId);
+                        setReport(null);
+                      }}
+                    />
+                    {` Version ${archive.version}${archive.status === 'superseded' ? ' – überholt' : ' – versiegelt'}`}
+                  </label>
+                ))}
+              </div>
+              <label className="field">
+                Auswertung
+                <select value={reportKey} onChange={(event) => setReportKey(event.target.value)}>
+                  {REPORT_KEYS.map((entry) => (
+                    <option key={entry.key} value={entry.key}>
+                      {entry.label}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <button
+                type="button"
+                disabled={!selectedVersion || !props.loadArchiveReport || busy !== null}
+                onClick={showReport}
+              >
+                {busy === 'preflight' ? 'Archiv wird geprüft …' : 'Auswertung anzeigen'}
+              </button>
+              {report ? <pre className="year-end-archive-report">{JSON.stringify(report.content, null, 2)}</pre> : null}
+            </>
+          )}
+        </div>
+        {canClose ? (
+          <div className="year-end-close-block">
+            <label className="field">
+              Begründung
+              <textarea
+                required
+                placeholder="Warum muss dieses Geschäftsjahr wiedereröffnet werden?"
+                value={reason}
+                disabled={busy === 'reopen'}
+                onChange={(event) => setReason(event.target.value)}
+              />
+            </label>
+            <label className="year-end-confirm">
+              <input
+                type="checkbox"
+                checked={reopenConfirmed}
+                disabled={busy === 'reopen'}
+                onChange={(event) => setReopenConfirmed(event.target.checked)}
+              />
+              {' Ich bestätige die Wiedereröffnung und die automatisch erzeugten Gegenbuchungen.'}
+            </label>
+            <label className="year-end-confirm">
+              <input
+                type="checkbox"
+                checked={archiveKeptConfirmed}
+                disabled={busy === 'reopen'}
+                onChange={(event) => setArchiveKeptConfirmed(event.target.checked)}
+              />
+              {' Ich bestätige, dass das bestehende Archiv unverändert als überholte Version erhalten bleibt.'}
+            </label>
+            {blocked ? (
+              <p className="desktop-notice is-error">
+                Die Wiedereröffnung ist blockiert, weil im Folgejahr bereits eigene definitive Buchungen bestehen.
+              </p>
+            ) : null}
+          </div>
+        ) : (
+          <p>
+            Die Archivansicht ist schreibgeschützt. Für eine Wiedereröffnung ist die Berechtigung «Abschluss» und eine
+            Mandantenadministratorrolle erforderlich.
+          </p>
+        )}
+        {notices}
+        {canClose ? (
+          <div className="year-end-close-actions">
+            <button type="button" data-tone="primary" disabled={!reopenAllowed} onClick={reopen}>
+              {busy === 'reopen' ? 'Geschäftsjahr wird wiedereröffnet …' : 'Geschäftsjahr wiedereröffnen'}
+            </button>
+          </div>
+        ) : null}
+      </section>
+    );
+  }
+
+  // 3. The archive was created.
+  if (archiveResult) {
+    return (
+      <section className="year-end-close-panel" aria-label={sectionLabel}>
+        <header className="year-end-close-heading">
+          <p className="section-kicker">Jahresabschluss abgeschlossen</p>
+          <h3>{fiscalYearLabel}</h3>
+        </header>
+        <p>
+          {`Archivversion ${archiveResult.archiveVersion} wurde nativ geprüft und versiegelt. Das Folgejahr enthält die automatisch erzeugte Eröffnungsbuchung.`}
+        </p>
+        <p>
+          <strong>{archiveResult.attachmentCount}</strong> Belege wurden in das Jahresarchiv aufgenommen.
+        </p>
+        {notices}
+      </section>
+    );
+  }
+
+  // 4. The close waits for its archive.
+  if (pendingRun && isPendingCloseRun(pendingRun)) {
+    const run_ = pendingRun;
+    const continueArchive = () => {
+      setProgress(null);
+      void run(
+        'archive',
+        () => props.createArchive(fiscalYearId, run_.closeRunId, true),
+        CLOSE_TEXTS.archiveFailed,
+        async (result) => {
+          if (!result) {
+            setStatusText(CLOSE_TEXTS.archiveCancelled);
+            return;
+          }
+          setArchiveResult(result);
+          await props.onCompleted();
+          setStatusText(CLOSE_TEXTS.archiveSealed);
+        },
+      );
+    };
+    return (
+      <section className="year-end-close-panel" aria-label={sectionLabel}>
+        <header className="year-end-close-heading">
+          <p className="section-kicker">Jahresabschluss fortsetzen</p>
+          <h3>{fiscalYearLabel}</h3>
+        </header>
+        <p>
+          Die Abschluss- und Eröffnungsbuchung wurde bereits einmalig vorbereitet. Es fehlt nur noch die geprüfte
+          Archivdatei.
+        </p>
+        <p className="year-end-archive-version">{`Archivversion ${run_.archiveVersion}`}</p>
+        <label className="year-end-confirm">
+          <input
+            type="checkbox"
+            checked={unencryptedConfirmed}
+            disabled={busy === 'archive'}
+            onChange={(event) => setUnencryptedConfirmed(event.target.checked)}
+          />
+          {' Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.'}
+        </label>
+        {notices}
+        {progress ? (
+          <p className="year-end-progress">{`${progress.message} (${progress.completedItems}/${progress.totalItems})`}</p>
+        ) : null}
+        <div className="year-end-close-actions">
+          <button
+            type="button"
+            data-tone="primary"
+            disabled={!unencryptedConfirmed || busy === 'archive'}
+            onClick={continueArchive}
+          >
+            {busy === 'archive' ? 'Jahresarchiv wird gespeichert …' : 'Jahresarchiv fortsetzen'}
+          </button>
+        </div>
+      </section>
+    );
+  }
+
+  // 5. The close.
+  const blocking = openBlockingChecks(preflight?.checks);
+  const options = preflight?.closingAccountOptions ?? [];
+  const chosen = options.find((option) => option.accountId === accountId) ?? null;
+  const closeAllowed =
+    canClose &&
+    !props.workpaperSaving &&
+    Boolean(preflight?.canClose) &&
+    chosen !== null &&
+    preview !== null &&
+    blocking.length === 0 &&
+    finalConfirmed &&
+    unencryptedConfirmed;
+  const refresh = () =>
+    void run('preflight', () => props.loadPreflight(fiscalYearId), CLOSE_TEXTS.preflightFailed, (answer) => {
+      setPreflight(answer);
+      setPreview(null);
+    });
+  const choose = (id: string) => {
+    setAccountId(id);
+    props.onClosingAccountChange?.(id);
+    setPreview(null);
+  };
+  const loadPreview = () => {
+    if (!accountId) return;
+    void run('preview', () => props.loadPreview(fiscalYearId, accountId), CLOSE_TEXTS.previewFailed, setPreview);
+  };
+  const start = () => {
+    if (!closeAllowed) return;
+    void run('close', () => props.startClose(fiscalYearId, accountId), CLOSE_TEXTS.startFailed, (answer) => {
+      setPendingRun(answer);
+      setStatusText(CLOSE_TEXTS.started);
+    });
+  };
+  const amount = (minor: number) => (minor === 0 ? '—' : formatMoney(minor));
+  return (
+    <section className="year-end-close-panel" aria-label={sectionLabel}>
+      <header className="year-end-close-heading">
+        <p className="section-kicker">Jahresabschluss</p>
+        <h3>{fiscalYearLabel}</h3>
+        <p>
+          Die folgenden Punkte sind eine technische Prüfung. Sie ersetzen keine Prüfung durch Treuhand oder
+          Steuerberatung.
+        </p>
+      </header>
+      <div className="year-end-close-block">
+        <div className="year-end-close-block-heading">
+          <h4>Technische Abschlussprüfung</h4>
+          <button type="button" disabled={busy === 'preflight'} onClick={refresh}>
+            {busy === 'preflight' ? 'Prüft …' : 'Prüfung aktualisieren'}
+          </button>
+        </div>
+        {preflight ? (
+          preflight.checks.map((check) => (
+            <CheckArticle key={check.code} check={check} onOpenAction={props.onOpenAction} />
+          ))
+        ) : (
+          <p className="year-end-loading">Prüfung wird geladen …</p>
+        )}
+      </div>
+      {preflight ? (
+        <div className="year-end-close-block">
+          <h4>Abschlusskonto und Vorschau</h4>
+          <label className="field">
+            Ergebnis auf Konto übertragen
+            <select value={accountId} disabled={busy !== null} onChange={(event) => choose(event.target.value)}>
+              {chosen ? null : <option value="">Konto wählen</option>}
+              {options.map((option) => (
+                <option key={option.accountId} value={option.accountId}>
+                  {`${option.number} – ${option.name}`}
+                </option>
+              ))}
+            </select>
+          </label>
+          <div className="year-end-close-actions">
+            <button type="button" disabled={!chosen || busy !== null || blocking.length > 0} onClick={loadPreview}>
+              {busy === 'preview' ? 'Vorschau wird erstellt …' : 'Abschlussvorschau laden'}
+            </button>
+          </div>
+          {preview ? (
+            <div className="year-end-preview">
+              <h5>Unveränderbare Abschlussvorschau</h5>
+              <p className="year-end-result">{formatYearResult(preview.resultMinor)}</p>
+              <div className="year-end-preview-table">
+                <table>
+                  <thead>
+                    <tr>
+                      <th scope="col">Konto</th>
+                      <th scope="col">Soll</th>
+                      <th scope="col">Haben</th>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {preview.closingLines.map((line) => (
+                      <tr key={line.accountId}>
+                        <td>{`${line.accountNumber} – ${line.accountName}`}</td>
+                        <td className="is-amount">{amount(line.debitMinor)}</td>
+                        <td className="is-amount">{amount(line.creditMinor)}</td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              </div>
+              <p className="year-end-preview-note">
+                Die Beträge und Kontierungen sind nur lesbar und werden beim Abschluss erneut nativ berechnet.
+              </p>
+            </div>
+          ) : null}
+        </div>
+      ) : null}
+      <div className="year-end-close-block">
+        <h4>Verbindliche Bestätigung</h4>
+        <label className="year-end-confirm">
+          <input
+            type="checkbox"
+            checked={finalConfirmed}
+            disabled={busy !== null}
+            onChange={(event) => setFinalConfirmed(event.target.checked)}
+          />
+          {' Ich bestätige die endgültige Abschlussbuchung für dieses Geschäftsjahr.'}
+        </label>
+        <label className="year-end-confirm">
+          <input
+            type="checkbox"
+            checked={unencryptedConfirmed}
+            disabled={busy !== null}
+            onChange={(event) => setUnencryptedConfirmed(event.target.checked)}
+          />
+          {' Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.'}
+        </label>
+        <p className="year-end-preview-note">
+          Nach der Abschlussbuchung bleibt dieses Geschäftsjahr geschützt, bis das Jahresarchiv erfolgreich versiegelt
+          wurde.
+        </p>
+        {blocking.length > 0 ? (
+          <p className="desktop-notice is-error">
+            Der Abschluss ist erst möglich, wenn alle blockierenden Punkte erledigt sind.
+          </p>
+        ) : null}
+      </div>
+      {notices}
+      <div className="year-end-close-actions">
+        <button type="button" data-tone="primary" disabled={!closeAllowed || busy !== null} onClick={start}>
+          {busy === 'close' ? 'Abschluss wird vorbereitet …' : 'Abschlussbuchung vorbereiten'}
+        </button>
+      </div>
+    </section>
+  );
+}
+
+function CheckArticle({
+  check,
+  onOpenAction,
+}: {
+  check: ReadinessCheck;
+  onOpenAction?: (actionKey: string) => void;
+}): ReactNode {
+  const display = describeReadinessCheck(check, Boolean(onOpenAction));
+  return (
+    <article className={`year-end-check is-${display.tone}`}>
+      <span className="year-end-check-label">{display.label}</span>
+      <p>{check.message}</p>
+      {display.opens && check.actionKey && onOpenAction ? (
+        <button type="button" onClick={() => onOpenAction(check.actionKey as string)}>
+          Öffnen
+        </button>
+      ) : null}
+    </article>
+  );
+}

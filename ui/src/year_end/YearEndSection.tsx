@@ -1,0 +1,64 @@
+import type { ComponentType } from 'react';
+import type { YearEndPanelProps } from '../fiscal_years/FiscalYearSettings';
+import type { CloseRunSummary } from '../fiscal_years/fiscalYearTexts';
+import { YearEndClosePanelOnRepository } from './closePanelSlot';
+import type { YearEndClosePanelProps } from './closePanelSlot';
+import { YearEndWorkpaperScreen } from './YearEndWorkpaperScreen';
+import type { WorkpaperRepository } from './useWorkpaperEditor';
+
+// The year-end part of a fiscal year's card: for an open year without a
+// pending close, a user with the close permission works on the year's
+// workpaper, whose review step holds the close panel; otherwise the close
+// panel stands alone.
+
+function workpaperOf(repository: unknown): WorkpaperRepository | null {
+  const workpaper = (repository as { workpaper?: Partial<WorkpaperRepository> } | null)?.workpaper;
+  if (!workpaper || typeof workpaper.load !== 'function' || typeof workpaper.save !== 'function') return null;
+  if (typeof workpaper.action !== 'function') return null;
+  return workpaper as WorkpaperRepository;
+}
+
+/** A close run that still waits for its archive. */
+export function isPendingRun(run: CloseRunSummary | null | undefined): boolean {
+  return Boolean(run && (run.status === 'archive_pending' || run.archiveStatus === 'pending'));
+}
+
+export function createYearEndSection(ClosePanel: ComponentType<YearEndClosePanelProps>) {
+  return function YearEndSection(props: YearEndPanelProps) {
+    const status = props.fiscalYearStatus || 'open';
+    const workpaper = workpaperOf(props.repository);
+    const navigate = props.onNavigateToModule;
+    const panelProps: YearEndClosePanelProps = {
+      fiscalYearId: props.fiscalYearId,
+      fiscalYearLabel: props.fiscalYearLabel,
+      fiscalYearStatus: status,
+      canClose: props.canClose,
+      pendingRun: props.pendingRun,
+      repository: props.repository,
+      onOpenAction: navigate ? (actionKey) => navigate(actionKey) : undefined,
+      onCompleted: props.onCompleted,
+    };
+    if (workpaper && props.canClose && status === 'open' && !isPendingRun(props.pendingRun)) {
+      return (
+        <YearEndWorkpaperScreen
+          key={props.fiscalYearId}
+          repository={workpaper}
+          fiscalYearId={props.fiscalYearId}
+          onOpenJournal={navigate ? () => navigate('open_journal') : undefined}
+          renderReview={(closingAccountId, onClosingAccountChange, workpaperSaving) => (
+            <ClosePanel
+              {...panelProps}
+              initialClosingAccountId={closingAccountId}
+              onClosingAccountChange={onClosingAccountChange}
+              workpaperSaving={workpaperSaving}
+            />
+          )}
+        />
+      );
+    }
+    return <ClosePanel {...panelProps} />;
+  };
+}
+
+/** The section the fiscal-year cards place. */
+export const YearEndSection = createYearEndSection(YearEndClosePanelOnRepository);
