@@ -55,11 +55,12 @@ class ScratchHome {
 
 // A login token for `user` as bookkeeper of `tenant`, valid for `lifetime`
 // from now, signed with the development login key pair (the one test builds
-// embed) found in the source tree. Empty when the key cannot be read.
+// embed) found in the source tree the benchmark was built from (so any
+// working folder will do). Empty when the key cannot be read.
 inline std::string signed_test_token(const std::string& user, const std::string& tenant,
                                      std::chrono::seconds lifetime) {
-  const std::filesystem::path seed_file = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                                          "tests/fixtures/login_keys/test_ed25519_seed.txt";
+  const std::filesystem::path seed_file =
+      std::filesystem::path(VANTORINE_SOURCE_DIR) / "tests/fixtures/login_keys/test_ed25519_seed.txt";
   std::ifstream in(seed_file);
   std::stringstream text;
   text << in.rdbuf();

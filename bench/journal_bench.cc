@@ -4,13 +4,18 @@
 // as the shell writes it, beside a bare SELECT of the same rows from an
 // unencrypted copy. Before timing, the answer is compared byte for byte
 // with the list built by loading every entry on its own in the listing order.
+// The pairwise benchmarks alternate the list and the bare SELECT call by call
+// and give the ratio of their times over the run and its spread.
 //
 // Knobs: JOURNAL_BENCH_ENTRIES (book size, default 100000),
 // JOURNAL_BENCH_SKIP_CHECK (skip the byte comparison, for profiling),
 // JOURNAL_BENCH_ITERATIONS (iterations of the records-only part),
-// JOURNAL_BENCH_CACHE_KIB (page cache of the store's connection in KiB).
+// JOURNAL_BENCH_CACHE_KIB (page cache of the store's connection in KiB),
+// JOURNAL_BENCH_PAIRS (pairs of the pairwise benchmarks, default 10).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +43,7 @@
 namespace {
 
 const int kEntries = std::getenv("JOURNAL_BENCH_ENTRIES") ? std::atoi(std::getenv("JOURNAL_BENCH_ENTRIES")) : 100'000;
+const int kPairs = std::getenv("JOURNAL_BENCH_PAIRS") ? std::atoi(std::getenv("JOURNAL_BENCH_PAIRS")) : 10;
 using vt::bench::ScratchHome;
 using vt::bench::kSpreadAccounts;
 struct Bench {
@@ -235,6 +242,53 @@ void run_bare_select(benchmark::State& state, bool by_account) {
 void BM_BareSelectPlainCopyUnfiltered(benchmark::State& state) { run_bare_select(state, false); }
 void BM_BareSelectPlainCopyByAccount(benchmark::State& state) { run_bare_select(state, true); }
 
+// The list through the dispatcher and the bare SELECT of the same rows from
+// the plain copy, call by call: `time_ratio` is the list's time over the
+// SELECT's for the whole run, `*_min`, `*_median` and `*_max` the spread of
+// the pairs' ratios (one line a pair on standard error).
+void run_pairwise(benchmark::State& state, const std::string& filter_json, const vt::JournalFilter& filter,
+                  bool by_account) {
+  if (!check_identical(state, filter_json, filter)) return;
+  if (!bench().make_plain_copy()) {
+    state.SkipWithError("plain copy failed");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration listed{}, selected{};
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    std::string answer = bench().list_through_dispatcher(filter_json);
+    const auto between = Clock::now();
+    std::size_t bytes = bench().bare_select(by_account);
+    const auto end = Clock::now();
+    benchmark::DoNotOptimize(answer);
+    benchmark::DoNotOptimize(bytes);
+    listed += between - start;
+    selected += end - between;
+    ratios.push_back(std::chrono::duration<double>(between - start).count() /
+                     std::chrono::duration<double>(end - between).count());
+    std::fprintf(stderr, "%s pair %zu: list %.1f ms, select %.1f ms, ratio %.3f\n", by_account ? "by account" : "whole year",
+                 ratios.size(), std::chrono::duration<double, std::milli>(between - start).count(),
+                 std::chrono::duration<double, std::milli>(end - between).count(), ratios.back());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["list_ms"] = std::chrono::duration<double, std::milli>(listed).count() / n;
+  state.counters["select_ms"] = std::chrono::duration<double, std::milli>(selected).count() / n;
+  state.counters["time_ratio"] =
+      std::chrono::duration<double>(listed).count() / std::chrono::duration<double>(selected).count();
+  std::sort(ratios.begin(), ratios.end());
+  if (ratios.empty()) return;
+  state.counters["time_ratio_min"] = ratios.front();
+  state.counters["time_ratio_median"] = ratios[ratios.size() / 2];
+  state.counters["time_ratio_max"] = ratios.back();
+}
+
+void BM_JournalListPairwiseUnfiltered(benchmark::State& state) { run_pairwise(state, "{}", {}, false); }
+void BM_JournalListPairwiseByAccount(benchmark::State& state) {
+  run_pairwise(state, R"({"accountId":"a64"})", vt::JournalFilter{{}, {}, std::string("a64"), {}}, true);
+}
+
 BENCHMARK(BM_JournalListRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(std::getenv("JOURNAL_BENCH_ITERATIONS") ? std::atoi(std::getenv("JOURNAL_BENCH_ITERATIONS")) : 5);
 BENCHMARK(BM_JournalListAnswerValueOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JournalListWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -242,6 +296,8 @@ BENCHMARK(BM_JournalListUnfiltered)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_JournalListByAccount)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareSelectPlainCopyUnfiltered)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareSelectPlainCopyByAccount)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_JournalListPairwiseUnfiltered)->Unit(benchmark::kMillisecond)->Iterations(kPairs)->UseRealTime();
+BENCHMARK(BM_JournalListPairwiseByAccount)->Unit(benchmark::kMillisecond)->Iterations(kPairs)->UseRealTime();
 
 }  // namespace
 

@@ -4,24 +4,32 @@
 // raw SQLCipher loop that writes the same rows (entry, lines, audit event) in
 // one transaction each on the same connection, so with the same key, log,
 // sync and cache settings. Run both in one run and compare their rates; the
-// pairwise benchmark alternates them entry by entry and gives the ratio.
+// pairwise benchmark alternates them entry by entry and gives the ratio over
+// the whole run and its spread over chunks of pairs. Before anything is
+// timed, the answers of the first postings are compared byte for byte with
+// the entry loaded again from the store and written the same way.
 //
-// Knobs: POSTING_BENCH_ENTRIES (book size), POSTING_BENCH_ITERATIONS.
+// Knobs: POSTING_BENCH_ENTRIES (book size), POSTING_BENCH_ITERATIONS,
+// POSTING_BENCH_CHUNK (pairs per chunk of the spread).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "authorization/desktop_session.h"
 #include "commands/app_state.h"
 #include "commands/command.h"
 #include "database/store.h"
 #include "journal/journal_commands.h"
+#include "journal/journal_store.h"
 #include "main/register_commands.h"
 #include "shared/json_strict.h"
 #include "shared/time.h"
@@ -42,6 +50,8 @@ int knob(const char* name, int fallback) { return std::getenv(name) ? std::atoi(
 
 const int kEntries = knob("POSTING_BENCH_ENTRIES", 100'000);
 const int kIterations = knob("POSTING_BENCH_ITERATIONS", 300);
+const int kChunk = std::max(1, knob("POSTING_BENCH_CHUNK", 25));
+constexpr int kComparedPostings = 40;
 
 struct Bench {
   vt::bench::ScratchHome home{"vantorine-posting-bench"};
@@ -61,6 +71,29 @@ struct Bench {
     vt::register_source_displays();
     // The first posting adds the starter chart; it is not what is measured.
     if (auto first = post_through_dispatcher(); !first.starts_with("{")) error = "first posting failed: " + first;
+    for (int i = 0; error.empty() && i < kComparedPostings; ++i) error = compare_with_reloaded();
+  }
+
+  // The posting's answer against the entry loaded again from the store and
+  // written as the shell writes it; empty when they are the same.
+  std::string compare_with_reloaded() {
+    const std::string answer = post_through_dispatcher();
+    auto parsed = vt::json::parse(answer);
+    const auto* id = parsed && parsed->is_object() ? parsed->object()->find("id") : nullptr;
+    if (id == nullptr || id->string() == nullptr) return "posting failed: " + answer;
+    auto store = state->store.lock();
+    auto loaded = vt::load_journal_entry((*store)->db, "t1", *id->string());
+    if (!loaded || !*loaded) return "the posted entry could not be loaded again";
+    auto reference = vt::write_json(vt::result_json(**loaded));
+    if (!reference || *reference != answer)
+      return "the answer differs from the entry loaded again:\n  answer: " + answer +
+             "\n  loaded: " + (reference ? *reference : reference.error());
+    return {};
+  }
+
+  std::uint64_t compiled_statements() {
+    auto store = state->store.lock();
+    return (*store)->db.compiled_statement_total();
   }
 
   // One entry of the same shape written by hand on the store's connection.
@@ -158,8 +191,12 @@ void BM_PostRawSqlCipherLoop(benchmark::State& state) {
 }
 
 // Both, pair by pair: each iteration posts one entry by hand and one through
-// the dispatcher, so that both meet the same disk and the same load of the
-// machine. `rate_ratio` is the dispatcher's rate over the raw loop's.
+// the dispatcher (the two taking turns at going first), so that both meet
+// the same disk and the same load of the machine. `rate_ratio` is the dispatcher's rate over the raw loop's, and
+// `cpu_ratio` the same for the processor time alone; the `*_min`, `*_median`
+// and `*_max` counters give their spread over chunks of POSTING_BENCH_CHUNK
+// pairs, printed one line a chunk. `compiles_per_posting` counts the
+// statements the store's connection compiled for the dispatcher's postings.
 void BM_PostPairwise(benchmark::State& state) {
   auto& b = bench();
   if (!b.error.empty()) {
@@ -169,27 +206,77 @@ void BM_PostPairwise(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Clock::duration raw{}, dispatched{};
   double raw_cpu = 0, dispatched_cpu = 0;
+  Clock::duration chunk_raw{}, chunk_dispatched{};
+  double chunk_raw_cpu = 0, chunk_dispatched_cpu = 0;
+  int in_chunk = 0;
+  std::vector<double> rate_ratios, cpu_ratios;
+  std::uint64_t compiled = 0;
+  std::int64_t pair = 0;
   for (auto _ : state) {
-    const double cpu_start = thread_cpu_seconds();
-    const auto start = Clock::now();
-    if (!b.post_raw()) {
+    // The first of a pair meets the disk and the caches as the second of the
+    // pair before left them: the two take turns at going first.
+    const bool raw_first = pair++ % 2 == 0;
+    Clock::duration raw_time{}, dispatched_time{};
+    double raw_cpu_time = 0, dispatched_cpu_time = 0;
+    const auto time_raw = [&] {
+      const double cpu_start = thread_cpu_seconds();
+      const auto start = Clock::now();
+      const bool ok = b.post_raw();
+      raw_time = Clock::now() - start;
+      raw_cpu_time = thread_cpu_seconds() - cpu_start;
+      return ok;
+    };
+    std::string answer;
+    const auto time_dispatched = [&] {
+      state.PauseTiming();
+      const std::uint64_t compiled_before = b.compiled_statements();
+      state.ResumeTiming();
+      const double cpu_start = thread_cpu_seconds();
+      const auto start = Clock::now();
+      answer = b.post_through_dispatcher();
+      dispatched_time = Clock::now() - start;
+      dispatched_cpu_time = thread_cpu_seconds() - cpu_start;
+      state.PauseTiming();
+      compiled += b.compiled_statements() - compiled_before;
+      state.ResumeTiming();
+    };
+    bool raw_ok = true;
+    if (raw_first) {
+      raw_ok = time_raw();
+      if (raw_ok) time_dispatched();
+    } else {
+      time_dispatched();
+      raw_ok = time_raw();
+    }
+    if (!raw_ok) {
       state.SkipWithError("raw posting failed");
       return;
     }
-    const auto between = Clock::now();
-    const double cpu_between = thread_cpu_seconds();
-    std::string answer = b.post_through_dispatcher();
-    const auto end = Clock::now();
-    const double cpu_end = thread_cpu_seconds();
     if (!answer.starts_with("{")) {
       state.SkipWithError(("posting failed: " + answer).c_str());
       return;
     }
     benchmark::DoNotOptimize(answer);
-    raw += between - start;
-    dispatched += end - between;
-    raw_cpu += cpu_between - cpu_start;
-    dispatched_cpu += cpu_end - cpu_between;
+    raw += raw_time;
+    dispatched += dispatched_time;
+    raw_cpu += raw_cpu_time;
+    dispatched_cpu += dispatched_cpu_time;
+    chunk_raw += raw_time;
+    chunk_dispatched += dispatched_time;
+    chunk_raw_cpu += raw_cpu_time;
+    chunk_dispatched_cpu += dispatched_cpu_time;
+    if (++in_chunk == kChunk) {
+      rate_ratios.push_back(std::chrono::duration<double>(chunk_raw).count() /
+                            std::chrono::duration<double>(chunk_dispatched).count());
+      cpu_ratios.push_back(chunk_raw_cpu / chunk_dispatched_cpu);
+      std::fprintf(stderr, "chunk %3zu: rate_ratio %.3f cpu_ratio %.3f (raw %.3f ms, dispatcher %.3f ms)\n",
+                   rate_ratios.size(), rate_ratios.back(), cpu_ratios.back(),
+                   std::chrono::duration<double, std::milli>(chunk_raw).count() / kChunk,
+                   std::chrono::duration<double, std::milli>(chunk_dispatched).count() / kChunk);
+      chunk_raw = chunk_dispatched = {};
+      chunk_raw_cpu = chunk_dispatched_cpu = 0;
+      in_chunk = 0;
+    }
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(raw).count() / n;
@@ -201,6 +288,16 @@ void BM_PostPairwise(benchmark::State& state) {
   state.counters["raw_cpu_ms"] = 1000 * raw_cpu / n;
   state.counters["dispatcher_cpu_ms"] = 1000 * dispatched_cpu / n;
   state.counters["cpu_ratio"] = raw_cpu / dispatched_cpu;
+  state.counters["compiles_per_posting"] = static_cast<double>(compiled) / n;
+  const auto spread = [&](const char* name, std::vector<double> values) {
+    if (values.empty()) return;
+    std::sort(values.begin(), values.end());
+    state.counters[std::string(name) + "_min"] = values.front();
+    state.counters[std::string(name) + "_median"] = values[values.size() / 2];
+    state.counters[std::string(name) + "_max"] = values.back();
+  };
+  spread("rate_ratio", rate_ratios);
+  spread("cpu_ratio", cpu_ratios);
 }
 
 BENCHMARK(BM_PostRawSqlCipherLoop)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();

@@ -3,17 +3,22 @@
 // choice and the restore through the dispatcher, then the next start's
 // activation, beside `zip -6` over the same plain files and `unzip -t` on the
 // backup in the same run. Reports the plain throughput of the whole restore,
-// zip -6's, their ratio (target: at least 0.7) and the phase times taken from
-// the restore's progress events.
+// zip -6's, their ratio (target: at least 0.8) and the phase times taken from
+// the restore's progress events. Each round restores and then zips once, so
+// both meet the same load; every round prints its ratio on standard error,
+// and with RESTORE_BENCH_ROUNDS above 1 the counters give the spread.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "commands/app_state.h"
 #include "commands/command.h"
@@ -21,6 +26,7 @@
 #include "desktop_login/login_state.h"
 #include "fixtures/backup_store.h"
 #include "fixtures/login_tokens.h"
+#include "main/app.h"
 #include "portable_backup/backup_writer.h"
 #include "portable_backup/restore_activation.h"
 #include "portable_backup/restore_commands.h"
@@ -53,6 +59,8 @@ class BenchApp final : public vt::AppHandle {
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
+  // As the application's processes do at their start.
+  vt::pin_process_time_zone();
   static vt::bench::ScratchHome home("vantorine-restore-bench");
   const auto plain_dir = home.root() / "plain";
   const auto backup = home.root() / "Sicherung.vtbackup";
@@ -80,6 +88,7 @@ void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
   vt::backup::register_portable_restore_commands(registry);
 
   int round = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     state.PauseTiming();
     // The target PC: the tenant is known and signed in, without local data.
@@ -131,6 +140,9 @@ void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
     const double zip_s = seconds(zip_end - zip_begin);
     state.counters["restore_MiB_per_s"] = plain_bytes / restore_s / 1048576.0;
     state.counters["zip6_MiB_per_s"] = plain_bytes / zip_s / 1048576.0;
+    ratios.push_back(zip_s / restore_s);
+    std::fprintf(stderr, "round %d: restore %.1f s, zip -6 %.1f s, ratio %.3f\n", round, restore_s, zip_s,
+                 ratios.back());
     state.counters["ratio_to_zip6"] = zip_s / restore_s;
     state.counters["unzip_t_s"] = seconds(test_end - test_begin);
     state.counters["choice_s"] = seconds(chosen_at - begin);
@@ -145,8 +157,17 @@ void BM_RestoreOfOneGibibyteOfReceipts(benchmark::State& state) {
     fs::remove_all(data_dir.parent_path(), ec);
     state.ResumeTiming();
   }
+  std::sort(ratios.begin(), ratios.end());
+  if (ratios.size() > 1) {
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_max"] = ratios.back();
+  }
 }
-BENCHMARK(BM_RestoreOfOneGibibyteOfReceipts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RestoreOfOneGibibyteOfReceipts)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(std::getenv("RESTORE_BENCH_ROUNDS") ? std::max(1, std::atoi(std::getenv("RESTORE_BENCH_ROUNDS"))) : 1)
+    ->UseRealTime();
 
 }  // namespace
 

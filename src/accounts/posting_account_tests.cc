@@ -148,6 +148,9 @@ Outcome<void> check_with(sql::Statement& st, std::string_view tenant_id, std::st
 
 constexpr const char* kBookableRow =
     "SELECT tenant_id, is_active, is_directly_bookable FROM local_accounting_accounts WHERE id = ?1";
+// The same row with the number and the name after the tested columns.
+constexpr const char* kBookableNamedRow =
+    "SELECT tenant_id, is_active, is_directly_bookable, number, name FROM local_accounting_accounts WHERE id = ?1";
 
 }  // namespace
 
@@ -155,6 +158,18 @@ Outcome<void> test_account_bookable(sql::Connection& db, std::string_view tenant
   auto st = db.prepare(kBookableRow);
   if (!st) return std::unexpected(std::move(st.error()));
   return test_with(*st, tenant_id, account_id);
+}
+
+Outcome<std::optional<AccountNumberAndName>> test_account_bookable_with_name(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view account_id) {
+  auto st = db.prepare(kBookableNamedRow);
+  if (!st) return std::unexpected(std::move(st.error()));
+  if (auto tested = test_with(*st, tenant_id, account_id); !tested) return std::unexpected(std::move(tested.error()));
+  // The test left the statement on the account's row.
+  if (st->column_type(3) != SQLITE_TEXT || st->column_type(4) != SQLITE_TEXT)
+    return std::optional<AccountNumberAndName>{};
+  return std::optional<AccountNumberAndName>{AccountNumberAndName{st->text(3), st->text(4)}};
 }
 
 Outcome<void> check_account_bookable(sql::Connection& db, std::string_view tenant_id, std::string_view account_id) {

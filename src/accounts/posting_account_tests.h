@@ -9,6 +9,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,18 @@ Outcome<void> check_account_bookable(sql::Connection& db, std::string_view tenan
 // The same test telling a store that cannot answer (kind Store, the engine's
 // text) from a refused account (kind Accounting).
 Outcome<void> test_account_bookable(sql::Connection& db, std::string_view tenant_id, std::string_view account_id);
+
+// An account's number and name as stored.
+struct AccountNumberAndName {
+  std::string number;
+  std::string name;
+};
+
+// test_account_bookable, reading in the same row the account's number and
+// name: present when the account is bookable and both are stored as text.
+Outcome<std::optional<AccountNumberAndName>> test_account_bookable_with_name(sql::Connection& db,
+                                                                            std::string_view tenant_id,
+                                                                            std::string_view account_id);
 
 // check_account_bookable for each id in order; the first failure ends it.
 Outcome<void> check_line_accounts_bookable(sql::Connection& db, std::string_view tenant_id,

@@ -1,5 +1,11 @@
 #include "accounts/starter_chart.h"
 
+#include <array>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "database/chart_versions.h"
 #include "chart_catalog_data/text_rules.h"
 #include "shared/accounting_error.h"
@@ -95,6 +101,62 @@ const std::string& starter_chart_complete_query() {
   return query;
 }
 
+// The tables whose rows decide whether a tenant's starter chart is complete.
+constexpr std::array<std::string_view, 3> kChartTables = {"local_chart_template_selections", "local_chart_versions",
+                                                          "local_accounting_accounts"};
+
+// The state of the chart tables on one connection: equal states mean that no
+// row of them changed in between, on this connection or (by the engine's
+// data version) on any other.
+struct ChartTablesState {
+  std::uint64_t connection = 0;
+  std::array<std::uint64_t, kChartTables.size()> row_changes{};
+  std::int64_t data_version = 0;
+  bool operator==(const ChartTablesState&) const = default;
+};
+
+std::optional<ChartTablesState> chart_tables_state(sql::Connection& db) {
+  if (db.serial() == 0) return std::nullopt;
+  auto version = db.data_version();
+  if (!version) return std::nullopt;
+  ChartTablesState state{db.serial(), {}, *version};
+  for (std::size_t i = 0; i < kChartTables.size(); ++i) state.row_changes[i] = db.row_changes(kChartTables[i]);
+  return state;
+}
+
+// The tenants whose starter chart was found complete, with the state of the
+// chart tables at that reading. Every posting asks again; while the tables
+// are as they were, the answer is the same and is not read again.
+class CompleteCharts {
+ public:
+  bool known(const std::string& tenant_id, const ChartTablesState& state) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [tenant, at] : entries_)
+      if (tenant == tenant_id && at == state) return true;
+    return false;
+  }
+  void remember(const std::string& tenant_id, const ChartTablesState& state) {
+    std::lock_guard lock(mutex_);
+    for (auto& [tenant, at] : entries_)
+      if (tenant == tenant_id && at.connection == state.connection) {
+        at = state;
+        return;
+      }
+    if (entries_.size() >= kMostEntries) entries_.erase(entries_.begin());
+    entries_.emplace_back(tenant_id, state);
+  }
+
+ private:
+  static constexpr std::size_t kMostEntries = 16;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, ChartTablesState>> entries_;
+};
+
+CompleteCharts& complete_charts() {
+  static CompleteCharts charts;
+  return charts;
+}
+
 }  // namespace
 
 std::span<const StarterChartAccount> starter_chart_accounts() { return kStarterChart; }
@@ -117,11 +179,17 @@ Outcome<void> insert_starter_chart_accounts(sql::Connection& db, const std::stri
 Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_id) {
   if (chart::trim_unicode_white_space(tenant_id).empty()) return std::unexpected(std::string("Lokaler Mandant fehlt."));
   sql::Connection& db = store.db;
+  // Taken before the reading: a change during it moves the state on.
+  const auto state = chart_tables_state(db);
+  if (state && complete_charts().known(tenant_id, *state)) return {};
   // A tenant that has adopted a template keeps exactly its stored accounts;
   // one that has the whole starter chart needs none of the guarded inserts.
   auto complete = sql::query_int64(db, starter_chart_complete_query(), tenant_id);
   if (!complete) return std::unexpected(complete.error());
-  if (*complete != 0) return {};
+  if (*complete != 0) {
+    if (state) complete_charts().remember(tenant_id, *state);
+    return {};
+  }
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return std::unexpected(tx.error());
   const std::string now = unix_seconds_text();

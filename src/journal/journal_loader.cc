@@ -35,8 +35,9 @@ constexpr const char* kAllLines =
     "SELECT entry_id, line_index, account_id, debit_minor, credit_minor "
     "FROM local_accounting_journal_lines NOT INDEXED";
 constexpr const char* kAccountNames = "SELECT id, number, name FROM local_accounting_accounts";
+// Through the lines' account index, where the store has it.
 constexpr const char* kEntriesOnAccount =
-    "SELECT DISTINCT entry_id FROM local_accounting_journal_lines NOT INDEXED WHERE account_id = ?1 "
+    "SELECT DISTINCT entry_id FROM local_accounting_journal_lines WHERE account_id = ?1 "
     "AND EXISTS(SELECT 1 FROM local_accounting_accounts WHERE id = ?1)";
 
 constexpr const char* kOneEntry = VT_ENTRY_COLUMNS "WHERE id = ?1 AND tenant_id = ?2";
@@ -238,6 +239,14 @@ Outcome<std::vector<LocalJournalEntry>> load_one_entry(sql::Connection& db, cons
   if (!allowed) return std::unexpected(std::move(allowed.error()));
   e.metadata_correction_allowed = *allowed;
   return out;
+}
+
+Outcome<void> finish_new_entry(sql::Connection& db, const std::string& tenant_id, LocalJournalEntry& e,
+                               std::int64_t journal_receipts) {
+  const std::optional<std::string> source = e.id;
+  auto sources = read_source_displays(db, tenant_id, source, std::span<const LocalJournalEntry>(&e, 1));
+  if (!sources) return std::unexpected(std::move(sources.error()));
+  return finish_entry(e, *sources, journal_receipts, false);
 }
 
 bool EntrySelection::keeps(std::string_view fiscal_year, bool has_fiscal_year, std::string_view booked_on,

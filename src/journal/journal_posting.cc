@@ -2,6 +2,7 @@
 
 #include "shared/accounting_error.h"
 #include "journal/journal_common.h"
+#include "journal/journal_loader.h"
 #include "journal/journal_store.h"
 #include "journal/journal_texts.h"
 #include "journal/journal_validation.h"
@@ -24,6 +25,35 @@ bool receipt_is_sound(const attachments::PreparedJournalAttachment& r) {
          (r.media_type == "image/png" || r.media_type == "image/jpeg" || r.media_type == "application/pdf") &&
          r.plaintext_size >= 1 && r.plaintext_size <= kMaxReceiptBytes && r.crypto_version == 1 &&
          r.key_version >= 1 && r.nonce.size() == 24 && r.plaintext_sha256.size() == 32;
+}
+
+// The entry just committed by post_new_journal_entry, as loading it again
+// gives it. Its own rows were written in this call under the store lock, and
+// nothing can refer to an id that did not exist before it: the tables that
+// point at entries (source links, receipts, reversals) do so by foreign keys
+// the store enforces, so the new entry has no links of its own, no reversing
+// entry and exactly the receipts written with it; its year was found open
+// just before the transaction. What other subsystems show for an entry is
+// theirs to say: their source displays are read for it as a load reads them.
+Outcome<LocalJournalEntry> posted_as_written(sql::Connection& db, const std::string& tenant_id,
+                                             const std::string& entry_id, const JournalDraftInput& input,
+                                             const TenantFiscalYear& year, const std::string& now,
+                                             std::vector<LocalJournalLine> lines, std::size_t receipts) {
+  LocalJournalEntry e;
+  e.id = entry_id;
+  e.fiscal_year_id = year.fiscal_year_id;
+  e.booked_on = input.booked_on;
+  e.description = journal::trimmed(input.description);
+  e.reference = journal::trimmed_or_null(input.reference);
+  e.note = journal::trimmed_or_null(input.note);
+  e.status = "posted";
+  e.created_at = now;
+  e.posted_at = now;
+  e.lines = std::move(lines);
+  if (auto r = journal::finish_new_entry(db, tenant_id, e, static_cast<std::int64_t>(receipts)); !r)
+    return std::unexpected(std::move(r.error()));
+  e.metadata_correction_allowed = true;
+  return e;
 }
 
 }  // namespace
@@ -83,8 +113,8 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
   const AccessContext& access = session.access;
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
   if (auto r = ensure_starter_chart(session.store, access.tenant_id); !r) return Refusal(std::move(r.error()));
-  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, input.lines); !r)
-    return Refusal(std::move(r.error()));
+  auto named_lines = check_journal_accounts_bookable_named(db, access.tenant_id, input.lines);
+  if (!named_lines) return Refusal(std::move(named_lines.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
   if (!year) return Refusal(std::move(year.error()));
   if (journal::trimmed(entry_id).empty()) return text(journal_text::kEntryIdInvalid);
@@ -129,6 +159,9 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   if (on_committed) on_committed();
 
+  if (!named_lines->empty())
+    return posted_as_written(db, access.tenant_id, entry_id, input, *year, now, std::move(*named_lines),
+                             receipts.size());
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
   if (!loaded) return Refusal(std::move(loaded.error()));
   if (!*loaded) return text(journal_text::kDirectPostedNotLoaded);

@@ -57,6 +57,26 @@ Outcome<void> check_journal_accounts_bookable(sql::Connection& db, const std::st
   return {};
 }
 
+Outcome<std::vector<LocalJournalLine>> check_journal_accounts_bookable_named(
+    sql::Connection& db, const std::string& tenant_id, const std::vector<JournalLineInput>& lines) {
+  std::vector<LocalJournalLine> named;
+  named.reserve(lines.size());
+  bool all_named = true;
+  for (const auto& line : lines) {
+    auto bookable = test_account_bookable_with_name(db, tenant_id, line.account_id);
+    if (!bookable) {
+      if (bookable.error().kind == FailureKind::Store) return std::unexpected(std::move(bookable.error()));
+      return std::unexpected(std::string(journal_text::kAccountNotBookable));
+    }
+    if (!*bookable) all_named = false;
+    else if (all_named)
+      named.push_back({line.account_id, std::move((*bookable)->number), std::move((*bookable)->name), line.debit_minor,
+                       line.credit_minor});
+  }
+  if (!all_named) named.clear();
+  return named;
+}
+
 Outcome<TenantFiscalYear> resolve_booking_fiscal_year(sql::Connection& db, const std::string& tenant_id,
                                                       const std::string& booked_on,
                                                       const std::optional<std::string>& existing_fiscal_year_id) {

@@ -27,6 +27,12 @@ Outcome<void> validate_journal_draft_input(const JournalDraftInput& input);
 Outcome<void> check_journal_accounts_bookable(sql::Connection& db, const std::string& tenant_id,
                                               const std::vector<JournalLineInput>& lines);
 
+// The same check, giving the lines as an entry shows them (account number
+// and name as read by the check), or an empty list when an account's number
+// or name is not stored as text.
+Outcome<std::vector<LocalJournalLine>> check_journal_accounts_bookable_named(
+    sql::Connection& db, const std::string& tenant_id, const std::vector<JournalLineInput>& lines);
+
 // The tenant's active fiscal year, which must be open, be the one the entry
 // already belongs to (when given) and contain the booking date.
 Outcome<TenantFiscalYear> resolve_booking_fiscal_year(sql::Connection& db, const std::string& tenant_id,

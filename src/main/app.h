@@ -37,6 +37,14 @@ bool is_production_identifier(std::string_view identifier);
 
 // Markers "START app" and "START <shell> builder" (the first actions).
 void trace_process_start(std::string_view shell_name);
+
+// Fixes the process's local time zone once, at start and before any other
+// thread runs: TZ names the system's zone file (`system_zone_file`, the one
+// the C library reads when TZ is not set), unless TZ is set already. Local
+// times convert exactly as before; but with TZ unset the C library looks at
+// the zone file again at every conversion, and libzip converts every archive
+// entry's date when it reads an archive's directory or opens an entry.
+void pin_process_time_zone(const char* system_zone_file = "/etc/localtime");
 // Marker "START <shell> window" (right before the event loop).
 void trace_shell_window(std::string_view shell_name);
 

@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv) {
   (void)argc;
+  vt::pin_process_time_zone();
   vt::trace_process_start(vt::gtk::kShellName);
   const auto context = vt::build_on_context_thread<vt::config::ApplicationContext>(
       [] { return vt::config::application_context(vt::config::embedded_asset_table()); });

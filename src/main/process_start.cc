@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "main/app.h"
@@ -15,6 +17,14 @@ bool is_production_identifier(std::string_view identifier) { return identifier =
 void trace_process_start(std::string_view shell_name) {
   startup_trace("START app");
   startup_trace("START " + std::string(shell_name) + " builder");
+}
+
+void pin_process_time_zone(const char* system_zone_file) {
+  if (std::getenv("TZ") != nullptr) return;
+  // The leading colon: a zone file, never a rule text.
+  const std::string zone = std::string(":") + system_zone_file;
+  ::setenv("TZ", zone.c_str(), 0);
+  ::tzset();
 }
 
 void trace_shell_window(std::string_view shell_name) { startup_trace("START " + std::string(shell_name) + " window"); }

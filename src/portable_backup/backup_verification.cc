@@ -9,9 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -272,6 +277,88 @@ Outcome<void> match_backup_listing(const std::vector<PortableBackupFileDigest>& 
   return {};
 }
 
+namespace {
+
+// The digest of an entry's pieces, taken on a second thread while the next
+// piece is read and inflated: two pieces take turns, one being filled while
+// the other is hashed, and the pieces are hashed one at a time in the order
+// they were read, so the digest is the one of the bytes in order. Where no
+// thread can be started, each piece is hashed as it is handed over.
+class PieceDigest {
+ public:
+  PieceDigest() : pieces_{Bytes(kPieceBytes), Bytes(kPieceBytes)} {
+    crypto_hash_sha256_init(&hash_);
+    try {
+      worker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  PieceDigest(const PieceDigest&) = delete;
+  PieceDigest& operator=(const PieceDigest&) = delete;
+  ~PieceDigest() {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+
+  // The piece to read into next: never the one being hashed.
+  std::uint8_t* room() { return pieces_[filling_].data(); }
+  // Hands over the first `n` bytes of room() to be hashed.
+  void hand_over(std::size_t n) {
+    if (!worker_.joinable()) {
+      crypto_hash_sha256_update(&hash_, pieces_[filling_].data(), n);
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !handed_; });
+    handed_ = pieces_[filling_].data();
+    handed_size_ = n;
+    lock.unlock();
+    changed_.notify_all();
+    filling_ ^= 1;
+  }
+  // The digest of every piece handed over.
+  void finish(unsigned char* digest) {
+    if (worker_.joinable()) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !handed_; });
+    }
+    crypto_hash_sha256_final(&hash_, digest);
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return handed_ || stop_; });
+      if (!handed_) return;
+      const std::uint8_t* piece = handed_;
+      const std::size_t n = handed_size_;
+      lock.unlock();
+      crypto_hash_sha256_update(&hash_, piece, n);
+      lock.lock();
+      handed_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  Bytes pieces_[2];
+  int filling_ = 0;
+  crypto_hash_sha256_state hash_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::uint8_t* handed_ = nullptr;  // the piece being hashed, until done
+  std::size_t handed_size_ = 0;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+}  // namespace
+
 Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view name, bool keep,
                                              std::uint64_t& running_total) {
   const std::string missing = "Sicherungsdatei beschädigt – " + std::string(name) + " fehlt.";
@@ -295,12 +382,16 @@ Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view na
   crypto_hash_sha256_state hash;
   crypto_hash_sha256_init(&hash);
   // Kept bytes are read in place, in pieces of at most 64 KiB, into room made
-  // for the declared size (within the entry bound); others through one piece.
-  std::vector<std::uint8_t> piece(keep ? 0 : kPieceBytes);
+  // for the declared size (within the entry bound), and hashed as read;
+  // others through two pieces, hashed on the side (PieceDigest) from the
+  // second piece on.
+  std::optional<PieceDigest> side;
+  if (!keep && st.size > kPieceBytes) side.emplace();
+  std::vector<std::uint8_t> piece(keep || side ? 0 : kPieceBytes);
   if (keep) out.bytes.reserve(static_cast<std::size_t>(st.size) + kPieceBytes);
   std::uint64_t read = 0;
   for (;;) {
-    std::uint8_t* into = piece.data();
+    std::uint8_t* into = side ? side->room() : piece.data();
     if (keep) {
       out.bytes.resize(static_cast<std::size_t>(read) + kPieceBytes);
       into = out.bytes.data() + read;
@@ -315,11 +406,13 @@ Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view na
     running_total += overflow ? 0 : got;
     if (overflow || read > kMaxEntryBytes || running_total > kMaxTotalBytes)
       return U("Sicherungsdatei überschreitet die Grössengrenze.");
-    crypto_hash_sha256_update(&hash, into, got);
+    if (side) side->hand_over(static_cast<std::size_t>(got));
+    else crypto_hash_sha256_update(&hash, into, got);
   }
   if (read != st.size) return U("Sicherungsdatei beschädigt – ein Eintrag hat eine ungültige Grösse.");
   static_assert(sizeof out.sha256_raw == crypto_hash_sha256_BYTES);
-  crypto_hash_sha256_final(&hash, out.sha256_raw.data());
+  if (side) side->finish(out.sha256_raw.data());
+  else crypto_hash_sha256_final(&hash, out.sha256_raw.data());
   out.sha256 = to_lower_hex(ByteView(out.sha256_raw.data(), out.sha256_raw.size()));
   out.size = read;
   return out;

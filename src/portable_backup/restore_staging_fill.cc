@@ -1,8 +1,15 @@
 #include "portable_backup/restore_staging_fill.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <future>
 #include <map>
+#include <optional>
 #include <set>
+#include <system_error>
 
 #include "chart_catalog_data/text_rules.h"
 #include "phase6_attachments/attachment_files.h"
@@ -13,6 +20,7 @@
 #include "portable_backup/snapshot_check.h"
 #include "portable_backup/snapshot_import.h"
 #include "shared/crash_point.h"
+#include "shared/storage_cause.h"
 #include "shared/uuid.h"
 
 namespace vt::backup {
@@ -69,6 +77,92 @@ Outcome<HashedBackupEntry> read_receipt_again(const fs::path& backup_path, const
   return hashed;
 }
 
+// One receipt read for the loop: the outcome of the steps before its
+// restore, in their order (its manifest entry, its size bound, the file
+// read again and checked), with the bytes when all of them passed.
+using ReadReceipt = Outcome<HashedBackupEntry>;
+
+// Steps 1 to 4 of the loop for one record. The first two only look at lists
+// in memory; the reading opens the file anew.
+ReadReceipt read_receipt(const StagingInput& in, const PortableAttachmentRecord& record) {
+  const auto entry = std::find_if(in.manifest_entries.begin(), in.manifest_entries.end(),
+                                  [&](const auto& e) { return e.relative_path == record.relative_path; });
+  if (entry == in.manifest_entries.end()) return std::unexpected(kReceiptNotListedText);
+  // Read into memory one at a time, and never more than a receipt can be.
+  if (entry->plaintext_size > attachments::kMaxReceiptBytes) return std::unexpected(kInvalidBackupReceiptText);
+  return read_receipt_again(in.backup_path, *entry);
+}
+
+// Notes on this thread a cause that the reading thread noted.
+void note_again(StorageCause cause) {
+  switch (cause) {
+    case StorageCause::DiskFull:
+      note_storage_cause_from_errno(ENOSPC);
+      break;
+    case StorageCause::ReadOnly:
+      note_storage_cause_from_errno(EROFS);
+      break;
+    case StorageCause::Locked:
+      note_storage_cause_from_sqlite(SQLITE_BUSY);
+      break;
+    case StorageCause::Damaged:
+      note_storage_cause_from_sqlite(SQLITE_CORRUPT);
+      break;
+    case StorageCause::None:
+      break;
+  }
+}
+
+// The next receipt is read on a second thread while the current one is
+// encrypted and stored (both mostly wait: for the disk, or for the digest
+// of the bytes). Each receipt's outcome is taken in the loop's order, only
+// after the receipt before it was restored, so the checks fail in the same
+// order and with the same texts as when each receipt is read in its turn;
+// what the reading noted of a failing disk or file reaches the loop's
+// thread with the outcome, as if it had read there. At most the current
+// and the next receipt are held in memory.
+class ReceiptReader {
+ public:
+  explicit ReceiptReader(const StagingInput& in) : in_(in) {}
+  ReceiptReader(const ReceiptReader&) = delete;
+  ReceiptReader& operator=(const ReceiptReader&) = delete;
+  // A read still under way ends before the input it reads goes (one that
+  // was left to the taking is not done at all).
+  ~ReceiptReader() {
+    if (next_.valid() && next_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) next_.wait();
+  }
+
+  // Starts reading the record at `index`, when there is one; where no
+  // thread can be started, the record is read when it is taken.
+  void start(std::size_t index) {
+    if (index >= in_.attachment_records.size()) return;
+    const PortableAttachmentRecord* record = &in_.attachment_records[index];
+    const auto read = [this, record] {
+      auto outcome = read_receipt(in_, *record);
+      return Read{std::move(outcome), take_storage_cause()};
+    };
+    try {
+      next_ = std::async(std::launch::async, read);
+    } catch (const std::system_error&) {
+      next_ = std::async(std::launch::deferred, read);
+    }
+  }
+  // The record started last.
+  ReadReceipt take() {
+    Read read = next_.get();
+    note_again(read.cause);
+    return std::move(read.outcome);
+  }
+
+ private:
+  struct Read {
+    ReadReceipt outcome;
+    StorageCause cause = StorageCause::None;
+  };
+  const StagingInput& in_;
+  std::future<Read> next_;
+};
+
 }  // namespace
 
 Outcome<LocalStore> restore_into_staging(StagingInput& in) {
@@ -90,18 +184,18 @@ Outcome<LocalStore> restore_into_staging(StagingInput& in) {
     return std::unexpected(Failure::store(kSnapshotNotPreparedText));
 
   std::uint64_t done = 0, bytes_done = 0;
-  for (const auto& record : in.attachment_records) {
-    const auto entry = std::find_if(in.manifest_entries.begin(), in.manifest_entries.end(),
-                                    [&](const auto& e) { return e.relative_path == record.relative_path; });
-    if (entry == in.manifest_entries.end()) return std::unexpected(kReceiptNotListedText);
-    // Read into memory one at a time, and never more than a receipt can be.
-    if (entry->plaintext_size > attachments::kMaxReceiptBytes) return std::unexpected(kInvalidBackupReceiptText);
-    auto hashed = read_receipt_again(in.backup_path, *entry);
+  ReceiptReader reader(in);
+  reader.start(0);
+  for (std::size_t index = 0; index < in.attachment_records.size(); ++index) {
+    const auto& record = in.attachment_records[index];
+    auto hashed = reader.take();
     if (!hashed) return std::unexpected(std::move(hashed.error()));
+    reader.start(index + 1);
     if (auto restored = attachments::restore_attachments_from_backup(*in.staged_config, staged->db, in.tenant_id,
                                                                      record, hashed->bytes, hashed->sha256_raw);
         !restored)
       return std::unexpected(std::move(restored.error()));
+    hashed->bytes = {};
     if (__builtin_add_overflow(bytes_done, record.plaintext_size, &bytes_done)) return std::unexpected(kTooLargeText);
     ++done;
     emit_portable_backup_progress(*in.progress, "attachments", "Originalbelege werden auf diesem PC neu verschlüsselt.",

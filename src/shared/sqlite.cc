@@ -1,5 +1,6 @@
 #include "shared/sqlite.h"
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -46,15 +47,56 @@ struct StatementCache {
   }
 };
 
+// What the engine reports of one connection's work: statements compiled and
+// rows changed per table.
+struct ConnectionWatch {
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::uint64_t serial = 0;
+  std::uint64_t compiled = 0;
+  std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>> changed_rows;
+
+  // The engine calls this for every row a statement of the connection
+  // inserts, updates or deletes in a rowid table, before the transaction
+  // ends. (A DELETE without WHERE that the engine would carry out by
+  // emptying the table wholesale does not call it; the store's foreign keys
+  // rule that out for the tables whose rows readers remember.)
+  static void on_row_change(void* self, int, const char*, const char* table, sqlite3_int64) {
+    auto& watch = *static_cast<ConnectionWatch*>(self);
+    const std::string_view name(table);
+    auto it = watch.changed_rows.find(name);
+    if (it == watch.changed_rows.end()) it = watch.changed_rows.emplace(std::string(name), 0).first;
+    ++it->second;
+  }
+};
+
+namespace {
+
+std::atomic<std::uint64_t> next_connection_serial{1};
+
+}  // namespace
+
 Error no_rows_error() { return Error{Error::kNoRows, "Query returned no rows"}; }
 
 // ---------------------------------------------------------------- Connection
+
+Connection::Connection(sqlite3* db) : db_(db) { watch(); }
+
+void Connection::watch() {
+  if (db_ == nullptr) return;
+  watch_ = std::make_shared<ConnectionWatch>();
+  watch_->serial = next_connection_serial.fetch_add(1, std::memory_order_relaxed);
+  sqlite3_update_hook(db_, &ConnectionWatch::on_row_change, watch_.get());
+}
 
 Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {
     close();
     db_ = std::exchange(o.db_, nullptr);
     cache_ = std::move(o.cache_);
+    watch_ = std::move(o.watch_);
   }
   return *this;
 }
@@ -66,9 +108,11 @@ void Connection::close() {
   // waits for them).
   cache_.reset();
   if (db_ != nullptr) {
+    sqlite3_update_hook(db_, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
+  watch_.reset();
 }
 
 Result<Connection> Connection::open_with_flags(const std::filesystem::path& path, int flags) {
@@ -102,14 +146,29 @@ Error Connection::last_error(int code) const {
 
 Result<void> Connection::exec(std::string_view sql) {
   if (db_ == nullptr) return std::unexpected(Error{Error::kMisuse, "Database connection is closed"});
-  std::string text(sql);
-  char* msg = nullptr;
-  const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
-  if (rc != SQLITE_OK) {
-    note_storage_cause_from_sqlite(rc);
-    Error e{rc, msg != nullptr ? msg : sqlite3_errmsg(db_)};
-    sqlite3_free(msg);
-    return std::unexpected(std::move(e));
+  // As sqlite3_exec runs a text: each statement compiled, stepped to its end
+  // and finalized in turn; the first failure ends the text with the
+  // engine's code and message.
+  const char* at = sql.data();
+  const char* const end = sql.data() + sql.size();
+  while (at < end) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, at, static_cast<int>(end - at), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return std::unexpected(last_error(rc));
+    }
+    if (watch_) ++watch_->compiled;
+    at = tail != nullptr ? tail : end;
+    if (stmt == nullptr) continue;  // white space or a comment
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+      rc = sqlite3_finalize(stmt);
+      return std::unexpected(last_error(rc));
+    }
+    sqlite3_finalize(stmt);
   }
   return {};
 }
@@ -126,6 +185,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     sqlite3_finalize(stmt);
     return std::unexpected(last_error(rc));
   }
+  if (watch_) ++watch_->compiled;
   if (stmt == nullptr) return std::unexpected(Error{Error::kMisuse, "Empty SQL statement"});
   // Only a text that is exactly one statement is found again by its text.
   const bool whole = tail == sql.data() + sql.size() && std::strlen(sqlite3_sql(stmt)) == sql.size();
@@ -134,6 +194,23 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 }
 
 std::size_t Connection::cached_statement_count() const { return cache_ ? cache_->idle.size() : 0; }
+std::uint64_t Connection::compiled_statement_total() const { return watch_ ? watch_->compiled : 0; }
+std::uint64_t Connection::serial() const { return watch_ ? watch_->serial : 0; }
+
+std::uint64_t Connection::row_changes(std::string_view table) const {
+  if (!watch_) return 0;
+  auto it = watch_->changed_rows.find(table);
+  return it == watch_->changed_rows.end() ? 0 : it->second;
+}
+
+Result<std::int64_t> Connection::data_version() {
+  auto st = prepare("PRAGMA main.data_version");
+  if (!st) return std::unexpected(st.error());
+  auto has = st->step();
+  if (!has) return std::unexpected(has.error());
+  if (!*has) return std::unexpected(no_rows_error());
+  return st->int64(0);
+}
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int Connection::changes() const { return sqlite3_changes(db_); }
@@ -258,11 +335,23 @@ std::string Statement::column_name(int col) const {
 
 // --------------------------------------------------------------- Transaction
 
+namespace {
+
+// BEGIN, COMMIT and ROLLBACK run on the connection's cached statements: a
+// command's transaction compiles nothing once the connection has run one.
+Result<void> run_control(Connection& db, std::string_view sql) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(st.error());
+  return st->run();
+}
+
+}  // namespace
+
 Result<Transaction> Transaction::begin(Connection& db, Mode mode) {
   const char* sql = mode == Mode::Immediate   ? "BEGIN IMMEDIATE"
                     : mode == Mode::Exclusive ? "BEGIN EXCLUSIVE"
                                               : "BEGIN";
-  if (auto r = db.exec(sql); !r) return std::unexpected(r.error());
+  if (auto r = run_control(db, sql); !r) return std::unexpected(r.error());
   return Transaction(db);
 }
 
@@ -270,7 +359,7 @@ Transaction::~Transaction() { rollback(); }
 
 Result<void> Transaction::commit() {
   if (db_ == nullptr) return std::unexpected(Error{Error::kMisuse, "Transaction is not active"});
-  auto r = db_->exec("COMMIT");
+  auto r = run_control(*db_, "COMMIT");
   if (!r) {
     rollback();
     return r;
@@ -281,7 +370,7 @@ Result<void> Transaction::commit() {
 
 void Transaction::rollback() {
   if (db_ != nullptr) {
-    if (db_->in_transaction()) (void)db_->exec("ROLLBACK");
+    if (db_->in_transaction()) (void)run_control(*db_, "ROLLBACK");
     db_ = nullptr;
   }
 }

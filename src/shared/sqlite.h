@@ -41,6 +41,7 @@ struct Blob {
 
 class Statement;
 struct StatementCache;
+struct ConnectionWatch;
 
 // How long every connection waits for another connection's lock.
 inline constexpr int kBusyTimeoutMilliseconds = 5000;
@@ -48,10 +49,11 @@ inline constexpr int kBusyTimeoutMilliseconds = 5000;
 class Connection {
  public:
   Connection() = default;
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)) {}
+  Connection(Connection&& o) noexcept
+      : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)), watch_(std::move(o.watch_)) {}
   Connection& operator=(Connection&& o) noexcept;
   ~Connection();
 
@@ -74,6 +76,19 @@ class Connection {
   Result<Statement> prepare(std::string_view sql);
   // Compiled statements kept for reuse (tests, benchmarks).
   std::size_t cached_statement_count() const;
+  // Statements this connection has compiled since it was opened: every
+  // prepare the cache could not serve and every statement of an exec text
+  // (tests, benchmarks; a command that runs on cached statements adds none).
+  std::uint64_t compiled_statement_total() const;
+
+  // What a reader needs to know that a table it read cannot have changed:
+  // a number no other connection of the process is given, the rows of
+  // `table` inserted, updated or deleted through this connection since it
+  // was opened (counted whether or not their transaction committed), and the
+  // engine's data version, which moves when another connection commits.
+  std::uint64_t serial() const;
+  std::uint64_t row_changes(std::string_view table) const;
+  Result<std::int64_t> data_version();
 
   std::int64_t last_insert_rowid() const;
   int changes() const;
@@ -83,8 +98,10 @@ class Connection {
   Error last_error(int code) const;
 
  private:
+  void watch();
   sqlite3* db_ = nullptr;
   std::shared_ptr<StatementCache> cache_;
+  std::shared_ptr<ConnectionWatch> watch_;  // the engine's update hook writes into it
 };
 
 class Statement {

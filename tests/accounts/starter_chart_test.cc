@@ -8,6 +8,7 @@
 #include "fixtures/command_harness.h"
 #include "fixtures/test_session.h"
 #include "accounts/starter_chart.h"
+#include "database/store.h"
 
 namespace vt {
 namespace {
@@ -67,6 +68,49 @@ TEST_F(StarterChart, AdoptedTemplateStopsTheStarterChartAndListsTextOrder) {
   std::vector<std::string> numbers;
   for (const auto& a : *listed) numbers.push_back(a.number);
   EXPECT_EQ(numbers, (std::vector<std::string>{"1000", "10000", "1020", "2000"}));
+}
+
+// Every posting asks for the starter chart; a tenant's complete chart is not
+// read again until a row of the chart tables changes, on this connection or
+// on another one.
+TEST_F(StarterChart, CompleteChartIsReadAgainOnceTheChartChanges) {
+  const auto starter_accounts = [&] {
+    return count("SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't2'");
+  };
+  ASSERT_TRUE(ensure_starter_chart(store_, "t2"));
+  ASSERT_EQ(starter_accounts(), 65);
+  const auto compiled = db().compiled_statement_total();
+  ASSERT_TRUE(ensure_starter_chart(store_, "t2"));
+  EXPECT_EQ(db().compiled_statement_total(), compiled);
+
+  // An account deleted, then one renumbered: each comes back at the next call.
+  exec("DELETE FROM local_accounting_accounts WHERE tenant_id = 't2' AND number = '1045'");
+  ASSERT_TRUE(ensure_starter_chart(store_, "t2"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't2' AND number = '1045'"), 1);
+  exec("UPDATE local_accounting_accounts SET number = '1101' WHERE tenant_id = 't2' AND number = '1100'");
+  ASSERT_TRUE(ensure_starter_chart(store_, "t2"));
+  EXPECT_EQ(starter_accounts(), 66);
+
+  // An adopted template, recorded after the chart was found complete, is seen:
+  // a starter account deleted then stays deleted.
+  exec("INSERT INTO local_chart_template_selections (chart_version_id, tenant_id, template_id, template_version, "
+       "selection_json, resolved_json, created_by, created_at) "
+       "SELECT chart_version_id, 't2', 'x', '1', '{}', '{}', 'u', '1' FROM local_chart_versions WHERE tenant_id = 't2'");
+  exec("DELETE FROM local_accounting_accounts WHERE tenant_id = 't2' AND number = '1140'");
+  ASSERT_TRUE(ensure_starter_chart(store_, "t2"));
+  EXPECT_EQ(starter_accounts(), 65);
+}
+
+TEST_F(StarterChart, CompleteChartIsReadAgainAfterAnotherConnectionChangedIt) {
+  ASSERT_TRUE(ensure_starter_chart(store_, "t2"));
+  ASSERT_TRUE(ensure_starter_chart(store_, "t2"));
+  {
+    auto other = open_encrypted_store(store_.data_dir);
+    ASSERT_TRUE(other) << other.error().text;
+    ASSERT_TRUE(other->db.exec("DELETE FROM local_accounting_accounts WHERE tenant_id = 't2' AND number = '6570'"));
+  }
+  ASSERT_TRUE(ensure_starter_chart(store_, "t2"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't2' AND number = '6570'"), 1);
 }
 
 TEST_F(StarterChart, BlankTenantIsRefused) {

@@ -222,6 +222,71 @@ TEST(JournalPosting, DirectPostingWritesReceiptsInOrderAndRefusesBadOnes) {
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 1);
 }
 
+// The answer of a direct posting is written from the rows just inserted; it
+// must be the entry as loading it again gives it, byte for byte.
+TEST(JournalPosting, DirectPostingAnswersWithTheEntryAsLoadedAgain) {
+  JournalBook book;
+  book.standard_tenant();
+  ASSERT_TRUE(sql::execute(book.db(),
+                           "INSERT INTO local_attachment_key_versions (tenant_id, key_version, created_at) "
+                           "VALUES ('t1', 1, '1')"));
+  attachments::PreparedJournalAttachment receipt;
+  receipt.attachment_id = "r1";
+  receipt.blob_id = "blob-r1";
+  receipt.original_file_name = "r1.pdf";
+  receipt.media_type = "application/pdf";
+  receipt.plaintext_size = 10;
+  receipt.key_version = 1;
+  receipt.nonce = Bytes(24, 1);
+  receipt.plaintext_sha256 = Bytes(32, 2);
+  const auto loaded_json = [&](const std::string& id) {
+    auto loaded = load_journal_entry(book.db(), "t1", id);
+    return loaded && *loaded ? nlohmann::ordered_json(**loaded).dump() : std::string("not loaded");
+  };
+
+  auto input = JournalBook::draft();
+  input.description = "  Barbezug \t";
+  input.reference = " R-7 ";
+  input.note = "   ";
+  input.lines = {{"a1000", 700, 0}, {"a3000", 300, 0}, {"a1020", 0, 1000}};
+  auto with_receipt = post_new_journal_entry(book.session(), "entry-1", input, {receipt});
+  ASSERT_TRUE(with_receipt.has_value()) << with_receipt.error().text;
+  EXPECT_EQ(nlohmann::ordered_json(*with_receipt).dump(), loaded_json("entry-1"));
+  auto plain = post_new_journal_entry_with_new_id(book.session(), JournalBook::draft());
+  ASSERT_TRUE(plain.has_value()) << plain.error().text;
+  EXPECT_EQ(nlohmann::ordered_json(*plain).dump(), loaded_json(plain->id));
+  // A reference that another subsystem's display claims (a creditor case
+  // code): loading shows it as not editable, and so does the answer.
+  auto coded = JournalBook::draft();
+  coded.reference = "AC-02";
+  auto claimed = post_new_journal_entry_with_new_id(book.session(), coded);
+  ASSERT_TRUE(claimed.has_value()) << claimed.error().text;
+  EXPECT_FALSE(claimed->reference_editable);
+  EXPECT_EQ(nlohmann::ordered_json(*claimed).dump(), loaded_json(claimed->id));
+
+  // An account name the store does not hold as text: the answer is the
+  // entry loaded again, whose reading fails after the posting stood.
+  ASSERT_TRUE(sql::execute(book.db(), "UPDATE local_accounting_accounts SET name = X'42616E6B' WHERE id = 'a1020'"));
+  auto unread = post_new_journal_entry(book.session(), "entry-3", JournalBook::draft(), {});
+  ASSERT_FALSE(unread.has_value());
+  EXPECT_EQ(unread.error().text, "Invalid column type Blob at index: 2, name: name");
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE id = 'entry-3'"), 1);
+}
+
+// Each posting makes sure of the starter chart; a starter account deleted
+// between two postings is back after the second.
+TEST(JournalPosting, StarterChartIsCheckedAgainAfterTheChartChanged) {
+  JournalBook book;
+  book.standard_tenant();
+  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.session(), JournalBook::draft()));
+  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.session(), JournalBook::draft()));
+  const std::string vat_account = "SELECT COUNT(*) FROM local_accounting_accounts WHERE tenant_id = 't1' AND number = '1170'";
+  ASSERT_EQ(book.count(vat_account), 1);
+  ASSERT_TRUE(sql::execute(book.db(), "DELETE FROM local_accounting_accounts WHERE tenant_id = 't1' AND number = '1170'"));
+  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.session(), JournalBook::draft()));
+  EXPECT_EQ(book.count(vat_account), 1);
+}
+
 TEST(JournalCorrection, WritesTheExactAuditJsonAndKeepsAmounts) {
   JournalBook book;
   book.standard_tenant();
