@@ -81,7 +81,7 @@ export const tests = [
           await shot(page, artifacts, '03-expense-dialog');
           await dialog.getByRole('tab', { name: 'Belege' }).click();
           await dialog.getByLabel('Beleg / Anhänge').setInputFiles({ name: 'Quittung.pdf', mimeType: 'application/pdf', buffer: PDF });
-          await dialog.getByText('Quittung.pdf · 1 KB').waitFor();
+          await dialog.getByText(`Quittung.pdf · ${PDF.length} B`).waitFor();
           await shot(page, artifacts, '04-expense-receipt');
           await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
           await dialog.waitFor({ state: 'detached', timeout: 20_000 });
