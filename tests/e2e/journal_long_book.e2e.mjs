@@ -7,76 +7,11 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { withPrivateBackend } from './private_backend.mjs';
+import { assertReachable, countText, scrollTable } from './windowed_table.mjs';
 
 const ENTRIES = Number(process.env.VANTORINE_E2E_ENTRIES ?? 50_000);
 
 const shot = (page, artifacts, name) => page.screenshot({ path: path.join(artifacts, `long-book-${name}.png`) });
-
-/** The count as the screen writes it (de-CH groups thousands). */
-const countText = (n, singular, plural) =>
-  new RegExp(`^${new Intl.NumberFormat('de-CH').format(n).replace(/['’]/g, "['’]")} ${n === 1 ? singular : plural}$`);
-
-/**
- * True when a user can click `locator` where it is: inside the window and not
- * covered, with the content area not scrolled sideways and not wider than the window.
- */
-async function reachable(locator) {
-  return locator.evaluate((element) => {
-    const box = element.getBoundingClientRect();
-    const y = box.top + box.height / 2;
-    const inWindow = box.left >= 0 && box.right <= window.innerWidth && box.top >= 0 && box.bottom <= window.innerHeight;
-    // Its left edge, middle and right edge are each the topmost element there.
-    const uncovered = [box.left + 2, box.left + box.width / 2, box.right - 2].every((x) => {
-      const hit = document.elementFromPoint(x, y);
-      return hit !== null && (hit === element || element.contains(hit));
-    });
-    const content = document.querySelector('.desktop-content');
-    return {
-      inWindow,
-      uncovered,
-      pageSideways: content.scrollLeft !== 0 || content.scrollWidth > content.clientWidth || document.documentElement.scrollWidth > window.innerWidth,
-    };
-  });
-}
-
-async function assertReachable(locator, what) {
-  const state = await reachable(locator);
-  assert.deepEqual(state, { inWindow: true, uncovered: true, pageSideways: false }, what);
-}
-
-/**
- * Scrolls the table's own frame to its end and the page so that the frame is in view, and waits
- * until the windowed rows have settled there: the last row of the list is rendered and stays the
- * same element over two frames (a row read while the window is still moving may be replaced).
- */
-async function toTableEnd(table) {
-  await table.evaluate(
-    (element) =>
-      new Promise((resolve, reject) => {
-        const frame = element.closest('.ui-windowed-table');
-        frame.scrollIntoView({ block: 'nearest' });
-        const started = performance.now();
-        let previous = null;
-        const step = () => {
-          frame.scrollTop = frame.scrollHeight;
-          const rows = element.querySelectorAll('tbody tr[data-row-index]');
-          const last = rows[rows.length - 1] ?? null;
-          const atEnd = last !== null && last.getAttribute('aria-rowindex') === element.getAttribute('aria-rowcount');
-          if (atEnd && last === previous && last.isConnected) {
-            resolve();
-            return;
-          }
-          previous = atEnd ? last : null;
-          if (performance.now() - started > 20_000) {
-            reject(new Error('the table did not settle at its end'));
-            return;
-          }
-          requestAnimationFrame(step);
-        };
-        requestAnimationFrame(step);
-      }),
-  );
-}
 
 export const tests = [
   {
@@ -102,7 +37,7 @@ export const tests = [
           await shot(page, artifacts, '01-journal-880');
 
           // The end of the year's list by scrolling, and the last row by keyboard.
-          await toTableEnd(table);
+          await scrollTable(table, 'end');
           const lastRow = table.locator(`tbody tr[data-row-index="${ENTRIES - 1}"]`);
           await lastRow.waitFor();
           assert.equal(await lastRow.getAttribute('aria-rowindex'), String(ENTRIES + 1));
@@ -168,7 +103,7 @@ export const tests = [
 
           // The work list's last row: its actions pinned at the right edge of its frame.
           const worklist = page.getByRole('table', { name: 'Arbeitsliste' });
-          await toTableEnd(worklist);
+          await scrollTable(worklist, 'end');
           const draftRow = worklist.locator('tbody tr[data-row-index]').last();
           await assertReachable(draftRow.getByRole('button', { name: 'Endgültig buchen' }), 'the work list\'s last action');
           await shot(page, artifacts, '06-worklist-880');
@@ -178,7 +113,7 @@ export const tests = [
           await page.getByRole('tab', { name: 'Buchhaltung' }).click();
           const chart = page.getByRole('table', { name: 'Kontonummer – Kontobezeichnung' });
           await chart.locator('tbody tr[data-row-index]').first().waitFor({ timeout: 20_000 });
-          await toTableEnd(chart);
+          await scrollTable(chart, 'end');
           const lastAccount = chart.locator('tbody tr[data-row-index]').last();
           await assertReachable(lastAccount.getByRole('button', { name: 'Löschen' }), 'the chart\'s last delete');
           await assertReachable(lastAccount.getByRole('button', { name: 'Bearbeiten' }), 'the chart\'s last edit');
