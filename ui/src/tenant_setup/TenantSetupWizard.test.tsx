@@ -1,4 +1,4 @@
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { TenantSetupWizard } from './TenantSetupWizard';
 import type { ChartCatalog } from './TenantSetupWizard';
@@ -28,6 +28,12 @@ function deferred<T>() {
     resolve = r;
   });
   return { promise, resolve };
+}
+
+// The chart choices arrive after the form's first render; an organisation form can carry the
+// same name as its chart, so the wait looks inside the chart's own list.
+function chartOption(name: string) {
+  return within(screen.getByLabelText('Kontenplan')).findByRole('option', { name });
 }
 
 function pick(label: string, value: string) {
@@ -121,7 +127,7 @@ describe('TenantSetupWizard', () => {
     render(<TenantSetupWizard displayName="Anna" existingSetup={null} onComplete={onComplete} catalog={catalog} />);
     expect(screen.getByText('Bitte eine Organisationsform und Kontenplanvorlage auswählen.')).toBeTruthy();
     pick('Organisationsform', 'sole_proprietorship');
-    await screen.findByRole('option', { name: 'Einzelunternehmen' });
+    await chartOption('Einzelunternehmen');
     pick('Kontenplan', 'ch_sole_proprietorship_v1');
     expect(await screen.findByText('Kontenplan wird geladen …')).toBeTruthy();
     pick('Buchhaltungsart', 'cash');
@@ -164,7 +170,7 @@ describe('TenantSetupWizard', () => {
     };
     render(<TenantSetupWizard displayName="X" existingSetup={null} onComplete={vi.fn()} catalog={catalog} />);
     pick('Organisationsform', 'gmbh');
-    await screen.findByRole('option', { name: 'KMU-Kontenplan GmbH' });
+    await chartOption('KMU-Kontenplan GmbH');
     pick('Buchhaltungsart', 'cash_book');
     pick('Kontenplan', 'ch_gmbh_v1');
     expect((await screen.findByRole('heading', { name: 'KMU-Kontenplan GmbH (nur Vorschau)' })).tagName).toBe('H3');
@@ -187,7 +193,7 @@ describe('TenantSetupWizard', () => {
       />,
     );
     pick('Organisationsform', 'partnership');
-    await screen.findByRole('option', { name: 'Kollektivgesellschaft' });
+    await chartOption('Kollektivgesellschaft');
     pick('Kontenplan', 'ch_partnership_v1');
     pick('Name 1', 'Anna');
     pick('Kapitalkonto 1', '2850');
