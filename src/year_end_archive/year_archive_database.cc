@@ -96,6 +96,10 @@ bool insert(sql::Statement& st, A&&... values) {
 Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_view tenant_id,
                    const TenantFiscalYear& year, const LocalReportingSnapshot& snapshot) {
   if (!out.exec(kArchiveDatabaseSchema)) return U(invalid());
+  // The rows go in as one transaction of the private file: with full syncs
+  // and a rollback journal every autocommitted row would be synced on its
+  // own. The file is deleted after any failure, so nothing partial is kept.
+  if (!out.exec("BEGIN")) return U(invalid());
   {
     auto meta = out.prepare("INSERT INTO archive_metadata (key, value) VALUES (?1, ?2)");
     if (!meta || !insert(*meta, "tenant_id", tenant_id)) return U(invalid());
@@ -176,6 +180,7 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
     for (const auto& b : snapshot.monthly_budgets)
       if (!insert(*st, b.account_id, b.month_key, b.amount_minor)) return U(invalid());
   }
+  if (!out.exec("COMMIT")) return U(invalid());
   if (injected_failure("year-archive-database-filled") || !out.exec("VACUUM;")) return U(invalid());
   return {};
 }
