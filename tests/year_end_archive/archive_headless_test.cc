@@ -328,13 +328,29 @@ TEST_F(ArchiveHeadless, RefusalsChangeNothing) {
   // The argument forms: an array of the three values is read like the object.
   EXPECT_EQ(err(app.call("create_local_year_end_archive", {{"request", Json::array({"fy1", run, false})}})),
             "Das unverschlüsselte Jahresarchiv muss ausdrücklich bestätigt werden.");
-  for (const Json& bad : {Json::array({"fy1", run}), Json::array({"fy1", run, true, 1}),
-                          Json{{"fiscalYearId", "fy1"}, {"acknowledgeUnencrypted", true}},
-                          Json{{"fiscalYearId", "fy1"}, {"closeRunId", run}, {"acknowledgeUnencrypted", "true"}},
-                          Json{{"fiscalYearId", "fy1"}, {"closeRunId", run}, {"acknowledgeUnencrypted", true}, {"x", 1}},
-                          Json(nullptr)})
-    EXPECT_TRUE(err(app.call("create_local_year_end_archive", {{"request", bad}})).starts_with("invalid args"))
-        << bad.dump();
+  struct Bad {
+    std::string command;
+    Json request;
+    std::string reason;  // a part of the refusal
+  };
+  const std::vector<Bad> bad = {
+      {"create_local_year_end_archive", Json::array({"fy1", run}), "struct CreateLocalYearEndArchiveCommand with 3 elements"},
+      {"create_local_year_end_archive", Json::array({"fy1", run, true, 1}), "fewer elements in array"},
+      {"create_local_year_end_archive", Json{{"fiscalYearId", "fy1"}, {"acknowledgeUnencrypted", true}}, "closeRunId"},
+      {"create_local_year_end_archive",
+       Json{{"fiscalYearId", "fy1"}, {"closeRunId", run}, {"acknowledgeUnencrypted", "true"}}, "invalid args"},
+      {"create_local_year_end_archive",
+       Json{{"fiscalYearId", "fy1"}, {"closeRunId", run}, {"acknowledgeUnencrypted", true}, {"x", 1}}, "invalid args"},
+      {"create_local_year_end_archive", Json(nullptr), "struct CreateLocalYearEndArchiveCommand"},
+      {"get_local_year_end_archive_report", Json::array({"fy1", "v"}), "struct LocalYearEndArchiveReportCommand with 3 elements"},
+      {"get_local_year_end_archive_report", Json{{"fiscalYearId", "fy1"}, {"archiveVersionId", "v"}}, "reportKey"},
+      {"get_local_year_end_archives", Json::array({"fy1", "x"}), "fewer elements in array"},
+  };
+  for (const auto& b : bad) {
+    const std::string text = err(app.call(b.command, {{"request", b.request}}));
+    EXPECT_TRUE(text.starts_with("invalid args `request` for command `" + b.command + "`")) << text;
+    EXPECT_NE(text.find(b.reason), std::string::npos) << text;
+  }
   EXPECT_EQ(app.finish(), 0);
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(names_in(out_.path()), std::vector<std::string>{"da.vtarchive"});
