@@ -101,8 +101,9 @@ std::size_t bare(vt::AppState& state) {
 
 void BM_YearArchiveOfAClosedYear(benchmark::State& state) {
   vt::bench::ScratchHome home("vantorine-year-archive-bench");
-  auto filled = vt::bench::open_filled_book(home.root(), kEntries);
-  if (!filled) return state.SkipWithError(filled.error().c_str());
+  auto filled = vt::open_and_migrate_store(home.root() / "data/vantorine-bench");
+  if (!filled) return state.SkipWithError(filled.error().text.c_str());
+  if (!vt::bench::fill_book(filled->db, kEntries)) return state.SkipWithError("filling the book failed");
   {
     auto& db = filled->db;
     if (!rows::insert_tenant_setup(db, {"t1", "ch_gmbh_v1", "not_liable", "no_opening_balances", "completed"}) ||

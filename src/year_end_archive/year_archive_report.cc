@@ -82,10 +82,13 @@ Outcome<YearEndArchiveReport> read_year_archive_report(sql::Connection& db, cons
 
   // The stored path as it was sealed, untrimmed.
   const std::filesystem::path path(*row->archive_path);
-  auto summary = verify_year_archive(path, access.tenant_id, year_id, row->version);
-  if (!summary) return U(std::move(summary.error()));
-  if (summary->manifest_sha256 != *row->manifest_sha256) return U(kArchiveDigestMismatchText);
-  auto bytes = read_archived_depreciation_workpaper(path, access.tenant_id, year_id, row->version, *entry);
+  auto verified = verify_year_archive_entries(path, access.tenant_id, year_id, row->version);
+  if (!verified) return U(std::move(verified.error()));
+  if (verified->summary.manifest_sha256 != *row->manifest_sha256) return U(kArchiveDigestMismatchText);
+  // The entry is read from the file once more and held to its digest in the
+  // manifest just verified: a file replaced meanwhile gives no unverified
+  // content, without a second pass over every entry.
+  auto bytes = read_listed_report_entry(path, verified->entries, *entry);
   if (!bytes) return U(std::move(bytes.error()));
 
   nlohmann::ordered_json content = nlohmann::ordered_json::parse(bytes->begin(), bytes->end(), nullptr, false);
