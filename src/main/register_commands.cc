@@ -25,6 +25,7 @@
 #include "wbs/wbs_commands.h"
 #include "wbs/wbs_source_display.h"
 #include "year_end/year_end_commands.h"
+#include "year_end_archive/year_archive_commands.h"
 #include "year_end_workpaper/workpaper_commands.h"
 
 namespace vt {
@@ -61,6 +62,7 @@ void register_commands(CommandRegistry& registry) {
   backup::register_portable_restore_commands(registry);
   register_year_end_workpaper_commands(registry);
   register_year_end_commands(registry);
+  year_archive::register_year_archive_commands(registry);
 }
 
 }  // namespace vt

@@ -48,9 +48,25 @@ Outcome<std::vector<backup::PortableAttachmentFile>> collect_backup_attachments(
     const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
     ReceiptBytes bytes = ReceiptBytes::Keep);
 
+// The receipt rows of an export in attachment_id order: every row of the
+// tenant, or with a fiscal year those of the year's creditor documents
+// (whatever their status) and of its posted and reversed journal entries.
 Outcome<std::vector<CreditorAttachmentRow>> load_export_creditor_attachment_rows(
-    sql::Connection& db, std::string_view tenant_id);
+    sql::Connection& db, std::string_view tenant_id, std::optional<std::string_view> fiscal_year_id = std::nullopt);
 Outcome<std::vector<JournalAttachmentRow>> load_export_journal_attachment_rows(
-    sql::Connection& db, std::string_view tenant_id);
+    sql::Connection& db, std::string_view tenant_id, std::optional<std::string_view> fiscal_year_id = std::nullopt);
+
+// The rows' receipts checked as a backup's are and decrypted, every one held
+// in memory: the configuration first (also without rows), then each row in
+// order; the first failure drops everything gathered.
+Outcome<std::vector<backup::PortableAttachmentFile>> decrypt_attachments_for_export(
+    const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
+    std::vector<CreditorAttachmentRow> creditor_rows, std::vector<JournalAttachmentRow> journal_rows);
+
+// The receipts of one fiscal year for its year archive (ids trimmed).
+Outcome<std::vector<backup::PortableAttachmentFile>> collect_archive_attachments(const AttachmentStoreConfig& config,
+                                                                                 sql::Connection& db,
+                                                                                 std::string_view tenant_id,
+                                                                                 std::string_view fiscal_year_id);
 
 }  // namespace vt::attachments

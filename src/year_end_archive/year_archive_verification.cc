@@ -310,6 +310,15 @@ Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& 
   return std::move(verified->summary);
 }
 
+Outcome<VerifiedYearArchiveSummary> verify_year_archive_entries(const std::filesystem::path& path,
+                                                                std::string_view tenant_id,
+                                                                std::string_view fiscal_year_id,
+                                                                std::int64_t archive_version) {
+  auto verified = verify(path, tenant_id, fiscal_year_id, archive_version);
+  if (!verified) return U(std::move(verified.error()));
+  return VerifiedYearArchiveSummary{std::move(verified->summary), std::move(verified->manifest.entries)};
+}
+
 Outcome<Bytes> read_listed_report_entry(const std::filesystem::path& path,
                                         const std::vector<YearEndArchiveFileDigest>& verified_entries,
                                         std::string_view report_path) {

@@ -119,6 +119,17 @@ Outcome<void> verify_year_archive_database(ByteView content);
 Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& path, std::string_view tenant_id,
                                                    std::string_view fiscal_year_id, std::int64_t archive_version);
 
+// The same proof, answering beside the summary the verified manifest's
+// entries (what read_listed_report_entry holds a reread entry to).
+struct VerifiedYearArchiveSummary {
+  YearEndArchiveSummary summary;
+  std::vector<YearEndArchiveFileDigest> entries;
+};
+Outcome<VerifiedYearArchiveSummary> verify_year_archive_entries(const std::filesystem::path& path,
+                                                                std::string_view tenant_id,
+                                                                std::string_view fiscal_year_id,
+                                                                std::int64_t archive_version);
+
 // The bytes of one of the six report entries of an archive verified just
 // before (the report reader's "read_archived_report_entry"): the report path
 // is tested before the file is opened, the archive is verified, opened again

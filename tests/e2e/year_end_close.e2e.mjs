@@ -5,9 +5,12 @@
 // 2800, both confirmations open "Abschlussbuchung vorbereiten", and the
 // waiting close ("Archivversion 1") is what the card shows after a reload;
 // the successor's card offers "Jahresarchiv fortsetzen" instead of its
-// activation. The archive, its reports and the reopening follow once the
-// archive commands are served (skipped while they answer "not found").
-// Screenshots at 1280×800 and 880×640; the back end agrees.
+// activation. Then "Jahresarchiv fortsetzen": a cancelled choice keeps the
+// close waiting, a chosen file seals it (the year closed, version 1 listed),
+// the income statement is read back from the file, the reopening supersedes
+// the version and the next close seals version 2 beside it, the superseded
+// one still readable. Screenshots at 1280×800 and 880×640; the back end
+// agrees.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { withPrivateBackend } from './private_backend.mjs';
@@ -39,17 +42,23 @@ async function shots(page, artifacts, name, ...parts) {
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
-function notServed(answer) {
-  return typeof answer?.err === 'string' && /^Command [a-z_]+ not found$/.test(answer.err);
+/** The paths the back end's next file dialogs answer with. */
+async function answerDialogs(bridge, paths) {
+  const answered = await fetch(new URL('/__test/dialog-answers', bridge.url), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ paths }),
+  });
+  assert.equal(answered.status, 200);
 }
 
 export const tests = [
   {
-    name: 'the checked year is previewed, its close prepared and kept waiting for its archive',
+    name: 'the checked year is closed, archived, read back, reopened and archived again',
     async run({ page, artifacts }) {
       await withPrivateBackend(
         { page, artifacts, testBinary: 'test_year_end', suite: 'CloseBrowserTestStore', section: 'year-end-close' },
-        async (bridge) => {
+        async (bridge, env) => {
           await page.goto(bridge.url);
           await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
           let card = await openYears(page);
@@ -120,17 +129,79 @@ export const tests = [
           const next = years.ok.find((y) => y.fiscalYearId !== 'fy1');
           assert.deepEqual([next.startsOn, next.endsOn, next.status], ['2026-01-01', '2026-12-31', 'open']);
 
-          // The archive: only once its commands are served.
-          const probe = await bridge.backend.invoke('get_local_year_end_archives', { request: { fiscalYearId: 'fy1' } });
-          if (notServed(probe)) {
-            await pending.getByLabel('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.').check();
-            await pending.getByRole('button', { name: 'Jahresarchiv fortsetzen' }).click();
-            await pending.getByRole('alert').filter({ hasText: 'Diese Funktion ist in dieser Version noch nicht verfügbar.' }).waitFor({ timeout: 20_000 });
-            await pending.getByText('Jahresabschluss fortsetzen').waitFor();
-            await shots(page, artifacts, '05-archive-not-served', pending);
-            return;
-          }
-          assert.fail('the archive commands are served: walk the archive, its report and the reopening here');
+          // The archive. A cancelled choice keeps the close waiting. (The chart
+          // panel above keeps the error it loaded while the year was closing.)
+          const yearsRegion = page.getByRole('region', { name: 'Geschäftsjahre' });
+          const archiveBox = pending.getByLabel('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.');
+          const continueArchive = pending.getByRole('button', { name: 'Jahresarchiv fortsetzen' });
+          assert.equal(await continueArchive.isDisabled(), true);
+          await archiveBox.check();
+          await continueArchive.click();
+          await pending
+            .getByRole('status')
+            .filter({ hasText: 'Die Archivwahl wurde abgebrochen. Der Abschluss bleibt vorbereitet und kann hier sicher fortgesetzt werden.' })
+            .waitFor({ timeout: 20_000 });
+          await noAlert(yearsRegion, 'the cancelled archive');
+
+          // Saved: the year is closed, its archive version sealed and listed.
+          const first = path.join(env.HOME, 'Jahresarchiv 2025.vtarchive');
+          await answerDialogs(bridge, [first]);
+          await continueArchive.click();
+          const closed = card.getByRole('region', { name: PANEL });
+          await closed.getByText('Geschlossenes Geschäftsjahr').waitFor({ timeout: 60_000 });
+          await page.getByText('Der Jahresabschluss wurde gespeichert. Das Folgejahr ist jetzt das aktive Arbeitsjahr.').first().waitFor({ timeout: 20_000 });
+          await closed.getByRole('radio', { name: 'Version 1 – versiegelt' }).waitFor({ timeout: 20_000 });
+          await shots(page, artifacts, '05-sealed', closed.getByText('Geschlossenes Geschäftsjahr'), closed.getByText('Archivversionen'));
+          await noAlert(yearsRegion, 'the sealed year');
+          const sealed = await bridge.backend.invoke('get_local_fiscal_year_management', {});
+          const sealedYear = sealed.ok.find((y) => y.fiscalYearId === 'fy1');
+          assert.equal(sealedYear.status, 'closed');
+          assert.deepEqual([sealedYear.closeRunSummary.status, sealedYear.closeRunSummary.archiveStatus], ['sealed', 'sealed']);
+          const listed = await bridge.backend.invoke('get_local_year_end_archives', { request: { fiscalYearId: 'fy1' } });
+          assert.deepEqual(listed.ok.map((v) => [v.version, v.status]), [[1, 'sealed']]);
+
+          // A report read back from the sealed file.
+          await closed.getByRole('radio', { name: 'Version 1 – versiegelt' }).check();
+          await closed.getByLabel('Auswertung').selectOption({ label: 'Erfolgsrechnung' });
+          await closed.getByRole('button', { name: 'Auswertung anzeigen' }).click();
+          const income = closed.getByLabel('Archivreport income-statement');
+          await income.waitFor({ timeout: 30_000 });
+          const shown = JSON.parse(await income.innerText());
+          assert.deepEqual(
+            shown.map((row) => [row.number, row.actualMinor]),
+            [['3000', 100000], ['6000', 40000], ['6500', 0]],
+          );
+          await noAlert(yearsRegion, 'the archived report');
+          await shots(page, artifacts, '06-report', closed.getByLabel('Auswertung'), income);
+
+          // The reopening supersedes the version; the next close seals version 2.
+          await closed.getByLabel('Begründung').fill('Nachbuchung einer Rechnung');
+          await closed.getByLabel('Ich bestätige die Wiedereröffnung und die automatisch erzeugten Gegenbuchungen.').check();
+          await closed.getByLabel('Ich bestätige, dass das bestehende Archiv unverändert als überholte Version erhalten bleibt.').check();
+          await closed.getByRole('button', { name: 'Geschäftsjahr wiedereröffnen' }).click();
+          const reopened = card.getByRole('region', { name: PANEL });
+          await reopened.getByText('Technische Abschlussprüfung').waitFor({ timeout: 60_000 });
+          await noAlert(yearsRegion, 'the reopened year');
+          await reopened.getByRole('button', { name: 'Abschlussvorschau laden' }).click();
+          await reopened.getByText('Unveränderbare Abschlussvorschau').waitFor({ timeout: 20_000 });
+          await reopened.getByLabel('Ich bestätige die endgültige Abschlussbuchung für dieses Geschäftsjahr.').check();
+          await reopened.getByLabel('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.').check();
+          await reopened.getByRole('button', { name: 'Abschlussbuchung vorbereiten' }).click();
+          await reopened.getByText('Archivversion 2', { exact: true }).waitFor({ timeout: 30_000 });
+          await answerDialogs(bridge, [path.join(env.HOME, 'Jahresarchiv 2025 v2.vtarchive')]);
+          await reopened.getByRole('button', { name: 'Jahresarchiv fortsetzen' }).click();
+          const again = card.getByRole('region', { name: PANEL });
+          await again.getByRole('radio', { name: 'Version 1 – überholt' }).waitFor({ timeout: 60_000 });
+          await again.getByRole('radio', { name: 'Version 2 – versiegelt' }).waitFor();
+          await again.getByText(/beim erneuten Abschluss entsteht Archivversion 3\.$/).waitFor();
+          // The superseded version still reads.
+          await again.getByRole('radio', { name: 'Version 1 – überholt' }).check();
+          await again.getByRole('button', { name: 'Auswertung anzeigen' }).click();
+          const journal = again.getByLabel('Archivreport journal');
+          await journal.waitFor({ timeout: 30_000 });
+          assert.ok(JSON.parse(await journal.innerText()).some((entry) => entry.id === 'e-revenue'));
+          await noAlert(yearsRegion, 'the superseded version');
+          await shots(page, artifacts, '07-versions', again.getByText('Archivversionen'), journal);
         },
       );
     },

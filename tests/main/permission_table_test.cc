@@ -35,6 +35,8 @@ const std::map<std::string, std::string> kArguments = {
     {"start_local_year_end_close", R"({"request":{"fiscalYearId":"f","closingAccountId":"a"}})"},
     {"get_local_year_end_reopen_eligibility", R"({"request":{"fiscalYearId":"f"}})"},
     {"reopen_local_year_end", R"({"request":{"fiscalYearId":"f","reason":"x"}})"},
+    {"get_local_year_end_archives", R"({"request":{"fiscalYearId":"f"}})"},
+    {"get_local_year_end_archive_report", R"({"request":{"fiscalYearId":"f","archiveVersionId":"v","reportKey":"journal"}})"},
     {"post_new_local_journal_entry",
      R"({"request":{"input":{"bookedOn":"2026-01-05","description":"x","lines":[]}}})"},
     {"update_local_posted_journal_metadata", R"({"request":{"entryId":"e","input":{"description":"x"}}})"},

@@ -315,7 +315,11 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
               >
                 {busy === 'preflight' ? 'Archiv wird geprüft …' : 'Auswertung anzeigen'}
               </button>
-              {report ? <pre className="year-end-archive-report">{JSON.stringify(report.content, null, 2)}</pre> : null}
+              {report ? (
+                <pre className="year-end-archive-report" aria-label={`Archivreport ${report.reportKey || reportKey}`}>
+                  {JSON.stringify(report.content, null, 2)}
+                </pre>
+              ) : null}
             </>
           )}
         </div>

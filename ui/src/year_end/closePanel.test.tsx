@@ -217,7 +217,49 @@ describe('YearEndClosePanel', () => {
     fireEvent.click(button('Auswertung anzeigen'));
     await flush();
     expect(props.loadArchiveReport).toHaveBeenCalledWith('fy1', 'v1', 'journal');
-    expect(screen.getByText(/"rows": 1/)).toBeTruthy();
+    expect(screen.getByLabelText('Archivreport journal').textContent).toBe('{\n  "rows": 1\n}');
+  });
+
+  it('reads archived reports: another version drops the shown one, a failure names itself', async () => {
+    const loadArchiveReport = vi
+      .fn()
+      .mockResolvedValueOnce({ reportKey: 'income-statement', content: [{ accountId: 'a3000' }] })
+      .mockRejectedValueOnce('  Jahresarchiv beschädigt – die gespeicherte Prüfsumme stimmt nicht. ')
+      .mockRejectedValueOnce(new Error(''));
+    const loadArchives = vi.fn(async () => [
+      { archiveVersionId: 'v2', version: 2, status: 'sealed' },
+      { archiveVersionId: 'v1', version: 1, status: 'superseded' },
+    ]);
+    render(<YearEndClosePanel {...inputs({ fiscalYearStatus: 'closed', canClose: false, loadArchives, loadArchiveReport })} />);
+    await flush();
+    const show = button('Auswertung anzeigen');
+    expect(show.disabled).toBe(true);
+    fireEvent.click(screen.getByRole('radio', { name: 'Version 1 – überholt' }));
+    fireEvent.change(screen.getByLabelText('Auswertung'), { target: { value: 'income-statement' } });
+    fireEvent.click(show);
+    await flush();
+    expect(loadArchiveReport).toHaveBeenLastCalledWith('fy1', 'v1', 'income-statement');
+    expect(screen.getByLabelText('Archivreport income-statement')).toBeTruthy();
+    fireEvent.click(screen.getByRole('radio', { name: 'Version 2 – versiegelt' }));
+    expect(screen.queryByLabelText('Archivreport income-statement')).toBeNull();
+    for (const shown of [
+      'Jahresarchiv beschädigt – die gespeicherte Prüfsumme stimmt nicht.',
+      'Das Jahresarchiv konnte nicht gelesen werden.',
+    ]) {
+      fireEvent.click(button('Auswertung anzeigen'));
+      await flush();
+      expect(screen.getByRole('alert').textContent).toBe(shown);
+    }
+  });
+
+  it('says so when the archive versions cannot be loaded', async () => {
+    const loadArchives = vi.fn(async () => {
+      throw new Error('');
+    });
+    render(<YearEndClosePanel {...inputs({ fiscalYearStatus: 'closed', loadArchives })} />);
+    await flush();
+    expect(screen.getByRole('alert').textContent).toBe('Die Jahresarchive konnten nicht geladen werden.');
+    expect(screen.getByText('Für dieses Geschäftsjahr ist lokal keine versiegelte Archivversion hinterlegt.')).toBeTruthy();
   });
 
   it('shows a closed year read-only without the close permission', async () => {

@@ -60,6 +60,10 @@ export interface ArchiveSummary {
 }
 
 export interface ArchiveReport {
+  archiveVersionId?: string;
+  version?: number;
+  status?: string;
+  reportKey?: string;
   content: unknown;
 }
 

@@ -1,0 +1,135 @@
+#include "year_end_archive/year_archive_contents.h"
+
+#include <utility>
+
+#include "chart_catalog_data/text_rules.h"
+#include "fiscal_years/fiscal_year.h"
+#include "shared/accounting_error.h"
+#include "year_end/close_runs.h"
+#include "year_end_archive/year_archive_database.h"
+#include "year_end_archive/year_archive_paths.h"
+#include "year_end_workpaper/workpaper_records.h"
+#include "year_end_workpaper/workpaper_view.h"
+
+namespace vt::year_archive {
+namespace {
+
+using U = std::unexpected<Failure>;
+
+Failure invalid() { return AccountingError::InvalidDoubleEntry; }
+
+Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+bool add(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_add_overflow(a, b, &out); }
+bool sub(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_sub_overflow(a, b, &out); }
+
+}  // namespace
+
+std::vector<ReportingAccountBalance> select_balance_sheet_rows(const std::vector<ReportingAccountBalance>& accounts) {
+  std::vector<ReportingAccountBalance> rows;
+  for (const auto& row : accounts)
+    if (row.kind == "asset" || row.kind == "liability" || row.kind == "equity") rows.push_back(row);
+  return rows;
+}
+
+Outcome<std::vector<ReportingAccountBalance>> compute_income_statement_rows(
+    const std::vector<ReportingAccountBalance>& accounts, const std::vector<AccountLedger>& ledgers,
+    const std::optional<std::string>& closing_entry_id) {
+  std::vector<ReportingAccountBalance> rows;
+  for (const auto& row : accounts) {
+    const bool revenue = row.kind == "revenue";
+    if (!revenue && row.kind != "expense") continue;
+    std::int64_t closing_debit = 0, closing_credit = 0;
+    if (closing_entry_id) {
+      for (const auto& ledger : ledgers) {
+        if (ledger.account_id != row.account_id) continue;
+        for (const auto& line : ledger.lines) {
+          if (line.entry_id != *closing_entry_id) continue;
+          if (!add(closing_debit, line.debit_minor, closing_debit) ||
+              !add(closing_credit, line.credit_minor, closing_credit))
+            return U(invalid());
+        }
+        break;  // only the first ledger of the account counts
+      }
+    }
+    ReportingAccountBalance out = row;
+    std::int64_t with_debit = 0;
+    if (!sub(row.debit_minor, closing_debit, out.debit_minor) ||
+        !sub(row.credit_minor, closing_credit, out.credit_minor) ||
+        !add(row.opening_balance_minor, out.debit_minor, with_debit) ||
+        !sub(with_debit, out.credit_minor, out.closing_balance_minor) ||
+        !(revenue ? sub(out.credit_minor, out.debit_minor, out.actual_minor)
+                  : sub(out.debit_minor, out.credit_minor, out.actual_minor)) ||
+        !sub(out.actual_minor, row.budget_minor, out.variance_minor))
+      return U(invalid());
+    rows.push_back(std::move(out));
+  }
+  return rows;
+}
+
+Outcome<std::map<std::string, Bytes>> build_year_archive_report_files(
+    const LocalReportingSnapshot& snapshot, const std::optional<std::string>& closing_entry_id) {
+  auto income = compute_income_statement_rows(snapshot.accounts, snapshot.ledgers, closing_entry_id);
+  if (!income) return U(std::move(income.error()));
+  std::map<std::string, Bytes> files;
+  const auto put = [&](std::string_view path, Outcome<std::string> json) -> bool {
+    if (!json) return false;
+    files.emplace(std::string(path), to_bytes(*json));
+    return true;
+  };
+  if (!put(kJournalReport, reporting::write_journal_entries_json(snapshot.journal_entries)) ||
+      !put(kAccountLedgersReport, reporting::write_account_ledgers_json(snapshot.ledgers)) ||
+      !put(kTrialBalanceReport, reporting::write_account_balances_json(snapshot.accounts)) ||
+      !put(kBalanceSheetReport, reporting::write_account_balances_json(select_balance_sheet_rows(snapshot.accounts))) ||
+      !put(kIncomeStatementReport, reporting::write_account_balances_json(*income)))
+    return U(invalid());
+  return files;
+}
+
+Outcome<YearArchiveContents> create_year_archive(LocalStore& store, const AccessContext& access,
+                                                 std::string_view fiscal_year_id) {
+  if (auto read = check_accounting_permission(access, "read"); !read) return U(read.error());
+  if (!has_accounting_permission(access, "close")) return U(AccountingError::PermissionCloseRequired);
+  const auto year_id = chart::trim_unicode_white_space(fiscal_year_id);
+  if (year_id.empty()) return U(AccountingError::CrossTenantReference);
+  auto years = list_fiscal_years(store.db, access.tenant_id);
+  if (!years) return U(invalid());
+  const TenantFiscalYear* year = nullptr;
+  for (const auto& y : *years)
+    if (y.fiscal_year_id == year_id) {
+      year = &y;
+      break;
+    }
+  if (year == nullptr) return U(AccountingError::CrossTenantReference);
+  if (year->status != "closing" && year->status != "closed" && year->status != "open")
+    return U(AccountingError::AccountingPeriodClosed);
+  auto name = sql::query_optional_text(store.db, "SELECT display_name FROM local_tenant_profiles WHERE tenant_id = ?1",
+                                       access.tenant_id);
+  if (!name || !*name) return U(AccountingError::CrossTenantReference);
+  auto snapshot = reporting::build_reporting_snapshot(store.db, access.tenant_id, *year, year->starts_on, year->ends_on);
+  if (!snapshot) return U(invalid());
+  auto run = find_archive_pending_close_run(store.db, access.tenant_id, year->fiscal_year_id);
+  if (!run) return U(std::move(run.error()));
+  const std::optional<std::string> closing_entry = *run ? (*run)->closing_journal_entry_id : std::nullopt;
+  auto files = build_year_archive_report_files(*snapshot, closing_entry);
+  if (!files) return U(std::move(files.error()));
+  // The loaded year's id: the workpaper view compares it byte for byte.
+  auto view = load_year_end_workpaper_view(store.db, access, year->fiscal_year_id);
+  if (!view) return U(invalid());
+  auto indented = write_workpaper_view_indented(*view);
+  if (!indented) return U(invalid());
+  files->emplace(std::string(kDepreciationWorkpaperReport), to_bytes(*indented));
+  auto database = write_year_archive_database(store, access.tenant_id, *year, *snapshot);
+  if (!database) return U(std::move(database.error()));
+  YearArchiveContents contents;
+  contents.tenant_id = access.tenant_id;
+  contents.tenant_display_name = std::move(**name);
+  contents.fiscal_year_id = year->fiscal_year_id;
+  contents.fiscal_year_starts_on = year->starts_on;
+  contents.fiscal_year_ends_on = year->ends_on;
+  contents.database = std::move(*database);
+  contents.report_files = std::move(*files);
+  return contents;
+}
+
+}  // namespace vt::year_archive

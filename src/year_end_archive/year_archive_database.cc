@@ -1,0 +1,211 @@
+#include "year_end_archive/year_archive_database.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "portable_backup/backup_files.h"
+#include "shared/accounting_error.h"
+#include "shared/crash_point.h"
+#include "shared/files.h"
+#include "shared/sqlite.h"
+#include "shared/uuid.h"
+
+namespace vt::year_archive {
+
+const char* const kArchiveDatabaseSchema =
+    "PRAGMA journal_mode=DELETE;\n"
+    "PRAGMA synchronous=FULL;\n"
+    "CREATE TABLE archive_metadata (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);\n"
+    "CREATE TABLE fiscal_year (fiscal_year_id TEXT PRIMARY KEY NOT NULL, starts_on TEXT NOT NULL, ends_on TEXT NOT "
+    "NULL, status TEXT NOT NULL);\n"
+    "CREATE TABLE chart_accounts (account_id TEXT PRIMARY KEY NOT NULL, number TEXT NOT NULL, name TEXT NOT NULL, "
+    "kind TEXT NOT NULL, is_active INTEGER NOT NULL, is_directly_bookable INTEGER NOT NULL);\n"
+    "CREATE TABLE final_journal_entries (entry_id TEXT PRIMARY KEY NOT NULL, booked_on TEXT NOT NULL, description "
+    "TEXT NOT NULL, reference TEXT, note TEXT, status TEXT NOT NULL, reversal_of_id TEXT, document_number TEXT, "
+    "created_at TEXT NOT NULL, posted_at TEXT);\n"
+    "CREATE TABLE final_journal_lines (entry_id TEXT NOT NULL, line_index INTEGER NOT NULL, account_id TEXT NOT "
+    "NULL, debit_minor INTEGER NOT NULL, credit_minor INTEGER NOT NULL, PRIMARY KEY(entry_id, line_index));\n"
+    "CREATE TABLE report_accounts (account_id TEXT PRIMARY KEY NOT NULL, number TEXT NOT NULL, name TEXT NOT NULL, "
+    "kind TEXT NOT NULL, opening_balance_minor INTEGER NOT NULL, debit_minor INTEGER NOT NULL, credit_minor INTEGER "
+    "NOT NULL, closing_balance_minor INTEGER NOT NULL, actual_minor INTEGER NOT NULL);\n"
+    "CREATE TABLE report_monthly_budgets (account_id TEXT NOT NULL, month_key TEXT NOT NULL, amount_minor INTEGER "
+    "NOT NULL, PRIMARY KEY(account_id, month_key));\n";
+
+namespace {
+
+using U = std::unexpected<Failure>;
+
+Failure invalid() { return AccountingError::InvalidDoubleEntry; }
+
+struct ChartAccountRow {
+  std::string id, number, name, kind;
+  std::int64_t is_active = 0, is_directly_bookable = 0;
+  static constexpr auto columns() {
+    using R = ChartAccountRow;
+    return sql::columns(&R::id, &R::number, &R::name, &R::kind, &R::is_active, &R::is_directly_bookable);
+  }
+};
+
+struct EntryRow {
+  std::string id, booked_on, description;
+  std::optional<std::string> reference, note;
+  std::string status;
+  std::optional<std::string> reversal_of_id, document_number;
+  std::string created_at;
+  std::optional<std::string> posted_at;
+  static constexpr auto columns() {
+    using R = EntryRow;
+    return sql::columns(&R::id, &R::booked_on, &R::description, &R::reference, &R::note, &R::status,
+                        &R::reversal_of_id, &R::document_number, &R::created_at, &R::posted_at);
+  }
+};
+
+struct LineRow {
+  std::string entry_id;
+  std::int64_t line_index = 0;
+  std::string account_id;
+  std::int64_t debit_minor = 0, credit_minor = 0;
+  static constexpr auto columns() {
+    using R = LineRow;
+    return sql::columns(&R::entry_id, &R::line_index, &R::account_id, &R::debit_minor, &R::credit_minor);
+  }
+};
+
+// Every row of a store query, read before anything is inserted.
+template <class Row>
+Outcome<std::vector<Row>> read_store(sql::Connection& db, std::string_view sql, std::string_view tenant_id,
+                                     std::string_view fiscal_year_id) {
+  auto st = db.prepare(sql);
+  if (!st) return U(invalid());
+  st->bind_all(tenant_id, fiscal_year_id);
+  auto rows = sql::read_rows<Row>(*st);
+  if (!rows) return U(invalid());
+  return std::move(*rows);
+}
+
+// One prepared insert run once per row.
+template <class... A>
+bool insert(sql::Statement& st, A&&... values) {
+  (void)st.reset();
+  st.bind_all(std::forward<A>(values)...);
+  return static_cast<bool>(st.run());
+}
+
+Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_view tenant_id,
+                   const TenantFiscalYear& year, const LocalReportingSnapshot& snapshot) {
+  if (!out.exec(kArchiveDatabaseSchema)) return U(invalid());
+  // The rows go in as one transaction of the private file: with full syncs
+  // and a rollback journal every autocommitted row would be synced on its
+  // own. The file is deleted after any failure, so nothing partial is kept.
+  if (!out.exec("BEGIN")) return U(invalid());
+  {
+    auto meta = out.prepare("INSERT INTO archive_metadata (key, value) VALUES (?1, ?2)");
+    if (!meta || !insert(*meta, "tenant_id", tenant_id)) return U(invalid());
+    auto chart = sql::query_optional_text(store,
+                                          "SELECT chart_version_id FROM local_fiscal_year_chart_configurations "
+                                          "WHERE tenant_id = ?1 AND fiscal_year_id = ?2",
+                                          tenant_id, year.fiscal_year_id);
+    if (!chart) return U(invalid());
+    if (*chart && !insert(*meta, "chart_version_id", **chart)) return U(invalid());
+  }
+  if (!sql::execute(out, "INSERT INTO fiscal_year (fiscal_year_id, starts_on, ends_on, status) VALUES (?1, ?2, ?3, ?4)",
+                    year.fiscal_year_id, year.starts_on, year.ends_on, year.status))
+    return U(invalid());
+
+  auto accounts = read_store<ChartAccountRow>(
+      store,
+      "SELECT account.id, account.number, account.name, account.kind, account.is_active, "
+      "account.is_directly_bookable FROM local_accounting_accounts account "
+      "JOIN local_fiscal_year_chart_configurations chart ON chart.tenant_id = account.tenant_id "
+      "AND chart.chart_version_id = account.chart_version_id "
+      "WHERE account.tenant_id = ?1 AND chart.fiscal_year_id = ?2 "
+      "ORDER BY CAST(account.number AS INTEGER), account.number",
+      tenant_id, year.fiscal_year_id);
+  if (!accounts) return U(std::move(accounts.error()));
+  {
+    auto st = out.prepare("INSERT INTO chart_accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    if (!st) return U(invalid());
+    for (const auto& a : *accounts)
+      if (!insert(*st, a.id, a.number, a.name, a.kind, a.is_active, a.is_directly_bookable)) return U(invalid());
+  }
+
+  auto entries = read_store<EntryRow>(store,
+                                      "SELECT id, booked_on, description, reference, note, status, reversal_of_id, "
+                                      "document_number, created_at, posted_at FROM local_accounting_journal_entries "
+                                      "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
+                                      "AND status IN ('posted', 'reversed') "
+                                      "ORDER BY booked_on ASC, created_at ASC, id ASC",
+                                      tenant_id, year.fiscal_year_id);
+  if (!entries) return U(std::move(entries.error()));
+  {
+    auto st = out.prepare("INSERT INTO final_journal_entries VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    if (!st) return U(invalid());
+    for (const auto& e : *entries)
+      if (!insert(*st, e.id, e.booked_on, e.description, e.reference, e.note, e.status, e.reversal_of_id,
+                  e.document_number, e.created_at, e.posted_at))
+        return U(invalid());
+  }
+  entries->clear();
+
+  auto lines = read_store<LineRow>(store,
+                                   "SELECT line.entry_id, line.line_index, line.account_id, line.debit_minor, "
+                                   "line.credit_minor FROM local_accounting_journal_lines line "
+                                   "JOIN local_accounting_journal_entries entry ON entry.id = line.entry_id "
+                                   "WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 "
+                                   "AND entry.status IN ('posted', 'reversed') "
+                                   "ORDER BY line.entry_id ASC, line.line_index ASC",
+                                   tenant_id, year.fiscal_year_id);
+  if (!lines) return U(std::move(lines.error()));
+  {
+    auto st = out.prepare("INSERT INTO final_journal_lines VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!st) return U(invalid());
+    for (const auto& l : *lines)
+      if (!insert(*st, l.entry_id, l.line_index, l.account_id, l.debit_minor, l.credit_minor)) return U(invalid());
+  }
+  lines->clear();
+
+  {
+    auto st = out.prepare("INSERT INTO report_accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    if (!st) return U(invalid());
+    for (const auto& a : snapshot.accounts)
+      if (!insert(*st, a.account_id, a.number, a.name, a.kind, a.opening_balance_minor, a.debit_minor,
+                  a.credit_minor, a.closing_balance_minor, a.actual_minor))
+        return U(invalid());
+  }
+  {
+    auto st = out.prepare("INSERT INTO report_monthly_budgets VALUES (?1, ?2, ?3)");
+    if (!st) return U(invalid());
+    for (const auto& b : snapshot.monthly_budgets)
+      if (!insert(*st, b.account_id, b.month_key, b.amount_minor)) return U(invalid());
+  }
+  if (!out.exec("COMMIT")) return U(invalid());
+  if (injected_failure("year-archive-database-filled") || !out.exec("VACUUM;")) return U(invalid());
+  return {};
+}
+
+}  // namespace
+
+Outcome<Bytes> write_year_archive_database(LocalStore& store, std::string_view tenant_id,
+                                           const TenantFiscalYear& year, const LocalReportingSnapshot& snapshot) {
+  const auto path = store.data_dir / (std::string(kArchiveDatabaseTempPrefix) + year.fiscal_year_id + "-" +
+                                      new_uuid_v4() + ".sqlite");
+  // Removed on every path once it may exist, with any journal beside it.
+  struct Remove {
+    std::filesystem::path p;
+    ~Remove() {
+      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) backup::remove_file_quietly(p.string() + suffix);
+    }
+  } remove{path};
+  auto out = sql::Connection::open(path);
+  if (!out) return U(invalid());
+  auto filled = fill(*out, store.db, tenant_id, year, snapshot);
+  out->close();
+  if (!filled) return U(std::move(filled.error()));
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return U(invalid());
+  return std::move(*bytes);
+}
+
+}  // namespace vt::year_archive

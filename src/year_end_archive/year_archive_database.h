@@ -1,0 +1,33 @@
+// "archive.sqlite": one plain SQLite file (no key, no cipher) of the closed
+// year that any SQLite reader opens without the application: the tenant and
+// chart version, the year, its chart, its final journal (posted and reversed
+// entries with their lines; drafts never) and the report figures and monthly
+// budgets of the year's snapshot. Seven tables, nothing else.
+//
+// It is built in a temporary file beside the store, in rollback-journal mode
+// with full syncs (one self-contained file, read back whole, so no log or
+// shared-memory file may stay beside it), compacted, read into memory and
+// deleted on every path.
+#pragma once
+
+#include <string_view>
+
+#include "database/fiscal_year_row.h"
+#include "database/store.h"
+#include "reporting/reporting_snapshot.h"
+#include "shared/bytes.h"
+#include "shared/failure.h"
+
+namespace vt::year_archive {
+
+// The temporary file: this prefix, the fiscal-year id, "-", a UUID, ".sqlite".
+inline constexpr std::string_view kArchiveDatabaseTempPrefix = ".vantorine-year-archive-";
+
+// The statements that create the file, in this order.
+extern const char* const kArchiveDatabaseSchema;
+
+// The file's bytes; every failure InvalidDoubleEntry.
+Outcome<Bytes> write_year_archive_database(LocalStore& store, std::string_view tenant_id,
+                                           const TenantFiscalYear& year, const LocalReportingSnapshot& snapshot);
+
+}  // namespace vt::year_archive
