@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <limits>
 #include <mutex>
@@ -502,22 +503,41 @@ std::vector<EntryRead> hash_entries_beside(const BackupArchive& archive, const s
     }
   };
   std::vector<BackupArchive> others;
-  std::vector<std::thread> threads;
   const std::size_t wanted = reader_count(names.size());
   for (std::size_t k = 1; k < wanted; ++k) {
     auto other = archive.beside();
     if (!other) break;
     others.push_back(std::move(*other));
   }
-  for (const auto& other : others) {
+  // What a reader beside throws is thrown here, after all have ended, as if
+  // this thread had read the entry.
+  std::vector<std::exception_ptr> thrown(others.size());
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < others.size(); ++k) {
     try {
-      threads.emplace_back(read_share, other.get());
+      threads.emplace_back([&, k] {
+        try {
+          read_share(others[k].get());
+        } catch (...) {
+          thrown[k] = std::current_exception();
+          first_failed.store(0, std::memory_order_relaxed);
+        }
+      });
     } catch (const std::system_error&) {
       break;
     }
   }
-  read_share(archive.get());
+  std::exception_ptr own;
+  try {
+    read_share(archive.get());
+  } catch (...) {
+    own = std::current_exception();
+    first_failed.store(0, std::memory_order_relaxed);
+  }
   for (auto& t : threads) t.join();
+  if (own) std::rethrow_exception(own);
+  for (const auto& e : thrown)
+    if (e) std::rethrow_exception(e);
   return reads;
 }
 
