@@ -14,13 +14,30 @@
 // for byte with the list built row by row from the current revisions in the
 // list's order, each row's local status and links asked on their own.
 //
+// Worklist: `get_local_wbs_accounting_worklist` over 20,000 current invoice
+// revisions (and as many retired ones), 5,000 of them booked (a posted sales
+// document) and 3,000 with an open revenue draft, through the dispatcher,
+// beside a bare SELECT of the same 15,000 rows' columns on the same store.
+// The goal: at most twice the SELECT.
+//
+// Income view: what the view loads, the document list and then one booking
+// state per open invoice (5,000 of them: 1,250 booked, with payments (one
+// in eight reversed), every third with a payment draft and every fifth with
+// an observation; 750 with a draft), each through the
+// dispatcher, beside one bare query computing the same states. The goal: at
+// most three times the query. Before timing, the states are compared with
+// the query's.
+//
 // Knobs: WBS_BENCH_DOCUMENTS (sync size, default 2000), WBS_BENCH_REVISIONS
-// (current revisions of the list, default 20000).
+// (current revisions of the list, default 20000), WBS_BENCH_WORKLIST
+// (current invoice revisions of the worklist, default 20000),
+// WBS_BENCH_INCOME (open invoices of the income view, default 5000).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,8 +46,10 @@
 #include "bench_support.h"
 #include "commands/app_state.h"
 #include "commands/command.h"
+#include "fixtures/book_rows.h"
 #include "fixtures/wbs_fake_service.h"
 #include "shared/uuid.h"
+#include "wbs/wbs_booking_views.h"
 #include "wbs/wbs_commands.h"
 #include "wbs/wbs_credentials.h"
 #include "wbs/wbs_documents.h"
@@ -43,6 +62,8 @@ int knob(const char* name, int fallback) { return std::getenv(name) ? std::atoi(
 
 const int kDocuments = knob("WBS_BENCH_DOCUMENTS", 2000);
 const int kRevisions = knob("WBS_BENCH_REVISIONS", 20000);
+const int kWorklist = knob("WBS_BENCH_WORKLIST", 20000);
+const int kIncome = knob("WBS_BENCH_INCOME", 5000);
 
 using vt::testing::WbsFakeService;
 
@@ -451,6 +472,325 @@ void BM_WbsDocumentListBareSelect(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(list_bench().bare_select());
 }
 
+// ---------------------------------------------------------------------------
+// The booking reads: the worklist and the income view's load.
+
+// `invoices` current invoice revisions "doc-N" (and as many retired ones) of
+// tenant t1 with an accrual profile for year "fy": every fourth (N % 4 == 0,
+// so amount_cents % 4 == 0 too) has a posted sales document; of the others
+// every fifth a booking-draft sales document with an open draft. With
+// `payments`, the posted ones carry payments, every third an open payment
+// draft and every fifth an observation.
+bool fill_bookings(vt::sql::Connection& db, int invoices, bool payments, std::string& error) {
+  (void)db.exec("PRAGMA foreign_keys = OFF");
+  auto tx = vt::sql::Transaction::begin(db);
+  if (!tx || !vt::testing::rows::insert_accounting_profile(db, "t1", "fy", "accrual")) {
+    error = "profile failed";
+    return false;
+  }
+  auto rev = db.prepare(
+      "INSERT INTO local_wbs_document_revisions (revision_id, tenant_id, wbs_company_id, wbs_document_id, "
+      "content_sha256, document_number, document_type, customer_name, document_date, due_date, amount_cents, "
+      "currency, wbs_status, sanitized_detail_json, imported_at, is_current) VALUES (?1, 't1', 'firma-7', ?2, ?3, "
+      "?4, 'D', ?5, ?6, '2025-12-31', ?7, 'CHF', 'OPEN', '{}', ?8, ?9)");
+  auto sales = db.prepare(
+      "INSERT INTO local_wbs_sales_documents (sales_document_id, tenant_id, fiscal_year_id, wbs_document_id, "
+      "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+      "wbs_status, lifecycle_status, created_by, created_at, updated_by, updated_at) VALUES (?1, 't1', 'fy', ?2, ?3, "
+      "'R', 'D', 'K', '2025-01-01', ?4, 'CHF', 'OPEN', ?5, 'u', '1', 'u', '1')");
+  auto draft = db.prepare(
+      "INSERT INTO local_wbs_revenue_drafts (revenue_draft_id, tenant_id, sales_document_id, booking_date, "
+      "draft_status, created_by, created_at, updated_by, updated_at) VALUES (?1, 't1', ?2, '2025-01-01', 'draft', "
+      "'u', '1', 'u', '1')");
+  auto payment = db.prepare(
+      "INSERT INTO local_wbs_payments (payment_id, tenant_id, sales_document_id, payment_draft_id, amount_cents, "
+      "payment_date, payment_account_id, reversal_payment_id, posted_at, posted_by) VALUES (?1, 't1', ?2, 'pd', ?3, "
+      "'2025-02-01', 'a1020', ?4, '1', 'u')");
+  auto payment_draft = db.prepare(
+      "INSERT INTO local_wbs_payment_drafts (payment_draft_id, tenant_id, sales_document_id, payment_date, "
+      "amount_cents, payment_account_id, draft_status, created_by, created_at, updated_by, updated_at) VALUES (?1, "
+      "'t1', ?2, '2025-03-01', 10, 'a1020', 'draft', 'u', ?3, 'u', ?3)");
+  auto observation = db.prepare(
+      "INSERT INTO local_wbs_payment_observations (observation_id, tenant_id, wbs_document_id, sales_document_id, "
+      "content_sha256, wbs_status, observed_paid_cents, candidate_amount_cents, payment_date, observation_kind, "
+      "observation_key, observed_at, observed_by) VALUES (?1, 't1', ?2, NULL, ?3, 'PARTIAL_PAID', 50, 50, "
+      "'2025-03-02', 'candidate', ?1, '5', 'u')");
+  if (!rev || !sales || !draft || !payment || !payment_draft || !observation) {
+    error = "prepare failed";
+    return false;
+  }
+  const auto run = [&](vt::sql::Statement& st) {
+    const bool ok = st.run().has_value();
+    (void)st.reset();
+    return ok;
+  };
+  bool ok = true;
+  for (int i = 0; i < 2 * invoices && ok; ++i) {
+    const int doc = i % invoices;
+    const bool current = i < invoices;
+    const std::string id = "doc-" + std::to_string(doc), hash = "hash-" + std::to_string(i);
+    const std::int64_t amount = 100'000 + 4 * static_cast<std::int64_t>(doc) + (doc % 4 == 0 ? 0 : 1);
+    rev->bind_all(vt::new_uuid_v4(), id, hash, "R-" + std::to_string(doc), "Kunde " + std::to_string(doc % 300),
+                  doc % 50 == 0 ? std::optional<std::string>()
+                                : std::optional<std::string>("2025-" + std::string(doc % 12 < 9 ? "0" : "") +
+                                                             std::to_string(doc % 12 + 1) + "-" +
+                                                             std::to_string(10 + doc % 18)),
+                  amount, std::to_string(1'750'000'000 + i), current ? 1 : 0);
+    ok = run(*rev);
+    if (!current || !ok) continue;
+    const std::string sd = "sd-" + std::to_string(doc);
+    if (doc % 4 == 0) {
+      sales->bind_all(sd, id, hash, amount, "posted");
+      ok = run(*sales);
+      if (payments) {
+        payment->bind_all("p-" + std::to_string(doc), sd, 1000 + doc % 7,
+                          doc % 8 == 0 ? std::optional<std::string>("rev") : std::nullopt);
+        ok = ok && run(*payment);
+        payment->bind_all("q-" + std::to_string(doc), sd, 2000, nullptr);
+        ok = ok && run(*payment);
+        if (doc % 3 == 0) {
+          payment_draft->bind_all("pd-" + std::to_string(doc), sd, std::to_string(doc % 5));
+          ok = ok && run(*payment_draft);
+        }
+      }
+    } else if (doc % 5 == 0) {
+      sales->bind_all(sd, id, hash, amount, "booking_draft");
+      ok = run(*sales);
+      draft->bind_all("rd-" + std::to_string(doc), sd);
+      ok = ok && run(*draft);
+    }
+    if (payments && doc % 5 == 0) {
+      observation->bind_all("o-" + std::to_string(doc), id, hash);
+      ok = ok && run(*observation);
+    }
+  }
+  rev = vt::sql::Statement();
+  sales = vt::sql::Statement();
+  draft = vt::sql::Statement();
+  payment = vt::sql::Statement();
+  payment_draft = vt::sql::Statement();
+  observation = vt::sql::Statement();
+  if (!ok || !tx->commit()) {
+    error = "booking rows failed";
+    return false;
+  }
+  (void)db.exec("PRAGMA foreign_keys = ON");
+  (void)db.exec("ANALYZE");
+  return true;
+}
+
+struct BookingBench {
+  vt::bench::ScratchHome home;
+  std::unique_ptr<vt::AppState> state;
+  vt::CommandRegistry registry;
+  std::string error;
+
+  BookingBench(const char* prefix, int invoices, bool payments) : home(prefix) {
+    auto opened = vt::bench::open_signed_in_store(home);
+    if (!opened) {
+      error = opened.error();
+      return;
+    }
+    if (!fill_bookings(opened->db, invoices, payments, error)) return;
+    state = std::make_unique<vt::AppState>(std::move(*opened), vt::new_desktop_login_state(), std::nullopt);
+    vt::register_wbs_commands(registry);
+  }
+
+  std::string call(const std::string& command, const std::string& args = "{}") {
+    return vt::bench::shell_text(registry, *state, command, args);
+  }
+};
+
+BookingBench& worklist_bench() {
+  static BookingBench b("vantorine-wbs-worklist-bench", kWorklist, false);
+  return b;
+}
+
+// The worklist's rows (the unbooked current invoices: amount_cents % 4 <> 0
+// marks them in this book) in its order, read and dropped.
+std::size_t worklist_bare_select(BookingBench& b) {
+  auto store = b.state->store.lock();
+  auto st = (*store)->db.prepare(
+      "SELECT wbs_document_id, document_number, customer_name, document_date, amount_cents, currency "
+      "FROM local_wbs_document_revisions WHERE tenant_id = 't1' AND is_current = 1 AND amount_cents % 4 <> 0 "
+      "ORDER BY document_date IS NULL, document_date DESC, imported_at DESC");
+  std::size_t bytes = 0;
+  for (;;) {
+    auto has = st->step();
+    if (!has || !*has) break;
+    for (int c = 0; c < 6; ++c) bytes += c == 4 ? 8 : st->text(c).size();
+  }
+  return bytes;
+}
+
+void BM_WbsWorklistThroughDispatcher(benchmark::State& state) {
+  auto& b = worklist_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  const std::string first = b.call("get_local_wbs_accounting_worklist");
+  auto parsed = nlohmann::json::parse(first, nullptr, false);
+  const std::size_t expected = static_cast<std::size_t>(kWorklist - kWorklist / 4);
+  if (!parsed.is_array() || parsed.size() != expected) return state.SkipWithError(first.substr(0, 200).c_str());
+  std::size_t drafts = 0;
+  for (const auto& row : parsed) drafts += row["workflowStatus"] == "revenue_draft" ? 1 : 0;
+  for (auto _ : state) {
+    std::string answer = b.call("get_local_wbs_accounting_worklist");
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["rows"] = static_cast<double>(parsed.size());
+  state.counters["revenue_drafts"] = static_cast<double>(drafts);
+}
+
+// The worklist's rows read into records, without the dispatcher and the
+// answer text.
+void BM_WbsWorklistRecordsOnly(benchmark::State& state) {
+  auto& b = worklist_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  vt::AccessContext access{"t1", "user-1", {"read", "book"}};
+  for (auto _ : state) {
+    auto store = b.state->store.lock();
+    auto rows = vt::list_wbs_accounting_worklist((*store)->db, access);
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+void BM_WbsWorklistBareSelect(benchmark::State& state) {
+  auto& b = worklist_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(worklist_bare_select(b));
+}
+
+BookingBench& income_bench() {
+  static BookingBench b("vantorine-wbs-income-bench", kIncome, true);
+  return b;
+}
+
+// Every open invoice's booking state in one query: the same five parts the
+// command reads, each as the command defines it.
+constexpr const char* kIncomeStates =
+    "SELECT r.wbs_document_id, d.revenue_draft_id, bs.sales_document_id, ps.sales_document_id, ps.amount_cents, "
+    "ps.amount_cents - (SELECT ifnull(sum(p.amount_cents), 0) FROM local_wbs_payments p WHERE p.tenant_id = 't1' "
+    "AND p.sales_document_id = ps.sales_document_id AND p.reversal_payment_id IS NULL), "
+    "(SELECT pd.payment_draft_id FROM local_wbs_payment_drafts pd WHERE pd.tenant_id = 't1' "
+    "AND pd.sales_document_id = ps.sales_document_id AND pd.draft_status = 'draft' "
+    "ORDER BY pd.created_at DESC, pd.payment_draft_id DESC LIMIT 1), "
+    "(SELECT o.candidate_amount_cents FROM local_wbs_payment_observations o WHERE o.tenant_id = 't1' "
+    "AND o.wbs_document_id = r.wbs_document_id AND o.content_sha256 = r.content_sha256 AND ps.sales_document_id "
+    "IS NOT NULL AND (o.sales_document_id IS NULL OR o.sales_document_id = ps.sales_document_id) "
+    "ORDER BY o.observed_at DESC, o.observation_id DESC LIMIT 1) "
+    "FROM local_wbs_document_revisions r "
+    "LEFT JOIN local_wbs_sales_documents bs ON bs.tenant_id = 't1' AND bs.wbs_document_id = r.wbs_document_id "
+    "AND bs.content_sha256 = r.content_sha256 AND bs.lifecycle_status = 'booking_draft' "
+    "LEFT JOIN local_wbs_revenue_drafts d ON d.tenant_id = 't1' AND d.sales_document_id = bs.sales_document_id "
+    "AND d.draft_status = 'draft' "
+    "LEFT JOIN local_wbs_sales_documents ps ON ps.tenant_id = 't1' AND ps.wbs_document_id = r.wbs_document_id "
+    "AND ps.content_sha256 = r.content_sha256 AND ps.lifecycle_status = 'posted' "
+    "WHERE r.tenant_id = 't1' AND r.is_current = 1 AND upper(trim(r.document_type)) IN ('D', 'INVOICE') "
+    "AND NOT EXISTS (SELECT 1 FROM local_wbs_document_local_statuses h WHERE h.tenant_id = 't1' "
+    "AND h.wbs_document_id = r.wbs_document_id AND h.local_status = 'historical')";
+
+// document id -> "draft|posted remaining|payment draft|candidate", from the query.
+std::map<std::string, std::string> states_by_query(BookingBench& b) {
+  auto store = b.state->store.lock();
+  auto st = (*store)->db.prepare(kIncomeStates);
+  std::map<std::string, std::string> out;
+  for (;;) {
+    auto has = st->step();
+    if (!has || !*has) break;
+    const auto t = [&](int c) { return st->is_null(c) ? std::string("-") : st->text(c); };
+    out[st->text(0)] = t(1) + "|" + (st->is_null(3) ? "-" : t(3) + " " + t(5)) + "|" + t(6) + "|" + t(7);
+  }
+  return out;
+}
+
+// The same from the commands' answers.
+std::string state_text(const nlohmann::json& s) {
+  const auto id = [](const nlohmann::json& v, const char* key) {
+    return v.is_null() ? std::string("-") : v[key].is_null() ? std::string("-") : v[key].dump();
+  };
+  std::string out = s["revenueDraft"].is_null() ? "-" : s["revenueDraft"]["revenueDraftId"].get<std::string>();
+  out += "|";
+  out += s["postedInvoice"].is_null() ? "-"
+                                      : s["postedInvoice"]["salesDocumentId"].get<std::string>() + " " +
+                                            s["postedInvoice"]["remainingAmountCents"].dump();
+  out += "|";
+  out += s["paymentDraft"].is_null() ? "-" : s["paymentDraft"]["paymentDraftId"].get<std::string>();
+  out += "|";
+  out += id(s["paymentObservation"], "candidateAmountCents");
+  return out;
+}
+
+// The view's load: the list, then a state for each open invoice; the count
+// of states read.
+std::size_t income_load(BookingBench& b, std::map<std::string, std::string>* states) {
+  auto list = nlohmann::json::parse(b.call("get_local_wbs_documents"), nullptr, false);
+  if (!list.is_array()) return 0;
+  std::size_t n = 0;
+  for (const auto& d : list) {
+    if (d["localStatus"] == "historical") continue;
+    const std::string id = d["documentId"];
+    const std::string answer =
+        b.call("get_local_wbs_booking_state", R"({"request":{"documentId":)" + nlohmann::json(id).dump() + "}}");
+    if (states) (*states)[id] = state_text(nlohmann::json::parse(answer));
+    else benchmark::DoNotOptimize(answer);
+    ++n;
+  }
+  return n;
+}
+
+void BM_WbsIncomeLoadThroughDispatcher(benchmark::State& state) {
+  auto& b = income_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  static const bool same = [&] {
+    std::map<std::string, std::string> by_commands;
+    income_load(b, &by_commands);
+    const auto by_query = states_by_query(b);
+    if (by_commands != by_query) {
+      for (const auto& [id, text] : by_query) {
+        if (by_commands[id] != text) {
+          std::fprintf(stderr, "%s: commands %s, query %s\n", id.c_str(), by_commands[id].c_str(), text.c_str());
+          break;
+        }
+      }
+    }
+    return by_commands == by_query && by_query.size() == static_cast<std::size_t>(kIncome);
+  }();
+  if (!same) return state.SkipWithError("the states differ from the query's");
+  std::size_t n = 0;
+  for (auto _ : state) n = income_load(b, nullptr);
+  state.counters["states"] = static_cast<double>(n);
+}
+
+// The states alone: one domain call per open invoice, without the
+// dispatcher, the session and the answer text.
+void BM_WbsIncomeStatesRecordsOnly(benchmark::State& state) {
+  auto& b = income_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  vt::AccessContext access{"t1", "user-1", {"read", "book"}};
+  std::vector<std::string> ids;
+  for (int i = 0; i < kIncome; ++i) ids.push_back("doc-" + std::to_string(i));
+  for (auto _ : state) {
+    auto store = b.state->store.lock();
+    for (const auto& id : ids) benchmark::DoNotOptimize(vt::load_wbs_booking_state((*store)->db, access, id));
+  }
+}
+
+// The floor under the load: as many calls of a command that reads one row
+// (the connection status), each opening its session like every command.
+void BM_WbsIncomeSameCallsOfATrivialCommand(benchmark::State& state) {
+  auto& b = income_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  for (auto _ : state) {
+    for (int i = 0; i <= kIncome; ++i) benchmark::DoNotOptimize(b.call("get_local_wbs_connection_status"));
+  }
+  state.counters["calls"] = kIncome + 1;
+}
+
+void BM_WbsIncomeStatesBareQuery(benchmark::State& state) {
+  auto& b = income_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(states_by_query(b));
+}
+
 }  // namespace
 
 BENCHMARK(BM_WbsFetchRepliesAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -461,5 +801,12 @@ BENCHMARK(BM_WbsDocumentListThroughDispatcher)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_WbsDocumentListRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsDocumentListStatementOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsDocumentListBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsWorklistThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsWorklistRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsWorklistBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsIncomeLoadThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsIncomeStatesRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsIncomeSameCallsOfATrivialCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsIncomeStatesBareQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -66,7 +66,7 @@ vantorine_module(year_end_archive          DEPENDS shared platform database auth
                                                    fiscal_years tenant journal phase6_attachments portable_backup
                                                    reporting year_end year_end_workpaper)
 vantorine_module(wbs                       DEPENDS shared platform database authorization chart_catalog_data journal
-                                                   phase6_attachments)
+                                                   phase6_attachments accounts fiscal_years tenant phase6_cash_book)
 # Commands and the binaries.
 vantorine_module(commands                  DEPENDS shared database authorization desktop_login portable_backup)
 vantorine_module(platform/gtk              DEPENDS shared platform config commands)

@@ -3,6 +3,8 @@
 #include "commands/store_command.h"
 #include "journal/journal_arguments.h"
 #include "wbs/wbs_api.h"
+#include "wbs/wbs_booking_views.h"
+#include "wbs/wbs_bookings.h"
 #include "wbs/wbs_connection.h"
 #include "wbs/wbs_credentials.h"
 #include "wbs/wbs_documents.h"
@@ -94,11 +96,101 @@ Outcome<WbsHistoricalMarkResult> mark_local_wbs_invoices_before_active_fiscal_ye
   return WbsHistoricalMarkResult{*count};
 }
 
+Outcome<std::vector<LocalJournalEntry>> reverse_local_wbs_invoice_and_payments(Session& session,
+                                                                              ReverseLocalJournalInput request) {
+  auto reversed = reverse_wbs_invoice_and_payments(session.db(), session.access, request.entry_id, request.reason);
+  if (!reversed) return std::unexpected(std::move(reversed.error()));
+  return std::move(*reversed);
+}
+
+// The reads test the read permission in their domain functions.
+Outcome<WbsBookingState> get_local_wbs_booking_state(Session& session, LocalWbsDocumentHandleCommand request) {
+  auto state = load_wbs_booking_state(session.db(), session.access, request.document_id);
+  if (!state) return std::unexpected(state.error());
+  return std::move(*state);
+}
+
+Outcome<std::vector<WbsWorklistItem>> get_local_wbs_accounting_worklist(Session& session) {
+  auto list = list_wbs_accounting_worklist(session.db(), session.access);
+  if (!list) return std::unexpected(list.error());
+  return std::move(*list);
+}
+
+Outcome<std::vector<WbsAccountOption>> get_local_wbs_revenue_accounts(Session& session) {
+  auto list = list_wbs_revenue_accounts(session.db(), session.access);
+  if (!list) return std::unexpected(list.error());
+  return std::move(*list);
+}
+
+Outcome<std::vector<WbsAccountOption>> get_local_wbs_payment_sources(Session& session) {
+  auto list = list_wbs_payment_sources(session.db(), session.access);
+  if (!list) return std::unexpected(list.error());
+  return std::move(*list);
+}
+
+Outcome<std::optional<WbsAccountOption>> get_local_wbs_receivable_account(Session& session) {
+  auto option = load_wbs_receivable_account(session.db(), session.access);
+  if (!option) return std::unexpected(option.error());
+  return std::move(*option);
+}
+
+// The writers: the book permission in the body, then the domain function
+// (which tests it again, for the direct bookings' sake).
+template <class Result, class Call>
+Outcome<Result> booking(Session& session, Call call) {
+  if (auto allowed = check_accounting_permission(session.access, "book"); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  auto result = call();
+  if (!result) return std::unexpected(result.error());
+  return std::move(*result);
+}
+
+Outcome<WbsRevenueDraftView> save_local_wbs_revenue_draft(Session& session, SaveLocalWbsRevenueDraftCommand request) {
+  return booking<WbsRevenueDraftView>(session, [&] {
+    return save_wbs_revenue_draft(session.db(), session.access, request.wbs_document_id, request.booking_date,
+                                  request.lines);
+  });
+}
+
+Outcome<WbsRevenueBookingResult> finalize_local_wbs_revenue_draft(Session& session,
+                                                                  LocalWbsRevenueDraftHandleCommand request) {
+  return booking<WbsRevenueBookingResult>(
+      session, [&] { return finalize_wbs_revenue_draft(session.db(), session.access, request.revenue_draft_id); });
+}
+
+Outcome<WbsRevenueBookingResult> book_local_wbs_revenue_direct(Session& session,
+                                                               SaveLocalWbsRevenueDraftCommand request) {
+  return booking<WbsRevenueBookingResult>(session, [&] {
+    return book_wbs_revenue_direct(session.db(), session.access, request.wbs_document_id, request.booking_date,
+                                   request.lines);
+  });
+}
+
+Outcome<WbsPaymentDraftView> save_local_wbs_payment_draft(Session& session, SaveLocalWbsPaymentDraftCommand request) {
+  return booking<WbsPaymentDraftView>(session,
+                                      [&] { return save_wbs_payment_draft(session.db(), session.access, request); });
+}
+
+Outcome<WbsPaymentBookingResult> finalize_local_wbs_payment_draft(Session& session,
+                                                                  LocalWbsPaymentDraftHandleCommand request) {
+  return booking<WbsPaymentBookingResult>(
+      session, [&] { return finalize_wbs_payment_draft(session.db(), session.access, request.payment_draft_id); });
+}
+
+Outcome<WbsPaymentBookingResult> book_local_wbs_payment_direct(Session& session,
+                                                               SaveLocalWbsPaymentDraftCommand request) {
+  return booking<WbsPaymentBookingResult>(session,
+                                          [&] { return book_wbs_payment_direct(session.db(), session.access, request); });
+}
+
 }  // namespace
 
 void register_wbs_commands(CommandRegistry& registry) {
   registry.add("get_local_wbs_invoice_reversal_dependencies",
                store_command<LocalJournalActionInput>(kReversal, get_local_wbs_invoice_reversal_dependencies));
+  registry.add("reverse_local_wbs_invoice_and_payments",
+               store_command<ReverseLocalJournalInput>(kReversal, reverse_local_wbs_invoice_and_payments));
   registry.add("save_local_wbs_connection",
                store_command<SaveLocalWbsConnectionCommand>(kWbsConnectionSave, save_local_wbs_connection));
   registry.add("get_local_wbs_connection_status", store_command<>(kWbsAccess, get_local_wbs_connection_status));
@@ -111,6 +203,24 @@ void register_wbs_commands(CommandRegistry& registry) {
                store_command<SetLocalWbsDocumentHistoryCommand>(kWbsAccess, set_local_wbs_document_historical));
   registry.add("mark_local_wbs_invoices_before_active_fiscal_year_historical",
                store_command<>(kWbsAccess, mark_local_wbs_invoices_before_active_fiscal_year_historical));
+  registry.add("get_local_wbs_booking_state",
+               store_command<LocalWbsDocumentHandleCommand>(kWbsAccess, get_local_wbs_booking_state));
+  registry.add("get_local_wbs_accounting_worklist", store_command<>(kWbsAccess, get_local_wbs_accounting_worklist));
+  registry.add("get_local_wbs_revenue_accounts", store_command<>(kWbsAccess, get_local_wbs_revenue_accounts));
+  registry.add("get_local_wbs_payment_sources", store_command<>(kWbsAccess, get_local_wbs_payment_sources));
+  registry.add("get_local_wbs_receivable_account", store_command<>(kWbsAccess, get_local_wbs_receivable_account));
+  registry.add("save_local_wbs_revenue_draft",
+               store_command<SaveLocalWbsRevenueDraftCommand>(kWbsAccess, save_local_wbs_revenue_draft));
+  registry.add("finalize_local_wbs_revenue_draft",
+               store_command<LocalWbsRevenueDraftHandleCommand>(kWbsAccess, finalize_local_wbs_revenue_draft));
+  registry.add("book_local_wbs_revenue_direct",
+               store_command<SaveLocalWbsRevenueDraftCommand>(kWbsAccess, book_local_wbs_revenue_direct));
+  registry.add("save_local_wbs_payment_draft",
+               store_command<SaveLocalWbsPaymentDraftCommand>(kWbsAccess, save_local_wbs_payment_draft));
+  registry.add("finalize_local_wbs_payment_draft",
+               store_command<LocalWbsPaymentDraftHandleCommand>(kWbsAccess, finalize_local_wbs_payment_draft));
+  registry.add("book_local_wbs_payment_direct",
+               store_command<SaveLocalWbsPaymentDraftCommand>(kWbsAccess, book_local_wbs_payment_direct));
 }
 
 }  // namespace vt

@@ -13,7 +13,16 @@
 // - `set_local_wbs_document_historical` and
 //   `mark_local_wbs_invoices_before_active_fiscal_year_historical` (read or
 //   review, then book; review counts) mark invoices historical
-//   (wbs/wbs_historical.h).
+//   (wbs/wbs_historical.h);
+// - the five booking reads (read or review; the read rule again inside)
+//   answer what stands open and which accounts a booking may use
+//   (wbs/wbs_booking_views.h);
+// - the revenue and payment drafts, their finalize and the direct bookings
+//   (read or review, then book; review counts) book invoices and payments
+//   (wbs/wbs_bookings.h);
+// - `reverse_local_wbs_invoice_and_payments` needs the book code like the
+//   dependencies and reverses a paid invoice with its payments
+//   (wbs/wbs_invoice_reversal.h).
 #pragma once
 
 #include "commands/command.h"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "authorization/access.h"
+#include "journal/journal_records.h"
 #include "shared/decode.h"
 #include "shared/encode.h"
 #include "shared/failure.h"
@@ -36,5 +38,19 @@ struct WbsInvoiceReversalDependencies {
 // database text.
 Outcome<std::vector<std::string>> list_wbs_invoice_payment_entries(sql::Connection& db, std::string_view tenant_id,
                                                                    std::string_view entry_id);
+
+// Reverses a locally paid WBS invoice entry with the entries of all its
+// active payments in one transaction, dated today by local time: the
+// payments' counter-entries first, in payment-entry order, then the
+// invoice's; each reads "Storno: " and the description of the entry it
+// reverses (the reason stays in the journal's audit). The payments get
+// their counter-entry as `reversal_payment_id`, the sales document and its
+// revenue draft return to their drafts. Needs the book permission itself
+// (review alone does not do); every refusal is a German sentence or the
+// database text, and nothing is written before the transaction.
+Outcome<std::vector<LocalJournalEntry>> reverse_wbs_invoice_and_payments(sql::Connection& db,
+                                                                         const AccessContext& access,
+                                                                         const std::string& entry_id,
+                                                                         const std::string& reason);
 
 }  // namespace vt

@@ -39,19 +39,20 @@ std::string_view wbs_error_code_text(WbsSyncErrorCode code) { return kErrorTexts
 
 std::string_view wbs_error_user_text(WbsSyncErrorCode code) { return kErrorTexts[static_cast<std::size_t>(code)].user; }
 
-std::expected<void, AccountingError> insert_wbs_sales_audit_event(sql::Connection& db, std::string_view tenant_id,
+std::expected<std::string, AccountingError> insert_wbs_sales_audit_event(sql::Connection& db, std::string_view tenant_id,
                                                                   const std::optional<std::string>& sales_document_id,
                                                                   std::string_view actor_id,
                                                                   std::string_view event_type,
                                                                   std::string_view metadata_json,
                                                                   std::string_view occurred_at) {
+  std::string audit_event_id = new_uuid_v4();
   auto inserted = sql::execute(db,
                                "INSERT INTO local_wbs_sales_audit_events (audit_event_id, tenant_id, sales_document_id, "
                                "actor_id, event_type, metadata_json, occurred_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                               new_uuid_v4(), tenant_id, sales_document_id, actor_id, event_type, metadata_json,
+                               audit_event_id, tenant_id, sales_document_id, actor_id, event_type, metadata_json,
                                occurred_at);
   if (!inserted) return std::unexpected(AccountingError::InvalidDoubleEntry);
-  return {};
+  return audit_event_id;
 }
 
 sql::Result<void> insert_wbs_audit_event(sql::Connection& db, std::string_view tenant_id, std::string_view actor_id,

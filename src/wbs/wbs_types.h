@@ -52,9 +52,9 @@ struct WbsCredentials {
 };
 
 // One row of `local_wbs_sales_audit_events` with a fresh id, inside the
-// caller's transaction; any failure is InvalidDoubleEntry (the engine's text
-// is dropped).
-std::expected<void, AccountingError> insert_wbs_sales_audit_event(sql::Connection& db, std::string_view tenant_id,
+// caller's transaction, giving that id; any failure is InvalidDoubleEntry
+// (the engine's text is dropped).
+std::expected<std::string, AccountingError> insert_wbs_sales_audit_event(sql::Connection& db, std::string_view tenant_id,
                                                                   const std::optional<std::string>& sales_document_id,
                                                                   std::string_view actor_id,
                                                                   std::string_view event_type,

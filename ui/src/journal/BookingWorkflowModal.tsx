@@ -17,13 +17,15 @@ export interface BookingWorkflowModalProps {
   tabs: BookingWorkflowTab[];
   footer?: ReactNode;
   onClose: () => void;
+  /** The screen's error line, shown inside the dialog while it covers the screen. */
+  error?: string;
 }
 
-export function BookingWorkflowModal({ title, status, tabs, footer, onClose }: BookingWorkflowModalProps) {
+export function BookingWorkflowModal({ title, status, tabs, footer, onClose, error }: BookingWorkflowModalProps) {
   const [active, setActive] = useState(tabs[0]?.id ?? '');
   const shown = tabs.find((t) => t.id === active) ?? tabs[0];
   return (
-    <Modal title={title} onClose={onClose} footer={footer}>
+    <Modal title={title} onClose={onClose} footer={footer} error={error}>
       <StatusBadge label={status.label} tone={status.tone} />
       <div role="tablist" aria-label="Buchungsprozess">
         {tabs.map((tab) => (

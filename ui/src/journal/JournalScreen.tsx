@@ -329,6 +329,8 @@ export function JournalScreen(props: JournalScreenProps) {
         await repository.reverseWbsInvoiceAndPayments(reversing.id, typed.trim());
         setReversing(null);
         setReason('');
+        // The invoice's draft is open again: the worklist offers it.
+        setWbsReload((n) => n + 1);
         changed(null, 'Lokale Zahlung(en) und WBS-Rechnung wurden als nachvollziehbare Gegenbuchungen storniert.');
         return;
       }

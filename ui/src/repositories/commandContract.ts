@@ -369,6 +369,78 @@ export type WbsDocumentDetailRecord = {
 };
 
 export type WbsSyncResultRecord = { imported: number; updated: number; unchanged: number; failed: number };
+
+/** One account a WBS booking may use: "number – name" as its label. */
+export type WbsAccountOptionRecord = { accountId: string; label: string; kind: string };
+export type WbsRevenueLineRequest = { accountId: string; amountCents: number; text?: string | null };
+export type WbsRevenueDraftRequest = { wbsDocumentId: string; bookingDate: string; lines: WbsRevenueLineRequest[] };
+export type WbsPaymentDraftRequest = {
+  salesDocumentId: string;
+  paymentDate: string;
+  amountCents: number;
+  paymentAccountId: string;
+  reference?: string | null;
+};
+export type WbsRevenueDraftRecord = {
+  revenueDraftId: string;
+  salesDocumentId: string;
+  wbsDocumentId: string;
+  amountCents: number;
+  currency: string;
+  draftStatus: string;
+};
+export type WbsPaymentDraftRecord = {
+  paymentDraftId: string;
+  salesDocumentId: string;
+  amountCents: number;
+  paymentDate: string;
+  paymentAccountId: string;
+  draftStatus: string;
+};
+export type WbsPostedInvoiceRecord = {
+  salesDocumentId: string;
+  accountingMethod: string;
+  amountCents: number;
+  remainingAmountCents: number;
+};
+export type WbsPaymentObservationRecord = {
+  wbsStatus: string;
+  candidateAmountCents: number | null;
+  paymentDate: string | null;
+  observationKind: string;
+};
+export type WbsBookingStateRecord = {
+  revenueDraft: WbsRevenueDraftRecord | null;
+  postedInvoice: WbsPostedInvoiceRecord | null;
+  paymentDraft: WbsPaymentDraftRecord | null;
+  paymentObservation: WbsPaymentObservationRecord | null;
+};
+export type WbsRevenueBookingRecord = {
+  revenueDraftId: string;
+  salesDocumentId: string;
+  accountingMethod: string;
+  amountCents: number;
+  remainingAmountCents: number;
+  journalEntryId: string | null;
+};
+export type WbsPaymentBookingRecord = {
+  paymentDraftId: string;
+  paymentId: string;
+  salesDocumentId: string;
+  accountingMethod: string;
+  amountCents: number;
+  remainingAmountCents: number;
+  journalEntryId: string | null;
+};
+export type WbsWorklistItemRecord = {
+  documentId: string;
+  documentNumber: string;
+  customerName: string;
+  documentDate: string | null;
+  amountCents: number;
+  currency: string;
+  workflowStatus: 'needs_account' | 'revenue_draft' | string;
+};
 export type WbsHistoricalMarkRecord = { markedCount: number };
 
 /** The five WBS credentials as entered (sent untrimmed). */
@@ -1019,6 +1091,18 @@ export interface CommandContract {
   save_local_wbs_connection: { args: { request: WbsConnectionRequest }; result: WbsConnectionStatusRecord };
   set_local_wbs_document_historical: { args: { request: { documentId: string; historical: boolean } }; result: null };
   sync_local_wbs_documents: { args: { request: { restart: boolean } }; result: WbsSyncResultRecord };
+  book_local_wbs_payment_direct: { args: { request: WbsPaymentDraftRequest }; result: WbsPaymentBookingRecord };
+  book_local_wbs_revenue_direct: { args: { request: WbsRevenueDraftRequest }; result: WbsRevenueBookingRecord };
+  finalize_local_wbs_payment_draft: { args: { request: { paymentDraftId: string } }; result: WbsPaymentBookingRecord };
+  finalize_local_wbs_revenue_draft: { args: { request: { revenueDraftId: string } }; result: WbsRevenueBookingRecord };
+  get_local_wbs_accounting_worklist: { args: NoArgs; result: WbsWorklistItemRecord[] };
+  get_local_wbs_booking_state: { args: { request: { documentId: string } }; result: WbsBookingStateRecord };
+  get_local_wbs_payment_sources: { args: NoArgs; result: WbsAccountOptionRecord[] };
+  get_local_wbs_receivable_account: { args: NoArgs; result: WbsAccountOptionRecord | null };
+  get_local_wbs_revenue_accounts: { args: NoArgs; result: WbsAccountOptionRecord[] };
+  reverse_local_wbs_invoice_and_payments: { args: { request: { entryId: string; reason: string } }; result: JournalEntryRecord[] };
+  save_local_wbs_payment_draft: { args: { request: WbsPaymentDraftRequest }; result: WbsPaymentDraftRecord };
+  save_local_wbs_revenue_draft: { args: { request: WbsRevenueDraftRequest }; result: WbsRevenueDraftRecord };
   select_local_workspace: { args: { input: { tenantId: string } }; result: null };
   set_account_directly_bookable: { args: { request: { accountId: string; isDirectlyBookable: boolean } }; result: AccountChangeRecord };
   set_tenant_fiscal_year_account_default: { args: { request: { defaultKey: string; accountId: string } }; result: AccountDefaultRow };
@@ -1116,21 +1200,9 @@ export interface CommandContract {
   submit_local_income_expense_entry: { args: Form; result: IncomeExpenseMethodRecord };
   // Not served by the back end yet: called by their repositories with these
   // arguments; their results get their types when the back end serves them.
-  book_local_wbs_payment_direct: { args: Form | NoArgs; result: unknown };
-  book_local_wbs_revenue_direct: { args: Form | NoArgs; result: unknown };
   create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
-  finalize_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
-  finalize_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_accounting_worklist: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_booking_state: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_payment_sources: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_receivable_account: { args: Form | NoArgs; result: unknown };
-  get_local_wbs_revenue_accounts: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archive_report: { args: Form | NoArgs; result: unknown };
   get_local_year_end_archives: { args: Form | NoArgs; result: unknown };
-  reverse_local_wbs_invoice_and_payments: { args: Form | NoArgs; result: unknown };
-  save_local_wbs_payment_draft: { args: Form | NoArgs; result: unknown };
-  save_local_wbs_revenue_draft: { args: Form | NoArgs; result: unknown };
 }
 
 export type CommandName = keyof CommandContract;
@@ -1235,8 +1307,8 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   book_local_direct_expense_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   book_local_private_expense_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   book_local_supplier_invoice_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
-  book_local_wbs_payment_direct: null,
-  book_local_wbs_revenue_direct: null,
+  book_local_wbs_payment_direct: record<WbsPaymentBookingRecord>()(["paymentDraftId", "paymentId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
+  book_local_wbs_revenue_direct: record<WbsRevenueBookingRecord>()(["revenueDraftId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
   cancel_desktop_login: value(),
   choose_local_portable_backup_for_restore: nullableRecord<PortableRestoreChoiceRecord>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes", "restoreToken", "createdAt", "applicationVersion", "targetHasLocalData", "targetTenantMatches"]),
   compare_local_chart_template: record<ChartComparisonRecord>()(["unchanged", "additions", "conflicts", "retainedExisting"]),
@@ -1268,8 +1340,8 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   finalize_local_private_expense: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_supplier_credit: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_supplier_invoice: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
-  finalize_local_wbs_payment_draft: null,
-  finalize_local_wbs_revenue_draft: null,
+  finalize_local_wbs_payment_draft: record<WbsPaymentBookingRecord>()(["paymentDraftId", "paymentId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
+  finalize_local_wbs_revenue_draft: record<WbsRevenueBookingRecord>()(["revenueDraftId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
   get_desktop_authorization_status: record<AuthorizationStatusRecord>()(["valid", "userId", "tenantId", "role", "expiresAt", "message"]),
   get_effective_desktop_access: record<EffectiveAccess>()(["tenantId", "role", "accountingPermissions"]),
   get_local_account_configuration: list<AccountConfigurationRecord>()(["id", "number", "name", "kind", "isActive", "isDirectlyBookable", "assignedRoleKeys", "defaultKeys"]),
@@ -1305,15 +1377,15 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_supplier_open_items: record<SupplierOpenItemWorklistRecord>()(["items", "summary"]),
   get_local_tenant_setup_settings: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
   get_local_tenant_setup_status: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
-  get_local_wbs_accounting_worklist: null,
-  get_local_wbs_booking_state: null,
+  get_local_wbs_accounting_worklist: list<WbsWorklistItemRecord>()(["documentId", "documentNumber", "customerName", "documentDate", "amountCents", "currency", "workflowStatus"]),
+  get_local_wbs_booking_state: record<WbsBookingStateRecord>()(["revenueDraft", "postedInvoice", "paymentDraft", "paymentObservation"]),
   get_local_wbs_connection_status: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   get_local_wbs_document_detail: record<WbsDocumentDetailRecord>()(["documentId", "documentNumber", "documentType", "customerName", "documentDate", "dueDate", "amountCents", "currency", "wbsStatus", "localStatus", "wbsChangeRequiresReview", "sanitizedDetail", "linkedRecords"]),
   get_local_wbs_documents: list<WbsDocumentSummaryRecord>()(["documentId", "documentNumber", "documentType", "customerName", "documentDate", "dueDate", "amountCents", "currency", "wbsStatus", "localStatus", "linkedRecordsCount"]),
   get_local_wbs_invoice_reversal_dependencies: record<ReversalDependencies>()(["paymentJournalEntryIds"]),
-  get_local_wbs_payment_sources: null,
-  get_local_wbs_receivable_account: null,
-  get_local_wbs_revenue_accounts: null,
+  get_local_wbs_payment_sources: list<WbsAccountOptionRecord>()(["accountId", "label", "kind"]),
+  get_local_wbs_receivable_account: nullableRecord<WbsAccountOptionRecord>()(["accountId", "label", "kind"]),
+  get_local_wbs_revenue_accounts: list<WbsAccountOptionRecord>()(["accountId", "label", "kind"]),
   get_local_workspace_status: record<WorkspaceStatusRecord>()(["tenantId", "displayName", "role", "accountingPermissions", "profileDisplayName", "profileEmail"]),
   get_local_year_end_archive_report: null,
   get_local_year_end_archives: null,
@@ -1352,14 +1424,14 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   reverse_local_reimbursement_payment: value(),
   reverse_local_supplier_payment: value(),
-  reverse_local_wbs_invoice_and_payments: null,
+  reverse_local_wbs_invoice_and_payments: list<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   save_local_annual_budgets: value(),
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   save_local_dashboard_preferences: value(),
   save_local_monthly_budgets: value(),
   save_local_wbs_connection: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
-  save_local_wbs_payment_draft: null,
-  save_local_wbs_revenue_draft: null,
+  save_local_wbs_payment_draft: record<WbsPaymentDraftRecord>()(["paymentDraftId", "salesDocumentId", "amountCents", "paymentDate", "paymentAccountId", "draftStatus"]),
+  save_local_wbs_revenue_draft: record<WbsRevenueDraftRecord>()(["revenueDraftId", "salesDocumentId", "wbsDocumentId", "amountCents", "currency", "draftStatus"]),
   save_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   select_local_workspace: value(),
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),

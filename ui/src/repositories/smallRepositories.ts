@@ -1,10 +1,12 @@
-import type { Form, Invoke } from './types';
+import type { Invoke } from './types';
 import { createCall } from './commandContract';
 import type {
   AnnualBudgetValue,
   BudgetMonthValue,
   DashboardWidgetPreferenceRecord,
   WbsConnectionRequest,
+  WbsPaymentDraftRequest,
+  WbsRevenueDraftRequest,
 } from './commandContract';
 
 export function createDesktopLoginRepository(invoke: Invoke) {
@@ -63,12 +65,12 @@ export function createWbsRepository(invoke: Invoke) {
     listRevenueAccounts: () => call('get_local_wbs_revenue_accounts'),
     listPaymentSources: () => call('get_local_wbs_payment_sources'),
     getReceivableAccount: () => call('get_local_wbs_receivable_account'),
-    saveRevenueDraft: (input: Form) => call('save_local_wbs_revenue_draft', { request: input }),
-    bookRevenueDirect: (input: Form) => call('book_local_wbs_revenue_direct', { request: input }),
+    saveRevenueDraft: (input: WbsRevenueDraftRequest) => call('save_local_wbs_revenue_draft', { request: input }),
+    bookRevenueDirect: (input: WbsRevenueDraftRequest) => call('book_local_wbs_revenue_direct', { request: input }),
     finalizeRevenueDraft: (revenueDraftId: string) =>
       call('finalize_local_wbs_revenue_draft', { request: { revenueDraftId } }),
-    savePaymentDraft: (input: Form) => call('save_local_wbs_payment_draft', { request: input }),
-    bookPaymentDirect: (input: Form) => call('book_local_wbs_payment_direct', { request: input }),
+    savePaymentDraft: (input: WbsPaymentDraftRequest) => call('save_local_wbs_payment_draft', { request: input }),
+    bookPaymentDirect: (input: WbsPaymentDraftRequest) => call('book_local_wbs_payment_direct', { request: input }),
     finalizePaymentDraft: (paymentDraftId: string) =>
       call('finalize_local_wbs_payment_draft', { request: { paymentDraftId } }),
   };

@@ -46,14 +46,49 @@ function DataValue({ value }: { value: unknown }): ReactNode {
   return String(value);
 }
 
-export function WbsDocumentDetailView({ detail, actions }: { detail: WbsDocumentDetailRecord; actions?: ReactNode }) {
+/** The local links of a document, or nothing when it has none. */
+export function WbsLinkedRecords({ detail }: { detail: WbsDocumentDetailRecord }) {
+  if (detail.linkedRecords.length === 0) return null;
+  return (
+    <section className="wbs-detail-links" aria-label={T.linked}>
+      <h3>
+        {T.linked} <StatusBadge label={String(detail.linkedRecords.length)} tone="info" />
+      </h3>
+      <ul>
+        {detail.linkedRecords.map((r) => (
+          <li key={r.kind}>{r.label}</li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+/**
+ * `general`: the first tab of the booking dialog, which shows the WBS status
+ * under its own label and leaves the local status, the review notice and the
+ * links to the dialog's other tabs.
+ */
+export function WbsDocumentDetailView({
+  detail,
+  actions,
+  general = false,
+}: {
+  detail: WbsDocumentDetailRecord;
+  actions?: ReactNode;
+  general?: boolean;
+}) {
+  const status = <StatusBadge label={detail.wbsStatus} tone={wbsStatusTone(detail.wbsStatus)} />;
   const fields: Array<[string, ReactNode]> = [
     ['Nummer', detail.documentNumber],
     ['Kunde', detail.customerName || '—'],
     ['Dokumentdatum', formatWbsDate(detail.documentDate)],
     ['Fälligkeit', formatWbsDate(detail.dueDate)],
-    ['Status', <StatusBadge label={detail.wbsStatus} tone={wbsStatusTone(detail.wbsStatus)} />],
-    ['Lokaler Status', detail.localStatus === 'historical' ? T.historical : T.active],
+    ...(general
+      ? ([['WBS-Status', status]] as Array<[string, ReactNode]>)
+      : ([
+          ['Status', status],
+          ['Lokaler Status', detail.localStatus === 'historical' ? T.historical : T.active],
+        ] as Array<[string, ReactNode]>)),
     ['Betrag', formatWbsAmount(detail.amountCents, detail.currency)],
   ];
   const articles = articleRows(detail.sanitizedDetail);
@@ -104,23 +139,12 @@ export function WbsDocumentDetailView({ detail, actions }: { detail: WbsDocument
         <p>{T.dataPanelIntro}</p>
         <DataValue value={detail.sanitizedDetail} />
       </ExpandableCard>
-      {detail.wbsChangeRequiresReview ? (
+      {detail.wbsChangeRequiresReview && !general ? (
         <p className="desktop-notice is-warning" role="note">
           {T.review}
         </p>
       ) : null}
-      {detail.linkedRecords.length > 0 ? (
-        <section className="wbs-detail-links" aria-label={T.linked}>
-          <h3>
-            {T.linked} <StatusBadge label={String(detail.linkedRecords.length)} tone="info" />
-          </h3>
-          <ul>
-            {detail.linkedRecords.map((r) => (
-              <li key={r.kind}>{r.label}</li>
-            ))}
-          </ul>
-        </section>
-      ) : null}
+      {general ? null : <WbsLinkedRecords detail={detail} />}
       <p className="wbs-detail-footer">{T.footer}</p>
     </div>
   );

@@ -1,17 +1,19 @@
 // The WBS screen of the modules "Dokumente" (view `documents`) and
-// "Einnahmen" (view `income`): every locally synchronised WBS document with
-// the sync, the historical marking and the detail dialog. Both views read the
+// "Einnahmen" (view `income`, wbs/WbsIncomeView.tsx): every locally
+// synchronised WBS document with the sync, the historical marking and the
+// detail dialog. Both views read the
 // local store only; nothing here writes to WBS. The sync has no progress
 // event: the screen shows its line while the command runs and the desktop's
 // command worker keeps the window live.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { errorText, NOT_SERVED_TEXT } from '../errorText';
+import { errorText } from '../errorText';
 import type { WbsDocumentsScreenProps } from '../frame/moduleSlots';
 import { DenseTable, Modal, StatusBadge, WorklistActionRail, WorklistTableToolbar, useNoticeFocus } from '../kit';
 import type { RailAction } from '../kit';
 import type { WbsDocumentDetailRecord } from '../repositories/commandContract';
 import { WbsDocumentDetailView } from './WbsDocumentDetailView';
+import { WbsIncomeView } from './WbsIncomeView';
 import {
   NO_FILTER,
   SORT_OPTIONS,
@@ -40,15 +42,7 @@ function isDetail(answer: unknown): answer is Detail {
 }
 
 export function WbsDocumentsScreen(props: WbsDocumentsScreenProps) {
-  if (props.mode !== 'documents') {
-    // The income view with its booking dialog plugs in here.
-    return (
-      <section className="desktop-empty-state module-placeholder" data-module-slot="sales-wbs">
-        <h2>Einnahmen nicht verfügbar</h2>
-        <p className="desktop-notice">{NOT_SERVED_TEXT}</p>
-      </section>
-    );
-  }
+  if (props.mode === 'income') return <WbsIncomeView {...props} />;
   return <DocumentsView {...props} />;
 }
 

@@ -1,0 +1,231 @@
+#include "wbs/wbs_booking_views.h"
+
+#include "database/fiscal_year_row.h"
+#include "shared/money.h"
+#include "tenant/accounting_method.h"
+#include "wbs/wbs_observations.h"
+#include "wbs/wbs_types.h"
+
+namespace vt {
+
+namespace {
+
+using Refusal = std::unexpected<AccountingError>;
+
+constexpr const char* kPaymentRoleKeys = "('bank', 'cash', 'owner_clearing', 'shareholder_clearing', 'employee_clearing')";
+
+// "number – name" joined in the query, as the account lists show it.
+constexpr const char* kOptionColumns = "a.id, a.number || ' \xE2\x80\x93 ' || a.name, a.kind";
+
+std::string account_with_role_condition(const std::string& roles) {
+  return "EXISTS (SELECT 1 FROM account_role_assignments ra JOIN account_roles ro ON ro.role_id = ra.role_id "
+         "AND ro.is_active = 1 WHERE ra.tenant_id = a.tenant_id AND ra.fiscal_year_id = ?2 AND ra.account_id = a.id "
+         "AND ra.chart_version_id = a.chart_version_id AND ro.role_key IN " +
+         roles + ")";
+}
+
+std::expected<std::vector<WbsAccountOption>, AccountingError> read_options(sql::Connection& db, const std::string& sql,
+                                                                           std::string_view tenant_id,
+                                                                           std::optional<std::string_view> year,
+                                                                           AccountingError on_failure) {
+  auto st = db.prepare(sql);
+  if (!st) return Refusal(on_failure);
+  st->bind(1, tenant_id);
+  if (year) st->bind(2, *year);
+  auto rows = sql::read_rows<WbsAccountOption>(*st);
+  if (!rows) return Refusal(on_failure);
+  return std::move(*rows);
+}
+
+std::expected<std::string, AccountingError> active_year_id(sql::Connection& db, std::string_view tenant_id) {
+  auto year = load_active_fiscal_year(db, tenant_id);
+  if (!year || !*year) return Refusal(AccountingError::FiscalYearAssignmentRequired);
+  return (*year)->fiscal_year_id;
+}
+
+std::expected<std::string, AccountingError> year_method(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view year_id) {
+  auto method = load_fiscal_year_accounting_method(db, tenant_id, year_id);
+  if (!method || !*method) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+  return std::move(**method);
+}
+
+}  // namespace
+
+std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
+                                                                      const AccessContext& access,
+                                                                      std::string_view document_id) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  const std::string id(wbs_trim(document_id));
+  if (id.empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
+  auto hash = sql::query_text(db, wbs_current_revision_select("r.content_sha256"), access.tenant_id, id);
+  if (!hash) return Refusal(AccountingError::CrossTenantReference);
+
+  WbsBookingState state;
+  {
+    auto st = db.prepare(
+        "SELECT d.revenue_draft_id, s.sales_document_id, s.wbs_document_id, s.amount_cents, s.currency, "
+        "d.draft_status FROM local_wbs_sales_documents s JOIN local_wbs_revenue_drafts d "
+        "ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
+        "WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.content_sha256 = ?3 "
+        "AND s.lifecycle_status = 'booking_draft' ORDER BY d.created_at, d.revenue_draft_id LIMIT 1");
+    if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+    st->bind_all(access.tenant_id, id, *hash);
+    auto has = st->step();
+    if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (*has) {
+      state.revenue_draft =
+          WbsRevenueDraftView{st->text(0), st->text(1), st->text(2), st->int64(3), st->text(4), st->text(5)};
+    }
+  }
+
+  std::string sales_document_id, fiscal_year_id;
+  std::int64_t amount = 0, paid = 0;
+  {
+    auto st = db.prepare(
+        "SELECT s.sales_document_id, s.fiscal_year_id, s.amount_cents, "
+        "(SELECT ifnull(sum(p.amount_cents), 0) FROM local_wbs_payments p WHERE p.tenant_id = s.tenant_id "
+        "AND p.sales_document_id = s.sales_document_id AND p.reversal_payment_id IS NULL) "
+        "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 "
+        "AND s.content_sha256 = ?3 AND s.lifecycle_status = 'posted'");
+    if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+    st->bind_all(access.tenant_id, id, *hash);
+    auto has = st->step();
+    if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!*has) return state;
+    // The sum of 64-bit amounts may leave the range: SQLite then answers a
+    // REAL or fails the step; neither is a number we may show.
+    if (st->column_type(3) != SQLITE_INTEGER) return Refusal(AccountingError::InvalidDoubleEntry);
+    sales_document_id = st->text(0);
+    fiscal_year_id = st->text(1);
+    amount = st->int64(2);
+    paid = st->int64(3);
+  }
+  auto remaining = checked_sub(amount, paid);
+  if (!remaining) return Refusal(AccountingError::InvalidDoubleEntry);
+  auto method = year_method(db, access.tenant_id, fiscal_year_id);
+  if (!method) return Refusal(method.error());
+  state.posted_invoice = WbsPostedInvoiceView{sales_document_id, *method, amount, *remaining};
+
+  {
+    auto st = db.prepare(
+        "SELECT payment_draft_id, sales_document_id, amount_cents, payment_date, payment_account_id, draft_status "
+        "FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND sales_document_id = ?2 AND draft_status = 'draft' "
+        "ORDER BY created_at DESC, payment_draft_id DESC LIMIT 1");
+    if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+    st->bind_all(access.tenant_id, sales_document_id);
+    auto has = st->step();
+    if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (*has) {
+      state.payment_draft =
+          WbsPaymentDraftView{st->text(0), st->text(1), st->int64(2), st->text(3), st->text(4), st->text(5)};
+    }
+  }
+  {
+    auto st = db.prepare(
+        "SELECT wbs_status, candidate_amount_cents, payment_date, observation_kind "
+        "FROM local_wbs_payment_observations WHERE tenant_id = ?1 AND wbs_document_id = ?2 AND content_sha256 = ?3 "
+        "AND (sales_document_id IS NULL OR sales_document_id = ?4) "
+        "ORDER BY observed_at DESC, observation_id DESC LIMIT 1");
+    if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+    st->bind_all(access.tenant_id, id, *hash, sales_document_id);
+    auto has = st->step();
+    if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (*has) {
+      state.payment_observation =
+          WbsPaymentObservationView{st->text(0), st->opt_int64(1), st->opt_text(2), st->text(3)};
+    }
+  }
+  return state;
+}
+
+const char* wbs_accounting_worklist_statement() {
+  return "SELECT r.wbs_document_id, r.document_number, r.customer_name, r.document_date, "
+         "ifnull(r.amount_cents, 0), r.currency, "
+         "CASE WHEN d.revenue_draft_id IS NULL THEN 'needs_account' ELSE 'revenue_draft' END "
+         "FROM local_wbs_document_revisions r "
+         "LEFT JOIN local_wbs_sales_documents s ON s.tenant_id = r.tenant_id "
+         "AND s.wbs_document_id = r.wbs_document_id AND s.content_sha256 = r.content_sha256 "
+         "AND s.lifecycle_status = 'booking_draft' "
+         "LEFT JOIN local_wbs_revenue_drafts d ON d.tenant_id = s.tenant_id "
+         "AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
+         "WHERE r.tenant_id = ?1 AND r.is_current = 1 AND upper(r.document_type) IN ('D', 'INVOICE') "
+         "AND NOT EXISTS (SELECT 1 FROM local_wbs_document_local_statuses h WHERE h.tenant_id = r.tenant_id "
+         "AND h.wbs_document_id = r.wbs_document_id AND h.local_status = 'historical') "
+         "AND NOT EXISTS (SELECT 1 FROM local_wbs_sales_documents ps WHERE ps.tenant_id = r.tenant_id "
+         "AND ps.wbs_document_id = r.wbs_document_id AND ps.content_sha256 = r.content_sha256 "
+         "AND ps.lifecycle_status = 'posted') "
+         "AND (s.sales_document_id IS NULL OR d.revenue_draft_id IS NOT NULL) "
+         "ORDER BY r.document_date IS NULL, r.document_date DESC, r.imported_at DESC";
+}
+
+std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
+                                                                                         const AccessContext& access) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  auto st = db.prepare(wbs_accounting_worklist_statement());
+  if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+  st->bind(1, access.tenant_id);
+  auto rows = sql::read_rows<WbsWorklistItem>(*st);
+  if (!rows) return Refusal(AccountingError::InvalidDoubleEntry);
+  return std::move(*rows);
+}
+
+std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_revenue_accounts(sql::Connection& db,
+                                                                                       const AccessContext& access) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  if (auto year = active_year_id(db, access.tenant_id); !year) return Refusal(year.error());
+  return read_options(db,
+                      std::string("SELECT ") + kOptionColumns +
+                          " FROM local_accounting_accounts a WHERE a.tenant_id = ?1 AND a.kind = 'revenue' "
+                          "AND a.is_active = 1 AND a.is_directly_bookable = 1 ORDER BY a.number, a.name",
+                      access.tenant_id, std::nullopt, AccountingError::InvalidDoubleEntry);
+}
+
+std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_payment_sources(sql::Connection& db,
+                                                                                      const AccessContext& access) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  auto year = active_year_id(db, access.tenant_id);
+  if (!year) return Refusal(year.error());
+  auto method = year_method(db, access.tenant_id, *year);
+  if (!method) return Refusal(method.error());
+  if (*method == "cash_book") {
+    auto options = read_options(
+        db,
+        std::string("SELECT ") + kOptionColumns +
+            " FROM local_tenant_fiscal_year_account_defaults f JOIN local_accounting_accounts a "
+            "ON a.tenant_id = f.tenant_id AND a.id = f.account_id WHERE f.tenant_id = ?1 AND f.fiscal_year_id = ?2 "
+            "AND f.default_key = 'cash' AND a.is_active = 1 AND a.is_directly_bookable = 1 AND " +
+            account_with_role_condition("('cash')") + " LIMIT 1",
+        access.tenant_id, *year, AccountingError::InvalidDoubleEntry);
+    if (!options) return Refusal(options.error());
+    if (options->empty()) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+    return std::move(*options);
+  }
+  return read_options(db,
+                      std::string("SELECT ") + kOptionColumns +
+                          " FROM local_accounting_accounts a WHERE a.tenant_id = ?1 AND a.is_active = 1 "
+                          "AND a.is_directly_bookable = 1 AND " +
+                          account_with_role_condition(kPaymentRoleKeys) + " ORDER BY a.number, a.name",
+                      access.tenant_id, *year, AccountingError::InvalidDoubleEntry);
+}
+
+std::expected<std::optional<WbsAccountOption>, AccountingError> load_wbs_receivable_account(
+    sql::Connection& db, const AccessContext& access) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  auto year = active_year_id(db, access.tenant_id);
+  if (!year) return Refusal(year.error());
+  auto method = year_method(db, access.tenant_id, *year);
+  if (!method) return Refusal(method.error());
+  if (*method != "accrual") return std::optional<WbsAccountOption>{};
+  auto options = read_options(db,
+                              std::string("SELECT ") + kOptionColumns +
+                                  " FROM local_accounting_accounts a WHERE a.tenant_id = ?1 AND a.kind = 'asset' "
+                                  "AND a.is_active = 1 AND a.is_directly_bookable = 1 AND " +
+                                  account_with_role_condition("('accounts_receivable')") + " ORDER BY a.id",
+                              access.tenant_id, *year, AccountingError::AccountingProfileConfigurationRequired);
+  if (!options) return Refusal(options.error());
+  if (options->size() != 1) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+  return std::optional<WbsAccountOption>{std::move(options->front())};
+}
+
+}  // namespace vt

@@ -1,0 +1,137 @@
+// What stands open for WBS invoices and which accounts their bookings may
+// use: the booking state of one document, the accounting worklist, the
+// revenue accounts, the payment sources of the active year's method and its
+// receivable account. Read only: no transaction, no audit row. Each begins
+// with the read permission (PermissionReadRequired); the booking commands
+// test their inputs again on their own.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "authorization/access.h"
+#include "shared/accounting_error.h"
+#include "shared/decode.h"
+#include "shared/sqlite.h"
+#include "wbs/wbs_bookings.h"
+
+namespace vt {
+
+struct WbsPostedInvoiceView {
+  std::string sales_document_id;
+  std::string accounting_method;
+  std::int64_t amount_cents = 0;
+  std::int64_t remaining_amount_cents = 0;  // not clamped: an overpaid invoice is negative
+  static constexpr auto decoding() {
+    using V = WbsPostedInvoiceView;
+    return decode::record<V>("WbsPostedInvoiceView", decode::UnknownKeys::Reject,
+                             decode::field("salesDocumentId", &V::sales_document_id),
+                             decode::field("accountingMethod", &V::accounting_method),
+                             decode::field("amountCents", &V::amount_cents),
+                             decode::field("remainingAmountCents", &V::remaining_amount_cents));
+  }
+};
+
+struct WbsPaymentObservationView {
+  std::string wbs_status;
+  std::optional<std::int64_t> candidate_amount_cents;
+  std::optional<std::string> payment_date;
+  std::string observation_kind;
+  static constexpr auto decoding() {
+    using V = WbsPaymentObservationView;
+    return decode::record<V>("WbsPaymentObservationView", decode::UnknownKeys::Reject,
+                             decode::field("wbsStatus", &V::wbs_status),
+                             decode::field("candidateAmountCents", &V::candidate_amount_cents),
+                             decode::field("paymentDate", &V::payment_date),
+                             decode::field("observationKind", &V::observation_kind));
+  }
+};
+
+struct WbsBookingState {
+  std::optional<WbsRevenueDraftView> revenue_draft;
+  std::optional<WbsPostedInvoiceView> posted_invoice;
+  std::optional<WbsPaymentDraftView> payment_draft;
+  std::optional<WbsPaymentObservationView> payment_observation;
+  static constexpr auto decoding() {
+    using V = WbsBookingState;
+    return decode::record<V>("WbsBookingState", decode::UnknownKeys::Reject,
+                             decode::field("revenueDraft", &V::revenue_draft),
+                             decode::field("postedInvoice", &V::posted_invoice),
+                             decode::field("paymentDraft", &V::payment_draft),
+                             decode::field("paymentObservation", &V::payment_observation));
+  }
+};
+
+struct WbsWorklistItem {
+  std::string document_id;
+  std::string document_number;
+  std::string customer_name;
+  std::optional<std::string> document_date;
+  std::int64_t amount_cents = 0;
+  std::string currency;
+  std::string workflow_status;  // "needs_account" or "revenue_draft"
+  static constexpr auto decoding() {
+    using V = WbsWorklistItem;
+    return decode::record<V>("WbsWorklistItem", decode::UnknownKeys::Reject,
+                             decode::field("documentId", &V::document_id),
+                             decode::field("documentNumber", &V::document_number),
+                             decode::field("customerName", &V::customer_name),
+                             decode::field("documentDate", &V::document_date),
+                             decode::field("amountCents", &V::amount_cents), decode::field("currency", &V::currency),
+                             decode::field("workflowStatus", &V::workflow_status));
+  }
+  static constexpr auto columns() {
+    using V = WbsWorklistItem;
+    return sql::columns(&V::document_id, &V::document_number, &V::customer_name, &V::document_date, &V::amount_cents,
+                        &V::currency, &V::workflow_status);
+  }
+};
+
+struct WbsAccountOption {
+  std::string account_id;
+  std::string label;  // number, " – ", name
+  std::string kind;
+  static constexpr auto decoding() {
+    using V = WbsAccountOption;
+    return decode::record<V>("WbsAccountOption", decode::UnknownKeys::Reject,
+                             decode::field("accountId", &V::account_id), decode::field("label", &V::label),
+                             decode::field("kind", &V::kind));
+  }
+  static constexpr auto columns() { return sql::columns(&WbsAccountOption::account_id, &WbsAccountOption::label, &WbsAccountOption::kind); }
+};
+
+// The current revision's open revenue draft or posted invoice (with its open
+// amount, the latest open payment draft and the latest observation of the
+// revision). A blank id: UnsupportedAccountingOperation; no current
+// revision: CrossTenantReference.
+std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
+                                                                      const AccessContext& access,
+                                                                      std::string_view document_id);
+
+// The statement of the worklist (the tenant as ?1), for its benchmark.
+const char* wbs_accounting_worklist_statement();
+
+// Current invoice revisions, not historical and not posted, that have no
+// sales document or an open draft on it; newest document date first,
+// undated last.
+std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
+                                                                                         const AccessContext& access);
+
+std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_revenue_accounts(sql::Connection& db,
+                                                                                       const AccessContext& access);
+
+// Cash book: exactly the year's default cash account. Otherwise every
+// bookable account with a payment role in the active year, each once.
+std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_payment_sources(sql::Connection& db,
+                                                                                      const AccessContext& access);
+
+// Nothing unless the active year books by accrual; then its one receivable
+// account (none or several: AccountingProfileConfigurationRequired).
+std::expected<std::optional<WbsAccountOption>, AccountingError> load_wbs_receivable_account(
+    sql::Connection& db, const AccessContext& access);
+
+}  // namespace vt

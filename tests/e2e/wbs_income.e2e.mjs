@@ -1,0 +1,110 @@
+// A reviewer connects the tenant to WBS, synchronises, opens "Einnahmen"
+// through the frame's navigation, books an invoice (after a refused changed
+// amount) and pays it in full in the dialog "WBS-Einnahme bearbeiten" until
+// it reads "Bezahlt", then reverses the invoice together with its payment
+// from the journal; the list offers the draft again and the back end agrees.
+import assert from 'node:assert/strict';
+import { backendAnswer, connectWbs, shotsAtBothSizes, withWbsBackend } from './wbs_page.mjs';
+
+const rowOf = (screen, number) => screen.locator('tbody tr', { hasText: number });
+
+export const tests = [
+  {
+    name: 'an invoice is booked and paid in Einnahmen and reversed with its payment from the journal',
+    async run({ page, artifacts }) {
+      await withWbsBackend({ page, artifacts, section: 'wbs-income', suite: 'WbsIncomeBrowserTestStore' }, async (bridge) => {
+        await connectWbs(page);
+        await page.locator('.desktop-nav-item', { hasText: 'Dokumente' }).click();
+        await page.getByRole('button', { name: 'Synchronisieren', exact: true }).click();
+        await page.locator('.wbs-documents tbody tr', { hasText: 'R-2025-001' }).waitFor({ timeout: 60_000 });
+
+        await page.locator('.desktop-nav-item', { hasText: 'Einnahmen' }).click();
+        const screen = page.getByRole('region', { name: 'Einnahmen', exact: true });
+        await rowOf(screen, 'R-2025-001').getByText('Zu bearbeiten', { exact: true }).waitFor({ timeout: 20_000 });
+        const numbers = await screen.locator('tbody tr td:first-child').allInnerTexts();
+        assert.deepEqual(numbers, ['R-2025-002', 'R-2025-001', 'R-2024-117'], 'offers are not income');
+        await shotsAtBothSizes(page, artifacts, 'income-01-list', rowOf(screen, 'R-2025-001'));
+
+        await rowOf(screen, 'R-2025-001').getByRole('button', { name: 'Erlöskonto zuweisen' }).click();
+        const dialog = page.getByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+        await dialog.getByText('Müller Garten AG').first().waitFor({ timeout: 20_000 });
+        await dialog.getByRole('tab', { name: 'Kontierung' }).click();
+        const amount = dialog.getByLabel('Betrag (CHF)');
+        assert.equal(await amount.inputValue(), '1290.00');
+        assert.equal(await dialog.getByLabel('Datum', { exact: true }).inputValue(), '2025-03-14');
+        const impact = dialog.getByRole('region', { name: 'Kontenwirkung' });
+        await impact.getByText('Zunahme 1100 – Debitoren').waitFor({ timeout: 20_000 });
+        await impact.getByText('Zunahme 3000 – Dienstleistungserlöse').waitFor();
+        await amount.fill('1000');
+        await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
+        await dialog
+          .getByRole('alert')
+          .filter({ hasText: 'Der Rechnungsbetrag und das Buchungsdatum müssen unverändert und gültig sein.' })
+          .waitFor();
+        await shotsAtBothSizes(page, artifacts, 'income-02-refused-amount');
+        await amount.fill('1290');
+        await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
+        await dialog
+          .getByText('Die Rechnung ist definitiv lokal gebucht. Korrekturen erfolgen ausschliesslich über Storno-Gegenbuchungen.')
+          .waitFor({ timeout: 20_000 });
+        await dialog.getByText('Offen', { exact: true }).waitFor();
+        assert.equal(await dialog.getByRole('alert').count(), 0);
+
+        await dialog.getByRole('tab', { name: 'Zahlung' }).click();
+        await dialog.getByText('Lokal gebucht. Offener Betrag:').waitFor();
+        await dialog.getByRole('region', { name: 'Zahlungsquelle' }).getByRole('combobox').click();
+        await dialog.getByRole('option', { name: '1020 – Bank' }).click();
+        assert.equal(await dialog.getByLabel('Lokale Zahlung (CHF)').inputValue(), '1290.00');
+        await dialog.getByRole('region', { name: 'Kontenwirkung' }).getByText('Abnahme 1100 – Debitoren').waitFor();
+        // The booking's reload of the list ends before the next action may start.
+        await dialog.locator('button:not([disabled])', { hasText: 'Zahlung definitiv erfassen' }).waitFor({ timeout: 20_000 });
+        await shotsAtBothSizes(page, artifacts, 'income-03-payment');
+        await dialog.getByRole('button', { name: 'Zahlung definitiv erfassen' }).click();
+        await dialog.getByText('Bezahlt', { exact: true }).waitFor({ timeout: 20_000 });
+        assert.equal(await dialog.getByRole('button', { name: /erfassen|buchen|speichern/ }).count(), 0, 'a paid invoice offers no booking');
+        await dialog.getByRole('tab', { name: 'Verlauf' }).click();
+        await dialog.getByText('Journalreferenz:').waitFor();
+        await shotsAtBothSizes(page, artifacts, 'income-04-paid');
+        await dialog.getByRole('button', { name: 'Schliessen' }).click();
+        await rowOf(screen, 'R-2025-001').getByText('Bezahlt', { exact: true }).waitFor({ timeout: 20_000 });
+        await rowOf(screen, 'R-2025-001').getByRole('button', { name: 'Details öffnen' }).waitFor();
+
+        // The journal takes the invoice back together with its payment.
+        await page.locator('.desktop-nav-item', { hasText: 'Buchhaltung' }).click();
+        const journal = page.getByRole('region', { name: 'Journal', exact: true });
+        const invoice = journal.locator('tbody tr', { hasText: 'WBS Rechnung Nr. R-2025-001' });
+        await invoice.waitFor({ timeout: 20_000 });
+        await invoice.getByRole('button', { name: /^Aktionen für/ }).click();
+        await page.getByRole('menuitem', { name: 'Storno buchen' }).click();
+        const storno = page.getByRole('dialog', { name: 'Storno buchen' });
+        await storno.getByText('Zahlung ebenfalls stornieren?').waitFor({ timeout: 20_000 });
+        await storno.getByText(/wurde bereits eine lokale Zahlung gebucht/).waitFor();
+        const both = storno.getByRole('button', { name: 'Zahlung(en) & Rechnung stornieren' });
+        assert.equal(await both.isDisabled(), true, 'no reason, no reversal');
+        await storno.getByLabel('Stornogrund').fill('Rechnung an falschen Kunden');
+        await shotsAtBothSizes(page, artifacts, 'income-05-reversal');
+        await both.click();
+        await page
+          .getByText('Lokale Zahlung(en) und WBS-Rechnung wurden als nachvollziehbare Gegenbuchungen storniert.')
+          .waitFor({ timeout: 20_000 });
+        await journal.locator('tbody tr', { hasText: 'Storno: WBS Rechnung Nr. R-2025-001' }).waitFor({ timeout: 20_000 });
+        await journal.locator('tbody tr', { hasText: 'Storno: WBS Zahlung Nr. R-2025-001' }).waitFor();
+        // The accounting worklist offers the reopened draft for posting.
+        const worklist = page.getByRole('table', { name: 'Arbeitsliste' }).locator('tbody tr', { hasText: 'R-2025-001' });
+        await worklist.getByText('Entwurf', { exact: true }).waitFor({ timeout: 20_000 });
+        await worklist.getByRole('button', { name: 'Definitiv buchen' }).waitFor();
+        await shotsAtBothSizes(page, artifacts, 'income-06-reversed', journal.locator('tbody tr').first());
+
+        const state = await backendAnswer(bridge, 'get_local_wbs_booking_state', { request: { documentId: '1001' } });
+        assert.equal(state.postedInvoice, null);
+        assert.equal(state.revenueDraft?.draftStatus, 'draft');
+
+        await page.locator('.desktop-nav-item', { hasText: 'Einnahmen' }).click();
+        const again = page.getByRole('region', { name: 'Einnahmen', exact: true });
+        await rowOf(again, 'R-2025-001').getByText('Entwurf', { exact: true }).waitFor({ timeout: 20_000 });
+        await rowOf(again, 'R-2025-001').getByRole('button', { name: 'Definitiv buchen' }).waitFor();
+        assert.equal(await page.getByRole('alert').count(), 0);
+      });
+    },
+  },
+];

@@ -1,0 +1,49 @@
+// A direct revenue booking killed between its save and its finalize: the
+// saved draft stays open, a second direct booking refuses it (it could not
+// tell it from its own), and the ordinary finalize books it exactly once.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "database/store.h"
+#include "fixtures/crash_harness.h"
+#include "fixtures/store_fixture.h"
+#include "shared/crash_point.h"
+#include "wbs/wbs_bookings.h"
+#include "wbs_booking_book.h"
+
+namespace vt {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(WbsBookingCrash, KilledBetweenTheDirectBookingsSaveAndFinalize) {
+  if (!VANTORINE_CRASH_POINTS) GTEST_SKIP() << "crash points are compiled out";
+  testing::WbsBookingBook book;
+  const int status = testing::run_until_crash_point("wbs-direct-booking-draft-saved", [&] {
+    auto store = open_encrypted_store(testing::test_data_dir(book.home()));
+    if (!store) ::_exit(2);
+    AccessContext access;
+    access.tenant_id = "t1";
+    access.user_id = "user-1";
+    access.accounting_permissions = {"read", "book"};
+    (void)book_wbs_revenue_direct(store->db, access, "101", "2025-03-10", {{"a3000", 100'000, std::nullopt}});
+  });
+  ASSERT_EQ(status, kCrashPointExitStatus);
+  EXPECT_EQ(book.text("SELECT lifecycle_status || '/' || (SELECT draft_status FROM local_wbs_revenue_drafts) FROM "
+                      "local_wbs_sales_documents"),
+            "booking_draft/draft");
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+  EXPECT_EQ(testing::WbsBookingBook::refusal(book.run("book_local_wbs_revenue_direct", book.revenue_request("101", 100'000))),
+            "Die Kreditorenaktion konnte nicht ausgeführt werden.");
+  const Json state = book.ok("get_local_wbs_booking_state", {{"documentId", "101"}});
+  const Json booked = book.ok("finalize_local_wbs_revenue_draft", {{"revenueDraftId", state["revenueDraft"]["revenueDraftId"]}});
+  EXPECT_FALSE(booked["journalEntryId"].is_null());
+  EXPECT_TRUE(book.run("finalize_local_wbs_revenue_draft", {{"revenueDraftId", state["revenueDraft"]["revenueDraftId"]}})
+                  .starts_with("err "));
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'WBS-AC-01'"), 1);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_sales_documents"), 1);
+}
+
+}  // namespace
+}  // namespace vt

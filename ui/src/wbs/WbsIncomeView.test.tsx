@@ -1,0 +1,211 @@
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type {
+  WbsBookingStateRecord,
+  WbsDocumentDetailRecord,
+  WbsDocumentSummaryRecord,
+} from '../repositories/commandContract';
+import { WbsDocumentsScreen } from './WbsDocumentsScreen';
+import { deriveIncomeStatus, filterIncome, NO_INCOME_FILTER, paymentCheck, rowActionOf } from './wbsIncome';
+
+afterEach(cleanup);
+configure({ asyncUtilTimeout: 5000 });
+
+const INVOICE: WbsDocumentSummaryRecord = {
+  documentId: '1001',
+  documentNumber: 'R-2025-001',
+  documentType: 'd',
+  customerName: 'Müller Garten AG',
+  documentDate: '2025-03-14',
+  dueDate: null,
+  amountCents: 10000,
+  currency: 'CHF',
+  wbsStatus: 'OPEN',
+  localStatus: 'active',
+  linkedRecordsCount: 0,
+};
+const OTHERS: WbsDocumentSummaryRecord[] = [
+  { ...INVOICE, documentId: '1003', documentNumber: 'R-2024-117', localStatus: 'historical' },
+  { ...INVOICE, documentId: '1004', documentNumber: 'A-2025-009', documentType: 'F' },
+];
+const EMPTY: WbsBookingStateRecord = { revenueDraft: null, postedInvoice: null, paymentDraft: null, paymentObservation: null };
+const BANK = { accountId: 'a1020', label: '1020 – Bank', kind: 'asset' };
+const REVENUE = { accountId: 'a3000', label: '3000 – Erlöse', kind: 'revenue' };
+const RECEIVABLE = { accountId: 'a1100', label: '1100 – Debitoren', kind: 'asset' };
+
+const posted = (remaining: number) => ({
+  ...EMPTY,
+  postedInvoice: { salesDocumentId: 'sd1', accountingMethod: 'accrual', amountCents: 10000, remainingAmountCents: remaining },
+});
+
+function detailOf(summary: WbsDocumentSummaryRecord): WbsDocumentDetailRecord {
+  const { linkedRecordsCount: _, ...rest } = summary;
+  return { ...rest, wbsChangeRequiresReview: false, sanitizedDetail: {}, linkedRecords: [] };
+}
+
+function repository(state: WbsBookingStateRecord, overrides: Record<string, unknown> = {}) {
+  let current = state;
+  const documents = [INVOICE, ...OTHERS];
+  return {
+    listDocuments: vi.fn(async () => documents),
+    getDocumentDetail: vi.fn(async (id: string) => detailOf(documents.find((d) => d.documentId === id)!)),
+    getBookingState: vi.fn(async () => current),
+    listRevenueAccounts: vi.fn(async () => [REVENUE]),
+    listPaymentSources: vi.fn(async () => [BANK]),
+    getReceivableAccount: vi.fn(async () => RECEIVABLE),
+    saveRevenueDraft: vi.fn(async () => {
+      throw 'Die Kreditorenaktion konnte nicht ausgeführt werden.';
+    }),
+    bookRevenueDirect: vi.fn(async () => {
+      current = posted(10000);
+      return { revenueDraftId: 'r1', salesDocumentId: 'sd1', accountingMethod: 'accrual', amountCents: 10000, remainingAmountCents: 10000, journalEntryId: 'e1' };
+    }),
+    finalizeRevenueDraft: vi.fn(async () => null),
+    bookPaymentDirect: vi.fn(async (input: { amountCents: number }) => {
+      current = posted(10000 - input.amountCents);
+      return { remainingAmountCents: 10000 - input.amountCents, journalEntryId: 'e2' };
+    }),
+    savePaymentDraft: vi.fn(async () => null),
+    finalizePaymentDraft: vi.fn(async () => null),
+    ...overrides,
+  };
+}
+
+function show(repo: ReturnType<typeof repository>) {
+  return render(
+    <WbsDocumentsScreen
+      mode="income"
+      repository={repo as never}
+      sessionGeneration={1}
+      tenantId="t1"
+      focusDocumentId={null}
+      onFocusConsumed={() => undefined}
+    />,
+  );
+}
+
+async function openBooking(repo: ReturnType<typeof repository>, button: string) {
+  show(repo);
+  const row = (await screen.findByText('R-2025-001')).closest('tr')!;
+  fireEvent.click(within(row).getByRole('button', { name: button }));
+  const dialog = await screen.findByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+  await waitFor(() => expect(repo.getReceivableAccount).toHaveBeenCalled());
+  return dialog;
+}
+
+describe('income status and row action', () => {
+  it.each([
+    ['nothing', EMPTY, 'needs_account', 'assign'],
+    ['a draft', { ...EMPTY, revenueDraft: { revenueDraftId: 'r', salesDocumentId: 's', wbsDocumentId: 'w', amountCents: 1, currency: 'CHF', draftStatus: 'draft' } }, 'revenue_draft', 'finalize'],
+    ['posted, nothing paid', posted(10000), 'open', 'prepare-payment'],
+    ['posted, partly paid', posted(4000), 'partial', 'prepare-payment'],
+    ['posted, paid', posted(0), 'paid', 'open'],
+    ['posted, overpaid', posted(-1), 'paid', 'open'],
+    ['posted with a payment draft', { ...posted(10000), paymentDraft: { paymentDraftId: 'p', salesDocumentId: 's', amountCents: 1, paymentDate: '2025-01-01', paymentAccountId: 'a', draftStatus: 'draft' } }, 'payment_draft', 'prepare-payment'],
+  ] as const)('%s', (_, state, status, action) => {
+    expect(deriveIncomeStatus(state)).toBe(status);
+    expect(rowActionOf(deriveIncomeStatus(state))).toBe(action);
+  });
+
+  it('checks a payment against the remaining amount before the date', () => {
+    expect(paymentCheck('100', 10000, '2025-04-01')).toEqual({ cents: 10000 });
+    expect(paymentCheck('100.01', 10000, '2025-04-01')).toHaveProperty('error', 'Der Zahlungsbetrag muss positiv sein und darf den offenen Betrag nicht übersteigen.');
+    expect(paymentCheck('0', 10000, '')).toHaveProperty('error', 'Der Zahlungsbetrag muss positiv sein und darf den offenen Betrag nicht übersteigen.');
+    expect(paymentCheck('50', 10000, '')).toHaveProperty('error', 'Bitte ein gültiges Zahlungsdatum angeben.');
+  });
+
+  it('an invalid amount bound sets no bound', () => {
+    const statuses = new Map();
+    expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, amountFrom: "1'000.00" }, statuses)).toHaveLength(1);
+    expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, amountFrom: '100.01' }, statuses)).toHaveLength(0);
+    expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, income: 'paid' }, statuses)).toHaveLength(0);
+  });
+});
+
+describe('the income view', () => {
+  it('lists only active invoices with their local status', async () => {
+    show(repository(EMPTY));
+    const row = (await screen.findByText('R-2025-001')).closest('tr')!;
+    expect(within(row).getByText('Rechnung')).toBeTruthy();
+    await within(row).findByText('Zu bearbeiten');
+    expect(screen.queryByText('R-2024-117')).toBeNull();
+    expect(screen.queryByText('A-2025-009')).toBeNull();
+  });
+
+  it('refuses a changed amount locally, books 100 for 100.00 CHF and pays to "Bezahlt"', async () => {
+    const repo = repository(EMPTY);
+    const dialog = await openBooking(repo, 'Erlöskonto zuweisen');
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Kontierung' }));
+    const amount = within(dialog).getByLabelText('Betrag (CHF)') as HTMLInputElement;
+    expect(amount.value).toBe('100.00');
+    fireEvent.change(amount, { target: { value: '99.99' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    await within(dialog).findByText('Der Rechnungsbetrag und das Buchungsdatum müssen unverändert und gültig sein.');
+    expect(repo.bookRevenueDirect).not.toHaveBeenCalled();
+    fireEvent.change(amount, { target: { value: '100' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    await within(dialog).findByText(/Die Rechnung ist definitiv lokal gebucht/);
+    expect(repo.bookRevenueDirect).toHaveBeenCalledWith({
+      wbsDocumentId: '1001',
+      bookingDate: '2025-03-14',
+      lines: [{ accountId: 'a3000', amountCents: 10000 }],
+    });
+
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Zahlung' }));
+    const pay = within(dialog).getByRole('button', { name: 'Zahlung definitiv erfassen' }) as HTMLButtonElement;
+    expect(pay.disabled).toBe(true); // no payment source chosen
+    fireEvent.click(within(within(dialog).getByRole('region', { name: 'Zahlungsquelle' })).getByRole('combobox'));
+    fireEvent.click(within(dialog).getByRole('option', { name: '1020 – Bank' }));
+    const paid = within(dialog).getByLabelText('Lokale Zahlung (CHF)') as HTMLInputElement;
+    fireEvent.change(paid, { target: { value: '100.01' } });
+    fireEvent.click(pay);
+    await within(dialog).findByText('Der Zahlungsbetrag muss positiv sein und darf den offenen Betrag nicht übersteigen.');
+    expect(repo.bookPaymentDirect).not.toHaveBeenCalled();
+    fireEvent.change(paid, { target: { value: '100' } });
+    fireEvent.click(pay);
+    await within(dialog).findByText('Bezahlt');
+    expect(within(dialog).queryByRole('button', { name: 'Zahlung definitiv erfassen' })).toBeNull();
+  });
+
+  it('shows its own text when the back end refuses a draft, not the command text', async () => {
+    const dialog = await openBooking(repository(EMPTY), 'Erlöskonto zuweisen');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Als Entwurf speichern' }));
+    await within(dialog).findByText('Der lokale Rechnungsentwurf konnte nicht gespeichert werden.');
+    expect(within(dialog).queryByText('Die Kreditorenaktion konnte nicht ausgeführt werden.')).toBeNull();
+  });
+
+  it('takes over a partial payment WBS reports, without saving it', async () => {
+    const repo = repository({
+      ...posted(10000),
+      paymentObservation: { wbsStatus: 'PARTIAL_PAID', candidateAmountCents: 4000, paymentDate: '2025-05-20', observationKind: 'candidate' },
+    });
+    const dialog = await openBooking(repo, 'Zahlung vorbereiten');
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Zahlung' }));
+    await within(dialog).findByText(/WBS meldet eine Teilzahlung über/);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Vorschlag übernehmen' }));
+    expect((within(dialog).getByLabelText('Lokale Zahlung (CHF)') as HTMLInputElement).value).toBe('40.00');
+    expect((within(dialog).getByLabelText('Zahlungsdatum') as HTMLInputElement).value).toBe('2025-05-20');
+    expect(repo.savePaymentDraft).not.toHaveBeenCalled();
+    expect(repo.bookPaymentDirect).not.toHaveBeenCalled();
+  });
+
+  it('marks the preview incomplete without a receivable account and keeps booking possible', async () => {
+    const dialog = await openBooking(repository(EMPTY, { getReceivableAccount: vi.fn(async () => null) }), 'Erlöskonto zuweisen');
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Kontierung' }));
+    await within(dialog).findByText('Bei dieser Buchhaltungsart entsteht beim Rechnungsbuchen keine separate Debitorenbuchung.');
+    expect((within(dialog).getByRole('button', { name: 'Definitiv buchen' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it('posting a draft another screen already posted says so', async () => {
+    const draft = { revenueDraftId: 'r', salesDocumentId: 's', wbsDocumentId: '1001', amountCents: 10000, currency: 'CHF', draftStatus: 'draft' };
+    let calls = 0;
+    const repo = repository(EMPTY, {
+      getBookingState: vi.fn(async () => (calls++ === 0 ? { ...EMPTY, revenueDraft: draft } : EMPTY)),
+    });
+    show(repo);
+    const row = (await screen.findByText('R-2025-001')).closest('tr')!;
+    fireEvent.click(await within(row).findByRole('button', { name: 'Definitiv buchen' }));
+    await screen.findByText('Für diese Rechnung ist kein lokaler Erlösentwurf mehr vorhanden.');
+    expect(repo.finalizeRevenueDraft).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,738 @@
+// The view `income` of the WBS screen ("Einnahmen"): the invoices not marked
+// historical with their local booking status, posting a revenue draft from
+// the list, and the dialog "WBS-Einnahme bearbeiten" in which an invoice is
+// booked as revenue and its payments are recorded. Everything is local; WBS
+// is never written. Every action reloads the list (and the status of each
+// invoice) afterwards; the dialog stays open and shows the new state.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { ReactNode } from 'react';
+import type { WbsDocumentsScreenProps } from '../frame/moduleSlots';
+import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
+import { AccountPicker, BookingImpactPreview, DenseTable, Modal, StatusBadge, WorklistTableToolbar, useNoticeFocus } from '../kit';
+import type {
+  WbsAccountOptionRecord,
+  WbsDocumentDetailRecord,
+  WbsPaymentDraftRecord,
+  WbsPaymentObservationRecord,
+  WbsPostedInvoiceRecord,
+  WbsRevenueBookingRecord,
+  WbsRevenueDraftRecord,
+} from '../repositories/commandContract';
+import { WbsDocumentDetailView, WbsLinkedRecords } from './WbsDocumentDetailView';
+import {
+  SORT_OPTIONS,
+  WBS_DOCUMENT_TEXTS as DT,
+  activeFilterChips,
+  centsToInput,
+  documentTypeOf,
+  filterOptions,
+  formatWbsAmount,
+  formatWbsDate,
+  parseWbsMoney,
+  sortDocuments,
+  wbsStatusTone,
+} from './wbsDocuments';
+import type { WbsDocument, WbsSort } from './wbsDocuments';
+import {
+  INCOME_STATUSES,
+  NO_INCOME_FILTER,
+  WBS_INCOME_TEXTS as T,
+  customerOptions,
+  deriveIncomeStatus,
+  filterIncome,
+  impactLines,
+  incomeDocuments,
+  incomeFilterChips,
+  incomeStatusOf,
+  isBookingState,
+  observationText,
+  paymentCheck,
+  revenueAmountOf,
+  rowActionOf,
+} from './wbsIncome';
+import type { IncomeStatus, WbsIncomeFilter } from './wbsIncome';
+
+type Detail = WbsDocumentDetailRecord;
+type Option = WbsAccountOptionRecord;
+
+interface Booking {
+  detail: Detail;
+  revenueAccounts: Option[];
+  paymentSources: Option[];
+  receivable: Option | null;
+  revenueDraft: WbsRevenueDraftRecord | null;
+  posted: WbsPostedInvoiceRecord | null;
+  paymentDraft: WbsPaymentDraftRecord | null;
+  observation: WbsPaymentObservationRecord | null;
+  bookingDate: string;
+  revenueAccountId: string;
+  amountText: string;
+  paymentSourceId: string;
+  paymentDate: string;
+  journalRef: string | null;
+}
+
+const listOf = <T,>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
+const isDetail = (answer: unknown): answer is Detail =>
+  !!answer && typeof answer === 'object' && typeof (answer as Detail).documentId === 'string';
+
+function freshBooking(detail: Detail): Booking {
+  return {
+    detail,
+    revenueAccounts: [],
+    paymentSources: [],
+    receivable: null,
+    revenueDraft: null,
+    posted: null,
+    paymentDraft: null,
+    observation: null,
+    bookingDate: detail.documentDate ?? '',
+    revenueAccountId: '',
+    amountText: detail.amountCents === null ? '' : centsToInput(detail.amountCents),
+    paymentSourceId: '',
+    paymentDate: detail.documentDate ?? '',
+    journalRef: null,
+  };
+}
+
+export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, onGoToDocuments, onGoToAccounting }: WbsDocumentsScreenProps) {
+  const [documents, setDocuments] = useState<WbsDocument[] | null>(null);
+  const [statuses, setStatuses] = useState<ReadonlyMap<string, IncomeStatus>>(new Map());
+  const [filter, setFilter] = useState<WbsIncomeFilter>(NO_INCOME_FILTER);
+  const [sort, setSort] = useState<WbsSort>('date-desc');
+  const [detail, setDetail] = useState<Detail | null>(null);
+  const [booking, setBooking] = useState<Booking | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [finalizingId, setFinalizingId] = useState<string | null>(null);
+  const [error, setError] = useState('');
+  const alert = useNoticeFocus<HTMLDivElement>(error);
+  const live = useRef(true);
+  useEffect(() => {
+    live.current = true;
+    return () => {
+      live.current = false;
+    };
+  }, []);
+
+  const reload = useCallback(async () => {
+    const list = listOf<WbsDocument>(await repository.listDocuments());
+    const open = incomeDocuments(list);
+    const states = await Promise.all(open.map((d) => repository.getBookingState(d.documentId)));
+    const map = new Map<string, IncomeStatus>();
+    open.forEach((d, i) => {
+      const state = states[i];
+      if (isBookingState(state)) map.set(d.documentId, deriveIncomeStatus(state));
+    });
+    if (!live.current) return;
+    setDocuments(list);
+    setStatuses(map);
+  }, [repository]);
+
+  useEffect(() => {
+    reload().catch(() => {
+      if (!live.current) return;
+      setDocuments([]);
+      setError(DT.loadFailed);
+    });
+  }, [reload]);
+
+  async function act(failText: string, work: () => Promise<void>) {
+    setError('');
+    try {
+      await work();
+    } catch (failure: unknown) {
+      if (!live.current) return;
+      setError(failure instanceof OwnCheck ? failure.message : failText);
+    }
+  }
+
+  const patch = (change: Partial<Booking>) => setBooking((b) => (b ? { ...b, ...change } : b));
+
+  const openDocument = (documentId: string) =>
+    act(DT.openFailed, async () => {
+      const answer = await repository.getDocumentDetail(documentId);
+      if (!live.current) return;
+      if (!isDetail(answer)) throw new Error();
+      const type = documentTypeOf(answer.documentType);
+      if (!type.invoice || answer.localStatus === 'historical') {
+        setDetail(answer);
+        return;
+      }
+      setBooking(freshBooking(answer));
+      const [accounts, sources, receivable, state] = await Promise.all([
+        repository.listRevenueAccounts(),
+        repository.listPaymentSources(),
+        repository.getReceivableAccount(),
+        repository.getBookingState(documentId),
+      ]);
+      if (!live.current) return;
+      const revenueAccounts = listOf<Option>(accounts);
+      const change: Partial<Booking> = {
+        revenueAccounts,
+        paymentSources: listOf<Option>(sources),
+        receivable: (receivable as Option | null) ?? null,
+        revenueAccountId: revenueAccounts[0]?.accountId ?? '',
+      };
+      if (isBookingState(state)) {
+        change.revenueDraft = state.revenueDraft;
+        change.posted = state.postedInvoice;
+        change.paymentDraft = state.paymentDraft;
+        change.observation = state.paymentObservation;
+        if (state.postedInvoice) change.amountText = centsToInput(state.postedInvoice.remainingAmountCents);
+        if (state.paymentDraft) {
+          change.paymentSourceId = state.paymentDraft.paymentAccountId;
+          change.paymentDate = state.paymentDraft.paymentDate;
+          change.amountText = centsToInput(state.paymentDraft.amountCents);
+        }
+      }
+      patch(change);
+    });
+
+  useEffect(() => {
+    if (!focusDocumentId || !documents) return;
+    if (!documents.some((d) => d.documentId === focusDocumentId)) return;
+    void openDocument(focusDocumentId);
+    onFocusConsumed();
+    // Once per focus request and list.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [focusDocumentId, documents]);
+
+  const postFromList = async (documentId: string) => {
+    if (finalizingId) return;
+    setFinalizingId(documentId);
+    await act(T.postFailed, async () => {
+      const state = await repository.getBookingState(documentId);
+      const draftId = isBookingState(state) ? state.revenueDraft?.revenueDraftId : undefined;
+      if (!draftId) throw new OwnCheck(T.noDraftLeft);
+      await repository.finalizeRevenueDraft(draftId);
+      await reload();
+    });
+    if (live.current) setFinalizingId(null);
+  };
+
+  // One dialog action: its fixed text on failure, busy while it runs.
+  const dialogAction = (failText: string, work: () => Promise<void>) => {
+    if (busy) return;
+    setBusy(true);
+    void act(failText, work).finally(() => live.current && setBusy(false));
+  };
+
+  const applyRevenueBooking = (result: WbsRevenueBookingRecord) =>
+    patch({
+      revenueDraft: null,
+      posted: {
+        salesDocumentId: result.salesDocumentId,
+        accountingMethod: result.accountingMethod,
+        amountCents: result.amountCents,
+        remainingAmountCents: result.remainingAmountCents,
+      },
+      amountText: centsToInput(result.remainingAmountCents),
+      journalRef: result.journalEntryId,
+    });
+
+  const bookRevenue = (direct: boolean) => {
+    const b = booking;
+    if (!b || !b.revenueAccountId) return;
+    const cents = revenueAmountOf(b.amountText, b.detail.amountCents, b.bookingDate);
+    if (cents === null) {
+      setError(T.revenueCheck);
+      return;
+    }
+    const request = {
+      wbsDocumentId: b.detail.documentId,
+      bookingDate: b.bookingDate,
+      lines: [{ accountId: b.revenueAccountId, amountCents: cents }],
+    };
+    dialogAction(direct ? T.postFailed : T.saveDraftFailed, async () => {
+      if (direct) {
+        applyRevenueBooking((await repository.bookRevenueDirect(request)) as WbsRevenueBookingRecord);
+      } else {
+        patch({ revenueDraft: (await repository.saveRevenueDraft(request)) as WbsRevenueDraftRecord });
+      }
+      await reload();
+    });
+  };
+
+  const postDraft = () => {
+    const draft = booking?.revenueDraft;
+    if (!draft) return;
+    dialogAction(T.postFailed, async () => {
+      applyRevenueBooking((await repository.finalizeRevenueDraft(draft.revenueDraftId)) as WbsRevenueBookingRecord);
+      await reload();
+    });
+  };
+
+  const applyPayment = (result: { remainingAmountCents: number; journalEntryId: string | null }) =>
+    setBooking((b) =>
+      b && b.posted
+        ? {
+            ...b,
+            posted: { ...b.posted, remainingAmountCents: result.remainingAmountCents },
+            paymentDraft: null,
+            amountText: centsToInput(result.remainingAmountCents),
+            journalRef: result.journalEntryId,
+          }
+        : b,
+    );
+
+  const bookPayment = (direct: boolean) => {
+    const b = booking;
+    if (!b || !b.posted || !b.paymentSourceId) return;
+    const checked = paymentCheck(b.amountText, b.posted.remainingAmountCents, b.paymentDate);
+    if ('error' in checked) {
+      setError(checked.error);
+      return;
+    }
+    const request = {
+      salesDocumentId: b.posted.salesDocumentId,
+      paymentDate: b.paymentDate,
+      amountCents: checked.cents,
+      paymentAccountId: b.paymentSourceId,
+    };
+    dialogAction(direct ? T.paymentFailed : T.savePaymentFailed, async () => {
+      if (direct) {
+        applyPayment((await repository.bookPaymentDirect(request)) as { remainingAmountCents: number; journalEntryId: string | null });
+      } else {
+        patch({ paymentDraft: (await repository.savePaymentDraft(request)) as WbsPaymentDraftRecord });
+      }
+      await reload();
+    });
+  };
+
+  const postPaymentDraft = () => {
+    const draft = booking?.paymentDraft;
+    if (!booking?.posted || !draft) return;
+    dialogAction(T.paymentFailed, async () => {
+      applyPayment((await repository.finalizePaymentDraft(draft.paymentDraftId)) as { remainingAmountCents: number; journalEntryId: string | null });
+      await reload();
+    });
+  };
+
+  const listed = useMemo(() => incomeDocuments(documents ?? []), [documents]);
+  const options = useMemo(() => filterOptions(listed), [listed]);
+  const customers = useMemo(() => customerOptions(listed), [listed]);
+  const shown = useMemo(() => sortDocuments(filterIncome(listed, filter, statuses), sort), [listed, filter, statuses, sort]);
+  const set = (change: Partial<WbsIncomeFilter>) => setFilter((f) => ({ ...f, ...change }));
+
+  const select = (value: string, all: string, entries: Array<[string, string]>, onChange: (v: string) => void, label: string) => (
+    <select value={value} onChange={(e) => onChange(e.target.value)} aria-label={label}>
+      <option value="">{all}</option>
+      {entries.map(([v, text]) => (
+        <option key={v} value={v}>
+          {text}
+        </option>
+      ))}
+    </select>
+  );
+
+  const allFilters = (
+    <>
+      <label className="field">
+        <span>WBS-Status</span>
+        {select(filter.status, 'Alle Status', options.statuses.map((s): [string, string] => [s, s]), (s) => set({ status: s }), 'WBS-Status')}
+      </label>
+      <label className="field">
+        <span>Von</span>
+        <input type="date" value={filter.from} onChange={(e) => set({ from: e.target.value })} />
+      </label>
+      <label className="field">
+        <span>Bis</span>
+        <input type="date" value={filter.to} onChange={(e) => set({ to: e.target.value })} />
+      </label>
+      <label className="field">
+        <span>Betrag von</span>
+        <input inputMode="decimal" placeholder="CHF 0.00" value={filter.amountFrom} onChange={(e) => set({ amountFrom: e.target.value })} />
+      </label>
+      <label className="field">
+        <span>Betrag bis</span>
+        <input inputMode="decimal" placeholder="CHF 0.00" value={filter.amountTo} onChange={(e) => set({ amountTo: e.target.value })} />
+      </label>
+    </>
+  );
+
+  const rows = shown.map((d) => {
+    const income = incomeStatusOf(statuses.get(d.documentId));
+    const action = rowActionOf(income.value);
+    const finalizing = finalizingId === d.documentId;
+    const button =
+      action === 'finalize' ? (
+        <button
+          type="button"
+          data-tone="primary"
+          disabled={finalizing}
+          onClick={(event) => {
+            event.stopPropagation();
+            void postFromList(d.documentId);
+          }}
+        >
+          {finalizing ? T.finalizing : T.finalize}
+        </button>
+      ) : (
+        <button
+          type="button"
+          onClick={(event) => {
+            event.stopPropagation();
+            void openDocument(d.documentId);
+          }}
+        >
+          {action === 'assign' ? T.assign : action === 'prepare-payment' ? T.preparePayment : DT.open}
+        </button>
+      );
+    return {
+      key: d.documentId,
+      onClick: () => void openDocument(d.documentId),
+      label: `Rechnung ${d.documentNumber}`,
+      cells: [
+        d.documentNumber,
+        d.customerName || '—',
+        documentTypeOf(d.documentType).label,
+        formatWbsDate(d.documentDate),
+        <StatusBadge label={d.wbsStatus} tone={wbsStatusTone(d.wbsStatus)} />,
+        <StatusBadge label={income.label} tone={income.tone} />,
+        <span className="amount-value">{formatWbsAmount(d.amountCents, d.currency)}</span>,
+        button,
+      ] as ReactNode[],
+    };
+  });
+
+  return (
+    <div className="wbs-page wbs-income-page">
+      <div className="wbs-workspace">
+        {error && !detail && !booking ? (
+          <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+            {error}
+          </div>
+        ) : null}
+        <section className="desktop-panel wbs-documents wbs-income" aria-labelledby="wbs-income-heading">
+          <div className="panel-heading">
+            <h2 id="wbs-income-heading">{T.heading}</h2>
+            <p>{DT.readOnly}</p>
+          </div>
+          {documents === null ? (
+            <p className="wbs-loading" role="status">
+              {DT.loading}
+            </p>
+          ) : (
+            <>
+              <WorklistTableToolbar
+                query={filter.search}
+                onQueryChange={(search) => set({ search })}
+                filters={[
+                  {
+                    label: 'Lokaler Status',
+                    control: select(
+                      filter.income,
+                      'Alle lokalen Status',
+                      INCOME_STATUSES.map((s): [string, string] => [s.value, s.label]),
+                      (income) => set({ income }),
+                      'Lokaler Status',
+                    ),
+                  },
+                  {
+                    label: 'Kunde',
+                    control: select(filter.customer, 'Alle Kunden', customers.map((c): [string, string] => [c, c]), (customer) => set({ customer }), 'Kunde'),
+                  },
+                ]}
+                activeFilters={incomeFilterChips(filter, activeFilterChips(filter))}
+                onResetFilters={() => setFilter((f) => ({ ...NO_INCOME_FILTER, search: f.search }))}
+                sortControl={
+                  <select value={sort} onChange={(e) => setSort(e.target.value as WbsSort)} aria-label="Sortierung">
+                    {SORT_OPTIONS.map(([value, label]) => (
+                      <option key={value} value={value}>
+                        {label}
+                      </option>
+                    ))}
+                  </select>
+                }
+                allFiltersPanel={allFilters}
+              />
+              <DenseTable
+                columns={['Nummer', 'Kunde', 'Dokumentart', 'Datum', 'WBS-Status', 'Lokaler Status', 'Betrag', 'Aktion']}
+                rows={rows}
+                emptyMessage={DT.empty}
+              />
+            </>
+          )}
+        </section>
+      </div>
+      {detail ? (
+        <Modal
+          title={DT.detailTitle}
+          onClose={() => {
+            setDetail(null);
+            setError('');
+          }}
+          className="wbs-detail-dialog"
+          error={error || undefined}
+        >
+          <WbsDocumentDetailView detail={detail} />
+        </Modal>
+      ) : null}
+      {booking ? (
+        <BookingDialog
+          booking={booking}
+          busy={busy}
+          error={error}
+          onChange={patch}
+          onClose={() => {
+            setBooking(null);
+            setError('');
+          }}
+          onSaveRevenue={() => bookRevenue(false)}
+          onBookRevenue={() => bookRevenue(true)}
+          onPostDraft={postDraft}
+          onSavePayment={() => bookPayment(false)}
+          onBookPayment={() => bookPayment(true)}
+          onPostPaymentDraft={postPaymentDraft}
+          onViewDocument={
+            onGoToDocuments
+              ? () => {
+                  const id = booking.detail.documentId;
+                  setBooking(null);
+                  onGoToDocuments(id);
+                }
+              : undefined
+          }
+          onViewJournal={
+            onGoToAccounting && booking.journalRef
+              ? () => {
+                  const ref = booking.journalRef as string;
+                  setBooking(null);
+                  onGoToAccounting(ref);
+                }
+              : undefined
+          }
+        />
+      ) : null}
+    </div>
+  );
+}
+
+/** A failure raised by the screen itself: shown with its own message. */
+class OwnCheck extends Error {}
+
+interface BookingDialogProps {
+  booking: Booking;
+  busy: boolean;
+  error: string;
+  onChange: (change: Partial<Booking>) => void;
+  onClose: () => void;
+  onSaveRevenue: () => void;
+  onBookRevenue: () => void;
+  onPostDraft: () => void;
+  onSavePayment: () => void;
+  onBookPayment: () => void;
+  onPostPaymentDraft: () => void;
+  onViewDocument?: () => void;
+  onViewJournal?: () => void;
+}
+
+function AccountField({ label, options, selectedId, onSelect }: { label: string; options: Option[]; selectedId: string; onSelect: (id: string) => void }) {
+  const selected = options.find((o) => o.accountId === selectedId);
+  return (
+    <div className="field">
+      <span>{label}</span>
+      <AccountPicker
+        compact
+        label={label}
+        selectedLabel={selected?.label}
+        accounts={options.map((o) => {
+          const at = o.label.indexOf(' – ');
+          return {
+            number: at < 0 ? o.label : o.label.slice(0, at),
+            name: at < 0 ? '' : o.label.slice(at + 3),
+            label: o.label,
+            onSelect: () => onSelect(o.accountId),
+          };
+        })}
+      />
+    </div>
+  );
+}
+
+function BookingDialog(props: BookingDialogProps) {
+  const { booking: b, busy, onChange } = props;
+  const { detail, posted, revenueDraft, paymentDraft, observation } = b;
+  const income = incomeStatusOf(deriveIncomeStatus({ revenueDraft, postedInvoice: posted, paymentDraft }));
+  const money = (cents: number) => formatWbsAmount(cents, detail.currency);
+  const amountCents = parseWbsMoney(b.amountText);
+  const revenueAccount = b.revenueAccounts.find((o) => o.accountId === b.revenueAccountId) ?? null;
+  const paymentSource = b.paymentSources.find((o) => o.accountId === b.paymentSourceId) ?? null;
+
+  const general = (
+    <>
+      <WbsDocumentDetailView
+        detail={detail}
+        general
+        actions={
+          props.onViewDocument ? (
+            <div className="wbs-detail-actions">
+              <button type="button" onClick={props.onViewDocument}>
+                {T.viewDocument}
+              </button>
+            </div>
+          ) : null
+        }
+      />
+    </>
+  );
+
+  const amountField = (label: string) => (
+    <label className="field">
+      <span>{label}</span>
+      <input inputMode="decimal" value={b.amountText} onChange={(e) => onChange({ amountText: e.target.value })} />
+    </label>
+  );
+
+  const coding = (
+    <div className="wbs-booking-tab">
+      <h3>{T.bookingHeading}</h3>
+      <p>{T.bookingIntro}</p>
+      {posted ? (
+        <p className="desktop-notice" role="note">
+          {T.postedNotice}
+        </p>
+      ) : revenueDraft ? (
+        <p className="desktop-notice" role="note">
+          {T.draftPresent}
+        </p>
+      ) : (
+        <div className="wbs-booking-form">
+          <label className="field">
+            <span>Datum</span>
+            <input type="date" value={b.bookingDate} onChange={(e) => onChange({ bookingDate: e.target.value })} />
+          </label>
+          <AccountField label="Erlöskonto" options={b.revenueAccounts} selectedId={b.revenueAccountId} onSelect={(id) => onChange({ revenueAccountId: id })} />
+          {amountField('Betrag (CHF)')}
+          <BookingImpactPreview
+            impacts={impactLines(b.receivable, revenueAccount, amountCents)}
+            incompleteReason={b.receivable ? undefined : T.noReceivableRevenue}
+          />
+        </div>
+      )}
+    </div>
+  );
+
+  const payment = posted ? (
+    <div className="wbs-booking-tab wbs-booking-form">
+      <p>
+        {T.openAmount}
+        <strong>{money(posted.remainingAmountCents)}</strong>
+      </p>
+      {observation ? (
+        <p className="desktop-notice" role="note">
+          {observationText(observation.wbsStatus, observation.candidateAmountCents === null ? null : money(observation.candidateAmountCents))}
+        </p>
+      ) : null}
+      {observation && observation.candidateAmountCents !== null && !paymentDraft ? (
+        <button
+          type="button"
+          disabled={busy}
+          onClick={() =>
+            onChange({
+              amountText: centsToInput(observation.candidateAmountCents as number),
+              ...(observation.paymentDate ? { paymentDate: observation.paymentDate } : {}),
+            })
+          }
+        >
+          {T.takeSuggestion}
+        </button>
+      ) : null}
+      <AccountField label="Zahlungsquelle" options={b.paymentSources} selectedId={b.paymentSourceId} onSelect={(id) => onChange({ paymentSourceId: id })} />
+      <label className="field">
+        <span>Zahlungsdatum</span>
+        <input type="date" value={b.paymentDate} onChange={(e) => onChange({ paymentDate: e.target.value })} />
+      </label>
+      {amountField('Lokale Zahlung (CHF)')}
+      <BookingImpactPreview
+        impacts={impactLines(paymentSource, b.receivable, amountCents)}
+        incompleteReason={b.receivable ? undefined : T.noReceivablePayment}
+      />
+    </div>
+  ) : (
+    <p>{T.paymentLater}</p>
+  );
+
+  const records = detail.linkedRecords.length > 0 ? <WbsLinkedRecords detail={detail} /> : <p>{T.noRecords}</p>;
+
+  const history = (
+    <div className="wbs-booking-tab">
+      <p>
+        {'Lokaler Status: '}
+        <StatusBadge label={income.label} tone={income.tone} />
+      </p>
+      {b.journalRef ? (
+        <p>
+          {'Journalreferenz: '}
+          <code>{b.journalRef}</code>{' '}
+          {props.onViewJournal ? (
+            <button type="button" onClick={props.onViewJournal}>
+              {T.viewInAccounting}
+            </button>
+          ) : null}
+        </p>
+      ) : null}
+      {detail.wbsChangeRequiresReview ? (
+        <p className="desktop-notice is-warning" role="note">
+          {DT.review}
+        </p>
+      ) : null}
+    </div>
+  );
+
+  let footer: ReactNode = null;
+  if (!posted && !revenueDraft) {
+    const blocked = busy || !b.revenueAccountId;
+    footer = (
+      <>
+        <button type="button" disabled={blocked} onClick={props.onSaveRevenue}>
+          {T.saveDraft}
+        </button>
+        <button type="button" data-tone="primary" disabled={blocked} onClick={props.onBookRevenue}>
+          {T.finalize}
+        </button>
+      </>
+    );
+  } else if (!posted) {
+    footer = (
+      <button type="button" data-tone="primary" disabled={busy} onClick={props.onPostDraft}>
+        {T.postDraft}
+      </button>
+    );
+  } else if (paymentDraft) {
+    footer = (
+      <button type="button" data-tone="primary" disabled={busy} onClick={props.onPostPaymentDraft}>
+        {T.postPaymentDraft}
+      </button>
+    );
+  } else if (posted.remainingAmountCents > 0) {
+    const blocked = busy || !b.paymentSourceId || !b.paymentDate;
+    footer = (
+      <>
+        <button type="button" disabled={blocked} onClick={props.onSavePayment}>
+          {T.saveDraft}
+        </button>
+        <button type="button" data-tone="primary" disabled={blocked} onClick={props.onBookPayment}>
+          {T.bookPayment}
+        </button>
+      </>
+    );
+  }
+
+  return (
+    <BookingWorkflowModal
+      title={T.dialogTitle}
+      status={{ label: income.label, tone: income.tone }}
+      error={props.error || undefined}
+      onClose={props.onClose}
+      footer={footer}
+      tabs={[
+        { id: 'general', label: 'Allgemein', content: general },
+        { id: 'coding', label: 'Kontierung', content: coding },
+        { id: 'payment', label: 'Zahlung', content: payment },
+        { id: 'records', label: 'Belege', content: records },
+        { id: 'history', label: 'Verlauf', content: history },
+      ]}
+    />
+  );
+}
