@@ -113,6 +113,11 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
   const AccessContext& access = session.access;
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
   if (auto r = ensure_starter_chart(session.store, access.tenant_id); !r) return Refusal(std::move(r.error()));
+  // The checks read inside the transaction that writes the entry: one
+  // reading of the store for all of them and the rows after them (a refused
+  // posting rolls back a transaction that wrote nothing).
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return std::unexpected(tx.error());
   auto named_lines = check_journal_accounts_bookable_named(db, access.tenant_id, input.lines);
   if (!named_lines) return Refusal(std::move(named_lines.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
@@ -122,8 +127,6 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
     if (!receipt_is_sound(receipt)) return text(journal_text::kPreparedAttachmentInvalid);
 
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return std::unexpected(tx.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_accounting_journal_entries "
                             "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "

@@ -8,9 +8,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <limits>
 #include <mutex>
@@ -198,6 +200,35 @@ std::filesystem::path temporary_folder() {
   return dir;
 }
 
+namespace {
+
+// The archive read through `fd`, which the returned archive's source owns
+// from here on (it is closed on every failure too).
+zip_t* open_archive_on(int fd, zip_uint64_t size, BackupArchive::Consistency consistency) {
+  auto* file = new ArchiveFile;
+  file->fd = fd;
+  file->size = size;
+  zip_error_init(&file->error);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(archive_file_callback, file, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    zip_error_fini(&file->error);
+    ::close(fd);
+    delete file;
+    return nullptr;
+  }
+  // From here on the source owns the file: freeing it closes the descriptor.
+  const int flags = ZIP_RDONLY | (consistency == BackupArchive::Consistency::Checked ? ZIP_CHECKCONS : 0);
+  zip_t* archive = zip_open_from_source(source, flags, &error);
+  zip_error_fini(&error);
+  if (!archive) zip_source_free(source);
+  return archive;
+}
+
+}  // namespace
+
 Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Consistency consistency,
                                            const ZipReadFormat& format) {
   const int wait = format.regular_files_only ? O_NONBLOCK : 0;
@@ -208,29 +239,24 @@ Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Co
     ::close(fd);
     return U(format.regular_files_only ? format.cannot_open : format.not_a_zip);
   }
-  auto* file = new ArchiveFile;
-  file->fd = fd;
-  file->size = static_cast<zip_uint64_t>(st.st_size);
-  zip_error_init(&file->error);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_function_create(archive_file_callback, file, &error);
-  if (!source) {
-    zip_error_fini(&error);
-    zip_error_fini(&file->error);
+  zip_t* archive = open_archive_on(fd, static_cast<zip_uint64_t>(st.st_size), consistency);
+  if (!archive) return U(format.not_a_zip);
+  return BackupArchive(archive, fd);
+}
+
+Outcome<BackupArchive> BackupArchive::beside() const {
+  constexpr const char* kNotBeside = "Die Sicherungsdatei konnte nicht erneut geöffnet werden.";
+  if (fd_ < 0) return U(kNotBeside);
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return U(kNotBeside);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    delete file;
-    return U(format.not_a_zip);
+    return U(kNotBeside);
   }
-  // From here on the source owns the file: freeing it closes the descriptor.
-  const int flags = ZIP_RDONLY | (consistency == Consistency::Checked ? ZIP_CHECKCONS : 0);
-  zip_t* archive = zip_open_from_source(source, flags, &error);
-  zip_error_fini(&error);
-  if (!archive) {
-    zip_source_free(source);
-    return U(format.not_a_zip);
-  }
-  return BackupArchive(archive);
+  zip_t* archive = open_archive_on(fd, static_cast<zip_uint64_t>(st.st_size), Consistency::Plain);
+  if (!archive) return U(kNotBeside);
+  return BackupArchive(archive, fd);
 }
 
 BackupArchive::~BackupArchive() {
@@ -359,8 +385,13 @@ class PieceDigest {
 
 }  // namespace
 
-Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view name, bool keep,
-                                             std::uint64_t& running_total) {
+namespace {
+
+// hash_backup_entry, which may hash beside the reading (`beside`) and notes
+// in `read_out` the bytes read until it returns, whatever it returns.
+Outcome<HashedBackupEntry> hash_entry(zip_t* archive, std::string_view name, bool keep, std::uint64_t& running_total,
+                                      bool beside, std::uint64_t& read_out) {
+  read_out = 0;
   const std::string missing = "Sicherungsdatei beschädigt – " + std::string(name) + " fehlt.";
   const std::string name_text(name);
   zip_int64_t index = zip_name_locate(archive, name_text.c_str(), 0);
@@ -386,7 +417,7 @@ Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view na
   // others through two pieces, hashed on the side (PieceDigest) from the
   // second piece on.
   std::optional<PieceDigest> side;
-  if (!keep && st.size > kPieceBytes) side.emplace();
+  if (beside && !keep && st.size > kPieceBytes) side.emplace();
   std::vector<std::uint8_t> piece(keep || side ? 0 : kPieceBytes);
   if (keep) out.bytes.reserve(static_cast<std::size_t>(st.size) + kPieceBytes);
   std::uint64_t read = 0;
@@ -403,6 +434,7 @@ Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view na
     const auto got = static_cast<std::uint64_t>(n);
     const bool overflow = got > std::numeric_limits<std::uint64_t>::max() - running_total;
     read += got;
+    read_out = read;
     running_total += overflow ? 0 : got;
     if (overflow || read > kMaxEntryBytes || running_total > kMaxTotalBytes)
       return U("Sicherungsdatei überschreitet die Grössengrenze.");
@@ -417,6 +449,113 @@ Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view na
   out.size = read;
   return out;
 }
+
+}  // namespace
+
+Outcome<HashedBackupEntry> hash_backup_entry(zip_t* archive, std::string_view name, bool keep,
+                                             std::uint64_t& running_total) {
+  std::uint64_t read = 0;
+  return hash_entry(archive, name, keep, running_total, true, read);
+}
+
+namespace {
+
+// One entry read by hash_entries_beside: its outcome as read with a running
+// total of its own, and the bytes read until that outcome.
+struct EntryRead {
+  Outcome<HashedBackupEntry> outcome = std::unexpected(Failure(""));
+  std::uint64_t read = 0;
+  bool done = false;
+};
+
+// The most readers of one archive at a time: the archive's own and up to
+// three beside it, each on a processor of its own where there are enough.
+std::size_t reader_count(std::size_t entries) {
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min({entries, processors, std::size_t{4}}));
+}
+
+// Every named entry read to its end and hashed, "snapshot.sqlite" kept, the
+// others dropped: the entries are shared among the archive's own reader (on
+// this thread) and readers beside it on threads of their own, each entry read
+// once by one of them. Where a reader cannot be opened or its thread not
+// started, the others read its share. Once an entry has failed, no later one
+// is begun: the caller takes the outcomes in order and stops at the first
+// failure. Each outcome is as hash_backup_entry gives it with a running
+// total of its own (take_in_turn adds it to the check's).
+std::vector<EntryRead> hash_entries_beside(const BackupArchive& archive, const std::vector<std::string_view>& names) {
+  std::vector<EntryRead> reads(names.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> first_failed{names.size()};
+  const auto read_share = [&](zip_t* za) {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= names.size() || i > first_failed.load(std::memory_order_relaxed)) return;
+      std::uint64_t own_total = 0;
+      EntryRead& r = reads[i];
+      r.outcome = hash_entry(za, names[i], names[i] == kSnapshotEntry, own_total, false, r.read);
+      r.done = true;
+      if (!r.outcome) {
+        std::size_t seen = first_failed.load(std::memory_order_relaxed);
+        while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  };
+  std::vector<BackupArchive> others;
+  const std::size_t wanted = reader_count(names.size());
+  for (std::size_t k = 1; k < wanted; ++k) {
+    auto other = archive.beside();
+    if (!other) break;
+    others.push_back(std::move(*other));
+  }
+  // What a reader beside throws is thrown here, after all have ended, as if
+  // this thread had read the entry.
+  std::vector<std::exception_ptr> thrown(others.size());
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    try {
+      threads.emplace_back([&, k] {
+        try {
+          read_share(others[k].get());
+        } catch (...) {
+          thrown[k] = std::current_exception();
+          first_failed.store(0, std::memory_order_relaxed);
+        }
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  std::exception_ptr own;
+  try {
+    read_share(archive.get());
+  } catch (...) {
+    own = std::current_exception();
+    first_failed.store(0, std::memory_order_relaxed);
+  }
+  for (auto& t : threads) t.join();
+  if (own) std::rethrow_exception(own);
+  for (const auto& e : thrown)
+    if (e) std::rethrow_exception(e);
+  return reads;
+}
+
+// An entry's outcome as reading it in its turn, with the check's running
+// total, would have given it: the total counts the bytes as they are read,
+// so it passes the bound within the entry exactly when the bytes read before
+// the outcome take it past.
+Outcome<HashedBackupEntry> take_in_turn(EntryRead&& r, std::uint64_t& running_total) {
+  // An entry that was not begun comes after a failed one, where the caller
+  // has stopped.
+  if (!r.done) return U("Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.");
+  if (r.read > kMaxTotalBytes - std::min(running_total, kMaxTotalBytes))
+    return U("Sicherungsdatei überschreitet die Grössengrenze.");
+  running_total += r.read;
+  return std::move(r.outcome);
+}
+
+}  // namespace
 
 Outcome<PortableBackupExportSummary> verify_snapshot_entry(ByteView bytes, const std::string& tenant_id) {
   if (!has_sqlite_header(bytes)) return U("Sicherungsdatei beschädigt – snapshot.sqlite ist nicht lesbar.");
@@ -480,14 +619,17 @@ Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::file
   list_entry->bytes.clear();
   read_entries.emplace(std::string(kAttachmentsEntry), std::move(*list_entry));
   Bytes snapshot;
-  for (const auto& [name, size] : *listing) {
-    if (name == kManifestEntry || name == kAttachmentsEntry) continue;
-    const bool is_snapshot = name == kSnapshotEntry;
-    auto entry = hash_backup_entry(za, name, is_snapshot, total);
+  std::vector<std::string_view> rest;
+  rest.reserve(listing->size());
+  for (const auto& [name, size] : *listing)
+    if (name != kManifestEntry && name != kAttachmentsEntry) rest.push_back(name);
+  auto hashed = hash_entries_beside(*archive, rest);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    auto entry = take_in_turn(std::move(hashed[i]), total);
     if (!entry) return U(std::move(entry.error()));
-    if (is_snapshot) snapshot = std::move(entry->bytes);
+    if (rest[i] == kSnapshotEntry) snapshot = std::move(entry->bytes);
     entry->bytes.clear();
-    read_entries.emplace(name, std::move(*entry));
+    read_entries.emplace(std::string(rest[i]), std::move(*entry));
   }
   for (const auto& e : manifest->entries) {
     auto found = read_entries.find(e.relative_path);

@@ -98,15 +98,21 @@ class BackupArchive {
   enum class Consistency { Checked, Plain };
   static Outcome<BackupArchive> open(const std::filesystem::path& path, Consistency consistency = Consistency::Checked,
                                      const ZipReadFormat& format = kBackupZipReadFormat);
-  BackupArchive(BackupArchive&& o) noexcept : archive_(std::exchange(o.archive_, nullptr)) {}
+  // Another reader of the file this archive was opened on (the same open
+  // file, even when its path names another file by now), with the central
+  // directory read again; for reading entries beside this reader.
+  Outcome<BackupArchive> beside() const;
+  BackupArchive(BackupArchive&& o) noexcept
+      : archive_(std::exchange(o.archive_, nullptr)), fd_(std::exchange(o.fd_, -1)) {}
   BackupArchive& operator=(BackupArchive&&) = delete;
   BackupArchive(const BackupArchive&) = delete;
   ~BackupArchive();
   zip_t* get() const { return archive_; }
 
  private:
-  explicit BackupArchive(zip_t* archive) : archive_(archive) {}
+  BackupArchive(zip_t* archive, int fd) : archive_(archive), fd_(fd) {}
   zip_t* archive_ = nullptr;
+  int fd_ = -1;  // the archive's file, owned by its source
 };
 
 }  // namespace vt::backup

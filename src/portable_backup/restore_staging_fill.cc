@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <future>
 #include <map>
 #include <optional>
@@ -113,43 +114,41 @@ void note_again(StorageCause cause) {
   }
 }
 
-// The next receipt is read on a second thread while the current one is
-// encrypted and stored (both mostly wait: for the disk, or for the digest
-// of the bytes). Each receipt's outcome is taken in the loop's order, only
-// after the receipt before it was restored, so the checks fail in the same
-// order and with the same texts as when each receipt is read in its turn;
-// what the reading noted of a failing disk or file reaches the loop's
-// thread with the outcome, as if it had read there. At most the current
-// and the next receipt are held in memory.
+// The receipts after the current one are read on threads of their own while
+// the current one is encrypted and stored: each reading opens the file anew
+// and reads its whole listing before the receipt's own bytes, so that reading
+// mostly costs the processor, while storing mostly waits for the disk. Each
+// receipt's outcome is taken in the loop's order, only after the receipt
+// before it was restored, so the checks fail in the same order and with the
+// same texts as when each receipt is read in its turn; what a reading noted
+// of a failing disk or file reaches the loop's thread with the outcome, as if
+// it had read there. Up to kReadsAhead receipts are read ahead, fewer where
+// their declared sizes would pass kBytesAhead together (one always may be).
 class ReceiptReader {
  public:
+  static constexpr std::size_t kReadsAhead = 4;
+  static constexpr std::uint64_t kBytesAhead = 32ull << 20;
+
   explicit ReceiptReader(const StagingInput& in) : in_(in) {}
   ReceiptReader(const ReceiptReader&) = delete;
   ReceiptReader& operator=(const ReceiptReader&) = delete;
-  // A read still under way ends before the input it reads goes (one that
+  // Readings still under way end before the input they read goes (one that
   // was left to the taking is not done at all).
   ~ReceiptReader() {
-    if (next_.valid() && next_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) next_.wait();
+    for (auto& pending : ahead_)
+      if (pending.read.valid() && pending.read.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        pending.read.wait();
   }
 
-  // Starts reading the record at `index`, when there is one; where no
-  // thread can be started, the record is read when it is taken.
-  void start(std::size_t index) {
-    if (index >= in_.attachment_records.size()) return;
-    const PortableAttachmentRecord* record = &in_.attachment_records[index];
-    const auto read = [this, record] {
-      auto outcome = read_receipt(in_, *record);
-      return Read{std::move(outcome), take_storage_cause()};
-    };
-    try {
-      next_ = std::async(std::launch::async, read);
-    } catch (const std::system_error&) {
-      next_ = std::async(std::launch::deferred, read);
-    }
-  }
-  // The record started last.
-  ReadReceipt take() {
-    Read read = next_.get();
+  // The outcome of the record at `index`, the first not taken yet; the
+  // readings of the records after it are started as far as the bounds allow.
+  ReadReceipt take(std::size_t index) {
+    if (ahead_.empty()) start(index);
+    Pending pending = std::move(ahead_.front());
+    ahead_.pop_front();
+    bytes_ahead_ -= pending.size;
+    fill();
+    Read read = pending.read.get();
     note_again(read.cause);
     return std::move(read.outcome);
   }
@@ -159,8 +158,53 @@ class ReceiptReader {
     ReadReceipt outcome;
     StorageCause cause = StorageCause::None;
   };
+  struct Pending {
+    std::future<Read> read;
+    std::uint64_t size = 0;
+  };
+
+  // The declared size a reading of the record may hold: its manifest entry's,
+  // or none where there is no entry or it is above the receipt bound (the
+  // reading then fails before it reads any bytes).
+  std::uint64_t held_by(const PortableAttachmentRecord& record) const {
+    const auto entry = std::find_if(in_.manifest_entries.begin(), in_.manifest_entries.end(),
+                                    [&](const auto& e) { return e.relative_path == record.relative_path; });
+    if (entry == in_.manifest_entries.end() || entry->plaintext_size > attachments::kMaxReceiptBytes) return 0;
+    return entry->plaintext_size;
+  }
+
+  void fill() {
+    while (next_ < in_.attachment_records.size() && ahead_.size() < kReadsAhead) {
+      const std::uint64_t size = held_by(in_.attachment_records[next_]);
+      if (!ahead_.empty() && bytes_ahead_ + size > kBytesAhead) return;
+      start(next_);
+    }
+  }
+
+  // Starts reading the record at `index`; where no thread can be started,
+  // the record is read when it is taken.
+  void start(std::size_t index) {
+    const PortableAttachmentRecord* record = &in_.attachment_records[index];
+    const auto read = [this, record] {
+      auto outcome = read_receipt(in_, *record);
+      return Read{std::move(outcome), take_storage_cause()};
+    };
+    Pending pending;
+    pending.size = held_by(*record);
+    try {
+      pending.read = std::async(std::launch::async, read);
+    } catch (const std::system_error&) {
+      pending.read = std::async(std::launch::deferred, read);
+    }
+    bytes_ahead_ += pending.size;
+    ahead_.push_back(std::move(pending));
+    next_ = index + 1;
+  }
+
   const StagingInput& in_;
-  std::future<Read> next_;
+  std::deque<Pending> ahead_;
+  std::uint64_t bytes_ahead_ = 0;
+  std::size_t next_ = 0;
 };
 
 }  // namespace
@@ -185,12 +229,10 @@ Outcome<LocalStore> restore_into_staging(StagingInput& in) {
 
   std::uint64_t done = 0, bytes_done = 0;
   ReceiptReader reader(in);
-  reader.start(0);
   for (std::size_t index = 0; index < in.attachment_records.size(); ++index) {
     const auto& record = in.attachment_records[index];
-    auto hashed = reader.take();
+    auto hashed = reader.take(index);
     if (!hashed) return std::unexpected(std::move(hashed.error()));
-    reader.start(index + 1);
     if (auto restored = attachments::restore_attachments_from_backup(*in.staged_config, staged->db, in.tenant_id,
                                                                      record, hashed->bytes, hashed->sha256_raw);
         !restored)

@@ -9,6 +9,13 @@
 namespace vt::sql {
 
 // Idle compiled statements of one connection by their SQL text.
+// The idle compiled statements of one SQL text. A slot, once made, lives as
+// long as its cache (the map's nodes do not move), so a statement taken from
+// it goes back to it without looking its text up again.
+struct StatementSlot {
+  std::vector<sqlite3_stmt*> idle;
+};
+
 struct StatementCache {
   // More distinct texts than any book's commands use; beyond it a finished
   // statement is finalized.
@@ -18,32 +25,44 @@ struct StatementCache {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle;
+  std::unordered_map<std::string, StatementSlot, TextHash, std::equal_to<>> slots;
+  std::size_t idle_count = 0;
 
   StatementCache() = default;
   StatementCache(const StatementCache&) = delete;
   StatementCache& operator=(const StatementCache&) = delete;
   ~StatementCache() {
-    for (auto& [text, stmt] : idle) sqlite3_finalize(stmt);
+    for (auto& [text, slot] : slots)
+      for (sqlite3_stmt* stmt : slot.idle) sqlite3_finalize(stmt);
   }
 
-  sqlite3_stmt* take(std::string_view text) {
-    auto it = idle.find(text);
-    if (it == idle.end()) return nullptr;
-    sqlite3_stmt* stmt = it->second;
-    idle.erase(it);
+  // The slot of `text`, made when there is none; none beyond kMaxSlots
+  // texts (their statements are then finalized when done).
+  static constexpr std::size_t kMaxSlots = 4 * kMaxIdle;
+  StatementSlot* slot_of(std::string_view text) {
+    auto it = slots.find(text);
+    if (it != slots.end()) return &it->second;
+    if (slots.size() >= kMaxSlots) return nullptr;
+    return &slots.emplace(std::string(text), StatementSlot{}).first->second;
+  }
+
+  sqlite3_stmt* take(StatementSlot& slot) {
+    if (slot.idle.empty()) return nullptr;
+    sqlite3_stmt* stmt = slot.idle.back();
+    slot.idle.pop_back();
+    --idle_count;
     return stmt;
   }
 
-  void give_back(sqlite3_stmt* stmt) {
+  void give_back(sqlite3_stmt* stmt, StatementSlot& slot) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    const char* text = sqlite3_sql(stmt);
-    if (text == nullptr || idle.size() >= kMaxIdle) {
+    if (idle_count >= kMaxIdle) {
       sqlite3_finalize(stmt);
       return;
     }
-    idle.emplace(std::string(text), stmt);
+    slot.idle.push_back(stmt);
+    ++idle_count;
   }
 };
 
@@ -176,7 +195,9 @@ Result<void> Connection::exec(std::string_view sql) {
 Result<Statement> Connection::prepare(std::string_view sql) {
   if (db_ == nullptr) return std::unexpected(Error{Error::kMisuse, "Database connection is closed"});
   if (!cache_) cache_ = std::make_shared<StatementCache>();
-  if (sqlite3_stmt* reused = cache_->take(sql)) return Statement(db_, reused, cache_);
+  StatementSlot* slot = cache_->slot_of(sql);
+  if (slot != nullptr)
+    if (sqlite3_stmt* reused = cache_->take(*slot)) return Statement(db_, reused, cache_, slot);
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
@@ -189,11 +210,11 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   if (stmt == nullptr) return std::unexpected(Error{Error::kMisuse, "Empty SQL statement"});
   // Only a text that is exactly one statement is found again by its text.
   const bool whole = tail == sql.data() + sql.size() && std::strlen(sqlite3_sql(stmt)) == sql.size();
-  if (!whole) return Statement(db_, stmt);
-  return Statement(db_, stmt, cache_);
+  if (!whole || slot == nullptr) return Statement(db_, stmt);
+  return Statement(db_, stmt, cache_, slot);
 }
 
-std::size_t Connection::cached_statement_count() const { return cache_ ? cache_->idle.size() : 0; }
+std::size_t Connection::cached_statement_count() const { return cache_ ? cache_->idle_count : 0; }
 std::uint64_t Connection::compiled_statement_total() const { return watch_ ? watch_->compiled : 0; }
 std::uint64_t Connection::serial() const { return watch_ ? watch_->serial : 0; }
 
@@ -224,6 +245,7 @@ Statement& Statement::operator=(Statement&& o) noexcept {
     db_ = std::exchange(o.db_, nullptr);
     stmt_ = std::exchange(o.stmt_, nullptr);
     home_ = std::move(o.home_);
+    slot_ = std::exchange(o.slot_, nullptr);
     bind_error_ = o.bind_error_;
   }
   return *this;
@@ -234,11 +256,13 @@ Statement::~Statement() { release(); }
 void Statement::release() {
   if (stmt_ == nullptr) return;
   sqlite3_stmt* stmt = std::exchange(stmt_, nullptr);
-  if (auto home = home_.lock()) {
+  StatementSlot* slot = std::exchange(slot_, nullptr);
+  if (auto home = home_.lock(); home && slot) {
     home_.reset();
-    home->give_back(stmt);
+    home->give_back(stmt, *slot);
     return;
   }
+  home_.reset();
   sqlite3_finalize(stmt);
 }
 

@@ -41,6 +41,7 @@ struct Blob {
 
 class Statement;
 struct StatementCache;
+struct StatementSlot;
 struct ConnectionWatch;
 
 // How long every connection waits for another connection's lock.
@@ -108,14 +109,16 @@ class Statement {
  public:
   Statement() = default;
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  Statement(sqlite3* db, sqlite3_stmt* stmt, std::weak_ptr<StatementCache> home)
-      : db_(db), stmt_(stmt), home_(std::move(home)) {}
+  // A statement that goes back to `slot` of its connection's cache when done.
+  Statement(sqlite3* db, sqlite3_stmt* stmt, std::weak_ptr<StatementCache> home, StatementSlot* slot)
+      : db_(db), stmt_(stmt), home_(std::move(home)), slot_(slot) {}
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   Statement(Statement&& o) noexcept
       : db_(std::exchange(o.db_, nullptr)),
         stmt_(std::exchange(o.stmt_, nullptr)),
         home_(std::move(o.home_)),
+        slot_(std::exchange(o.slot_, nullptr)),
         bind_error_(o.bind_error_) {}
   Statement& operator=(Statement&& o) noexcept;
   ~Statement();
@@ -172,6 +175,7 @@ class Statement {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   std::weak_ptr<StatementCache> home_;  // empty: finalized when done
+  StatementSlot* slot_ = nullptr;       // the idle statements of its text in the cache
   int bind_error_ = SQLITE_OK;
 };
 

@@ -151,6 +151,70 @@ TEST_F(BackupVerificationTest, TamperedFilesAreRefused) {
   EXPECT_EQ(info->application_version, "0.1.0");
 }
 
+// Entries are read side by side: whichever reader reaches a damaged entry
+// first, the check fails as reading them in turn would, on the first read
+// failure in listing order, and on a digest only once every entry was read,
+// naming the first in manifest order.
+TEST_F(BackupVerificationTest, AmongManyEntriesTheFailureInTurnIsNamed) {
+  auto& s = *store_;
+  for (int i = 0; i < 12; ++i)
+    s.add_journal_receipt("tenant-a", "entry-tenant-a", "r" + std::to_string(i) + ".pdf",
+                          vt::testing::receipt_bytes(5'000 + static_cast<std::size_t>(i), static_cast<std::uint8_t>('c' + i)));
+  const auto many = dir_.path() / "many.vtbackup";
+  ASSERT_TRUE(write_migration_safety_backup(s.store(), s.config(), "tenant-a", many));
+  std::vector<std::string> receipts;
+  {
+    auto archive = BackupArchive::open(many);
+    ASSERT_TRUE(archive);
+    auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
+    ASSERT_TRUE(listing);
+    for (const auto& [name, size] : *listing)
+      if (name.starts_with("attachments/")) receipts.push_back(name);
+  }
+  ASSERT_EQ(receipts.size(), 14u);
+  // The stored bytes of an entry changed without updating its CRC.
+  const auto stale = [&](const std::filesystem::path& from, const std::string& name, const std::filesystem::path& to) {
+    Bytes bytes = read_all(from);
+    auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    EXPECT_NE(at, bytes.end());
+    const std::size_t header = static_cast<std::size_t>(at - bytes.begin()) - 30;
+    const std::size_t data = header + 30 + name.size() + (bytes[header + 28] | (bytes[header + 29] << 8));
+    bytes[data + 10] ^= 0x55;
+    write_all_bytes(to, bytes);
+    return to;
+  };
+  const auto changed = [&](const std::string& a, const std::string& b, const std::filesystem::path& to) {
+    return edited(many, to, [&](zip_t* za) {
+      replace_entry(za, a, std::string(5'000, 'x'));
+      if (!b.empty()) replace_entry(za, b, std::string(5'000, 'y'));
+    });
+  };
+  const auto digest_text = [](const std::string& name) {
+    return "Sicherungsdatei beschädigt – Prüfsumme für " + name + " stimmt nicht";
+  };
+  const std::string unreadable = "Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.";
+  const struct {
+    std::string name;
+    std::filesystem::path file;
+    std::string text;
+  } cases[] = {
+      {"two digests", changed(receipts[3], receipts[11], dir_.path() / "two.vtbackup"), digest_text(receipts[3])},
+      {"two digests, the later first written", changed(receipts[12], receipts[1], dir_.path() / "two-b.vtbackup"),
+       digest_text(receipts[1])},
+      {"a digest before a read failure",
+       stale(changed(receipts[0], "", dir_.path() / "digest.vtbackup"), receipts[13], dir_.path() / "both.vtbackup"),
+       unreadable},
+      {"the last entry unreadable", stale(many, receipts[13], dir_.path() / "last.vtbackup"), unreadable},
+  };
+  for (const auto& c : cases) {
+    auto r = verify_portable_backup_file(c.file, "tenant-a");
+    EXPECT_EQ(r ? std::string("verified") : r.error().text, c.text) << c.name;
+  }
+  auto good = verify_portable_backup_file(many, "tenant-a");
+  ASSERT_TRUE(good) << good.error().text;
+  EXPECT_EQ(good->attachment_count, 14u);
+}
+
 // Entries are read only when stored or deflated and not encrypted, though the
 // zip reader could open others; the content of these is unchanged.
 TEST_F(BackupVerificationTest, EntriesOfOtherMethodsOrEncryptedAreRefused) {

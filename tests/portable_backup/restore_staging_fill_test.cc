@@ -7,6 +7,8 @@
 
 #include "fixtures/backup_store.h"
 #include "fixtures/temp_home.h"
+#include "portable_backup/attachment_records.h"
+#include "portable_backup/backup_verification.h"
 #include "portable_backup/backup_writer.h"
 
 namespace vt::backup {
@@ -52,7 +54,7 @@ class StagingFill : public ::testing::Test {
   StagingFill() : parent(home.root() / "parent"), staging(parent / ".vantorine-portable-restore-stage-6f1d2c3b-4a59-4e87-a6b5-c4d3e2f1a0b9") {
     fs::create_directories(parent);
   }
-  void make_backup(bool receipts) {
+  void make_backup(bool receipts, int more_receipts = 0) {
     auto opened = open_and_migrate_store(home.root() / "live");
     ASSERT_TRUE(opened) << opened.error().text;
     testing::BackupStore s(std::move(*opened));
@@ -63,6 +65,9 @@ class StagingFill : public ::testing::Test {
       receipt_id = s.add_journal_receipt("t1", "e1", "beleg.pdf", testing::receipt_bytes(2000, 'a'));
       s.add_journal_receipt("t1", "e1", "zweiter.pdf", testing::receipt_bytes(500, 'z'));
     }
+    for (int i = 0; i < more_receipts; ++i)
+      s.add_journal_receipt("t1", "e1", "weiterer-" + std::to_string(i) + ".pdf",
+                            testing::receipt_bytes(700 + static_cast<std::size_t>(i), static_cast<std::uint8_t>('b' + i)));
     // The backup is taken while the live store's log holds these commits.
     EXPECT_GT(fs::file_size(home.root() / "live/vantorine.db-wal"), 0u);
     auto written = write_migration_safety_backup(s.store(), s.config(), "t1", backup);
@@ -140,6 +145,40 @@ TEST_F(StagingFill, AReceiptChangedAfterTheFirstVerificationStopsTheStaging) {
   auto staged = stage();
   ASSERT_FALSE(staged);
   EXPECT_EQ(staged.error().text, "Sicherungsdatei beschädigt – Prüfsumme für " + entry + " stimmt nicht.");
+  EXPECT_FALSE(fs::exists(staging));
+  EXPECT_EQ(leftovers(), 0u);
+}
+
+// The receipts after the current one are read ahead: a receipt in the middle
+// that changed after the first verification still stops the staging at its
+// own turn, after the receipts before it were restored and before any after
+// it, with the text naming it.
+TEST_F(StagingFill, AReceiptChangedInTheMiddleStopsTheStagingInItsTurn) {
+  make_backup(true, 8);
+  std::vector<PortableAttachmentRecord> records;
+  {
+    auto archive = BackupArchive::open(backup);
+    ASSERT_TRUE(archive);
+    std::uint64_t total = 0;
+    auto list = hash_backup_entry(archive->get(), kAttachmentsEntry, true, total);
+    ASSERT_TRUE(list);
+    auto read = read_portable_attachment_records(
+        std::string_view(reinterpret_cast<const char*>(list->bytes.data()), list->bytes.size()));
+    ASSERT_TRUE(read);
+    records = std::move(*read);
+  }
+  ASSERT_EQ(records.size(), 10u);
+  const auto& changed = records[4];
+  app.on_event = [&](const nlohmann::ordered_json& e) {
+    if (e["phase"] == "database")
+      replace_entry(backup, changed.relative_path,
+                    testing::receipt_bytes(static_cast<std::size_t>(changed.plaintext_size), 'x'));
+  };
+  auto staged = stage();
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.error().text, "Sicherungsdatei beschädigt – Prüfsumme für " + changed.relative_path + " stimmt nicht.");
+  EXPECT_EQ(app.phases(),
+            "preflight 0/0;database 0/10;attachments 1/10;attachments 2/10;attachments 3/10;attachments 4/10;");
   EXPECT_FALSE(fs::exists(staging));
   EXPECT_EQ(leftovers(), 0u);
 }
