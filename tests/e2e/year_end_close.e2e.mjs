@@ -129,8 +129,7 @@ export const tests = [
           const next = years.ok.find((y) => y.fiscalYearId !== 'fy1');
           assert.deepEqual([next.startsOn, next.endsOn, next.status], ['2026-01-01', '2026-12-31', 'open']);
 
-          // The archive. A cancelled choice keeps the close waiting. (The chart
-          // panel above keeps the error it loaded while the year was closing.)
+          // The archive. A cancelled choice keeps the close waiting.
           const yearsRegion = page.getByRole('region', { name: 'Geschäftsjahre' });
           const archiveBox = pending.getByLabel('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.');
           const continueArchive = pending.getByRole('button', { name: 'Jahresarchiv fortsetzen' });
@@ -153,6 +152,10 @@ export const tests = [
           await closed.getByRole('radio', { name: 'Version 1 – versiegelt' }).waitFor({ timeout: 20_000 });
           await shots(page, artifacts, '05-sealed', closed.getByText('Geschlossenes Geschäftsjahr'), closed.getByText('Archivversionen'));
           await noAlert(yearsRegion, 'the sealed year');
+          // The chart's panels load again for the new working year: no error is left on the page.
+          await page
+            .waitForFunction(() => document.querySelectorAll('[role="alert"]').length === 0, null, { timeout: 20_000 })
+            .catch(async () => assert.fail(`the sealed year leaves errors: ${await page.getByRole('alert').allInnerTexts()}`));
           const sealed = await bridge.backend.invoke('get_local_fiscal_year_management', {});
           const sealedYear = sealed.ok.find((y) => y.fiscalYearId === 'fy1');
           assert.equal(sealedYear.status, 'closed');

@@ -86,6 +86,17 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
   return function SettingsScreen(props: SettingsScreenProps) {
     const [category, setCategory] = useState<SettingsCategoryId>('company');
     const [sectionRequest, setSectionRequest] = useState<{ id: string } | null>(null);
+    // The chart's panels read what they may change for the active year: a year-end step or an
+    // activation changes that year, so they load again.
+    const [activeYearChanges, setActiveYearChanges] = useState(0);
+    const yearEndCompleted = async () => {
+      await props.onYearEndCompleted();
+      setActiveYearChanges((n) => n + 1);
+    };
+    const fiscalYearsChanged = async () => {
+      await props.onFiscalYearsChanged?.();
+      setActiveYearChanges((n) => n + 1);
+    };
     const sections = sectionsFor(props.accountingMethod);
 
     // A link to a section: its category is shown, then the section scrolls into view.
@@ -134,6 +145,7 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
         case 'account-plan':
           return (
             <ChartSettings
+              key={activeYearChanges}
               repository={props.accountingRepository}
               accountingPermissions={props.accountingPermissions}
               generation={props.sessionGeneration}
@@ -150,8 +162,8 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
               tenantId={props.tenantId}
               yearEndRepository={props.yearEndRepository}
               YearEndPanel={YearEndSection}
-              onYearEndCompleted={props.onYearEndCompleted}
-              onFiscalYearActivated={props.onFiscalYearsChanged}
+              onYearEndCompleted={yearEndCompleted}
+              onFiscalYearActivated={fiscalYearsChanged}
               onNavigateToModule={navigate}
             />
           );
