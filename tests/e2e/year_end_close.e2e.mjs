@@ -153,9 +153,10 @@ export const tests = [
           await shots(page, artifacts, '05-sealed', closed.getByText('Geschlossenes Geschäftsjahr'), closed.getByText('Archivversionen'));
           await noAlert(yearsRegion, 'the sealed year');
           // The chart's panels load again for the new working year: no error is left on the page.
-          await page
-            .waitForFunction(() => document.querySelectorAll('[role="alert"]').length === 0, null, { timeout: 20_000 })
-            .catch(async () => assert.fail(`the sealed year leaves errors: ${await page.getByRole('alert').allInnerTexts()}`));
+          for (let tries = 0; (await page.getByRole('alert').count()) > 0; tries++) {
+            if (tries === 100) await noAlert(page, 'the sealed year');
+            await page.waitForTimeout(200);
+          }
           const sealed = await bridge.backend.invoke('get_local_fiscal_year_management', {});
           const sealedYear = sealed.ok.find((y) => y.fiscalYearId === 'fy1');
           assert.equal(sealedYear.status, 'closed');
