@@ -54,12 +54,13 @@ Outcome<std::optional<ActiveWorkspaceAuthorization>> load_active_workspace_autho
   // The current workspace first, then its tenant's authorization: an older
   // workspace never stands in for a current one without authorization.
   // `updated_at` holds whole seconds as decimal text, compared as numbers so
-  // that a shorter text is not taken for a later time.
+  // that a shorter text is not taken for a later time. The store's index on
+  // that number gives the current row without a sort (every command asks).
   auto st = db.prepare(
-      "SELECT w.user_id, w.tenant_id, a.entitlement FROM "
-      "(SELECT user_id, tenant_id FROM local_active_workspace "
-      "ORDER BY CAST(updated_at AS INTEGER) DESC, rowid DESC LIMIT 1) AS w "
-      "JOIN desktop_authorization AS a ON a.tenant_id = w.tenant_id");
+      "SELECT w.user_id, w.tenant_id, a.entitlement FROM local_active_workspace AS w "
+      "JOIN desktop_authorization AS a ON a.tenant_id = w.tenant_id "
+      "WHERE w.rowid = (SELECT rowid FROM local_active_workspace "
+      "ORDER BY CAST(updated_at AS INTEGER) DESC, rowid DESC LIMIT 1)");
   if (!st) return std::unexpected(std::move(st.error()));
   auto row = st->step();
   if (!row) return std::unexpected(std::move(row.error()));

@@ -128,6 +128,8 @@ struct Links {
 
 Outcome<Links> read_links(sql::Connection& db, const journal::SourceDisplayScope& scope) {
   Links links;
+  // Documents, payments and their receipts are all reached through links.
+  if (scope.unreferenced) return links;
   auto st = scoped(db, kLinksOfTenant, kLinksOfEntry, scope);
   if (!st) return std::unexpected(std::move(st.error()));
   auto read = sql::for_each_row<LinkRow>(*st, [&](LinkRow row) {

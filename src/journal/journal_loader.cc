@@ -130,9 +130,9 @@ using SourceRows = std::vector<std::unique_ptr<SourceDisplayRows>>;
 
 Outcome<SourceRows> read_source_displays(sql::Connection& db, const std::string& tenant_id,
                                          const std::optional<std::string>& source_entry,
-                                         std::span<const LocalJournalEntry> entries) {
+                                         std::span<const LocalJournalEntry> entries, bool unreferenced = false) {
   SourceRows rows;
-  const SourceDisplayScope scope{tenant_id, source_entry, entries};
+  const SourceDisplayScope scope{tenant_id, source_entry, entries, unreferenced};
   for (const auto& provider : source_display_providers()) {
     auto read = provider.read(db, scope);
     if (!read) return std::unexpected(std::move(read.error()));
@@ -244,7 +244,7 @@ Outcome<std::vector<LocalJournalEntry>> load_one_entry(sql::Connection& db, cons
 Outcome<void> finish_new_entry(sql::Connection& db, const std::string& tenant_id, LocalJournalEntry& e,
                                std::int64_t journal_receipts) {
   const std::optional<std::string> source = e.id;
-  auto sources = read_source_displays(db, tenant_id, source, std::span<const LocalJournalEntry>(&e, 1));
+  auto sources = read_source_displays(db, tenant_id, source, std::span<const LocalJournalEntry>(&e, 1), true);
   if (!sources) return std::unexpected(std::move(sources.error()));
   return finish_entry(e, *sources, journal_receipts, false);
 }

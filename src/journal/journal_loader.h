@@ -51,7 +51,8 @@ Outcome<std::vector<LocalJournalEntry>> load_one_entry(sql::Connection& db, cons
 // The derived fields of an entry whose rows its writer has just inserted and
 // which nothing else can refer to yet (no links of its own, no reversing
 // entry), as load_one_entry derives them: the registered source displays
-// read for it, the total of its lines, and `journal_receipts` of its own.
+// for an entry that no record refers to, the total of its lines, and
+// `journal_receipts` of its own.
 // `e` holds the stored columns and the lines with their accounts; its
 // correction flag is left to the writer, which knows its year.
 Outcome<void> finish_new_entry(sql::Connection& db, const std::string& tenant_id, LocalJournalEntry& e,

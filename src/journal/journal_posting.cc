@@ -34,7 +34,8 @@ bool receipt_is_sound(const attachments::PreparedJournalAttachment& r) {
 // the store enforces, so the new entry has no links of its own, no reversing
 // entry and exactly the receipts written with it; its year was found open
 // just before the transaction. What other subsystems show for an entry is
-// theirs to say: their source displays are read for it as a load reads them.
+// theirs to say: their source displays are asked for it, told that nothing
+// refers to it yet.
 Outcome<LocalJournalEntry> posted_as_written(sql::Connection& db, const std::string& tenant_id,
                                              const std::string& entry_id, const JournalDraftInput& input,
                                              const TenantFiscalYear& year, const std::string& now,

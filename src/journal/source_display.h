@@ -48,6 +48,11 @@ struct SourceDisplayScope {
   const std::optional<std::string>& source_entry;
   // The entries that will be shown: a provider may skip reading what none of them needs.
   std::span<const LocalJournalEntry> entries;
+  // The source entry was written just now, in the transaction that has
+  // committed it: no record of any subsystem refers to it yet (those that do
+  // are written after it, by foreign keys the store enforces). A provider
+  // whose rows all come from such references has none to read.
+  bool unreferenced = false;
 };
 
 // A provider that cannot read its records fails the whole load with its

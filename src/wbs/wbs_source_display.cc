@@ -81,6 +81,8 @@ class WbsRows final : public journal::SourceDisplayRows {
 
 Outcome<std::unique_ptr<journal::SourceDisplayRows>> read_wbs_rows(sql::Connection& db,
                                                                    const journal::SourceDisplayScope& scope) {
+  // Every row comes from a source reference of the entry.
+  if (scope.unreferenced) return std::make_unique<WbsRows>();
   auto st = db.prepare(scope.source_entry ? kWbsRowsOfEntry : kWbsRowsOfTenant);
   if (!st) return std::unexpected(std::move(st.error()));
   st->bind(1, scope.tenant_id);

@@ -111,8 +111,9 @@ TEST_F(JournalCommands, ReadBackFailureAfterCommitKeepsTheReceiptFiles) {
   start();
   {
     auto store = app_->state().store.lock();
-    ASSERT_TRUE((*store)->db.exec(
-        "PRAGMA foreign_keys = OFF; DROP TABLE local_wbs_sales_documents; PRAGMA foreign_keys = ON;"));
+    // An account name the store does not hold as text: the entry is booked,
+    // reading it back fails.
+    ASSERT_TRUE((*store)->db.exec("UPDATE local_accounting_accounts SET name = X'4B61737365' WHERE id = 'a1020'"));
   }
   const std::string receipt = R"([{"originalFileName":"Quittung.pdf","bytes":[37,80,68,70,45,49,46,55,10,0,255]}])";
   const auto answer =

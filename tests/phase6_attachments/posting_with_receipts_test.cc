@@ -129,7 +129,9 @@ TEST_F(PostingWithReceipts, WithoutReceiptsTheStoreIsNotTouched) {
 // The posting commits and then fails to reload the entry: the committed rows
 // must keep their blob files.
 TEST_F(PostingWithReceipts, ErrorAfterCommitKeepsTheCommittedFiles) {
-  ASSERT_TRUE(db().exec("PRAGMA foreign_keys = OFF; DROP TABLE local_wbs_sales_documents; PRAGMA foreign_keys = ON;"));
+  // An account name the store does not hold as text: the entry is booked,
+  // reading it back fails.
+  ASSERT_TRUE(db().exec("UPDATE local_accounting_accounts SET name = X'42616E6B' WHERE id = 'acc-bank'"));
   auto result = post_new_journal_entry_with_receipts(access(), booking(), receipts_);
   ASSERT_FALSE(result) << "the reload was expected to fail";
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_journal_entry_attachments WHERE storage_status = 'ready'"), 2);
