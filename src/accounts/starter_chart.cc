@@ -176,28 +176,49 @@ Outcome<void> insert_starter_chart_accounts(sql::Connection& db, const std::stri
   return {};
 }
 
-Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_id) {
+namespace {
+
+// Whether the tenant needs the guarded inserts of the starter chart.
+Outcome<bool> starter_chart_wanted(sql::Connection& db, const std::string& tenant_id) {
   if (chart::trim_unicode_white_space(tenant_id).empty()) return std::unexpected(std::string("Lokaler Mandant fehlt."));
-  sql::Connection& db = store.db;
   // Taken before the reading: a change during it moves the state on.
   const auto state = chart_tables_state(db);
-  if (state && complete_charts().known(tenant_id, *state)) return {};
+  if (state && complete_charts().known(tenant_id, *state)) return false;
   // A tenant that has adopted a template keeps exactly its stored accounts;
   // one that has the whole starter chart needs none of the guarded inserts.
   auto complete = sql::query_int64(db, starter_chart_complete_query(), tenant_id);
   if (!complete) return std::unexpected(complete.error());
   if (*complete != 0) {
     if (state) complete_charts().remember(tenant_id, *state);
-    return {};
+    return false;
   }
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!tx) return std::unexpected(tx.error());
+  return true;
+}
+
+Outcome<void> insert_starter_chart(sql::Connection& db, const std::string& tenant_id) {
   const std::string now = unix_seconds_text();
   auto version = ensure_chart_version(db, tenant_id, "local_starter_chart", "system");
   if (!version) return std::unexpected(std::move(version.error()));
-  if (auto r = insert_starter_chart_accounts(db, tenant_id, *version, now); !r) return r;
+  return insert_starter_chart_accounts(db, tenant_id, *version, now);
+}
+
+}  // namespace
+
+Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_id) {
+  sql::Connection& db = store.db;
+  auto wanted = starter_chart_wanted(db, tenant_id);
+  if (!wanted || !*wanted) return wanted ? Outcome<void>{} : std::unexpected(std::move(wanted.error()));
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return std::unexpected(tx.error());
+  if (auto r = insert_starter_chart(db, tenant_id); !r) return r;
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return {};
+}
+
+Outcome<void> ensure_starter_chart_in_transaction(sql::Connection& db, const std::string& tenant_id) {
+  auto wanted = starter_chart_wanted(db, tenant_id);
+  if (!wanted || !*wanted) return wanted ? Outcome<void>{} : std::unexpected(std::move(wanted.error()));
+  return insert_starter_chart(db, tenant_id);
 }
 
 Outcome<std::vector<LocalAccount>> list_chart_accounts(LocalStore& store, const std::string& tenant_id) {

@@ -33,6 +33,10 @@ Outcome<void> insert_starter_chart_accounts(sql::Connection& db, const std::stri
 // Commits its own transaction, so the caller must not hold one.
 Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_id);
 
+// The same inside the caller's transaction: the accounts it adds are
+// committed or rolled back with the caller's writes.
+Outcome<void> ensure_starter_chart_in_transaction(sql::Connection& db, const std::string& tenant_id);
+
 // ensure_starter_chart, then every account of the tenant (all versions,
 // active or not), ordered by number as text.
 Outcome<std::vector<LocalAccount>> list_chart_accounts(LocalStore& store, const std::string& tenant_id);

@@ -113,12 +113,13 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
   auto& db = session.db();
   const AccessContext& access = session.access;
   if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
-  if (auto r = ensure_starter_chart(session.store, access.tenant_id); !r) return Refusal(std::move(r.error()));
-  // The checks read inside the transaction that writes the entry: one
-  // reading of the store for all of them and the rows after them (a refused
-  // posting rolls back a transaction that wrote nothing).
+  // The starter chart and the checks are read inside the transaction that
+  // writes the entry: one reading of the store for all of them and the rows
+  // after them. A refused posting rolls all of it back, the starter accounts
+  // it added too (the next reading of the chart adds them again).
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return std::unexpected(tx.error());
+  if (auto r = ensure_starter_chart_in_transaction(db, access.tenant_id); !r) return Refusal(std::move(r.error()));
   auto named_lines = check_journal_accounts_bookable_named(db, access.tenant_id, input.lines);
   if (!named_lines) return Refusal(std::move(named_lines.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);

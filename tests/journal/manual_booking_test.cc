@@ -285,6 +285,18 @@ TEST(JournalPosting, StarterChartIsCheckedAgainAfterTheChartChanged) {
   ASSERT_TRUE(sql::execute(book.db(), "DELETE FROM local_accounting_accounts WHERE tenant_id = 't1' AND number = '1170'"));
   ASSERT_TRUE(post_new_journal_entry_with_new_id(book.session(), JournalBook::draft()));
   EXPECT_EQ(book.count(vat_account), 1);
+
+  // A refused posting changes nothing, not even the starter accounts it
+  // found missing; the next posting adds them.
+  ASSERT_TRUE(sql::execute(book.db(), "DELETE FROM local_accounting_accounts WHERE tenant_id = 't1' AND number = '1170'"));
+  const auto accounts = book.count("SELECT COUNT(*) FROM local_accounting_accounts");
+  const auto entries = book.count("SELECT COUNT(*) FROM local_accounting_journal_entries");
+  auto refused = post_new_journal_entry_with_new_id(book.session(), JournalBook::draft("2025-03-07", 10000, "a-none"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_accounts"), accounts);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), entries);
+  ASSERT_TRUE(post_new_journal_entry_with_new_id(book.session(), JournalBook::draft()));
+  EXPECT_EQ(book.count(vat_account), 1);
 }
 
 TEST(JournalCorrection, WritesTheExactAuditJsonAndKeepsAmounts) {
