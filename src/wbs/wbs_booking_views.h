@@ -16,6 +16,7 @@
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
+#include "shared/encode_text.h"
 #include "shared/sqlite.h"
 #include "wbs/wbs_bookings.h"
 
@@ -135,3 +136,7 @@ std::expected<std::optional<WbsAccountOption>, AccountingError> load_wbs_receiva
     sql::Connection& db, const AccessContext& access);
 
 }  // namespace vt
+
+// The worklist is answered as text written in one pass, as the document list is.
+template <>
+inline constexpr bool vt::decode::answer_written_in_one_pass<vt::WbsWorklistItem> = true;

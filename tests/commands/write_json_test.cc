@@ -4,6 +4,7 @@
 
 #include "commands/command.h"
 #include "journal/journal_records.h"
+#include "wbs/wbs_booking_views.h"
 
 namespace vt {
 namespace {
@@ -94,6 +95,15 @@ TEST(WriteJson, OnePassJournalAnswersAreTheLibrarysDump) {
   library["id"] = 7;
   library["ok"] = list;
   EXPECT_EQ(write_json(line).value(), library.dump());
+}
+
+TEST(WriteJson, OnePassWorklistAnswersAreTheLibrarysDump) {
+  const std::vector<WbsWorklistItem> list{
+      {"101", "R-1", "Müller \"&\" Söhne \\ \t", "2025-03-07", INT64_MIN, "CHF", "needs_account"},
+      {"low", "", "", std::nullopt, 0, "EUR", "revenue_draft"}};
+  const Json answer = result_json(list);
+  EXPECT_TRUE(answer.is_binary());
+  EXPECT_EQ(write_json(answer).value(), decode::Encoder<std::vector<WbsWorklistItem>>::write(list).dump());
 }
 
 TEST(WriteJson, AJournalAnswerWithMalformedUtf8GivesTheLibrarysDescription) {
