@@ -58,6 +58,10 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
   if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
   const std::string id(wbs_trim(document_id));
   if (id.empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
+  // One reading of the store for all the statements below (the view asks
+  // for every open invoice in turn); it ends when the state is read.
+  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
   auto hash = sql::query_text(db, wbs_current_revision_select("r.content_sha256"), access.tenant_id, id);
   if (!hash) return Refusal(AccountingError::CrossTenantReference);
 

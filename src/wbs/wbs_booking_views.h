@@ -107,8 +107,9 @@ struct WbsAccountOption {
 
 // The current revision's open revenue draft or posted invoice (with its open
 // amount, the latest open payment draft and the latest observation of the
-// revision). A blank id: UnsupportedAccountingOperation; no current
-// revision: CrossTenantReference.
+// revision), read in one read transaction of its own (the caller holds
+// none). A blank id: UnsupportedAccountingOperation; no current revision:
+// CrossTenantReference.
 std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
                                                                       const AccessContext& access,
                                                                       std::string_view document_id);
