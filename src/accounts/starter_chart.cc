@@ -207,7 +207,8 @@ Outcome<void> insert_starter_chart(sql::Connection& db, const std::string& tenan
 Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_id) {
   sql::Connection& db = store.db;
   auto wanted = starter_chart_wanted(db, tenant_id);
-  if (!wanted || !*wanted) return wanted ? Outcome<void>{} : std::unexpected(std::move(wanted.error()));
+  if (!wanted) return std::unexpected(std::move(wanted.error()));
+  if (!*wanted) return {};
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!tx) return std::unexpected(tx.error());
   if (auto r = insert_starter_chart(db, tenant_id); !r) return r;
@@ -217,7 +218,8 @@ Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_
 
 Outcome<void> ensure_starter_chart_in_transaction(sql::Connection& db, const std::string& tenant_id) {
   auto wanted = starter_chart_wanted(db, tenant_id);
-  if (!wanted || !*wanted) return wanted ? Outcome<void>{} : std::unexpected(std::move(wanted.error()));
+  if (!wanted) return std::unexpected(std::move(wanted.error()));
+  if (!*wanted) return {};
   return insert_starter_chart(db, tenant_id);
 }
 
