@@ -229,11 +229,14 @@ TEST_F(WbsRequestTest, LoginTakesBothTokensAndJudgesEachReply) {
   }
 }
 
-// The one slow test: a reply that takes 25 seconds ends the request at 20.
-TEST_F(WbsRequestTest, AReplyLaterThanTwentySecondsIsRemoteReadFailed) {
-  auto c = client();
-  fake_.script("/BillingDocs/getBill", WbsFakeReply::of(200, "{}").delayed(25'000));
-  auto answer = call(c);
+// A reply later than the client's time-out ends the request; the client
+// of a command waits 20 seconds.
+TEST_F(WbsRequestTest, AReplyLaterThanTheTimeOutIsRemoteReadFailed) {
+  static_assert(kWbsRequestTimeoutSeconds == 20);
+  auto c = build_wbs_client(WbsEndpoint{fake_.origin(), WbsFakeService::ca_file()}, 1);
+  ASSERT_TRUE(c);
+  fake_.script("/BillingDocs/getBill", WbsFakeReply::of(200, "{}").delayed(3'000));
+  auto answer = call(*c);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), WbsSyncErrorCode::RemoteReadFailed);
 }
