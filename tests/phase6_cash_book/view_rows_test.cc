@@ -3,6 +3,7 @@
 // case, block reason and kind of user, and before and after the year's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,8 +38,15 @@ std::string spend(CashBook& book, const AccessContext& access, std::int64_t amou
   return must(finalize_cash_book_expense(book.db(), access, kMethod, document.value_or("")));
 }
 
-// A book with every case and most refusals of the reversal decision.
-void fill(CashBook& book) {
+// The expenses a refund can still take money back from, with what remains.
+struct Refundable {
+  std::string movement_id;
+  std::int64_t remaining_minor = 0;
+};
+
+// A book with every case and most refusals of the reversal decision; its
+// refundable expenses are answered.
+std::vector<Refundable> fill(CashBook& book) {
   book.opening_balance(20000);
   book.invoice("d1", 50000);
   book.invoice("d2", 50000);
@@ -66,13 +74,15 @@ void fill(CashBook& book) {
             "local_payment_allocations a JOIN local_supplier_open_items i USING (open_item_id) WHERE i.document_id = 'd3'");
   const std::string big = spend(book, kBooker, 5000);
   must(record_cash_book_refund(book.db(), kBooker, kMethod, big, "2025-03-12", 5000, std::nullopt));
-  spend(book, kBooker, 4000);
+  const std::string untouched = spend(book, kBooker, 4000);
   book.exec("UPDATE local_creditor_documents SET review_status = 'in_review' WHERE document_id = (SELECT "
             "source_record_id FROM local_cash_book_method_records WHERE movement_id = '" + own + "')");
   (void)foreign;
   book.movement({.movement_id = "wbs", .case_id = "WBS-CB-01", .direction = "in", .amount_minor = 1,
                  .source_kind = "wbs_sales_payment", .source_record_id = "none", .payment_id = "p",
                  .created_at = "2030-01-01T00:00:00.000Z"});
+  // The reversed expense and the one refunded in full take nothing more.
+  return {{own, 1000}, {foreign, 1500}, {refunded, 1000}, {untouched, 4000}};
 }
 
 std::string rows_one_by_one(sql::Connection& db, const AccessContext& access) {
@@ -95,32 +105,20 @@ std::string rows_of_view(sql::Connection& db, const AccessContext& access) {
   return model ? decode::Encoder<std::vector<CashBookMovementRow>>::write(model->movements).dump() : "";
 }
 
-// The refund candidates as one statement joining every expense to its
-// refunds: the rule the view's two passes must give.
-std::string candidates_by_join(sql::Connection& db) {
-  auto st = db.prepare(
-      "SELECT original.movement_id, original.occurred_on, COALESCE(NULLIF(document.description,''), "
-      "NULLIF(document.invoice_number,''), 'Kassenausgabe'), original.amount_minor - COALESCE(SUM(refund.amount_minor),0) "
-      "AS remainder FROM local_cash_book_method_records original JOIN local_creditor_documents document ON "
-      "document.tenant_id=original.tenant_id AND document.document_id=original.source_record_id LEFT JOIN "
-      "local_cash_book_method_records refund ON refund.tenant_id=original.tenant_id AND "
-      "refund.fiscal_year_id=original.fiscal_year_id AND refund.reference_case_id='CB-02' AND refund.direction='in' AND "
-      "refund.origin_movement_id=original.movement_id WHERE original.tenant_id='t1' AND original.fiscal_year_id='fy2025' "
-      "AND original.cash_account_id='a1000' AND original.reference_case_id='CB-01' AND original.direction='out' AND NOT "
-      "EXISTS (SELECT 1 FROM local_cash_book_method_records reversal WHERE reversal.tenant_id=original.tenant_id AND "
-      "reversal.fiscal_year_id=original.fiscal_year_id AND reversal.reversal_of_movement_id=original.movement_id) GROUP "
-      "BY original.movement_id, original.occurred_on, document.description, document.invoice_number, "
-      "original.amount_minor HAVING remainder > 0 ORDER BY original.occurred_on, original.movement_id");
-  EXPECT_TRUE(st);
+// The candidates as the view must list them: by date (all spent on
+// 2025-03-10), then by movement id, each with the expense's text.
+std::string expected_candidates(std::vector<Refundable> refundable) {
+  std::sort(refundable.begin(), refundable.end(),
+            [](const Refundable& a, const Refundable& b) { return a.movement_id < b.movement_id; });
   std::vector<CashBookRefundCandidate> out;
-  while (st && *st->step()) out.push_back({st->text(0), st->text(1) + " · " + st->text(2), st->int64(3)});
+  for (const auto& r : refundable) out.push_back({r.movement_id, "2025-03-10 · Ausgabe", r.remaining_minor});
   return decode::Encoder<std::vector<CashBookRefundCandidate>>::write(out).dump();
 }
 
 TEST(CashBookViewRows, EveryRowIsTheOneThePerRowReadingGives) {
   CashBook book;
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31'");
-  fill(book);
+  const auto refundable = fill(book);
   std::set<std::string> reasons;
   for (const AccessContext& access : {kBooker, kReviewer, kReader}) {
     const std::string one_by_one = rows_one_by_one(book.db(), access);
@@ -143,9 +141,8 @@ TEST(CashBookViewRows, EveryRowIsTheOneThePerRowReadingGives) {
 
   auto model = build_cash_book_movement_view_model(book.db(), kReviewer, kMethod);
   ASSERT_TRUE(model);
-  EXPECT_GE(model->refund_candidates.size(), 3u);
   EXPECT_EQ(decode::Encoder<std::vector<CashBookRefundCandidate>>::write(model->refund_candidates).dump(),
-            candidates_by_join(book.db()));
+            expected_candidates(refundable));
 
   // After the year's end, and in a closing year.
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31'");
