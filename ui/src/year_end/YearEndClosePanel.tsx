@@ -547,6 +547,11 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
           Steuerberatung.
         </p>
       </header>
+      {conflict ? (
+        <p className="desktop-notice is-error year-end-successor-conflict">
+          {successorConflictText(conflict.year, conflict.successor)}
+        </p>
+      ) : null}
       <div className="year-end-close-block">
         <div className="year-end-close-block-heading">
           <h4>Technische Abschlussprüfung</h4>
@@ -652,11 +657,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
             Der Abschluss ist erst möglich, wenn alle blockierenden Punkte erledigt sind.
           </p>
         ) : null}
-        {conflict ? (
-          <p className="desktop-notice is-error year-end-successor-conflict">
-            {successorConflictText(conflict.year, conflict.successor)}
-          </p>
-        ) : null}
+
       </div>
       {notices}
       <div className="year-end-close-actions">
