@@ -1,4 +1,4 @@
-import './yearEnd.css';
+// Its look (year-end-closing-notice) stands in yearEnd.css, which the close panel brings into the page.
 import type { ReactNode } from 'react';
 import { useYearEndRoads } from './yearEndRoads';
 
