@@ -6,6 +6,7 @@
 //   where it is posted, and the refreshed check lets the close go on;
 // - a fiscal year 2026 created by hand before the close is named in the panel
 //   before the start, which stays closed (the back end refuses that start);
+//   the profit carried forward (2970) is the closing account chosen first;
 // - a started close is named, with the road back to it, where Ausgaben and
 //   the chart settings need an open working year; sealing its archive shows
 //   the successor as the working year in its card and in the top bar, and
@@ -146,6 +147,11 @@ export const tests = [
     name: 'a year created by hand for the following period is named before the start',
     async run({ page, artifacts }) {
       await withPrivateBackend({ page, artifacts, ...store('year-end-roads-successor') }, async (bridge) => {
+        // The profit carried forward, as a company's chart has it, is the account chosen first.
+        const created = await bridge.backend.invoke('create_local_account', { request: { number: '2970', name: 'Gewinn- oder Verlustvortrag', kind: 'equity' } });
+        assert.ok('ok' in created, JSON.stringify(created));
+        const bookable = await bridge.backend.invoke('set_account_directly_bookable', { request: { accountId: created.ok, isDirectlyBookable: true } });
+        assert.ok('ok' in bookable, JSON.stringify(bookable));
         await page.goto(bridge.url);
         await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
         await openYears(page);
@@ -159,6 +165,9 @@ export const tests = [
         const named = panel.getByText(/^Das Geschäftsjahr 2026 wurde bereits angelegt \(01\.01\.2026 – 31\.12\.2026\) und überschneidet sich mit dem Folgejahr \(01\.01\.2026 – 31\.12\.2026\), das der Abschluss anlegt;/);
         await named.waitFor({ timeout: 20_000 });
         assert.match(await named.innerText(), /Daten & Sicherung/);
+        const account = panel.getByLabel('Ergebnis auf Konto übertragen');
+        assert.equal(await account.evaluate((select) => select.options[select.selectedIndex]?.text), '2970 – Gewinn- oder Verlustvortrag');
+        assert.deepEqual(await account.evaluate((select) => [...select.options].map((o) => o.text)), ['2800 – Eigenkapital', '2850 – Privat', '2970 – Gewinn- oder Verlustvortrag']);
         await confirmAndPreview(panel);
         assert.equal(await panel.getByRole('button', { name: 'Abschlussbuchung vorbereiten' }).isDisabled(), true);
         await noAlert(page.getByRole('region', { name: 'Geschäftsjahre' }), 'the named year');
@@ -167,7 +176,7 @@ export const tests = [
         // The back end refuses that start, and nothing of a close is written.
         const options = await bridge.backend.invoke('get_local_year_end_preflight', { request: { fiscalYearId: 'fy1' } });
         assert.equal(options.ok.canClose, true);
-        const start = await bridge.backend.invoke('start_local_year_end_close', { request: { fiscalYearId: 'fy1', closingAccountId: 'a2800' } });
+        const start = await bridge.backend.invoke('start_local_year_end_close', { request: { fiscalYearId: 'fy1', closingAccountId: created.ok } });
         assert.ok('err' in start, JSON.stringify(start));
         const years = await bridge.backend.invoke('get_local_fiscal_year_management', {});
         assert.deepEqual(years.ok.map((y) => [y.startsOn, y.status]), [['2026-01-01', 'open'], ['2025-01-01', 'open']]);
