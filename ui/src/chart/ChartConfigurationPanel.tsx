@@ -19,6 +19,7 @@ import {
   roleLabel,
 } from './chartTexts';
 import type { AccountChangeResult, AccountConfigurationItem, AccountUsage } from './chartTexts';
+import { ClosingYearNotice } from '../year_end/ClosingYearNotice';
 
 // The configuration panel: the tenant's accounts with search, creation,
 // editing, deletion or replacement, direct bookability, roles and the
@@ -279,9 +280,11 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   return (
     <section className="chart-configuration">
       {error !== null ? (
-        <p role="alert" className="desktop-notice is-error">
-          {error}
-        </p>
+        <ClosingYearNotice text={error}>
+          <p role="alert" className="desktop-notice is-error">
+            {error}
+          </p>
+        </ClosingYearNotice>
       ) : success !== null ? (
         <p role="status">{success}</p>
       ) : null}

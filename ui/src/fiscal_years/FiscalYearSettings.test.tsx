@@ -299,7 +299,7 @@ describe('fiscal-year settings', () => {
     const panels: YearEndPanelProps[] = [];
     const Panel = (props: YearEndPanelProps) => {
       panels.push(props);
-      return <button type="button" onClick={props.onCompleted}>{`Abschluss ${props.fiscalYearLabel}`}</button>;
+      return <button type="button" onClick={() => props.onCompleted()}>{`Abschluss ${props.fiscalYearLabel}`}</button>;
     };
     const completed = vi.fn();
     const summary = { closeRunId: 'r', status: 'sealed', archiveVersion: 1, archiveStatus: 'sealed' };

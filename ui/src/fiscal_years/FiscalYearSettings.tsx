@@ -55,8 +55,11 @@ export interface YearEndPanelProps {
   fiscalYearStatus: string;
   canClose: boolean;
   pendingRun: CloseRunSummary | null;
-  onCompleted: () => void;
+  /** After a sealed close or a reopening, with the sentence that confirms it (else the host's own). */
+  onCompleted: (confirmation?: string) => void;
   onNavigateToModule?: (moduleId: string) => void;
+  /** Every year of the list (the close names a year that overlaps its successor). */
+  fiscalYears?: readonly FiscalYearManagementItem[];
 }
 
 export const fiscalYearSettingsSection = {
@@ -74,7 +77,7 @@ export interface FiscalYearSettingsProps {
   yearEndRepository?: unknown;
   YearEndPanel?: ComponentType<YearEndPanelProps>;
   /** The page frame's completion handler of a close or reopening (reloads the workspace). */
-  onYearEndCompleted?: () => unknown;
+  onYearEndCompleted?: (confirmation?: string) => unknown;
   /** After an activation: the page frame reloads the years it shows (top-bar switcher). */
   onFiscalYearActivated?: () => unknown;
   onNavigateToModule?: (moduleId: string) => void;
@@ -222,8 +225,8 @@ function FiscalYearSettingsScreen({
     card?.querySelector<HTMLElement>('input, button')?.focus({ preventScroll: true });
   }
 
-  function yearEndCompleted() {
-    if (onYearEndCompleted) void onYearEndCompleted();
+  function yearEndCompleted(confirmation?: string) {
+    if (onYearEndCompleted) void onYearEndCompleted(confirmation);
     else void load();
   }
 
@@ -313,6 +316,7 @@ function FiscalYearSettingsScreen({
                   pendingRun={item.closeRunSummary}
                   onCompleted={yearEndCompleted}
                   onNavigateToModule={onNavigateToModule}
+                  fiscalYears={items}
                 />
               ) : null}
             </article>

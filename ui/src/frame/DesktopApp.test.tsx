@@ -1,6 +1,8 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Invoke, Subscribe } from '../repositories/types';
+import { MISSING_YEAR_TEXT } from '../year_end/ClosingYearNotice';
+import { useYearEndRoads } from '../year_end/yearEndRoads';
 import { DesktopApp, FRAME_TEXTS } from './DesktopApp';
 
 // A loaded machine gets more time before a wait gives up.
@@ -331,5 +333,49 @@ describe('DesktopApp', () => {
     fireEvent.keyDown(search, { key: 'e', altKey: true });
     fireEvent.keyDown(search, { key: 'b', altKey: true });
     expect(container.querySelector('.desktop-nav-item.is-active')?.textContent).toBe('Dokumente');
+  });
+
+  it('names a waiting close where expenses need the working year, and leads the close to its records', async () => {
+    let years = YEARS;
+    const api = backEnd({
+      get_local_fiscal_year_management: () => ({ items: years }),
+      get_local_supplier_open_items: () => {
+        throw MISSING_YEAR_TEXT;
+      },
+    });
+    function Settings(props: { sectionRequest?: { id: string } | null }) {
+      const roads = useYearEndRoads();
+      return (
+        <section aria-label="Einstellungen">
+          <p>{`Abschnitt ${props.sectionRequest?.id ?? 'keiner'}`}</p>
+          <p>{`Abschluss läuft: ${roads?.closingYear?.label ?? 'nein'}`}</p>
+          <button type="button" onClick={() => void roads?.refreshFiscalYears()}>Jahre lesen</button>
+          <button type="button" onClick={() => roads?.openJournalEntry('e1')}>Buchung e1</button>
+        </section>
+      );
+    }
+    function Journal(props: { focusJournalEntryId: string | null }) {
+      return <p>{`Fokus ${props.focusJournalEntryId ?? 'keiner'}`}</p>;
+    }
+    const screens = { SettingsScreen: Settings, AccountingJournalScreen: Journal } as never;
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={screens} />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Einstellungen' }));
+    await screen.findByText('Abschluss läuft: nein');
+    // The start of a close: the years alone are read again, the screen stays.
+    years = [YEARS[0], { ...YEARS[1], status: 'closing' }, { fiscalYearId: 'y26', startsOn: '2026-01-01', endsOn: '2026-12-31', status: 'open', isActiveWorkingYear: false }];
+    const generations = api.count('get_local_workspace_status');
+    fireEvent.click(screen.getByRole('button', { name: 'Jahre lesen' }));
+    await screen.findByText('Abschluss läuft: Geschäftsjahr 2025');
+    expect(api.count('get_local_workspace_status')).toBe(generations);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Ausgaben' }));
+    const notice = (await screen.findByText(/wird gerade abgeschlossen/)).closest('[role=status]');
+    expect(notice?.textContent).toContain('Das Geschäftsjahr 2025 wird gerade abgeschlossen: Speichern Sie zuerst sein Jahresarchiv');
+    expect(screen.queryByText(MISSING_YEAR_TEXT)).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Zum Jahresabschluss' }));
+    await screen.findByText('Abschnitt fiscal-years');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Buchung e1' }));
+    await screen.findByText('Fokus e1');
   });
 });

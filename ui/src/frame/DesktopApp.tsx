@@ -15,6 +15,10 @@ import {
 import { createCall } from '../repositories/commandContract';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { createYearEndRepository } from '../repositories/yearEndRepository';
+import { detailsFocus } from '../creditors/pageStatus';
+import { ClosingYearNotice } from '../year_end/ClosingYearNotice';
+import { YearEndRoadsContext, closingYearOf } from '../year_end/yearEndRoads';
+import type { YearEndRoads } from '../year_end/yearEndRoads';
 import { createActionQueue } from './actionQueue';
 import { listOf } from './listOf';
 import { startSignInPoller } from './browserSignIn';
@@ -665,11 +669,29 @@ export function DesktopApp({
     setActiveModule('accounting');
   }, [reloadCurrentWorkspace]);
 
-  const completeYearEnd = useCallback(async () => {
-    if (!workspaceRef.current) return;
-    await reloadCurrentWorkspace();
-    setStatusNotice(FRAME_TEXTS.yearEndSaved);
-  }, [reloadCurrentWorkspace]);
+  // A sealed close or a reopening changes the working year: the whole
+  // workspace loads again and the status line confirms what happened.
+  const completeYearEnd = useCallback(
+    async (confirmation?: string) => {
+      if (!workspaceRef.current) return;
+      await reloadCurrentWorkspace();
+      setStatusNotice(confirmation || FRAME_TEXTS.yearEndSaved);
+    },
+    [reloadCurrentWorkspace],
+  );
+
+  // The fiscal years alone, read again (a started close sets its year closing
+  // and adds the successor) without a new generation: the open screens keep
+  // what they show.
+  const refreshFiscalYears = useCallback(async () => {
+    const token = generations.current();
+    if (!(workspaceRef.current?.accountingPermissions ?? []).includes('read')) return;
+    const years = await call('get_local_fiscal_year_management').then(
+      (answer) => listOf<FiscalYearItem>(answer, 'items', 'fiscalYears'),
+      () => null,
+    );
+    if (years && generations.isCurrent(token)) setFiscalYears(years);
+  }, [call, generations]);
 
   const openSearchResult = useCallback((target: SearchTarget) => {
     if (target.kind === 'wbs-document') {
@@ -686,6 +708,32 @@ export function DesktopApp({
       setActiveModule('accounting');
     }
   }, []);
+
+  // The year-end close's roads to the records its checks count and back to
+  // the close itself, and the working year whose close waits for its archive.
+  const yearEndRoads = useMemo<YearEndRoads>(
+    () => ({
+      openExpenseDetails: (documentId) => {
+        setFocusExpenseDocumentId(detailsFocus(documentId));
+        setActiveModule('expenses-receipts');
+      },
+      openJournalEntry: (entryId) => {
+        setFocusJournalEntryId(entryId);
+        setActiveModule('accounting');
+      },
+      openWbsIncome: (documentId) => {
+        setFocusDocumentId(documentId);
+        setActiveModule('sales-wbs');
+      },
+      openYearEndClose: () => {
+        setSettingsSectionRequest((r) => ({ id: 'fiscal-years', requestId: (r?.requestId ?? 0) + 1 }));
+        setActiveModule('settings');
+      },
+      refreshFiscalYears,
+      closingYear: closingYearOf(fiscalYears),
+    }),
+    [fiscalYears, refreshFiscalYears],
+  );
 
   const requestCreate = useCallback((action: CreateActionId) => {
     if (action === 'manual-booking') {
@@ -771,7 +819,7 @@ export function DesktopApp({
     >
       {notices}
       <ErrorBoundary failText={FRAME_TEXTS.moduleFailed} resetKey={`${shownModule}:${sessionGeneration}:${workspace.tenantId}`}>
-        {content}
+        <YearEndRoadsContext.Provider value={yearEndRoads}>{content}</YearEndRoadsContext.Provider>
       </ErrorBoundary>
     </DesktopShell>
   );
@@ -952,7 +1000,9 @@ export function DesktopApp({
           return (
             <section className="desktop-empty-state" role="alert">
               <h2>Ausgaben nicht verfügbar</h2>
-              <p className="desktop-notice is-error">{expenseLoadError}</p>
+              <ClosingYearNotice text={expenseLoadError}>
+                <p className="desktop-notice is-error">{expenseLoadError}</p>
+              </ClosingYearNotice>
             </section>
           );
         }

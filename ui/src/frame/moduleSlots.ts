@@ -122,7 +122,8 @@ export interface SettingsScreenProps {
   sessionGeneration: number;
   tenantId: string;
   onAccountsChanged: Callback;
-  onYearEndCompleted: Callback<[], Promise<void>>;
+  /** After a sealed close or a reopening; `confirmation` replaces the frame's own status sentence. */
+  onYearEndCompleted: Callback<[confirmation?: string], Promise<void>>;
   /** A fiscal year was activated in the settings: the frame reloads its years. */
   onFiscalYearsChanged?: Callback<[], Promise<void>>;
   onNavigateToModule: Callback<[ModuleId]>;

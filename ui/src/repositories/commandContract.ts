@@ -544,6 +544,27 @@ export type YearEndPreflightRecord = {
   canClose: boolean;
 };
 
+/** One case a blocking year-end check counts, with what the close screen needs to lead to it. */
+export type YearEndPreflightCaseRecord = {
+  code: string;
+  sourceKind:
+    | 'journal_entry'
+    | 'supplier_payment'
+    | 'reimbursement_payment'
+    | 'wbs_revenue_draft'
+    | 'wbs_payment_draft'
+    | 'creditor_document'
+    | 'wbs_sales_document'
+    | 'tenant_setup'
+    | string;
+  sourceId: string;
+  documentId: string | null;
+  reference: string | null;
+  date: string | null;
+  amountMinor: number | null;
+  description: string;
+};
+
 export type YearEndClosingLineRecord = {
   accountId: string;
   accountNumber: string;
@@ -1149,6 +1170,7 @@ export interface CommandContract {
   save_local_year_end_workpaper: { args: { request: { fiscalYearId: string; expectedRevision: number; input: WorkpaperInputRecord } }; result: YearEndWorkpaperViewRecord };
   get_local_year_end_close_preview: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndClosePreviewRecord };
   get_local_year_end_preflight: { args: { request: { fiscalYearId: string } }; result: YearEndPreflightRecord };
+  get_local_year_end_preflight_cases: { args: { request: { fiscalYearId: string } }; result: YearEndPreflightCaseRecord[] };
   get_local_year_end_reopen_eligibility: { args: { request: { fiscalYearId: string } }; result: YearEndReopenEligibilityRecord };
   reopen_local_year_end: { args: { request: { fiscalYearId: string; reason: string } }; result: YearEndReopenResultRecord };
   start_local_year_end_close: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndCloseRunSummaryRecord };
@@ -1391,6 +1413,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_year_end_archives: null,
   get_local_year_end_close_preview: record<YearEndClosePreviewRecord>()(["fiscalYearId", "closingAccount", "closingLines", "resultMinor", "reportSnapshot"]),
   get_local_year_end_preflight: record<YearEndPreflightRecord>()(["fiscalYear", "checks", "closingAccountOptions", "canClose"]),
+  get_local_year_end_preflight_cases: list<YearEndPreflightCaseRecord>()(["code", "sourceKind", "sourceId", "documentId", "reference", "date", "amountMinor", "description"]),
   get_local_year_end_reopen_eligibility: record<YearEndReopenEligibilityRecord>()(["fiscalYear", "checks", "canReopen"]),
   get_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   import_local_creditor_attachment: record<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),

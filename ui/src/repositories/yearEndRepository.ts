@@ -33,6 +33,8 @@ export function createYearEndRepository(invoke: Invoke, subscribe: Subscribe) {
     workpaper: createYearEndWorkpaperRepository(invoke),
     getPreflight: (fiscalYearId: string) =>
       call('get_local_year_end_preflight', { request: { fiscalYearId } }),
+    getPreflightCases: (fiscalYearId: string) =>
+      call('get_local_year_end_preflight_cases', { request: { fiscalYearId } }),
     getClosePreview: (fiscalYearId: string, closingAccountId: string) =>
       call('get_local_year_end_close_preview', { request: { fiscalYearId, closingAccountId } }),
     startClose: (fiscalYearId: string, closingAccountId: string) =>

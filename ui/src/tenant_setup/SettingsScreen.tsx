@@ -89,8 +89,8 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
     // The chart's panels read what they may change for the active year: a year-end step or an
     // activation changes that year, so they load again.
     const [activeYearChanges, setActiveYearChanges] = useState(0);
-    const yearEndCompleted = async () => {
-      await props.onYearEndCompleted();
+    const yearEndCompleted = async (confirmation?: string) => {
+      await props.onYearEndCompleted(confirmation);
       setActiveYearChanges((n) => n + 1);
     };
     const fiscalYearsChanged = async () => {

@@ -6,16 +6,28 @@ import { useNoticeFocus, useNoticeInView } from '../kit/useNoticeFocus';
 import {
   CLOSE_TEXTS,
   REPORT_KEYS,
+  caseCells,
+  caseRoad,
+  caseRoadLabel,
   checkSeverityLabel,
+  conflictingSuccessor,
+  defaultClosingAccountId,
   describeReadinessCheck,
   failureText,
   formatYearResult,
+  hasListedCases,
   isPendingCloseRun,
+  listsCasesOf,
   openBlockingChecks,
+  reopenedConfirmation,
   reopenedText,
+  successorConflictText,
 } from './closePanelLogic';
 import type {
   ArchiveProgress,
+  CaseRoad,
+  ListedFiscalYear,
+  PreflightCase,
   ArchiveReport,
   ArchiveSummary,
   ArchiveVersion,
@@ -41,6 +53,8 @@ export interface YearEndClosePanelInputs {
   canClose: boolean;
   pendingRun?: CloseRun | null;
   loadPreflight: (fiscalYearId: string) => Promise<Preflight>;
+  /** The cases the blocking checks count; without it (or when it fails) the checks show their counts only. */
+  loadPreflightCases?: (fiscalYearId: string) => Promise<PreflightCase[]>;
   loadPreview: (fiscalYearId: string, closingAccountId: string) => Promise<ClosePreview>;
   startClose: (fiscalYearId: string, closingAccountId: string) => Promise<CloseRun>;
   loadReopenEligibility?: (fiscalYearId: string) => Promise<ReopenEligibility>;
@@ -50,7 +64,14 @@ export interface YearEndClosePanelInputs {
   createArchive: (fiscalYearId: string, closeRunId: string, acknowledged: boolean) => Promise<ArchiveSummary | undefined>;
   onArchiveProgress?: (handler: (payload: ArchiveProgress) => void) => Promise<() => void>;
   onOpenAction?: (actionKey: string) => void;
-  onCompleted: () => unknown;
+  /** Leads a counted case to where it is cleared; without it a case leads where its check does. */
+  onOpenCase?: (road: CaseRoad) => void;
+  /** The host's refresh after a sealed archive or a reopening, with the sentence that confirms a reopening. */
+  onCompleted: (confirmation?: string) => unknown;
+  /** After a started close: the host reads its fiscal years again. */
+  onStarted?: () => unknown;
+  /** The tenant's fiscal years as the fiscal-year list shows them (to name a year that stands in the close's way). */
+  fiscalYears?: readonly ListedFiscalYear[] | null;
   preflight?: Preflight | null;
   reopenEligibility?: ReopenEligibility | null;
   archives?: ArchiveVersion[] | null;
@@ -61,10 +82,17 @@ export interface YearEndClosePanelInputs {
 
 type Busy = 'preflight' | 'preview' | 'close' | 'archive' | 'reopen' | null;
 
+/** The checks with the cases they count; `cases` null when the cases could not be read. */
+interface LoadedChecks {
+  preflight: Preflight;
+  cases: PreflightCase[] | null;
+}
+
 export function YearEndClosePanel(props: YearEndClosePanelInputs) {
   const { fiscalYearId, fiscalYearLabel, canClose } = props;
   const status = props.fiscalYearStatus || 'open';
   const [preflight, setPreflight] = useState<Preflight | null>(props.preflight ?? null);
+  const [cases, setCases] = useState<PreflightCase[] | null>([]);
   const [accountId, setAccountId] = useState<string>(props.initialClosingAccountId ?? '');
   const [preview, setPreview] = useState<ClosePreview | null>(null);
   const [pendingRun, setPendingRun] = useState<CloseRun | null>(props.pendingRun ?? null);
@@ -97,6 +125,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
     }
     generation.current += 1;
     setPreflight(props.preflight ?? null);
+    setCases([]);
     setPreview(null);
     setPendingRun(props.pendingRun ?? null);
     setArchiveResult(null);
@@ -151,10 +180,26 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
 
   const closed = status === 'closed';
 
+  /** The preflight and, when it counts cases, the cases; a failed case list leaves the counts alone. */
+  async function loadChecks(): Promise<LoadedChecks> {
+    const answer = await props.loadPreflight(fiscalYearId);
+    const loadCases = props.loadPreflightCases;
+    if (!loadCases || !hasListedCases(answer.checks)) return { preflight: answer, cases: [] };
+    const listed = await loadCases(fiscalYearId).then(
+      (list) => (Array.isArray(list) ? list : null),
+      () => null,
+    );
+    return { preflight: answer, cases: listed };
+  }
+  const applyChecks = (loaded: LoadedChecks) => {
+    setPreflight(loaded.preflight);
+    setCases(loaded.cases);
+  };
+
   // Loading while shown.
   useEffect(() => {
     if (closed || props.preflight || isPendingCloseRun(props.pendingRun) || !canClose) return;
-    void run('preflight', () => props.loadPreflight(fiscalYearId), CLOSE_TEXTS.preflightFailed, setPreflight, false);
+    void run('preflight', loadChecks, CLOSE_TEXTS.preflightFailed, applyChecks, false);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, inputsKey.concat([closed, canClose]));
   useEffect(() => {
@@ -178,7 +223,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
   }, inputsKey.concat([closed]));
   useEffect(() => {
     if (accountId || !preflight || preflight.closingAccountOptions.length === 0) return;
-    setAccountId(preflight.closingAccountOptions[0].accountId);
+    setAccountId(defaultClosingAccountId(preflight.closingAccountOptions));
   }, [accountId, preflight]);
   useEffect(() => {
     const subscribe = props.onArchiveProgress;
@@ -239,7 +284,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
       const reopenYear = props.reopenYear;
       if (!reopenYear) return;
       void run('reopen', () => reopenYear(fiscalYearId, reason.trim()), CLOSE_TEXTS.reopenFailed, async (result) => {
-        await props.onCompleted();
+        await props.onCompleted(reopenedConfirmation(fiscalYearLabel, result));
         setStatusText(reopenedText(result));
       });
     };
@@ -456,6 +501,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
 
   // 5. The close.
   const blocking = openBlockingChecks(preflight?.checks);
+  const conflict = conflictingSuccessor(props.fiscalYears, fiscalYearId);
   const options = preflight?.closingAccountOptions ?? [];
   const chosen = options.find((option) => option.accountId === accountId) ?? null;
   const closeAllowed =
@@ -465,11 +511,12 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
     chosen !== null &&
     preview !== null &&
     blocking.length === 0 &&
+    conflict === null &&
     finalConfirmed &&
     unencryptedConfirmed;
   const refresh = () =>
-    void run('preflight', () => props.loadPreflight(fiscalYearId), CLOSE_TEXTS.preflightFailed, (answer) => {
-      setPreflight(answer);
+    void run('preflight', loadChecks, CLOSE_TEXTS.preflightFailed, (loaded) => {
+      applyChecks(loaded);
       setPreview(null);
     });
   const choose = (id: string) => {
@@ -486,6 +533,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
     void run('close', () => props.startClose(fiscalYearId, accountId), CLOSE_TEXTS.startFailed, (answer) => {
       setPendingRun(answer);
       setStatusText(CLOSE_TEXTS.started);
+      void props.onStarted?.();
     });
   };
   const amount = (minor: number) => (minor === 0 ? '—' : formatMoney(minor));
@@ -499,6 +547,11 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
           Steuerberatung.
         </p>
       </header>
+      {conflict ? (
+        <p className="desktop-notice is-error year-end-successor-conflict">
+          {successorConflictText(conflict.year, conflict.successor)}
+        </p>
+      ) : null}
       <div className="year-end-close-block">
         <div className="year-end-close-block-heading">
           <h4>Technische Abschlussprüfung</h4>
@@ -507,9 +560,20 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
           </button>
         </div>
         {preflight ? (
-          preflight.checks.map((check) => (
-            <CheckArticle key={check.code} check={check} onOpenAction={props.onOpenAction} />
-          ))
+          <>
+            {preflight.checks.map((check) => (
+              <CheckArticle
+                key={check.code}
+                check={check}
+                cases={cases}
+                onOpenAction={props.onOpenAction}
+                onOpenCase={props.onOpenCase}
+              />
+            ))}
+            {cases === null && hasListedCases(preflight.checks) ? (
+              <p className="desktop-notice year-end-cases-missing">{CLOSE_TEXTS.casesFailed}</p>
+            ) : null}
+          </>
         ) : (
           <p className="year-end-loading">Prüfung wird geladen …</p>
         )}
@@ -593,6 +657,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
             Der Abschluss ist erst möglich, wenn alle blockierenden Punkte erledigt sind.
           </p>
         ) : null}
+
       </div>
       {notices}
       <div className="year-end-close-actions">
@@ -606,12 +671,26 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
 
 function CheckArticle({
   check,
+  cases,
   onOpenAction,
+  onOpenCase,
 }: {
   check: ReadinessCheck;
+  cases: readonly PreflightCase[] | null;
   onOpenAction?: (actionKey: string) => void;
+  onOpenCase?: (road: CaseRoad) => void;
 }): ReactNode {
   const display = describeReadinessCheck(check, Boolean(onOpenAction));
+  const listing = display.tone === 'blocking' && listsCasesOf(check) && cases !== null;
+  const listed = listing ? cases.filter((found) => found.code === check.code) : [];
+  // A case of a record leads to the record; one without leads where its check does.
+  const follow = (road: CaseRoad) => {
+    if (road.kind === 'action') onOpenAction?.(road.actionKey);
+    else if (onOpenCase) onOpenCase(road);
+    else if (check.actionKey) onOpenAction?.(check.actionKey);
+  };
+  const reachable = (road: CaseRoad | null): road is CaseRoad =>
+    road !== null && (road.kind === 'action' ? Boolean(onOpenAction) : Boolean(onOpenCase || (check.actionKey && onOpenAction)));
   return (
     <article className={`year-end-check is-${display.tone}`}>
       <span className="year-end-check-label">{display.label}</span>
@@ -621,6 +700,28 @@ function CheckArticle({
           Öffnen
         </button>
       ) : null}
+      {listed.length > 0 ? (
+        <ul className="year-end-cases" aria-label={`Fälle: ${check.message}`}>
+          {listed.map((found, index) => {
+            const road = caseRoad(found, check.actionKey);
+            const cells = caseCells(found);
+            return (
+              <li key={`${found.sourceKind}:${found.sourceId}:${index}`} className="year-end-case">
+                <span className="year-end-case-description">{found.description}</span>
+                {cells.reference ? <span className="year-end-case-detail">{cells.reference}</span> : null}
+                {cells.date ? <span className="year-end-case-detail">{cells.date}</span> : null}
+                {cells.amount ? <span className="year-end-case-detail is-amount">{cells.amount}</span> : null}
+                {reachable(road) ? (
+                  <button type="button" onClick={() => follow(road)}>
+                    {caseRoadLabel(road)}
+                  </button>
+                ) : null}
+              </li>
+            );
+          })}
+        </ul>
+      ) : null}
+      {listing && listed.length < check.count ? <p className="year-end-cases-missing">{CLOSE_TEXTS.casesIncomplete}</p> : null}
     </article>
   );
 }

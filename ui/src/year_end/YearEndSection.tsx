@@ -1,10 +1,13 @@
 import type { ComponentType } from 'react';
 import type { YearEndPanelProps } from '../fiscal_years/FiscalYearSettings';
 import type { CloseRunSummary } from '../fiscal_years/fiscalYearTexts';
+import type { CaseRoad } from './closePanelLogic';
 import { YearEndClosePanelOnRepository } from './closePanelSlot';
 import type { YearEndClosePanelProps } from './closePanelSlot';
 import { YearEndWorkpaperScreen } from './YearEndWorkpaperScreen';
 import type { WorkpaperRepository } from './useWorkpaperEditor';
+import { useYearEndRoads } from './yearEndRoads';
+import type { YearEndRoads } from './yearEndRoads';
 
 // The year-end part of a fiscal year's card: for an open year without a
 // pending close, a user with the close permission works on the year's
@@ -23,11 +26,22 @@ export function isPendingRun(run: CloseRunSummary | null | undefined): boolean {
   return Boolean(run && (run.status === 'archive_pending' || run.archiveStatus === 'pending'));
 }
 
+/** A counted case's road through the frame: the record itself where the frame can open it. */
+function caseOpener(roads: YearEndRoads | null): ((road: CaseRoad) => void) | undefined {
+  if (!roads) return undefined;
+  return (road) => {
+    if (road.kind === 'expense') roads.openExpenseDetails(road.documentId);
+    else if (road.kind === 'journal') roads.openJournalEntry(road.entryId);
+    else if (road.kind === 'wbs-income') roads.openWbsIncome(road.documentId);
+  };
+}
+
 export function createYearEndSection(ClosePanel: ComponentType<YearEndClosePanelProps>) {
   return function YearEndSection(props: YearEndPanelProps) {
     const status = props.fiscalYearStatus || 'open';
     const workpaper = workpaperOf(props.repository);
     const navigate = props.onNavigateToModule;
+    const roads = useYearEndRoads();
     const panelProps: YearEndClosePanelProps = {
       fiscalYearId: props.fiscalYearId,
       fiscalYearLabel: props.fiscalYearLabel,
@@ -36,7 +50,10 @@ export function createYearEndSection(ClosePanel: ComponentType<YearEndClosePanel
       pendingRun: props.pendingRun,
       repository: props.repository,
       onOpenAction: navigate ? (actionKey) => navigate(actionKey) : undefined,
+      onOpenCase: caseOpener(roads),
       onCompleted: props.onCompleted,
+      onStarted: roads ? () => roads.refreshFiscalYears() : undefined,
+      fiscalYears: props.fiscalYears,
     };
     if (workpaper && props.canClose && status === 'open' && !isPendingRun(props.pendingRun)) {
       return (

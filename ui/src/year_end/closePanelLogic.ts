@@ -1,9 +1,11 @@
+import { formatFullDate } from '../kit/dates';
 import { formatMoney } from '../kit/money';
 import { NOT_SERVED_TEXT, errorText, isCommandNotServed } from '../errorText';
 import type {
   YearEndAccountOptionRecord,
   YearEndClosePreviewRecord,
   YearEndCloseRunSummaryRecord,
+  YearEndPreflightCaseRecord,
   YearEndPreflightRecord,
   YearEndReadinessIssueRecord,
   YearEndReopenEligibilityRecord,
@@ -27,6 +29,8 @@ export const CLOSE_TEXTS = {
   reopenFailed: 'Das Geschäftsjahr konnte nicht wiedereröffnet werden.',
   reportFailed: 'Das Jahresarchiv konnte nicht gelesen werden.',
   noPermission: 'Für den Jahresabschluss ist die Berechtigung «Abschluss» erforderlich.',
+  casesFailed: 'Die einzelnen Fälle konnten nicht geladen werden; die Prüfung zeigt nur ihre Anzahl.',
+  casesIncomplete: 'Nicht alle gezählten Fälle können hier einzeln aufgeführt werden.',
 } as const;
 
 export const REPORT_KEYS: readonly { key: string; label: string }[] = [
@@ -45,6 +49,7 @@ export type ReopenEligibility = YearEndReopenEligibilityRecord;
 export type ReopenResult = YearEndReopenResultRecord;
 export type ReadinessCheck = YearEndReadinessIssueRecord;
 export type AccountOption = YearEndAccountOptionRecord;
+export type PreflightCase = YearEndPreflightCaseRecord;
 
 /** One archive version of a closed year (the archive's list). */
 export interface ArchiveVersion {
@@ -123,5 +128,173 @@ export function reopenedText(result: ReopenResult): string {
   return (
     'Das Geschäftsjahr wurde mit nachvollziehbaren Gegenbuchungen wiedereröffnet. Der nächste Abschluss erstellt Archivversion ' +
     `${result.archiveVersion + 1}.`
+  );
+}
+
+/**
+ * The closing account chosen when none is: the profit carried forward (2970,
+ * "Gewinnvortrag …") where the options hold it, else the first option. The
+ * options keep their order.
+ */
+export function defaultClosingAccountId(options: readonly AccountOption[]): string {
+  const carried =
+    options.find((option) => option.number.trim() === '2970') ??
+    options.find((option) => option.name.trim().startsWith('Gewinnvortrag'));
+  return (carried ?? options[0])?.accountId ?? '';
+}
+
+/** The checks whose cases the case list names (the others have no single cases). */
+const CHECKS_WITH_CASES = new Set([
+  'journal_drafts',
+  'payment_drafts',
+  'open_creditors',
+  'open_debtors',
+  'missing_allocations',
+  'invalid_opening',
+  'journal_imbalance',
+]);
+
+/** Whether the preflight counts a case that the case list can name. */
+export function hasListedCases(checks: readonly ReadinessCheck[] | undefined): boolean {
+  return openBlockingChecks(checks).some((check) => CHECKS_WITH_CASES.has(check.code));
+}
+
+/** Where one counted case is cleared. */
+export type CaseRoad =
+  | { kind: 'expense'; documentId: string }
+  | { kind: 'journal'; entryId: string }
+  | { kind: 'wbs-income'; documentId: string }
+  | { kind: 'action'; actionKey: string };
+
+/**
+ * The road of a case: a creditor document or a payment of one opens the
+ * document's details in the expenses, a journal entry opens in the journal,
+ * a WBS draft or document opens in the income view, the opening in the
+ * set-up; a case without a document leads where its check does.
+ */
+export function caseRoad(found: PreflightCase, checkActionKey: string | null): CaseRoad | null {
+  const documentId = found.documentId?.trim() || null;
+  const fallback: CaseRoad | null = checkActionKey ? { kind: 'action', actionKey: checkActionKey } : null;
+  switch (found.sourceKind) {
+    case 'journal_entry':
+      return found.sourceId ? { kind: 'journal', entryId: found.sourceId } : fallback;
+    case 'creditor_document':
+      return { kind: 'expense', documentId: documentId ?? found.sourceId };
+    case 'supplier_payment':
+    case 'reimbursement_payment':
+      return documentId ? { kind: 'expense', documentId } : { kind: 'action', actionKey: 'open_payments' };
+    case 'wbs_sales_document':
+      return { kind: 'wbs-income', documentId: documentId ?? found.sourceId };
+    case 'wbs_revenue_draft':
+    case 'wbs_payment_draft':
+      return documentId ? { kind: 'wbs-income', documentId } : { kind: 'action', actionKey: 'open_income' };
+    case 'tenant_setup':
+      return { kind: 'action', actionKey: 'open_setup' };
+    default:
+      return fallback;
+  }
+}
+
+export function caseRoadLabel(road: CaseRoad): string {
+  switch (road.kind) {
+    case 'expense':
+      return 'Beleg öffnen';
+    case 'journal':
+      return 'Buchung öffnen';
+    case 'wbs-income':
+      return 'Dokument öffnen';
+    case 'action':
+      return road.actionKey === 'open_setup' ? 'Einrichtung öffnen' : 'Öffnen';
+  }
+}
+
+/** What a case row shows beside its description, each when known: reference, date (dd.mm.yyyy), amount. */
+export function caseCells(found: PreflightCase): { reference: string | null; date: string | null; amount: string | null } {
+  const reference = found.reference?.trim() || null;
+  return {
+    reference,
+    date: found.date ? formatFullDate(found.date) : null,
+    amount: typeof found.amountMinor === 'number' && Number.isFinite(found.amountMinor) ? formatMoney(found.amountMinor) : null,
+  };
+}
+
+/** Whether the case list can name a check's cases. */
+export function listsCasesOf(check: ReadinessCheck): boolean {
+  return CHECKS_WITH_CASES.has(check.code);
+}
+
+/** One fiscal year as the fiscal-year list shows it (the fields the close reads). */
+export interface ListedFiscalYear {
+  fiscalYearId: string;
+  startsOn: string;
+  endsOn: string;
+  status: string;
+  closeRunSummary?: CloseRun | null;
+}
+
+const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+function utcDay(date: string): number | null {
+  const match = ISO_DATE.exec(date);
+  if (!match) return null;
+  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  const time = Date.UTC(year, month - 1, day);
+  const back = new Date(time);
+  if (back.getUTCFullYear() !== year || back.getUTCMonth() !== month - 1 || back.getUTCDate() !== day) return null;
+  return time / 86_400_000;
+}
+
+function dayText(day: number): string {
+  return new Date(day * 86_400_000).toISOString().slice(0, 10);
+}
+
+/**
+ * The period the close gives the successor: from the day after the year's
+ * end, as many days on as the year's end lies after its start. Null for dates
+ * that do not read as "YYYY-MM-DD" or a start after the end.
+ */
+export function successorPeriod(startsOn: string, endsOn: string): { startsOn: string; endsOn: string } | null {
+  const start = utcDay(startsOn);
+  const end = utcDay(endsOn);
+  if (start === null || end === null || start > end) return null;
+  return { startsOn: dayText(end + 1), endsOn: dayText(end + 1 + (end - start)) };
+}
+
+/**
+ * A year created by hand that overlaps the successor the close would create:
+ * the start refuses the close while it exists. A year whose close was
+ * reopened takes its earlier successor again, so it has none.
+ */
+export function conflictingSuccessor(
+  years: readonly ListedFiscalYear[] | null | undefined,
+  fiscalYearId: string,
+): { year: ListedFiscalYear; successor: { startsOn: string; endsOn: string } } | null {
+  const own = years?.find((year) => year.fiscalYearId === fiscalYearId);
+  if (!years || !own || own.closeRunSummary?.status === 'superseded') return null;
+  const successor = successorPeriod(own.startsOn, own.endsOn);
+  if (!successor) return null;
+  const year = years.find(
+    (other) =>
+      other.fiscalYearId !== fiscalYearId && other.startsOn <= successor.endsOn && other.endsOn >= successor.startsOn,
+  );
+  return year ? { year, successor } : null;
+}
+
+export function successorConflictText(year: ListedFiscalYear, successor: { startsOn: string; endsOn: string }): string {
+  return (
+    `Das Geschäftsjahr ${year.startsOn.slice(0, 4)} wurde bereits angelegt ` +
+    `(${formatFullDate(year.startsOn)} – ${formatFullDate(year.endsOn)}) und überschneidet sich mit dem Folgejahr ` +
+    `(${formatFullDate(successor.startsOn)} – ${formatFullDate(successor.endsOn)}), das der Abschluss anlegt; ` +
+    'solange es besteht, kann dieses Jahr nicht abgeschlossen werden. Ein angelegtes Geschäftsjahr lässt sich nicht ' +
+    'löschen: Für den Abschluss muss eine Datensicherung von vor seinem Anlegen wiederhergestellt werden ' +
+    '(Einstellungen › Unternehmen › Daten & Sicherung); spätere Änderungen gehen dabei verloren.'
+  );
+}
+
+/** The page's confirmation of a reopening: the year is the working year again. */
+export function reopenedConfirmation(fiscalYearLabel: string, result: ReopenResult): string {
+  return (
+    `Das ${fiscalYearLabel} wurde mit nachvollziehbaren Gegenbuchungen wiedereröffnet und ist wieder das aktive ` +
+    `Arbeitsjahr. Der nächste Abschluss erstellt Archivversion ${result.archiveVersion + 1}.`
   );
 }

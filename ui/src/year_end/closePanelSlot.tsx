@@ -1,4 +1,5 @@
 import type { CloseRunSummary } from '../fiscal_years/fiscalYearTexts';
+import type { CaseRoad, ListedFiscalYear } from './closePanelLogic';
 import { YearEndClosePanel } from './YearEndClosePanel';
 import type { YearEndClosePanelInputs } from './YearEndClosePanel';
 
@@ -14,7 +15,11 @@ export interface YearEndClosePanelProps {
   /** The year-end repository (its methods load the preflight, the preview and the rest). */
   repository: unknown;
   onOpenAction?: (actionKey: string) => void;
-  onCompleted: () => unknown;
+  onOpenCase?: (road: CaseRoad) => void;
+  onCompleted: (confirmation?: string) => unknown;
+  /** After a started close (the year is closing now and its successor exists). */
+  onStarted?: () => unknown;
+  fiscalYears?: readonly ListedFiscalYear[] | null;
   /** In the workpaper's review step: the stored closing account, its setter and the saving mark. */
   initialClosingAccountId?: string | null;
   onClosingAccountChange?: (accountId: string) => void;
@@ -35,6 +40,7 @@ export function YearEndClosePanelOnRepository({ repository, ...props }: YearEndC
   const loaders: Pick<
     YearEndClosePanelInputs,
     | 'loadPreflight'
+    | 'loadPreflightCases'
     | 'loadPreview'
     | 'startClose'
     | 'loadReopenEligibility'
@@ -45,6 +51,7 @@ export function YearEndClosePanelOnRepository({ repository, ...props }: YearEndC
     | 'onArchiveProgress'
   > = {
     loadPreflight: method(repository, 'getPreflight') ?? missing,
+    loadPreflightCases: method(repository, 'getPreflightCases'),
     loadPreview: method(repository, 'getClosePreview') ?? missing,
     startClose: method(repository, 'startClose') ?? missing,
     loadReopenEligibility: method(repository, 'getReopenEligibility'),

@@ -1,0 +1,353 @@
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ClosingYearNotice, MISSING_YEAR_TEXT } from './ClosingYearNotice';
+import { YearEndClosePanel } from './YearEndClosePanel';
+import type { YearEndClosePanelInputs } from './YearEndClosePanel';
+import {
+  caseCells,
+  caseRoad,
+  conflictingSuccessor,
+  defaultClosingAccountId,
+  successorPeriod,
+} from './closePanelLogic';
+import type { ListedFiscalYear, Preflight, PreflightCase, ReadinessCheck } from './closePanelLogic';
+import { YearEndRoadsContext, closingYearOf } from './yearEndRoads';
+import type { YearEndRoads } from './yearEndRoads';
+
+afterEach(cleanup);
+
+async function flush() {
+  await act(async () => {
+    for (let i = 0; i < 4; i++) await Promise.resolve();
+  });
+}
+
+function check(code: string, count: number, actionKey: string | null = null, severity = 'blocking'): ReadinessCheck {
+  return { code, severity, message: `Text ${code}`, actionKey, count };
+}
+
+function found(code: string, sourceKind: string, sourceId: string, more: Partial<PreflightCase> = {}): PreflightCase {
+  return {
+    code,
+    sourceKind,
+    sourceId,
+    documentId: null,
+    reference: null,
+    date: null,
+    amountMinor: null,
+    description: `Fall ${sourceId}`,
+    ...more,
+  };
+}
+
+const OPTIONS = [
+  { accountId: 'a2800', number: '2800', name: 'Stammkapital' },
+  { accountId: 'a2900', number: '2900', name: 'Gesetzliche Kapitalreserve' },
+  { accountId: 'a2970', number: '2970', name: 'Gewinnvortrag oder Verlustvortrag' },
+];
+
+function preflight(checks: ReadinessCheck[]): Preflight {
+  return {
+    fiscalYear: { fiscalYearId: 'fy1', startsOn: '2025-01-01', endsOn: '2025-12-31' },
+    checks,
+    closingAccountOptions: OPTIONS,
+    canClose: checks.every((c) => c.severity !== 'blocking' || c.count === 0),
+  };
+}
+
+const CLEAR = preflight([check('depreciation_workpaper', 0), check('journal_drafts', 0, 'open_journal')]);
+
+function inputs(overrides: Partial<YearEndClosePanelInputs> = {}): YearEndClosePanelInputs {
+  return {
+    fiscalYearId: 'fy1',
+    fiscalYearLabel: 'Geschäftsjahr 2025',
+    fiscalYearStatus: 'open',
+    canClose: true,
+    pendingRun: null,
+    loadPreflight: vi.fn(async () => CLEAR),
+    loadPreview: vi.fn(async () => ({
+      fiscalYearId: 'fy1',
+      closingAccount: OPTIONS[2],
+      closingLines: [],
+      resultMinor: 0,
+      reportSnapshot: {} as never,
+    })),
+    startClose: vi.fn(async () => ({ closeRunId: 'run-1', status: 'archive_pending', archiveVersion: 1, archiveStatus: 'pending' })),
+    createArchive: vi.fn(async () => undefined),
+    onCompleted: vi.fn(async () => undefined),
+    ...overrides,
+  };
+}
+
+const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+const box = (name: string) => screen.getByRole('checkbox', { name }) as HTMLInputElement;
+
+describe('the roads of counted cases', () => {
+  it.each<[string, PreflightCase, string | null, unknown]>([
+    ['a journal draft opens in the journal', found('journal_drafts', 'journal_entry', 'e1'), 'open_journal', { kind: 'journal', entryId: 'e1' }],
+    ['an open supplier invoice opens its details', found('open_creditors', 'creditor_document', 'oi1', { documentId: 'd1' }), 'open_expenses', { kind: 'expense', documentId: 'd1' }],
+    ['a payment draft opens its document', found('payment_drafts', 'supplier_payment', 'p1', { documentId: ' d2 ' }), 'open_payments', { kind: 'expense', documentId: 'd2' }],
+    ['a payment draft without a document leads to the payments', found('payment_drafts', 'supplier_payment', 'p2'), 'open_payments', { kind: 'action', actionKey: 'open_payments' }],
+    ['a reimbursement opens its private expense', found('missing_allocations', 'reimbursement_payment', 'r1', { documentId: 'd3' }), 'open_accounting', { kind: 'expense', documentId: 'd3' }],
+    ['a WBS revenue draft opens its document in the income view', found('payment_drafts', 'wbs_revenue_draft', 'w1', { documentId: 's1' }), 'open_payments', { kind: 'wbs-income', documentId: 's1' }],
+    ['a WBS payment draft without a document leads to the income', found('payment_drafts', 'wbs_payment_draft', 'w2'), 'open_payments', { kind: 'action', actionKey: 'open_income' }],
+    ['an open debtor opens in the income view', found('open_debtors', 'wbs_sales_document', 's2', { documentId: 's2' }), 'open_income', { kind: 'wbs-income', documentId: 's2' }],
+    ['the opening leads to the set-up', found('invalid_opening', 'tenant_setup', 't1'), 'open_setup', { kind: 'action', actionKey: 'open_setup' }],
+    ['an unknown kind leads where its check does', found('journal_imbalance', 'other', 'x'), 'open_journal', { kind: 'action', actionKey: 'open_journal' }],
+    ['an unknown kind of a check without a screen has none', found('journal_imbalance', 'other', 'x'), null, null],
+  ])('%s', (_name, given, actionKey, road) => {
+    expect(caseRoad(given, actionKey)).toEqual(road);
+  });
+
+  it('shows reference, full date and amount, each only when known', () => {
+    const cells = caseCells(found('open_creditors', 'creditor_document', 'o', { reference: ' R-1 ', date: '2025-03-07', amountMinor: 65000 }));
+    expect(cells.reference).toBe('R-1');
+    expect(cells.date).toBe('07.03.2025');
+    expect(cells.amount).toMatch(/^CHF\s650\.00$/);
+    expect(caseCells(found('invalid_opening', 'tenant_setup', 't'))).toEqual({ reference: null, date: null, amount: null });
+    expect(caseCells(found('x', 'journal_entry', 'e', { amountMinor: 0 })).amount).toMatch(/^CHF\s0\.00$/);
+  });
+});
+
+describe('the successor a close would create', () => {
+  it.each([
+    ['2025-01-01', '2025-12-31', '2026-01-01', '2026-12-31'],
+    ['2023-01-01', '2023-12-31', '2024-01-01', '2024-12-30'],
+    ['2024-01-01', '2024-12-31', '2025-01-01', '2026-01-01'],
+    ['2024-07-01', '2025-06-30', '2025-07-01', '2026-06-30'],
+    ['2023-03-01', '2024-02-29', '2024-03-01', '2025-03-01'],
+  ])('%s – %s is followed by %s – %s', (startsOn, endsOn, nextStart, nextEnd) => {
+    expect(successorPeriod(startsOn, endsOn)).toEqual({ startsOn: nextStart, endsOn: nextEnd });
+  });
+
+  it('has none for dates that do not read or a start after the end', () => {
+    expect(successorPeriod('2025-02-30', '2025-12-31')).toBeNull();
+    expect(successorPeriod('2025-12-31', '2025-01-01')).toBeNull();
+    expect(successorPeriod('31.12.2025', '2025-12-31')).toBeNull();
+  });
+
+  const year = (fiscalYearId: string, startsOn: string, endsOn: string, more: Partial<ListedFiscalYear> = {}): ListedFiscalYear => ({
+    fiscalYearId,
+    startsOn,
+    endsOn,
+    status: 'open',
+    closeRunSummary: null,
+    ...more,
+  });
+
+  it('finds a year created by hand that overlaps it, not one before or after', () => {
+    const own = year('fy1', '2025-01-01', '2025-12-31');
+    expect(conflictingSuccessor([own, year('fy0', '2024-01-01', '2024-12-31')], 'fy1')).toBeNull();
+    expect(conflictingSuccessor([own, year('fy3', '2027-01-01', '2027-12-31')], 'fy1')).toBeNull();
+    const partial = year('fy2', '2026-07-01', '2027-06-30');
+    expect(conflictingSuccessor([partial, own], 'fy1')).toEqual({ year: partial, successor: { startsOn: '2026-01-01', endsOn: '2026-12-31' } });
+    const last = year('fy2', '2026-12-31', '2027-12-30');
+    expect(conflictingSuccessor([last, own], 'fy1')?.year).toBe(last);
+    expect(conflictingSuccessor([own], 'fy1')).toBeNull();
+    expect(conflictingSuccessor(null, 'fy1')).toBeNull();
+  });
+
+  it('has none after a reopening: the close takes its earlier successor again', () => {
+    const reopened = year('fy1', '2025-01-01', '2025-12-31', {
+      closeRunSummary: { closeRunId: 'r', status: 'superseded', archiveVersion: 1, archiveStatus: 'superseded' },
+    });
+    expect(conflictingSuccessor([year('fy2', '2026-01-01', '2026-12-31'), reopened], 'fy1')).toBeNull();
+  });
+});
+
+describe('the preselected closing account', () => {
+  it('is the profit carried forward where the options hold it, else the first option', () => {
+    expect(defaultClosingAccountId(OPTIONS)).toBe('a2970');
+    expect(defaultClosingAccountId([OPTIONS[0], { accountId: 'g', number: '2990', name: 'Gewinnvortrag' }])).toBe('g');
+    expect(defaultClosingAccountId(OPTIONS.slice(0, 2))).toBe('a2800');
+    expect(defaultClosingAccountId([])).toBe('');
+  });
+});
+
+describe('the close panel lists the counted cases', () => {
+  const BLOCKED = preflight([
+    check('depreciation_workpaper', 1),
+    check('journal_drafts', 1, 'open_journal'),
+    check('open_creditors', 2, 'open_expenses'),
+    check('invalid_opening', 1, 'open_setup'),
+    check('open_debtors', 0, 'open_income'),
+    check('vat_review_required', 0, 'open_vat', 'warning'),
+  ]);
+  const CASES = [
+    found('journal_drafts', 'journal_entry', 'e1', { description: 'Journalentwurf', reference: 'V-1', date: '2025-03-14', amountMinor: 12500 }),
+    found('open_creditors', 'creditor_document', 'oi1', { documentId: 'd1', description: 'Lieferantenrechnung Muster AG', reference: 'R-1', date: '2025-03-20', amountMinor: 65000 }),
+    found('invalid_opening', 'tenant_setup', 't1', { description: 'Eröffnungsbuchung fehlt' }),
+  ];
+
+  it('names each case under its check with its road, and the preselected account is 2970', async () => {
+    const onOpenCase = vi.fn();
+    const onOpenAction = vi.fn();
+    const loadPreflightCases = vi.fn(async () => CASES);
+    const props = inputs({ loadPreflight: vi.fn(async () => BLOCKED), loadPreflightCases, onOpenCase, onOpenAction });
+    render(<YearEndClosePanel {...props} />);
+    await flush();
+    expect(loadPreflightCases).toHaveBeenCalledWith('fy1');
+    const drafts = screen.getByRole('list', { name: 'Fälle: Text journal_drafts' });
+    const row = within(drafts).getByRole('listitem');
+    expect(row.textContent).toMatch(/^JournalentwurfV-114\.03\.2025CHF\s125\.00Buchung öffnen$/);
+    fireEvent.click(within(row).getByRole('button', { name: 'Buchung öffnen' }));
+    expect(onOpenCase).toHaveBeenLastCalledWith({ kind: 'journal', entryId: 'e1' });
+
+    const creditors = screen.getByRole('list', { name: 'Fälle: Text open_creditors' });
+    fireEvent.click(within(creditors).getByRole('button', { name: 'Beleg öffnen' }));
+    expect(onOpenCase).toHaveBeenLastCalledWith({ kind: 'expense', documentId: 'd1' });
+    // Two counted, one listed: the check says so.
+    expect(screen.getByText('Nicht alle gezählten Fälle können hier einzeln aufgeführt werden.')).toBeTruthy();
+
+    const opening = screen.getByRole('list', { name: 'Fälle: Text invalid_opening' });
+    fireEvent.click(within(opening).getByRole('button', { name: 'Einrichtung öffnen' }));
+    expect(onOpenAction).toHaveBeenLastCalledWith('open_setup');
+    expect(screen.queryAllByRole('list')).toHaveLength(3);
+    expect((screen.getByLabelText('Ergebnis auf Konto übertragen') as HTMLSelectElement).value).toBe('a2970');
+
+    // Cleared: the refreshed preflight counts nothing and the cases are not asked for again.
+    (props.loadPreflight as ReturnType<typeof vi.fn>).mockResolvedValueOnce(CLEAR);
+    fireEvent.click(button('Prüfung aktualisieren'));
+    await flush();
+    expect(loadPreflightCases).toHaveBeenCalledTimes(1);
+    expect(screen.queryAllByRole('list')).toHaveLength(0);
+    expect(button('Abschlussvorschau laden').disabled).toBe(false);
+  });
+
+  it('without a frame road a case of a record leads where its check does', async () => {
+    const onOpenAction = vi.fn();
+    render(
+      <YearEndClosePanel
+        {...inputs({ loadPreflight: vi.fn(async () => BLOCKED), loadPreflightCases: vi.fn(async () => CASES), onOpenAction })}
+      />,
+    );
+    await flush();
+    fireEvent.click(button('Buchung öffnen'));
+    expect(onOpenAction).toHaveBeenLastCalledWith('open_journal');
+  });
+
+  it.each([
+    ['a back end that does not serve the list yet', () => Promise.reject('Command get_local_year_end_preflight_cases not found')],
+    ['a failing list', () => Promise.reject('Die Kreditorenaktion konnte nicht ausgeführt werden.')],
+    ['an answer that is no list', () => Promise.resolve(null as unknown as PreflightCase[])],
+  ])('keeps the counts and says so for %s', async (_name, answer) => {
+    render(<YearEndClosePanel {...inputs({ loadPreflight: vi.fn(async () => BLOCKED), loadPreflightCases: vi.fn(answer), onOpenAction: vi.fn() })} />);
+    await flush();
+    expect(screen.getByText('Blockiert · 2 Fälle')).toBeTruthy();
+    expect(screen.getAllByRole('button', { name: 'Öffnen' })).toHaveLength(3);
+    expect(screen.getByText('Die einzelnen Fälle konnten nicht geladen werden; die Prüfung zeigt nur ihre Anzahl.')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.queryByText('Nicht alle gezählten Fälle können hier einzeln aufgeführt werden.')).toBeNull();
+  });
+
+  it('names a year that overlaps the successor and keeps the start closed', async () => {
+    const years: ListedFiscalYear[] = [
+      { fiscalYearId: 'fy2', startsOn: '2026-01-01', endsOn: '2026-12-31', status: 'open', closeRunSummary: null },
+      { fiscalYearId: 'fy1', startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'open', closeRunSummary: null },
+    ];
+    const { rerender } = render(<YearEndClosePanel {...inputs({ fiscalYears: years })} />);
+    await flush();
+    expect(
+      screen.getByText(
+        /^Das Geschäftsjahr 2026 wurde bereits angelegt \(01\.01\.2026 – 31\.12\.2026\) und überschneidet sich mit dem Folgejahr \(01\.01\.2026 – 31\.12\.2026\), das der Abschluss anlegt;/,
+      ),
+    ).toBeTruthy();
+    fireEvent.click(button('Abschlussvorschau laden'));
+    await flush();
+    fireEvent.click(box('Ich bestätige die endgültige Abschlussbuchung für dieses Geschäftsjahr.'));
+    fireEvent.click(box('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.'));
+    expect(button('Abschlussbuchung vorbereiten').disabled).toBe(true);
+    rerender(<YearEndClosePanel {...inputs({ fiscalYears: years.slice(1) })} />);
+    expect(screen.queryByText(/wurde bereits angelegt/)).toBeNull();
+    expect(button('Abschlussbuchung vorbereiten').disabled).toBe(false);
+  });
+});
+
+describe('the notice of a close that waits for its archive', () => {
+  const roads = (closing: boolean): YearEndRoads => ({
+    openExpenseDetails: vi.fn(),
+    openJournalEntry: vi.fn(),
+    openWbsIncome: vi.fn(),
+    openYearEndClose: vi.fn(),
+    refreshFiscalYears: vi.fn(async () => undefined),
+    closingYear: closingYearOf([
+      { fiscalYearId: 'fy2', startsOn: '2026-01-01', status: 'open', isActiveWorkingYear: false },
+      { fiscalYearId: 'fy1', startsOn: '2025-01-01', status: closing ? 'closing' : 'open', isActiveWorkingYear: true },
+    ]),
+  });
+
+  it('replaces the missing-year refusal and leads to the close', () => {
+    const given = roads(true);
+    render(
+      <YearEndRoadsContext.Provider value={given}>
+        <ClosingYearNotice text={` ${MISSING_YEAR_TEXT}`}>
+          <p role="alert">{MISSING_YEAR_TEXT}</p>
+        </ClosingYearNotice>
+      </YearEndRoadsContext.Provider>,
+    );
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('status').textContent).toMatch(
+      /^Das Geschäftsjahr 2025 wird gerade abgeschlossen: Speichern Sie zuerst sein Jahresarchiv, danach arbeiten Sie hier im Folgejahr weiter\./,
+    );
+    fireEvent.click(button('Zum Jahresabschluss'));
+    expect(given.openYearEndClose).toHaveBeenCalled();
+  });
+
+  it.each<[string, boolean | null, string]>([
+    ['another refusal', true, 'Die Kontorollen oder Standardkonten sind für diese Aktion nicht gültig.'],
+    ['no waiting close', false, MISSING_YEAR_TEXT],
+    ['no frame', null, MISSING_YEAR_TEXT],
+  ])('leaves %s as it is', (_name, closing, text) => {
+    const shown = <ClosingYearNotice text={text}><p role="alert">{text}</p></ClosingYearNotice>;
+    render(closing === null ? shown : <YearEndRoadsContext.Provider value={roads(closing)}>{shown}</YearEndRoadsContext.Provider>);
+    expect(screen.getByRole('alert').textContent).toBe(text);
+    expect(screen.queryByRole('button')).toBeNull();
+  });
+});
+
+describe('the host hears of each year-end step', () => {
+  it('reads the years again after a start and confirms a reopening in its own words', async () => {
+    const onStarted = vi.fn();
+    render(<YearEndClosePanel {...inputs({ onStarted })} />);
+    await flush();
+    fireEvent.click(button('Abschlussvorschau laden'));
+    await flush();
+    fireEvent.click(box('Ich bestätige die endgültige Abschlussbuchung für dieses Geschäftsjahr.'));
+    fireEvent.click(box('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.'));
+    fireEvent.click(button('Abschlussbuchung vorbereiten'));
+    await flush();
+    expect(onStarted).toHaveBeenCalledTimes(1);
+    expect(screen.getByText('Jahresabschluss fortsetzen')).toBeTruthy();
+    cleanup();
+
+    const onCompleted = vi.fn(async () => undefined);
+    const reopenYear = vi.fn(async () => ({
+      reopenEventId: 'ev',
+      fiscalYearId: 'fy1',
+      successorFiscalYearId: 'fy2',
+      archiveVersion: 1,
+      closingReversalJournalEntryId: 'c',
+      openingReversalJournalEntryId: 'o',
+    }));
+    render(
+      <YearEndClosePanel
+        {...inputs({
+          fiscalYearStatus: 'closed',
+          onCompleted,
+          reopenYear,
+          loadReopenEligibility: vi.fn(async () => ({ fiscalYear: CLEAR.fiscalYear, checks: [], canReopen: true })),
+          loadArchives: vi.fn(async () => []),
+        })}
+      />,
+    );
+    await flush();
+    fireEvent.change(screen.getByLabelText('Begründung'), { target: { value: 'Nachbuchung' } });
+    fireEvent.click(box('Ich bestätige die Wiedereröffnung und die automatisch erzeugten Gegenbuchungen.'));
+    fireEvent.click(box('Ich bestätige, dass das bestehende Archiv unverändert als überholte Version erhalten bleibt.'));
+    fireEvent.click(button('Geschäftsjahr wiedereröffnen'));
+    await flush();
+    expect(onCompleted).toHaveBeenCalledWith(
+      'Das Geschäftsjahr 2025 wurde mit nachvollziehbaren Gegenbuchungen wiedereröffnet und ist wieder das aktive Arbeitsjahr. Der nächste Abschluss erstellt Archivversion 2.',
+    );
+  });
+});

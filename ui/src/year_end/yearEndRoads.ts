@@ -1,0 +1,43 @@
+import { createContext, useContext } from 'react';
+
+// The roads of the year-end close into the rest of the page: the frame
+// provides them (it owns the modules and their focus requests), the close
+// panel leads each counted case to the place where it is cleared, and the
+// screens that cannot work while a close waits for its archive lead back to
+// the close.
+
+/** The active working year while its close waits for its archive. */
+export interface ClosingYear {
+  fiscalYearId: string;
+  /** "Geschäftsjahr 2025". */
+  label: string;
+}
+
+export interface YearEndRoads {
+  /** Opens a creditor document's details in the expenses. */
+  openExpenseDetails: (documentId: string) => void;
+  /** Opens a journal entry in the journal. */
+  openJournalEntry: (entryId: string) => void;
+  /** Opens a WBS document in the income view. */
+  openWbsIncome: (documentId: string) => void;
+  /** Opens the fiscal years in the settings, where the close panel stands. */
+  openYearEndClose: () => void;
+  /** Reads the fiscal years again (after a start, which sets the year closing and adds its successor). */
+  refreshFiscalYears: () => Promise<void>;
+  closingYear: ClosingYear | null;
+}
+
+export const YearEndRoadsContext = createContext<YearEndRoads | null>(null);
+
+export function useYearEndRoads(): YearEndRoads | null {
+  return useContext(YearEndRoadsContext);
+}
+
+/** The active working year of a fiscal-year list when its close waits for its archive. */
+export function closingYearOf(
+  years: readonly { fiscalYearId: string; startsOn: string; status: string; isActiveWorkingYear: boolean }[],
+): ClosingYear | null {
+  const active = years.find((year) => year.isActiveWorkingYear);
+  if (!active || active.status !== 'closing') return null;
+  return { fiscalYearId: active.fiscalYearId, label: `Geschäftsjahr ${String(active.startsOn).slice(0, 4)}` };
+}
