@@ -44,6 +44,7 @@ import type {
   SupplierCreditItem,
 } from '../expenses';
 import { PRIVATE_TEXTS } from '../expenses/PrivateExpenseDialog';
+import { withYearHint } from '../expenses/activeYear';
 import {
   BatchPaymentDialog,
   InvoiceCreditDialog,
@@ -113,7 +114,13 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const actions = props.actions;
   const act = (name: string): Handler => {
     const handler = actions[name];
-    return handler ? (...args: unknown[]) => handler(...args) : () => Promise.reject(new Error('Diese Funktion ist in dieser Version noch nicht verfügbar.'));
+    // A refusal for want of a fitting fiscal year names the request's date when it lies outside the active year.
+    return handler
+      ? (...args: unknown[]) =>
+          Promise.resolve(handler(...args)).catch((failure: unknown) => {
+            throw withYearHint(failure, args[0], props.activeYear);
+          })
+      : () => Promise.reject(new Error('Diese Funktion ist in dieser Version noch nicht verfügbar.'));
   };
 
   const [showReversed, setShowReversed] = useState(false);

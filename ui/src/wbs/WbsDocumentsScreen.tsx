@@ -25,7 +25,9 @@ import {
   formatWbsAmount,
   formatWbsDate,
   markedCountText,
+  syncDoneText,
   sortDocuments,
+  wbsStatusLabel,
   wbsStatusTone,
 } from './wbsDocuments';
 import type { WbsDocument, WbsDocumentFilter, WbsSort } from './wbsDocuments';
@@ -94,11 +96,13 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
   const sync = (restart: boolean) => {
     if (syncing) return;
     setSyncing(true);
+    setStatus('');
     void act(
       T.syncFailed,
       async () => {
-        await repository.syncDocuments(restart);
+        const answer = await repository.syncDocuments(restart);
         await reload();
+        if (live.current) setStatus(syncDoneText(answer));
       },
       true,
     ).finally(() => live.current && setSyncing(false));
@@ -168,7 +172,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     </select>
   );
   const typeEntries = options.types.map((t): [string, string] => [t.code, t.label]);
-  const statusEntries = options.statuses.map((s): [string, string] => [s, s]);
+  const statusEntries = options.statuses.map((s): [string, string] => [s, wbsStatusLabel(s)]);
 
   const allFilters = (
     <>
@@ -201,7 +205,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
         type.label,
         formatWbsDate(d.documentDate),
         <span className="wbs-status-cell">
-          <StatusBadge label={d.wbsStatus} tone={wbsStatusTone(d.wbsStatus)} />
+          <StatusBadge label={wbsStatusLabel(d.wbsStatus)} tone={wbsStatusTone(d.wbsStatus)} />
           {historical ? <StatusBadge label={T.historical} tone="neutral" /> : null}
         </span>,
         d.linkedRecordsCount > 0 ? <StatusBadge label={String(d.linkedRecordsCount)} tone="info" /> : '—',
