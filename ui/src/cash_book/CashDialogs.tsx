@@ -4,7 +4,7 @@
 // modal; the panel owns their busy flag, error and status texts.
 import { useId, useState } from 'react';
 import type { ReactNode } from 'react';
-import { Modal, formatMoney, parseMoneyInput } from '../kit';
+import { Modal, formatFullDate, formatMoney, parseMoneyInput } from '../kit';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
 import type { CashBookMovementRow, CashBookRefundCandidate } from './cashBook';
 
@@ -270,6 +270,22 @@ export function CashReimbursementDialog({
   );
 }
 
+/**
+ * What a reversal undoes, as the other reversal dialogs name it: the
+ * movement's receipt, text, date and amount, and the date of the
+ * counter-movement (today, UTC, as the cash book dates it).
+ */
+export function reversalSubject(movement: CashBookMovementRow, today: string = new Date().toISOString().slice(0, 10)): Array<[string, string]> {
+  const direction = movement.direction === 'in' ? 'Eingang' : 'Ausgang';
+  return [
+    ['Beleg', movement.receiptReference || '—'],
+    ['Text', movement.description || '—'],
+    ['Datum', formatFullDate(movement.occurredOn)],
+    ['Betrag', `${formatMoney(movement.amountMinor)} (${direction})`],
+    ['Datum der Gegenbewegung', `${formatFullDate(today)} (heute)`],
+  ];
+}
+
 export function CashReversalDialog({
   state,
   movement,
@@ -297,6 +313,14 @@ export function CashReversalDialog({
         );
       }}
     >
+      <dl className="cash-reversal-subject" aria-label="Wird storniert">
+        {reversalSubject(movement).map(([label, value]) => (
+          <div key={label}>
+            <dt>{label}</dt>
+            <dd>{value}</dd>
+          </div>
+        ))}
+      </dl>
       <p>Die ursprüngliche Kassenbewegung bleibt erhalten. Vantorine erzeugt eine verknüpfte Gegenbewegung.</p>
       <label className="field">
         <span>Grund *</span>

@@ -54,7 +54,7 @@ import {
   supplierKey,
 } from '../payments';
 import type { SupplierPaymentValues } from '../payments';
-import { CashBookPanel, CashExpenseDialog, cashBookModel } from '../cash_book';
+import { CashBookPanel, CashExpenseDialog, cashBookModel, reversedCashDocumentIds } from '../cash_book';
 import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, keptPrivateMemory } from './pageStatus';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
 import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
@@ -125,16 +125,23 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 
   const [showReversed, setShowReversed] = useState(false);
   const reversedDocuments = useReversedDocuments(showReversed, actions.getReversedDocuments, props.worklist);
+  // In the cash book a cash expense is its movement: a reversed movement is a reversed expense.
+  const cashReversed = useMemo(
+    () => reversedCashDocumentIds(method === 'cash_book' ? cashBookModel(props.cashBook) : null),
+    [method, props.cashBook],
+  );
   const lists: ExpenseLists = useMemo(
     () => ({
       creditorDrafts: listFrom<CreditorDraftItem>(props.creditorDrafts),
       openItems: listFrom<OpenItem>(props.worklist),
-      directExpenses: listFrom<DirectExpenseItem>(props.directExpenses),
+      directExpenses: listFrom<DirectExpenseItem>(props.directExpenses).map((expense) =>
+        cashReversed.has(expense.documentId) ? { ...expense, status: 'reversed' } : expense,
+      ),
       privateExpenses: listFrom<PrivateExpenseItem>(props.privateExpenses),
       supplierCredits: listFrom<SupplierCreditItem>(props.supplierCredits),
       reversedDocuments,
     }),
-    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments],
+    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments, cashReversed],
   );
   const invoiceDrafts = useMemo(() => listFrom<SupplierInvoiceDraftRow>(props.supplierInvoiceDrafts), [props.supplierInvoiceDrafts]);
   const reversible = useMemo(
@@ -150,6 +157,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   // Opening the same kind of dialog again starts it afresh.
   const [dialogKey, setDialogKey] = useState(0);
   const [paying, setPaying] = useState<OpenItem | null>(null);
+  // The confirmation of a payment booked from the supplier invoice dialog, shown there.
+  const [invoicePaymentNotice, setInvoicePaymentNotice] = useState<{ text: string; id: number } | null>(null);
   const [reimbursing, setReimbursing] = useState<PrivateExpenseItem | null>(null);
   const [privateNotice, setPrivateNotice] = useState<{ text: string; id: number } | null>(null);
   const privateMemory = useRef<PrivateMemory | null>(returning);
@@ -188,6 +197,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const open = (next: MainDialog | null) => {
     setPrivateNotice(null);
     if (next) setPageError('');
+    setInvoicePaymentNotice(null);
     setDialog(next);
     setDialogKey((k) => k + 1);
   };
@@ -529,7 +539,12 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             }}
             onCompleted={async () => {
               const values = lastPayment.current;
-              if (values) confirm(EXPENSE_STATUS.payment(formatMoney(values.amountMinor), paying.invoiceNumber ?? '—'));
+              if (values) {
+                const text = EXPENSE_STATUS.payment(formatMoney(values.amountMinor), paying.invoiceNumber ?? '—');
+                confirm(text);
+                // The invoice dialog the payment was opened from shows it, with the invoice's fresh state.
+                if (dialog?.type === 'supplier-invoice') setInvoicePaymentNotice({ text, id: Date.now() });
+              }
               await reload();
             }}
             onClose={() => setPaying(null)}
@@ -595,6 +610,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onImportAttachment={act('importDraftAttachment')}
             onListAttachments={actions.listDocumentAttachments ? act('listDocumentAttachments') : undefined}
             onPay={actions.recordSupplierPayment ? (item) => setPaying(item as OpenItem) : undefined}
+            paymentNotice={invoicePaymentNotice}
             onBooked={confirm}
             onCompleted={reloading(props.onSupplierInvoiceCompleted)}
             onClose={close}

@@ -1,11 +1,12 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { RoleHint } from '../expenses/RoleHint';
 import { storedFrom, useStoredAttachments } from '../expenses/expenseForms';
 import type { StoredAttachment } from '../expenses/expenseForms';
-import { Modal, StatusBadge, formatFileSize } from '../kit';
+import { Modal, StatusBadge, formatFileSize, formatMoney } from '../kit';
+import { OPEN_ITEM_STATUSES, statusTone } from '../expenses/worklistRows';
 import { errorText } from '../errorText';
 import { AccountChoice } from '../payments/AccountChoice';
-import { bookableAccounts } from '../payments/paymentForms';
+import { bookableAccounts, invoiceAmount, paidAmount } from '../payments/paymentForms';
 import type { OpenItemRow } from '../payments/paymentForms';
 import { ReceiptFileChooser } from './ReceiptFileChooser';
 import { SupplierChooser } from './SupplierChooser';
@@ -38,6 +39,8 @@ export interface SupplierInvoiceDialogProps {
   onDeleteDraft: (documentId: string) => Promise<unknown>;
   onImportAttachment: (documentId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
   onPay?: (item: OpenItemRow) => void;
+  /** The confirmation of a payment booked from this dialog (a new id for each). */
+  paymentNotice?: { text: string; id: number } | null;
   onCompleted?: () => Promise<void> | void;
   onClose: () => void;
 }
@@ -57,6 +60,13 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
   // The receipts stored with the saved draft (or booked with the invoice).
   const [stored, setStored] = useState<StoredAttachment[]>([]);
   useStoredAttachments(props.draft?.documentId, props.onListAttachments, setStored);
+  // A payment booked from here replaces the booking's confirmation.
+  const paymentNotice = props.paymentNotice ?? null;
+  useEffect(() => {
+    if (!paymentNotice) return;
+    setError('');
+    setNotice(paymentNotice.text);
+  }, [paymentNotice]);
 
   const bookable = bookableAccounts(props.accounts);
   const account = bookable.find((a) => a.id === fields.accountId);
@@ -206,6 +216,7 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
         : null);
   const payable = openItem && openItem.openMinor > 0 && props.onPay ? openItem : null;
   const locked = running || booked;
+  const itemStatus = openItem ? OPEN_ITEM_STATUSES[String(openItem.status ?? '')] ?? (openItem.openMinor > 0 ? 'Offen' : 'Bezahlt') : null;
   return (
     <Modal
       title={booked ? 'Lieferantenrechnung' : documentId ? 'Lieferantenrechnung bearbeiten' : 'Neue Lieferantenrechnung'}
@@ -245,6 +256,20 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
         <p className="desktop-notice" role="status">
           {notice}
         </p>
+      ) : null}
+      {openItem && itemStatus ? (
+        <dl className="payment-summary" aria-label="Zahlungsstand">
+          <dt>Zahlungsstand</dt>
+          <dd>
+            <StatusBadge label={itemStatus} tone={statusTone(itemStatus)} />
+          </dd>
+          <dt>Rechnungsbetrag</dt>
+          <dd className="amount-value">{formatMoney(invoiceAmount(openItem))}</dd>
+          <dt>Bereits bezahlt</dt>
+          <dd className="amount-value">{formatMoney(paidAmount(openItem))}</dd>
+          <dt>Offen</dt>
+          <dd className="amount-value">{formatMoney(openItem.openMinor)}</dd>
+        </dl>
       ) : null}
       {override ? (
         <section className="duplicate-override" aria-label="Möglicher Doppelbeleg">
