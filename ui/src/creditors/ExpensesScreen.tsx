@@ -12,6 +12,7 @@ import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
 import {
+  ACTION_LABELS,
   BatchReimbursementDialog,
   DirectExpenseDialog,
   ExpenseWorklist,
@@ -26,6 +27,7 @@ import {
   offeredTools,
   openTarget,
   rolesFrom,
+  rowActions,
   toolOffered,
 } from '../expenses';
 import type {
@@ -283,6 +285,23 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     else if (action === 'reimburse' && source.type === 'private') setReimbursing(source.expense);
     else if (action === 'refund' && source.type === 'credit') open({ type: 'refund', credit: source.credit });
   };
+
+  // The details of a document offer what its worklist row offers, but opening it again.
+  const detailsRowActions = (documentId: string) =>
+    rows
+      .filter((row) => row.documentId === documentId)
+      .flatMap((row) =>
+        rowActions(row, method)
+          .filter((action) => action !== 'open' && action !== 'finalize')
+          .map((action) => ({
+            label: ACTION_LABELS[action],
+            onSelect: () => {
+              // The dialog it opens takes the details' place; they are read afresh when opened again.
+              setDialog(null);
+              onRowAction(row, action);
+            },
+          })),
+      );
 
   const onMenuAction = (row: ExpenseRow, action: MenuAction) => {
     const source = row.source;
@@ -730,6 +749,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               actions.reverseReimbursementPayment && !cashBookMethod ? act('reverseReimbursementPayment') : undefined
             }
             onOpenDocument={(id) => setDialog({ type: 'details', documentId: id })}
+            rowActions={detailsRowActions(dialog.documentId)}
             onStatus={confirm}
             onCompleted={reload}
             onClose={close}

@@ -10,7 +10,14 @@ import { bookableAccounts, invoiceAmount, paidAmount } from '../payments/payment
 import type { OpenItemRow } from '../payments/paymentForms';
 import { ReceiptFileChooser } from './ReceiptFileChooser';
 import { SupplierChooser } from './SupplierChooser';
-import { emptyInvoiceFields, fieldsFromDraft, invoiceForm, isDuplicateRefusal } from './supplierInvoiceForm';
+import {
+  DUE_BEFORE_INVOICE_CONFIRM,
+  dueBeforeInvoiceText,
+  emptyInvoiceFields,
+  fieldsFromDraft,
+  invoiceForm,
+  isDuplicateRefusal,
+} from './supplierInvoiceForm';
 import type { InvoiceFields, SupplierInvoiceDraftRow } from './supplierInvoiceForm';
 
 type Form = Record<string, unknown>;
@@ -57,6 +64,8 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
   // Set after a duplicate refusal: what the override continues.
   const [override, setOverride] = useState<'save' | 'book' | null>(null);
   const [reason, setReason] = useState('');
+  // The dates of an invoice due before its date that the user chose to book anyway.
+  const [dueWarningSeen, setDueWarningSeen] = useState('');
   // The receipts stored with the saved draft (or booked with the invoice).
   const [stored, setStored] = useState<StoredAttachment[]>([]);
   useStoredAttachments(props.draft?.documentId, props.onListAttachments, setStored);
@@ -146,10 +155,19 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
     props.onBooked?.(`Lieferantenrechnung ${fields.invoiceNumber.trim()} wurde definitiv gebucht.`);
   };
 
+  const dueWarning = dueBeforeInvoiceText(fields);
+  const datePair = `${fields.invoiceDate}|${fields.dueDate}`;
+
   const book = () =>
     run(async () => {
       const values = form();
       if (!values) return;
+      // An invoice due before its date is booked only when asked a second time.
+      if (dueWarning && dueWarningSeen !== datePair) {
+        setDueWarningSeen(datePair);
+        setError(`${dueWarning} ${DUE_BEFORE_INVOICE_CONFIRM}`);
+        return;
+      }
       try {
         if (documentId === null) {
           await props.onBookDirect(values, files);
@@ -258,7 +276,8 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
         </p>
       ) : null}
       {openItem && itemStatus ? (
-        <dl className="payment-summary" aria-label="Zahlungsstand">
+        <section aria-label="Zahlungsstand">
+          <dl className="payment-summary">
           <dt>Zahlungsstand</dt>
           <dd>
             <StatusBadge label={itemStatus} tone={statusTone(itemStatus)} />
@@ -269,10 +288,15 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
           <dd className="amount-value">{formatMoney(paidAmount(openItem))}</dd>
           <dt>Offen</dt>
           <dd className="amount-value">{formatMoney(openItem.openMinor)}</dd>
-        </dl>
+          </dl>
+        </section>
       ) : null}
       {override ? (
         <section className="duplicate-override" aria-label="Möglicher Doppelbeleg">
+          <p>
+            Für diesen Lieferanten ist bereits eine Rechnung mit dieser Nummer erfasst. Ist es eine andere Rechnung, geben Sie kurz
+            an, weshalb, und speichern Sie trotzdem.
+          </p>
           <label className="field">
             <span>Begründung</span>
             <input value={reason} onChange={(e) => setReason(e.target.value)} />
@@ -309,7 +333,18 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
           </label>
           <label className="field">
             <span>Fällig am</span>
-            <input type="date" value={fields.dueDate} onChange={(e) => set({ dueDate: e.target.value })} />
+            <input
+              type="date"
+              value={fields.dueDate}
+              aria-invalid={dueWarning ? true : undefined}
+              aria-describedby={dueWarning ? 'supplier-invoice-due-warning' : undefined}
+              onChange={(e) => set({ dueDate: e.target.value })}
+            />
+            {dueWarning && !booked ? (
+              <small id="supplier-invoice-due-warning" className="field-warning" role="note">
+                {dueWarning}
+              </small>
+            ) : null}
           </label>
           <label className="field">
             <span>Geplantes Zahldatum</span>
