@@ -35,7 +35,7 @@ export const BATCH_PAYMENT_TEXTS = {
   failed: 'Sammelzahlung konnte nicht gebucht werden.',
   noItem: 'Mindestens eine Rechnung benötigt einen Zahlungsbetrag.',
   required: 'Zahlungsdatum und Bezahlt über sind erforderlich.',
-  note: 'Die Abnahme der Kreditorenverbindlichkeiten wird aus den ausgewählten offenen Posten nativ geprüft und gebucht.',
+  note: 'Vantorine prüft die Abnahme der Kreditorenverbindlichkeiten anhand der ausgewählten offenen Posten und bucht sie.',
   oneSupplier: 'Eine Sammelzahlung bezahlt offene Posten eines einzigen Lieferanten mit einer Belastung.',
 } as const;
 

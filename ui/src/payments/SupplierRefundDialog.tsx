@@ -42,7 +42,7 @@ export const REFUND_TEXTS = {
   title: 'Rückerstattung des Lieferanten erfassen',
   failed: 'Lieferantenrückerstattung konnte nicht gebucht werden.',
   originRequired: 'Wählen Sie die Ausgabe, der die Rückerstattung zugeordnet wird.',
-  note: 'Die Abnahme des Lieferantenguthabens wird aus der Gutschrift nativ geprüft und gebucht.',
+  note: 'Vantorine prüft die Abnahme des Lieferantenguthabens anhand der Gutschrift und bucht sie.',
 } as const;
 
 /** Why the credit list blocks a refund, from the kind the list names. */
