@@ -173,9 +173,10 @@ TEST_F(SupplierInvoiceDrafts, OnlyALiveInvoiceMakesTheNumberADuplicate) {
     }
   }
   // Renaming a draft to a reversed invoice's number needs no override either.
+  vt::testing::seed_creditor_document(db(), {.document_id = "undone", .document_status = "reversed"});
   auto draft = create_supplier_invoice_draft(db(), user("user-1"), input("R-other"), {}, std::nullopt);
   ASSERT_TRUE(draft);
-  EXPECT_TRUE(update_supplier_invoice_draft(db(), user("user-1"), draft->document_id, input("R-reversed"), {}));
+  EXPECT_TRUE(update_supplier_invoice_draft(db(), user("user-1"), draft->document_id, input("R-undone"), {}));
   EXPECT_EQ(update_supplier_invoice_draft(db(), user("user-1"), draft->document_id, input("R-posted"), {}).error(),
             AccountingError::DuplicateInvoiceRequiresOverride);
 }
