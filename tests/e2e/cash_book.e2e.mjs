@@ -142,6 +142,9 @@ export const tests = [
           assert.match(named[4], /\(heute\)$/);
           await reversal.getByLabel('Grund *').fill('Doppelt erfasst');
           await shot(page, artifacts, '07-reversal-dialog');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-07-reversal-dialog-880.png') });
+          await page.setViewportSize({ width: 1280, height: 800 });
           await reversal.getByRole('button', { name: 'Stornieren' }).click();
           await reversal.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByText('Kassenbewegung wurde durch eine Gegenbewegung storniert.').waitFor();
@@ -151,6 +154,8 @@ export const tests = [
           const listedExpense = page.locator('.expense-worklist tbody tr', { hasText: 'Druckerpapier' });
           await listedExpense.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
           assert.equal(await listedExpense.getByText('Bezahlt', { exact: true }).count(), 0);
+          await listedExpense.scrollIntoViewIfNeeded();
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-08a-expense-list-reversed.png') });
           await panel.locator('tbody tr', { hasText: 'Storno zu Druckerpapier' }).waitFor();
           await noAlert(page, 'the reversed cash expense');
           await shot(page, artifacts, '08-reversed');
