@@ -93,6 +93,16 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     }
   }
 
+  // After an action that succeeded: the list read again. A failed read is
+  // reported as such; it does not turn the action into a failure.
+  const refresh = async () => {
+    try {
+      await reload();
+    } catch {
+      if (live.current) setError(T.listNotRefreshed);
+    }
+  };
+
   const sync = (restart: boolean) => {
     if (syncing) return;
     setSyncing(true);
@@ -101,7 +111,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
       T.syncFailed,
       async () => {
         const answer = await repository.syncDocuments(restart);
-        await reload();
+        await refresh();
         if (live.current) setStatus(syncDoneText(answer));
       },
       true,
@@ -124,7 +134,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
       await repository.setDocumentHistorical(current.documentId, marking);
       const again = await repository.getDocumentDetail(current.documentId);
       if (live.current && isDetail(again)) setDetail(again);
-      await reload();
+      await refresh();
       if (live.current) setStatus(marking ? T.markedOne : T.reactivated);
     }).finally(() => live.current && setBusy(false));
   };
@@ -134,7 +144,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     setBusy(true);
     void act(T.batchFailed, async () => {
       const answer = (await repository.markInvoicesBeforeActiveFiscalYearHistorical()) as { markedCount?: number } | null;
-      await reload();
+      await refresh();
       if (!live.current) return;
       setBatchOpen(false);
       setStatus(markedCountText(Number(answer?.markedCount ?? 0)));

@@ -189,6 +189,16 @@ describe('the income view', () => {
     );
   });
 
+  it('reports a list that could not be read after a booking as such, not as a failed booking', async () => {
+    const repo = repository(EMPTY);
+    const dialog = await openBooking(repo, 'Erlöskonto zuweisen');
+    repo.listDocuments.mockRejectedValueOnce('Lokale Datenbank ist gesperrt.');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    await within(dialog).findByText('Die Aktion wurde ausgeführt, die Liste konnte aber nicht aktualisiert werden.');
+    expect(within(dialog).queryByText(/konnte nicht definitiv lokal gebucht werden/)).toBeNull();
+    expect(within(dialog).getByRole('status').textContent).toBe('Die Rechnung wurde definitiv lokal gebucht.');
+  });
+
   it('confirms a booked payment with its amount and what stays open', async () => {
     const repo = repository(posted(10000));
     const dialog = await openBooking(repo, 'Zahlung vorbereiten');

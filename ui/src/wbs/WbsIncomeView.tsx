@@ -161,6 +161,16 @@ export function WbsIncomeView({
     }
   }
 
+  // After an action that succeeded: the list read again. A failed read is
+  // reported as such; it does not turn the action into a failure.
+  const refresh = async () => {
+    try {
+      await reload();
+    } catch {
+      if (live.current) setError(DT.listNotRefreshed);
+    }
+  };
+
   const patch = (change: Partial<Booking>) => setBooking((b) => (b ? { ...b, ...change } : b));
 
   const openDocument = (documentId: string) =>
@@ -220,7 +230,7 @@ export function WbsIncomeView({
       const draftId = isBookingState(state) ? state.revenueDraft?.revenueDraftId : undefined;
       if (!draftId) throw new OwnCheck(T.noDraftLeft);
       await repository.finalizeRevenueDraft(draftId);
-      await reload();
+      await refresh();
     });
     if (live.current) setFinalizingId(null);
   };
@@ -266,7 +276,7 @@ export function WbsIncomeView({
       } else {
         patch({ revenueDraft: (await repository.saveRevenueDraft(request)) as WbsRevenueDraftRecord, notice: T.revenueDraftSaved });
       }
-      await reload();
+      await refresh();
     }, request);
   };
 
@@ -277,7 +287,7 @@ export function WbsIncomeView({
       T.postFailed,
       async () => {
         applyRevenueBooking((await repository.finalizeRevenueDraft(draft.revenueDraftId)) as WbsRevenueBookingRecord);
-        await reload();
+        await refresh();
       },
       { bookingDate: booking?.bookingDate },
     );
@@ -317,7 +327,7 @@ export function WbsIncomeView({
       } else {
         patch({ paymentDraft: (await repository.savePaymentDraft(request)) as WbsPaymentDraftRecord, notice: T.paymentDraftSaved });
       }
-      await reload();
+      await refresh();
     }, request);
   };
 
@@ -331,7 +341,7 @@ export function WbsIncomeView({
           (await repository.finalizePaymentDraft(draft.paymentDraftId)) as { remainingAmountCents: number; journalEntryId: string | null },
           draft.amountCents,
         );
-        await reload();
+        await refresh();
       },
       { paymentDate: draft.paymentDate },
     );

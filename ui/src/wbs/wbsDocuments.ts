@@ -18,6 +18,7 @@ export const WBS_DOCUMENT_TEXTS = {
   syncFailed: 'Die WBS-Synchronisation konnte nicht abgeschlossen werden.',
   openFailed: 'Die WBS-Dokumentdetails konnten nicht geöffnet werden.',
   statusFailed: 'Der lokale Dokumentstatus konnte nicht geändert werden.',
+  listNotRefreshed: 'Die Aktion wurde ausgeführt, die Liste konnte aber nicht aktualisiert werden.',
   batchFailed: 'Die historischen Rechnungen konnten nicht markiert werden.',
   markedOne: 'Das Dokument ist lokal als historisch markiert.',
   reactivated: 'Das Dokument ist wieder für die lokale Bearbeitung aktiv.',
