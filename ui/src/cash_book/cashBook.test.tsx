@@ -175,8 +175,11 @@ describe('CashBookPanel', () => {
     let dialog = screen.getByRole('dialog', { name: 'Barzahlung erfassen' });
     expect((within(dialog).getByLabelText('Datum *') as HTMLInputElement).value).toBe('2025-06-30');
     expect(chf(within(dialog).getByText(/^Offen: /).textContent ?? '')).toBe('Offen: CHF 50.00 · Kassenbestand: CHF 75.00');
+    // The amount starts as the chosen invoice's open amount and follows another choice.
+    expect((within(dialog).getByLabelText('Barzahlung (CHF) *') as HTMLInputElement).value).toBe('50.00');
     fireEvent.change(within(dialog).getByLabelText('Lieferantenrechnung *'), { target: { value: 'oi-2' } });
     expect((within(dialog).getByLabelText('Datum *') as HTMLInputElement).value).toBe('2025-05-05');
+    expect((within(dialog).getByLabelText('Barzahlung (CHF) *') as HTMLInputElement).value).toBe('7.00');
     fireEvent.change(within(dialog).getByLabelText('Barzahlung (CHF) *'), { target: { value: '1.234,5' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv erfassen' }));
     expect(within(dialog).getByRole('alert').textContent).toBe(
@@ -195,6 +198,9 @@ describe('CashBookPanel', () => {
     expect((within(dialog).getByLabelText('Ursprüngliche Kassenausgabe *') as HTMLSelectElement).value).toBe('m1');
     expect(chf(within(dialog).getByRole('option', { name: /Porto/ }).textContent ?? '')).toBe('2025-03-12 · Porto · Rest CHF 1.00');
     expect(chf(within(dialog).getByText(/^Noch erstattungsfähig/).textContent ?? '')).toBe('Noch erstattungsfähig: CHF 25.00');
+    expect((within(dialog).getByLabelText('Betrag (CHF) *') as HTMLInputElement).value).toBe('25.00');
+    fireEvent.change(within(dialog).getByLabelText('Ursprüngliche Kassenausgabe *'), { target: { value: 'm2' } });
+    expect((within(dialog).getByLabelText('Betrag (CHF) *') as HTMLInputElement).value).toBe('1.00');
     // The error of the earlier dialog is gone.
     expect(within(dialog).queryByRole('alert')).toBeNull();
   });
