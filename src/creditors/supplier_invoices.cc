@@ -70,14 +70,15 @@ Outcome<CheckedInvoice> check_invoice_input(sql::Connection& db, const AccessCon
 }
 
 // Another supplier invoice of the tenant with the same supplier and stored
-// number, in any status and year. A supplier created with this draft has
-// none.
+// number, as a draft or posted, in any year. A reversed invoice no longer
+// counts: re-entering it under its own number is how a wrong booking is
+// corrected. A supplier created with this draft has none.
 Outcome<void> check_not_duplicate(sql::Connection& db, std::string_view tenant_id, std::string_view supplier_id,
                                   std::string_view invoice_number, std::string_view except_document_id) {
   auto found = sql::query_int64(db,
                                 "SELECT EXISTS(SELECT 1 FROM local_creditor_documents WHERE tenant_id = ?1 "
                                 "AND supplier_id = ?2 AND invoice_number = ?3 AND document_type = 'supplier_invoice' "
-                                "AND document_id <> ?4)",
+                                "AND document_status <> 'reversed' AND document_id <> ?4)",
                                 tenant_id, supplier_id, invoice_number, except_document_id);
   if (!found) return std::unexpected(Kind::InvalidDoubleEntry);
   if (*found != 0) return std::unexpected(Kind::DuplicateInvoiceRequiresOverride);

@@ -152,6 +152,35 @@ TEST_F(SupplierInvoiceDrafts, NewSupplierHasNoDuplicatesAndAFailureLeavesNoConta
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_contacts WHERE display_name = 'Neu AG'"), 2);
 }
 
+TEST_F(SupplierInvoiceDrafts, OnlyALiveInvoiceMakesTheNumberADuplicate) {
+  struct Case {
+    const char* status;
+    bool duplicate;
+  };
+  for (const Case c : {Case{"draft", true}, Case{"posted", true}, Case{"reversed", false}}) {
+    // The seeded document is numbered "R-" and its id.
+    vt::testing::seed_creditor_document(db(), {.document_id = c.status, .document_status = c.status});
+    auto again = create_supplier_invoice_draft(db(), user("user-1"), input(std::string("R-") + c.status), {}, std::nullopt);
+    if (c.duplicate) {
+      ASSERT_FALSE(again) << c.status;
+      EXPECT_EQ(again.error(), AccountingError::DuplicateInvoiceRequiresOverride) << c.status;
+    } else {
+      ASSERT_TRUE(again) << c.status;
+      EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_documents WHERE document_id = '" + again->document_id +
+                      "' AND duplicate_override_reason IS NULL"),
+                1)
+          << c.status;
+    }
+  }
+  // Renaming a draft to a reversed invoice's number needs no override either.
+  vt::testing::seed_creditor_document(db(), {.document_id = "undone", .document_status = "reversed"});
+  auto draft = create_supplier_invoice_draft(db(), user("user-1"), input("R-other"), {}, std::nullopt);
+  ASSERT_TRUE(draft);
+  EXPECT_TRUE(update_supplier_invoice_draft(db(), user("user-1"), draft->document_id, input("R-undone"), {}));
+  EXPECT_EQ(update_supplier_invoice_draft(db(), user("user-1"), draft->document_id, input("R-posted"), {}).error(),
+            AccountingError::DuplicateInvoiceRequiresOverride);
+}
+
 TEST_F(SupplierInvoiceDrafts, UpdateRules) {
   auto created = create_supplier_invoice_draft(db(), user("user-1"), input("R-1"), {}, std::nullopt);
   ASSERT_TRUE(created);

@@ -58,6 +58,13 @@ export const tests = [
             null,
             { timeout: 20_000 },
           );
+          // The save is confirmed with what is stored, which stands beside the field.
+          assert.equal(
+            chf(await settings.getByRole('status').innerText()),
+            "Der Eröffnungsbestand von CHF 1'500.00 wurde gespeichert.",
+          );
+          const storedFact = settings.locator('.cash-book-facts > div', { hasText: 'Gespeicherter Eröffnungsbestand' }).locator('dd');
+          assert.equal(chf(await storedFact.innerText()), "CHF 1'500.00");
           await noAlert(page, 'the saved opening balance');
           await settings.scrollIntoViewIfNeeded();
           await shot(page, artifacts, '02-settings');
@@ -129,13 +136,26 @@ export const tests = [
           await row.getByRole('button', { name: 'Weitere Aktionen' }).click();
           await page.getByRole('menuitem', { name: 'Stornieren' }).click();
           const reversal = page.getByRole('dialog', { name: 'Kassenbewegung stornieren' });
+          // The dialog names the movement it takes back.
+          const named = (await reversal.getByRole('definition').allInnerTexts()).map(chf);
+          assert.deepEqual(named.slice(0, 4), ['Q-17', 'Druckerpapier', `15.01.${YEAR}`, 'CHF 120.50 (Ausgang)']);
+          assert.match(named[4], /\(heute\)$/);
           await reversal.getByLabel('Grund *').fill('Doppelt erfasst');
           await shot(page, artifacts, '07-reversal-dialog');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-07-reversal-dialog-880.png') });
+          await page.setViewportSize({ width: 1280, height: 800 });
           await reversal.getByRole('button', { name: 'Stornieren' }).click();
           await reversal.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByText('Kassenbewegung wurde durch eine Gegenbewegung storniert.').waitFor();
           await row.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
           assert.equal(await balanceText(panel), "CHF 1'500.00");
+          // The expense list above says the same as the cash book.
+          const listedExpense = page.locator('.expense-worklist tbody tr', { hasText: 'Druckerpapier' });
+          await listedExpense.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
+          assert.equal(await listedExpense.getByText('Bezahlt', { exact: true }).count(), 0);
+          await listedExpense.scrollIntoViewIfNeeded();
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-08a-expense-list-reversed.png') });
           await panel.locator('tbody tr', { hasText: 'Storno zu Druckerpapier' }).waitFor();
           await noAlert(page, 'the reversed cash expense');
           await shot(page, artifacts, '08-reversed');
@@ -152,8 +172,13 @@ export const tests = [
           await refused.getByRole('button', { name: 'Definitiv buchen' }).click();
           await refused
             .getByRole('alert')
-            .getByText('Die Barausgabe über 200000 Rappen würde den Kassensaldo von 150000 auf -50000 Rappen senken. Die definitive Bewegung wurde blockiert.')
+            .getByText(/^Die Barausgabe über 200000 Rappen würde den Kassensaldo von 150000 auf -50000 Rappen senken\. Die definitive Bewegung wurde blockiert\./)
             .waitFor({ timeout: 20_000 });
+          // Beside the text in Rappen, its amounts in francs.
+          assert.match(
+            chf(await refused.getByRole('alert').innerText()),
+            /In Franken: Ausgabe CHF 2'000\.00, Kassenbestand CHF 1'500\.00, danach CHF ?-500\.00\.$/,
+          );
           await refused.getByText('Entwurf', { exact: true }).waitFor();
           assert.equal(await refused.getByLabel('Betrag (CHF) *').isDisabled(), true);
           await shot(page, artifacts, '09-refused-booking');

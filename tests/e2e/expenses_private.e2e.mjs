@@ -47,8 +47,9 @@ export const tests = [
         await row.getByRole('button', { name: 'Rückerstattung erfassen' }).click();
         const refund = page.getByRole('dialog', { name: 'Private Auslage zurückzahlen' });
         await refund.waitFor();
-        // Nothing is prefilled; the summary shows what is owed.
-        assert.equal(await refund.getByLabel('Rückerstattungsbetrag (CHF)').inputValue(), '');
+        // The amount starts as what is still owed, as the summary shows it; the date is the user's.
+        assert.equal(await refund.getByLabel('Rückerstattungsbetrag (CHF)').inputValue(), '1245.80');
+        assert.equal(await refund.getByLabel('Rückerstattungsdatum').inputValue(), '');
         await refund.getByText('Zugbillett Kundentermin').waitFor();
         await refund.getByLabel('Rückerstattungsdatum').fill('2025-04-20');
         await refund.getByLabel('Rückerstattungsbetrag (CHF)').fill('500');

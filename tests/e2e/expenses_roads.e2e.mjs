@@ -82,11 +82,31 @@ export const tests = [
         await dialog.getByRole('button', { name: 'Zahlung erfassen' }).click();
         const pay = page.getByRole('dialog', { name: 'Zahlung erfassen' });
         await pay.getByLabel('Zahlungsbetrag (CHF)').fill('200.00');
-        await pay.getByLabel('Zahlungsdatum').fill('2025-04-01');
+        // A payment dated in the next year: the refusal names the date outside the active year.
+        // (the prepared year ends with the current calendar year)
+        const nextYear = new Date().getFullYear() + 1;
+        await pay.getByLabel('Zahlungsdatum').fill(`${nextYear}-01-05`);
         await chooseAccount(pay, 'Bezahlt über', '1020 – Bank');
+        await pay.getByRole('button', { name: 'Zahlung buchen' }).click();
+        const outside = pay.getByRole('alert').filter({ hasText: 'kein gültiges Geschäftsjahr ausgewählt' });
+        await outside.waitFor({ timeout: 20_000 });
+        assert.match(
+          await outside.innerText(),
+          new RegExp(`Das Zahlungsdatum 05\\.01\\.${nextYear} liegt ausserhalb des aktiven Geschäftsjahres \\(01\\.01\\.2025 – 31\\.12\\.${nextYear - 1}\\)\\.`),
+        );
+        await shots(page, artifacts, '01b-payment-outside-year');
+        await pay.getByLabel('Zahlungsdatum').fill('2025-04-01');
         await pay.getByRole('button', { name: 'Zahlung buchen' }).click();
         await pay.waitFor({ state: 'detached', timeout: 20_000 });
         await pageStatus(page, /^Zahlung über CHF.200\.00 für Rechnung RV-1 wurde definitiv gebucht\./);
+        // The invoice dialog comes back with the payment and the invoice's fresh state.
+        const paidInvoice = page.getByRole('dialog', { name: 'Lieferantenrechnung', exact: true });
+        await paidInvoice.getByRole('status').filter({ hasText: /^Zahlung über CHF.200\.00 für Rechnung RV-1/ }).waitFor({ timeout: 20_000 });
+        const paymentState = paidInvoice.getByRole('region', { name: 'Zahlungsstand' });
+        await paymentState.getByText('Teilbezahlt', { exact: true }).waitFor({ timeout: 20_000 });
+        await paymentState.getByText(/280\.00/).waitFor();
+        assert.equal(await paidInvoice.getByText('Lieferantenrechnung wurde definitiv gebucht.').count(), 0);
+        await shots(page, artifacts, '01c-invoice-after-payment');
         await page.getByRole('dialog', { name: 'Lieferantenrechnung', exact: true }).getByRole('button', { name: 'Schliessen', exact: true }).first().click();
         const row = worklistRow(page, 'RV-1');
         await row.getByText('Teilbezahlt', { exact: true }).waitFor({ timeout: 20_000 });
@@ -150,6 +170,13 @@ export const tests = [
         await noAlert(page, 'the reversed invoice');
         await shots(page, artifacts, '09-reversed-in-worklist');
 
+        // The reversed invoice is entered again under its number: no duplicate question.
+        await page.getByLabel('Stornierte Belege anzeigen').uncheck();
+        const again = await bookInvoice(page, 'RV-1', '408.00');
+        assert.equal(await again.getByRole('region', { name: 'Möglicher Doppelbeleg' }).count(), 0);
+        await again.getByRole('button', { name: 'Schliessen', exact: true }).first().click();
+        await worklistRow(page, 'RV-1').getByText('Offen', { exact: true }).waitFor({ timeout: 20_000 });
+
         // The journal shows both counter-entries, dated today.
         await page.locator('.desktop-nav-item', { hasText: 'Buchhaltung' }).click();
         await journal.locator('tbody tr', { hasText: 'Storno: Rechnung falsch' }).waitFor({ timeout: 20_000 });
@@ -195,6 +222,38 @@ export const tests = [
         await pageStatus(page, /^Rückerstattung des Lieferanten über CHF.300\.00 zur Gutschrift GS-10 wurde definitiv gebucht\.$/);
         await noAlert(page, 'the refunded credit');
         assert.deepEqual(await backendAnswer(bridge, 'get_local_supplier_credits'), []);
+
+        // Another credit, refunded in part from its details: the refund starts at what is left.
+        await page.getByRole('button', { name: 'Gutschrift', exact: true }).click();
+        const second = page.getByRole('dialog', { name: 'Eigenständige Lieferantengutschrift' });
+        await second.getByLabel('Lieferant *').selectOption({ label: 'Lieferant AG' });
+        await second.getByLabel('Gutschriftnummer *').fill('GS-12');
+        await second.getByLabel('Datum *').fill('2025-05-04');
+        await second.getByLabel('Betrag (CHF) *').fill('90.00');
+        await chooseAccount(second, 'Kontierung *', '6000 – Büromaterial');
+        await second.getByRole('button', { name: 'Definitiv buchen' }).click();
+        await second.waitFor({ state: 'detached', timeout: 20_000 });
+        const creditRow = worklistRow(page, 'GS-12');
+        await creditRow.getByText('Offen', { exact: true }).waitFor({ timeout: 20_000 });
+        await creditRow.getByRole('button', { name: 'Öffnen' }).click();
+        const creditDetails = page.getByRole('dialog', { name: 'Ausgabe – Details' });
+        await creditDetails.getByRole('button', { name: 'Rückerstattung erfassen' }).waitFor({ timeout: 20_000 });
+        await shots(page, artifacts, '10b-credit-details');
+        await creditDetails.getByRole('button', { name: 'Rückerstattung erfassen' }).click();
+        const fromDetails = page.getByRole('dialog', { name: 'Rückerstattung des Lieferanten erfassen' });
+        assert.equal(await fromDetails.getByLabel('Rückerstattungsbetrag (CHF)').inputValue(), '90.00');
+        await fromDetails.getByLabel('Rückerstattungsbetrag (CHF)').fill('');
+        await fromDetails.getByLabel('Rückerstattungsdatum').fill('2025-05-21');
+        await chooseAccount(fromDetails, 'Erhalten auf', '1020 – Bank');
+        await fromDetails.getByRole('button', { name: 'Rückerstattung buchen' }).click();
+        // Only the empty field is named.
+        await fromDetails.getByRole('alert').filter({ hasText: /^Rückerstattungsbetrag ist erforderlich\.$/ }).waitFor({ timeout: 20_000 });
+        await fromDetails.getByLabel('Rückerstattungsbetrag (CHF)').fill('40.00');
+        await fromDetails.getByRole('button', { name: 'Rückerstattung buchen' }).click();
+        await fromDetails.waitFor({ state: 'detached', timeout: 20_000 });
+        await pageStatus(page, /^Rückerstattung des Lieferanten über CHF.40\.00 zur Gutschrift GS-12 wurde definitiv gebucht\.$/);
+        const left = await backendAnswer(bridge, 'get_local_supplier_credits');
+        assert.deepEqual(left.map((c) => [c.creditNumber, c.remainingSupplierCreditMinor]), [['GS-12', 5_000]]);
 
         // A credit set against an invoice lowers its open amount.
         const invoice = await bookInvoice(page, 'GV-1', '500.00');

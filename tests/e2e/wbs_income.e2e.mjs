@@ -17,6 +17,10 @@ export const tests = [
         await page.locator('.desktop-nav-item', { hasText: 'Dokumente' }).click();
         await page.getByRole('button', { name: 'Synchronisieren', exact: true }).click();
         await page.locator('.wbs-documents tbody tr', { hasText: 'R-2025-001' }).waitFor({ timeout: 60_000 });
+        // The sync confirms what it brought; the statuses read as words.
+        await page.getByRole('status').filter({ hasText: /^WBS-Synchronisation abgeschlossen: \d+ neu, 0 aktualisiert, 0 unverändert\.$/ }).waitFor({ timeout: 20_000 });
+        await page.locator('.wbs-documents tbody tr', { hasText: 'R-2025-002' }).getByText('Teilbezahlt', { exact: true }).waitFor();
+        assert.equal(await page.getByText(/PARTIAL_PAID|\bOPEN\b/).count(), 0, 'no raw WBS status code');
 
         await page.locator('.desktop-nav-item', { hasText: 'Einnahmen' }).click();
         const screen = page.getByRole('region', { name: 'Einnahmen', exact: true });
@@ -61,6 +65,11 @@ export const tests = [
         await shotsAtBothSizes(page, artifacts, 'income-03-payment');
         await dialog.getByRole('button', { name: 'Zahlung definitiv erfassen' }).click();
         await dialog.getByText('Bezahlt', { exact: true }).waitFor({ timeout: 20_000 });
+        // The payment is confirmed where the user is.
+        await dialog
+          .getByRole('status')
+          .filter({ hasText: /^Die Zahlung über CHF.1.290\.00 wurde definitiv lokal erfasst\. Die Rechnung ist vollständig bezahlt\.$/ })
+          .waitFor();
         assert.equal(await dialog.getByRole('button', { name: /erfassen|buchen|speichern/ }).count(), 0, 'a paid invoice offers no booking');
         await dialog.getByRole('tab', { name: 'Verlauf' }).click();
         await dialog.getByText('Journalreferenz:').waitFor();
@@ -78,6 +87,11 @@ export const tests = [
         await page.getByRole('menuitem', { name: 'Storno buchen' }).click();
         const storno = page.getByRole('dialog', { name: 'Storno buchen' });
         await storno.getByText('Zahlung ebenfalls stornieren?').waitFor({ timeout: 20_000 });
+        // The customer is named as the customer, not as a reference.
+        const terms = await storno.getByRole('term').allInnerTexts();
+        const values = await storno.getByRole('definition').allInnerTexts();
+        assert.equal(values[terms.indexOf('Kunde')], 'Müller Garten AG', terms.join(' | '));
+        assert.ok(!terms.includes('Referenz') || values[terms.indexOf('Referenz')] !== 'Müller Garten AG', terms.join(' | '));
         await storno.getByText(/wurde bereits eine lokale Zahlung gebucht/).waitFor();
         const both = storno.getByRole('button', { name: 'Zahlung(en) & Rechnung stornieren' });
         assert.equal(await both.isDisabled(), true, 'no reason, no reversal');
@@ -104,6 +118,21 @@ export const tests = [
         await rowOf(again, 'R-2025-001').getByText('Entwurf', { exact: true }).waitFor({ timeout: 20_000 });
         await rowOf(again, 'R-2025-001').getByRole('button', { name: 'Definitiv buchen' }).waitFor();
         assert.equal(await page.getByRole('alert').count(), 0);
+
+        // An invoice of the year before, booked with its own date: the refusal says why and which date.
+        await rowOf(again, 'R-2024-117').getByRole('button', { name: 'Erlöskonto zuweisen' }).click();
+        const old = page.getByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+        await old.getByText('Altkunde AG').first().waitFor({ timeout: 20_000 });
+        await old.locator('button:not([disabled])', { hasText: 'Definitiv buchen' }).waitFor({ timeout: 20_000 });
+        await old.getByRole('button', { name: 'Definitiv buchen' }).click();
+        const refusal = old.getByRole('alert');
+        await refusal.waitFor({ timeout: 20_000 });
+        assert.match(await refusal.innerText(), /^Die WBS-Rechnung konnte nicht definitiv lokal gebucht werden\. \S/);
+        assert.match(
+          await refusal.innerText(),
+          /Das Buchungsdatum 28\.11\.2024 liegt ausserhalb des aktiven Geschäftsjahres \(01\.01\.2025 – \d\d\.\d\d\.\d{4}\)\.$/,
+        );
+        await shotsAtBothSizes(page, artifacts, 'income-07-outside-year');
       });
     },
   },

@@ -1,9 +1,8 @@
 import { useState } from 'react';
 import { ActionMenu, DenseTable, formatMoney, formatShortDate } from '../kit';
 import type { ActionMenuItem, DenseTableRow } from '../kit';
-import { errorText } from '../errorText';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
-import { CASH_TEXTS } from './cashBook';
+import { CASH_TEXTS, cashRefusalText } from './cashBook';
 import type { CashBookMovementRow, CashBookMovementViewModel } from './cashBook';
 import { CashReimbursementDialog, CashRefundDialog, CashReversalDialog, CashSupplierPaymentDialog } from './CashDialogs';
 import type { CashDialogState } from './CashDialogs';
@@ -81,7 +80,7 @@ export function CashBookPanel(props: CashBookPanelProps) {
         try {
           await send();
         } catch (failure) {
-          setError(errorText(failure, fallback));
+          setError(cashRefusalText(failure, fallback));
           setBusy(false);
           return;
         }

@@ -1,5 +1,5 @@
 import './cashBook.css';
-import { useId, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import { formatMoney, formatShortDate } from '../kit';
 import { errorText } from '../errorText';
 import { useModuleData } from '../frame/useModuleData';
@@ -91,6 +91,11 @@ function OpeningBalanceForm({ stored, onSave }: { stored: number | null; onSave:
   );
 }
 
+/** The confirmation of a saved opening balance, with the amount the store holds. */
+export function savedText(amountMinor: number): string {
+  return `Der Eröffnungsbestand von ${formatMoney(amountMinor)} wurde gespeichert.`;
+}
+
 /** "Kassenbuch": the opening balance of the year's cash account, set while no movement exists. */
 export function CashBookSettings({ repository, generation, tenantId }: CashBookSettingsProps) {
   const settings = useModuleData<CashBookOpeningBalanceSettings>(
@@ -98,6 +103,9 @@ export function CashBookSettings({ repository, generation, tenantId }: CashBookS
     LOAD_FAILED,
     [repository, generation, tenantId],
   );
+  // The amount of the last save, for its confirmation; another tenant or sign-in forgets it.
+  const [saved, setSaved] = useState<number | null>(null);
+  useEffect(() => setSaved(null), [repository, generation, tenantId]);
 
   if (settings.error && !settings.data)
     return (
@@ -109,10 +117,13 @@ export function CashBookSettings({ repository, generation, tenantId }: CashBookS
   const data = settings.data;
   const stored = data.openingBalanceMinor ?? null;
 
-  // A failure is the form's; the settings are loaded again only after a save.
+  // A failure is the form's; the settings are loaded again only after a save,
+  // which then confirms the amount the store now holds.
   const save = async (amountMinor: number) => {
+    setSaved(null);
     await repository.setCashBookOpeningBalance(amountMinor);
     await settings.reload();
+    setSaved(amountMinor);
   };
 
   return (
@@ -139,8 +150,21 @@ export function CashBookSettings({ repository, generation, tenantId }: CashBookS
           {settings.error}
         </div>
       ) : null}
+      {saved !== null && !settings.error ? (
+        <p className="desktop-notice" role="status">
+          {savedText(stored ?? saved)}
+        </p>
+      ) : null}
       {data.canEdit ? (
-        <OpeningBalanceForm key={String(stored)} stored={stored} onSave={save} />
+        <>
+          <dl className="cash-book-facts">
+            <div>
+              <dt>Gespeicherter Eröffnungsbestand</dt>
+              <dd className="amount-value">{stored === null ? 'Noch nicht erfasst' : formatMoney(stored)}</dd>
+            </div>
+          </dl>
+          <OpeningBalanceForm key={String(stored)} stored={stored} onSave={save} />
+        </>
       ) : (
         <dl className="cash-book-facts cash-book-locked">
           <div>

@@ -4,7 +4,7 @@
 // modal; the panel owns their busy flag, error and status texts.
 import { useId, useState } from 'react';
 import type { ReactNode } from 'react';
-import { Modal, formatMoney, parseMoneyInput } from '../kit';
+import { Modal, formatFullDate, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
 import type { CashBookMovementRow, CashBookRefundCandidate } from './cashBook';
 
@@ -64,6 +64,13 @@ function CashFormDialog({ state, title, submitLabel, busyLabel, onSubmit, childr
   );
 }
 
+/** An amount field's first value: what is still open of the chosen item, as "1234.50"; empty without one. */
+const openAmountText = (minor: number | undefined) => {
+  if (minor === undefined || minor <= 0) return '';
+  const text = minorToDecimalText(minor);
+  return text.ok ? text.value : '';
+};
+
 const optionalReference = (text: string) => {
   const trimmed = text.trim();
   return trimmed === '' ? {} : { receiptReference: trimmed };
@@ -88,7 +95,7 @@ export function CashRefundDialog({
 }) {
   const [movementId, setMovementId] = useState(candidates[0]?.movementId ?? '');
   const [date, setDate] = useState('');
-  const [amount, setAmount] = useState('');
+  const [amount, setAmount] = useState(() => openAmountText(candidates[0]?.remainingRefundableMinor));
   const [reference, setReference] = useState('');
   const selected = candidates.find((c) => c.movementId === movementId);
   return (
@@ -109,7 +116,14 @@ export function CashRefundDialog({
     >
       <label className="field">
         <span>Ursprüngliche Kassenausgabe *</span>
-        <select required value={movementId} onChange={(e) => setMovementId(e.target.value)}>
+        <select
+          required
+          value={movementId}
+          onChange={(e) => {
+            setMovementId(e.target.value);
+            setAmount(openAmountText(candidates.find((c) => c.movementId === e.target.value)?.remainingRefundableMinor));
+          }}
+        >
           {candidates.map((c) => (
             <option key={c.movementId} value={c.movementId}>
               {`${c.label} · Rest ${formatMoney(c.remainingRefundableMinor)}`}
@@ -150,7 +164,7 @@ export function CashSupplierPaymentDialog({
   const payable = openItems.filter((item) => item.openMinor > 0);
   const [itemId, setItemId] = useState(payable[0]?.openItemId ?? '');
   const [date, setDate] = useState(paymentDateOf(payable[0]));
-  const [amount, setAmount] = useState('');
+  const [amount, setAmount] = useState(() => openAmountText(payable[0]?.openMinor));
   const [reference, setReference] = useState('');
   const selected = payable.find((item) => item.openItemId === itemId);
   return (
@@ -175,8 +189,10 @@ export function CashSupplierPaymentDialog({
           required
           value={itemId}
           onChange={(e) => {
+            const chosen = payable.find((item) => item.openItemId === e.target.value);
             setItemId(e.target.value);
-            setDate(paymentDateOf(payable.find((item) => item.openItemId === e.target.value)));
+            setDate(paymentDateOf(chosen));
+            setAmount(openAmountText(chosen?.openMinor));
           }}
         >
           {payable.map((item) => (
@@ -219,7 +235,7 @@ export function CashReimbursementDialog({
   const owed = privateExpenses.filter((expense) => expense.outstandingMinor > 0);
   const [documentId, setDocumentId] = useState(owed[0]?.documentId ?? '');
   const [date, setDate] = useState('');
-  const [amount, setAmount] = useState('');
+  const [amount, setAmount] = useState(() => openAmountText(owed[0]?.outstandingMinor));
   const [reference, setReference] = useState('');
   const selected = owed.find((expense) => expense.documentId === documentId);
   return (
@@ -241,7 +257,14 @@ export function CashReimbursementDialog({
     >
       <label className="field">
         <span>Private Auslage *</span>
-        <select required value={documentId} onChange={(e) => setDocumentId(e.target.value)}>
+        <select
+          required
+          value={documentId}
+          onChange={(e) => {
+            setDocumentId(e.target.value);
+            setAmount(openAmountText(owed.find((expense) => expense.documentId === e.target.value)?.outstandingMinor));
+          }}
+        >
           {owed.map((expense) => (
             <option key={expense.documentId} value={expense.documentId}>
               {`${expense.reference ?? ''} · Offen ${formatMoney(expense.outstandingMinor)}`}
@@ -268,6 +291,22 @@ export function CashReimbursementDialog({
       </label>
     </CashFormDialog>
   );
+}
+
+/**
+ * What a reversal undoes, as the other reversal dialogs name it: the
+ * movement's receipt, text, date and amount, and the date of the
+ * counter-movement (today, UTC, as the cash book dates it).
+ */
+export function reversalSubject(movement: CashBookMovementRow, today: string = new Date().toISOString().slice(0, 10)): Array<[string, string]> {
+  const direction = movement.direction === 'in' ? 'Eingang' : 'Ausgang';
+  return [
+    ['Beleg', movement.receiptReference || '—'],
+    ['Text', movement.description || '—'],
+    ['Datum', formatFullDate(movement.occurredOn)],
+    ['Betrag', `${formatMoney(movement.amountMinor)} (${direction})`],
+    ['Datum der Gegenbewegung', `${formatFullDate(today)} (heute)`],
+  ];
 }
 
 export function CashReversalDialog({
@@ -297,6 +336,14 @@ export function CashReversalDialog({
         );
       }}
     >
+      <dl className="cash-reversal-subject" aria-label="Wird storniert">
+        {reversalSubject(movement).map(([label, value]) => (
+          <div key={label}>
+            <dt>{label}</dt>
+            <dd>{value}</dd>
+          </div>
+        ))}
+      </dl>
       <p>Die ursprüngliche Kassenbewegung bleibt erhalten. Vantorine erzeugt eine verknüpfte Gegenbewegung.</p>
       <label className="field">
         <span>Grund *</span>

@@ -10,7 +10,7 @@ import { ReceiptsPanel } from '../expenses/ReceiptsPanel';
 import { storedFrom } from '../expenses/expenseForms';
 import type { StoredAttachment } from '../expenses/expenseForms';
 import type { CreditorDraftItem } from '../expenses/worklistRows';
-import { CASH_TEXTS, amountFieldText } from './cashBook';
+import { CASH_TEXTS, amountFieldText, cashRefusalText } from './cashBook';
 import { CashReceiptsDialog } from './CashReceiptsDialog';
 import type { ReceiptActions } from './CashReceiptsDialog';
 
@@ -147,7 +147,7 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
       setStatus(CASH_TEXTS.saved);
       await props.onCompleted();
     } catch (failure) {
-      setError(errorText(failure, CASH_TEXTS.saveFailed));
+      setError(cashRefusalText(failure, CASH_TEXTS.saveFailed));
       await showCreated();
     } finally {
       setBusy(false);

@@ -4,7 +4,8 @@ import { parseMoneyInput } from '../kit';
 import { CashBookPanel, movementMenu } from './CashBookPanel';
 import { CashBookSettings } from './CashBookSettings';
 import { CashExpenseDialog } from './CashExpenseDialog';
-import { OPENING_TEXTS, amountFieldText, parseOpeningBalance } from './cashBook';
+import { OPENING_TEXTS, amountFieldText, cashRefusalText, parseOpeningBalance, reversedCashDocumentIds } from './cashBook';
+import { reversalSubject } from './CashDialogs';
 import type { CashBookMovementRow, CashBookMovementViewModel } from './cashBook';
 
 afterEach(cleanup);
@@ -174,8 +175,11 @@ describe('CashBookPanel', () => {
     let dialog = screen.getByRole('dialog', { name: 'Barzahlung erfassen' });
     expect((within(dialog).getByLabelText('Datum *') as HTMLInputElement).value).toBe('2025-06-30');
     expect(chf(within(dialog).getByText(/^Offen: /).textContent ?? '')).toBe('Offen: CHF 50.00 · Kassenbestand: CHF 75.00');
+    // The amount starts as the chosen invoice's open amount and follows another choice.
+    expect((within(dialog).getByLabelText('Barzahlung (CHF) *') as HTMLInputElement).value).toBe('50.00');
     fireEvent.change(within(dialog).getByLabelText('Lieferantenrechnung *'), { target: { value: 'oi-2' } });
     expect((within(dialog).getByLabelText('Datum *') as HTMLInputElement).value).toBe('2025-05-05');
+    expect((within(dialog).getByLabelText('Barzahlung (CHF) *') as HTMLInputElement).value).toBe('7.00');
     fireEvent.change(within(dialog).getByLabelText('Barzahlung (CHF) *'), { target: { value: '1.234,5' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv erfassen' }));
     expect(within(dialog).getByRole('alert').textContent).toBe(
@@ -194,6 +198,9 @@ describe('CashBookPanel', () => {
     expect((within(dialog).getByLabelText('Ursprüngliche Kassenausgabe *') as HTMLSelectElement).value).toBe('m1');
     expect(chf(within(dialog).getByRole('option', { name: /Porto/ }).textContent ?? '')).toBe('2025-03-12 · Porto · Rest CHF 1.00');
     expect(chf(within(dialog).getByText(/^Noch erstattungsfähig/).textContent ?? '')).toBe('Noch erstattungsfähig: CHF 25.00');
+    expect((within(dialog).getByLabelText('Betrag (CHF) *') as HTMLInputElement).value).toBe('25.00');
+    fireEvent.change(within(dialog).getByLabelText('Ursprüngliche Kassenausgabe *'), { target: { value: 'm2' } });
+    expect((within(dialog).getByLabelText('Betrag (CHF) *') as HTMLInputElement).value).toBe('1.00');
     // The error of the earlier dialog is gone.
     expect(within(dialog).queryByRole('alert')).toBeNull();
   });
@@ -382,6 +389,9 @@ describe('CashBookSettings', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Eröffnungsbestand speichern' }));
     await waitFor(() => expect((screen.getByLabelText('Eröffnungsbestand (CHF)') as HTMLInputElement).value).toBe('250.00'));
     expect(repository.setCashBookOpeningBalance).toHaveBeenCalledWith(25_000);
+    // The save is confirmed with the amount the store now holds, which also stands beside the field.
+    expect(chf(screen.getByRole('status').textContent ?? '')).toBe('Der Eröffnungsbestand von CHF 250.00 wurde gespeichert.');
+    expect(chf(screen.getByText('Gespeicherter Eröffnungsbestand').nextElementSibling?.textContent ?? '')).toBe('CHF 250.00');
   });
 
   it('shows the locked view with "–" and its reason', async () => {
@@ -399,5 +409,43 @@ describe('CashBookSettings', () => {
     expect(screen.getByText('–')).toBeTruthy();
     expect(screen.getByText('Nicht mehr änderbar')).toBeTruthy();
     expect(screen.queryByLabelText('Eröffnungsbestand (CHF)')).toBeNull();
+  });
+});
+
+describe('what the cash book names', () => {
+  it('follows the overdraft refusal in Rappen with its amounts in francs', () => {
+    const refusal =
+      'Die Barausgabe über 500000 Rappen würde den Kassensaldo von 113000 auf -387000 Rappen senken. Die definitive Bewegung wurde blockiert.';
+    // (the sign's place beside the currency is the shared money format's)
+    expect(chf(cashRefusalText(refusal, 'x')).replace('CHF-', 'CHF -')).toBe(
+      `${refusal} In Franken: Ausgabe CHF 5'000.00, Kassenbestand CHF 1'130.00, danach CHF -3'870.00.`,
+    );
+    expect(cashRefusalText('Der Eröffnungsbestand fehlt.', 'x')).toBe('Der Eröffnungsbestand fehlt.');
+    expect(cashRefusalText(null, 'Barzahlung konnte nicht erfasst werden.')).toBe('Barzahlung konnte nicht erfasst werden.');
+  });
+
+  it('names the movement a reversal undoes and the date of its counter-movement', () => {
+    expect(reversalSubject(movement({}), '2025-04-02').map(([label, value]) => [label, chf(value)])).toEqual([
+      ['Beleg', 'Q-17'],
+      ['Text', 'Büromaterial'],
+      ['Datum', '10.03.2025'],
+      ['Betrag', 'CHF 25.00 (Ausgang)'],
+      ['Datum der Gegenbewegung', '02.04.2025 (heute)'],
+    ]);
+  });
+
+  it('counts a cash expense as reversed once its payment out of the box is', () => {
+    const ids = reversedCashDocumentIds(
+      model({
+        movements: [
+          movement({ movementId: 'a', documentId: 'exp-1', status: 'storniert' }),
+          movement({ movementId: 'b', documentId: 'exp-2' }),
+          // A reversed refund puts money back in: its expense stands.
+          movement({ movementId: 'c', documentId: 'exp-3', direction: 'in', status: 'storniert' }),
+        ],
+      }),
+    );
+    expect([...ids]).toEqual(['exp-1']);
+    expect(reversedCashDocumentIds(null).size).toBe(0);
   });
 });

@@ -1,5 +1,6 @@
 // What the cash-book screens read and how they read typed amounts.
-import { MONEY_FORMAT_TEXT, MONEY_RANGE_TEXT } from '../kit/money';
+import { MONEY_FORMAT_TEXT, MONEY_RANGE_TEXT, formatMoney } from '../kit/money';
+import { errorText } from '../errorText';
 
 export interface CashBookMovementRow {
   movementId: string;
@@ -50,6 +51,41 @@ export function cashBookModel(value: unknown): CashBookMovementViewModel | null 
     movements: model.movements,
     refundCandidates: Array.isArray(model.refundCandidates) ? model.refundCandidates : [],
   };
+}
+
+/**
+ * The documents whose cash payment out of the box was reversed. For a cash
+ * expense the movement is the payment itself, so its reversal undoes the
+ * expense: the expense list shows it as reversed like the cash book does.
+ */
+export function reversedCashDocumentIds(model: CashBookMovementViewModel | null): Set<string> {
+  const ids = new Set<string>();
+  for (const movement of model?.movements ?? []) {
+    if (movement.direction === 'out' && movement.status === 'storniert' && movement.documentId) ids.add(movement.documentId);
+  }
+  return ids;
+}
+
+const OVERDRAFT = /^Die Barausgabe über (-?\d+) Rappen würde den Kassensaldo von (-?\d+) auf (-?\d+) Rappen senken\./;
+
+/** A whole number of Rappen from the refusal's text, when it is a safe integer. */
+function rappen(text: string): number | null {
+  const value = Number(text);
+  return Number.isSafeInteger(value) ? value : null;
+}
+
+/**
+ * A cash-book refusal as the dialog shows it. The overdraft refusal counts
+ * in Rappen; its amounts follow in francs, as every amount of the screen is
+ * written.
+ */
+export function cashRefusalText(failure: unknown, fallback: string): string {
+  const text = errorText(failure, fallback);
+  const match = OVERDRAFT.exec(text);
+  if (!match) return text;
+  const [amount, balance, after] = [rappen(match[1]), rappen(match[2]), rappen(match[3])];
+  if (amount === null || balance === null || after === null) return text;
+  return `${text} In Franken: Ausgabe ${formatMoney(amount)}, Kassenbestand ${formatMoney(balance)}, danach ${formatMoney(after)}.`;
 }
 
 export const CASH_TEXTS = {

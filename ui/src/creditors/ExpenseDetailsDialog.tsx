@@ -49,6 +49,8 @@ export interface ExpenseDetailsDialogProps {
   listedAsReversible?: boolean;
   /** Opens another document's details (the credit set against an invoice, or the invoice of a credit). */
   onOpenDocument?: (documentId: string) => void;
+  /** The actions the document's worklist row offers (payment, reimbursement, refund), offered here too. */
+  rowActions?: ReadonlyArray<{ label: string; onSelect: () => void }>;
   /** A booking of the dialog succeeded: the page's confirmation line. */
   onStatus?: (text: string) => void;
   onCompleted?: () => Promise<void> | void;
@@ -231,6 +233,11 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
                 Stornieren
               </button>
             ) : null}
+            {(props.rowActions ?? []).map((action) => (
+              <button key={action.label} type="button" data-tone="primary" disabled={running} onClick={action.onSelect}>
+                {action.label}
+              </button>
+            ))}
             <button type="button" onClick={props.onClose} disabled={running}>
               Schliessen
             </button>

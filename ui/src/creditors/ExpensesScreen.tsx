@@ -12,6 +12,7 @@ import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
 import {
+  ACTION_LABELS,
   BatchReimbursementDialog,
   DirectExpenseDialog,
   ExpenseWorklist,
@@ -26,6 +27,7 @@ import {
   offeredTools,
   openTarget,
   rolesFrom,
+  rowActions,
   toolOffered,
 } from '../expenses';
 import type {
@@ -44,6 +46,7 @@ import type {
   SupplierCreditItem,
 } from '../expenses';
 import { PRIVATE_TEXTS } from '../expenses/PrivateExpenseDialog';
+import { withYearHint } from '../expenses/activeYear';
 import {
   BatchPaymentDialog,
   InvoiceCreditDialog,
@@ -53,7 +56,7 @@ import {
   supplierKey,
 } from '../payments';
 import type { SupplierPaymentValues } from '../payments';
-import { CashBookPanel, CashExpenseDialog, cashBookModel } from '../cash_book';
+import { CashBookPanel, CashExpenseDialog, cashBookModel, reversedCashDocumentIds } from '../cash_book';
 import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, keptPrivateMemory } from './pageStatus';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
 import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
@@ -113,21 +116,34 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const actions = props.actions;
   const act = (name: string): Handler => {
     const handler = actions[name];
-    return handler ? (...args: unknown[]) => handler(...args) : () => Promise.reject(new Error('Diese Funktion ist in dieser Version noch nicht verfügbar.'));
+    // A refusal for want of a fitting fiscal year names the request's date when it lies outside the active year.
+    return handler
+      ? (...args: unknown[]) =>
+          Promise.resolve(handler(...args)).catch((failure: unknown) => {
+            throw withYearHint(failure, args[0], props.activeYear);
+          })
+      : () => Promise.reject(new Error('Diese Funktion ist in dieser Version noch nicht verfügbar.'));
   };
 
   const [showReversed, setShowReversed] = useState(false);
   const reversedDocuments = useReversedDocuments(showReversed, actions.getReversedDocuments, props.worklist);
+  // In the cash book a cash expense is its movement: a reversed movement is a reversed expense.
+  const cashReversed = useMemo(
+    () => reversedCashDocumentIds(method === 'cash_book' ? cashBookModel(props.cashBook) : null),
+    [method, props.cashBook],
+  );
   const lists: ExpenseLists = useMemo(
     () => ({
       creditorDrafts: listFrom<CreditorDraftItem>(props.creditorDrafts),
       openItems: listFrom<OpenItem>(props.worklist),
-      directExpenses: listFrom<DirectExpenseItem>(props.directExpenses),
+      directExpenses: listFrom<DirectExpenseItem>(props.directExpenses).map((expense) =>
+        cashReversed.has(expense.documentId) ? { ...expense, status: 'reversed' } : expense,
+      ),
       privateExpenses: listFrom<PrivateExpenseItem>(props.privateExpenses),
       supplierCredits: listFrom<SupplierCreditItem>(props.supplierCredits),
       reversedDocuments,
     }),
-    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments],
+    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments, cashReversed],
   );
   const invoiceDrafts = useMemo(() => listFrom<SupplierInvoiceDraftRow>(props.supplierInvoiceDrafts), [props.supplierInvoiceDrafts]);
   const reversible = useMemo(
@@ -143,6 +159,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   // Opening the same kind of dialog again starts it afresh.
   const [dialogKey, setDialogKey] = useState(0);
   const [paying, setPaying] = useState<OpenItem | null>(null);
+  // The confirmation of a payment booked from the supplier invoice dialog, shown there.
+  const [invoicePaymentNotice, setInvoicePaymentNotice] = useState<{ text: string; id: number } | null>(null);
   const [reimbursing, setReimbursing] = useState<PrivateExpenseItem | null>(null);
   const [privateNotice, setPrivateNotice] = useState<{ text: string; id: number } | null>(null);
   const privateMemory = useRef<PrivateMemory | null>(returning);
@@ -181,6 +199,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const open = (next: MainDialog | null) => {
     setPrivateNotice(null);
     if (next) setPageError('');
+    setInvoicePaymentNotice(null);
     setDialog(next);
     setDialogKey((k) => k + 1);
   };
@@ -266,6 +285,23 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     else if (action === 'reimburse' && source.type === 'private') setReimbursing(source.expense);
     else if (action === 'refund' && source.type === 'credit') open({ type: 'refund', credit: source.credit });
   };
+
+  // The details of a document offer what its worklist row offers, but opening it again.
+  const detailsRowActions = (documentId: string) =>
+    rows
+      .filter((row) => row.documentId === documentId)
+      .flatMap((row) =>
+        rowActions(row, method)
+          .filter((action) => action !== 'open' && action !== 'finalize')
+          .map((action) => ({
+            label: ACTION_LABELS[action],
+            onSelect: () => {
+              // The dialog it opens takes the details' place; they are read afresh when opened again.
+              setDialog(null);
+              onRowAction(row, action);
+            },
+          })),
+      );
 
   const onMenuAction = (row: ExpenseRow, action: MenuAction) => {
     const source = row.source;
@@ -522,7 +558,12 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             }}
             onCompleted={async () => {
               const values = lastPayment.current;
-              if (values) confirm(EXPENSE_STATUS.payment(formatMoney(values.amountMinor), paying.invoiceNumber ?? '—'));
+              if (values) {
+                const text = EXPENSE_STATUS.payment(formatMoney(values.amountMinor), paying.invoiceNumber ?? '—');
+                confirm(text);
+                // The invoice dialog the payment was opened from shows it, with the invoice's fresh state.
+                if (dialog?.type === 'supplier-invoice') setInvoicePaymentNotice({ text, id: Date.now() });
+              }
               await reload();
             }}
             onClose={() => setPaying(null)}
@@ -588,6 +629,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onImportAttachment={act('importDraftAttachment')}
             onListAttachments={actions.listDocumentAttachments ? act('listDocumentAttachments') : undefined}
             onPay={actions.recordSupplierPayment ? (item) => setPaying(item as OpenItem) : undefined}
+            paymentNotice={invoicePaymentNotice}
             onBooked={confirm}
             onCompleted={reloading(props.onSupplierInvoiceCompleted)}
             onClose={close}
@@ -707,6 +749,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               actions.reverseReimbursementPayment && !cashBookMethod ? act('reverseReimbursementPayment') : undefined
             }
             onOpenDocument={(id) => setDialog({ type: 'details', documentId: id })}
+            rowActions={detailsRowActions(dialog.documentId)}
             onStatus={confirm}
             onCompleted={reload}
             onClose={close}

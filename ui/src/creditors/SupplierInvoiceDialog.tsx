@@ -1,15 +1,23 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { RoleHint } from '../expenses/RoleHint';
 import { storedFrom, useStoredAttachments } from '../expenses/expenseForms';
 import type { StoredAttachment } from '../expenses/expenseForms';
-import { Modal, StatusBadge, formatFileSize } from '../kit';
+import { Modal, StatusBadge, formatFileSize, formatMoney } from '../kit';
+import { OPEN_ITEM_STATUSES, statusTone } from '../expenses/worklistRows';
 import { errorText } from '../errorText';
 import { AccountChoice } from '../payments/AccountChoice';
-import { bookableAccounts } from '../payments/paymentForms';
+import { bookableAccounts, invoiceAmount, paidAmount } from '../payments/paymentForms';
 import type { OpenItemRow } from '../payments/paymentForms';
 import { ReceiptFileChooser } from './ReceiptFileChooser';
 import { SupplierChooser } from './SupplierChooser';
-import { emptyInvoiceFields, fieldsFromDraft, invoiceForm, isDuplicateRefusal } from './supplierInvoiceForm';
+import {
+  DUE_BEFORE_INVOICE_CONFIRM,
+  dueBeforeInvoiceText,
+  emptyInvoiceFields,
+  fieldsFromDraft,
+  invoiceForm,
+  isDuplicateRefusal,
+} from './supplierInvoiceForm';
 import type { InvoiceFields, SupplierInvoiceDraftRow } from './supplierInvoiceForm';
 
 type Form = Record<string, unknown>;
@@ -38,6 +46,8 @@ export interface SupplierInvoiceDialogProps {
   onDeleteDraft: (documentId: string) => Promise<unknown>;
   onImportAttachment: (documentId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
   onPay?: (item: OpenItemRow) => void;
+  /** The confirmation of a payment booked from this dialog (a new id for each). */
+  paymentNotice?: { text: string; id: number } | null;
   onCompleted?: () => Promise<void> | void;
   onClose: () => void;
 }
@@ -54,9 +64,18 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
   // Set after a duplicate refusal: what the override continues.
   const [override, setOverride] = useState<'save' | 'book' | null>(null);
   const [reason, setReason] = useState('');
+  // The dates of an invoice due before its date that the user chose to book anyway.
+  const [dueWarningSeen, setDueWarningSeen] = useState('');
   // The receipts stored with the saved draft (or booked with the invoice).
   const [stored, setStored] = useState<StoredAttachment[]>([]);
   useStoredAttachments(props.draft?.documentId, props.onListAttachments, setStored);
+  // A payment booked from here replaces the booking's confirmation.
+  const paymentNotice = props.paymentNotice ?? null;
+  useEffect(() => {
+    if (!paymentNotice) return;
+    setError('');
+    setNotice(paymentNotice.text);
+  }, [paymentNotice]);
 
   const bookable = bookableAccounts(props.accounts);
   const account = bookable.find((a) => a.id === fields.accountId);
@@ -136,10 +155,19 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
     props.onBooked?.(`Lieferantenrechnung ${fields.invoiceNumber.trim()} wurde definitiv gebucht.`);
   };
 
+  const dueWarning = dueBeforeInvoiceText(fields);
+  const datePair = `${fields.invoiceDate}|${fields.dueDate}`;
+
   const book = () =>
     run(async () => {
       const values = form();
       if (!values) return;
+      // An invoice due before its date is booked only when asked a second time.
+      if (dueWarning && dueWarningSeen !== datePair) {
+        setDueWarningSeen(datePair);
+        setError(`${dueWarning} ${DUE_BEFORE_INVOICE_CONFIRM}`);
+        return;
+      }
       try {
         if (documentId === null) {
           await props.onBookDirect(values, files);
@@ -206,6 +234,7 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
         : null);
   const payable = openItem && openItem.openMinor > 0 && props.onPay ? openItem : null;
   const locked = running || booked;
+  const itemStatus = openItem ? OPEN_ITEM_STATUSES[String(openItem.status ?? '')] ?? (openItem.openMinor > 0 ? 'Offen' : 'Bezahlt') : null;
   return (
     <Modal
       title={booked ? 'Lieferantenrechnung' : documentId ? 'Lieferantenrechnung bearbeiten' : 'Neue Lieferantenrechnung'}
@@ -246,8 +275,28 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
           {notice}
         </p>
       ) : null}
+      {openItem && itemStatus ? (
+        <section aria-label="Zahlungsstand">
+          <dl className="payment-summary">
+          <dt>Zahlungsstand</dt>
+          <dd>
+            <StatusBadge label={itemStatus} tone={statusTone(itemStatus)} />
+          </dd>
+          <dt>Rechnungsbetrag</dt>
+          <dd className="amount-value">{formatMoney(invoiceAmount(openItem))}</dd>
+          <dt>Bereits bezahlt</dt>
+          <dd className="amount-value">{formatMoney(paidAmount(openItem))}</dd>
+          <dt>Offen</dt>
+          <dd className="amount-value">{formatMoney(openItem.openMinor)}</dd>
+          </dl>
+        </section>
+      ) : null}
       {override ? (
         <section className="duplicate-override" aria-label="Möglicher Doppelbeleg">
+          <p>
+            Für diesen Lieferanten ist bereits eine Rechnung mit dieser Nummer erfasst. Ist es eine andere Rechnung, geben Sie kurz
+            an, weshalb, und speichern Sie trotzdem.
+          </p>
           <label className="field">
             <span>Begründung</span>
             <input value={reason} onChange={(e) => setReason(e.target.value)} />
@@ -284,7 +333,18 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
           </label>
           <label className="field">
             <span>Fällig am</span>
-            <input type="date" value={fields.dueDate} onChange={(e) => set({ dueDate: e.target.value })} />
+            <input
+              type="date"
+              value={fields.dueDate}
+              aria-invalid={dueWarning ? true : undefined}
+              aria-describedby={dueWarning ? 'supplier-invoice-due-warning' : undefined}
+              onChange={(e) => set({ dueDate: e.target.value })}
+            />
+            {dueWarning && !booked ? (
+              <small id="supplier-invoice-due-warning" className="field-warning" role="note">
+                {dueWarning}
+              </small>
+            ) : null}
           </label>
           <label className="field">
             <span>Geplantes Zahldatum</span>

@@ -155,3 +155,44 @@ describe('SupplierInvoiceDialog', () => {
     expect(h.onPay).toHaveBeenCalledWith({ openItemId: 'oi', openMinor: 500 });
   });
 });
+
+describe('SupplierInvoiceDialog dates and payment state', () => {
+  it('warns of an invoice due before its date and books it only when asked again', async () => {
+    const h = handlers();
+    render(<SupplierInvoiceDialog suppliers={suppliers} accounts={accounts} {...h} />);
+    fill();
+    fireEvent.change(screen.getByLabelText('Fällig am'), { target: { value: '2025-02-28' } });
+    const warning = 'Das Fälligkeitsdatum 28.02.2025 liegt vor dem Rechnungsdatum 01.03.2025. Bitte prüfen Sie die Daten.';
+    expect(screen.getByRole('note').textContent).toBe(warning);
+    fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
+    expect((await screen.findByRole('alert')).textContent).toContain(warning);
+    expect(h.onBookDirect).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'Definitiv buchen' }));
+    await waitFor(() => expect(h.onBookDirect).toHaveBeenCalledTimes(1));
+  });
+
+  it('shows the open item\'s state and a payment booked from the dialog in place of the booking\'s confirmation', async () => {
+    const h = handlers();
+    const item = { openItemId: 'o1', documentId: 'd1', invoiceNumber: 'R-100', totalMinor: 10_000, paidMinor: 0, openMinor: 10_000, status: 'open' };
+    const draft = { documentId: 'd1', supplierId: 's1', invoiceNumber: 'R-100', invoiceDate: '2025-03-01', totalMinor: 10_000, lines: [] };
+    const { rerender } = render(
+      <SupplierInvoiceDialog suppliers={suppliers} accounts={accounts} draft={draft as never} findOpenItem={() => item} {...h} />,
+    );
+    const state = screen.getByRole('region', { name: 'Zahlungsstand' });
+    expect(within(state).getAllByText('Offen').length).toBeGreaterThan(0);
+    const paid = { ...item, paidMinor: 4_000, openMinor: 6_000, status: 'partial' };
+    rerender(
+      <SupplierInvoiceDialog
+        suppliers={suppliers}
+        accounts={accounts}
+        draft={draft as never}
+        findOpenItem={() => paid}
+        paymentNotice={{ text: 'Zahlung über CHF 40.00 für Rechnung R-100 wurde definitiv gebucht.', id: 1 }}
+        {...h}
+      />,
+    );
+    expect(screen.getByRole('status').textContent).toBe('Zahlung über CHF 40.00 für Rechnung R-100 wurde definitiv gebucht.');
+    expect(within(screen.getByRole('region', { name: 'Zahlungsstand' })).getByText('Teilbezahlt')).toBeTruthy();
+    expect(within(screen.getByRole('region', { name: 'Zahlungsstand' })).getByText(/60\.00/)).toBeTruthy();
+  });
+});

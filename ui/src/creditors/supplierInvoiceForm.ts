@@ -1,4 +1,4 @@
-import { minorToDecimalText, parseMoneyInput } from '../kit';
+import { formatFullDate, minorToDecimalText, parseMoneyInput } from '../kit';
 
 /** A supplier invoice draft as the drafts list gives it. */
 export interface SupplierInvoiceDraftRow {
@@ -67,3 +67,13 @@ export function invoiceForm(fields: InvoiceFields): Record<string, unknown> | st
 export function isDuplicateRefusal(text: string): boolean {
   return text.includes(DUPLICATE_MARK);
 }
+
+/** The warning for an invoice due before it was issued (a date typed wrong, as a rule); null when the dates agree. */
+export function dueBeforeInvoiceText(fields: Pick<InvoiceFields, 'invoiceDate' | 'dueDate'>): string | null {
+  const { invoiceDate, dueDate } = fields;
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(invoiceDate) || !/^\d{4}-\d{2}-\d{2}$/.test(dueDate) || dueDate >= invoiceDate) return null;
+  return `Das Fälligkeitsdatum ${formatFullDate(dueDate)} liegt vor dem Rechnungsdatum ${formatFullDate(invoiceDate)}. Bitte prüfen Sie die Daten.`;
+}
+
+/** The second half of the warning when it stops a booking. */
+export const DUE_BEFORE_INVOICE_CONFIRM = 'Klicken Sie erneut auf «Definitiv buchen», um die Rechnung trotzdem so zu buchen.';

@@ -2,7 +2,7 @@ import { useMemo, useState } from 'react';
 import { BookingImpactPreview, Modal, formatMoney, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { AccountChoice } from '../payments/AccountChoice';
-import { accountLabel, bookableAccounts, trimmedOrAbsent } from '../payments/paymentForms';
+import { accountLabel, bookableAccounts, missingFieldsText, trimmedOrAbsent } from '../payments/paymentForms';
 import type { PickerAccount } from '../payments/paymentForms';
 import { impactLines } from './expenseForms';
 import { RoleHint } from './RoleHint';
@@ -32,7 +32,6 @@ export const BATCH_REIMBURSEMENT_TEXTS = {
   noAmount: 'Mindestens eine private Auslage benötigt einen Erstattungsbetrag.',
   exceeds: 'Ein Erstattungsbetrag überschreitet den offenen Anspruch.',
   impactNote: 'Wähle Verrechnungs- und Auszahlungskonto, damit die Kontenwirkung vollständig angezeigt wird.',
-  required: 'Rückerstattungsdatum und Bezahlt über sind erforderlich.',
 } as const;
 
 /** The amount typed for one expense, when it is readable and above 0. */
@@ -85,7 +84,11 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
     runAction(BATCH_REIMBURSEMENT_TEXTS.failed, async () => {
       if (filled.length === 0) throw new Error(BATCH_REIMBURSEMENT_TEXTS.noAmount);
       if (filled.some((f) => f.amountMinor > f.expense.outstandingMinor)) throw new Error(BATCH_REIMBURSEMENT_TEXTS.exceeds);
-      if (paymentDate === '' || !account) throw new Error(BATCH_REIMBURSEMENT_TEXTS.required);
+      const missing = missingFieldsText([
+        ['Rückerstattungsdatum', paymentDate === ''],
+        ['Bezahlt über', !account],
+      ]);
+      if (missing) throw new Error(missing);
       await props.onRecord({
         paymentDate,
         paymentAccountId: accountId,

@@ -37,7 +37,7 @@ export interface ExpenseWorklistProps {
   toolbarExtra?: ReactNode;
 }
 
-const ACTION_LABELS: Record<RowAction, string> = {
+export const ACTION_LABELS: Record<RowAction, string> = {
   open: 'Öffnen',
   finalize: 'Definitiv buchen',
   pay: 'Zahlung erfassen',

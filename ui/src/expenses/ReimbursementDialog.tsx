@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { AccountChoice } from '../payments/AccountChoice';
-import { bookableAccounts, trimmedOrAbsent } from '../payments/paymentForms';
+import { bookableAccounts, missingFieldsText, trimmedOrAbsent } from '../payments/paymentForms';
 import type { PickerAccount } from '../payments/paymentForms';
 import { impactLines, previewAmount } from './expenseForms';
 import { RoleHint } from './RoleHint';
@@ -27,15 +27,17 @@ export interface ReimbursementDialogProps {
 
 export const REIMBURSEMENT_TEXTS = {
   failed: 'Rückerstattung konnte nicht gebucht werden.',
-  required: 'Rückerstattungsdatum, Rückerstattungsbetrag und Bezahlt über sind erforderlich.',
   impactNote: 'Wähle das Auszahlungskonto, damit die Kontenwirkung vollständig angezeigt wird.',
   recorded: 'Rückerstattung wurde definitiv als Ausgleich der privaten Auslage gebucht.',
 } as const;
 
-/** "Private Auslage zurückzahlen": one reimbursement of one private expense; nothing is prefilled. */
+/** "Private Auslage zurückzahlen": one reimbursement of one private expense; the amount starts as what is still owed. */
 export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, onClose }: ReimbursementDialogProps) {
   const [paymentDate, setPaymentDate] = useState('');
-  const [amount, setAmount] = useState('');
+  const [amount, setAmount] = useState(() => {
+    const owed = minorToDecimalText(expense.outstandingMinor);
+    return owed.ok && expense.outstandingMinor > 0 ? owed.value : '';
+  });
   const [accountId, setAccountId] = useState('');
   const [reference, setReference] = useState('');
   const { working, error, runAction } = useRunAction();
@@ -48,7 +50,12 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
 
   const submit = () =>
     runAction(REIMBURSEMENT_TEXTS.failed, async () => {
-      if (paymentDate === '' || amount.trim() === '' || !account) throw new Error(REIMBURSEMENT_TEXTS.required);
+      const missing = missingFieldsText([
+        ['Rückerstattungsdatum', paymentDate === ''],
+        ['Rückerstattungsbetrag', amount.trim() === ''],
+        ['Bezahlt über', !account],
+      ]);
+      if (missing) throw new Error(missing);
       const typed = parseMoneyInput(amount);
       if (!typed.ok) throw new Error(typed.error);
       await onRecord({

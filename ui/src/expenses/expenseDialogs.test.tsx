@@ -223,12 +223,13 @@ describe('DirectExpenseDialog', () => {
 describe('ReimbursementDialog', () => {
   const expense = { documentId: 'p1', reference: 'Hotel', documentDate: '2025-05-02', totalMinor: 20_000, outstandingMinor: 5_000, clearingAccountId: 'a2100' };
 
-  it('prefills nothing, shows what is owed and sends the trimmed reference or none', async () => {
+  it('prefills what is still owed, shows what is owed and sends the trimmed reference or none', async () => {
     const onRecord = vi.fn().mockResolvedValue({});
     const onRecorded = vi.fn();
     const onClose = vi.fn();
     render(<ReimbursementDialog expense={expense} accounts={accounts} onRecord={onRecord} onRecorded={onRecorded} onClose={onClose} />);
-    expect((screen.getByLabelText('Rückerstattungsbetrag (CHF)') as HTMLInputElement).value).toBe('');
+    expect((screen.getByLabelText('Rückerstattungsbetrag (CHF)') as HTMLInputElement).value).toBe('50.00');
+    expect((screen.getByLabelText('Rückerstattungsdatum') as HTMLInputElement).value).toBe('');
     expect(screen.getByText('Bereits zurückerstattet').nextElementSibling?.textContent).toMatch(/^CHF\s150\.00$/);
     expect((screen.getByRole('button', { name: 'Rückerstattung buchen' }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.change(screen.getByLabelText('Rückerstattungsdatum'), { target: { value: '2025-05-20' } });
@@ -245,6 +246,20 @@ describe('ReimbursementDialog', () => {
       reference: undefined,
     });
     expect(onClose).toHaveBeenCalled();
+  });
+
+  it('names only the fields that are missing', async () => {
+    const onRecord = vi.fn();
+    render(<ReimbursementDialog expense={expense} accounts={accounts} onRecord={onRecord} onRecorded={vi.fn()} onClose={vi.fn()} />);
+    pick('Bezahlt über', '1020 – Bank');
+    fireEvent.change(screen.getByLabelText('Rückerstattungsdatum'), { target: { value: '2025-05-20' } });
+    fireEvent.change(screen.getByLabelText('Rückerstattungsbetrag (CHF)'), { target: { value: '' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Rückerstattung buchen' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Rückerstattungsbetrag ist erforderlich.');
+    fireEvent.change(screen.getByLabelText('Rückerstattungsdatum'), { target: { value: '' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Rückerstattung buchen' }));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Rückerstattungsdatum und Rückerstattungsbetrag sind erforderlich.'));
+    expect(onRecord).not.toHaveBeenCalled();
   });
 
   it('stays open with the command text or its fallback', async () => {

@@ -1,5 +1,5 @@
 // The parts of the expenses page (composed in ../creditors/ExpensesScreen).
-export { ExpenseWorklist } from './ExpenseWorklist';
+export { ACTION_LABELS, ExpenseWorklist } from './ExpenseWorklist';
 export { DirectExpenseDialog } from './DirectExpenseDialog';
 export type { DirectExpenseDialogProps } from './DirectExpenseDialog';
 export { PrivateExpenseDialog } from './PrivateExpenseDialog';

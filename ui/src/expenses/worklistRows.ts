@@ -127,7 +127,7 @@ const DRAFT_KINDS: Record<string, string> = {
   supplier_credit: 'Lieferantengutschrift',
   private_expense: 'Privat bezahlt',
 };
-const OPEN_ITEM_STATUSES: Record<string, string> = {
+export const OPEN_ITEM_STATUSES: Record<string, string> = {
   open: 'Offen',
   partial: 'Teilbezahlt',
   settled: 'Bezahlt',

@@ -856,6 +856,7 @@ export function DesktopApp({
       );
     }
     const activeYear = fiscalYears.find((year) => year.isActiveWorkingYear);
+    const activePeriod = activeYear ? { startsOn: activeYear.startsOn, endsOn: activeYear.endsOn } : null;
     switch (shownModule) {
       case 'overview': {
         const Screen = screens.DashboardScreen;
@@ -958,6 +959,7 @@ export function DesktopApp({
           <Screen
             key={key('wbs-documents')}
             mode="documents"
+            activeYear={activePeriod}
             repository={repositories.wbs}
             sessionGeneration={sessionGeneration}
             tenantId={workspace.tenantId}
@@ -972,6 +974,7 @@ export function DesktopApp({
           <Screen
             key={key('wbs-income')}
             mode="income"
+            activeYear={activePeriod}
             repository={repositories.wbs}
             sessionGeneration={sessionGeneration}
             tenantId={workspace.tenantId}
@@ -1022,6 +1025,7 @@ export function DesktopApp({
         return Screen ? (
           <Screen
             moduleId={shownModule}
+            activeYear={activePeriod}
             profile={profile}
             worklist={expenseData.worklist}
             supplierCredits={expenseData.supplierCredits}

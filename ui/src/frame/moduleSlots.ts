@@ -54,6 +54,8 @@ export interface ReportsScreenProps {
 
 export interface WbsDocumentsScreenProps {
   mode: 'documents' | 'income';
+  /** The active working year's period, to name a date a booking refused as outside it. */
+  activeYear?: { startsOn: string; endsOn: string } | null;
   repository: WbsRepository;
   sessionGeneration: number;
   tenantId: string;
@@ -77,6 +79,8 @@ export interface WbsDocumentsScreenProps {
  */
 export interface ExpensesScreenProps {
   moduleId: ModuleId;
+  /** The active working year's period, to name a date a booking refused as outside it. */
+  activeYear?: { startsOn: string; endsOn: string } | null;
   profile: CreditorsProfile | null;
   worklist: unknown;
   supplierCredits: unknown;

@@ -21,6 +21,7 @@ import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
 import { useRunAction } from '../frame/runAction';
 import { ReversalDialog } from '../kit/ReversalDialog';
+import { journalReferenceLines } from '../wbs/wbsDocuments';
 import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../creditors/pageStatus';
 import { CREDITOR_ROAD_REFUSAL, CREDITOR_ROAD_TEXTS, creditorDocumentOf } from './creditorRoad';
 import { ManualBookingForm } from './ManualBookingForm';
@@ -665,7 +666,7 @@ export function JournalScreen(props: JournalScreenProps) {
           title="Storno buchen"
           subject={[
             { label: 'Buchung', value: reversing.description },
-            { label: 'Referenz', value: shownReference(reversing) || '—' },
+            ...journalReferenceLines(reversing),
             { label: 'Buchungsdatum', value: formatFullDate(reversing.bookedOn) },
             { label: 'Betrag', value: moneyText(reversing.totalMinor) },
           ]}

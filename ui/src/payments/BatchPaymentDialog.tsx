@@ -3,7 +3,7 @@ import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoney
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
 import { AccountChoice } from './AccountChoice';
-import { bookableAccounts, paymentPrefill, trimmedOrAbsent } from './paymentForms';
+import { bookableAccounts, missingFieldsText, paymentPrefill, trimmedOrAbsent } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
 
 /** An open item the batch may pay: the worklist's row with its supplier. */
@@ -34,8 +34,7 @@ export const BATCH_PAYMENT_TEXTS = {
   title: 'Sammelzahlung erfassen',
   failed: 'Sammelzahlung konnte nicht gebucht werden.',
   noItem: 'Mindestens eine Rechnung benötigt einen Zahlungsbetrag.',
-  required: 'Zahlungsdatum und Bezahlt über sind erforderlich.',
-  note: 'Die Abnahme der Kreditorenverbindlichkeiten wird aus den ausgewählten offenen Posten nativ geprüft und gebucht.',
+  note: 'Vantorine prüft die Abnahme der Kreditorenverbindlichkeiten anhand der ausgewählten offenen Posten und bucht sie.',
   oneSupplier: 'Eine Sammelzahlung bezahlt offene Posten eines einzigen Lieferanten mit einer Belastung.',
 } as const;
 
@@ -96,7 +95,11 @@ export function BatchPaymentDialog(props: BatchPaymentDialogProps) {
         if (!parsed.ok) throw new Error(`${item.invoiceNumber || '—'}: ${parsed.error}`);
         allocations.push({ targetId: item.openItemId, amountMinor: parsed.value });
       }
-      if (paymentDate === '' || !account) throw new Error(BATCH_PAYMENT_TEXTS.required);
+      const missing = missingFieldsText([
+        ['Zahlungsdatum', paymentDate === ''],
+        ['Bezahlt über', !account],
+      ]);
+      if (missing) throw new Error(missing);
       await props.onRecord({ paymentDate, paymentAccountId: accountId, reference: trimmedOrAbsent(reference), allocations });
       props.onClose();
       await props.onRecorded({

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { Modal, formatMoney, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
+import { missingFieldsText } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
 
 export interface InvoiceCreditDraftValues {
@@ -25,7 +26,6 @@ export interface InvoiceCreditDialogProps {
 
 export const INVOICE_CREDIT_TEXTS = {
   title: 'Gutschrift mit Rechnung verrechnen',
-  required: 'Gutschriftnummer, Datum und Betrag sind erforderlich.',
   saveFailed: 'Gutschrift konnte nicht als Entwurf gespeichert werden.',
   bookFailed: 'Entwurf wurde gespeichert, konnte aber nicht definitiv erfasst werden.',
   deleted: 'Entwurf und zugehörige Anhänge wurden kontrolliert gelöscht.',
@@ -54,7 +54,12 @@ export function InvoiceCreditDialog(props: InvoiceCreditDialogProps) {
   const { working, error, runAction } = useRunAction({ onStart: () => setNotice('') });
 
   const values = (): { draft: InvoiceCreditDraftValues; allocatedMinor: number } => {
-    if (creditNumber.trim() === '' || creditDate === '' || amount.trim() === '') throw new Error(INVOICE_CREDIT_TEXTS.required);
+    const missing = missingFieldsText([
+      ['Gutschriftnummer', creditNumber.trim() === ''],
+      ['Datum', creditDate === ''],
+      ['Betrag', amount.trim() === ''],
+    ]);
+    if (missing) throw new Error(missing);
     const total = parseMoneyInput(amount);
     if (!total.ok) throw new Error(total.error || 'Gutschriftbetrag ist ungültig.');
     let allocatedMinor = total.value;

@@ -3,7 +3,7 @@ import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, minorToDec
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
 import { AccountChoice } from './AccountChoice';
-import { bookableAccounts, trimmedOrAbsent } from './paymentForms';
+import { bookableAccounts, missingFieldsText, trimmedOrAbsent } from './paymentForms';
 
 /** A supplier credit as the credit list gives it. */
 export interface RefundableCredit {
@@ -41,9 +41,8 @@ export interface SupplierRefundDialogProps {
 export const REFUND_TEXTS = {
   title: 'Rückerstattung des Lieferanten erfassen',
   failed: 'Lieferantenrückerstattung konnte nicht gebucht werden.',
-  required: 'Rückerstattungsdatum, Rückerstattungsbetrag und Erhalten auf sind erforderlich.',
   originRequired: 'Wählen Sie die Ausgabe, der die Rückerstattung zugeordnet wird.',
-  note: 'Die Abnahme des Lieferantenguthabens wird aus der Gutschrift nativ geprüft und gebucht.',
+  note: 'Vantorine prüft die Abnahme des Lieferantenguthabens anhand der Gutschrift und bucht sie.',
 } as const;
 
 /** Why the credit list blocks a refund, from the kind the list names. */
@@ -82,7 +81,12 @@ export function SupplierRefundDialog({ credit, accounts, onRecord, onRecorded, o
 
   const submit = () =>
     runAction(REFUND_TEXTS.failed, async () => {
-      if (paymentDate === '' || amount.trim() === '' || !account) throw new Error(REFUND_TEXTS.required);
+      const missing = missingFieldsText([
+        ['Rückerstattungsdatum', paymentDate === ''],
+        ['Rückerstattungsbetrag', amount.trim() === ''],
+        ['Erhalten auf', !account],
+      ]);
+      if (missing) throw new Error(missing);
       const typed = parseMoneyInput(amount);
       if (!typed.ok) throw new Error(typed.error);
       if (origins.length > 0 && origin === '') throw new Error(REFUND_TEXTS.originRequired);

@@ -68,12 +68,12 @@ describe('BatchPaymentDialog', () => {
     expect(onRecorded).toHaveBeenCalledWith({ totalMinor: 11_250, count: 2, supplier: 'Alpha AG' });
   });
 
-  it('needs an item, a date and the paying account', async () => {
+  it('needs an item, a date and the paying account, and names only what is missing', async () => {
     render(<BatchPaymentDialog openItems={items} accounts={accounts} onRecord={vi.fn()} onRecorded={vi.fn()} onClose={vi.fn()} />);
     choose('Bezahlt über', '1020 – Bank');
     // Without a chosen item of the worklist, the supplier's items all start included.
     fireEvent.click(submitButton('Sammelzahlung buchen'));
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Zahlungsdatum und Bezahlt über sind erforderlich.'));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Zahlungsdatum ist erforderlich.'));
     for (const box of screen.getAllByRole('checkbox')) fireEvent.click(box);
     expect(submitButton('Sammelzahlung buchen').disabled).toBe(true);
   });

@@ -62,3 +62,15 @@ export function trimmedOrAbsent(text: string): string | undefined {
   const trimmed = text.trim();
   return trimmed === '' ? undefined : trimmed;
 }
+
+/**
+ * The refusal of a form with required fields left empty: only the fields
+ * that are missing, "A ist erforderlich." or "A, B und C sind erforderlich.";
+ * null when none is missing.
+ */
+export function missingFieldsText(fields: ReadonlyArray<[label: string, missing: boolean]>): string | null {
+  const missing = fields.filter(([, empty]) => empty).map(([label]) => label);
+  if (missing.length === 0) return null;
+  if (missing.length === 1) return `${missing[0]} ist erforderlich.`;
+  return `${missing.slice(0, -1).join(', ')} und ${missing[missing.length - 1]} sind erforderlich.`;
+}

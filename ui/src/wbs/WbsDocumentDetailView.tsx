@@ -12,6 +12,7 @@ import {
   formatWbsAmount,
   formatWbsDate,
   sortedDetailKeys,
+  wbsStatusLabel,
   wbsStatusTone,
 } from './wbsDocuments';
 
@@ -77,7 +78,7 @@ export function WbsDocumentDetailView({
   actions?: ReactNode;
   general?: boolean;
 }) {
-  const status = <StatusBadge label={detail.wbsStatus} tone={wbsStatusTone(detail.wbsStatus)} />;
+  const status = <StatusBadge label={wbsStatusLabel(detail.wbsStatus)} tone={wbsStatusTone(detail.wbsStatus)} />;
   const fields: Array<[string, ReactNode]> = [
     ['Nummer', detail.documentNumber],
     ['Kunde', detail.customerName || '—'],

@@ -80,7 +80,7 @@ describe('the WBS documents view', () => {
     await screen.findByText('R-2025-001');
     screen.getByText('WBS bleibt schreibgeschützt. Änderungen und Zahlungsstatus werden nicht an WBS übertragen.');
     const cells = within(rowOf('R-2025-001')).getAllByRole('cell').map((c) => c.textContent);
-    expect(cells.slice(0, 6)).toEqual(['R-2025-001', 'Müller Garten AG', 'Rechnung', '14.03.25', 'OPEN', '—']);
+    expect(cells.slice(0, 6)).toEqual(['R-2025-001', 'Müller Garten AG', 'Rechnung', '14.03.25', 'Offen', '—']);
     expect(cells[6]).toMatch(/^CHF\s1.290\.00$/);
     expect(within(rowOf('A-2025-009')).getAllByRole('cell')[5].textContent).toBe('2');
     // The newest date first.

@@ -25,7 +25,9 @@ import {
   formatWbsAmount,
   formatWbsDate,
   markedCountText,
+  syncDoneText,
   sortDocuments,
+  wbsStatusLabel,
   wbsStatusTone,
 } from './wbsDocuments';
 import type { WbsDocument, WbsDocumentFilter, WbsSort } from './wbsDocuments';
@@ -91,14 +93,26 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     }
   }
 
+  // After an action that succeeded: the list read again. A failed read is
+  // reported as such; it does not turn the action into a failure.
+  const refresh = async () => {
+    try {
+      await reload();
+    } catch {
+      if (live.current) setError(T.listNotRefreshed);
+    }
+  };
+
   const sync = (restart: boolean) => {
     if (syncing) return;
     setSyncing(true);
+    setStatus('');
     void act(
       T.syncFailed,
       async () => {
-        await repository.syncDocuments(restart);
-        await reload();
+        const answer = await repository.syncDocuments(restart);
+        await refresh();
+        if (live.current) setStatus(syncDoneText(answer));
       },
       true,
     ).finally(() => live.current && setSyncing(false));
@@ -120,7 +134,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
       await repository.setDocumentHistorical(current.documentId, marking);
       const again = await repository.getDocumentDetail(current.documentId);
       if (live.current && isDetail(again)) setDetail(again);
-      await reload();
+      await refresh();
       if (live.current) setStatus(marking ? T.markedOne : T.reactivated);
     }).finally(() => live.current && setBusy(false));
   };
@@ -130,7 +144,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     setBusy(true);
     void act(T.batchFailed, async () => {
       const answer = (await repository.markInvoicesBeforeActiveFiscalYearHistorical()) as { markedCount?: number } | null;
-      await reload();
+      await refresh();
       if (!live.current) return;
       setBatchOpen(false);
       setStatus(markedCountText(Number(answer?.markedCount ?? 0)));
@@ -168,7 +182,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     </select>
   );
   const typeEntries = options.types.map((t): [string, string] => [t.code, t.label]);
-  const statusEntries = options.statuses.map((s): [string, string] => [s, s]);
+  const statusEntries = options.statuses.map((s): [string, string] => [s, wbsStatusLabel(s)]);
 
   const allFilters = (
     <>
@@ -201,7 +215,7 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
         type.label,
         formatWbsDate(d.documentDate),
         <span className="wbs-status-cell">
-          <StatusBadge label={d.wbsStatus} tone={wbsStatusTone(d.wbsStatus)} />
+          <StatusBadge label={wbsStatusLabel(d.wbsStatus)} tone={wbsStatusTone(d.wbsStatus)} />
           {historical ? <StatusBadge label={T.historical} tone="neutral" /> : null}
         </span>,
         d.linkedRecordsCount > 0 ? <StatusBadge label={String(d.linkedRecordsCount)} tone="info" /> : '—',

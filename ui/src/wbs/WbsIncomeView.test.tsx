@@ -71,10 +71,11 @@ function repository(state: WbsBookingStateRecord, overrides: Record<string, unkn
   };
 }
 
-function show(repo: ReturnType<typeof repository>) {
+function show(repo: ReturnType<typeof repository>, activeYear: { startsOn: string; endsOn: string } | null = null) {
   return render(
     <WbsDocumentsScreen
       mode="income"
+      activeYear={activeYear}
       repository={repo as never}
       sessionGeneration={1}
       tenantId="t1"
@@ -84,8 +85,8 @@ function show(repo: ReturnType<typeof repository>) {
   );
 }
 
-async function openBooking(repo: ReturnType<typeof repository>, button: string) {
-  show(repo);
+async function openBooking(repo: ReturnType<typeof repository>, button: string, activeYear: { startsOn: string; endsOn: string } | null = null) {
+  show(repo, activeYear);
   const row = (await screen.findByText('R-2025-001')).closest('tr')!;
   fireEvent.click(within(row).getByRole('button', { name: button }));
   const dialog = await screen.findByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
@@ -172,6 +173,43 @@ describe('the income view', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Als Entwurf speichern' }));
     await within(dialog).findByText('Der lokale Rechnungsentwurf konnte nicht gespeichert werden.');
     expect(within(dialog).queryByText('Die Kreditorenaktion konnte nicht ausgeführt werden.')).toBeNull();
+  });
+
+  it('names the booking date outside the active year beside its own text and the command text', async () => {
+    const refusal = 'Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.';
+    const repo = repository(EMPTY, {
+      bookRevenueDirect: vi.fn(async () => {
+        throw refusal;
+      }),
+    });
+    const dialog = await openBooking(repo, 'Erlöskonto zuweisen', { startsOn: '2026-01-01', endsOn: '2026-12-31' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    await within(dialog).findByText(
+      `Die WBS-Rechnung konnte nicht definitiv lokal gebucht werden. ${refusal} Das Buchungsdatum 14.03.2025 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`,
+    );
+  });
+
+  it('reports a list that could not be read after a booking as such, not as a failed booking', async () => {
+    const repo = repository(EMPTY);
+    const dialog = await openBooking(repo, 'Erlöskonto zuweisen');
+    repo.listDocuments.mockRejectedValueOnce('Lokale Datenbank ist gesperrt.');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    await within(dialog).findByText('Die Aktion wurde ausgeführt, die Liste konnte aber nicht aktualisiert werden.');
+    expect(within(dialog).queryByText(/konnte nicht definitiv lokal gebucht werden/)).toBeNull();
+    expect(within(dialog).getByRole('status').textContent).toBe('Die Rechnung wurde definitiv lokal gebucht.');
+  });
+
+  it('confirms a booked payment with its amount and what stays open', async () => {
+    const repo = repository(posted(10000));
+    const dialog = await openBooking(repo, 'Zahlung vorbereiten');
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Zahlung' }));
+    fireEvent.click(within(within(dialog).getByRole('region', { name: 'Zahlungsquelle' })).getByRole('combobox'));
+    fireEvent.click(within(dialog).getByRole('option', { name: '1020 – Bank' }));
+    fireEvent.change(within(dialog).getByLabelText('Lokale Zahlung (CHF)'), { target: { value: '40' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Zahlung definitiv erfassen' }));
+    const notice = await within(dialog).findByText(/Die Zahlung über CHF.40\.00 wurde definitiv lokal erfasst\./);
+    expect(notice.textContent).toMatch(/Offener Betrag: CHF.60\.00\.$/);
+    expect(notice.getAttribute('role')).toBe('status');
   });
 
   it('takes over a partial payment WBS reports, without saving it', async () => {

@@ -30,6 +30,7 @@ import {
   formatWbsDate,
   parseWbsMoney,
   sortDocuments,
+  wbsStatusLabel,
   wbsStatusTone,
 } from './wbsDocuments';
 import type { WbsDocument, WbsSort } from './wbsDocuments';
@@ -46,7 +47,9 @@ import {
   incomeStatusOf,
   isBookingState,
   observationText,
+  paymentBookedText,
   paymentCheck,
+  refusalText,
   revenueAmountOf,
   rowActionOf,
 } from './wbsIncome';
@@ -70,6 +73,8 @@ interface Booking {
   paymentSourceId: string;
   paymentDate: string;
   journalRef: string | null;
+  /** The confirmation of the dialog's last successful action. */
+  notice: string;
 }
 
 const listOf = <T,>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
@@ -92,10 +97,18 @@ function freshBooking(detail: Detail): Booking {
     paymentSourceId: '',
     paymentDate: detail.documentDate ?? '',
     journalRef: null,
+    notice: '',
   };
 }
 
-export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, onGoToDocuments, onGoToAccounting }: WbsDocumentsScreenProps) {
+export function WbsIncomeView({
+  repository,
+  activeYear,
+  focusDocumentId,
+  onFocusConsumed,
+  onGoToDocuments,
+  onGoToAccounting,
+}: WbsDocumentsScreenProps) {
   const [documents, setDocuments] = useState<WbsDocument[] | null>(null);
   const [statuses, setStatuses] = useState<ReadonlyMap<string, IncomeStatus>>(new Map());
   const [filter, setFilter] = useState<WbsIncomeFilter>(NO_INCOME_FILTER);
@@ -136,15 +149,27 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
     });
   }, [reload]);
 
-  async function act(failText: string, work: () => Promise<void>) {
+  // A refusal shows the action's own sentence with the command's reason
+  // (and, for a date outside the active year, which date of `request` it was).
+  async function act(failText: string, work: () => Promise<void>, request?: unknown) {
     setError('');
     try {
       await work();
     } catch (failure: unknown) {
       if (!live.current) return;
-      setError(failure instanceof OwnCheck ? failure.message : failText);
+      setError(failure instanceof OwnCheck ? failure.message : refusalText(failText, failure, request, activeYear));
     }
   }
+
+  // After an action that succeeded: the list read again. A failed read is
+  // reported as such; it does not turn the action into a failure.
+  const refresh = async () => {
+    try {
+      await reload();
+    } catch {
+      if (live.current) setError(DT.listNotRefreshed);
+    }
+  };
 
   const patch = (change: Partial<Booking>) => setBooking((b) => (b ? { ...b, ...change } : b));
 
@@ -205,16 +230,17 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
       const draftId = isBookingState(state) ? state.revenueDraft?.revenueDraftId : undefined;
       if (!draftId) throw new OwnCheck(T.noDraftLeft);
       await repository.finalizeRevenueDraft(draftId);
-      await reload();
+      await refresh();
     });
     if (live.current) setFinalizingId(null);
   };
 
   // One dialog action: its fixed text on failure, busy while it runs.
-  const dialogAction = (failText: string, work: () => Promise<void>) => {
+  const dialogAction = (failText: string, work: () => Promise<void>, request?: unknown) => {
     if (busy) return;
     setBusy(true);
-    void act(failText, work).finally(() => live.current && setBusy(false));
+    patch({ notice: '' });
+    void act(failText, work, request).finally(() => live.current && setBusy(false));
   };
 
   const applyRevenueBooking = (result: WbsRevenueBookingRecord) =>
@@ -228,6 +254,7 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
       },
       amountText: centsToInput(result.remainingAmountCents),
       journalRef: result.journalEntryId,
+      notice: T.revenueBooked,
     });
 
   const bookRevenue = (direct: boolean) => {
@@ -247,22 +274,26 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
       if (direct) {
         applyRevenueBooking((await repository.bookRevenueDirect(request)) as WbsRevenueBookingRecord);
       } else {
-        patch({ revenueDraft: (await repository.saveRevenueDraft(request)) as WbsRevenueDraftRecord });
+        patch({ revenueDraft: (await repository.saveRevenueDraft(request)) as WbsRevenueDraftRecord, notice: T.revenueDraftSaved });
       }
-      await reload();
-    });
+      await refresh();
+    }, request);
   };
 
   const postDraft = () => {
     const draft = booking?.revenueDraft;
     if (!draft) return;
-    dialogAction(T.postFailed, async () => {
-      applyRevenueBooking((await repository.finalizeRevenueDraft(draft.revenueDraftId)) as WbsRevenueBookingRecord);
-      await reload();
-    });
+    dialogAction(
+      T.postFailed,
+      async () => {
+        applyRevenueBooking((await repository.finalizeRevenueDraft(draft.revenueDraftId)) as WbsRevenueBookingRecord);
+        await refresh();
+      },
+      { bookingDate: booking?.bookingDate },
+    );
   };
 
-  const applyPayment = (result: { remainingAmountCents: number; journalEntryId: string | null }) =>
+  const applyPayment = (result: { remainingAmountCents: number; journalEntryId: string | null }, paidCents: number) =>
     setBooking((b) =>
       b && b.posted
         ? {
@@ -271,6 +302,7 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
             paymentDraft: null,
             amountText: centsToInput(result.remainingAmountCents),
             journalRef: result.journalEntryId,
+            notice: paymentBookedText(paidCents, result.remainingAmountCents, b.detail.currency),
           }
         : b,
     );
@@ -291,21 +323,28 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
     };
     dialogAction(direct ? T.paymentFailed : T.savePaymentFailed, async () => {
       if (direct) {
-        applyPayment((await repository.bookPaymentDirect(request)) as { remainingAmountCents: number; journalEntryId: string | null });
+        applyPayment((await repository.bookPaymentDirect(request)) as { remainingAmountCents: number; journalEntryId: string | null }, checked.cents);
       } else {
-        patch({ paymentDraft: (await repository.savePaymentDraft(request)) as WbsPaymentDraftRecord });
+        patch({ paymentDraft: (await repository.savePaymentDraft(request)) as WbsPaymentDraftRecord, notice: T.paymentDraftSaved });
       }
-      await reload();
-    });
+      await refresh();
+    }, request);
   };
 
   const postPaymentDraft = () => {
     const draft = booking?.paymentDraft;
     if (!booking?.posted || !draft) return;
-    dialogAction(T.paymentFailed, async () => {
-      applyPayment((await repository.finalizePaymentDraft(draft.paymentDraftId)) as { remainingAmountCents: number; journalEntryId: string | null });
-      await reload();
-    });
+    dialogAction(
+      T.paymentFailed,
+      async () => {
+        applyPayment(
+          (await repository.finalizePaymentDraft(draft.paymentDraftId)) as { remainingAmountCents: number; journalEntryId: string | null },
+          draft.amountCents,
+        );
+        await refresh();
+      },
+      { paymentDate: draft.paymentDate },
+    );
   };
 
   const listed = useMemo(() => incomeDocuments(documents ?? []), [documents]);
@@ -329,7 +368,7 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
     <>
       <label className="field">
         <span>WBS-Status</span>
-        {select(filter.status, 'Alle Status', options.statuses.map((s): [string, string] => [s, s]), (s) => set({ status: s }), 'WBS-Status')}
+        {select(filter.status, 'Alle Status', options.statuses.map((s): [string, string] => [s, wbsStatusLabel(s)]), (s) => set({ status: s }), 'WBS-Status')}
       </label>
       <label className="field">
         <span>Von</span>
@@ -387,7 +426,7 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
         d.customerName || '—',
         documentTypeOf(d.documentType).label,
         formatWbsDate(d.documentDate),
-        <StatusBadge label={d.wbsStatus} tone={wbsStatusTone(d.wbsStatus)} />,
+        <StatusBadge label={wbsStatusLabel(d.wbsStatus)} tone={wbsStatusTone(d.wbsStatus)} />,
         <StatusBadge label={income.label} tone={income.tone} />,
         <span className="amount-value">{formatWbsAmount(d.amountCents, d.currency)}</span>,
         button,
@@ -505,6 +544,19 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
         />
       ) : null}
     </div>
+  );
+}
+
+/** A tab's content with the dialog's last confirmation above it, on whichever tab is shown. */
+function withNotice(notice: string, content: ReactNode): ReactNode {
+  if (!notice) return content;
+  return (
+    <>
+      <p className="desktop-notice wbs-booking-notice" role="status">
+        {notice}
+      </p>
+      {content}
+    </>
   );
 }
 
@@ -732,7 +784,7 @@ function BookingDialog(props: BookingDialogProps) {
         { id: 'payment', label: 'Zahlung', content: payment },
         { id: 'records', label: 'Belege', content: records },
         { id: 'history', label: 'Verlauf', content: history },
-      ]}
+      ].map((tab) => ({ ...tab, content: withNotice(b.notice, tab.content) }))}
     />
   );
 }

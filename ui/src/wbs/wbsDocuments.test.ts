@@ -13,6 +13,9 @@ import {
   markedCountText,
   parseWbsMoney,
   sortDocuments,
+  journalReferenceLines,
+  syncDoneText,
+  wbsStatusLabel,
   wbsStatusTone,
 } from './wbsDocuments';
 import type { WbsDocument } from './wbsDocuments';
@@ -92,7 +95,7 @@ describe('the rules of the WBS documents view', () => {
     });
     expect(activeFilterChips({ ...NO_FILTER, type: 'F', status: 'OPEN', from: '2025-01-01', to: '2025-02-01' })).toEqual([
       'Dokumentart: Angebot',
-      'WBS-Status: OPEN',
+      'WBS-Status: Offen',
       'Ab: 2025-01-01',
       'Bis: 2025-02-01',
     ]);
@@ -138,5 +141,45 @@ describe('the rules of the WBS documents view', () => {
     expect(detailKeyLabel('customerName')).toBe('customer Name');
     expect(detailKeyLabel('due_date')).toBe('due date');
     expect(detailKeyLabel('vat2Rate--x')).toBe('vat2 Rate x');
+  });
+});
+
+describe('WBS texts as the user reads them', () => {
+  it.each([
+    ['OPEN', 'Offen'],
+    ['partial_paid', 'Teilbezahlt'],
+    [' PAID ', 'Bezahlt'],
+    ['SENT', 'Versendet'],
+    ['OVERDUE', 'Überfällig'],
+    ['CANCELED', 'Storniert'],
+    ['IN_REVIEW', 'IN_REVIEW'],
+    ['', '—'],
+  ])('status %j reads %j', (code, label) => {
+    expect(wbsStatusLabel(code)).toBe(label);
+  });
+
+  it('finds a document by the German word of its status', () => {
+    const docs = [{ documentId: 'a', documentNumber: 'R-1', customerName: 'X', documentType: 'D', wbsStatus: 'PARTIAL_PAID' }] as never[];
+    expect(filterDocuments(docs, { ...NO_FILTER, search: 'teilbez' })).toHaveLength(1);
+  });
+
+  it('confirms a sync with its counts', () => {
+    expect(syncDoneText({ imported: 2, updated: 1, unchanged: 7, failed: 0 })).toBe(
+      'WBS-Synchronisation abgeschlossen: 2 neu, 1 aktualisiert, 7 unverändert.',
+    );
+    expect(syncDoneText(null)).toBe('WBS-Synchronisation abgeschlossen: 0 neu, 0 aktualisiert, 0 unverändert.');
+  });
+
+  it('names the customer of a WBS entry in its reversal as the customer', () => {
+    expect(journalReferenceLines({ description: 'WBS Rechnung Nr. R-7', displayReference: 'Beispiel GmbH', reference: null })).toEqual([
+      { label: 'Kunde', value: 'Beispiel GmbH' },
+    ]);
+    expect(journalReferenceLines({ description: 'WBS Zahlung Nr. R-7', displayReference: 'Beispiel GmbH', reference: 'ZA-3' })).toEqual([
+      { label: 'Kunde', value: 'Beispiel GmbH' },
+      { label: 'Referenz', value: 'ZA-3' },
+    ]);
+    expect(journalReferenceLines({ description: 'Miete Januar', displayReference: null, reference: 'M-1' })).toEqual([
+      { label: 'Referenz', value: 'M-1' },
+    ]);
   });
 });

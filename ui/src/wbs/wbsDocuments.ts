@@ -18,6 +18,7 @@ export const WBS_DOCUMENT_TEXTS = {
   syncFailed: 'Die WBS-Synchronisation konnte nicht abgeschlossen werden.',
   openFailed: 'Die WBS-Dokumentdetails konnten nicht geöffnet werden.',
   statusFailed: 'Der lokale Dokumentstatus konnte nicht geändert werden.',
+  listNotRefreshed: 'Die Aktion wurde ausgeführt, die Liste konnte aber nicht aktualisiert werden.',
   batchFailed: 'Die historischen Rechnungen konnten nicht markiert werden.',
   markedOne: 'Das Dokument ist lokal als historisch markiert.',
   reactivated: 'Das Dokument ist wieder für die lokale Bearbeitung aktiv.',
@@ -74,6 +75,28 @@ const STATUS_TONES: Record<string, Tone> = {
 
 export function wbsStatusTone(status: string | null | undefined): Tone {
   return STATUS_TONES[String(status ?? '').trim().toUpperCase()] ?? 'neutral';
+}
+
+const STATUS_LABELS: Record<string, string> = {
+  PAID: 'Bezahlt',
+  CLOSED: 'Abgeschlossen',
+  COMPLETED: 'Erledigt',
+  PARTIAL_PAID: 'Teilbezahlt',
+  PARTIALLY_PAID: 'Teilbezahlt',
+  DUE: 'Fällig',
+  OVERDUE: 'Überfällig',
+  CANCELLED: 'Storniert',
+  CANCELED: 'Storniert',
+  OPEN: 'Offen',
+  SENT: 'Versendet',
+  DRAFT: 'Entwurf',
+};
+
+/** A WBS status as the user reads it: the German word for the known codes, any other text as WBS gave it ("—" when empty). */
+export function wbsStatusLabel(status: string | null | undefined): string {
+  const text = String(status ?? '').trim();
+  if (text === '') return '—';
+  return STATUS_LABELS[text.toUpperCase()] ?? text;
 }
 
 /** Cents in the de-CH currency style of the document's currency (CHF when none). */
@@ -174,7 +197,7 @@ export function filterDocuments(documents: readonly WbsDocument[], filter: WbsDo
     if (filter.from && (!d.documentDate || d.documentDate < filter.from)) return false;
     if (filter.to && (!d.documentDate || d.documentDate > filter.to)) return false;
     if (needle) {
-      const haystack = [d.documentNumber, d.customerName, type.label, d.wbsStatus].map((t) =>
+      const haystack = [d.documentNumber, d.customerName, type.label, d.wbsStatus, wbsStatusLabel(d.wbsStatus)].map((t) =>
         String(t ?? '').toLocaleLowerCase('de-CH'),
       );
       if (!haystack.some((t) => t.includes(needle))) return false;
@@ -202,7 +225,7 @@ export function filterOptions(documents: readonly WbsDocument[]) {
 export function activeFilterChips(filter: WbsDocumentFilter): string[] {
   const chips: string[] = [];
   if (filter.type) chips.push(`Dokumentart: ${documentTypeOf(filter.type).label}`);
-  if (filter.status) chips.push(`WBS-Status: ${filter.status}`);
+  if (filter.status) chips.push(`WBS-Status: ${wbsStatusLabel(filter.status)}`);
   if (filter.from) chips.push(`Ab: ${filter.from}`);
   if (filter.to) chips.push(`Bis: ${filter.to}`);
   return chips;
@@ -304,3 +327,35 @@ export const sortedDetailKeys = (object: Record<string, Json>) =>
   Object.keys(object)
     .filter((key) => !isHiddenDetailKey(key))
     .sort(compareText);
+
+/** The journal's texts of a WBS invoice's or payment's entry (also as its reversal, "Storno: …"). */
+const WBS_ENTRY = /^(Storno: )?WBS (Rechnung|Zahlung)(\b|$)/;
+
+/**
+ * The reference lines of a journal entry's reversal dialog. A WBS entry shows
+ * its customer (the name the journal shows in its reference column) as
+ * "Kunde", and its own reference, when it has one, as "Referenz"; any other
+ * entry its shown reference as "Referenz".
+ */
+export function journalReferenceLines(entry: {
+  description: string;
+  displayReference?: string | null;
+  reference?: string | null;
+}): Array<{ label: string; value: string }> {
+  const own = String(entry.reference ?? '').trim();
+  const shown = String(entry.displayReference ?? '').trim();
+  if (WBS_ENTRY.test(entry.description) && shown !== '') {
+    return [{ label: 'Kunde', value: shown }, ...(own !== '' && own !== shown ? [{ label: 'Referenz', value: own }] : [])];
+  }
+  return [{ label: 'Referenz', value: shown || own || '—' }];
+}
+
+/** The confirmation of a finished sync: what it brought, from its counts. */
+export function syncDoneText(answer: unknown): string {
+  const counts = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
+  const count = (key: string) => (typeof counts[key] === 'number' && Number.isSafeInteger(counts[key]) ? (counts[key] as number) : 0);
+  const imported = count('imported');
+  const updated = count('updated');
+  const unchanged = count('unchanged');
+  return `WBS-Synchronisation abgeschlossen: ${imported} neu, ${updated} aktualisiert, ${unchanged} unverändert.`;
+}

@@ -11,7 +11,10 @@ import type {
   WbsPostedInvoiceRecord,
   WbsRevenueDraftRecord,
 } from '../repositories/commandContract';
-import { compareText, documentTypeOf, filterDocuments, parseWbsMoney } from './wbsDocuments';
+import { errorText } from '../errorText';
+import { withYearHint } from '../expenses/activeYear';
+import type { ActivePeriod } from '../expenses/activeYear';
+import { compareText, documentTypeOf, filterDocuments, formatWbsAmount, parseWbsMoney } from './wbsDocuments';
 import type { WbsDocument, WbsDocumentFilter } from './wbsDocuments';
 
 export const WBS_INCOME_TEXTS = {
@@ -47,7 +50,29 @@ export const WBS_INCOME_TEXTS = {
   viewInAccounting: 'In Buchhaltung ansehen',
   noReceivableRevenue: 'Bei dieser Buchhaltungsart entsteht beim Rechnungsbuchen keine separate Debitorenbuchung.',
   noReceivablePayment: 'Bei dieser Buchhaltungsart wird der Rechnungseingang ohne separates Debitorenkonto verarbeitet.',
+  revenueBooked: 'Die Rechnung wurde definitiv lokal gebucht.',
+  revenueDraftSaved: 'Der lokale Rechnungsentwurf wurde gespeichert.',
+  paymentDraftSaved: 'Der lokale Zahlungsentwurf wurde gespeichert.',
 };
+
+/** The confirmation of a booked payment: its amount and what is still open. */
+export function paymentBookedText(amountCents: number, remainingCents: number, currency: string | null | undefined): string {
+  const open = remainingCents > 0 ? `Offener Betrag: ${formatWbsAmount(remainingCents, currency)}.` : 'Die Rechnung ist vollständig bezahlt.';
+  return `Die Zahlung über ${formatWbsAmount(amountCents, currency)} wurde definitiv lokal erfasst. ${open}`;
+}
+
+/**
+ * A refused booking as the dialog shows it: its own sentence, then the
+ * command's reason when it gave one (not the general refusal, which names
+ * none), and for a date outside the active year which date it was.
+ */
+export function refusalText(fixed: string, failure: unknown, request: unknown, period: ActivePeriod | null | undefined): string {
+  const reason = errorText(withYearHint(failure, request, period), '');
+  return reason === '' || reason === fixed || reason === GENERAL_REFUSAL ? fixed : `${fixed} ${reason}`;
+}
+
+/** The back end's general refusal names no reason; the dialog's own sentence says as much. */
+const GENERAL_REFUSAL = 'Die Kreditorenaktion konnte nicht ausgeführt werden.';
 
 export type IncomeStatus =
   | 'needs_account'
