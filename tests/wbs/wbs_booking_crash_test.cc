@@ -1,6 +1,7 @@
 // A direct revenue booking killed between its save and its finalize: the
-// saved draft stays open, a second direct booking refuses it (it could not
-// tell it from its own), and the ordinary finalize books it exactly once.
+// saved draft stays open; after a restart, booking again books that draft
+// (no second sales document, one invoice entry), and the year-end check has
+// nothing left to count for it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@ using Json = nlohmann::ordered_json;
 TEST(WbsBookingCrash, KilledBetweenTheDirectBookingsSaveAndFinalize) {
   if (!VANTORINE_CRASH_POINTS) GTEST_SKIP() << "crash points are compiled out";
   testing::WbsBookingBook book;
+  book.prepare_close();
   const int status = testing::run_until_crash_point("wbs-direct-booking-draft-saved", [&] {
     auto store = open_encrypted_store(testing::test_data_dir(book.home()));
     if (!store) ::_exit(2);
@@ -30,19 +32,31 @@ TEST(WbsBookingCrash, KilledBetweenTheDirectBookingsSaveAndFinalize) {
     (void)book_wbs_revenue_direct(store->db, access, "101", "2025-03-10", {{"a3000", 100'000, std::nullopt}});
   });
   ASSERT_EQ(status, kCrashPointExitStatus);
+  book.restart();
   EXPECT_EQ(book.text("SELECT lifecycle_status || '/' || (SELECT draft_status FROM local_wbs_revenue_drafts) FROM "
                       "local_wbs_sales_documents"),
             "booking_draft/draft");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
-  EXPECT_EQ(testing::WbsBookingBook::refusal(book.run("book_local_wbs_revenue_direct", book.revenue_request("101", 100'000))),
-            "Die Kreditorenaktion konnte nicht ausgeführt werden.");
+  EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"payment_drafts:1"}));
   const Json state = book.ok("get_local_wbs_booking_state", {{"documentId", "101"}});
-  const Json booked = book.ok("finalize_local_wbs_revenue_draft", {{"revenueDraftId", state["revenueDraft"]["revenueDraftId"]}});
+  const std::string draft = state["revenueDraft"]["revenueDraftId"];
+
+  const Json booked = book.ok("book_local_wbs_revenue_direct", book.revenue_request("101", 100'000));
+  EXPECT_EQ(booked["revenueDraftId"], draft);
   EXPECT_FALSE(booked["journalEntryId"].is_null());
-  EXPECT_TRUE(book.run("finalize_local_wbs_revenue_draft", {{"revenueDraftId", state["revenueDraft"]["revenueDraftId"]}})
-                  .starts_with("err "));
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'WBS-AC-01'"), 1);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_sales_documents"), 1);
+  // The same split as the interrupted call: nothing to take over.
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_sales_audit_events WHERE event_type = 'wbs_revenue_draft_updated'"),
+            0);
+  EXPECT_EQ(testing::WbsBookingBook::refusal(book.run("book_local_wbs_revenue_direct", book.revenue_request("101", 100'000))),
+            "Die Kreditorenaktion konnte nicht ausgeführt werden.");
+  EXPECT_TRUE(book.run("finalize_local_wbs_revenue_draft", {{"revenueDraftId", draft}}).starts_with("err "));
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'WBS-AC-01'"), 1);
+  // The invoice itself is open until paid; no draft is left.
+  EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"open_debtors:1"}));
+  book.ok("book_local_wbs_payment_direct", book.payment_request(booked["salesDocumentId"], 100'000));
+  EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"canClose"}));
 }
 
 }  // namespace
