@@ -70,6 +70,8 @@ interface Booking {
   paymentSourceId: string;
   paymentDate: string;
   journalRef: string | null;
+  /** The open draft's split is being replaced by the form's (booked directly). */
+  correcting: boolean;
 }
 
 const listOf = <T,>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
@@ -92,6 +94,7 @@ function freshBooking(detail: Detail): Booking {
     paymentSourceId: '',
     paymentDate: detail.documentDate ?? '',
     journalRef: null,
+    correcting: false,
   };
 }
 
@@ -228,6 +231,7 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
       },
       amountText: centsToInput(result.remainingAmountCents),
       journalRef: result.journalEntryId,
+      correcting: false,
     });
 
   const bookRevenue = (direct: boolean) => {
@@ -481,6 +485,7 @@ export function WbsIncomeView({ repository, focusDocumentId, onFocusConsumed, on
           onSaveRevenue={() => bookRevenue(false)}
           onBookRevenue={() => bookRevenue(true)}
           onPostDraft={postDraft}
+          onCorrectDraft={() => patch({ correcting: true })}
           onSavePayment={() => bookPayment(false)}
           onBookPayment={() => bookPayment(true)}
           onPostPaymentDraft={postPaymentDraft}
@@ -520,6 +525,7 @@ interface BookingDialogProps {
   onSaveRevenue: () => void;
   onBookRevenue: () => void;
   onPostDraft: () => void;
+  onCorrectDraft: () => void;
   onSavePayment: () => void;
   onBookPayment: () => void;
   onPostPaymentDraft: () => void;
@@ -592,12 +598,24 @@ function BookingDialog(props: BookingDialogProps) {
         <p className="desktop-notice" role="note">
           {T.postedNotice}
         </p>
-      ) : revenueDraft ? (
-        <p className="desktop-notice" role="note">
-          {T.draftPresent}
-        </p>
+      ) : revenueDraft && !b.correcting ? (
+        <>
+          <p className="desktop-notice" role="note">
+            {T.draftPresent}
+          </p>
+          <div className="wbs-detail-actions">
+            <button type="button" disabled={busy} onClick={props.onCorrectDraft}>
+              {T.correctDraft}
+            </button>
+          </div>
+        </>
       ) : (
         <div className="wbs-booking-form">
+          {revenueDraft ? (
+            <p className="desktop-notice" role="note">
+              {T.correctingDraft}
+            </p>
+          ) : null}
           <label className="field">
             <span>Datum</span>
             <input type="date" value={b.bookingDate} onChange={(e) => onChange({ bookingDate: e.target.value })} />
@@ -692,6 +710,13 @@ function BookingDialog(props: BookingDialogProps) {
           {T.finalize}
         </button>
       </>
+    );
+  } else if (!posted && b.correcting) {
+    // Booked directly: the back end takes the open draft over with this split.
+    footer = (
+      <button type="button" data-tone="primary" disabled={busy || !b.revenueAccountId} onClick={props.onBookRevenue}>
+        {T.finalize}
+      </button>
     );
   } else if (!posted) {
     footer = (
