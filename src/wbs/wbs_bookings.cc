@@ -515,28 +515,27 @@ std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
     sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
     std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines) {
   // The clean-up below may remove only what this call saved: with an open
-  // draft of any revision the save could hand back that draft instead. Such
-  // a draft is booked in place, or refused when its revision is no longer
-  // the current one.
-  auto open = db.prepare(
-      "SELECT d.revenue_draft_id, s.content_sha256 FROM local_wbs_sales_documents s JOIN local_wbs_revenue_drafts d "
-      "ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
-      "WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.lifecycle_status = 'booking_draft' "
-      "ORDER BY d.created_at, d.revenue_draft_id");
-  if (!open) return Refusal(kInvalid);
-  open->bind_all(access.tenant_id, std::string(wbs_trim(wbs_document_id)));
-  std::vector<std::pair<std::string, std::string>> open_drafts;
-  while (true) {
-    auto has = open->step();
-    if (!has) return Refusal(kInvalid);
-    if (!*has) break;
-    open_drafts.emplace_back(open->text(0), open->text(1));
-  }
-  open = sql::Statement();
-  if (open_drafts.size() > 1) return Refusal(kInvalid);
-  if (open_drafts.size() == 1) {
-    return resume_revenue_draft(db, access, open_drafts[0].first, open_drafts[0].second, wbs_document_id,
-                                booking_date, lines);
+  // draft of the current revision the save would hand back that draft
+  // instead, so that draft is booked in place. An open draft of an earlier
+  // revision can be posted no more and is left as it is: the save creates
+  // the current revision's own sales document beside it.
+  const std::string id(wbs_trim(wbs_document_id));
+  auto current = sql::query_text(db, wbs_current_revision_select("r.content_sha256"), access.tenant_id, id);
+  if (current) {
+    auto open = db.prepare(
+        "SELECT d.revenue_draft_id FROM local_wbs_sales_documents s JOIN local_wbs_revenue_drafts d "
+        "ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
+        "WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.content_sha256 = ?3 "
+        "AND s.lifecycle_status = 'booking_draft' ORDER BY d.created_at, d.revenue_draft_id");
+    if (!open) return Refusal(kInvalid);
+    open->bind_all(access.tenant_id, id, std::string(wbs_trim(*current)));
+    auto open_drafts = sql::read_column<std::string>(*open);
+    open = sql::Statement();
+    if (!open_drafts || open_drafts->size() > 1) return Refusal(kInvalid);
+    if (open_drafts->size() == 1) {
+      return resume_revenue_draft(db, access, open_drafts->front(), std::string(wbs_trim(*current)), wbs_document_id,
+                                  booking_date, lines);
+    }
   }
   auto saved = save_wbs_revenue_draft(db, access, wbs_document_id, booking_date, lines);
   if (!saved) return Refusal(saved.error());

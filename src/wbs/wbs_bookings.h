@@ -195,8 +195,8 @@ std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_dra
 // wrote. An open draft of the document's current revision (left by a
 // booking interrupted between its two steps, or reopened by a reversal) is
 // booked instead, with the request's date and split, in one transaction
-// that a refusal rolls back; an open draft of an earlier revision refuses
-// the call.
+// that a refusal rolls back; an open draft of an earlier revision (which can
+// be posted no more) is left as it is.
 std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
     sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
     std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines);

@@ -37,6 +37,8 @@ TEST(WbsBookingCrash, KilledBetweenTheDirectBookingsSaveAndFinalize) {
                       "local_wbs_sales_documents"),
             "booking_draft/draft");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+  // Until it is booked the year-end check counts the draft, which the
+  // booking state offers.
   EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"payment_drafts:1"}));
   const Json state = book.ok("get_local_wbs_booking_state", {{"documentId", "101"}});
   const std::string draft = state["revenueDraft"]["revenueDraftId"];
