@@ -805,13 +805,42 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
 
 std::expected<WbsPaymentBookingResult, AccountingError> book_wbs_payment_direct(
     sql::Connection& db, const AccessContext& access, const SaveLocalWbsPaymentDraftCommand& request) {
-  auto open = sql::query_int64(db,
-                               "SELECT EXISTS (SELECT 1 FROM local_wbs_payment_drafts WHERE tenant_id = ?1 "
-                               "AND sales_document_id = ?2 AND draft_status = 'draft')",
-                               access.tenant_id, std::string(wbs_trim(request.sales_document_id)));
-  if (!open || *open != 0) return Refusal(kInvalid);
+  // The clean-up below may remove only what this call saved, so an open
+  // draft of the document refuses the call, unless it is exactly this
+  // payment (left by a booking interrupted between its save and its
+  // finalize): that draft is booked, and a refusal leaves it as it was.
+  struct OpenDraft {
+    std::string id, payment_date, account_id;
+    std::int64_t amount_cents = 0;
+    std::optional<std::string> reference;
+    static constexpr auto columns() {
+      return sql::columns(&OpenDraft::id, &OpenDraft::payment_date, &OpenDraft::account_id, &OpenDraft::amount_cents,
+                          &OpenDraft::reference);
+    }
+  };
+  auto open = db.prepare(
+      "SELECT payment_draft_id, payment_date, payment_account_id, amount_cents, reference FROM local_wbs_payment_drafts "
+      "WHERE tenant_id = ?1 AND sales_document_id = ?2 AND draft_status = 'draft'");
+  if (!open) return Refusal(kInvalid);
+  open->bind_all(access.tenant_id, std::string(wbs_trim(request.sales_document_id)));
+  std::vector<OpenDraft> open_drafts;
+  if (!sql::for_each_row<OpenDraft>(*open, [&](OpenDraft d) { open_drafts.push_back(std::move(d)); })) {
+    return Refusal(kInvalid);
+  }
+  open = sql::Statement();
+  if (!open_drafts.empty()) {
+    std::optional<std::string> reference;
+    if (request.reference && !is_wbs_blank(*request.reference)) reference = std::string(wbs_trim(*request.reference));
+    const OpenDraft& d = open_drafts.front();
+    if (open_drafts.size() != 1 || d.payment_date != request.payment_date || d.amount_cents != request.amount_cents ||
+        d.account_id != wbs_trim(request.payment_account_id) || d.reference != reference) {
+      return Refusal(kInvalid);
+    }
+    return finalize_wbs_payment_draft(db, access, d.id);
+  }
   auto saved_draft = save_payment_draft(db, access, request);
   if (!saved_draft) return Refusal(saved_draft.error());
+  crash_point("wbs-direct-payment-draft-saved");
   const WbsPaymentDraftView* saved = &saved_draft->view;
   auto booked = finalize_wbs_payment_draft(db, access, saved->payment_draft_id);
   if (booked) return booked;

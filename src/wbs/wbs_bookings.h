@@ -218,8 +218,11 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
                                                                                   const AccessContext& access,
                                                                                   std::string_view payment_draft_id);
 
-// Refused while the sales document has an open payment draft; a refused
-// finalize removes the draft and its creation audit row again.
+// Refused while the sales document has an open payment draft, unless it is
+// the one open draft and holds exactly this payment (left by a booking
+// interrupted between its two steps): that draft is then posted. A refused
+// finalize of the call's own draft removes it and its creation audit row
+// again.
 std::expected<WbsPaymentBookingResult, AccountingError> book_wbs_payment_direct(
     sql::Connection& db, const AccessContext& access, const SaveLocalWbsPaymentDraftCommand& request);
 

@@ -61,5 +61,42 @@ TEST(WbsBookingCrash, KilledBetweenTheDirectBookingsSaveAndFinalize) {
   EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"canClose"}));
 }
 
+// The same for a direct payment: after the restart the same payment books
+// the draft the killed call left (one payment, one entry); another payment
+// is refused while that draft is open.
+TEST(WbsBookingCrash, KilledBetweenTheDirectPaymentsSaveAndFinalize) {
+  if (!VANTORINE_CRASH_POINTS) GTEST_SKIP() << "crash points are compiled out";
+  testing::WbsBookingBook book;
+  book.prepare_close();
+  const std::string sd = book.book_revenue()["salesDocumentId"];
+  const int status = testing::run_until_crash_point("wbs-direct-payment-draft-saved", [&] {
+    auto store = open_encrypted_store(testing::test_data_dir(book.home()));
+    if (!store) ::_exit(2);
+    AccessContext access;
+    access.tenant_id = "t1";
+    access.user_id = "user-1";
+    access.accounting_permissions = {"read", "book"};
+    SaveLocalWbsPaymentDraftCommand request{sd, "2025-04-01", 100'000, "a1020", " Bank 7 "};
+    (void)book_wbs_payment_direct(store->db, access, request);
+  });
+  ASSERT_EQ(status, kCrashPointExitStatus);
+  book.restart();
+  EXPECT_EQ(book.text("SELECT draft_status FROM local_wbs_payment_drafts"), "draft");
+  EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"payment_drafts:1", "open_debtors:1"}));
+
+  Json again = book.payment_request(sd, 100'000);
+  again["reference"] = "Bank 7";
+  Json other = again;
+  other["amountCents"] = 99'999;
+  EXPECT_EQ(testing::WbsBookingBook::refusal(book.run("book_local_wbs_payment_direct", other)),
+            "Die Kreditorenaktion konnte nicht ausgeführt werden.");
+  const Json paid = book.ok("book_local_wbs_payment_direct", again);
+  EXPECT_EQ(paid["paymentDraftId"], book.text("SELECT payment_draft_id FROM local_wbs_payment_drafts"));
+  EXPECT_EQ(paid["remainingAmountCents"], 0);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payments"), 1);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'WBS-AC-02'"), 1);
+  EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"canClose"}));
+}
+
 }  // namespace
 }  // namespace vt

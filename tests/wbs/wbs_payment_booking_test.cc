@@ -237,7 +237,8 @@ TEST(WbsDirectBooking, PaymentRemovesOnlyItsOwnDraftAndAuditRow) {
   const Json earlier = book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 10'000));
   book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", earlier["paymentDraftId"]}});
   const Json open = book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 10'000));
-  EXPECT_EQ(WbsBookingBook::refusal(book.run("book_local_wbs_payment_direct", book.payment_request(sd, 10'000))), kGeneral);
+  // Another payment while a draft is open: refused, the draft untouched.
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("book_local_wbs_payment_direct", book.payment_request(sd, 5'000))), kGeneral);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payment_drafts WHERE draft_status = 'draft'"), 1);
   book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", open["paymentDraftId"]}});
 
