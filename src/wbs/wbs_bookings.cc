@@ -127,9 +127,22 @@ std::expected<std::int64_t, AccountingError> sum_wbs_revenue_lines(sql::Connecti
 
 // ---- revenue ----
 
-std::expected<WbsRevenueDraftView, AccountingError> save_wbs_revenue_draft(
-    sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
-    std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines) {
+namespace {
+
+// A revenue request tested before its transaction: the trimmed document id,
+// its current revision's hash, the open year of the booking date and the
+// line total.
+struct RevenueRequest {
+  std::string id;
+  std::string hash;
+  std::string fiscal_year_id;
+  std::int64_t total = 0;
+};
+
+std::expected<RevenueRequest, AccountingError> check_revenue_request(sql::Connection& db, const AccessContext& access,
+                                                                     std::string_view wbs_document_id,
+                                                                     std::string_view booking_date,
+                                                                     const std::vector<WbsRevenueLineCommand>& lines) {
   const std::string id(wbs_trim(wbs_document_id));
   auto current = sql::query_text(db, wbs_current_revision_select("r.content_sha256"), access.tenant_id, id);
   if (!current) return Refusal(AccountingError::CrossTenantReference);
@@ -145,34 +158,288 @@ std::expected<WbsRevenueDraftView, AccountingError> save_wbs_revenue_draft(
     if (!next) return Refusal(kInvalid);
     total = *next;
   }
+  return RevenueRequest{id, hash, year->fiscal_year_id, total};
+}
 
-  const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(kInvalid);
+// The revision a request books, read again inside the transaction, with the
+// tests the request must pass against it.
+struct RequestRevision {
+  std::string number, type, customer;
+  std::optional<std::string> document_date, due_date;
+  std::int64_t amount = 0;
+  std::string currency, wbs_status;
+};
+
+std::expected<RequestRevision, AccountingError> read_request_revision(sql::Connection& db, const AccessContext& access,
+                                                                      const RevenueRequest& request,
+                                                                      const std::vector<WbsRevenueLineCommand>& lines) {
   auto st = db.prepare(
       "SELECT document_number, document_type, customer_name, document_date, due_date, amount_cents, currency, "
       "wbs_status FROM local_wbs_document_revisions WHERE tenant_id = ?1 AND wbs_document_id = ?2 "
       "AND content_sha256 = ?3 AND is_current = 1 ORDER BY CAST(imported_at AS INTEGER) DESC, revision_id DESC "
       "LIMIT 1");
   if (!st) return Refusal(AccountingError::CrossTenantReference);
-  st->bind_all(access.tenant_id, id, hash);
+  st->bind_all(access.tenant_id, request.id, request.hash);
   auto has = st->step();
   if (!has || !*has) return Refusal(AccountingError::CrossTenantReference);
-  const std::string number = st->text(0), type = st->text(1), customer = st->text(2);
-  const std::optional<std::string> document_date = st->opt_text(3), due_date = st->opt_text(4);
+  RequestRevision revision{st->text(0), st->text(1), st->text(2), st->opt_text(3), st->opt_text(4), 0,
+                           st->text(6),  st->text(7)};
   const bool amount_is_integer = st->column_type(5) == SQLITE_INTEGER;
   const std::optional<std::int64_t> amount = st->opt_int64(5);
-  const std::string currency = st->text(6), wbs_status = st->text(7);
   st = sql::Statement();
 
-  if (auto ok = refuse_historical(db, access.tenant_id, id); !ok) return Refusal(ok.error());
-  if (!amount || !amount_is_integer || !document_date) return Refusal(kInvalid);
-  if (!is_wbs_invoice_type(type) || currency != "CHF" || *amount != total || *amount <= 0) return Refusal(kInvalid);
+  if (auto ok = refuse_historical(db, access.tenant_id, request.id); !ok) return Refusal(ok.error());
+  if (!amount || !amount_is_integer || !revision.document_date) return Refusal(kInvalid);
+  if (!is_wbs_invoice_type(revision.type) || revision.currency != "CHF" || *amount != request.total || *amount <= 0) {
+    return Refusal(kInvalid);
+  }
   for (const auto& line : lines) {
     if (!is_bookable_revenue_account(db, access.tenant_id, line.account_id)) {
       return Refusal(AccountingError::AccountNotDirectlyBookable);
     }
   }
+  revision.amount = *amount;
+  return revision;
+}
+
+std::optional<std::string> line_text_of(const WbsRevenueLineCommand& line) {
+  if (line.text && !is_wbs_blank(*line.text)) return std::string(wbs_trim(*line.text));
+  return std::nullopt;
+}
+
+std::expected<void, AccountingError> insert_draft_lines(sql::Connection& db, const AccessContext& access,
+                                                        const std::string& draft_id,
+                                                        const std::vector<WbsRevenueLineCommand>& lines,
+                                                        const std::string& now) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!sql::execute(db,
+                      "INSERT INTO local_wbs_revenue_draft_lines (revenue_draft_line_id, tenant_id, revenue_draft_id, "
+                      "line_index, account_id, amount_cents, line_text, created_at, updated_at) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
+                      new_uuid_v4(), access.tenant_id, draft_id, static_cast<std::int64_t>(i),
+                      std::string(wbs_trim(lines[i].account_id)), lines[i].amount_cents, line_text_of(lines[i]), now)) {
+      return Refusal(kInvalid);
+    }
+  }
+  return {};
+}
+
+// A first posting of the sales document whose entry the journal has since
+// reversed gives up its invoice link, so that the document can be linked to
+// a new posting (the journal keeps one link per source). The link stays with
+// the reversed entry under the kind "wbs_sales_document_reversed", its
+// reference the sales document id, ":" and the entry id (unique per
+// posting); the counter-entry names the reversed entry. A link whose entry
+// still stands refuses the posting: the document is booked.
+std::expected<void, AccountingError> release_reversed_invoice_links(sql::Connection& db, const AccessContext& access,
+                                                                    const std::string& sales_document_id) {
+  auto standing = sql::query_int64(
+      db,
+      "SELECT EXISTS (SELECT 1 FROM local_journal_source_references link WHERE link.tenant_id = ?1 "
+      "AND link.source_kind = 'wbs_sales_document' AND link.source_reference = ?2 AND NOT EXISTS ("
+      "SELECT 1 FROM local_accounting_journal_entries entry JOIN local_accounting_journal_entries counter "
+      "ON counter.tenant_id = entry.tenant_id AND counter.reversal_of_id = entry.id "
+      "WHERE entry.tenant_id = ?1 AND entry.id = link.entry_id AND entry.status = 'reversed'))",
+      access.tenant_id, sales_document_id);
+  if (!standing || *standing != 0) return Refusal(kInvalid);
+  if (!sql::execute(db,
+                    "UPDATE local_journal_source_references SET source_kind = 'wbs_sales_document_reversed', "
+                    "source_reference = source_reference || ':' || entry_id "
+                    "WHERE tenant_id = ?1 AND source_kind = 'wbs_sales_document' AND source_reference = ?2",
+                    access.tenant_id, sales_document_id)) {
+    return Refusal(kInvalid);
+  }
+  return {};
+}
+
+// The posting of an open draft inside the caller's transaction: the draft
+// and its sales document tested again, the invoice posted by the year's
+// method, both marked posted and the audit row written.
+std::expected<WbsRevenueBookingResult, AccountingError> post_revenue_draft(sql::Connection& db,
+                                                                          const AccessContext& access,
+                                                                          const std::string& draft_id,
+                                                                          const std::string& booking_date,
+                                                                          const MethodOfYear& year,
+                                                                          const std::string& now) {
+  auto st = db.prepare(
+      "SELECT s.sales_document_id, s.fiscal_year_id, s.wbs_document_id, s.content_sha256, s.amount_cents, "
+      "s.currency, s.lifecycle_status, s.document_number, d.booking_date, d.draft_status "
+      "FROM local_wbs_revenue_drafts d JOIN local_wbs_sales_documents s ON s.tenant_id = d.tenant_id "
+      "AND s.sales_document_id = d.sales_document_id WHERE d.tenant_id = ?1 AND d.revenue_draft_id = ?2");
+  if (!st) return Refusal(kInvalid);
+  st->bind_all(access.tenant_id, draft_id);
+  auto has = st->step();
+  if (!has) return Refusal(kInvalid);
+  if (!*has) return Refusal(AccountingError::CrossTenantReference);
+  const std::string sales_document_id = st->text(0), fiscal_year_id = st->text(1), wbs_document_id = st->text(2),
+                    hash = st->text(3);
+  const std::int64_t amount = st->int64(4);
+  const std::string currency = st->text(5), lifecycle = st->text(6), number = st->text(7), date = st->text(8),
+                    draft_status = st->text(9);
+  st = sql::Statement();
+  if (fiscal_year_id != year.fiscal_year_id || date != booking_date || currency != "CHF" || amount <= 0 ||
+      lifecycle != "booking_draft" || draft_status != "draft") {
+    return Refusal(kInvalid);
+  }
+  auto current = sql::query_int64(db,
+                                  "SELECT EXISTS (SELECT 1 FROM local_wbs_document_revisions WHERE tenant_id = ?1 "
+                                  "AND wbs_document_id = ?2 AND content_sha256 = ?3 AND is_current = 1)",
+                                  access.tenant_id, wbs_document_id, hash);
+  if (!current || *current == 0) return Refusal(AccountingError::CrossTenantReference);
+  if (auto ok = refuse_historical(db, access.tenant_id, wbs_document_id); !ok) return Refusal(ok.error());
+  // A WBS document's revenue is booked once: while another revision's sales
+  // document stands posted the user reverses it first.
+  auto booked = sql::query_int64(db,
+                                 "SELECT EXISTS (SELECT 1 FROM local_wbs_sales_documents WHERE tenant_id = ?1 "
+                                 "AND wbs_document_id = ?2 AND lifecycle_status = 'posted' AND sales_document_id <> ?3)",
+                                 access.tenant_id, wbs_document_id, sales_document_id);
+  if (!booked || *booked != 0) return Refusal(kInvalid);
+  if (auto released = release_reversed_invoice_links(db, access, sales_document_id); !released) {
+    return Refusal(released.error());
+  }
+
+  auto lines = read_lines(db,
+                          "SELECT account_id, amount_cents FROM local_wbs_revenue_draft_lines "
+                          "WHERE tenant_id = ?1 AND revenue_draft_id = ?2 ORDER BY line_index",
+                          access.tenant_id, draft_id);
+  if (!lines) return Refusal(lines.error());
+  auto sum = sum_stored_lines(db, access.tenant_id, *lines);
+  if (!sum) return Refusal(sum.error());
+  if (lines->empty() || *sum != amount) return Refusal(kInvalid);
+  const std::string description = numbered_description("WBS Rechnung", number);
+
+  std::optional<std::string> journal_entry_id;
+  if (year.method == "accrual") {
+    auto receivable = find_receivable_account(db, access.tenant_id, year.fiscal_year_id);
+    if (!receivable) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+    DoubleEntryPosting posting{booking_date, description, {}, {{"wbs_sales_document", sales_document_id}}};
+    posting.lines.push_back({*receivable, amount, 0});
+    for (const auto& line : *lines) posting.lines.push_back({line.account_id, 0, line.amount_cents});
+    auto posted = post_double_entry(db, access, year.fiscal_year_id, "WBS-AC-01", posting);
+    if (!posted) return Refusal(kind_of(posted.error()));
+    journal_entry_id = posted->entry_id;
+  }
+  auto document = sql::execute(db,
+                               "UPDATE local_wbs_sales_documents SET lifecycle_status = 'posted', posted_at = ?3, "
+                               "updated_by = ?4, updated_at = ?3 WHERE tenant_id = ?1 AND sales_document_id = ?2 "
+                               "AND lifecycle_status = 'booking_draft'",
+                               access.tenant_id, sales_document_id, now, access.user_id);
+  if (!document) return Refusal(kInvalid);
+  auto draft = sql::execute(db,
+                            "UPDATE local_wbs_revenue_drafts SET draft_status = 'posted', updated_by = ?4, "
+                            "updated_at = ?3 WHERE tenant_id = ?1 AND revenue_draft_id = ?2 AND draft_status = 'draft'",
+                            access.tenant_id, draft_id, now, access.user_id);
+  if (!draft) return Refusal(kInvalid);
+  if (*document != 1 || *draft != 1) return Refusal(AccountingError::DocumentAlreadyPosted);
+  const std::string metadata = "{\"accounting_method\":\"" + year.method +
+                               "\",\"journal_posted\":" + json_bool(journal_entry_id.has_value()) + "}";
+  if (auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
+                                                "wbs_revenue_draft_finalized", metadata, now);
+      !audit) {
+    return Refusal(audit.error());
+  }
+  return WbsRevenueBookingResult{draft_id, sales_document_id, year.method, amount, amount, journal_entry_id};
+}
+
+struct StoredSplitLine {
+  std::string account_id;
+  std::int64_t amount_cents = 0;
+  std::optional<std::string> text;
+  static constexpr auto columns() {
+    return sql::columns(&StoredSplitLine::account_id, &StoredSplitLine::amount_cents, &StoredSplitLine::text);
+  }
+};
+
+// A direct booking that meets an open draft of the document's current
+// revision (one left by a booking interrupted between its save and its
+// finalize, or one a reversal reopened) books that draft, with the request's
+// date and split, in one transaction: a refusal leaves the draft as it was.
+// A changed split or date replaces the draft's and writes
+// "wbs_revenue_draft_updated".
+std::expected<WbsRevenueBookingResult, AccountingError> resume_revenue_draft(
+    sql::Connection& db, const AccessContext& access, const std::string& open_draft_id,
+    const std::string& open_hash, std::string_view wbs_document_id, std::string_view booking_date,
+    const std::vector<WbsRevenueLineCommand>& lines) {
+  auto request = check_revenue_request(db, access, wbs_document_id, booking_date, lines);
+  if (!request) return Refusal(request.error());
+  // A draft of an earlier revision cannot be posted any more.
+  if (open_hash != request->hash) return Refusal(kInvalid);
+  if (auto gate = is_chf_tenant_without_vat(db, access.tenant_id); !gate) return Refusal(kind_of(gate.error()));
+  auto year = method_of_year_for_date(db, access, booking_date);
+  if (!year) return Refusal(year.error());
+  const std::string now = unix_seconds_text();
+  const std::string date(booking_date);
+
+  auto tx = sql::Transaction::begin(db);
+  if (!tx) return Refusal(kInvalid);
+  auto revision = read_request_revision(db, access, *request, lines);
+  if (!revision) return Refusal(revision.error());
+  auto st = db.prepare(
+      "SELECT d.booking_date, s.sales_document_id FROM local_wbs_revenue_drafts d JOIN local_wbs_sales_documents s "
+      "ON s.tenant_id = d.tenant_id AND s.sales_document_id = d.sales_document_id "
+      "WHERE d.tenant_id = ?1 AND d.revenue_draft_id = ?2 AND d.draft_status = 'draft' "
+      "AND s.lifecycle_status = 'booking_draft' AND s.wbs_document_id = ?3 AND s.content_sha256 = ?4");
+  if (!st) return Refusal(kInvalid);
+  st->bind_all(access.tenant_id, open_draft_id, request->id, request->hash);
+  auto has = st->step();
+  if (!has || !*has) return Refusal(kInvalid);
+  const std::string stored_date = st->text(0), sales_document_id = st->text(1);
+  st = sql::Statement();
+
+  auto lst = db.prepare(
+      "SELECT account_id, amount_cents, line_text FROM local_wbs_revenue_draft_lines "
+      "WHERE tenant_id = ?1 AND revenue_draft_id = ?2 ORDER BY line_index");
+  if (!lst) return Refusal(kInvalid);
+  lst->bind_all(access.tenant_id, open_draft_id);
+  std::vector<StoredSplitLine> stored;
+  if (!sql::for_each_row<StoredSplitLine>(*lst, [&](StoredSplitLine line) { stored.push_back(std::move(line)); })) {
+    return Refusal(kInvalid);
+  }
+  lst = sql::Statement();
+  bool same = stored_date == date && stored.size() == lines.size();
+  for (std::size_t i = 0; same && i < lines.size(); ++i) {
+    same = stored[i].account_id == wbs_trim(lines[i].account_id) && stored[i].amount_cents == lines[i].amount_cents &&
+           stored[i].text == line_text_of(lines[i]);
+  }
+  if (!same) {
+    if (!sql::execute(db,
+                      "UPDATE local_wbs_revenue_drafts SET booking_date = ?3, updated_by = ?4, updated_at = ?5 "
+                      "WHERE tenant_id = ?1 AND revenue_draft_id = ?2 AND draft_status = 'draft'",
+                      access.tenant_id, open_draft_id, date, access.user_id, now) ||
+        !sql::execute(db, "DELETE FROM local_wbs_revenue_draft_lines WHERE tenant_id = ?1 AND revenue_draft_id = ?2",
+                      access.tenant_id, open_draft_id)) {
+      return Refusal(kInvalid);
+    }
+    if (auto inserted = insert_draft_lines(db, access, open_draft_id, lines, now); !inserted) {
+      return Refusal(inserted.error());
+    }
+    if (auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
+                                                  "wbs_revenue_draft_updated", "{}", now);
+        !audit) {
+      return Refusal(audit.error());
+    }
+  }
+  auto posted = post_revenue_draft(db, access, open_draft_id, date, *year, now);
+  if (!posted) return Refusal(posted.error());
+  if (!tx->commit()) return Refusal(kInvalid);
+  return posted;
+}
+
+}  // namespace
+
+std::expected<WbsRevenueDraftView, AccountingError> save_wbs_revenue_draft(
+    sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
+    std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines) {
+  auto request = check_revenue_request(db, access, wbs_document_id, booking_date, lines);
+  if (!request) return Refusal(request.error());
+  const std::string& id = request->id;
+  const std::string& hash = request->hash;
+
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db);
+  if (!tx) return Refusal(kInvalid);
+  auto revision = read_request_revision(db, access, *request, lines);
+  if (!revision) return Refusal(revision.error());
 
   auto open = db.prepare(
       "SELECT d.revenue_draft_id, s.sales_document_id, s.amount_cents, s.currency FROM local_wbs_sales_documents s "
@@ -199,8 +466,9 @@ std::expected<WbsRevenueDraftView, AccountingError> save_wbs_revenue_draft(
                     "due_date, amount_cents, currency, wbs_status, lifecycle_status, created_by, created_at, "
                     "updated_by, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
                     "'booking_draft', ?14, ?15, ?14, ?15)",
-                    sales_document_id, access.tenant_id, year->fiscal_year_id, id, hash, number, type, customer,
-                    *document_date, due_date, *amount, currency, wbs_status, access.user_id, now)) {
+                    sales_document_id, access.tenant_id, request->fiscal_year_id, id, hash, revision->number,
+                    revision->type, revision->customer, *revision->document_date, revision->due_date, revision->amount,
+                    revision->currency, revision->wbs_status, access.user_id, now)) {
     return Refusal(kInvalid);
   }
   if (!sql::execute(db,
@@ -210,25 +478,14 @@ std::expected<WbsRevenueDraftView, AccountingError> save_wbs_revenue_draft(
                     draft_id, access.tenant_id, sales_document_id, booking_date, access.user_id, now)) {
     return Refusal(kInvalid);
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::optional<std::string> text;
-    if (lines[i].text && !is_wbs_blank(*lines[i].text)) text = std::string(wbs_trim(*lines[i].text));
-    if (!sql::execute(db,
-                      "INSERT INTO local_wbs_revenue_draft_lines (revenue_draft_line_id, tenant_id, revenue_draft_id, "
-                      "line_index, account_id, amount_cents, line_text, created_at, updated_at) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
-                      new_uuid_v4(), access.tenant_id, draft_id, static_cast<std::int64_t>(i),
-                      std::string(wbs_trim(lines[i].account_id)), lines[i].amount_cents, text, now)) {
-      return Refusal(kInvalid);
-    }
-  }
+  if (auto inserted = insert_draft_lines(db, access, draft_id, lines, now); !inserted) return Refusal(inserted.error());
   if (auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
                                                 "wbs_revenue_draft_created", "{}", now);
       !audit) {
     return Refusal(audit.error());
   }
   if (!tx->commit()) return Refusal(kInvalid);
-  return WbsRevenueDraftView{draft_id, sales_document_id, id, total, currency, "draft"};
+  return WbsRevenueDraftView{draft_id, sales_document_id, id, request->total, revision->currency, "draft"};
 }
 
 std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_draft(sql::Connection& db,
@@ -248,100 +505,38 @@ std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_dra
 
   auto tx = sql::Transaction::begin(db);
   if (!tx) return Refusal(kInvalid);
-  auto st = db.prepare(
-      "SELECT s.sales_document_id, s.fiscal_year_id, s.wbs_document_id, s.content_sha256, s.amount_cents, "
-      "s.currency, s.lifecycle_status, s.document_number, d.booking_date, d.draft_status "
-      "FROM local_wbs_revenue_drafts d JOIN local_wbs_sales_documents s ON s.tenant_id = d.tenant_id "
-      "AND s.sales_document_id = d.sales_document_id WHERE d.tenant_id = ?1 AND d.revenue_draft_id = ?2");
-  if (!st) return Refusal(kInvalid);
-  st->bind_all(access.tenant_id, draft_id);
-  auto has = st->step();
-  if (!has) return Refusal(kInvalid);
-  if (!*has) return Refusal(AccountingError::CrossTenantReference);
-  const std::string sales_document_id = st->text(0), fiscal_year_id = st->text(1), wbs_document_id = st->text(2),
-                    hash = st->text(3);
-  const std::int64_t amount = st->int64(4);
-  const std::string currency = st->text(5), lifecycle = st->text(6), number = st->text(7), date = st->text(8),
-                    draft_status = st->text(9);
-  st = sql::Statement();
-  if (fiscal_year_id != year->fiscal_year_id || date != *booking_date || currency != "CHF" || amount <= 0 ||
-      lifecycle != "booking_draft" || draft_status != "draft") {
-    return Refusal(kInvalid);
-  }
-  auto current = sql::query_int64(db,
-                                  "SELECT EXISTS (SELECT 1 FROM local_wbs_document_revisions WHERE tenant_id = ?1 "
-                                  "AND wbs_document_id = ?2 AND content_sha256 = ?3 AND is_current = 1)",
-                                  access.tenant_id, wbs_document_id, hash);
-  if (!current || *current == 0) return Refusal(AccountingError::CrossTenantReference);
-  if (auto ok = refuse_historical(db, access.tenant_id, wbs_document_id); !ok) return Refusal(ok.error());
-  // A WBS document's revenue is booked once: while another revision's sales
-  // document stands posted the user reverses it first; and a sales document
-  // already linked to an (since reversed) invoice entry is not posted again.
-  auto booked = sql::query_int64(
-      db,
-      "SELECT EXISTS (SELECT 1 FROM local_wbs_sales_documents WHERE tenant_id = ?1 AND wbs_document_id = ?2 "
-      "AND lifecycle_status = 'posted' AND sales_document_id <> ?3) "
-      "OR EXISTS (SELECT 1 FROM local_journal_source_references WHERE tenant_id = ?1 "
-      "AND source_kind = 'wbs_sales_document' AND source_reference = ?3)",
-      access.tenant_id, wbs_document_id, sales_document_id);
-  if (!booked || *booked != 0) return Refusal(kInvalid);
-
-  auto lines = read_lines(db,
-                          "SELECT account_id, amount_cents FROM local_wbs_revenue_draft_lines "
-                          "WHERE tenant_id = ?1 AND revenue_draft_id = ?2 ORDER BY line_index",
-                          access.tenant_id, draft_id);
-  if (!lines) return Refusal(lines.error());
-  auto sum = sum_stored_lines(db, access.tenant_id, *lines);
-  if (!sum) return Refusal(sum.error());
-  if (lines->empty() || *sum != amount) return Refusal(kInvalid);
-  const std::string description = numbered_description("WBS Rechnung", number);
-
-  std::optional<std::string> journal_entry_id;
-  if (year->method == "accrual") {
-    auto receivable = find_receivable_account(db, access.tenant_id, year->fiscal_year_id);
-    if (!receivable) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
-    DoubleEntryPosting posting{*booking_date, description, {}, {{"wbs_sales_document", sales_document_id}}};
-    posting.lines.push_back({*receivable, amount, 0});
-    for (const auto& line : *lines) posting.lines.push_back({line.account_id, 0, line.amount_cents});
-    auto posted = post_double_entry(db, access, year->fiscal_year_id, "WBS-AC-01", posting);
-    if (!posted) return Refusal(kind_of(posted.error()));
-    journal_entry_id = posted->entry_id;
-  }
-  auto document = sql::execute(db,
-                               "UPDATE local_wbs_sales_documents SET lifecycle_status = 'posted', posted_at = ?3, "
-                               "updated_by = ?4, updated_at = ?3 WHERE tenant_id = ?1 AND sales_document_id = ?2 "
-                               "AND lifecycle_status = 'booking_draft'",
-                               access.tenant_id, sales_document_id, now, access.user_id);
-  if (!document) return Refusal(kInvalid);
-  auto draft = sql::execute(db,
-                            "UPDATE local_wbs_revenue_drafts SET draft_status = 'posted', updated_by = ?4, "
-                            "updated_at = ?3 WHERE tenant_id = ?1 AND revenue_draft_id = ?2 AND draft_status = 'draft'",
-                            access.tenant_id, draft_id, now, access.user_id);
-  if (!draft) return Refusal(kInvalid);
-  if (*document != 1 || *draft != 1) return Refusal(AccountingError::DocumentAlreadyPosted);
-  const std::string metadata = "{\"accounting_method\":\"" + year->method +
-                               "\",\"journal_posted\":" + json_bool(journal_entry_id.has_value()) + "}";
-  if (auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
-                                                "wbs_revenue_draft_finalized", metadata, now);
-      !audit) {
-    return Refusal(audit.error());
-  }
+  auto posted = post_revenue_draft(db, access, draft_id, *booking_date, *year, now);
+  if (!posted) return Refusal(posted.error());
   if (!tx->commit()) return Refusal(kInvalid);
-  return WbsRevenueBookingResult{draft_id, sales_document_id, year->method, amount, amount, journal_entry_id};
+  return posted;
 }
 
 std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
     sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
     std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines) {
   // The clean-up below may remove only what this call saved: with an open
-  // draft of any revision the save could hand back that draft instead.
-  auto open = sql::query_int64(db,
-                               "SELECT EXISTS (SELECT 1 FROM local_wbs_sales_documents s JOIN local_wbs_revenue_drafts d "
-                               "ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id "
-                               "AND d.draft_status = 'draft' WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 "
-                               "AND s.lifecycle_status = 'booking_draft')",
-                               access.tenant_id, std::string(wbs_trim(wbs_document_id)));
-  if (!open || *open != 0) return Refusal(kInvalid);
+  // draft of the current revision the save would hand back that draft
+  // instead, so that draft is booked in place. An open draft of an earlier
+  // revision can be posted no more and is left as it is: the save creates
+  // the current revision's own sales document beside it.
+  const std::string id(wbs_trim(wbs_document_id));
+  auto current = sql::query_text(db, wbs_current_revision_select("r.content_sha256"), access.tenant_id, id);
+  if (current) {
+    auto open = db.prepare(
+        "SELECT d.revenue_draft_id FROM local_wbs_sales_documents s JOIN local_wbs_revenue_drafts d "
+        "ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
+        "WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.content_sha256 = ?3 "
+        "AND s.lifecycle_status = 'booking_draft' ORDER BY d.created_at, d.revenue_draft_id");
+    if (!open) return Refusal(kInvalid);
+    open->bind_all(access.tenant_id, id, std::string(wbs_trim(*current)));
+    auto open_drafts = sql::read_column<std::string>(*open);
+    open = sql::Statement();
+    if (!open_drafts || open_drafts->size() > 1) return Refusal(kInvalid);
+    if (open_drafts->size() == 1) {
+      return resume_revenue_draft(db, access, open_drafts->front(), std::string(wbs_trim(*current)), wbs_document_id,
+                                  booking_date, lines);
+    }
+  }
   auto saved = save_wbs_revenue_draft(db, access, wbs_document_id, booking_date, lines);
   if (!saved) return Refusal(saved.error());
   crash_point("wbs-direct-booking-draft-saved");
@@ -610,13 +805,42 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
 
 std::expected<WbsPaymentBookingResult, AccountingError> book_wbs_payment_direct(
     sql::Connection& db, const AccessContext& access, const SaveLocalWbsPaymentDraftCommand& request) {
-  auto open = sql::query_int64(db,
-                               "SELECT EXISTS (SELECT 1 FROM local_wbs_payment_drafts WHERE tenant_id = ?1 "
-                               "AND sales_document_id = ?2 AND draft_status = 'draft')",
-                               access.tenant_id, std::string(wbs_trim(request.sales_document_id)));
-  if (!open || *open != 0) return Refusal(kInvalid);
+  // The clean-up below may remove only what this call saved, so an open
+  // draft of the document refuses the call, unless it is exactly this
+  // payment (left by a booking interrupted between its save and its
+  // finalize): that draft is booked, and a refusal leaves it as it was.
+  struct OpenDraft {
+    std::string id, payment_date, account_id;
+    std::int64_t amount_cents = 0;
+    std::optional<std::string> reference;
+    static constexpr auto columns() {
+      return sql::columns(&OpenDraft::id, &OpenDraft::payment_date, &OpenDraft::account_id, &OpenDraft::amount_cents,
+                          &OpenDraft::reference);
+    }
+  };
+  auto open = db.prepare(
+      "SELECT payment_draft_id, payment_date, payment_account_id, amount_cents, reference FROM local_wbs_payment_drafts "
+      "WHERE tenant_id = ?1 AND sales_document_id = ?2 AND draft_status = 'draft'");
+  if (!open) return Refusal(kInvalid);
+  open->bind_all(access.tenant_id, std::string(wbs_trim(request.sales_document_id)));
+  std::vector<OpenDraft> open_drafts;
+  if (!sql::for_each_row<OpenDraft>(*open, [&](OpenDraft d) { open_drafts.push_back(std::move(d)); })) {
+    return Refusal(kInvalid);
+  }
+  open = sql::Statement();
+  if (!open_drafts.empty()) {
+    std::optional<std::string> reference;
+    if (request.reference && !is_wbs_blank(*request.reference)) reference = std::string(wbs_trim(*request.reference));
+    const OpenDraft& d = open_drafts.front();
+    if (open_drafts.size() != 1 || d.payment_date != request.payment_date || d.amount_cents != request.amount_cents ||
+        d.account_id != wbs_trim(request.payment_account_id) || d.reference != reference) {
+      return Refusal(kInvalid);
+    }
+    return finalize_wbs_payment_draft(db, access, d.id);
+  }
   auto saved_draft = save_payment_draft(db, access, request);
   if (!saved_draft) return Refusal(saved_draft.error());
+  crash_point("wbs-direct-payment-draft-saved");
   const WbsPaymentDraftView* saved = &saved_draft->view;
   auto booked = finalize_wbs_payment_draft(db, access, saved->payment_draft_id);
   if (booked) return booked;

@@ -182,15 +182,21 @@ std::expected<WbsRevenueDraftView, AccountingError> save_wbs_revenue_draft(
     std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines);
 
 // Posts an open draft whose revision is still current. A document is booked
-// once: another posted sales document of the same WBS document, or a
-// sales document that already carries its invoice link (reversed under the
-// accrual method), refuses the booking with InvalidDoubleEntry.
+// once at a time: another posted sales document of the same WBS document, or
+// an invoice link of the sales document whose entry still stands, refuses
+// the booking with InvalidDoubleEntry. A draft reopened by a reversal is
+// posted again: the reversed entry gives up its invoice link (kept under
+// the kind "wbs_sales_document_reversed") and the new entry carries it.
 std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_draft(sql::Connection& db,
                                                                                   const AccessContext& access,
                                                                                   std::string_view revenue_draft_id);
 
-// Save and finalize in one call; refused while any revision of the document
-// has an open draft. A refused finalize removes what the save wrote.
+// Save and finalize in one call; a refused finalize removes what the save
+// wrote. An open draft of the document's current revision (left by a
+// booking interrupted between its two steps, or reopened by a reversal) is
+// booked instead, with the request's date and split, in one transaction
+// that a refusal rolls back; an open draft of an earlier revision (which can
+// be posted no more) is left as it is.
 std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
     sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
     std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines);
@@ -212,8 +218,11 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
                                                                                   const AccessContext& access,
                                                                                   std::string_view payment_draft_id);
 
-// Refused while the sales document has an open payment draft; a refused
-// finalize removes the draft and its creation audit row again.
+// Refused while the sales document has an open payment draft, unless it is
+// the one open draft and holds exactly this payment (left by a booking
+// interrupted between its two steps): that draft is then posted. A refused
+// finalize of the call's own draft removes it and its creation audit row
+// again.
 std::expected<WbsPaymentBookingResult, AccountingError> book_wbs_payment_direct(
     sql::Connection& db, const AccessContext& access, const SaveLocalWbsPaymentDraftCommand& request);
 

@@ -15,7 +15,9 @@ namespace {
 constexpr std::string_view kSeparator = " \xE2\x80\x93 ";  // blank, en dash, blank
 constexpr std::string_view kReversalPrefix = "Storno: ";
 
-// The first row per source entry counts: document links before payment links,
+// The first row per source entry counts: document links (also the one a
+// reversed invoice entry kept when its document was posted again, whose
+// reference is the document id, ":" and the entry id) before payment links,
 // then by link id, so "the first" is always the same row. Over the whole
 // tenant (?1) or narrowed to one source entry (?2); nothing from input ever
 // enters the text.
@@ -26,6 +28,14 @@ constexpr std::string_view kReversalPrefix = "Storno: ";
   "JOIN local_wbs_sales_documents doc "                                                                      \
   "ON doc.tenant_id = source.tenant_id AND doc.sales_document_id = source.source_reference "                 \
   "WHERE source.tenant_id = ?1 AND source.source_kind = 'wbs_sales_document'" SCOPE                          \
+  " UNION ALL "                                                                                              \
+  "SELECT source.entry_id, 0, source.journal_source_reference_id, doc.sales_document_id, "                   \
+  "doc.document_number, doc.customer_name "                                                                  \
+  "FROM local_journal_source_references source "                                                             \
+  "JOIN local_wbs_sales_documents doc ON doc.tenant_id = source.tenant_id AND doc.sales_document_id = "      \
+  "substr(source.source_reference, 1, length(source.source_reference) - length(source.entry_id) - 1) "       \
+  "WHERE source.tenant_id = ?1 AND source.source_kind = 'wbs_sales_document_reversed' "                      \
+  "AND source.source_reference = doc.sales_document_id || ':' || source.entry_id" SCOPE                      \
   " UNION ALL "                                                                                              \
   "SELECT source.entry_id, 1, source.journal_source_reference_id, doc.sales_document_id, "                   \
   "doc.document_number, doc.customer_name "                                                                  \

@@ -8,12 +8,15 @@
 #include "fixtures/store_fixture.h"
 #include "wbs/wbs_credentials.h"
 #include "wbs/wbs_sync.h"
+#include "year_end/preflight.h"
+#include "year_end_workpaper/workpaper_save.h"
 
 namespace vt::testing {
 
 using Json = nlohmann::ordered_json;
 
-WbsBookingBook::WbsBookingBook(const std::string& method, const std::vector<std::string>& permissions) {
+WbsBookingBook::WbsBookingBook(const std::string& method, const std::vector<std::string>& permissions)
+    : permissions_(permissions) {
   LocalStore store = open_fresh_store(home_);
   EXPECT_TRUE(store.db.is_open());
   auto& db = store.db;
@@ -39,6 +42,50 @@ WbsBookingBook::WbsBookingBook(const std::string& method, const std::vector<std:
   EXPECT_TRUE(save_wbs_credentials(db, "t1", "user-1", *client, std::move(*credentials)));
   app_.emplace(std::move(store));
   documents({{"101", "OPEN", 100'000}});
+}
+
+void WbsBookingBook::restart() {
+  app_.reset();
+  LocalStore store = open_fresh_store(home_);
+  EXPECT_TRUE(store.db.is_open());
+  sign_in(store, "t1", "bookkeeper", permissions_, "user-1");
+  app_.emplace(std::move(store));
+}
+
+namespace {
+AccessContext closing_access() {
+  AccessContext access;
+  access.tenant_id = "t1";
+  access.user_id = "user-1";
+  access.accounting_permissions = {"read", "book", "close"};
+  return access;
+}
+}  // namespace
+
+void WbsBookingBook::prepare_close() {
+  auto store = app_->state().store.lock();
+  ASSERT_TRUE(store);
+  rows::insert_account((*store)->db, {.id = "a2800", .tenant_id = "t1", .number = "2800", .name = "Eigenkapital",
+                                      .kind = "equity", .chart_version_id = "cv1"});
+  WorkpaperInput input;
+  input.reviewed = true;
+  auto saved = save_year_end_workpaper((*store)->db, closing_access(), "fy1", 0, input);
+  ASSERT_TRUE(saved) << saved.error().text;
+}
+
+std::vector<std::string> WbsBookingBook::preflight_counts() {
+  auto store = app_->state().store.lock();
+  EXPECT_TRUE(store);
+  if (!store) return {"<no store>"};
+  auto preflight = get_year_end_preflight((*store)->db, closing_access(), "fy1");
+  EXPECT_TRUE(preflight) << (preflight ? "" : preflight.error().text);
+  if (!preflight) return {"<refused>"};
+  std::vector<std::string> counted;
+  for (const auto& check : preflight->checks) {
+    if (check.severity == "blocking" && check.count != 0) counted.push_back(check.code + ":" + std::to_string(check.count));
+  }
+  if (preflight->can_close) counted.push_back("canClose");
+  return counted;
 }
 
 void WbsBookingBook::documents(const std::vector<std::tuple<std::string, std::string, long long>>& invoices) {

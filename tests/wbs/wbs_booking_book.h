@@ -41,6 +41,16 @@ class WbsBookingBook {
     exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31' WHERE fiscal_year_id = 'fy1'");
   }
 
+  // The program started again on the same store: a new connection, the
+  // same sign-in.
+  void restart();
+  // Ready for the year-end check: the equity account "a2800" and the year's
+  // reviewed, empty workpaper. `preflight_counts` gives the year's blocking
+  // checks as "code:count" (those with a count) and "canClose" when it may
+  // be closed.
+  void prepare_close();
+  std::vector<std::string> preflight_counts();
+
   // The German text a refused call answers.
   static std::string refusal(const std::string& answer);
 
@@ -61,6 +71,7 @@ class WbsBookingBook {
   TempHome home_;
   WbsFakeService fake_;
   std::optional<CommandHarness> app_;
+  std::vector<std::string> permissions_;
 };
 
 }  // namespace vt::testing

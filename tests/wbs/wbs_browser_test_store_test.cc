@@ -1,5 +1,5 @@
 // Prepares the stores of the WBS browser tests (tests/e2e/wbs_connection.e2e.mjs,
-// tests/e2e/wbs_documents.e2e.mjs): run with
+// tests/e2e/wbs_documents.e2e.mjs, wbs_income.e2e.mjs, wbs_rebook.e2e.mjs): run with
 //   --gtest_also_run_disabled_tests --gtest_filter=WbsBrowserTestStore.DISABLED_Prepare
 // (or WbsBookkeeperBrowserTestStore, WbsIncomeBrowserTestStore) and HOME/XDG_* pointing at the test's own
 // folders, it writes, in the data directory the application itself opens, the
@@ -34,7 +34,8 @@ void prepare(const std::string& role, const std::vector<std::string>& permission
 }
 
 // The income test's book: the admin's store with the receivable account
-// "a1100" (1100 Debitoren, role accounts_receivable) and the active year
+// "a1100" (1100 Debitoren, role accounts_receivable), a second revenue
+// account "a3400" (3400 Beratungserlöse) and the active year
 // reaching to the end of the current year, so that a reversal dated today
 // lies in it.
 TEST(WbsIncomeBrowserTestStore, DISABLED_Prepare) {
@@ -46,6 +47,8 @@ TEST(WbsIncomeBrowserTestStore, DISABLED_Prepare) {
   testing::rows::insert_account(store->db, {.id = "a1100", .tenant_id = "t1", .number = "1100", .name = "Debitoren",
                                             .kind = "asset", .chart_version_id = "cv1"});
   testing::seed_role_assignment(store->db, "a1100", "accounts_receivable");
+  testing::rows::insert_account(store->db, {.id = "a3400", .tenant_id = "t1", .number = "3400",
+                                            .name = "Beratungserlöse", .kind = "revenue", .chart_version_id = "cv1"});
   testing::seed_exec(store->db, "UPDATE local_accounting_accounts SET name = 'Dienstleistungserlöse' WHERE id = 'a3000'");
   testing::seed_exec(store->db, "UPDATE local_accounting_accounts SET name = 'Bank' WHERE id = 'a1020'");
   testing::seed_exec(store->db, "UPDATE local_tenant_fiscal_years SET ends_on = '" + local_date_text().substr(0, 4) +

@@ -222,10 +222,11 @@ TEST(WbsDirectBooking, RevenueLeavesNothingBehindWhenTheFinalizeRefuses) {
   // A split that does not add up is the save's refusal.
   EXPECT_EQ(WbsBookingBook::refusal(refused.run("book_local_wbs_revenue_direct", refused.revenue_request("101", 99'999))),
             kGeneral);
-  // With an open draft the direct booking is refused and the draft stays.
+  // With an open draft the direct booking books that draft; its refusal
+  // leaves the draft as it was (the clean-up removes only what the call saved).
   const Json draft = refused.ok("save_local_wbs_revenue_draft", refused.revenue_request("101", 100'000));
   EXPECT_EQ(WbsBookingBook::refusal(refused.run("book_local_wbs_revenue_direct", refused.revenue_request("101", 100'000))),
-            kGeneral);
+            kProfile);
   EXPECT_EQ(refused.text("SELECT revenue_draft_id || '/' || draft_status FROM local_wbs_revenue_drafts"),
             draft["revenueDraftId"].get<std::string>() + "/draft");
 }
@@ -236,7 +237,8 @@ TEST(WbsDirectBooking, PaymentRemovesOnlyItsOwnDraftAndAuditRow) {
   const Json earlier = book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 10'000));
   book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", earlier["paymentDraftId"]}});
   const Json open = book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 10'000));
-  EXPECT_EQ(WbsBookingBook::refusal(book.run("book_local_wbs_payment_direct", book.payment_request(sd, 10'000))), kGeneral);
+  // Another payment while a draft is open: refused, the draft untouched.
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("book_local_wbs_payment_direct", book.payment_request(sd, 5'000))), kGeneral);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payment_drafts WHERE draft_status = 'draft'"), 1);
   book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", open["paymentDraftId"]}});
 
@@ -317,14 +319,17 @@ TEST_F(WbsInvoiceReversal, ReversesPaymentsFirstAndReopensTheDraft) {
   EXPECT_EQ(book_.count("SELECT COUNT(*) FROM local_accounting_audit_events WHERE event_type = 'journal.reversed' "
                         "AND details = 'Rechnung falsch'"),
             2);
-  // Offered again, but a second reversal and a new posting are refused.
+  // Offered again: a second reversal of the entry is refused, the draft
+  // posts a new invoice entry, once.
   EXPECT_EQ(book_.app().ok("get_local_wbs_accounting_worklist")[0]["workflowStatus"], "revenue_draft");
   EXPECT_FALSE(book_.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["revenueDraft"].is_null());
   EXPECT_EQ(WbsBookingBook::refusal(reverse(invoice_["journalEntryId"])),
             "Ein Eintrag mit bestehendem Stornobezug kann nicht erneut storniert werden.");
+  const Json again = book_.ok("finalize_local_wbs_revenue_draft", {{"revenueDraftId", invoice_["revenueDraftId"]}});
+  EXPECT_NE(again["journalEntryId"], invoice_["journalEntryId"]);
   EXPECT_EQ(WbsBookingBook::refusal(book_.run("finalize_local_wbs_revenue_draft", {{"revenueDraftId", invoice_["revenueDraftId"]}})),
             kGeneral);
-  EXPECT_EQ(book_.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 4);
+  EXPECT_EQ(book_.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 5);
 }
 
 TEST(WbsInvoiceReversalRights, ReviewWithoutBookIsRefused) {

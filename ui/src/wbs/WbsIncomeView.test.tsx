@@ -234,6 +234,33 @@ describe('the income view', () => {
     expect((within(dialog).getByRole('button', { name: 'Definitiv buchen' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it('a reopened draft keeps its split until the user changes the account and books it', async () => {
+    const draft = { revenueDraftId: 'r', salesDocumentId: 'sd1', wbsDocumentId: '1001', amountCents: 10000, currency: 'CHF', draftStatus: 'draft' };
+    const OTHER = { accountId: 'a3400', label: '3400 – Beratung', kind: 'revenue' };
+    const repo = repository({ ...EMPTY, revenueDraft: draft }, { listRevenueAccounts: vi.fn(async () => [REVENUE, OTHER]) });
+    show(repo);
+    fireEvent.click(await screen.findByText('R-2025-001'));
+    const dialog = await screen.findByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+    await waitFor(() => expect(repo.getReceivableAccount).toHaveBeenCalled());
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Kontierung' }));
+    await within(dialog).findByText(/Lokaler Rechnungsentwurf vorhanden/);
+    expect(within(dialog).queryByLabelText('Betrag (CHF)')).toBeNull();
+    expect(within(dialog).getByRole('button', { name: 'Rechnung definitiv lokal buchen' })).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Kontierung ändern' }));
+    await within(dialog).findByText('Die hier gewählte Kontierung ersetzt die des Entwurfs, sobald Sie definitiv buchen.');
+    expect(within(dialog).queryByRole('button', { name: 'Als Entwurf speichern' })).toBeNull();
+    fireEvent.click(within(within(dialog).getByRole('region', { name: 'Erlöskonto' })).getByRole('combobox'));
+    fireEvent.click(within(dialog).getByRole('option', { name: '3400 – Beratung' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    await within(dialog).findByText(/Die Rechnung ist definitiv lokal gebucht/);
+    expect(repo.bookRevenueDirect).toHaveBeenCalledWith({
+      wbsDocumentId: '1001',
+      bookingDate: '2025-03-14',
+      lines: [{ accountId: 'a3400', amountCents: 10000 }],
+    });
+    expect(repo.finalizeRevenueDraft).not.toHaveBeenCalled();
+  });
+
   it('posting a draft another screen already posted says so', async () => {
     const draft = { revenueDraftId: 'r', salesDocumentId: 's', wbsDocumentId: '1001', amountCents: 10000, currency: 'CHF', draftStatus: 'draft' };
     let calls = 0;

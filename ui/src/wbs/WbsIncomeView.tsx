@@ -75,6 +75,8 @@ interface Booking {
   journalRef: string | null;
   /** The confirmation of the dialog's last successful action. */
   notice: string;
+  /** The open draft's split is being replaced by the form's (booked directly). */
+  correcting: boolean;
 }
 
 const listOf = <T,>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
@@ -98,6 +100,7 @@ function freshBooking(detail: Detail): Booking {
     paymentDate: detail.documentDate ?? '',
     journalRef: null,
     notice: '',
+    correcting: false,
   };
 }
 
@@ -255,6 +258,7 @@ export function WbsIncomeView({
       amountText: centsToInput(result.remainingAmountCents),
       journalRef: result.journalEntryId,
       notice: T.revenueBooked,
+      correcting: false,
     });
 
   const bookRevenue = (direct: boolean) => {
@@ -520,6 +524,7 @@ export function WbsIncomeView({
           onSaveRevenue={() => bookRevenue(false)}
           onBookRevenue={() => bookRevenue(true)}
           onPostDraft={postDraft}
+          onCorrectDraft={() => patch({ correcting: true })}
           onSavePayment={() => bookPayment(false)}
           onBookPayment={() => bookPayment(true)}
           onPostPaymentDraft={postPaymentDraft}
@@ -572,6 +577,7 @@ interface BookingDialogProps {
   onSaveRevenue: () => void;
   onBookRevenue: () => void;
   onPostDraft: () => void;
+  onCorrectDraft: () => void;
   onSavePayment: () => void;
   onBookPayment: () => void;
   onPostPaymentDraft: () => void;
@@ -644,12 +650,24 @@ function BookingDialog(props: BookingDialogProps) {
         <p className="desktop-notice" role="note">
           {T.postedNotice}
         </p>
-      ) : revenueDraft ? (
-        <p className="desktop-notice" role="note">
-          {T.draftPresent}
-        </p>
+      ) : revenueDraft && !b.correcting ? (
+        <>
+          <p className="desktop-notice" role="note">
+            {T.draftPresent}
+          </p>
+          <div className="wbs-detail-actions">
+            <button type="button" disabled={busy} onClick={props.onCorrectDraft}>
+              {T.correctDraft}
+            </button>
+          </div>
+        </>
       ) : (
         <div className="wbs-booking-form">
+          {revenueDraft ? (
+            <p className="desktop-notice" role="note">
+              {T.correctingDraft}
+            </p>
+          ) : null}
           <label className="field">
             <span>Datum</span>
             <input type="date" value={b.bookingDate} onChange={(e) => onChange({ bookingDate: e.target.value })} />
@@ -744,6 +762,13 @@ function BookingDialog(props: BookingDialogProps) {
           {T.finalize}
         </button>
       </>
+    );
+  } else if (!posted && b.correcting) {
+    // Booked directly: the back end takes the open draft over with this split.
+    footer = (
+      <button type="button" data-tone="primary" disabled={busy || !b.revenueAccountId} onClick={props.onBookRevenue}>
+        {T.finalize}
+      </button>
     );
   } else if (!posted) {
     footer = (

@@ -41,6 +41,8 @@ export const WBS_INCOME_TEXTS = {
     'WBS bleibt unverändert. «Definitiv buchen» ist der Standard; «Als Entwurf speichern» hält die Buchung ausdrücklich zur späteren Bearbeitung zurück.',
   draftPresent:
     'Lokaler Rechnungsentwurf vorhanden. Er wird erst nach Ihrer ausdrücklichen Bestätigung definitiv lokal gebucht.',
+  correctDraft: 'Kontierung ändern',
+  correctingDraft: 'Die hier gewählte Kontierung ersetzt die des Entwurfs, sobald Sie definitiv buchen.',
   postedNotice: 'Die Rechnung ist definitiv lokal gebucht. Korrekturen erfolgen ausschliesslich über Storno-Gegenbuchungen.',
   paymentLater: 'Die Zahlung folgt nach der definitiven lokalen Buchung der Rechnung.',
   openAmount: 'Lokal gebucht. Offener Betrag: ',
