@@ -1,8 +1,8 @@
 // The keys of the records the commands answer, exactly and in their order,
 // through vantorine-headless on a book that gives every list a row: a
 // posted supplier invoice with its open item and entry, a direct and a
-// private expense, a standalone supplier credit created and finalized by the
-// commands themselves, and a journal draft. A screen that needs more than a
+// private expense, and, written by the commands themselves, a standalone
+// supplier credit created and finalized, a journal draft and a payment. A screen that needs more than a
 // record holds reads it with a command of its own; no answer grows a key.
 #include <gtest/gtest.h>
 
@@ -79,7 +79,24 @@ TEST(AnswerKeys, EveryRecordCarriesExactlyItsKeysInOrder) {
   ASSERT_TRUE(draft.contains("ok")) << draft.dump();
   EXPECT_EQ(keys_of(draft["ok"]), kLocalJournalEntry);
 
+  const Json payment = app.call("record_local_supplier_payment",
+                                {{"request",
+                                  {{"openItemId", "oi-d1"},
+                                   {"paymentDate", "2025-05-10"},
+                                   {"amountMinor", 1000},
+                                   {"paymentAccountId", "a1020"}}}});
+  ASSERT_TRUE(payment.contains("ok")) << payment.dump();
+  EXPECT_EQ(keys_of(payment["ok"]),
+            (Keys{"paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId",
+                  "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"}));
+
   const std::vector<Case> cases = {
+      {"get_local_fiscal_year_management", Json::object(), "/0",
+       {"fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId",
+        "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"}},
+      {"get_local_portable_backup_export_summary", Json::object(), "",
+       {"tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount",
+        "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"}},
       {"get_local_direct_expense_worklist", Json::object(), "/0",
        {"documentId", "description", "documentDate", "totalMinor", "status", "archivedAt"}},
       {"get_local_private_expense_worklist", Json::object(), "/0",
