@@ -232,7 +232,10 @@ void DesktopWindow::build_window() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                      auto* w = static_cast<DesktopWindow*>(self);
                      // A new page starts without subscriptions.
-                     if (event == WEBKIT_LOAD_STARTED) w->listeners_.clear();
+                     if (event == WEBKIT_LOAD_STARTED) {
+                       w->listeners_.clear();
+                       w->app_listeners_.clear();
+                     }
                      if (event == WEBKIT_LOAD_FINISHED && w->options_.self_test_dir && !w->self_test_started_ &&
                          w->is_our_page(webkit_web_view_get_uri(view))) {
                        w->self_test_started_ = true;
