@@ -90,6 +90,23 @@ TEST(AnswerKeys, EveryRecordCarriesExactlyItsKeysInOrder) {
             (Keys{"paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId",
                   "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"}));
 
+  const Json direct_draft = app.call(
+      "create_local_direct_expense_draft",
+      {{"request",
+        {{"supplier", {{"kind", "existing"}, {"contact_id", "s1"}}},
+         {"documentDate", "2025-03-23"},
+         {"description", "Toner"},
+         {"reference", "DX-1"},
+         {"note", ""},
+         {"totalMinor", 4200},
+         {"paymentAccountId", "a1020"},
+         {"lines", Json::array({{{"accountId", "a6000"}, {"amountMinor", 4200}}})}}}});
+  ASSERT_TRUE(direct_draft.contains("ok")) << direct_draft.dump();
+  EXPECT_EQ(keys_of(direct_draft["ok"]),
+            (Keys{"documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType",
+                  "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt",
+                  "archivedBy"}));
+
   const std::vector<Case> cases = {
       {"get_local_fiscal_year_management", Json::object(), "/0",
        {"fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId",
