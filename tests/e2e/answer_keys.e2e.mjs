@@ -38,7 +38,7 @@ const WBS_DOCUMENT_FIELDS = [
 ];
 
 /** Command -> the keys of the record it answers (of each element, for a list). */
-const SPECIFIED = {
+const DEFINED = {
   get_local_direct_expense_worklist: ['documentId', 'description', 'documentDate', 'totalMinor', 'status', 'archivedAt'],
   get_local_private_expense_worklist: [
     'documentId', 'reference', 'documentDate', 'totalMinor', 'outstandingMinor', 'clearingAccountId', 'archivedAt',
@@ -108,11 +108,11 @@ async function loadContract() {
 
 export const tests = [
   {
-    name: 'every specified record is declared with exactly its keys, in order',
+    name: 'every defined record is declared with exactly its keys, in order',
     async run() {
       const { RESULT_SHAPES } = await loadContract();
       const differences = [];
-      for (const [command, keys] of Object.entries(SPECIFIED)) {
+      for (const [command, keys] of Object.entries(DEFINED)) {
         const shape = RESULT_SHAPES[command];
         if (!shape) {
           differences.push(`${command}: no result shape declared`);
@@ -120,7 +120,7 @@ export const tests = [
         }
         const declared = [...shape.keys];
         if (JSON.stringify(declared) !== JSON.stringify(keys)) {
-          differences.push(`${command}: declared ${JSON.stringify(declared)}, specified ${JSON.stringify(keys)}`);
+          differences.push(`${command}: declared ${JSON.stringify(declared)}, defined ${JSON.stringify(keys)}`);
         }
       }
       assert.deepEqual(differences, []);
