@@ -15,8 +15,6 @@ void to_json(nlohmann::ordered_json& j, const DirectExpenseWorklistRow& row) {
   j["totalMinor"] = row.total_minor;
   j["status"] = row.status;
   j["archivedAt"] = row.archived_at ? nlohmann::ordered_json(*row.archived_at) : nlohmann::ordered_json();
-  j["supplierDisplayName"] =
-      row.supplier_display_name ? nlohmann::ordered_json(*row.supplier_display_name) : nlohmann::ordered_json();
 }
 
 namespace {
@@ -102,9 +100,7 @@ Outcome<std::vector<DirectExpenseWorklistRow>> list_direct_expenses(sql::Connect
                                                                     std::string_view fiscal_year_id) {
   auto st = db.prepare(
       "SELECT d.document_id, COALESCE(NULLIF(d.description, ''), NULLIF(d.invoice_number, ''), 'Direkt bezahlt'), "
-      "d.invoice_date, d.total_minor, d.document_status, d.archived_at, COALESCE(d.supplier_display_name, "
-      "(SELECT c.display_name FROM local_contacts c WHERE c.tenant_id = d.tenant_id AND c.contact_id = d.supplier_id)) "
-      "FROM local_creditor_documents d WHERE d.tenant_id = ?1 AND d.fiscal_year_id = ?2 "
+      "d.invoice_date, d.total_minor, d.document_status, d.archived_at FROM local_creditor_documents d WHERE d.tenant_id = ?1 AND d.fiscal_year_id = ?2 "
       "AND d.document_type = 'direct_expense' AND d.document_status IN ('posted', 'reversed') "
       "ORDER BY d.invoice_date DESC, d.document_id DESC");
   if (!st) return std::unexpected(Failure::store(st.error().message));

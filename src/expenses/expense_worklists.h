@@ -50,17 +50,13 @@ struct DirectExpenseWorklistRow {
   std::int64_t total_minor = 0;
   std::string status;  // "posted" or "reversed"
   std::optional<std::string> archived_at;
-  // The supplier the expense was paid to: its name as captured, else the contact's.
-  std::optional<std::string> supplier_display_name;
   static constexpr auto columns() {
     using R = DirectExpenseWorklistRow;
     return sql::columns(&R::document_id, &R::description, &R::document_date, &R::total_minor, &R::status,
-                        &R::archived_at, &R::supplier_display_name);
+                        &R::archived_at);
   }
 };
-// {documentId, description, documentDate, totalMinor, status, archivedAt,
-//  supplierDisplayName}; the last key follows the others so that a reader of
-// the first six finds them where they were.
+// {documentId, description, documentDate, totalMinor, status, archivedAt}
 void to_json(nlohmann::ordered_json& j, const DirectExpenseWorklistRow& row);
 
 // The year's posted and reversed direct expenses, newest date first, then

@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
   };
 
   vt::gtk::RunOptions options;
-  // Used by the desktop smoke test only: one bridge round trip, a report and
-  // a picture of the window in that folder, then the window closes.
+  // Used by the desktop smoke test only: the bridge's calls as the grant
+  // decides them, a report and a picture of the window in that folder, then
+  // a restart and the restarted program's exit.
   if (const char* dir = std::getenv("VANTORINE_DESKTOP_SELF_TEST"); dir != nullptr && *dir != '\0') {
     options.self_test_dir = dir;
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include <string>
 #include <vector>
 
@@ -131,47 +134,128 @@ TEST(UpdaterSettings, ReadingRefusesOtherShapes) {
   EXPECT_FALSE(read_updater_settings(nlohmann::ordered_json::array()));
 }
 
-TEST(Permissions, OnlyTheOperationsThePagesUseForMainAndLocalPages) {
-  PermissionTables tables = built().permissions;
+TEST(Permissions, TheGrantedSetsAndTheirOperations) {
+  const PermissionTables tables = built().permissions;
+  // The grant, set by set: the collection, the permission and the number of
+  // operations it brings.
+  const std::vector<std::tuple<std::string, std::string, std::size_t>> expected = {
+      {"app", "default", 8},    {"event", "default", 4},   {"image", "default", 5},
+      {"menu", "default", 22},  {"path", "default", 8},    {"resources", "default", 1},
+      {"tray", "default", 12},  {"webview", "default", 4}, {"window", "default", 28},
+      {"window", "allow-set-title", 1}, {"process", "default", 2}, {"updater", "default", 4},
+  };
+  std::vector<std::tuple<std::string, std::string, std::size_t>> sets;
+  for (const GrantedSet& set : granted_sets())
+    sets.emplace_back(std::string(set.collection), std::string(set.permission), set.operations);
+  EXPECT_EQ(sets, expected);
+  std::size_t total = 0;
+  for (const auto& [collection, permission, count] : expected) {
+    const PermissionCollection* c = tables.collection(collection);
+    ASSERT_NE(c, nullptr) << collection;
+    if (permission == "default") {
+      EXPECT_EQ(c->default_set.size(), count) << collection;
+    }
+    total += count;
+  }
+  EXPECT_EQ(total, 99u);
+  EXPECT_EQ(tables.granted.size(), 99u);
+
+  // Every granted operation: exactly one record, local pages, the window
+  // "main", no web view named, no scope; and it is an operation of the catalogue.
+  for (const auto& [op, grants] : tables.granted) {
+    ASSERT_EQ(grants.size(), 1u) << op;
+    EXPECT_EQ(grants[0].context, PageOrigin::Local) << op;
+    EXPECT_EQ(grants[0].window_patterns, std::vector<std::string>{"main"}) << op;
+    EXPECT_TRUE(grants[0].webviews.empty()) << op;
+    EXPECT_FALSE(grants[0].scoped) << op;
+    const PermissionCollection* c = tables.collection(op.substr(0, op.find('.')));
+    ASSERT_NE(c, nullptr) << op;
+    EXPECT_NE(std::find(c->operations.begin(), c->operations.end(), op), c->operations.end()) << op;
+  }
+}
+
+TEST(Permissions, TheCatalogueOfTwelveCollections) {
+  const PermissionTables tables = built().permissions;
+  std::vector<std::string> names;
+  for (const auto& c : tables.catalogue) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"app", "event", "image", "menu", "path", "resources", "tray", "webview",
+                                             "window", "core", "process", "updater"}));
+  // The core's default set is the union of the nine modules' default sets.
+  std::vector<std::string> nine;
+  for (const auto& c : tables.catalogue) {
+    if (c.name == "core") break;
+    nine.insert(nine.end(), c.default_set.begin(), c.default_set.end());
+  }
+  EXPECT_EQ(tables.collection("core")->default_set, nine);
+  EXPECT_EQ(nine.size(), 92u);
+  // One allowing and one denying permission for every operation, beside the default set.
+  for (const auto& c : tables.catalogue) {
+    EXPECT_EQ(c.permissions.size(), 1 + 2 * c.operations.size()) << c.name;
+    EXPECT_EQ(c.permissions.front(), c.name + ":default");
+  }
+  const auto& window = tables.collection("window")->permissions;
+  for (std::string_view p : {"window:allow-set-title", "window:deny-set-title", "window:allow-set-position",
+                             "window:deny-close", "window:allow-toggle-maximize"})
+    EXPECT_NE(std::find(window.begin(), window.end(), p), window.end()) << p;
+}
+
+TEST(Permissions, DecisionsByNameWindowAndOrigin) {
+  const PermissionTables tables = built().permissions;
   struct Case {
     std::string_view op;
     std::string_view window;
     PageOrigin origin;
     bool allowed;
   } cases[] = {
+      // What the web interface itself calls.
       {kOpWindowSetTitle, "main", PageOrigin::Local, true},
       {kOpEventListen, "main", PageOrigin::Local, true},
       {kOpEventUnlisten, "main", PageOrigin::Local, true},
       {kOpUpdaterCheck, "main", PageOrigin::Local, true},
       {kOpUpdaterDownloadAndInstall, "main", PageOrigin::Local, true},
       {kOpProcessRestart, "main", PageOrigin::Local, true},
+      // What the default sets bring besides.
+      {kOpProcessExit, "main", PageOrigin::Local, true},
+      {kOpEventEmit, "main", PageOrigin::Local, true},
+      {kOpEventEmitTo, "main", PageOrigin::Local, true},
+      {kOpWindowToggleMaximize, "main", PageOrigin::Local, true},
+      {"window.is_maximized", "main", PageOrigin::Local, true},
+      {"window.inner_size", "main", PageOrigin::Local, true},
+      {"app.version", "main", PageOrigin::Local, true},
+      {"path.join", "main", PageOrigin::Local, true},
+      {"menu.new", "main", PageOrigin::Local, true},
+      {"tray.new", "main", PageOrigin::Local, true},
+      {"image.from_bytes", "main", PageOrigin::Local, true},
+      {"webview.toggle_devtools", "main", PageOrigin::Local, true},
+      {kOpResourcesClose, "main", PageOrigin::Local, true},
+      {kOpUpdaterDownload, "main", PageOrigin::Local, true},
+      {kOpUpdaterInstall, "main", PageOrigin::Local, true},
+      // Changing the window beyond its title is not granted.
       {"window.set_size", "main", PageOrigin::Local, false},
       {"window.set_position", "main", PageOrigin::Local, false},
       {"window.hide", "main", PageOrigin::Local, false},
       {"window.close", "main", PageOrigin::Local, false},
       {"window.set_decorations", "main", PageOrigin::Local, false},
-      {"process.exit", "main", PageOrigin::Local, false},
-      {"event.emit", "main", PageOrigin::Local, false},
+      {"window.maximize", "main", PageOrigin::Local, false},
+      {"webview.create", "main", PageOrigin::Local, false},
+      {"app.hide", "main", PageOrigin::Local, false},
       {"invoke", "main", PageOrigin::Local, false},  // application commands are not shell operations
+      {"get_local_journal", "main", PageOrigin::Local, false},
+      {"", "main", PageOrigin::Local, false},
+      // Another window, or a remote page, gets nothing.
       {kOpWindowSetTitle, "other", PageOrigin::Local, false},
       {kOpWindowSetTitle, "main2", PageOrigin::Local, false},
+      {kOpWindowSetTitle, "Main", PageOrigin::Local, false},
       {kOpWindowSetTitle, "", PageOrigin::Local, false},
+      {"app.name", "probe", PageOrigin::Local, false},
       {kOpProcessRestart, "main", PageOrigin::Remote, false},
       {kOpUpdaterCheck, "main", PageOrigin::Remote, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tables.allows(c.op, c.window, c.origin), c.allowed) << c.op << " / " << c.window;
   }
-  EXPECT_EQ(tables.granted.size(), 6u);
-  for (const auto& [op, grant] : tables.granted) {
-    EXPECT_EQ(grant.window_patterns, std::vector<std::string>{"main"}) << op;
-    EXPECT_EQ(grant.context, PageOrigin::Local) << op;
-    bool in_catalogue = false;
-    for (const auto& collection : tables.catalogue) {
-      for (const auto& offered : collection.operations) in_catalogue = in_catalogue || offered == op;
-    }
-    EXPECT_TRUE(in_catalogue) << op;
-  }
+  // No application command is named by the tables.
+  for (const auto& [op, grants] : tables.granted) EXPECT_NE(op.find('.'), std::string::npos) << op;
 }
 
 TEST(Permissions, GlobPatterns) {

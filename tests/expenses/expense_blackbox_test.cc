@@ -405,11 +405,9 @@ TEST(ExpenseBlackBox, DirectExpenseWorklistOrderAndTitles) {
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET description = 'Papier' WHERE document_id = 'd-a'");
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET invoice_number = '', archived_at = '9' "
                                   "WHERE document_id = 'd-c'");
-    // The supplier: the name captured with the document, else the contact's.
+    // A supplier name captured with the document stays out of the list's rows.
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET supplier_display_name = 'Papeterie Muster' "
                                   "WHERE document_id = 'd-a'");
-    testing::seed_exec(store->db, "UPDATE local_creditor_documents SET supplier_display_name = NULL "
-                                  "WHERE document_id IN ('d-b', 'd-c')");
   }
   Headless app(home);
   const Json list = app.call("get_local_direct_expense_worklist");
@@ -417,16 +415,16 @@ TEST(ExpenseBlackBox, DirectExpenseWorklistOrderAndTitles) {
   std::string rows;
   for (const auto& row : list["ok"])
     rows += row["documentId"].get<std::string>() + ":" + row["description"].get<std::string>() + ":" +
-            row["status"].get<std::string>() + ":" + (row["archivedAt"].is_null() ? "-" : "archived") + ":" +
-            (row["supplierDisplayName"].is_null() ? "-" : row["supplierDisplayName"].get<std::string>()) + " ";
-  EXPECT_EQ(rows,
-            "d-c:Direkt bezahlt:posted:archived:Lieferant AG d-b:R-d-b:reversed:-:Lieferant AG d-a:Papier:posted:-:Papeterie Muster ");
+            row["status"].get<std::string>() + ":" + (row["archivedAt"].is_null() ? "-" : "archived") + " ";
+  EXPECT_EQ(rows, "d-c:Direkt bezahlt:posted:archived d-b:R-d-b:reversed:- d-a:Papier:posted:- ");
   EXPECT_EQ(list["ok"][0].dump().substr(0, 15), R"({"documentId":")");
-  // The supplier follows the keys a reader of the first six finds where they were.
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : list["ok"][0].items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"documentId", "description", "documentDate", "totalMinor", "status",
-                                            "archivedAt", "supplierDisplayName"}));
+  // Six keys in this order on every row, a captured supplier name or not.
+  for (const auto& row : list["ok"]) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : row.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"documentId", "description", "documentDate", "totalMinor", "status",
+                                              "archivedAt"}));
+  }
   EXPECT_EQ(app.finish(), 0);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/bridge_relay.h"
 #include "platform/gtk/worker.h"
+#include "platform/shell_operations.h"
 #include "platform/updater.h"
 
 namespace vt::gtk {
@@ -25,6 +28,17 @@ namespace {
 constexpr const char* kUpdaterProgressEvent = "vantorine-updater-progress";
 constexpr const char* kNotAnsweredText = "Die Desktop-App hat den Aufruf nicht beantwortet.";
 constexpr const char* kUpdaterMissingText = "Der Update-Dienst ist in dieser Version nicht eingerichtet.";
+constexpr const char* kForeignPageText = "Aufrufe sind nur von der Vantorine-Oberfläche erlaubt.";
+// The self-test's second window: a label the grant does not name.
+constexpr const char* kProbeLabel = "self-test-probe";
+// The self-test's record of the process service's calls (see run_self_test).
+constexpr const char* kProcessLog = "process.log";
+constexpr int kSelfTestExitStatus = 7;
+
+// The shell's permission error: the one answer to every refused operation.
+std::string permission_error(std::string_view op) {
+  return "Die Shell-Operation " + std::string(op) + " ist nicht erlaubt.";
+}
 
 bool starts_with(const char* text, std::string_view prefix) {
   return text != nullptr && std::strncmp(text, prefix.data(), prefix.size()) == 0;
@@ -79,6 +93,17 @@ class Reply {
 
 using ReplyPtr = std::shared_ptr<Reply>;
 
+class DesktopWindow;
+
+// One web view and the label of the window that shows it; the bridge's
+// messages arrive per view, so every call knows which window made it.
+struct PageView {
+  DesktopWindow* owner = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
 class DesktopWindow final : public AppHandle {
  public:
   DesktopWindow(const config::ApplicationContext& context, ShellHooks hooks, RunOptions options)
@@ -92,9 +117,15 @@ class DesktopWindow final : public AppHandle {
 
  private:
   void build_window();
+  WebKitWebView* new_view(PageView& page);
   bool is_our_page(const char* uri) const;
-  void on_message(JSCValue* value, WebKitScriptMessageReply* webkit_reply);
+  void on_message(PageView& page, JSCValue* value, WebKitScriptMessageReply* webkit_reply);
   void run_shell_operation(std::string_view op, const json::Object& body, ReplyPtr reply);
+  std::optional<Json> window_state(std::string_view op, const json::Object& body, std::string& error);
+  void start_probe();
+  void finish_probe(const std::string& report);
+  void log_process_call(const std::string& line);
+  void run_process_stage();
   void deliver_event(const std::string& name, const std::string& text);
   bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void open_external(const char* uri);
@@ -103,8 +134,9 @@ class DesktopWindow final : public AppHandle {
   void reply_later(ReplyPtr reply, std::string text);
 
   static gboolean on_message_signal(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer self) {
-    static_cast<DesktopWindow*>(self)->on_message(value, reply);
+                                    gpointer page) {
+    auto* slot = static_cast<PageView*>(page);
+    slot->owner->on_message(*slot, value, reply);
     return TRUE;
   }
 
@@ -118,7 +150,12 @@ class DesktopWindow final : public AppHandle {
   std::unique_ptr<Worker> commands_;
   std::unique_ptr<Worker> updates_;
   std::unique_ptr<platform::Updater> updater_;  // used on the update worker only
+  PageView main_page_;
+  PageView probe_page_;
+  std::string probe_report_ = "null";
+  bool after_restart_ = false;  // self-test: this process was started by the process service
   std::map<std::int64_t, std::string> listeners_;
+  std::map<std::int64_t, std::string> app_listeners_;
   std::int64_t next_listener_ = 1;
   std::atomic<bool> closing_{false};
   bool restart_requested_ = false;
@@ -132,16 +169,13 @@ bool DesktopWindow::is_our_page(const char* uri) const {
   return config::is_development_build() && starts_with(uri, context_.config.development_server.text());
 }
 
-void DesktopWindow::build_window() {
+WebKitWebView* DesktopWindow::new_view(PageView& page) {
   const config::WindowConfig& main = *context_.window(config::kMainWindowLabel);
-
-  WebKitWebContext* web_context = webkit_web_context_get_default();
-  register_asset_scheme(web_context, context_.assets, policy_);
-
+  page.owner = this;
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
-                   G_CALLBACK(on_message_signal), this);
+                   G_CALLBACK(on_message_signal), &page);
   // The relay runs only in the top frame and only on our own pages.
   std::string own_pages = std::string(config::kAssetScheme) + "://*/*";
   // Patterns name scheme, host and path; they match any port.
@@ -154,22 +188,40 @@ void DesktopWindow::build_window() {
   webkit_user_content_manager_add_script(content, relay);
   webkit_user_script_unref(relay);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                       content, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
+                                            "user-content-manager", content, nullptr));
   g_object_unref(content);
+  page.view = view;
 
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, main.javascript_enabled);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, config::is_development_build());
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
-  g_signal_connect(view_, "decide-policy",
+  g_signal_connect(view, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t, gpointer self) {
                      return static_cast<gboolean>(static_cast<DesktopWindow*>(self)->decide_policy(d, t));
                    }),
                    this);
+  g_signal_connect(view, "permission-request", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* r, gpointer) {
+                     webkit_permission_request_deny(r);
+                     return TRUE;
+                   }),
+                   nullptr);
+  return view;
+}
+
+void DesktopWindow::build_window() {
+  const config::WindowConfig& main = *context_.window(config::kMainWindowLabel);
+
+  WebKitWebContext* web_context = webkit_web_context_get_default();
+  register_asset_scheme(web_context, context_.assets, policy_);
+
+  main_page_.label = std::string(config::kMainWindowLabel);
+  view_ = new_view(main_page_);
+
   // A crashed page is shown again from the start page; the back end keeps running.
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
@@ -177,19 +229,18 @@ void DesktopWindow::build_window() {
                      webkit_web_view_load_uri(view, static_cast<DesktopWindow*>(self)->start_uri_.c_str());
                    }),
                    this);
-  g_signal_connect(view_, "permission-request", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* r, gpointer) {
-                     webkit_permission_request_deny(r);
-                     return TRUE;
-                   }),
-                   nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                      auto* w = static_cast<DesktopWindow*>(self);
                      // A new page starts without subscriptions.
-                     if (event == WEBKIT_LOAD_STARTED) w->listeners_.clear();
+                     if (event == WEBKIT_LOAD_STARTED) {
+                       w->listeners_.clear();
+                       w->app_listeners_.clear();
+                     }
                      if (event == WEBKIT_LOAD_FINISHED && w->options_.self_test_dir && !w->self_test_started_ &&
                          w->is_our_page(webkit_web_view_get_uri(view))) {
                        w->self_test_started_ = true;
-                       w->run_self_test();
+                       if (w->after_restart_) w->run_process_stage();
+                       else w->start_probe();
                      }
                    }),
                    this);
@@ -210,6 +261,7 @@ void DesktopWindow::build_window() {
   gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
   g_object_unref(pixbuf);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  main_page_.window = window_;
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<DesktopWindow*>(self)->closing_ = true;
                      gtk_main_quit();
@@ -227,6 +279,9 @@ RunResult DesktopWindow::run() {
   }
 
   start_uri_ = config::is_development_build() ? context_.config.development_server.text() : start_page_uri();
+  // The self-test's restart leaves its mark in the folder; the restarted
+  // program finds it there.
+  after_restart_ = options_.self_test_dir && std::filesystem::exists(*options_.self_test_dir / kProcessLog);
   build_window();
   gtk_widget_show_all(window_);
 
@@ -261,16 +316,14 @@ void DesktopWindow::reply_later(ReplyPtr reply, std::string text) {
   });
 }
 
-void DesktopWindow::on_message(JSCValue* value, WebKitScriptMessageReply* webkit_reply) {
+void DesktopWindow::on_message(PageView& page, JSCValue* value, WebKitScriptMessageReply* webkit_reply) {
   // Answers are made in the context the message came in (a JavaScriptCore
   // context of our own in this process would stall the web view's loads).
   auto reply = std::make_shared<Reply>(webkit_reply, jsc_value_get_context(value));
   // The relay is injected only into our own top-level pages; the page shown
-  // now must still be one of them.
-  if (!is_our_page(webkit_web_view_get_uri(view_))) {
-    reply->send(err_text("Aufrufe sind nur von der Vantorine-Oberfläche erlaubt."));
-    return;
-  }
+  // now must still be one of them to count as local.
+  const auto origin = is_our_page(webkit_web_view_get_uri(page.view)) ? config::PageOrigin::Local
+                                                                       : config::PageOrigin::Remote;
   if (!jsc_value_is_string(value)) {
     reply->send(err_text("invalid bridge message: expected a JSON text"));
     return;
@@ -286,7 +339,23 @@ void DesktopWindow::on_message(JSCValue* value, WebKitScriptMessageReply* webkit
     return;
   }
   if (*op->string() != "invoke") {
+    // Every shell operation is decided by the grant: its name, the calling
+    // window's label, a local page.
+    if (!context_.permissions.allows(*op->string(), page.label, origin)) {
+      reply->send(err_text(permission_error(*op->string())));
+      return;
+    }
     run_shell_operation(*op->string(), *body, std::move(reply));
+    return;
+  }
+  // The application's commands need no grant, but only the main window's
+  // own pages reach them.
+  if (origin != config::PageOrigin::Local) {
+    reply->send(err_text(kForeignPageText));
+    return;
+  }
+  if (page.label != config::kMainWindowLabel) {
+    reply->send(err_text("Aufrufe sind nur aus dem Hauptfenster erlaubt."));
     return;
   }
   const json::Value* cmd = body->find("cmd");
@@ -312,16 +381,159 @@ void DesktopWindow::on_message(JSCValue* value, WebKitScriptMessageReply* webkit
   });
 }
 
-void DesktopWindow::run_shell_operation(std::string_view op, const json::Object& body, ReplyPtr reply) {
-  if (!context_.permissions.allows(op, config::kMainWindowLabel, config::PageOrigin::Local)) {
-    reply->send(err_text("Die Shell-Operation " + std::string(op) + " ist nicht erlaubt."));
-    return;
+namespace {
+
+Json size_json(int width, int height) { return Json{{"width", width}, {"height", height}}; }
+Json position_json(int x, int y) { return Json{{"x", x}, {"y", y}}; }
+
+// A monitor in physical pixels, as the window reads report it.
+Json monitor_json(GdkMonitor* monitor) {
+  if (monitor == nullptr) return nullptr;
+  GdkRectangle geometry{};
+  GdkRectangle work{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  const char* model = gdk_monitor_get_model(monitor);
+  Json out = Json::object();
+  out["name"] = model ? Json(model) : Json(nullptr);
+  out["size"] = size_json(geometry.width * scale, geometry.height * scale);
+  out["position"] = position_json(geometry.x * scale, geometry.y * scale);
+  out["scaleFactor"] = scale;
+  out["workArea"] = Json{{"position", position_json(work.x * scale, work.y * scale)},
+                         {"size", size_json(work.width * scale, work.height * scale)}};
+  return out;
+}
+
+std::optional<std::int64_t> integer_of(const json::Object& body, std::string_view key) {
+  const json::Value* v = body.find(key);
+  if (v == nullptr) return std::nullopt;
+  if (const auto* n = std::get_if<std::int64_t>(&v->v)) return *n;
+  if (const auto* u = std::get_if<std::uint64_t>(&v->v); u && *u <= INT64_MAX) return static_cast<std::int64_t>(*u);
+  return std::nullopt;
+}
+
+std::string argument_text(std::string_view op, std::string_view key, std::string_view kind) {
+  return "Die Shell-Operation " + std::string(op) + " erwartet `" + std::string(key) + "` als " + std::string(kind) +
+         ".";
+}
+
+// The page's payload of an emitted event: its JSON as written, or null.
+Json payload_of(const json::Object& body) {
+  const json::Value* v = body.find("payload");
+  return v == nullptr ? Json(nullptr) : json::to_nlohmann(*v);
+}
+
+}  // namespace
+
+// The window reads and toggling maximisation; nothing when `op` is none of them.
+std::optional<Json> DesktopWindow::window_state(std::string_view op, const json::Object& body, std::string& error) {
+  GtkWindow* window = GTK_WINDOW(window_);
+  GdkWindow* native = gtk_widget_get_window(window_);
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  const int scale = gtk_widget_get_scale_factor(window_);
+  const GdkWindowState state = native ? gdk_window_get_state(native) : static_cast<GdkWindowState>(0);
+  const std::string name(op.substr(op.find('.') + 1));
+  if (op.starts_with("webview.")) {
+    if (name == "get_all") return Json::array({Json{{"label", main_page_.label}, {"windowLabel", main_page_.label}}});
+    if (name == "position") {
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(GTK_WIDGET(view_), window_, 0, 0, &x, &y);
+      return position_json(x * scale, y * scale);
+    }
+    if (name == "size") {
+      return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
+                       gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale);
+    }
+    return std::nullopt;
   }
+  if (!op.starts_with("window.")) return std::nullopt;
+  if (name == "get_all") return Json::array({main_page_.label});
+  if (name == "inner_size") {
+    int w = 0, h = 0;
+    gtk_window_get_size(window, &w, &h);
+    return size_json(w * scale, h * scale);
+  }
+  if (name == "outer_size" || name == "outer_position") {
+    GdkRectangle frame{};
+    if (native) gdk_window_get_frame_extents(native, &frame);
+    return name == "outer_size" ? size_json(frame.width * scale, frame.height * scale)
+                                : position_json(frame.x * scale, frame.y * scale);
+  }
+  if (name == "inner_position") {
+    int x = 0, y = 0;
+    if (native) gdk_window_get_origin(native, &x, &y);
+    return position_json(x * scale, y * scale);
+  }
+  if (name == "scale_factor") return scale;
+  if (name == "current_monitor") {
+    return monitor_json(native ? gdk_display_get_monitor_at_window(display, native) : nullptr);
+  }
+  if (name == "primary_monitor") return monitor_json(gdk_display_get_primary_monitor(display));
+  if (name == "available_monitors") {
+    Json list = Json::array();
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+    return list;
+  }
+  if (name == "monitor_from_point") {
+    auto x = integer_of(body, "x");
+    auto y = integer_of(body, "y");
+    if (!x || !y) {
+      error = argument_text(op, "x` und `y", "ganze Zahlen");
+      return std::nullopt;
+    }
+    return monitor_json(gdk_display_get_monitor_at_point(display, static_cast<int>(*x / scale),
+                                                         static_cast<int>(*y / scale)));
+  }
+  if (name == "cursor_position") {
+    int x = 0, y = 0;
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+      if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) gdk_device_get_position(pointer, nullptr, &x, &y);
+    }
+    return position_json(x * scale, y * scale);
+  }
+  if (name == "is_fullscreen") return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  if (name == "is_minimized") return (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (name == "is_maximized") return gtk_window_is_maximized(window) != FALSE;
+  if (name == "is_focused") return gtk_window_is_active(window) != FALSE;
+  if (name == "is_decorated") return gtk_window_get_decorated(window) != FALSE;
+  // GTK maximises what can be resized; minimising is always offered.
+  if (name == "is_resizable" || name == "is_maximizable") return gtk_window_get_resizable(window) != FALSE;
+  if (name == "is_minimizable") return true;
+  if (name == "is_closable") return gtk_window_get_deletable(window) != FALSE;
+  if (name == "is_visible") return gtk_widget_is_visible(window_) != FALSE;
+  if (name == "is_enabled") return gtk_widget_is_sensitive(window_) != FALSE;
+  if (name == "is_always_on_top") return (state & GDK_WINDOW_STATE_ABOVE) != 0;
+  if (name == "title") return std::string(gtk_window_get_title(window) ? gtk_window_get_title(window) : "");
+  if (name == "theme") {
+    gboolean dark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme,
+                 nullptr);
+    const bool dark_theme = dark || (theme != nullptr && g_strrstr(theme, "-dark") != nullptr);
+    g_free(theme);
+    return std::string(dark_theme ? "dark" : "light");
+  }
+  // Names that only other operating systems give.
+  if (name == "activity_name" || name == "scene_identifier") return nullptr;
+  if (op == config::kOpWindowToggleMaximize) {
+    if (gtk_window_get_resizable(window)) {
+      if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+      else gtk_window_maximize(window);
+    }
+    return nullptr;
+  }
+  return std::nullopt;
+}
+
+// Runs one granted operation; the grant has been checked by the caller.
+void DesktopWindow::run_shell_operation(std::string_view op, const json::Object& body, ReplyPtr reply) {
   auto text_of = [&](std::string_view key) -> std::optional<std::string> {
     const json::Value* v = body.find(key);
     if (!v || !v->string()) return std::nullopt;
     return *v->string();
   };
+  if (auto unavailable = platform::unavailable_on_this_platform(op)) return reply->send(err_text(*unavailable));
   if (op == config::kOpEventListen) {
     auto event = text_of("event");
     if (!event) return reply->send(err_text("event.listen: `event` must be a string"));
@@ -333,9 +545,28 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
     return;
   }
   if (op == config::kOpEventUnlisten) {
-    const json::Value* id = body.find("id");
-    if (id) {
-      if (auto* n = std::get_if<std::int64_t>(&id->v)) listeners_.erase(*n);
+    if (auto id = integer_of(body, "id")) listeners_.erase(*id);
+    return reply->send(ok_text(nullptr));
+  }
+  if (op == config::kOpEventEmit || op == config::kOpEventEmitTo) {
+    auto event = text_of("event");
+    if (!event) return reply->send(err_text(argument_text(op, "event", "Text")));
+    // This shell shows one window: an event for another target reaches no one.
+    bool to_main = true;
+    if (op == config::kOpEventEmitTo) {
+      const json::Value* target = body.find("target");
+      const json::Object* target_object = target ? target->object() : nullptr;
+      const json::Value* label = target_object ? target_object->find("label") : target;
+      if (label == nullptr || label->string() == nullptr) {
+        return reply->send(err_text(argument_text(op, "target", "Fensterbezeichnung")));
+      }
+      to_main = *label->string() == main_page_.label;
+    }
+    if (to_main) {
+      Json message = Json::object();
+      message["event"] = *event;
+      message["payload"] = payload_of(body);
+      if (auto text = write_json(message)) deliver_event(*event, *text);
     }
     return reply->send(ok_text(nullptr));
   }
@@ -346,18 +577,77 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
     if (options_.self_test_dir) native_titles_.push_back(gtk_window_get_title(GTK_WINDOW(window_)));
     return reply->send(ok_text(nullptr));
   }
-  if (op == config::kOpProcessRestart) {
+  {
+    std::string error;
+    if (auto state = window_state(op, body, error)) return reply->send(ok_text(std::move(*state)));
+    if (!error.empty()) return reply->send(err_text(error));
+  }
+  if (op.starts_with("app.")) {
+    const std::string_view name = op.substr(4);
+    if (name == "name") return reply->send(ok_text(context_.package.name));
+    if (name == "version") return reply->send(ok_text(context_.package.version.text()));
+    if (name == "identifier") return reply->send(ok_text(context_.config.identifier));
+    // The program does not learn how it was packaged.
+    if (name == "packaging_type") return reply->send(ok_text(nullptr));
+    if (name == "shell_version") {
+      std::ostringstream version;
+      version << "GTK " << gtk_get_major_version() << '.' << gtk_get_minor_version() << '.'
+              << gtk_get_micro_version() << ", WebKitGTK " << webkit_get_major_version() << '.'
+              << webkit_get_minor_version() << '.' << webkit_get_micro_version();
+      return reply->send(ok_text(version.str()));
+    }
+    if (name == "register_listener") {
+      auto event = text_of("event");
+      if (!event) return reply->send(err_text(argument_text(op, "event", "Text")));
+      const std::int64_t id = next_listener_++;
+      app_listeners_.emplace(id, *event);
+      return reply->send(ok_text(id));
+    }
+    if (name == "remove_listener") {
+      auto id = integer_of(body, "id");
+      if (!id) return reply->send(err_text(argument_text(op, "id", "ganze Zahl")));
+      app_listeners_.erase(*id);
+      return reply->send(ok_text(nullptr));
+    }
+    if (name == "supports_multiple_windows") return reply->send(ok_text(true));
+  }
+  if (op.starts_with("path.")) {
+    auto answer = platform::path_operation(op, body, context_.config.identifier);
+    return reply->send(answer ? ok_text(std::move(*answer)) : err_text(answer.error()));
+  }
+  if (op == config::kOpResourcesClose) {
+    // A page holds no shell resource on this platform: closing leaves nothing open.
+    if (!integer_of(body, "rid")) return reply->send(err_text(argument_text(op, "rid", "ganze Zahl")));
+    return reply->send(ok_text(nullptr));
+  }
+  if (op == config::kOpProcessRestart || op == config::kOpProcessExit) {
+    int status = 0;
+    if (op == config::kOpProcessExit) {
+      auto code = integer_of(body, "code").value_or(0);
+      if (code < 0 || code > 255) return reply->send(err_text(argument_text(op, "code", "Zahl von 0 bis 255")));
+      status = static_cast<int>(code);
+    }
     reply->send(ok_text(nullptr));
-    restart_requested_ = true;
+    if (options_.self_test_dir) {
+      log_process_call(op == config::kOpProcessRestart ? "restart" : "exit " + std::to_string(status));
+    }
+    if (op == config::kOpProcessRestart) restart_requested_ = true;
+    else exit_status_ = status;
     post_to_main([this] {
       if (!closing_) gtk_widget_destroy(window_);
     });
     return;
   }
-  if (op == config::kOpUpdaterCheck || op == config::kOpUpdaterDownloadAndInstall) {
+  if (op == config::kOpUpdaterInstall) {
+    if (!updater_) return reply->send(err_text(kUpdaterMissingText));
+    // A downloaded package is never run here.
+    return reply->send(err_text(platform::kInstallUnavailableText));
+  }
+  if (op == config::kOpUpdaterCheck || op == config::kOpUpdaterDownload || op == config::kOpUpdaterDownloadAndInstall) {
     if (!updater_) return reply->send(err_text(kUpdaterMissingText));
     const bool check = op == config::kOpUpdaterCheck;
-    updates_->post([this, check, reply = std::move(reply)]() mutable {
+    const bool install = op == config::kOpUpdaterDownloadAndInstall;
+    updates_->post([this, check, install, reply = std::move(reply)]() mutable {
       if (check) {
         auto found = updater_->check();
         if (!found) return reply_later(std::move(reply), err_text(found.error()));
@@ -382,11 +672,13 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
       if (!verified) return reply_later(std::move(reply), err_text(verified.error()));
       emit(kUpdaterProgressEvent, Json{{"event", "Finished"}});
       // The package is verified but never run here.
-      reply_later(std::move(reply), err_text(platform::kInstallUnavailableText));
+      if (install) return reply_later(std::move(reply), err_text(platform::kInstallUnavailableText));
+      reply_later(std::move(reply), ok_text(nullptr));
     });
     return;
   }
-  reply->send(err_text("Die Shell-Operation " + std::string(op) + " ist nicht erlaubt."));
+  // Granted but unknown to this shell: refused like an ungranted one.
+  reply->send(err_text(permission_error(op)));
 }
 
 void DesktopWindow::emit(std::string_view event, const nlohmann::ordered_json& payload) {
@@ -482,32 +774,95 @@ FileDialogResult DesktopWindow::file_dialog(const FileDialogRequest& request) {
   return chosen;
 }
 
-// The self-test: one request through the relay exactly as the bundle sends
-// it, then the state of the rendered page.
-constexpr const char* kSelfTestScript = R"js(
-let nextId = -1;
-const call = (body) => new Promise((resolve) => {
-  const id = nextId--;
-  const onMessage = (event) => {
-    const d = event.data;
-    if (event.source !== window || !d || d.vantorineBridge !== 'reply' || d.id !== id) return;
-    window.removeEventListener('message', onMessage);
-    resolve(JSON.parse(d.reply));
-  };
-  window.addEventListener('message', onMessage);
-  window.postMessage({ vantorineBridge: 'request', id, body: JSON.stringify(body) }, '*');
+// The self-test's way to the shell: a request through the relay exactly as
+// the bundle sends it.
+#define VT_SELF_TEST_CALL \
+  "let nextId = -1;\n" \
+  "const call = (body) => new Promise((resolve) => {\n" \
+  "  const id = nextId--;\n" \
+  "  const onMessage = (event) => {\n" \
+  "    const d = event.data;\n" \
+  "    if (event.source !== window || !d || d.vantorineBridge !== 'reply' || d.id !== id) return;\n" \
+  "    window.removeEventListener('message', onMessage);\n" \
+  "    resolve(JSON.parse(d.reply));\n" \
+  "  };\n" \
+  "  window.addEventListener('message', onMessage);\n" \
+  "  window.postMessage({ vantorineBridge: 'request', id, body: JSON.stringify(body) }, '*');\n" \
+  "});\n"
+
+// The second window, labelled other than "main", on our own start page: it
+// gets no shell operation and no command.
+constexpr const char* kProbeScript = VT_SELF_TEST_CALL R"js(
+const answers = {};
+for (const body of [
+  { op: 'invoke', cmd: 'get_local_workspaces', args: {} },
+  { op: 'window.set_title', title: 'Fremdes Fenster' },
+  { op: 'event.listen', event: 'portable-backup-progress' },
+  { op: 'app.name' },
+  { op: 'path.join', paths: ['a', 'b'] },
+  { op: 'process.exit', code: 9 },
+]) answers[body.op] = await call(body);
+return JSON.stringify({ location: location.href, answers });
+)js";
+
+// The process stage: restart from the main window, then, in the restarted
+// program, exit with the self-test's status.
+constexpr const char* kRestartScript = VT_SELF_TEST_CALL R"js(
+return JSON.stringify(await call({ op: 'process.restart' }));
+)js";
+constexpr const char* kExitScript = VT_SELF_TEST_CALL R"js(
+return JSON.stringify(await call({ op: 'process.exit', code: 7 }));
+)js";
+
+// The self-test: requests through the relay, then the state of the rendered page.
+constexpr const char* kSelfTestScript = VT_SELF_TEST_CALL R"js(
+const events = [];
+window.addEventListener('message', (event) => {
+  const d = event.data;
+  if (event.source === window && d && d.vantorineBridge === 'event') events.push(JSON.parse(d.message));
 });
+const until = async (test) => {
+  for (let i = 0; i < 100 && !test(); i++) await new Promise((r) => setTimeout(r, 50));
+};
 const reply = await call({ op: 'invoke', cmd: 'vantorine_bridge_self_test', args: {} });
 const title = await call({ op: 'window.set_title', title: 'Vantorine – Selbsttest' });
 const refused = await call({ op: 'window.close' });
-const delivered = new Promise((resolve) => {
-  window.addEventListener('message', (event) => {
-    const d = event.data;
-    if (event.source === window && d && d.vantorineBridge === 'event') resolve(JSON.parse(d.message));
-  });
-});
-const listen = await call({ op: 'event.listen', event: 'portable-backup-progress' });
-const event = await delivered;
+// Changing the window beyond its title is refused.
+const changes = {};
+for (const body of [
+  { op: 'window.set_position', x: 10, y: 10 },
+  { op: 'window.set_size', width: 900, height: 700 },
+  { op: 'window.hide' },
+  { op: 'window.close' },
+  { op: 'window.set_decorations', decorations: false },
+]) changes[body.op] = await call(body);
+// The two progress events: listened to, delivered, emitted, unlistened.
+const PROGRESS = ['portable-backup-progress', 'year-end-archive-progress'];
+const listened = {};
+for (const name of PROGRESS) listened[name] = await call({ op: 'event.listen', event: name });
+await until(() => PROGRESS.every((name) => events.some((e) => e.event === name)));
+const listen = listened['portable-backup-progress'];
+const event = events.find((e) => e.event === 'portable-backup-progress') ?? null;
+const emitted = await call({ op: 'event.emit', event: 'year-end-archive-progress', payload: { emitted: true } });
+await until(() => events.some((e) => e.payload && e.payload.emitted === true));
+const unlistened = {};
+for (const name of PROGRESS) unlistened[name] = await call({ op: 'event.unlisten', event: name, id: listened[name].ok });
+for (const name of PROGRESS) await call({ op: 'event.emit', event: name, payload: { afterUnlisten: true } });
+await call({ op: 'app.name' });
+await new Promise((r) => setTimeout(r, 300));
+const progress = { listened, unlistened, emitted, received: events };
+// What the platform layer serves, and what it cannot serve here.
+const served = {};
+for (const body of [
+  { op: 'app.name' }, { op: 'app.version' }, { op: 'app.identifier' },
+  { op: 'window.get_all' }, { op: 'window.title' }, { op: 'window.inner_size' }, { op: 'window.is_decorated' },
+  { op: 'window.is_resizable' }, { op: 'window.scale_factor' }, { op: 'window.is_maximized' },
+  { op: 'window.toggle_maximize' }, { op: 'webview.get_all' },
+  { op: 'path.join', paths: ['/a', 'b', '../c'] }, { op: 'path.basename', path: '/x/beleg.pdf', ext: '.pdf' },
+  { op: 'path.is_absolute', path: 'rel/x' }, { op: 'resources.close', rid: 1 },
+  { op: 'event.emit_to', target: 'anderes', event: 'year-end-archive-progress', payload: {} },
+  { op: 'menu.new' }, { op: 'tray.new' }, { op: 'image.from_bytes', bytes: [] }, { op: 'webview.toggle_devtools' },
+]) served[body.op] = await call(body);
 const update = await call({ op: 'updater.check' });
 for (let i = 0; i < 100 && !(document.getElementById('root') && document.getElementById('root').childElementCount); i++) {
   await new Promise((r) => setTimeout(r, 100));
@@ -550,16 +905,21 @@ const styles = { sheets,
   body: computed('body', ['margin-top', 'font-family', 'color']),
   signIn: computed('.desktop-sign-in-page', ['display', 'background-color']),
   login: computed('.desktop-login-button', ['background-color', 'color', 'min-height', 'border-top-left-radius']) };
-return JSON.stringify({ styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, listen, event, update,
+return JSON.stringify({ styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, changes, progress, served, listen, event, update,
   rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'),
   linkedSheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.href),
   loadedSheets: [...document.styleSheets].filter((s) => { try { return s.cssRules.length >= 0; } catch { return false; } }).map((s) => s.href), text: root ? root.innerText.slice(0, 400) : '' });
 )js";
 
-void DesktopWindow::run_self_test() {
+// Runs `script` as an async function in `view`; `done` gets the text it
+// returned, or a JSON object naming the failure.
+void run_script(WebKitWebView* view, const char* script, std::function<void(const std::string&)> done) {
+  auto* callback = new std::function<void(const std::string&)>(std::move(done));
   webkit_web_view_call_async_javascript_function(
-      view_, kSelfTestScript, -1, nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer self) {
+      view, script, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(const std::string&)>> finish(
+            static_cast<std::function<void(const std::string&)>*>(data));
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         std::string report;
@@ -573,9 +933,54 @@ void DesktopWindow::run_self_test() {
           report = failure.dump();
         }
         if (error) g_error_free(error);
-        static_cast<DesktopWindow*>(self)->finish_self_test(report);
+        (*finish)(report);
       },
-      this);
+      callback);
+}
+
+void DesktopWindow::run_self_test() {
+  run_script(view_, kSelfTestScript, [this](const std::string& report) { finish_self_test(report); });
+}
+
+// The self-test's second window: our start page under another label.
+void DesktopWindow::start_probe() {
+  probe_page_.label = kProbeLabel;
+  WebKitWebView* view = new_view(probe_page_);
+  probe_page_.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(probe_page_.window), kProbeLabel);
+  gtk_window_set_default_size(GTK_WINDOW(probe_page_.window), 400, 300);
+  gtk_container_add(GTK_CONTAINER(probe_page_.window), GTK_WIDGET(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
+                     auto* w = static_cast<DesktopWindow*>(self);
+                     if (event != WEBKIT_LOAD_FINISHED || !w->is_our_page(webkit_web_view_get_uri(v))) return;
+                     run_script(v, kProbeScript, [w](const std::string& report) { w->finish_probe(report); });
+                   }),
+                   this);
+  gtk_widget_show_all(probe_page_.window);
+  webkit_web_view_load_uri(view, start_uri_.c_str());
+}
+
+void DesktopWindow::finish_probe(const std::string& report) {
+  if (probe_page_.window == nullptr) return;
+  probe_report_ = report;
+  // Not from inside the view's own callback: the window goes on the next turn of the loop.
+  post_to_main([this] {
+    if (probe_page_.window == nullptr) return;
+    gtk_widget_destroy(probe_page_.window);
+    probe_page_.window = nullptr;
+    probe_page_.view = nullptr;
+    if (!closing_) run_self_test();
+  });
+}
+
+void DesktopWindow::log_process_call(const std::string& line) {
+  std::ofstream(*options_.self_test_dir / kProcessLog, std::ios::binary | std::ios::app) << line << '\n';
+}
+
+// Before a restart the page asks for it; after, the restarted program exits.
+void DesktopWindow::run_process_stage() {
+  if (closing_) return;
+  run_script(view_, after_restart_ ? kExitScript : kRestartScript, [](const std::string&) {});
 }
 
 void DesktopWindow::finish_self_test(const std::string& report) {
@@ -583,6 +988,7 @@ void DesktopWindow::finish_self_test(const std::string& report) {
   Json out = Json::object();
   out["page"] = Json::parse(report, nullptr, false);
   out["nativeTitles"] = native_titles_;
+  out["probe"] = Json::parse(probe_report_, nullptr, false);
   std::ofstream(dir / "self-test.json", std::ios::binary | std::ios::trunc) << out.dump(2) << '\n';
   webkit_web_view_get_snapshot(
       view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
@@ -595,7 +1001,7 @@ void DesktopWindow::finish_self_test(const std::string& report) {
           cairo_surface_destroy(surface);
         }
         if (error) g_error_free(error);
-        if (!w->closing_) gtk_widget_destroy(w->window_);
+        w->run_process_stage();
       },
       this);
 }

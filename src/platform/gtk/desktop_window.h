@@ -31,8 +31,12 @@ struct ShellHooks {
 };
 
 struct RunOptions {
-  // When set: once the start page has loaded, make one bridge round trip
-  // from the page, write "self-test.json" and "window.png" there and close.
+  // When set: once the start page has loaded, probe the bridge from a second
+  // window under another label and from the page (commands, granted and
+  // refused shell operations, the progress events), write "self-test.json"
+  // and "window.png" there, then restart through the process service; the
+  // restarted program (finding "process.log" there) exits through it with
+  // status 7.
   std::optional<std::filesystem::path> self_test_dir;
 };
 

@@ -21,7 +21,7 @@
 export const SHELL_SCHEME = 'vantorine:';
 export const BRIDGE_TAG = 'vantorineBridge';
 
-/** Shell operations the page may ask for; the window grants these and no others. */
+/** Shell operations the page asks for; the window's grant holds these among others. */
 export type ShellOperation =
   | 'invoke'
   | 'event.listen'

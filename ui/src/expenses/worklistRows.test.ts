@@ -67,7 +67,7 @@ describe('worklist rows', () => {
     expect(table).toHaveLength(15);
   });
 
-  it('shows a direct expense\'s supplier, an invoice amount beside a differing open amount, the archived mark and the reversed documents only the reversed list carries', () => {
+  it('shows a dash as a direct expense\'s supplier, an invoice amount beside a differing open amount, the archived mark and the reversed documents only the reversed list carries', () => {
     const base = lists();
     const rows = buildRows({
       ...base,
@@ -75,7 +75,7 @@ describe('worklist rows', () => {
         { ...base.openItems[0], totalMinor: 10_000, archivedAt: null },
         { ...base.openItems[3], totalMinor: 5_000, archivedAt: '2025-07-01T10:00:00Z' },
       ],
-      directExpenses: [{ ...base.directExpenses[0], supplierDisplayName: 'Papeterie AG', archivedAt: '2025-07-02T10:00:00Z' }],
+      directExpenses: [{ ...base.directExpenses[0], archivedAt: '2025-07-02T10:00:00Z' }],
       privateExpenses: [],
       supplierCredits: [],
       creditorDrafts: [],
@@ -93,7 +93,7 @@ describe('worklist rows', () => {
       ['Taxi doppelt', 'Privat bezahlt', '—', 4_000, null, 'Storniert', false],
       ['B-7', 'Lieferantenrechnung', 'Beta GmbH', 3_000, 10_000, 'Teilbezahlt', false],
       ['G-2', 'Lieferantenrechnung', 'Gamma SA', 5_000, null, 'Offen', true],
-      ['Druckerpapier', 'Direkt bezahlt', 'Papeterie AG', 2_500, null, 'Bezahlt', true],
+      ['Druckerpapier', 'Direkt bezahlt', '—', 2_500, null, 'Bezahlt', true],
     ]);
     // A reversed document is opened in its details and offers nothing else.
     const reversed = rows.find((row) => row.reference === 'Taxi doppelt')!;

@@ -35,7 +35,6 @@ export interface DirectExpenseItem {
   totalMinor: number;
   status: string;
   archivedAt?: string | null;
-  supplierDisplayName?: string | null;
 }
 
 export interface PrivateExpenseItem {
@@ -199,7 +198,8 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       key: `direct:${expense.documentId}`,
       documentId: expense.documentId,
       kind: 'Direkt bezahlt',
-      supplier: text(expense.supplierDisplayName),
+      // The direct expense list names no supplier.
+      supplier: DASH,
       reference: text(expense.description),
       date: text(expense.documentDate),
       amountMinor: expense.totalMinor,

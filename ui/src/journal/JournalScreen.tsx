@@ -24,7 +24,7 @@ import { ReversalDialog } from '../kit/ReversalDialog';
 import { journalReferenceLines } from '../wbs/wbsDocuments';
 import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../creditors/pageStatus';
 import { CREDITOR_ROAD_REFUSAL, CREDITOR_ROAD_TEXTS, creditorDocumentOf } from './creditorRoad';
-import { ManualBookingForm } from './ManualBookingForm';
+import { ManualBookingForm, type StoredReceipt } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';
 import { JournalTable } from './JournalTable';
 import {
@@ -129,6 +129,7 @@ export function JournalScreen(props: JournalScreenProps) {
   const [status, setStatus] = useState('');
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [form, setForm] = useState<BookingFormState | null>(null);
+  const [formReceipts, setFormReceipts] = useState<StoredReceipt[]>([]);
   const [correcting, setCorrecting] = useState<JournalEntry | null>(null);
   const [details, setDetails] = useState<JournalEntry | null>(null);
   const [reversing, setReversing] = useState<JournalEntry | null>(null);
@@ -302,13 +303,19 @@ export function JournalScreen(props: JournalScreenProps) {
       const posted = (await repository.post(entry.id)) as JournalEntry;
       changed(posted, 'Buchung wurde definitiv gebucht. Betrag, Datum und Kontierung bleiben unveränderbar.');
     });
-  const editDraft = (entry: JournalEntry) => {
+  // The form opens only with the draft's stored receipts read: a form
+  // without them would look as if they were gone.
+  const editDraft = async (entry: JournalEntry) => {
     if (entry.status !== 'draft') return fail('Nur Entwürfe können bearbeitet werden.');
     const opened = formFromDraft(entry);
     if (!opened.ok) return fail(opened.error);
-    setError('');
-    setStatus('Entwurf wird bearbeitet. Erst nach dem endgültigen Buchen ist er unveränderbar.');
-    setForm(opened.form);
+    await runAction('Entwurf konnte nicht zur Bearbeitung geöffnet werden.', async () => {
+      const receipts: unknown = await repository.listJournalAttachments(entry.id);
+      if (!Array.isArray(receipts)) throw new Error('Entwurf konnte nicht zur Bearbeitung geöffnet werden.');
+      setStatus('Entwurf wird bearbeitet. Erst nach dem endgültigen Buchen ist er unveränderbar.');
+      setFormReceipts(receipts as StoredReceipt[]);
+      setForm(opened.form);
+    });
   };
   const openReversal = async (entry: JournalEntry) => {
     setError('');
@@ -416,7 +423,7 @@ export function JournalScreen(props: JournalScreenProps) {
       case 'draft':
         return (
           <span>
-            <button type="button" onClick={() => editDraft(source.entry)}>
+            <button type="button" onClick={() => void editDraft(source.entry)}>
               Entwurf bearbeiten
             </button>
             {canBook && !working && (
@@ -482,7 +489,7 @@ export function JournalScreen(props: JournalScreenProps) {
       const items = [{ label: 'Details', onSelect: () => act.openDetails(entry) }];
       if (canBook && !working) {
         if (entry.status === 'draft') {
-          items.push({ label: 'Entwurf bearbeiten', onSelect: () => act.editDraft(entry) });
+          items.push({ label: 'Entwurf bearbeiten', onSelect: () => void act.editDraft(entry) });
           items.push({ label: 'Endgültig buchen', onSelect: () => void act.postDraft(entry) });
         } else {
           if (isCorrectable(entry)) items.push({ label: 'Buchungsangaben korrigieren', onSelect: () => setCorrecting(entry) });
@@ -742,6 +749,7 @@ export function JournalScreen(props: JournalScreenProps) {
       {form && (
         <ManualBookingForm
           initial={form}
+          storedReceipts={form.draftId ? formReceipts : []}
           accounts={accounts}
           canBook={canBook}
           repository={repository}

@@ -1,7 +1,7 @@
 // The entry form: a manual booking in two-account mode or split into lines,
 // saved as a draft or posted at once. The back end makes every real test;
 // the form only decides whether its buttons may be used.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { BookingImpactPreview, FileChoice, Modal, bookingImpactLine, formatFileSize, formatMoney, parseMoneyInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
@@ -16,7 +16,7 @@ import {
 } from './journalLogic';
 import type { JournalRepository } from './JournalScreen';
 
-interface StoredReceipt {
+export interface StoredReceipt {
   attachmentId: string;
   originalFileName: string;
   plaintextSize: number;
@@ -27,6 +27,8 @@ const NO_PERMISSION =
 
 export interface ManualBookingFormProps {
   initial: BookingFormState;
+  /** The draft's receipts, read before the form opens (none for a new booking). */
+  storedReceipts?: readonly StoredReceipt[];
   accounts: ChartAccount[];
   canBook: boolean;
   repository: JournalRepository;
@@ -41,21 +43,10 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
   const { accounts, canBook, repository, working } = props;
   const [form, setForm] = useState<BookingFormState>(props.initial);
   const [files, setFiles] = useState<File[]>([]);
-  const [stored, setStored] = useState<StoredReceipt[]>([]);
+  const [stored, setStored] = useState<StoredReceipt[]>(() => [...(props.storedReceipts ?? [])]);
   // Failures are shown inside the dialog, where the user is; the next action clears them.
   const [error, setError] = useState('');
   const draftId = form.draftId;
-  useEffect(() => {
-    if (!draftId) return;
-    let live = true;
-    repository.listJournalAttachments(draftId).then(
-      (list) => live && setStored(Array.isArray(list) ? (list as StoredReceipt[]) : []),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [draftId, repository]);
   const removeStored = async (receipt: StoredReceipt) => {
     if (!draftId) return;
     setError('');

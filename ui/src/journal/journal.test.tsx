@@ -169,6 +169,42 @@ describe('JournalScreen', () => {
     expect(within(journal).getByText('Barbezug')).toBeTruthy();
   });
 
+  describe('opening a draft for editing', () => {
+    const draft = () => entry({ id: 'd1', status: 'draft', description: 'Entwurf Miete', attachmentCount: 1 });
+    const openFromWorkList = async () => {
+      await screen.findByText('Entwurf Miete');
+      fireEvent.click(screen.getByRole('button', { name: 'Entwurf bearbeiten' }));
+    };
+
+    it.each([
+      ['a rejection without text', undefined, 'Entwurf konnte nicht zur Bearbeitung geöffnet werden.'],
+      ['an answer that is no list', 'no list', 'Entwurf konnte nicht zur Bearbeitung geöffnet werden.'],
+      ['a rejection with its own text', 'Die Belege sind gesperrt.', 'Die Belege sind gesperrt.'],
+    ])('keeps the draft unopened when its stored receipts cannot be read: %s', async (_case, failure, shown) => {
+      const repository = fakeRepository([draft()]);
+      if (failure === 'no list') repository.listJournalAttachments.mockResolvedValueOnce({} as never);
+      else repository.listJournalAttachments.mockRejectedValueOnce(failure);
+      render(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" />);
+      await openFromWorkList();
+      await screen.findByText(shown);
+      expect(repository.listJournalAttachments).toHaveBeenCalledWith('d1');
+      expect(screen.queryByRole('dialog', { name: 'Entwurf bearbeiten' })).toBeNull();
+      expect(screen.queryByText('Entwurf wird bearbeitet. Erst nach dem endgültigen Buchen ist er unveränderbar.')).toBeNull();
+      // Nothing was written: the draft and its receipts stay as stored.
+      expect(repository.updateDraft).not.toHaveBeenCalled();
+      expect(repository.removeJournalDraftAttachment).not.toHaveBeenCalled();
+
+      // Once the receipts can be read, the same action opens the form with them.
+      repository.listJournalAttachments.mockResolvedValueOnce([
+        { attachmentId: 'at1', originalFileName: 'Mietvertrag.pdf', plaintextSize: 2048 },
+      ] as never);
+      fireEvent.click(screen.getByRole('button', { name: 'Entwurf bearbeiten' }));
+      const dialog = await screen.findByRole('dialog', { name: 'Entwurf bearbeiten' });
+      expect(within(dialog).getByText('Mietvertrag.pdf', { exact: false }).textContent).toBe('Mietvertrag.pdf · 2 KBEntfernen');
+      expect(screen.queryByText(shown)).toBeNull();
+    });
+  });
+
   it('names a chosen receipt\'s size as every receipt list does', async () => {
     render(<JournalScreen repository={fakeRepository([])} canBook sessionGeneration={1} tenantId="t1" />);
     await screen.findByText('Keine Buchungen für diese Auswahl.');
