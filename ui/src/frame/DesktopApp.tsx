@@ -897,6 +897,7 @@ export function DesktopApp({
             repository={repositories.reporting}
             initialPeriod={activeYear ? { from: activeYear.startsOn, to: activeYear.endsOn } : null}
             onReportChanged={() => setRefreshKey((k) => k + 1)}
+            tenantName={workspace.displayName}
           />
         ) : (
           slot('reports')
