@@ -64,7 +64,7 @@ export const tests = [
             .waitFor({ timeout: 60_000 });
           assert.equal(await section.getByRole('alert').count(), 0, 'the page shows an error');
           const pendingText =
-            'Eine Wiederherstellung ist vorbereitet. Starte Vantorine neu, um sie abzuschliessen, oder verwirf sie in Einstellungen › Daten & Sicherung.';
+            'Eine Wiederherstellung ist vorbereitet. Starten Sie Vantorine neu, um sie abzuschliessen, oder verwerfen Sie sie in Einstellungen › Daten & Sicherung.';
           const banner = page.locator('.restore-pending-banner');
           await banner.getByText(pendingText).waitFor({ timeout: 20_000 });
           await page.screenshot({ path: path.join(artifacts, 'portable-restore-prepared.png'), fullPage: true });
