@@ -80,6 +80,22 @@ export const tests = [
           await page.screenshot({ path: path.join(artifacts, 'portable-restore-banner-880.png') });
           await page.setViewportSize({ width: 1280, height: 800 });
 
+          // Signing out while the restore waits: the back end refuses to end the
+          // session, so the page stays signed in and says why, never "abgemeldet"
+          // beside the failure; a reload shows the same.
+          await page.locator('.desktop-sidebar-footer').getByRole('button', { name: 'Abmelden' }).click();
+          const refused = page.locator('.desktop-notice.is-error', {
+            hasText: 'Die lokale Abmeldung konnte nicht abgeschlossen werden.',
+          });
+          await refused.waitFor({ timeout: 20_000 });
+          assert.match(await refused.innerText(), /Eine Wiederherstellung ist vorbereitet\./);
+          await page.locator('.desktop-application').waitFor();
+          assert.equal(await page.getByText('Sie sind abgemeldet').count(), 0);
+          await page.screenshot({ path: path.join(artifacts, 'portable-restore-sign-out-refused.png') });
+          await page.reload();
+          await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
+          await banner.waitFor();
+
           // Discarded on the data-and-backup page: the banner goes.
           await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();
           await page.getByRole('tab', { name: 'Unternehmen' }).click();
