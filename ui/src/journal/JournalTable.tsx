@@ -21,7 +21,7 @@ import {
 } from './journalLogic';
 
 const JOURNAL_HEADING =
-  'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschließlich über eine Gegenbuchung.';
+  'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschliesslich über eine Gegenbuchung.';
 
 // At the window's least width the table is a little wider than its frame:
 // date, text, accounts and amount stay in view beside the pinned menu, the
