@@ -52,6 +52,9 @@ export const FRAME_TEXTS = {
   cashBookLoadFailed: 'Kassenkonto, Eröffnungssaldo oder Bargeldnachweise sind nicht vollständig.',
   expensesLoadFailed: 'Die Ausgaben und offenen Posten konnten nicht geladen werden.',
   moduleFailed: 'Dieses Modul konnte nicht angezeigt werden.',
+  openingBooked: 'Die Eröffnungsbuchung wurde gebucht. Die Eröffnungssalden stehen jetzt im Journal.',
+  openingBookedNotRefreshed:
+    'Die Eröffnungsbuchung wurde gebucht. Die Ansicht konnte danach nicht aktualisiert werden; bitte laden Sie die Seite neu.',
   listNotRefreshed:
     'Die Aktion wurde ausgeführt. Die Liste konnte danach nicht aktualisiert werden und zeigt möglicherweise noch den vorherigen Stand.',
   incomeExpenseSavedNotRefreshed:
@@ -686,9 +689,20 @@ export function DesktopApp({
     [invoke, reloadCurrentWorkspace],
   );
 
+  // The opening booking is booked when this runs: a failed reload afterwards
+  // is named, and never turns the booking into a failure on its screen.
   const completeOpeningBooking = useCallback(async () => {
-    await reloadCurrentWorkspace();
+    try {
+      await reloadCurrentWorkspace();
+    } catch (error) {
+      const reason = errorText(error, '');
+      setErrorNotice(
+        reason === '' ? FRAME_TEXTS.openingBookedNotRefreshed : `${FRAME_TEXTS.openingBookedNotRefreshed} (${reason})`,
+      );
+      return;
+    }
     setActiveModule('accounting');
+    setStatusNotice(FRAME_TEXTS.openingBooked);
   }, [reloadCurrentWorkspace]);
 
   const completeYearEnd = useCallback(async () => {

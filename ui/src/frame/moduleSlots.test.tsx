@@ -186,6 +186,27 @@ describe('module slots', () => {
     );
   });
 
+  it('confirms the opening booking once the workspace is loaded again, and opens the journal', async () => {
+    let setup = 'opening_booking_required';
+    const api = backEnd({ get_local_tenant_setup_status: () => ({ setupStatus: setup }) });
+    let complete: (() => Promise<void>) | undefined;
+    const screens: ModuleScreens = {
+      OpeningBookingScreen: (p) => {
+        complete = p.onComplete;
+        return <p>Eröffnungsbuchung</p>;
+      },
+      AccountingJournalScreen: () => <p>Journal</p>,
+    };
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={screens} />);
+    await screen.findByText('Eröffnungsbuchung');
+    setup = 'ready';
+    await act(async () => {
+      await complete!();
+    });
+    expect((await screen.findByRole('status')).textContent).toBe(FRAME_TEXTS.openingBooked);
+    expect(screen.getByText('Journal')).toBeTruthy();
+  });
+
   it('refuses an action of a passed generation without sending it', async () => {
     const api = backEnd({ finalize_local_supplier_invoice: () => null });
     const shown = await showJournal(api);
