@@ -313,12 +313,20 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
   // pinned actions stand in their own place beside the amount and the
   // status, covering nothing; the first columns are reached by scrolling left.
   const overflowing = tableWidth !== null && tableWidth > frameWidth && columns.some((column) => column.pinned);
-  const wasOverflowing = useRef(false);
+  // It stays at that end while columns widen or the frame changes, until the user scrolls sideways.
+  const sideways = useRef({ placed: -1, byUser: false });
   useLayoutEffect(() => {
     const element = frame.current;
-    if (overflowing && !wasOverflowing.current && element) element.scrollLeft = element.scrollWidth;
-    wasOverflowing.current = overflowing;
-  }, [overflowing]);
+    if (!element) return;
+    if (!overflowing) {
+      sideways.current = { placed: -1, byUser: false };
+      return;
+    }
+    if (sideways.current.byUser) return;
+    const end = element.scrollWidth - element.clientWidth;
+    if (end > 0 && Math.abs(element.scrollLeft - end) > 1) element.scrollLeft = end;
+    sideways.current.placed = element.scrollLeft;
+  });
 
   const rows: ReactNode[] = [];
   for (let index = first; index < last; index += 1) {
@@ -349,6 +357,8 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
       ref={frame}
       style={{ '--ui-row-height': `${rowHeight}px` } as CSSProperties}
       onScroll={(event) => {
+        const placed = sideways.current.placed;
+        if (placed >= 0 && Math.abs(event.currentTarget.scrollLeft - placed) > 1) sideways.current.byUser = true;
         setScrollTop(event.currentTarget.scrollTop);
         setViewport(event.currentTarget.clientHeight);
         setFrameWidth(event.currentTarget.clientWidth);
