@@ -309,10 +309,15 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
     [columns, grown],
   );
   const tableWidth = fittedTableWidth(laidColumns, frameWidth, props.minWidth);
-  // A table that must scroll sideways starts at its right end, where the
-  // pinned actions stand in their own place beside the amount and the
-  // status, covering nothing; the first columns are reached by scrolling left.
-  const overflowing = tableWidth !== null && tableWidth > frameWidth && columns.some((column) => column.pinned);
+  // A list of amounts that must scroll sideways starts at its right end,
+  // where the pinned actions stand in their own place beside the amount and
+  // the status, covering nothing; the first columns are reached by scrolling
+  // left. A table without amounts (the chart) starts at its first column.
+  const overflowing =
+    tableWidth !== null &&
+    tableWidth > frameWidth &&
+    columns.some((column) => column.pinned) &&
+    columns.some((column) => column.align === 'right');
   // It stays at that end while columns widen or the frame changes, until the user scrolls sideways.
   const sideways = useRef({ placed: -1, byUser: false });
   useLayoutEffect(() => {
