@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import './dashboard.css';
-import { DenseTable, formatCount, formatMoney, formatShortDate, useNoticeFocus } from '../kit';
+import { DenseTable, formatMoney, formatShortDate, useNoticeFocus } from '../kit';
 import type { DashboardScreenProps } from '../frame/moduleSlots';
 import type { ModuleId } from '../frame/modules';
 import {
@@ -49,6 +49,8 @@ const COLORS = {
   negative: '#ba5f65',
 } as const;
 
+const COUNT_FORMAT = new Intl.NumberFormat('de-CH', { maximumFractionDigits: 0 });
+
 function BarChart({
   months,
   series,
@@ -70,7 +72,7 @@ function BarChart({
   const lowest = values.reduce((r, v) => Math.max(r, -v), 0);
   const above = highest > 0 || lowest === 0 ? Math.max(highest, 1) : 0;
   const below = lowest;
-  const shown = (value: number) => (count ? formatCount(value) : formatMoney(value));
+  const shown = (value: number) => (count ? COUNT_FORMAT.format(value) : formatMoney(value));
   const side = (negative: boolean) => (
     <>
       {months.map((m) => (
