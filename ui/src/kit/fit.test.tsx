@@ -4,7 +4,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
-import { ActionMenu, FileChoice, Modal, StatusToast, WindowedTable, WorklistActionRail, formatCount } from '.';
+import { ActionMenu, DenseTable, FileChoice, Modal, StatusToast, WindowedTable, WorklistActionRail, formatCount } from '.';
 import { fittedTableWidth } from './WindowedTable';
 
 afterEach(cleanup);
@@ -45,6 +45,22 @@ describe('the width of a windowed table in its frame', () => {
     ['not laid out yet: the wanted width stands', 0, '950px', null],
   ])('%s', (_case, frame, minWidth, width) => {
     expect(fittedTableWidth(columns, frame, minWidth)).toBe(width);
+  });
+});
+
+describe('DenseTable', () => {
+  it.each<[string, string[], boolean | undefined, boolean]>([
+    ['pins an action column by its heading', ['Nummer', 'Betrag', 'Aktion'], undefined, true],
+    ['pins an actions column by its heading', ['Konto', 'Aktionen'], undefined, true],
+    ['leaves a table without actions alone', ['Datum', 'Buchung', 'Betrag'], undefined, false],
+    ['pins the last column when asked', ['Datum', 'Werkzeug'], true, true],
+  ])('%s', (_case, columns, pin, pinned) => {
+    const { container } = render(
+      <DenseTable columns={columns} rows={[columns.map((c) => `${c} 1`)]} pinLastColumn={pin} />,
+    );
+    const last = `td:last-child, th:last-child`;
+    expect(container.querySelector('.ui-dense-table-wrap')?.classList.contains('has-pinned-column')).toBe(pinned);
+    expect(Array.from(container.querySelectorAll(last)).every((cell) => cell.classList.contains('ui-table-pinned'))).toBe(pinned);
   });
 });
 
