@@ -12,7 +12,7 @@
 namespace vt {
 
 inline constexpr const char* kRestorePreparedText =
-    "Eine Wiederherstellung ist vorbereitet. Starte Vantorine neu, um sie abzuschliessen, oder verwirf sie in "
+    "Eine Wiederherstellung ist vorbereitet. Starten Sie Vantorine neu, um sie abzuschliessen, oder verwerfen Sie sie in "
     "Einstellungen \u203a Daten & Sicherung.";
 
 // Installs or removes the gate; the caller holds the store lock. Statements

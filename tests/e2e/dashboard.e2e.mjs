@@ -127,6 +127,11 @@ export const tests = [
           await page.getByRole('region', { name: 'Ausgabenstruktur' }).getByText('6000 · Büromaterial').waitFor();
           await page.getByRole('region', { name: 'Finanzübersicht' }).getByText('Keine offenen Hinweise vorhanden.').waitFor();
           await page.getByRole('button', { name: /Manuelle Buchung/ }).waitFor();
+          // The trend chart has an axis from zero to its largest value, its bars rising from the zero line.
+          const trend = page.getByRole('region', { name: 'Einnahmen und Ausgaben' });
+          const ticks = (await trend.locator('.dashboard-chart-tick').allInnerTexts()).map(plain);
+          assert.deepEqual(ticks, ["CHF 1'500.00", 'CHF 0.00']);
+          assert.equal(await trend.locator('.dashboard-chart-row.is-below').count(), 0);
           await atBothSizes(page, artifacts, '02-booked', 'the start page with entries');
 
           // Hiding "Buchungsaktivität" saves the whole layout of this user.

@@ -106,6 +106,22 @@ export const tests = [
           await scrollTable(worklist, 'end');
           const draftRow = worklist.locator('tbody tr[data-row-index]').last();
           await assertReachable(draftRow.getByRole('button', { name: 'Endgültig buchen' }), 'the work list\'s last action');
+          // Too wide for this window, the list starts where its actions lie beside
+          // the amount and the status, covering neither.
+          const uncovered = await draftRow.evaluate((row) => {
+            const cells = Array.from(row.children);
+            const pinned = cells.find((td) => td.classList.contains('ui-table-pinned')).getBoundingClientRect();
+            const frame = row.closest('.ui-windowed-table').getBoundingClientRect();
+            // Amount and status: the two columns before the pinned actions.
+            const index = cells.findIndex((td) => td.classList.contains('ui-table-pinned'));
+            return cells
+              .slice(index - 2, index)
+              .map((td) => {
+                const box = td.getBoundingClientRect();
+                return box.right <= pinned.left + 1 && box.left >= frame.left - 1;
+              });
+          });
+          assert.ok(uncovered.length === 2 && uncovered.every(Boolean), `the work list's amount or status is covered: ${uncovered}`);
           await shot(page, artifacts, '06-worklist-880');
 
           // The chart's last account: "Bearbeiten" and "Löschen" in reach.

@@ -77,6 +77,59 @@ export const tests = [
           assert.ok(bar.spread < 10 && bar.height < 70, `the top bar wraps at ${width} px: ${JSON.stringify(bar)}`);
           await shot(page, artifacts, '03-journal');
         }
+        // A five-figure booking with a long text: its amount and status are whole and
+        // beside the pinned menu at both sizes, never under it or cut.
+        const chartAccounts = await invoke(url, 'get_local_chart_accounts');
+        const accountId = (number) => chartAccounts.ok.find((a) => a.number === number)?.id;
+        const posted = await invoke(url, 'post_new_local_journal_entry', {
+          request: {
+            input: {
+              bookedOn: '2026-03-14',
+              description: `Jahresmiete Lager und Büro ${'mit langer Beschreibung '.repeat(6)}`,
+              reference: 'M-2026',
+              note: '',
+              lines: [
+                { accountId: accountId('6000'), debitMinor: 4_277_500, creditMinor: 0 },
+                { accountId: accountId('1020'), debitMinor: 0, creditMinor: 4_277_500 },
+              ],
+            },
+            attachments: [],
+          },
+        });
+        assert.ok(posted.ok, JSON.stringify(posted));
+        await page.locator('.desktop-nav-item', { hasText: 'Übersicht' }).click();
+        await page.locator('.desktop-nav-item', { hasText: 'Buchhaltung' }).click();
+        const journalTable = page.getByRole('table', { name: 'Journalbuchungen' });
+        const bookedRow = journalTable.locator('tbody tr[data-row-index]', { hasText: 'Jahresmiete' });
+        await bookedRow.waitFor({ timeout: 20_000 });
+        for (const [width, height] of SIZES) {
+          await page.setViewportSize({ width, height });
+          await bookedRow.scrollIntoViewIfNeeded();
+          const cells = await bookedRow.evaluate((row) => {
+            const tds = Array.from(row.children);
+            const pinned = tds.find((td) => td.classList.contains('ui-table-pinned')).getBoundingClientRect();
+            const frame = row.closest('.ui-windowed-table').getBoundingClientRect();
+            return [3, 4].map((i) => {
+              const inner = tds[i].querySelector('.ui-table-cell');
+              const box = tds[i].getBoundingClientRect();
+              return {
+                text: tds[i].innerText.replace(/\s/g, ' '),
+                cut: inner.scrollWidth > inner.clientWidth,
+                covered: box.right > pinned.left + 1 || box.left < frame.left - 1,
+              };
+            });
+          });
+          assert.deepEqual(
+            cells,
+            [
+              { text: "CHF 42'775.00", cut: false, covered: false },
+              { text: 'Gebucht', cut: false, covered: false },
+            ],
+            `the journal's amount or status at ${width} px`,
+          );
+          await shot(page, artifacts, '03-journal-five-figures');
+        }
+
         await page.setViewportSize({ width: 880, height: 640 });
         const opener = page.getByRole('button', { name: 'Neue Buchung', exact: true }).first();
         await opener.click();
@@ -86,6 +139,12 @@ export const tests = [
         await shot(page, artifacts, '04-booking-dialog');
         await dialog.getByRole('button', { name: 'Abbrechen' }).click();
         assert.equal(await opener.evaluate((el) => el === document.activeElement), true, 'the focus is not back on "Neue Buchung"');
+        // Escape closes the dialog as well, and the focus goes back the same way.
+        await opener.click();
+        await dialog.waitFor();
+        await page.keyboard.press('Escape');
+        await dialog.waitFor({ state: 'detached' });
+        assert.equal(await opener.evaluate((el) => el === document.activeElement), true, 'Escape leaves the focus off "Neue Buchung"');
 
         // The expenses page: the tool rail as icons whose labels are their tooltips.
         await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();

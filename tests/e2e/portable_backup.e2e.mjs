@@ -37,7 +37,8 @@ export const tests = [
           assert.equal(await row('Journalbuchungen').innerText(), '2');
           assert.equal(await row('Entwürfe').innerText(), '1');
           assert.equal(await row('Belegdateien').innerText(), '3');
-          assert.equal(await row('Geschätzte Dateigrösse').innerText(), '58.6 KB');
+          // No estimate of the file's size: no answer holds it, and a wrong one misleads.
+          assert.equal(await summary.locator('dt', { hasText: 'Geschätzte Dateigrösse' }).count(), 0);
 
           const create = section.getByRole('button', { name: 'Sicherung erstellen' });
           assert.equal(await create.isDisabled(), true, 'the backup needs the acknowledgement first');
@@ -55,10 +56,13 @@ export const tests = [
             .getByRole('status')
             .filter({ hasText: 'Die Sicherung wurde erstellt und vor dem Abschluss vollständig geprüft.' })
             .waitFor({ timeout: 60_000 });
-          await section.getByRole('status').filter({ hasText: 'Die Sicherung wurde erstellt und geprüft. (3/3)' }).waitFor();
+          // One status line after the backup: the success, not the progress beside it.
+          assert.equal(await section.getByRole('status').count(), 1);
           assert.equal(await section.getByRole('alert').count(), 0, 'the page shows an error');
-          // The summary is now the written file's: every entry counts.
-          assert.notEqual(await row('Geschätzte Dateigrösse').innerText(), '58.6 KB');
+          assert.equal(await row('Belegdateien').innerText(), '3');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await page.screenshot({ path: path.join(artifacts, 'portable-backup-written-880.png'), fullPage: true });
+          await page.setViewportSize({ width: 1280, height: 800 });
           await page.screenshot({ path: path.join(artifacts, 'portable-backup-written.png'), fullPage: true });
 
           assert.ok(existsSync(target), 'no backup file at the chosen path');

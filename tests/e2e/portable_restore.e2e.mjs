@@ -64,7 +64,7 @@ export const tests = [
             .waitFor({ timeout: 60_000 });
           assert.equal(await section.getByRole('alert').count(), 0, 'the page shows an error');
           const pendingText =
-            'Eine Wiederherstellung ist vorbereitet. Starte Vantorine neu, um sie abzuschliessen, oder verwirf sie in Einstellungen › Daten & Sicherung.';
+            'Eine Wiederherstellung ist vorbereitet. Starten Sie Vantorine neu, um sie abzuschliessen, oder verwerfen Sie sie in Einstellungen › Daten & Sicherung.';
           const banner = page.locator('.restore-pending-banner');
           await banner.getByText(pendingText).waitFor({ timeout: 20_000 });
           await page.screenshot({ path: path.join(artifacts, 'portable-restore-prepared.png'), fullPage: true });
@@ -79,6 +79,22 @@ export const tests = [
           await banner.waitFor();
           await page.screenshot({ path: path.join(artifacts, 'portable-restore-banner-880.png') });
           await page.setViewportSize({ width: 1280, height: 800 });
+
+          // Signing out while the restore waits: the back end refuses to end the
+          // session, so the page stays signed in and says why, never "abgemeldet"
+          // beside the failure; a reload shows the same.
+          await page.locator('.desktop-sidebar-footer').getByRole('button', { name: 'Abmelden' }).click();
+          const refused = page.locator('.desktop-notice.is-error', {
+            hasText: 'Die lokale Abmeldung konnte nicht abgeschlossen werden.',
+          });
+          await refused.waitFor({ timeout: 20_000 });
+          assert.match(await refused.innerText(), /Eine Wiederherstellung ist vorbereitet\./);
+          await page.locator('.desktop-application').waitFor();
+          assert.equal(await page.getByText('Sie sind abgemeldet').count(), 0);
+          await page.screenshot({ path: path.join(artifacts, 'portable-restore-sign-out-refused.png') });
+          await page.reload();
+          await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
+          await banner.waitFor();
 
           // Discarded on the data-and-backup page: the banner goes.
           await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();

@@ -40,7 +40,7 @@ async function rowOf(scope, account) {
 
 // Money as the de-CH format writes it, compared with plain blanks and apostrophes.
 const plain = (text) => text.replace(/\s+/g, ' ').replace(/[’']/g, "'");
-const chf = (text) => plain(text.startsWith('-') ? `CHF${text}` : `CHF ${text}`);
+const chf = (text) => plain(`CHF ${text}`);
 const money = (cells) => cells.map(plain);
 
 export const tests = [
@@ -109,6 +109,26 @@ export const tests = [
             comparison.ok.filter((row) => row.hasBudget).map((row) => [row.accountId, row.budgetMinor]),
             [['a3000', 150]],
           );
+          const saved = reports.getByRole('status').filter({ hasText: 'Das Budget wurde gespeichert.' });
+          assert.match((await saved.innerText()).replace(/\s/g, ' '), /3000 – Dienstleistungserlöse: Jahresbudget CHF 1\.50, Dezember 2025 CHF 1\.50/);
+
+          // A year's budget written with the grouping mark is read, saved and confirmed with what is stored;
+          // a text that is no amount is marked at its field and refuses the save, sending nothing.
+          const yearField = reports.getByLabel('Jahresbudget 6000 – Büromaterial');
+          await yearField.fill('abc');
+          await reports.locator('.reports-budget-error').filter({ hasText: 'Betrag muss als positiver CHF-Betrag' }).waitFor();
+          assert.equal(await yearField.getAttribute('aria-invalid'), 'true');
+          await reports.getByRole('button', { name: 'Budget speichern' }).click();
+          await reports.getByRole('alert').filter({ hasText: 'Das Budget wurde nicht gespeichert.' }).waitFor();
+          await shot(page, artifacts, '03-budget-refused');
+          await yearField.fill("24'000");
+          assert.equal(await yearField.getAttribute('aria-invalid'), null);
+          await reports.getByRole('button', { name: 'Budget speichern' }).click();
+          await saved.filter({ hasText: '6000 – Büromaterial' }).waitFor({ timeout: 20_000 });
+          assert.match((await saved.innerText()).replace(/\s/g, ' '), /6000 – Büromaterial: Jahresbudget CHF 24'000\.00/);
+          await noAlert(page, "the budget of 24'000");
+          assert.equal(await yearField.inputValue(), '24000.00');
+          await shot(page, artifacts, '03-budget-saved');
           await page.reload();
           await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
           await openModule(page, 'Auswertungen');
@@ -160,7 +180,11 @@ export const tests = [
           await page.emulateMedia({ media: 'print' });
           const header = page.locator('.reports-print-header');
           assert.equal(await header.isVisible(), true);
-          assert.match(await header.innerText(), /Vantorine\s+Druckansicht: Bilanz\s+Geschäftsjahr\s+2025\s+Zeitraum\s+01\.04\.25 – 30\.06\.25/);
+          // The printed statement names the tenant and the day it was printed.
+          const tenant = (await bridge.backend.invoke('get_local_workspace_status')).ok.displayName;
+          const printed = await header.innerText();
+          assert.deepEqual(printed.split(/\n+/).slice(0, 3), ['Vantorine', tenant, 'Druckansicht: Bilanz'], `the print header: ${printed}`);
+          assert.match(printed, /Druckansicht: Bilanz\s+Geschäftsjahr\s+2025\s+Zeitraum\s+01\.04\.25 – 30\.06\.25\s+Gedruckt am\s+\d{2}\.\d{2}\.\d{4}/);
           for (const hidden of ['.desktop-sidebar', '.desktop-top-bar', '.ui-page-header', '.reports-period-toolbar', '.reports-tabs']) {
             assert.equal(await page.locator(hidden).first().isVisible(), false, `${hidden} is shown in print`);
           }

@@ -45,6 +45,11 @@ export const tests = [
 
         // Set-up is complete in the back end.
         await page.locator('.desktop-top-bar').waitFor({ timeout: 20_000 });
+        // The frame confirms the booking where the user lands.
+        await page
+          .getByRole('status')
+          .filter({ hasText: 'Die Eröffnungsbuchung wurde gebucht. Die Eröffnungssalden stehen jetzt im Journal.' })
+          .waitFor({ timeout: 20_000 });
         await page.screenshot({ path: path.join(artifacts, 'after-opening-booking.png'), fullPage: true });
         const status = await invoke(url, 'get_local_tenant_setup_status');
         assert.equal(status.ok?.setupStatus, 'ready', JSON.stringify(status));

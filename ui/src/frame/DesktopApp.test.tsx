@@ -289,16 +289,36 @@ describe('DesktopApp', () => {
     expect(api.count('get_local_wbs_documents')).toBe(1);
   });
 
-  it('signs out through the queue and shows the failure text', async () => {
+  it('a refused sign-out shows the session it left in place, with the reason', async () => {
+    const refusal = 'Eine Wiederherstellung ist vorbereitet.';
     const api = backEnd({
       end_local_desktop_session: () => {
+        throw refusal;
+      },
+    });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    await screen.findByRole('navigation');
+    fireEvent.click(document.querySelector('.desktop-sidebar-footer button') as HTMLElement);
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(`${FRAME_TEXTS.signOutFailed} ${refusal}`));
+    // Still signed in, as a reload would show: never "abgemeldet" beside the failure.
+    expect(await screen.findByRole('navigation')).toBeTruthy();
+    expect(screen.queryByText('Sie sind abgemeldet')).toBeNull();
+    expect(api.count('end_local_desktop_session')).toBe(1);
+  });
+
+  it('a failed sign-out whose session is gone anyway stays on the sign-in screen with the failure text', async () => {
+    let ended = false;
+    const api = backEnd({
+      get_desktop_authorization_status: () => ({ valid: !ended, role: 'admin' }),
+      end_local_desktop_session: () => {
+        ended = true;
         throw 'x';
       },
     });
     render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
     await screen.findByRole('navigation');
     fireEvent.click(document.querySelector('.desktop-sidebar-footer button') as HTMLElement);
-    expect((await screen.findByRole('alert')).textContent).toBe(FRAME_TEXTS.signOutFailed);
+    expect((await screen.findByRole('alert')).textContent).toBe(`${FRAME_TEXTS.signOutFailed} x`);
     expect(screen.getByText('Sie sind abgemeldet')).toBeTruthy();
     expect(document.title).toBe('Vantorine');
   });

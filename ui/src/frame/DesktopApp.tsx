@@ -56,6 +56,11 @@ export const FRAME_TEXTS = {
   cashBookLoadFailed: 'Kassenkonto, Eröffnungssaldo oder Bargeldnachweise sind nicht vollständig.',
   expensesLoadFailed: 'Die Ausgaben und offenen Posten konnten nicht geladen werden.',
   moduleFailed: 'Dieses Modul konnte nicht angezeigt werden.',
+  openingBooked: 'Die Eröffnungsbuchung wurde gebucht. Die Eröffnungssalden stehen jetzt im Journal.',
+  openingBookedNotRefreshed:
+    'Die Eröffnungsbuchung wurde gebucht. Die Ansicht konnte danach nicht aktualisiert werden; bitte laden Sie die Seite neu.',
+  listNotRefreshed:
+    'Die Aktion wurde ausgeführt. Die Liste konnte danach nicht aktualisiert werden und zeigt möglicherweise noch den vorherigen Stand.',
   incomeExpenseSavedNotRefreshed:
     'Methodendatensatz gespeichert. Die aktualisierte Ansicht konnte nicht geladen werden. Bitte Ansicht erneut laden.',
 } as const;
@@ -468,6 +473,19 @@ export function DesktopApp({
     setRefreshKey((k) => k + 1);
   }, [generations, repositories]);
 
+  // An action's answer is what its command said: a list that cannot be
+  // refreshed after it is named, and does not turn the done action into a failure.
+  const refreshAfterAction = useCallback(async (reload: () => Promise<void>) => {
+    const token = generations.current();
+    try {
+      await reload();
+    } catch (error) {
+      if (!generations.isCurrent(token, workspaceRef.current?.tenantId)) return;
+      const reason = errorText(error, '');
+      setErrorNotice(reason === '' ? FRAME_TEXTS.listNotRefreshed : `${FRAME_TEXTS.listNotRefreshed} (${reason})`);
+    }
+  }, [generations]);
+
   const reloadIncomeExpenseViewModel = useCallback(async () => {
     const current = workspaceRef.current;
     if (!current) return;
@@ -640,16 +658,27 @@ export function DesktopApp({
 
   const signOut = useCallback(async () => {
     abandonSignIn();
-    resetSession();
+    const token = resetSession();
     setLoginRunning(false);
     try {
       await enqueueAction(() => call('end_local_desktop_session'));
       setAuthorizationStatus({ valid: false });
       setErrorNotice('');
-    } catch {
-      setErrorNotice(FRAME_TEXTS.signOutFailed);
+    } catch (failure) {
+      // The session was not ended (a prepared restore, for one, refuses it):
+      // the page shows again what the back end still holds, so it never says
+      // "abgemeldet" while a reload would show the user signed in, and the
+      // notice names the back end's reason.
+      try {
+        const status = await loadAuthorizationStatus(token);
+        if (status && status.valid === true) await loadWorkspace(token);
+      } catch {
+        // The sign-in screen stays; the notice below still says what happened.
+      }
+      const reason = errorText(failure, '');
+      setErrorNotice(reason === '' ? FRAME_TEXTS.signOutFailed : `${FRAME_TEXTS.signOutFailed} ${reason}`);
     }
-  }, [abandonSignIn, resetSession, enqueueAction, invoke]);
+  }, [abandonSignIn, resetSession, enqueueAction, invoke, loadAuthorizationStatus, loadWorkspace]);
 
   const completeTenantSetup = useCallback(
     async (form: Record<string, unknown>) => {
@@ -664,9 +693,20 @@ export function DesktopApp({
     [invoke, reloadCurrentWorkspace],
   );
 
+  // The opening booking is booked when this runs: a failed reload afterwards
+  // is named, and never turns the booking into a failure on its screen.
   const completeOpeningBooking = useCallback(async () => {
-    await reloadCurrentWorkspace();
+    try {
+      await reloadCurrentWorkspace();
+    } catch (error) {
+      const reason = errorText(error, '');
+      setErrorNotice(
+        reason === '' ? FRAME_TEXTS.openingBookedNotRefreshed : `${FRAME_TEXTS.openingBookedNotRefreshed} (${reason})`,
+      );
+      return;
+    }
     setActiveModule('accounting');
+    setStatusNotice(FRAME_TEXTS.openingBooked);
   }, [reloadCurrentWorkspace]);
 
   // A sealed close or a reopening changes the working year: the whole
@@ -928,7 +968,7 @@ export function DesktopApp({
               const finalize = Object.hasOwn(finalizers, documentType) ? finalizers[documentType] : undefined;
               if (!finalize) return undefined;
               const answer = await runTenantAction(() => finalize(documentId));
-              await reloadExpenseWorklists();
+              await refreshAfterAction(reloadExpenseWorklists);
               return answer;
             }}
             onFocusConsumed={() => setFocusJournalEntryId(null)}
@@ -946,6 +986,7 @@ export function DesktopApp({
             repository={repositories.reporting}
             initialPeriod={activeYear ? { from: activeYear.startsOn, to: activeYear.endsOn } : null}
             onReportChanged={() => setRefreshKey((k) => k + 1)}
+            tenantName={workspace.displayName}
           />
         ) : (
           slot('reports')
@@ -1125,7 +1166,7 @@ export function DesktopApp({
     const define = (name: string, after: () => Promise<void>) => {
       actions[name] = async (...args: unknown[]) => {
         const answer = await runTenantAction(() => c[name](...args));
-        await after();
+        await refreshAfterAction(after);
         return answer;
       };
     };

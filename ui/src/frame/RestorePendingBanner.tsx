@@ -5,7 +5,7 @@ import { useEffect, useState } from 'react';
 // every write with this sentence; the frame shows it above every page, so
 // that nobody books work the restart would replace.
 export const RESTORE_PENDING_TEXT =
-  'Eine Wiederherstellung ist vorbereitet. Starte Vantorine neu, um sie abzuschliessen, oder verwirf sie in Einstellungen › Daten & Sicherung.';
+  'Eine Wiederherstellung ist vorbereitet. Starten Sie Vantorine neu, um sie abzuschliessen, oder verwerfen Sie sie in Einstellungen › Daten & Sicherung.';
 
 type Listener = (pending: boolean) => void;
 const listeners = new Set<Listener>();

@@ -154,6 +154,59 @@ describe('module slots', () => {
     expect(props!.suppliers).toEqual([{ contactId: 'c1' }, { contactId: 'c2' }]);
   });
 
+  it('answers a booking with its command even when the reload after it fails, and names the stale list', async () => {
+    let reloadFails = false;
+    const api = backEnd({
+      book_local_supplier_invoice_direct: () => {
+        reloadFails = true;
+        return { documentId: 'n1' };
+      },
+      get_local_supplier_open_items: () => {
+        if (reloadFails) throw 'Lokale Datenbank ist gesperrt.';
+        return { items: [] };
+      },
+    });
+    let props: ExpensesScreenProps | undefined;
+    const screens: ModuleScreens = {
+      ExpensesScreen: (p) => {
+        props = p;
+        return <p>Ausgaben</p>;
+      },
+    };
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={screens} />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Ausgaben' }));
+    await screen.findByText('Ausgaben', { selector: 'p' });
+    let answer: unknown;
+    await act(async () => {
+      answer = await props!.actions.bookSupplierInvoiceDirect({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
+    });
+    expect(answer).toEqual({ documentId: 'n1' });
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      `${FRAME_TEXTS.listNotRefreshed} (Lokale Datenbank ist gesperrt.)`,
+    );
+  });
+
+  it('confirms the opening booking once the workspace is loaded again, and opens the journal', async () => {
+    let setup = 'opening_booking_required';
+    const api = backEnd({ get_local_tenant_setup_status: () => ({ setupStatus: setup }) });
+    let complete: (() => Promise<void>) | undefined;
+    const screens: ModuleScreens = {
+      OpeningBookingScreen: (p) => {
+        complete = p.onComplete;
+        return <p>Eröffnungsbuchung</p>;
+      },
+      AccountingJournalScreen: () => <p>Journal</p>,
+    };
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={screens} />);
+    await screen.findByText('Eröffnungsbuchung');
+    setup = 'ready';
+    await act(async () => {
+      await complete!();
+    });
+    expect((await screen.findByRole('status')).textContent).toBe(FRAME_TEXTS.openingBooked);
+    expect(screen.getByText('Journal')).toBeTruthy();
+  });
+
   it('refuses an action of a passed generation without sending it', async () => {
     const api = backEnd({ finalize_local_supplier_invoice: () => null });
     const shown = await showJournal(api);

@@ -50,6 +50,8 @@ export interface ReportsScreenProps {
   repository: ReportingRepository;
   initialPeriod: { from: string; to: string } | null;
   onReportChanged: Callback;
+  /** The tenant's name, printed at the head of a statement. */
+  tenantName?: string;
 }
 
 export interface WbsDocumentsScreenProps {

@@ -21,16 +21,16 @@ import {
 } from './journalLogic';
 
 const JOURNAL_HEADING =
-  'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschließlich über eine Gegenbuchung.';
+  'Journal: Betrag, Datum und Kontierung bleiben unveränderbar. Titel, Referenz und Notiz können im offenen Geschäftsjahr nachvollziehbar korrigiert werden. Storniert wird ausschliesslich über eine Gegenbuchung.';
 
-// At the window's least width the table is a little wider than its frame:
-// date, text, accounts and amount stay in view beside the pinned menu, the
-// status is reached by scrolling the frame sideways.
+// The amount column holds a six-figure amount and widens for a larger one;
+// in a narrow window the text columns give way first, so date, amount and
+// status stay in view beside the pinned menu.
 const COLUMNS: WindowedColumn[] = [
   { label: 'Datum', width: '84px' },
   { label: 'Buchung' },
   { label: 'Kontierung', width: '24%' },
-  { label: 'Betrag', width: '112px', align: 'right' },
+  { label: 'Betrag', width: '124px', align: 'right' },
   { label: 'Status', width: '96px' },
   { label: 'Aktion', width: '64px', pinned: true },
 ];

@@ -43,12 +43,46 @@ function firstFocus(root: HTMLElement): HTMLElement {
   return inContent.find((element) => element.matches(FIELD)) ?? root;
 }
 
+/** The opener's name, to find it again when its row was drawn anew while the dialog was open. */
+function nameOf(element: HTMLElement): string {
+  return (element.getAttribute('aria-label') ?? element.textContent ?? '').trim();
+}
+
 /**
- * A dialog that closes only through its own buttons (no Escape, no backdrop
- * click). Opening it moves the focus to its first visible field and Tab stays
- * inside; closing it gives the focus back to the control that had it before.
- * Its own failure notice is shown where the user is, scrolled into view and
- * focused.
+ * Gives the focus back to the control that opened a dialog. When that control
+ * is gone (its list was reloaded behind the dialog), the control of the same
+ * kind and name that took its place gets it, else the nearest part of the page
+ * that still stands, so the focus never falls to the page body.
+ */
+function restoreFocus(before: HTMLElement | null, ancestors: HTMLElement[]) {
+  if (!before) return;
+  if (before.isConnected) {
+    before.focus();
+    return;
+  }
+  const name = nameOf(before);
+  if (name !== '') {
+    const twin = Array.from(document.querySelectorAll<HTMLElement>(before.tagName)).find(
+      (element) => !element.closest('[role="dialog"]') && nameOf(element) === name,
+    );
+    if (twin) {
+      twin.focus();
+      return;
+    }
+  }
+  const standing = ancestors.find((element) => element.isConnected && element !== document.body);
+  if (standing) {
+    if (standing.tabIndex < 0 && !standing.hasAttribute('tabindex')) standing.setAttribute('tabindex', '-1');
+    standing.focus({ preventScroll: true });
+  }
+}
+
+/**
+ * A dialog that closes through its own buttons and, where it has a close
+ * button, through Escape (not by a click on the backdrop). Opening it moves
+ * the focus to its first visible field and Tab stays inside; closing it gives
+ * the focus back to the control that had it before. Its own failure notice is
+ * shown where the user is, scrolled into view and focused.
  */
 export function Modal({ title, children, onClose, className, size = 'large', footer, error }: ModalProps) {
   const sizeClass = size === 'large' ? 'ui-modal-large' : size === 'confirm' ? 'ui-modal-confirm' : undefined;
@@ -59,18 +93,34 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
   useEffect(() => {
     const root = dialog.current;
     if (!root) return undefined;
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const before = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
+    const ancestors: HTMLElement[] = [];
+    for (let at = before?.parentElement ?? null; at && at !== document.body; at = at.parentElement) ancestors.push(at);
     firstFocus(root).focus({ preventScroll: true });
-    return () => {
-      if (before && before.isConnected) before.focus();
-    };
+    return () => restoreFocus(before, ancestors);
   }, []);
+
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
 
   useEffect(() => {
     if (!error || !notice.current) return;
     notice.current.scrollIntoView?.({ block: 'nearest' });
     notice.current.focus();
   }, [error]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key === 'Escape') {
+      // An open menu or account list inside the dialog closes first, on its own.
+      if (event.defaultPrevented || dialog.current?.querySelector('[aria-expanded="true"]')) return;
+      event.stopPropagation();
+      if (!closeRef.current) return;
+      event.preventDefault();
+      closeRef.current();
+      return;
+    }
+    keepFocusInside(event);
+  };
 
   const keepFocusInside = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key !== 'Tab' || !dialog.current) return;
@@ -101,7 +151,7 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
         data-size={size}
         ref={dialog}
         tabIndex={-1}
-        onKeyDown={keepFocusInside}
+        onKeyDown={onKeyDown}
       >
         <header>
           <h2>{title}</h2>

@@ -39,6 +39,30 @@ export interface WindowedTableProps<T> {
 // Without a laid-out frame (before the first layout, or in a test DOM) the
 // table renders as many rows as a tall window shows.
 const FALLBACK_VIEWPORT = 900;
+/** The least width a column without a fixed width keeps before the table scrolls sideways. */
+const FLEXIBLE_LEAST = 88;
+
+const pixels = (width: string | undefined): number | null => {
+  const match = width ? /^(\d+(?:\.\d+)?)px$/.exec(width.trim()) : null;
+  return match ? Number(match[1]) : null;
+};
+
+/**
+ * The width the table takes in a frame of `frameWidth` pixels: the caller's
+ * least width while the frame is wide enough, else the frame itself, so that
+ * the text columns narrow (their cells cut with an ellipsis) and the amounts,
+ * the status and the pinned actions beside them stay in view together. Only
+ * when the fixed columns and a least width of each text column do not fit
+ * does the table scroll sideways, and then by no more than it must; the
+ * pinned actions then lie over the text columns, never over a fixed one.
+ */
+export function fittedTableWidth(columns: readonly { width?: string }[], frameWidth: number, minWidth?: string): number | null {
+  if (!(frameWidth > 0)) return null;
+  let least = 0;
+  for (const column of columns) least += pixels(column.width) ?? FLEXIBLE_LEAST;
+  if (frameWidth < least) return least;
+  return Math.min(pixels(minWidth) ?? 0, frameWidth);
+}
 
 const columnOf = (column: WindowedColumn | string): WindowedColumn =>
   typeof column === 'string' ? { label: column } : column;
@@ -114,6 +138,9 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
   const header = useRef<HTMLTableSectionElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [viewport, setViewport] = useState(0);
+  const [frameWidth, setFrameWidth] = useState(0);
+  // Amount columns widen to their widest shown amount: a figure is never cut.
+  const [grown, setGrown] = useState<Record<number, number>>({});
   const [active, setActive] = useState(0);
   const focusWanted = useRef<number | null>(null);
   const interactive = Boolean(onSelect || onOpen);
@@ -121,7 +148,10 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
   useLayoutEffect(() => {
     const element = frame.current;
     if (!element) return undefined;
-    const measure = () => setViewport(element.clientHeight);
+    const measure = () => {
+      setViewport(element.clientHeight);
+      setFrameWidth(element.clientWidth);
+    };
     measure();
     if (typeof ResizeObserver === 'undefined') return undefined;
     const observer = new ResizeObserver(measure);
@@ -249,6 +279,60 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
     [],
   );
 
+  // After each layout: a right-aligned cell (an amount) wider than its
+  // column widens the column; widths only grow, so columns never shrink back
+  // while the rows in the frame change.
+  useLayoutEffect(() => {
+    const element = frame.current;
+    if (!element) return;
+    let changed: Record<number, number> | null = null;
+    columns.forEach((column, index) => {
+      if (column.align !== 'right' || column.pinned) return;
+      const cells = element.querySelectorAll<HTMLElement>(`tbody tr[data-row-index] > td:nth-child(${index + 1}) > .ui-table-cell`);
+      let needed = 0;
+      cells.forEach((cell) => {
+        const td = cell.parentElement as HTMLElement;
+        if (cell.scrollWidth <= cell.clientWidth) return;
+        const style = window.getComputedStyle(td);
+        const padding = (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
+        needed = Math.max(needed, Math.ceil(cell.scrollWidth + padding + 2));
+      });
+      if (needed > (grown[index] ?? 0) && needed > (pixels(column.width) ?? 0)) {
+        changed = { ...(changed ?? grown), [index]: needed };
+      }
+    });
+    if (changed) setGrown(changed);
+  });
+
+  const laidColumns = useMemo(
+    () => columns.map((column, index) => (grown[index] ? { ...column, width: `${grown[index]}px` } : column)),
+    [columns, grown],
+  );
+  const tableWidth = fittedTableWidth(laidColumns, frameWidth, props.minWidth);
+  // A list of amounts that must scroll sideways starts at its right end,
+  // where the pinned actions stand in their own place beside the amount and
+  // the status, covering nothing; the first columns are reached by scrolling
+  // left. A table without amounts (the chart) starts at its first column.
+  const overflowing =
+    tableWidth !== null &&
+    tableWidth > frameWidth &&
+    columns.some((column) => column.pinned) &&
+    columns.some((column) => column.align === 'right');
+  // It stays at that end while columns widen or the frame changes, until the user scrolls sideways.
+  const sideways = useRef({ placed: -1, byUser: false });
+  useLayoutEffect(() => {
+    const element = frame.current;
+    if (!element) return;
+    if (!overflowing) {
+      sideways.current = { placed: -1, byUser: false };
+      return;
+    }
+    if (sideways.current.byUser) return;
+    const end = element.scrollWidth - element.clientWidth;
+    if (end > 0 && Math.abs(element.scrollLeft - end) > 1) element.scrollLeft = end;
+    sideways.current.placed = element.scrollLeft;
+  });
+
   const rows: ReactNode[] = [];
   for (let index = first; index < last; index += 1) {
     const item = items[index];
@@ -278,18 +362,21 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
       ref={frame}
       style={{ '--ui-row-height': `${rowHeight}px` } as CSSProperties}
       onScroll={(event) => {
+        const placed = sideways.current.placed;
+        if (placed >= 0 && Math.abs(event.currentTarget.scrollLeft - placed) > 1) sideways.current.byUser = true;
         setScrollTop(event.currentTarget.scrollTop);
         setViewport(event.currentTarget.clientHeight);
+        setFrameWidth(event.currentTarget.clientWidth);
       }}
     >
       <table
         className="ui-dense-table ui-work-table"
         aria-label={label}
         aria-rowcount={count + 1}
-        style={props.minWidth ? { minWidth: props.minWidth } : undefined}
+        style={tableWidth !== null ? { minWidth: `${tableWidth}px` } : props.minWidth ? { minWidth: props.minWidth } : undefined}
       >
         <colgroup>
-          {columns.map((column, index) => (
+          {laidColumns.map((column, index) => (
             <col key={index} style={column.width ? { width: column.width } : undefined} />
           ))}
         </colgroup>

@@ -4,7 +4,8 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
-import { ActionMenu, FileChoice, Modal, StatusToast, WindowedTable, WorklistActionRail, formatCount } from '.';
+import { ActionMenu, DenseTable, FileChoice, Modal, StatusToast, WindowedTable, WorklistActionRail, formatCount } from '.';
+import { fittedTableWidth } from './WindowedTable';
 
 afterEach(cleanup);
 
@@ -32,6 +33,36 @@ const renderedTexts = (table: HTMLElement) =>
     .queryAllByRole('row')
     .filter((row) => row.getAttribute('aria-rowindex') !== '1' && !row.classList.contains('ui-table-spacer'))
     .map((row) => row.textContent);
+
+describe('the width of a windowed table in its frame', () => {
+  // Date, text, text, amount, status and the pinned actions.
+  const columns = [{ width: '76px' }, {}, { width: '24%' }, { width: '116px' }, { width: '100px' }, { width: '212px' }];
+  it.each<[string, number, string | undefined, number | null]>([
+    ['a wide frame keeps the wanted least width', 1100, '950px', 950],
+    ['a narrower frame fits the table into it: the text columns narrow, nothing lies under the actions', 700, '950px', 700],
+    ['a frame below the fixed columns and two text columns scrolls by no more than it must', 600, '950px', 680],
+    ['no wanted width: the table fits its frame', 700, undefined, 0],
+    ['not laid out yet: the wanted width stands', 0, '950px', null],
+  ])('%s', (_case, frame, minWidth, width) => {
+    expect(fittedTableWidth(columns, frame, minWidth)).toBe(width);
+  });
+});
+
+describe('DenseTable', () => {
+  it.each<[string, string[], boolean | undefined, boolean]>([
+    ['pins an action column by its heading', ['Nummer', 'Betrag', 'Aktion'], undefined, true],
+    ['pins an actions column by its heading', ['Konto', 'Aktionen'], undefined, true],
+    ['leaves a table without actions alone', ['Datum', 'Buchung', 'Betrag'], undefined, false],
+    ['pins the last column when asked', ['Datum', 'Werkzeug'], true, true],
+  ])('%s', (_case, columns, pin, pinned) => {
+    const { container } = render(
+      <DenseTable columns={columns} rows={[columns.map((c) => `${c} 1`)]} pinLastColumn={pin} />,
+    );
+    const last = `td:last-child, th:last-child`;
+    expect(container.querySelector('.ui-dense-table-wrap')?.classList.contains('has-pinned-column')).toBe(pinned);
+    expect(Array.from(container.querySelectorAll(last)).every((cell) => cell.classList.contains('ui-table-pinned'))).toBe(pinned);
+  });
+});
 
 describe('WindowedTable', () => {
   it('renders only the rows of its frame, keeps the full length in the spacers and follows the scroll', () => {

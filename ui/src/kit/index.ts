@@ -1,4 +1,4 @@
-export { parseMoneyInput, formatMoney, minorToDecimalText } from './money';
+export { parseMoneyInput, moneyInputError, formatMoney, minorToDecimalText } from './money';
 export type { MoneyParse, DecimalText } from './money';
 export { formatFullDate, formatShortDate } from './dates';
 export { formatCount } from './counts';

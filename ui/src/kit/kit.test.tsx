@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useState } from 'react';
 import { AccountPicker } from './AccountPicker';
 import { ActionMenu } from './ActionMenu';
 import { AttachmentPreviewModal } from './AttachmentPreviewModal';
@@ -146,11 +147,63 @@ describe('Modal and small components', () => {
     expect(dialog.getAttribute('data-size')).toBe('confirm');
     expect(dialog.parentElement?.className).toBe('ui-modal-backdrop');
     expect(dialog.querySelector('footer.ui-modal-footer')).toBeTruthy();
-    fireEvent.keyDown(dialog, { key: 'Escape' });
     fireEvent.click(dialog.parentElement as HTMLElement);
     expect(closed).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole('button', { name: 'Schliessen' }));
     expect(closed).toHaveBeenCalledTimes(1);
+    // Escape closes it like its close button.
+    fireEvent.keyDown(screen.getByRole('button', { name: 'OK' }), { key: 'Escape' });
+    expect(closed).toHaveBeenCalledTimes(2);
+  });
+
+  it('stays open on Escape while it has no close (its action runs), and while a menu in it is open', () => {
+    const closed = vi.fn();
+    const { rerender } = render(<Modal title="Beleg">Inhalt</Modal>);
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    rerender(
+      <Modal title="Beleg" onClose={closed}>
+        <ActionMenu label="Weitere Aktionen" items={[{ label: 'Details', onSelect: () => undefined }]} />
+      </Modal>,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Weitere Aktionen' }));
+    fireEvent.keyDown(screen.getByRole('menuitem', { name: 'Details' }), { key: 'Escape' });
+    expect(closed).not.toHaveBeenCalled();
+    expect(screen.queryByRole('menu')).toBeNull();
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(closed).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['the opener itself', false],
+    ['the opener drawn anew while the dialog was open', true],
+  ])('gives the focus back to %s after Escape', (_case, redrawn) => {
+    function Page() {
+      const [open, setOpen] = useState(false);
+      const [round, setRound] = useState(0);
+      return (
+        <main>
+          <button type="button" key={round} aria-label="Beleg öffnen" onClick={() => setOpen(true)}>
+            Öffnen
+          </button>
+          {open ? (
+            <Modal title="Beleg" onClose={() => setOpen(false)}>
+              <button type="button" onClick={() => setRound((r) => r + 1)}>
+                Neu laden
+              </button>
+            </Modal>
+          ) : null}
+        </main>
+      );
+    }
+    render(<Page />);
+    const opener = screen.getByRole('button', { name: 'Beleg öffnen' });
+    opener.focus();
+    fireEvent.click(opener);
+    if (redrawn) fireEvent.click(screen.getByRole('button', { name: 'Neu laden' }));
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Beleg öffnen' }));
+    expect(document.activeElement).not.toBe(document.body);
   });
 
   it('adds no size class for an unknown size', () => {

@@ -5,6 +5,7 @@ import {
   STORED_AMOUNT_INVALID_TEXT,
   formatMoney,
   minorToDecimalText,
+  moneyInputError,
   parseMoneyInput,
 } from './money';
 
@@ -20,6 +21,8 @@ describe('parseMoneyInput', () => {
     ["12'345'678", 1234567800],
     ['1234567', 123456700],
     ['0.01', 1],
+    ["24'000", 2400000],
+    ['24’000.50', 2400050],
     ['90071992547409.91', Number.MAX_SAFE_INTEGER],
   ])('accepts %j as %d minor units', (input, minor) => {
     expect(parseMoneyInput(input)).toEqual({ ok: true, value: minor });
@@ -40,6 +43,9 @@ describe('parseMoneyInput', () => {
     '1e3',
     '+5',
     '1,2,3',
+    '1.234,50',
+    '24.000,00',
+    '-21900.50',
   ])('refuses %j with the format text', (input) => {
     expect(parseMoneyInput(input)).toEqual({ ok: false, error: MONEY_FORMAT_TEXT });
   });
@@ -52,20 +58,43 @@ describe('parseMoneyInput', () => {
   );
 });
 
+describe('zero and the field refusal', () => {
+  it.each<[string, boolean, string]>([
+    ['0', true, ''],
+    ["24'000", true, ''],
+    ['', false, ''],
+    ['   ', false, ''],
+    ['0', false, MONEY_RANGE_TEXT],
+    ['abc', false, MONEY_FORMAT_TEXT],
+    ['-5', true, MONEY_FORMAT_TEXT],
+    ['1.234,50', true, MONEY_FORMAT_TEXT],
+  ])('%j (zero allowed: %s) gives %j', (text, allowZero, error) => {
+    expect(moneyInputError(text, { allowZero })).toBe(error);
+  });
+
+  it('reads a budget of nothing as 0', () => {
+    expect(parseMoneyInput('0.00', { allowZero: true })).toEqual({ ok: true, value: 0 });
+  });
+});
+
 describe('formatMoney', () => {
-  it.each([
+  const plain = (text: string) => text.replace(/[\u2019\u00a0\u202f]/g, (c) => (c === '\u2019' ? "'" : ' '));
+  it.each<[number | bigint | string, string]>([
     [123450, "CHF 1'234.50"],
     [5, 'CHF 0.05'],
     [0, 'CHF 0.00'],
+    [-5, 'CHF -0.05'],
+    [-2190050, "CHF -21'900.50"],
+    [4277500, "CHF 42'775.00"],
     [Number.MAX_SAFE_INTEGER, "CHF 90'071'992'547'409.91"],
-  ])('shows %d as %j', (minor, text) => {
-    expect(formatMoney(minor).replace(/[\u2019\u00a0]/g, (c) => (c === '\u00a0' ? ' ' : "'"))).toBe(text);
-  });
-
-  it('keeps the sign of negative amounts and all their digits', () => {
-    const text = formatMoney(-123456);
-    expect(text).toContain('-');
-    expect(text.replace(/\D/g, '')).toBe('123456');
+    [-Number.MAX_SAFE_INTEGER, "CHF -90'071'992'547'409.91"],
+    // Beyond 2^53 every digit comes from the integer, none from a float.
+    [9007199254740993n, "CHF 90'071'992'547'409.93"],
+    [-123456789012345678901n, "CHF -1'234'567'890'123'456'789.01"],
+    ['9007199254740993', "CHF 90'071'992'547'409.93"],
+    ['-100', 'CHF -1.00'],
+  ])('shows %s as %j', (minor, text) => {
+    expect(plain(formatMoney(minor))).toBe(text);
   });
 });
 

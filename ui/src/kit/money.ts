@@ -14,21 +14,43 @@ export type MoneyParse = { ok: true; value: number } | { ok: false; error: strin
 const MONEY_PATTERN = /^(0|[1-9]\d{0,2}(?:'\d{3})+|[1-9]\d*)(?:[.,](\d{1,2}))?$/;
 const MAX_MINOR = BigInt(Number.MAX_SAFE_INTEGER);
 
-/** Typed francs (optional cents) to minor units, or the German refusal. */
-export function parseMoneyInput(text: string): MoneyParse {
-  const compact = String(text ?? '').trim().replace(/\s+/gu, '');
+/**
+ * Typed francs (optional cents) to minor units, or the German refusal. The
+ * grouping mark is read as the cash book and the opening booking read it
+ * ("24'000"); any other text, a negative amount and "1.234,50" are refused.
+ * `allowZero` admits "0" (a budget of nothing); by default the amount is positive.
+ */
+export function parseMoneyInput(text: string, options: { allowZero?: boolean } = {}): MoneyParse {
+  const compact = String(text ?? '').trim().replace(/[\s\u00a0\u202f]+/gu, '').replace(/\u2019/gu, "'");
   const match = MONEY_PATTERN.exec(compact);
   if (!match) return { ok: false, error: MONEY_FORMAT_TEXT };
   const francs = BigInt(match[1].replace(/'/g, ''));
   const cents = BigInt((match[2] ?? '').padEnd(2, '0'));
   const value = francs * 100n + cents;
-  if (value <= 0n || value > MAX_MINOR) return { ok: false, error: MONEY_RANGE_TEXT };
+  const low = options.allowZero ? value < 0n : value <= 0n;
+  if (low || value > MAX_MINOR) return { ok: false, error: MONEY_RANGE_TEXT };
   return { ok: true, value: Number(value) };
 }
 
-function signedDecimalText(minor: number): string {
-  const negative = minor < 0;
-  const magnitude = negative ? -BigInt(minor) : BigInt(minor);
+/** Whether a typed amount, shown next to its field, needs the refusal (an empty field needs none yet). */
+export function moneyInputError(text: string, options: { allowZero?: boolean } = {}): string {
+  if (String(text ?? '').trim() === '') return '';
+  const parsed = parseMoneyInput(text, options);
+  return parsed.ok ? '' : parsed.error;
+}
+
+/** An integer count of minor units, exact for any size; null for what is no integer. */
+function minorOf(minor: number | bigint | string): bigint | null {
+  if (typeof minor === 'bigint') return minor;
+  if (typeof minor === 'number') return Number.isFinite(minor) && Number.isInteger(minor) ? BigInt(minor) : null;
+  const text = String(minor).trim();
+  return /^-?\d+$/.test(text) ? BigInt(text) : null;
+}
+
+function signedDecimalText(minor: number | bigint): string {
+  const value = typeof minor === 'bigint' ? minor : BigInt(minor);
+  const negative = value < 0n;
+  const magnitude = negative ? -value : value;
   const whole = magnitude / 100n;
   const rest = magnitude % 100n;
   return `${negative ? '-' : ''}${whole}.${rest.toString().padStart(2, '0')}`;
@@ -41,14 +63,25 @@ const moneyFormat = new Intl.NumberFormat('de-CH', {
   maximumFractionDigits: 2,
 });
 
-/** The one CHF display of minor units ("CHF 1'234.50"). */
-export function formatMoney(minor: number): string {
-  if (!Number.isSafeInteger(minor)) {
+/**
+ * The one CHF display of minor units ("CHF 1'234.50", "CHF -21'900.50"). It
+ * works from the integer (a number, a BigInt or a string of digits), so no
+ * amount loses a digit beyond 2^53; the sign stands with the number, not
+ * against the currency.
+ */
+export function formatMoney(minor: number | bigint | string): string {
+  const value = minorOf(minor);
+  if (value === null) {
     // Not a stored amount; show what the formatter makes of it rather than throw.
-    return moneyFormat.format(Number.isFinite(minor) ? minor / 100 : 0);
+    const n = Number(minor);
+    return moneyFormat.format(Number.isFinite(n) ? n / 100 : 0);
   }
-  // A decimal string keeps every digit exact, also beyond 2^53 / 100.
-  return moneyFormat.format(signedDecimalText(minor) as unknown as number);
+  const negative = value < 0n;
+  // The formatter reads a decimal string exactly, every digit kept.
+  const text = moneyFormat.format(signedDecimalText(negative ? -value : value) as unknown as number);
+  if (!negative) return text;
+  const firstDigit = text.search(/\d/u);
+  return `${text.slice(0, firstDigit)}-${text.slice(firstDigit)}`;
 }
 
 export type DecimalText = { ok: true; value: string } | { ok: false; error: string };

@@ -1,4 +1,4 @@
-import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PortableBackupSettings, formatBackupSize, progressLine } from './PortableBackupSettings';
 import { RESTORE_PENDING_TEXT, RestorePendingBanner } from '../frame/RestorePendingBanner';
@@ -50,7 +50,9 @@ describe('PortableBackupSettings', () => {
     });
     const view = render(<PortableBackupSettings repository={repo} canManage sessionGeneration={1} tenantId="t1" />);
     await screen.findByText('Muster AG');
-    screen.getByText('1.0 KB');
+    // No estimate of the file's size: no answer holds it.
+    expect(screen.queryByText('Geschätzte Dateigrösse')).toBeNull();
+    expect(screen.queryByText('1.0 KB')).toBeNull();
     const button = screen.getByRole('button', { name: 'Sicherung erstellen' });
     expect(button).toHaveProperty('disabled', true);
     fireEvent.click(screen.getByLabelText('Ich verstehe, dass die Sicherungsdatei unverschlüsselt gespeichert wird.'));
@@ -61,7 +63,10 @@ describe('PortableBackupSettings', () => {
     await screen.findByText('Originalbelege werden in die Sicherung aufgenommen. (2/3)');
     finish({ ...SUMMARY, estimatedPlaintextBytes: 2_500_000 });
     await screen.findByText('Die Sicherung wurde erstellt und vor dem Abschluss vollständig geprüft.');
-    screen.getByText('2.4 MB');
+    // One status line: the success replaces the progress, and a late event does not bring it back.
+    await act(async () => handlers[0]({ message: 'Die Sicherung wurde erstellt und geprüft.', completedItems: 3, totalItems: 3 }));
+    expect(screen.getAllByRole('status')).toHaveLength(1);
+    expect(screen.queryByText('2.4 MB')).toBeNull();
     expect(repo.createBackup).toHaveBeenCalledWith(true);
     view.unmount();
     expect(stop).toHaveBeenCalled();

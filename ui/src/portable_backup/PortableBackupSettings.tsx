@@ -128,7 +128,9 @@ export function SummaryList({ summary }: { summary: PortableBackupSummary }) {
     ['Lieferantenbelege', String(summary.creditorDocumentCount)],
     ['WBS-Dokumente', String(summary.wbsDocumentCount)],
     ['Belegdateien', String(summary.attachmentCount)],
-    ['Geschätzte Dateigrösse', formatBackupSize(summary.estimatedPlaintextBytes)],
+    // No size is shown: no answer holds the size of the file a backup writes
+    // (the live summary counts the receipts only, a written or chosen file's
+    // summary the uncompressed content), and a wrong estimate is worse than none.
   ];
   return (
     <dl className="portable-backup-summary">
@@ -196,7 +198,8 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
     Promise.resolve()
       .then(() =>
         repository.onProgress((payload) => {
-          if (mounted.current) setProgress(payload);
+          // Only the running action's progress is shown; a late event after its answer is not.
+          if (mounted.current && busy.current) setProgress(payload);
         }),
       )
       .then(
@@ -238,6 +241,8 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
         const result = await repository.createBackup(acknowledged);
         if (!mounted.current || result === undefined) return;
         setSummary(result);
+        // One line after the backup: the success replaces the progress.
+        setProgress(null);
         setSuccess(PORTABLE_BACKUP_TEXTS.created);
       },
       PORTABLE_BACKUP_TEXTS.createFailed,
@@ -263,6 +268,7 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
         const result = await repository.restoreChosenBackup(choice.restoreToken, replace);
         if (!mounted.current) return;
         setChoice(null);
+        setProgress(null);
         setRestorePending(true);
         announceRestorePending(true);
         setSuccess(result?.recoveryBackupCreated ? PORTABLE_BACKUP_TEXTS.restoredWithRescue : PORTABLE_BACKUP_TEXTS.restored);

@@ -79,6 +79,26 @@ describe('DashboardScreen', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('draws a negative month below the zero line, in every chart, with the axis naming the range', async () => {
+    const months = Array.from({ length: 12 }, (_, i) => ({ month: i + 1, ...zero }));
+    months[0] = { month: 1, revenueMinor: 400_00, expenseMinor: 100_00, resultMinor: 300_00, entryCount: 3 };
+    // December: a supplier credit larger than the month's expenses.
+    months[11] = { month: 12, revenueMinor: 0, expenseMinor: -200_00, resultMinor: 200_00, entryCount: 1 };
+    render(<DashboardScreen {...props(repository({ getDashboard: vi.fn(async () => figures({ months })) }))} />);
+    const trend = await screen.findByRole('region', { name: 'Einnahmen und Ausgaben' });
+    const december = within(trend).getByRole('img', { name: /^Dez Ausgaben:/ });
+    expect(december.className).toContain('is-negative');
+    expect(december.closest('.dashboard-chart-row')?.className).toContain('is-below');
+    expect(december.style.height).toBe('100%');
+    const january = within(trend).getByRole('img', { name: /^Jan Einnahmen:/ });
+    expect(january.closest('.dashboard-chart-row')?.className).toContain('is-above');
+    expect(january.style.height).toBe('100%');
+    const axis = trend.querySelector('.dashboard-chart-axis')?.textContent?.replace(/\s/g, ' ');
+    expect(axis).toContain("CHF 400.00");
+    expect(axis).toContain('CHF 0.00');
+    expect(axis).toContain('CHF -200.00');
+  });
+
   it('shows the empty state with the draft line when there is nothing booked', async () => {
     const repo = repository({ getDashboard: vi.fn(async () => figures({ hasNoPostedEntries: true, openDraftCount: 3 })) });
     render(<DashboardScreen {...props(repo)} />);

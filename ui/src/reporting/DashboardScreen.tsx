@@ -49,20 +49,57 @@ const COLORS = {
   negative: '#ba5f65',
 } as const;
 
+const COUNT_FORMAT = new Intl.NumberFormat('de-CH', { maximumFractionDigits: 0 });
+
 function BarChart({
   months,
   series,
-  signed = false,
   count = false,
 }: {
   months: Dashboard['months'];
   series: Series[];
+  /** The result chart: its values are signed by nature (every chart draws a negative value below the zero line). */
   signed?: boolean;
   count?: boolean;
 }) {
-  const scale = chartScale(months.flatMap((m) => series.map((s) => s.value(m))));
+  const values = months.flatMap((m) => series.map((s) => s.value(m)));
+  const scale = chartScale(values);
+  // Values above zero rise from the zero line, values below it hang from it:
+  // a negative month (expenses reduced by a credit, a loss) is never drawn as
+  // a positive bar. Each side takes its share of the height, so every bar
+  // keeps its size relative to the largest value.
+  const highest = values.reduce((r, v) => Math.max(r, v), 0);
+  const lowest = values.reduce((r, v) => Math.max(r, -v), 0);
+  const above = highest > 0 || lowest === 0 ? Math.max(highest, 1) : 0;
+  const below = lowest;
+  const shown = (value: number) => (count ? COUNT_FORMAT.format(value) : formatMoney(value));
+  const side = (negative: boolean) => (
+    <>
+      {months.map((m) => (
+        <div className={negative ? 'dashboard-chart-bars is-below' : 'dashboard-chart-bars'} key={m.month}>
+          {series.map((s) => {
+            const value = s.value(m);
+            const isNegative = value < 0;
+            const title = `${s.label}: ${count ? String(value) : formatMoney(value)}`;
+            const height = isNegative === negative && value !== 0 ? barPercent(value, negative ? below : above) : 0;
+            return (
+              <span
+                key={s.label}
+                className={isNegative ? 'dashboard-chart-bar is-negative' : 'dashboard-chart-bar'}
+                style={{ height: `${height}%`, background: isNegative ? COLORS.negative : s.color }}
+                title={title}
+                aria-label={`${MONTH_LABELS[m.month - 1]} ${title}`}
+                role={isNegative === negative ? 'img' : undefined}
+                aria-hidden={isNegative === negative ? undefined : true}
+              />
+            );
+          })}
+        </div>
+      ))}
+    </>
+  );
   return (
-    <div className="dashboard-chart">
+    <div className="dashboard-chart" data-scale={scale}>
       <ul className="dashboard-chart-legend">
         {series.map((s) => (
           <li key={s.label}>
@@ -71,29 +108,36 @@ function BarChart({
           </li>
         ))}
       </ul>
-      <div className="dashboard-chart-columns">
-        {months.map((m) => (
-          <div className="dashboard-chart-column" key={m.month}>
-            <div className="dashboard-chart-bars">
-              {series.map((s) => {
-                const value = s.value(m);
-                const negative = signed && value < 0;
-                const title = `${s.label}: ${count ? String(value) : formatMoney(value)}`;
-                return (
-                  <span
-                    key={s.label}
-                    className={negative ? 'dashboard-chart-bar is-negative' : 'dashboard-chart-bar'}
-                    style={{ height: `${barPercent(value, scale)}%`, background: negative ? COLORS.negative : s.color }}
-                    title={title}
-                    aria-label={`${MONTH_LABELS[m.month - 1]} ${title}`}
-                    role="img"
-                  />
-                );
-              })}
-            </div>
-            <span className="dashboard-chart-label">{MONTH_LABELS[m.month - 1] ?? ''}</span>
+      <div className="dashboard-chart-plot">
+        <div className="dashboard-chart-axis" aria-hidden="true">
+          <span className="dashboard-chart-axis-part" style={{ flexGrow: above }}>
+            {above > 0 ? <span className="dashboard-chart-tick is-top">{shown(highest)}</span> : null}
+            <span className="dashboard-chart-tick is-zero">{shown(0)}</span>
+          </span>
+          {below > 0 ? (
+            <span className="dashboard-chart-axis-part is-below" style={{ flexGrow: below }}>
+              <span className="dashboard-chart-tick is-bottom">{shown(-lowest)}</span>
+            </span>
+          ) : null}
+        </div>
+        <div className="dashboard-chart-area">
+          <div className="dashboard-chart-row is-above" style={{ flexGrow: above }}>
+            {side(false)}
           </div>
-        ))}
+          {below > 0 ? (
+            <div className="dashboard-chart-row is-below" style={{ flexGrow: below }}>
+              {side(true)}
+            </div>
+          ) : null}
+        </div>
+        <span aria-hidden="true" />
+        <div className="dashboard-chart-labels">
+          {months.map((m) => (
+            <span className="dashboard-chart-label" key={m.month}>
+              {MONTH_LABELS[m.month - 1] ?? ''}
+            </span>
+          ))}
+        </div>
       </div>
     </div>
   );

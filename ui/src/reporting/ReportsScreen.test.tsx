@@ -99,7 +99,8 @@ describe('ReportsScreen', () => {
     const liabilities = screen.getByText('Passiven').closest('details') as HTMLElement;
     expect(within(liabilities).getByText('2000 – Kreditoren')).toBeTruthy();
     // A credit balance shows as a negative amount; no total line.
-    expect(within(liabilities).getByText(formatMoney(-50_000))).toBeTruthy();
+    // The sign stands with the number: "CHF -500.00".
+    expect(within(liabilities).getByText('CHF -500.00')).toBeTruthy();
     expect(screen.queryByText('Ertrag')).toBeNull();
     tab('Journal');
     expect(screen.getByText('Soll: 1020 – Bank · Haben: 2000 – Kreditoren')).toBeTruthy();
@@ -168,9 +169,24 @@ describe('ReportsScreen', () => {
       order.push('monthly');
       return null;
     });
+    // A text that is no amount refuses the whole save and names its account; nothing is sent.
+    fireEvent.click(screen.getByRole('button', { name: 'Budget speichern' }));
+    const refusal = await screen.findByText(/Das Budget wurde nicht gespeichert/);
+    expect(refusal.textContent).toContain('1020 – Bank');
+    expect(refusal.textContent).toContain('2000 – Kreditoren');
+    expect(screen.getByLabelText('Monatsbudget 1020 – Bank').getAttribute('aria-invalid')).toBe('true');
+    expect(repo.saveAnnualBudgets).not.toHaveBeenCalled();
+    expect(repo.saveMonthlyBudgets).not.toHaveBeenCalled();
+    fireEvent.change(screen.getByLabelText('Monatsbudget 1020 – Bank'), { target: { value: '' } });
+    fireEvent.change(screen.getByLabelText('Jahresbudget 2000 – Kreditoren'), { target: { value: '' } });
+    fireEvent.change(screen.getByLabelText('Jahresbudget 6000 – Miete'), { target: { value: "1'200" } });
     fireEvent.click(screen.getByRole('button', { name: 'Budget speichern' }));
     await waitFor(() => expect(onReportChanged).toHaveBeenCalledTimes(1));
     expect(order).toEqual(['annual', 'monthly']);
+    // The confirmation names what the store holds after the save.
+    const confirmation = await screen.findByRole('status');
+    expect(confirmation.textContent).toContain('Das Budget wurde gespeichert.');
+    expect(confirmation.textContent?.replace(/\s/g, ' ')).toContain('3000 – Ertrag: Jahresbudget CHF 10.00, Dezember 2025 CHF 10.00');
     expect(repo.saveAnnualBudgets).toHaveBeenCalledWith([{ accountId: 'a6000', amountMinor: 120_000 }]);
     expect(repo.saveMonthlyBudgets).toHaveBeenCalledWith([{ accountId: 'a3000', monthKey: '2025-12', amountMinor: 150 }]);
     expect(repo.getSnapshot).toHaveBeenCalledTimes(2);

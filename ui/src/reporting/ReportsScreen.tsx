@@ -2,10 +2,11 @@
 // a chosen period in eight tabs, budgets for users who may book, and the
 // print of the open tab. Every figure comes from the reporting snapshot; the
 // page frame mounts a fresh screen per generation and tenant.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import './reports.css';
-import { ActionMenu, ExpandableCard, PageHeader, formatMoney, formatShortDate, useNoticeFocus } from '../kit';
+import { ActionMenu, ExpandableCard, PageHeader, formatFullDate, formatMoney, formatShortDate, useNoticeFocus, useNoticeInView } from '../kit';
+import { localDateText } from '../kit/today';
 import type { ReportsScreenProps } from '../frame/moduleSlots';
 import {
   ALL_KINDS,
@@ -15,6 +16,7 @@ import {
   TABS,
   accountLabel,
   budgetAccounts,
+  budgetFieldError,
   entryPosting,
   failureText,
   formatBigMoney,
@@ -24,6 +26,7 @@ import {
   monthOf,
   printedBudget,
   saveLists,
+  savedBudgetLines,
   storedAmountText,
   storedMonthBudget,
   tabLabel,
@@ -40,7 +43,7 @@ function Money({ minor }: { minor: number }) {
   return <span className="amount-value">{formatMoney(minor)}</span>;
 }
 
-export function ReportsScreen({ repository, initialPeriod, onReportChanged }: ReportsScreenProps) {
+export function ReportsScreen({ repository, initialPeriod, onReportChanged, tenantName }: ReportsScreenProps) {
   const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
   const [annual, setAnnual] = useState<Snapshot | null>(null);
   const [canEdit, setCanEdit] = useState(false);
@@ -52,12 +55,14 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
   const [loading, setLoading] = useState(true);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
+  const [saved, setSaved] = useState<string[]>([]);
   const [edits, setEdits] = useState<Edits>(NO_EDITS);
   const loads = useRef(0);
   const alert = useNoticeFocus<HTMLDivElement>(error);
+  const savedNotice = useNoticeInView<HTMLDivElement>(saved.join('\n'));
 
   const load = useCallback(
-    async (wanted: Period) => {
+    async (wanted: Period): Promise<{ snapshot: Snapshot; annual: Snapshot } | null> => {
       const current = ++loads.current;
       setLoading(true);
       setError('');
@@ -67,7 +72,7 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
           periodSnapshot.from === periodSnapshot.fiscalYearStartsOn && periodSnapshot.to === periodSnapshot.fiscalYearEndsOn
             ? periodSnapshot
             : await repository.getSnapshot({ from: periodSnapshot.fiscalYearStartsOn, to: periodSnapshot.fiscalYearEndsOn });
-        if (current !== loads.current) return;
+        if (current !== loads.current) return null;
         setSnapshot(periodSnapshot);
         setAnnual(wholeYear);
         setCanEdit(access.accountingPermissions.includes('book'));
@@ -78,8 +83,10 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
         setLedgerAccountId((id) =>
           periodSnapshot.accounts.some((a) => a.accountId === id) ? id : (periodSnapshot.accounts[0]?.accountId ?? ''),
         );
+        return { snapshot: periodSnapshot, annual: wholeYear };
       } catch (failure) {
         if (current === loads.current) setError(failureText(failure, REPORT_TEXTS.loadFailed));
+        return null;
       } finally {
         if (current === loads.current) setLoading(false);
       }
@@ -135,9 +142,22 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
     if (!canEdit || saving) return;
     setSaving(true);
     setError('');
+    setSaved([]);
     try {
       const lists = saveLists(edits, budgetMonth);
-      if (lists.annual.length === 0 && lists.monthly.length === 0) return;
+      if (lists.invalid.length > 0) {
+        // Nothing is sent while a field holds no amount: a save never leaves a typed budget out unseen.
+        const names = lists.invalid.map((id) => {
+          const account = shown.accounts.find((a) => a.accountId === id);
+          return account ? accountLabel(account) : id;
+        });
+        setError(`${REPORT_TEXTS.invalidBudgets} ${names.join(', ')}.`);
+        return;
+      }
+      if (lists.annual.length === 0 && lists.monthly.length === 0) {
+        setSaved([REPORT_TEXTS.nothingToSave]);
+        return;
+      }
       if (lists.annual.length > 0) {
         await repository.saveAnnualBudgets(lists.annual);
         setEdits((e) => ({ ...e, annual: {} }));
@@ -149,8 +169,13 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
           return { ...e, monthly };
         });
       }
-      await load({ from, to });
+      const reloaded = await load({ from, to });
       onReportChanged();
+      setSaved(
+        reloaded
+          ? [REPORT_TEXTS.saved, ...savedBudgetLines(lists, budgetMonth, reloaded.snapshot, reloaded.annual)]
+          : [REPORT_TEXTS.savedNotShown],
+      );
     } catch (failure) {
       setError(failureText(failure, REPORT_TEXTS.saveFailed));
     } finally {
@@ -165,9 +190,22 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
           {error}
         </div>
       ) : null}
+      {saved.length > 0 ? (
+        <div className="desktop-notice is-success reports-saved" role="status" ref={savedNotice}>
+          <strong>{saved[0]}</strong>
+          {saved.length > 1 ? (
+            <ul>
+              {saved.slice(1).map((line) => (
+                <li key={line}>{line}</li>
+              ))}
+            </ul>
+          ) : null}
+        </div>
+      ) : null}
       <PageHeader title={REPORT_TEXTS.title} />
       <header className="reports-print-header">
         <p className="reports-print-product">Vantorine</p>
+        {tenantName ? <p className="reports-print-tenant">{tenantName}</p> : null}
         <h2>Druckansicht: {tabLabel(tab)}</h2>
         {tab === 'ledgers' ? <p>Konto: {ledgerAccount ? accountLabel(ledgerAccount) : 'dieses Konto'}</p> : null}
         <dl>
@@ -177,6 +215,8 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged }: Re
           <dd>
             {formatShortDate(from)} – {formatShortDate(to)}
           </dd>
+          <dt>Gedruckt am</dt>
+          <dd>{formatFullDate(localDateText())}</dd>
         </dl>
       </header>
 
@@ -470,6 +510,7 @@ function BudgetTab(props: BudgetTabProps) {
     return (
       <BudgetField
         label={`Monatsbudget ${accountLabel(account)}`}
+        error={budgetFieldError(typed)}
         value={typed ?? (stored === null ? '' : storedAmountText(stored))}
         printed={printedBudget(typed, stored)}
         onChange={(text) => props.onTypeMonthly(account.accountId, text)}
@@ -483,6 +524,7 @@ function BudgetTab(props: BudgetTabProps) {
     return (
       <BudgetField
         label={`Jahresbudget ${accountLabel(account)}`}
+        error={budgetFieldError(typed)}
         value={typed ?? (stored === null ? '' : storedAmountText(stored))}
         printed={printedBudget(typed, stored)}
         onChange={(text) => props.onTypeAnnual(account.accountId, text)}
@@ -557,24 +599,34 @@ function BudgetField({
   label,
   value,
   printed,
+  error,
   onChange,
 }: {
   label: string;
   value: string;
   printed: string;
+  error: string;
   onChange: (text: string) => void;
 }) {
+  const errorId = useId();
   return (
-    <span className="reports-budget-field">
+    <span className={error ? 'reports-budget-field is-invalid' : 'reports-budget-field'}>
       {/* A text field: a number field would drop "1,5" before the screen reads it. */}
       <input
         type="text"
         inputMode="decimal"
         aria-label={label}
+        aria-invalid={error ? true : undefined}
+        aria-describedby={error ? errorId : undefined}
         placeholder="0.00"
         value={value}
         onChange={(e) => onChange(e.target.value)}
       />
+      {error ? (
+        <span className="field-error reports-budget-error" id={errorId} role="alert">
+          {error}
+        </span>
+      ) : null}
       <span className="reports-print-value">{printed}</span>
     </span>
   );

@@ -22,10 +22,11 @@ describe('typed budget amounts', () => {
   it.each([
     ['1,5', 150], ['1.5', 150], ['0', 0], [' 12.34 ', 1234], ['100', 10_000], ['7,05', 705],
     ['90071992547409.91', 9_007_199_254_740_991],
+    ["24'000", 2_400_000], ['1 000', 100_000], ["1'000.50", 100_050],
   ])('%s has the value %d', (text, minor) => {
     expect(parseBudgetAmount(text)).toBe(minor);
   });
-  it.each(['-5', '1.234', '01', '', ' ', '1,', '.5', '1 000', "1'000", 'CHF 5', '1e3', '90071992547409.92'])(
+  it.each(['-5', '1.234', '01', '', ' ', '1,', '.5', '1.234,50', "1'00", 'CHF 5', '1e3', '90071992547409.92'])(
     '%j has no value',
     (text) => {
       expect(parseBudgetAmount(text)).toBeNull();
@@ -60,6 +61,7 @@ describe('edits', () => {
     expect(saveLists(edits, '2025-03')).toEqual({
       annual: [{ accountId: 'a1', amountMinor: 150 }],
       monthly: [{ accountId: 'a3', monthKey: '2025-03', amountMinor: 0 }],
+      invalid: ['a2'],
     });
     expect(saveLists(edits, '2025-04').monthly).toEqual([{ accountId: 'a5', monthKey: '2025-04', amountMinor: 700 }]);
   });

@@ -9,7 +9,7 @@ import type {
   MonthlyBudgetAmountRecord,
   ReportingAccountBalanceRecord,
 } from '../repositories/commandContract';
-import { formatMoney } from '../kit';
+import { formatMoney, moneyInputError, parseMoneyInput } from '../kit';
 
 export type Snapshot = LocalReportingSnapshotRecord;
 export type AccountRow = ReportingAccountBalanceRecord;
@@ -20,6 +20,11 @@ export const REPORT_TEXTS = {
   loading: 'Geschäftsjahr wird nativ geladen …',
   loadFailed: 'Auswertungen konnten nicht geladen werden.',
   saveFailed: 'Budget konnte nicht gespeichert werden.',
+  saved: 'Das Budget wurde gespeichert. Gespeichert sind jetzt:',
+  savedNotShown: 'Das Budget wurde gespeichert. Die Auswertungen konnten danach nicht neu geladen werden; bitte laden Sie sie neu.',
+  invalidBudgets:
+    'Das Budget wurde nicht gespeichert. Bitte geben Sie die Beträge als CHF-Betrag ein (z. B. 24\'000 oder 1500.50) bei:',
+  nothingToSave: 'Es wurde kein Budgetbetrag geändert.',
   unavailable: 'Auswertungen sind nicht verfügbar.',
   budgetHint:
     'Pro Konto kannst du den Monats- oder Jahresbetrag eintragen. Ein Jahresbetrag wird exakt auf zwölf Monate verteilt; spätere Monatswerte überschreiben nur den gewählten Monat.',
@@ -90,21 +95,20 @@ export function groupAccounts(accounts: readonly AccountRow[], kinds: readonly K
     .filter((g) => g.accounts.length > 0);
 }
 
-const MAX_MINOR = BigInt(Number.MAX_SAFE_INTEGER);
-const BUDGET_AMOUNT = /^(0|[1-9]\d*)(?:[.,](\d{1,2}))?$/;
-
 /**
- * A typed budget amount in minor units: after trimming, "0" or digits
- * without a leading zero, optionally "." or "," and one or two digits. Any
- * other text (a negative amount among them) and a value beyond 2^53 − 1
- * minor units have no value, so no negative budget is ever sent.
+ * A typed budget amount in minor units, read as every amount field reads it
+ * ("24'000", "1500.50", "0"); any other text (a negative amount among them)
+ * and a value beyond 2^53 − 1 minor units have no value, so no negative
+ * budget is ever sent.
  */
 export function parseBudgetAmount(text: string): number | null {
-  const match = BUDGET_AMOUNT.exec(String(text ?? '').trim());
-  if (!match) return null;
-  const value = BigInt(match[1]) * 100n + BigInt((match[2] ?? '').padEnd(2, '0'));
-  if (value > MAX_MINOR) return null;
-  return Number(value);
+  const parsed = parseMoneyInput(text, { allowZero: true });
+  return parsed.ok ? parsed.value : null;
+}
+
+/** The refusal beside a typed budget, empty when it has a value or nothing was typed. */
+export function budgetFieldError(text: string | undefined): string {
+  return text === undefined ? '' : moneyInputError(text, { allowZero: true });
 }
 
 /** A stored amount in an entry field: "-" when negative, the whole part, ".", two decimals; exact for any size. */
@@ -117,7 +121,7 @@ export function storedAmountText(minor: number | bigint): string {
 
 /** Money for a sum that may lie beyond the safe integers. */
 export function formatBigMoney(minor: bigint): string {
-  return formatMoney(Number(minor));
+  return formatMoney(minor);
 }
 
 export function monthOf(date: string): string {
@@ -183,22 +187,64 @@ export function typeAnnual(
 export type AnnualValue = { accountId: string; amountMinor: number };
 export type MonthlyValue = { accountId: string; monthKey: string; amountMinor: number };
 
-/** What a save sends: the typed texts that have a value; monthly ones of the budget month only. */
+/**
+ * What a save sends: the typed texts that have a value; monthly ones of the
+ * budget month only. A field left empty is not sent; a text that is no
+ * amount goes to `invalid` (its account id), and a save with any is refused.
+ */
 export function saveLists(
   edits: { monthly: MonthlyEdits; annual: AnnualEdits },
   month: string,
-): { annual: AnnualValue[]; monthly: MonthlyValue[] } {
+): { annual: AnnualValue[]; monthly: MonthlyValue[]; invalid: string[] } {
   const annual: AnnualValue[] = [];
+  const invalid: string[] = [];
   for (const [accountId, text] of Object.entries(edits.annual)) {
     const value = parseBudgetAmount(text);
     if (value !== null) annual.push({ accountId, amountMinor: value });
+    else if (text.trim() !== '') invalid.push(accountId);
   }
   const monthly: MonthlyValue[] = [];
   for (const [accountId, text] of Object.entries(edits.monthly[month] ?? {})) {
     const value = parseBudgetAmount(text);
     if (value !== null) monthly.push({ accountId, monthKey: month, amountMinor: value });
+    else if (text.trim() !== '' && !invalid.includes(accountId)) invalid.push(accountId);
   }
-  return { annual, monthly };
+  return { annual, monthly, invalid };
+}
+
+/** "Dezember 2026" for "2026-12". */
+export function monthLabel(month: string): string {
+  const match = /^(\d{4})-(\d{2})$/.exec(month);
+  const names = ['Januar', 'Februar', 'März', 'April', 'Mai', 'Juni', 'Juli', 'August', 'September', 'Oktober', 'November', 'Dezember'];
+  if (!match) return month;
+  const index = Number(match[2]) - 1;
+  return index >= 0 && index < 12 ? `${names[index]} ${match[1]}` : month;
+}
+
+/**
+ * The confirmation after a save, from what the store holds after it: one
+ * line per saved account with its year budget and, for a monthly save, the
+ * budget month's amount.
+ */
+export function savedBudgetLines(
+  saved: { annual: AnnualValue[]; monthly: MonthlyValue[] },
+  month: string,
+  snapshot: Snapshot,
+  annualSnapshot: Snapshot | null,
+): string[] {
+  const ids = [...new Set([...saved.annual.map((v) => v.accountId), ...saved.monthly.map((v) => v.accountId)])];
+  return ids.map((accountId) => {
+    const account = snapshot.accounts.find((a) => a.accountId === accountId);
+    const label = account ? accountLabel(account) : accountId;
+    const parts: string[] = [];
+    const year = yearBudget(annualSnapshot, accountId);
+    parts.push(`Jahresbudget ${year === null ? '—' : formatMoney(year)}`);
+    if (saved.monthly.some((v) => v.accountId === accountId)) {
+      const stored = storedMonthBudget(snapshot, accountId, month);
+      parts.push(`${monthLabel(month)} ${stored === null ? '—' : formatMoney(stored)}`);
+    }
+    return `${label}: ${parts.join(', ')}`;
+  });
 }
 
 /** The value shown in print beside an entry field. */
