@@ -129,6 +129,9 @@ TEST(CloseRoads, ARefusedPaymentLeavesNothingAndTheYearCloses) {
     const Json preview =
         app.call("get_local_year_end_close_preview", {{"request", {{"fiscalYearId", "fy2025"}, {"closingAccountId", "a2800"}}}});
     EXPECT_TRUE(preview.contains("ok")) << preview.dump();
+    const Json started =
+        app.call("start_local_year_end_close", {{"request", {{"fiscalYearId", "fy2025"}, {"closingAccountId", "a2800"}}}});
+    EXPECT_TRUE(started.contains("ok")) << started.dump();
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
