@@ -296,6 +296,23 @@ TEST(SupplierRefundPosting, RefundsInARowOfOneCreditEachPostWithinWhatRemains) {
             "r1:posted,r2:posted,r3:posted,r4:draft");
 }
 
+TEST(SupplierRefundPosting, CashRefundsInARowAgainstOneOriginEachPostWithinItsRealizedExpense) {
+  PaymentBook book("cash");
+  book.cash_paid_invoice("d1", 1000, 500);
+  realized_credit(book, "c1", 1000);
+  refund(book, "r1", "c1", 200, std::string("d1"));
+  ASSERT_TRUE(post(book));
+  refund(book, "r2", "c1", 300, std::string("d1"));
+  auto second = post(book, "r2");
+  ASSERT_TRUE(second) << second.error().text;
+  EXPECT_EQ(entry_text(book, *second),
+            "CA-06|CA-06 Lieferantenrückerstattung|2025-05-10|a1020:300:0|a6000:0:300|creditor_payment:r2|"
+            "credit_refund_allocation:ra-r2");
+  // The origin's realized 500 is used up.
+  refund(book, "r3", "c1", 1, std::string("d1"));
+  EXPECT_EQ(post(book, "r3").error(), AccountingError::AccountingReferenceInvalid);
+}
+
 TEST(SupplierRefundPosting, RealizedCashExpenseOfAYearInOneStatementMatchesEachDocument) {
   PaymentBook book("cash");
   book.cash_paid_invoice("d1", 1000, 300, "CA-03");
