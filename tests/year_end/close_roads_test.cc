@@ -3,7 +3,7 @@
 // reversed, an expense paid directly, a payment refused after its draft, a
 // payment, batch payment and refund killed between their commits and the
 // program started again, a credit refunded in full and refunded in a row
-// until it is used up. After each the year can be closed, and the list of
+// until it is used up, a payment of the income/expense method. After each the year can be closed, and the list of
 // counted cases holds exactly what the check counts.
 #include <gtest/gtest.h>
 
@@ -144,6 +144,27 @@ TEST(CloseRoads, ARefusedPaymentLeavesNothingAndTheYearCloses) {
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
                        "'creditor.payment_allocation_voided'"),
             2);
+}
+
+// Under the income/expense method the payment is booked by its record, not
+// by a journal entry, and its stored status stays "unallocated": its live
+// allocation to the open item allocates it.
+TEST(CloseRoads, AnIncomeExpensePaymentIsAllocatedByItsOpenItem) {
+  PaymentBook book("income_expense");
+  book.income_expense_roles();
+  book.add_invoice({.document_id = "d1", .total_minor = 50000, .status = "draft", .number = "R-1", .open_item = false});
+  ready_for_close(book);
+  book.close();
+  Headless app(book.home());
+  review_workpaper(app);
+  ASSERT_TRUE(app.call("finalize_local_supplier_invoice", {{"request", {{"documentId", "d1"}}}}).contains("ok"));
+  const Json items = app.call("get_local_supplier_open_items", {{"request", Json::object()}});
+  ASSERT_TRUE(items.contains("ok") && items["ok"]["items"].size() == 1) << items.dump();
+  const std::string item = items["ok"]["items"][0]["openItemId"];
+  const Json paid = app.call("record_local_supplier_payment", pay(item, 50000));
+  ASSERT_TRUE(paid.contains("ok")) << paid.dump();
+  EXPECT_EQ(check_year(app), kClosable);
+  EXPECT_EQ(app.finish(), 0);
 }
 
 // Runs one call in a process that ends at `point`; the call never answers.
