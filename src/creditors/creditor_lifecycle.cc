@@ -550,7 +550,8 @@ Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db
     if (!rows || rows->size() != 1) return std::unexpected(Kind::InvalidDoubleEntry);
     auto open = open_amount_after(rows->front().original, rows->front().payments, rows->front().credits);
     if (!open) return std::unexpected(open.error());
-    f.open_minor = *open;
+    // A reversed document is settled by its reversal: nothing of it is open.
+    f.open_minor = detail.document.document_status == "reversed" ? 0 : *open;
   }
   {
     auto st = db.prepare(

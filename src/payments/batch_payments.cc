@@ -173,6 +173,8 @@ Outcome<SupplierPaymentResult> run_supplier_batch_payment(sql::Connection& db, c
   if (auto posted = post_batch_payment(db, access, method, draft->payment_id); !posted) {
     if (auto voided = void_batch_payment_before_posting(db, access, draft->payment_id); !voided)
       return std::unexpected(voided.error());
+    // The voided draft holds nothing: it goes. Its outcome is not reported.
+    (void)discard_void_payment_draft(db, access, draft->payment_id, kBatchVoidReason);
     return std::unexpected(posted.error());
   }
   crash_point("batch-payment-booked");

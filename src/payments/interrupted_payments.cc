@@ -71,6 +71,19 @@ constexpr std::string_view kDraftPaymentsSql =
     "AND r.voided_at IS NULL)) "
     "ORDER BY p.created_at, p.payment_id";
 
+// Drafts of the payment commands without any live allocation: no command
+// posts them and none is running at the start.
+constexpr std::string_view kVoidDraftPaymentsSql =
+    "SELECT p.tenant_id, p.payment_id, p.direction, p.created_by, "
+    "EXISTS(SELECT 1 FROM local_creditor_document_audit_events e WHERE e.tenant_id = p.tenant_id "
+    "AND e.event_type = 'creditor.batch_payment_draft_created' AND e.details = p.payment_id) "
+    "FROM local_payments p WHERE p.posting_status = 'draft' AND p.journal_entry_id IS NULL "
+    "AND p.source NOT IN ('direct_expense', 'cash_book') AND NOT "
+    "EXISTS(SELECT 1 FROM local_payment_allocations a WHERE a.payment_id = p.payment_id AND a.voided_at IS NULL) "
+    "AND NOT EXISTS(SELECT 1 FROM local_credit_refund_allocations r WHERE r.refund_payment_id = p.payment_id "
+    "AND r.voided_at IS NULL) "
+    "ORDER BY p.created_at, p.payment_id";
+
 Outcome<bool> take_back_payment(sql::Connection& db, const DraftPayment& payment) {
   const AccessContext access = actor(payment.tenant_id, payment.created_by);
   if (payment.direction == "supplier_refund") {
@@ -111,6 +124,21 @@ Outcome<InterruptedPaymentRecovery> recover_interrupted_supplier_payments(sql::C
   for (const auto& payment : *payments) {
     auto taken = take_back_payment(db, payment);
     if (taken && *taken) ++done.payments;
+    else ++done.skipped;
+  }
+
+  // Then every draft that holds nothing any more goes: those just taken
+  // back, those whose command was refused or ended before its allocation,
+  // and those earlier versions left behind with their voided allocations.
+  auto dead = rows_of<DraftPayment>(db, kVoidDraftPaymentsSql);
+  if (!dead) return std::unexpected(dead.error());
+  for (const auto& payment : *dead) {
+    const std::string_view reason = payment.direction == "supplier_refund" ? kRefundBookingFailedReason
+                                    : payment.batch                        ? std::string_view(kBatchVoidReason)
+                                                                           : std::string_view(kPaymentPostingFailedReason);
+    auto discarded = discard_void_payment_draft(db, actor(payment.tenant_id, payment.created_by), payment.payment_id,
+                                                reason);
+    if (discarded && *discarded) ++done.discarded;
     else ++done.skipped;
   }
 

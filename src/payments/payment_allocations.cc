@@ -164,6 +164,37 @@ Outcome<PaymentAllocationRecord> void_supplier_payment_allocation(sql::Connectio
                                   "creditor.payment_allocation_voided", why, now, allocation_id);
 }
 
+Outcome<bool> discard_void_payment_draft(sql::Connection& db, const AccessContext& access,
+                                        std::string_view payment_id, std::string_view reason) {
+  const std::string now = unix_seconds_text();
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!tx) return fail(AccountingError::InvalidDoubleEntry);
+  // Only a draft of the payment commands that no longer holds anything; a
+  // direct expense's payment belongs to its draft, the cash book's to its
+  // movement.
+  auto dead = sql::query_int64(
+      db,
+      "SELECT COUNT(*) FROM local_payments p WHERE p.tenant_id = ?1 AND p.payment_id = ?2 AND "
+      "p.posting_status = 'draft' AND p.journal_entry_id IS NULL AND p.source NOT IN ('direct_expense', 'cash_book') "
+      "AND NOT EXISTS(SELECT 1 FROM local_payment_allocations a WHERE a.payment_id = p.payment_id AND "
+      "a.voided_at IS NULL) AND NOT EXISTS(SELECT 1 FROM local_credit_refund_allocations r WHERE "
+      "r.refund_payment_id = p.payment_id AND r.voided_at IS NULL)",
+      access.tenant_id, payment_id);
+  if (!dead) return fail(AccountingError::InvalidDoubleEntry);
+  if (*dead == 0) return false;
+  for (const char* sql : {"DELETE FROM local_payment_allocations WHERE tenant_id = ?1 AND payment_id = ?2",
+                          "DELETE FROM local_credit_refund_allocations WHERE tenant_id = ?1 AND refund_payment_id = ?2",
+                          "DELETE FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2"})
+    if (!sql::execute(db, sql, access.tenant_id, payment_id)) return fail(AccountingError::InvalidDoubleEntry);
+  const std::string details = std::string(payment_id) + ":" + trimmed(reason);
+  if (auto audit = insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id,
+                                               "creditor.payment_draft_discarded", details, now);
+      !audit)
+    return std::unexpected(audit.error());
+  if (!tx->commit()) return fail(AccountingError::InvalidDoubleEntry);
+  return true;
+}
+
 Outcome<SupplierPaymentResult> guarded_create_supplier_payment_draft(sql::Connection& db, const AccessContext& access,
                                                                      const SupplierPaymentDraftInput& input) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)

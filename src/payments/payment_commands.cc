@@ -80,12 +80,19 @@ Outcome<SupplierPaymentResult> record_local_supplier_payment(Session& session,
   crash_point("supplier-payment-draft");
   auto allocation =
       guarded_allocate_supplier_payment(db, access, payment->payment_id, open_item_id, payment->amount_minor);
-  if (!allocation) return std::unexpected(allocation.error());
+  if (!allocation) {
+    // The draft holds nothing: it goes. Its outcome is not reported.
+    (void)discard_void_payment_draft(db, access, payment->payment_id, kPaymentPostingFailedReason);
+    return std::unexpected(allocation.error());
+  }
   crash_point("supplier-payment-allocated");
   if (auto posted = post_recorded_supplier_payment(db, access, *context, payment->payment_id); !posted) {
-    // The compensation's own outcome is not reported: the posting's refusal is.
-    (void)guarded_void_supplier_payment_allocation(db, access, allocation->payment_allocation_id,
-                                                   kPaymentPostingFailedReason);
+    // The compensation's own outcome is not reported: the posting's refusal
+    // is. A draft whose allocation could not be voided stays for the next
+    // start to take back.
+    if (guarded_void_supplier_payment_allocation(db, access, allocation->payment_allocation_id,
+                                                 kPaymentPostingFailedReason))
+      (void)discard_void_payment_draft(db, access, payment->payment_id, kPaymentPostingFailedReason);
     return std::unexpected(posted.error());
   }
   crash_point("supplier-payment-booked");

@@ -122,7 +122,20 @@ Outcome<PaymentAllocationRecord> void_supplier_payment_allocation(sql::Connectio
                                                                   std::string_view allocation_id,
                                                                   std::string_view reason);
 
-// The guarded entries: the book permission first.
+// A draft payment that holds nothing any more (every allocation to an open
+// item or a credit voided by its command's compensation or by the start, or
+// none made) is no payment: no command posts it, and no list or check may
+// take it for open work. Removes it with its voided allocations in one
+// transaction and writes creditor.payment_draft_discarded (details: the
+// payment id and the trimmed reason); the audit events of its draft and of
+// its voided allocations stay. Answers whether it was removed: a payment
+// that is not such a draft (posted, holding a live allocation, a direct
+// expense's or the cash book's payment, unknown) is left as it is. A failed
+// statement: InvalidDoubleEntry, and nothing is removed.
+Outcome<bool> discard_void_payment_draft(sql::Connection& db, const AccessContext& access,
+                                        std::string_view payment_id, std::string_view reason);
+
+// The guarded entries: the book permission first.// The guarded entries: the book permission first.
 Outcome<SupplierPaymentResult> guarded_create_supplier_payment_draft(sql::Connection& db, const AccessContext& access,
                                                                      const SupplierPaymentDraftInput& input);
 Outcome<PaymentAllocationRecord> guarded_allocate_supplier_payment(sql::Connection& db, const AccessContext& access,

@@ -242,12 +242,19 @@ Outcome<SupplierPaymentResult> record_local_supplier_refund(Session& session,
   auto allocation = guarded_allocate_supplier_credit_refund(db, access, credit_id, payment->payment_id,
                                                             payment->amount_minor,
                                                             stores_origin ? *origin : std::nullopt);
-  if (!allocation) return std::unexpected(allocation.error());
+  if (!allocation) {
+    // The draft holds nothing: it goes. Its outcome is not reported.
+    (void)discard_void_payment_draft(db, access, payment->payment_id, kRefundBookingFailedReason);
+    return std::unexpected(allocation.error());
+  }
   crash_point("supplier-refund-allocated");
   if (auto booked = book_supplier_refund(db, access, method, payment->payment_id, *origin); !booked) {
-    // The compensation's own outcome is not reported: the booking's refusal is.
-    (void)guarded_void_supplier_credit_refund_allocation(db, access, allocation->credit_refund_allocation_id,
-                                                         kRefundBookingFailedReason);
+    // The compensation's own outcome is not reported: the booking's refusal
+    // is. A draft whose allocation could not be voided stays for the next
+    // start to take back.
+    if (guarded_void_supplier_credit_refund_allocation(db, access, allocation->credit_refund_allocation_id,
+                                                       kRefundBookingFailedReason))
+      (void)discard_void_payment_draft(db, access, payment->payment_id, kRefundBookingFailedReason);
     return std::unexpected(booked.error());
   }
   crash_point("supplier-refund-booked");

@@ -113,16 +113,36 @@ std::optional<Row> first_row(sql::Connection& db, std::string_view sql, A&&... a
   return std::move(*row);
 }
 
-PostingCasePlan refund_plan(std::string booked_on, std::string_view description, std::string bank,
-                            std::string counter_account, std::int64_t amount, std::string_view payment_id,
-                            std::string supplier_credit_id, std::string origin_document_id,
-                            std::string credit_refund_allocation_id) {
+// Whether an entry of the tenant already carries the link; a link can name
+// one entry only. A failed statement: InvalidDoubleEntry.
+Outcome<bool> source_link_taken(sql::Connection& db, std::string_view tenant_id, std::string_view kind,
+                                std::string_view reference) {
+  auto taken = sql::query_int64(db,
+                                "SELECT EXISTS(SELECT 1 FROM local_journal_source_references WHERE tenant_id = ?1 "
+                                "AND source_kind = ?2 AND source_reference = ?3)",
+                                tenant_id, kind, reference);
+  if (!taken) return fail(Kind::InvalidDoubleEntry);
+  return *taken != 0;
+}
+
+// The refund entry names its payment and its refund allocation, which are
+// its own, and the credit and the origin document, which several refunds of
+// one credit share: those two links go to the first refund entry that names
+// them; a later refund reaches them through its refund allocation.
+Outcome<PostingCasePlan> refund_plan(sql::Connection& db, std::string_view tenant_id, std::string booked_on,
+                                     std::string_view description, std::string bank, std::string counter_account,
+                                     std::int64_t amount, std::string_view payment_id, std::string supplier_credit_id,
+                                     std::string origin_document_id, std::string credit_refund_allocation_id) {
+  auto credit_taken = source_link_taken(db, tenant_id, "refund_origin_credit", supplier_credit_id);
+  if (!credit_taken) return std::unexpected(credit_taken.error());
+  auto origin_taken = source_link_taken(db, tenant_id, "refund_origin_document", origin_document_id);
+  if (!origin_taken) return std::unexpected(origin_taken.error());
   DoubleEntryPosting posting{std::move(booked_on), std::string(description), {}, {}};
   posting.lines = {{std::move(bank), amount, 0}, {std::move(counter_account), 0, amount}};
-  posting.source_references = {{"creditor_payment", std::string(payment_id)},
-                               {"refund_origin_credit", std::move(supplier_credit_id)},
-                               {"refund_origin_document", std::move(origin_document_id)},
-                               {"credit_refund_allocation", std::move(credit_refund_allocation_id)}};
+  posting.source_references.push_back({"creditor_payment", std::string(payment_id)});
+  if (!*credit_taken) posting.source_references.push_back({"refund_origin_credit", std::move(supplier_credit_id)});
+  if (!*origin_taken) posting.source_references.push_back({"refund_origin_document", std::move(origin_document_id)});
+  posting.source_references.push_back({"credit_refund_allocation", std::move(credit_refund_allocation_id)});
   return PostingCasePlan{std::move(posting), MarkPaymentPosted{std::string(payment_id)}};
 }
 
@@ -184,7 +204,7 @@ Outcome<PostingCasePlan> build_accrual_supplier_refund_posting(sql::Connection& 
   if (*used > row->credit_total_minor || *of_payment != row->amount_minor)
     return fail(Kind::AllocationExceedsAvailableAmount);
 
-  return refund_plan(std::move(row->payment_date), kAccrualRefundDescription, std::move(*bank), std::move(*payable),
+  return refund_plan(db, tenant_id, std::move(row->payment_date), kAccrualRefundDescription, std::move(*bank), std::move(*payable),
                      row->amount_minor, payment_id, std::move(row->supplier_credit_id),
                      std::move(row->credit_document_id), std::move(row->credit_refund_allocation_id));
 }
@@ -258,7 +278,7 @@ Outcome<PostingCasePlan> build_cash_supplier_refund_posting(sql::Connection& db,
   if (!bank) return std::unexpected(std::move(bank.error()));
   if (row->payment_account_id != *bank) return fail(Kind::DefaultAccountWouldBecomeInvalid);
 
-  return refund_plan(std::move(row->payment_date), kCashRefundDescription, std::move(*bank), std::move(*expense),
+  return refund_plan(db, tenant_id, std::move(row->payment_date), kCashRefundDescription, std::move(*bank), std::move(*expense),
                      row->amount_minor, payment_id, std::move(row->supplier_credit_id), origin,
                      std::move(row->credit_refund_allocation_id));
 }

@@ -4,8 +4,10 @@
 // the cash method ("CA-06") the bank is debited and the expense of the
 // refund's origin document credited, bounded by what that document has
 // realized. Both book on the refund's date, name the refund, the credit,
-// the origin document and the refund allocation, and post the refund
-// payment. The builders read only, inside the engine's transaction.
+// the origin document and the refund allocation (the credit and the origin
+// only on the first refund entry that names them: a link names one entry),
+// and post the refund payment. The builders read only, inside the engine's
+// transaction.
 //
 // The realized cash-method expense of a creditor document bounds what
 // refunds may be attributed to it: over every posted CA-01, CA-03 or CA-04

@@ -1,6 +1,7 @@
 #include "year_end/preflight.h"
 
 #include <utility>
+#include <vector>
 
 #include "chart_catalog_data/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
@@ -11,85 +12,211 @@
 namespace vt {
 namespace {
 
-constexpr const char* kJournalDrafts =
-    "SELECT COUNT(*) FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND "
-    "status = 'draft'";
+// Every counted case is one row of a case statement: the row to open, the
+// document it belongs to, the reference, the date and the amount shown to
+// the user (?1 the tenant, ?2 the year). A check's count is the number of
+// rows of its statements, so the list of cases and the counts never differ.
 
-constexpr const char* kPaymentDrafts =
-    "SELECT (SELECT COUNT(*) FROM local_payments WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND "
-    "posting_status = 'draft') "
-    "+ (SELECT COUNT(*) FROM local_reimbursement_payments WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND "
-    "posting_status = 'draft') "
-    "+ (SELECT COUNT(*) FROM local_wbs_revenue_drafts draft JOIN local_wbs_sales_documents document ON "
-    "document.tenant_id = draft.tenant_id AND document.sales_document_id = draft.sales_document_id WHERE "
-    "document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND draft.draft_status = 'draft') "
-    "+ (SELECT COUNT(*) FROM local_wbs_payment_drafts draft JOIN local_wbs_sales_documents document ON "
-    "document.tenant_id = draft.tenant_id AND document.sales_document_id = draft.sales_document_id WHERE "
-    "document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND draft.draft_status = 'draft')";
+// A payment's source is its reference, or a word the commands store when
+// none was given.
+#define VT_PAYMENT_REFERENCE(P)                                                                            \
+  "COALESCE(CASE WHEN " P ".source IN ('manual', 'batch', 'direct_expense', 'cash_book') THEN NULL ELSE " P \
+  ".source END, (SELECT document.invoice_number FROM local_creditor_documents document WHERE "              \
+  "document.tenant_id = " P ".tenant_id AND document.document_id = " P ".external_source_id))"
 
-// Allocations that were voided no longer pay anything.
-constexpr const char* kOpenCreditors =
-    "SELECT COUNT(*) FROM local_supplier_open_items item WHERE item.tenant_id = ?1 AND item.fiscal_year_id = ?2 "
-    "AND item.original_amount_minor > "
-    "COALESCE((SELECT SUM(allocation.amount_minor) FROM local_payment_allocations allocation WHERE "
-    "allocation.tenant_id = item.tenant_id AND allocation.open_item_id = item.open_item_id AND "
-    "allocation.voided_at IS NULL), 0) "
-    "+ COALESCE((SELECT SUM(credit.amount_minor) FROM local_credit_allocations credit WHERE "
-    "credit.tenant_id = item.tenant_id AND credit.open_item_id = item.open_item_id AND credit.voided_at IS NULL), "
-    "0)";
+#define VT_ENTRY_AMOUNT(E) \
+  "(SELECT SUM(line.debit_minor) FROM local_accounting_journal_lines line WHERE line.entry_id = " E ".id)"
 
-constexpr const char* kOpenDebtors =
-    "SELECT COUNT(*) FROM local_wbs_sales_documents document WHERE document.tenant_id = ?1 AND "
-    "document.fiscal_year_id = ?2 AND document.lifecycle_status = 'posted' AND document.amount_cents > "
-    "COALESCE((SELECT SUM(payment.amount_cents) FROM local_wbs_payments payment WHERE payment.tenant_id = "
-    "document.tenant_id AND payment.sales_document_id = document.sales_document_id AND "
-    "payment.reversal_payment_id IS NULL), 0)";
+constexpr const char* kJournalDraftCases =
+    "SELECT entry.id, NULL, COALESCE(entry.document_number, entry.reference), entry.booked_on, "
+    VT_ENTRY_AMOUNT("entry") " FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
+    "entry.fiscal_year_id = ?2 AND entry.status = 'draft' ORDER BY entry.booked_on, entry.id";
 
-constexpr const char* kMissingAllocations =
-    "SELECT (SELECT COUNT(*) FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
-    "AND fiscal_year_assignment_required = 1) "
-    "+ (SELECT COUNT(*) FROM local_payments WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND "
-    "posting_status = 'posted' AND allocation_status IS NOT 'fully_allocated') "
-    "+ (SELECT COUNT(*) FROM local_reimbursement_payments payment WHERE payment.tenant_id = ?1 AND "
-    "payment.fiscal_year_id = ?2 AND payment.posting_status = 'posted' AND NOT EXISTS (SELECT 1 FROM "
+// A draft payment can still be acted on while it belongs to a direct expense
+// draft or holds money of an open item or a credit (a start takes back an
+// interrupted one). A draft whose allocations are all voided is no payment.
+constexpr const char* kSupplierPaymentDraftCases =
+    "SELECT payment.payment_id, payment.external_source_id, " VT_PAYMENT_REFERENCE("payment") ", "
+    "payment.payment_date, payment.amount_minor FROM local_payments payment WHERE payment.tenant_id = ?1 AND "
+    "payment.fiscal_year_id = ?2 AND payment.posting_status = 'draft' AND (payment.source = 'direct_expense' OR "
+    "EXISTS(SELECT 1 FROM local_payment_allocations allocation WHERE allocation.tenant_id = payment.tenant_id AND "
+    "allocation.payment_id = payment.payment_id AND allocation.voided_at IS NULL) OR "
+    "EXISTS(SELECT 1 FROM local_credit_refund_allocations refund WHERE refund.tenant_id = payment.tenant_id AND "
+    "refund.refund_payment_id = payment.payment_id AND refund.voided_at IS NULL)) "
+    "ORDER BY payment.payment_date, payment.payment_id";
+
+constexpr const char* kReimbursementDraftCases =
+    "SELECT payment.reimbursement_payment_id, (SELECT MIN(allocation.private_expense_document_id) FROM "
     "local_reimbursement_allocations allocation WHERE allocation.tenant_id = payment.tenant_id AND "
-    "allocation.reimbursement_payment_id = payment.reimbursement_payment_id AND allocation.voided_at IS NULL))";
+    "allocation.reimbursement_payment_id = payment.reimbursement_payment_id AND allocation.voided_at IS NULL), "
+    "CASE WHEN payment.source IN ('manual', 'batch') THEN NULL ELSE payment.source END, payment.payment_date, "
+    "payment.amount_minor FROM local_reimbursement_payments payment WHERE payment.tenant_id = ?1 AND "
+    "payment.fiscal_year_id = ?2 AND payment.posting_status = 'draft' AND EXISTS(SELECT 1 FROM "
+    "local_reimbursement_allocations allocation WHERE allocation.tenant_id = payment.tenant_id AND "
+    "allocation.reimbursement_payment_id = payment.reimbursement_payment_id AND allocation.voided_at IS NULL) "
+    "ORDER BY payment.payment_date, payment.reimbursement_payment_id";
 
-constexpr const char* kMissingOpening =
-    "SELECT COUNT(*) FROM local_tenant_setup setup WHERE setup.tenant_id = ?1 AND "
+constexpr const char* kWbsRevenueDraftCases =
+    "SELECT draft.revenue_draft_id, document.sales_document_id, document.document_number, draft.booking_date, "
+    "document.amount_cents FROM local_wbs_revenue_drafts draft JOIN local_wbs_sales_documents document ON "
+    "document.tenant_id = draft.tenant_id AND document.sales_document_id = draft.sales_document_id WHERE "
+    "document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND draft.draft_status = 'draft' "
+    "ORDER BY draft.booking_date, draft.revenue_draft_id";
+
+constexpr const char* kWbsPaymentDraftCases =
+    "SELECT draft.payment_draft_id, document.sales_document_id, COALESCE(draft.reference, "
+    "document.document_number), draft.payment_date, draft.amount_cents FROM local_wbs_payment_drafts draft JOIN "
+    "local_wbs_sales_documents document ON document.tenant_id = draft.tenant_id AND document.sales_document_id = "
+    "draft.sales_document_id WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND "
+    "draft.draft_status = 'draft' ORDER BY draft.payment_date, draft.payment_draft_id";
+
+// Allocations that were voided no longer pay anything; a reversed document
+// is settled by its reversal.
+#define VT_ITEM_COVERED                                                                                       \
+  "(COALESCE((SELECT SUM(allocation.amount_minor) FROM local_payment_allocations allocation WHERE "           \
+  "allocation.tenant_id = item.tenant_id AND allocation.open_item_id = item.open_item_id AND "                \
+  "allocation.voided_at IS NULL), 0) + COALESCE((SELECT SUM(credit.amount_minor) FROM "                       \
+  "local_credit_allocations credit WHERE credit.tenant_id = item.tenant_id AND credit.open_item_id = "         \
+  "item.open_item_id AND credit.voided_at IS NULL), 0))"
+
+constexpr const char* kOpenCreditorCases =
+    "SELECT item.document_id, item.document_id, document.invoice_number, item.invoice_date, "
+    "item.original_amount_minor - " VT_ITEM_COVERED " FROM local_supplier_open_items item LEFT JOIN "
+    "local_creditor_documents document ON document.tenant_id = item.tenant_id AND document.document_id = "
+    "item.document_id WHERE item.tenant_id = ?1 AND item.fiscal_year_id = ?2 AND document.document_status IS NOT "
+    "'reversed' AND item.original_amount_minor > " VT_ITEM_COVERED " ORDER BY item.invoice_date, item.document_id";
+
+#define VT_DOCUMENT_PAID                                                                                     \
+  "COALESCE((SELECT SUM(payment.amount_cents) FROM local_wbs_payments payment WHERE payment.tenant_id = "    \
+  "document.tenant_id AND payment.sales_document_id = document.sales_document_id AND "                       \
+  "payment.reversal_payment_id IS NULL), 0)"
+
+constexpr const char* kOpenDebtorCases =
+    "SELECT document.sales_document_id, document.sales_document_id, document.document_number, "
+    "document.document_date, document.amount_cents - " VT_DOCUMENT_PAID " FROM local_wbs_sales_documents document "
+    "WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND document.lifecycle_status = 'posted' AND "
+    "document.amount_cents > " VT_DOCUMENT_PAID " ORDER BY document.document_date, document.sales_document_id";
+
+constexpr const char* kUnassignedEntryCases =
+    "SELECT entry.id, NULL, COALESCE(entry.document_number, entry.reference), entry.booked_on, "
+    VT_ENTRY_AMOUNT("entry") " FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
+    "entry.fiscal_year_id = ?2 AND entry.fiscal_year_assignment_required = 1 ORDER BY entry.booked_on, entry.id";
+
+// A posted payment is allocated when its status says so (the journal's
+// rule), when its live allocations to open items and credits cover its
+// amount (a refund's allocation to its credit; a payment booked by a record
+// of the income/expense method), or when it pays a direct expense, which is
+// its own allocation (the direct expense's payment, a cash expense and its
+// refund in the cash book).
+constexpr const char* kUnallocatedPaymentCases =
+    "SELECT payment.payment_id, payment.external_source_id, " VT_PAYMENT_REFERENCE("payment") ", "
+    "payment.payment_date, payment.amount_minor FROM local_payments payment WHERE payment.tenant_id = ?1 AND "
+    "payment.fiscal_year_id = ?2 AND payment.posting_status = 'posted' AND payment.allocation_status IS NOT "
+    "'fully_allocated' AND NOT EXISTS(SELECT 1 FROM local_creditor_documents document WHERE document.tenant_id = "
+    "payment.tenant_id AND document.document_id = payment.external_source_id AND document.document_type = "
+    "'direct_expense') AND COALESCE((SELECT SUM(allocation.amount_minor) FROM local_payment_allocations allocation "
+    "WHERE allocation.tenant_id = payment.tenant_id AND allocation.payment_id = payment.payment_id AND "
+    "allocation.voided_at IS NULL), 0) + COALESCE((SELECT SUM(refund.amount_minor) FROM "
+    "local_credit_refund_allocations refund WHERE refund.tenant_id = payment.tenant_id AND refund.refund_payment_id "
+    "= payment.payment_id AND refund.voided_at IS NULL), 0) <> payment.amount_minor "
+    "ORDER BY payment.payment_date, payment.payment_id";
+
+constexpr const char* kUnallocatedReimbursementCases =
+    "SELECT payment.reimbursement_payment_id, NULL, CASE WHEN payment.source IN ('manual', 'batch') THEN NULL "
+    "ELSE payment.source END, payment.payment_date, payment.amount_minor FROM local_reimbursement_payments payment "
+    "WHERE payment.tenant_id = ?1 AND payment.fiscal_year_id = ?2 AND payment.posting_status = 'posted' AND NOT "
+    "EXISTS (SELECT 1 FROM local_reimbursement_allocations allocation WHERE allocation.tenant_id = "
+    "payment.tenant_id AND allocation.reimbursement_payment_id = payment.reimbursement_payment_id AND "
+    "allocation.voided_at IS NULL) ORDER BY payment.payment_date, payment.reimbursement_payment_id";
+
+constexpr const char* kMissingOpeningCases =
+    "SELECT setup.tenant_id, NULL, NULL, NULL, NULL FROM local_tenant_setup setup WHERE setup.tenant_id = ?1 AND "
     "setup.opening_route = 'opening_balances_pending' AND NOT EXISTS (SELECT 1 FROM "
     "local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND "
     "entry.status = 'posted' AND entry.reference LIKE 'ERÖFFNUNG-%')";
 
-constexpr const char* kUnbalanced =
-    "SELECT COUNT(*) FROM (SELECT entry.id FROM local_accounting_journal_entries entry JOIN "
-    "local_accounting_journal_lines line ON line.entry_id = entry.id WHERE entry.tenant_id = ?1 AND "
-    "entry.fiscal_year_id = ?2 AND entry.status IN ('posted', 'reversed') GROUP BY entry.id "
-    "HAVING SUM(line.debit_minor) <> SUM(line.credit_minor))";
+constexpr const char* kUnbalancedCases =
+    "SELECT entry.id, NULL, COALESCE(entry.document_number, entry.reference), entry.booked_on, "
+    "SUM(line.debit_minor) FROM local_accounting_journal_entries entry JOIN local_accounting_journal_lines line ON "
+    "line.entry_id = entry.id WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND entry.status IN "
+    "('posted', 'reversed') GROUP BY entry.id HAVING SUM(line.debit_minor) <> SUM(line.credit_minor) "
+    "ORDER BY entry.booked_on, entry.id";
+
+#undef VT_PAYMENT_REFERENCE
+#undef VT_ENTRY_AMOUNT
+#undef VT_ITEM_COVERED
+#undef VT_DOCUMENT_PAID
+
+struct CaseStatement {
+  const char* source_kind;
+  const char* description;
+  const char* statement;
+};
 
 struct CountedCheck {
   const char* code;
-  const char* statement;
   const char* action_key;
   const char* message;
+  std::vector<CaseStatement> cases;
 };
 
-constexpr CountedCheck kCountedChecks[] = {
-    {"journal_drafts", kJournalDrafts, "open_journal",
-     "Entwürfe im Journal müssen vor dem Jahresabschluss gebucht oder verworfen werden."},
-    {"payment_drafts", kPaymentDrafts, "open_payments",
-     "Zahlungs- oder WBS-Entwürfe müssen vor dem Jahresabschluss verarbeitet werden."},
-    {"open_creditors", kOpenCreditors, "open_expenses",
-     "Offene oder teilbezahlte Kreditoren müssen vor dem Jahresabschluss geklärt werden."},
-    {"open_debtors", kOpenDebtors, "open_income",
-     "Offene oder teilbezahlte Debitoren müssen vor dem Jahresabschluss geklärt werden."},
-    {"missing_allocations", kMissingAllocations, "open_accounting",
-     "Buchungen oder Zahlungen ohne vollständige Zuordnung müssen vor dem Abschluss geklärt werden."},
-    {"invalid_opening", kMissingOpening, "open_setup",
-     "Die erforderliche Eröffnungsbuchung ist für dieses Geschäftsjahr nicht vollständig."},
-    {"journal_imbalance", kUnbalanced, "open_journal",
-     "Mindestens eine definitive Journalbuchung ist nicht ausgeglichen."},
+const std::vector<CountedCheck>& counted_checks() {
+  static const std::vector<CountedCheck> checks{
+      {"journal_drafts", "open_journal", "Entwürfe im Journal müssen vor dem Jahresabschluss gebucht oder verworfen werden.",
+       {{"journal_entry", "Journalentwurf", kJournalDraftCases}}},
+      {"payment_drafts", "open_payments", "Zahlungs- oder WBS-Entwürfe müssen vor dem Jahresabschluss verarbeitet werden.",
+       {{"supplier_payment", "Zahlungsentwurf", kSupplierPaymentDraftCases},
+        {"reimbursement_payment", "Rückzahlungsentwurf", kReimbursementDraftCases},
+        {"wbs_revenue_draft", "WBS-Umsatzentwurf", kWbsRevenueDraftCases},
+        {"wbs_payment_draft", "WBS-Zahlungsentwurf", kWbsPaymentDraftCases}}},
+      {"open_creditors", "open_expenses", "Offene oder teilbezahlte Kreditoren müssen vor dem Jahresabschluss geklärt werden.",
+       {{"creditor_document", "Offene Lieferantenrechnung", kOpenCreditorCases}}},
+      {"open_debtors", "open_income", "Offene oder teilbezahlte Debitoren müssen vor dem Jahresabschluss geklärt werden.",
+       {{"wbs_sales_document", "Offene Debitorenrechnung", kOpenDebtorCases}}},
+      {"missing_allocations", "open_accounting",
+       "Buchungen oder Zahlungen ohne vollständige Zuordnung müssen vor dem Abschluss geklärt werden.",
+       {{"journal_entry", "Buchung ohne Geschäftsjahreszuordnung", kUnassignedEntryCases},
+        {"supplier_payment", "Zahlung ohne vollständige Zuordnung", kUnallocatedPaymentCases},
+        {"reimbursement_payment", "Rückzahlung ohne Zuordnung", kUnallocatedReimbursementCases}}},
+      {"invalid_opening", "open_setup", "Die erforderliche Eröffnungsbuchung ist für dieses Geschäftsjahr nicht vollständig.",
+       {{"tenant_setup", "Eröffnungsbuchung fehlt", kMissingOpeningCases}}},
+      {"journal_imbalance", "open_journal", "Mindestens eine definitive Journalbuchung ist nicht ausgeglichen.",
+       {{"journal_entry", "Unausgeglichene Journalbuchung", kUnbalancedCases}}},
+  };
+  return checks;
+}
+
+Outcome<std::int64_t> count_cases(sql::Connection& db, const CountedCheck& check, std::string_view tenant_id,
+                                  std::string_view fiscal_year_id) {
+  std::int64_t total = 0;
+  for (const auto& source : check.cases) {
+    auto count = count_year_end_rows(db, std::string("SELECT COUNT(*) FROM (") + source.statement + ")", tenant_id,
+                                     fiscal_year_id);
+    if (!count) return std::unexpected(std::move(count.error()));
+    total += *count;
+  }
+  return total;
+}
+
+// The checks before the counted ones: rights, the open year, the closing
+// accounts and the workpaper view, as the preflight reads them.
+struct PreflightBasis {
+  TenantFiscalYear year;
+  std::vector<YearEndAccountOption> options;
+  bool workpaper_complete = false;
 };
+
+Outcome<PreflightBasis> load_preflight_basis(sql::Connection& db, const AccessContext& access,
+                                             const std::string& fiscal_year_id) {
+  if (auto rights = check_year_end_rights(access); !rights) return std::unexpected(std::move(rights.error()));
+  auto year = load_open_fiscal_year_of_tenant(db, access.tenant_id, fiscal_year_id);
+  if (!year) return std::unexpected(std::move(year.error()));
+  auto options = list_closing_account_options(db, access.tenant_id, year->fiscal_year_id);
+  if (!options) return std::unexpected(std::move(options.error()));
+  auto workpaper = load_year_end_workpaper_view(db, access, fiscal_year_id);
+  if (!workpaper) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return PreflightBasis{std::move(*year), std::move(*options), workpaper->complete};
+}
 
 }  // namespace
 
@@ -149,29 +276,25 @@ Outcome<std::optional<std::string>> load_tenant_vat_status(sql::Connection& db, 
 
 Outcome<YearEndPreflight> get_year_end_preflight(sql::Connection& db, const AccessContext& access,
                                                  const std::string& fiscal_year_id) {
-  if (auto rights = check_year_end_rights(access); !rights) return std::unexpected(std::move(rights.error()));
-  auto year = load_open_fiscal_year_of_tenant(db, access.tenant_id, fiscal_year_id);
-  if (!year) return std::unexpected(std::move(year.error()));
-  auto options = list_closing_account_options(db, access.tenant_id, year->fiscal_year_id);
-  if (!options) return std::unexpected(std::move(options.error()));
-  auto workpaper = load_year_end_workpaper_view(db, access, fiscal_year_id);
-  if (!workpaper) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  auto basis = load_preflight_basis(db, access, fiscal_year_id);
+  if (!basis) return std::unexpected(std::move(basis.error()));
+  const auto& year = basis->year;
 
   YearEndPreflight preflight;
   auto& checks = preflight.checks;
   checks.reserve(11);
   checks.push_back(new_readiness_issue(
-      "depreciation_workpaper", workpaper->complete ? 0 : 1, kSeverityBlocking,
+      "depreciation_workpaper", basis->workpaper_complete ? 0 : 1, kSeverityBlocking,
       "Die Abschreibungs-Arbeitsliste muss geprüft und ihre Positionen gebucht oder als ohne Buchung erledigt "
       "markiert werden.",
       std::nullopt));
-  for (const auto& check : kCountedChecks) {
-    auto count = count_year_end_rows(db, check.statement, access.tenant_id, year->fiscal_year_id);
+  for (const auto& check : counted_checks()) {
+    auto count = count_cases(db, check, access.tenant_id, year.fiscal_year_id);
     if (!count) return std::unexpected(std::move(count.error()));
     checks.push_back(new_readiness_issue(check.code, *count, kSeverityBlocking, check.message, check.action_key));
   }
   checks.push_back(new_readiness_issue(
-      "closing_account_invalid", options->empty() ? 1 : 0, kSeverityBlocking,
+      "closing_account_invalid", basis->options.empty() ? 1 : 0, kSeverityBlocking,
       "Es ist kein aktives, direkt buchbares Eigenkapital- oder Kapitalkonto im Kontenplan vorhanden.",
       "open_accounts"));
   auto vat = load_tenant_vat_status(db, access.tenant_id);
@@ -191,9 +314,38 @@ Outcome<YearEndPreflight> get_year_end_preflight(sql::Connection& db, const Acce
       "Abschreibungen, Abgrenzungen, Bankabstimmung und Treuhandprüfung werden nicht automatisch beurteilt.",
       std::nullopt));
   preflight.can_close = year_end_can_close(checks);
-  preflight.fiscal_year = std::move(*year);
-  preflight.closing_account_options = std::move(*options);
+  preflight.fiscal_year = std::move(basis->year);
+  preflight.closing_account_options = std::move(basis->options);
   return preflight;
+}
+
+Outcome<std::vector<YearEndPreflightCase>> list_year_end_preflight_cases(sql::Connection& db,
+                                                                         const AccessContext& access,
+                                                                         const std::string& fiscal_year_id) {
+  auto basis = load_preflight_basis(db, access, fiscal_year_id);
+  if (!basis) return std::unexpected(std::move(basis.error()));
+  std::vector<YearEndPreflightCase> cases;
+  for (const auto& check : counted_checks()) {
+    for (const auto& source : check.cases) {
+      auto st = db.prepare(source.statement);
+      if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
+      st->bind_all(access.tenant_id, basis->year.fiscal_year_id);
+      struct Row {
+        std::string source_id;
+        std::optional<std::string> document_id, reference, date;
+        std::optional<std::int64_t> amount_minor;
+        static constexpr auto columns() {
+          return sql::columns(&Row::source_id, &Row::document_id, &Row::reference, &Row::date, &Row::amount_minor);
+        }
+      };
+      auto done = sql::for_each_row<Row>(*st, [&](Row row) {
+        cases.push_back({check.code, source.source_kind, std::move(row.source_id), std::move(row.document_id),
+                         std::move(row.reference), std::move(row.date), row.amount_minor, source.description});
+      });
+      if (!done) return std::unexpected(AccountingError::InvalidDoubleEntry);
+    }
+  }
+  return cases;
 }
 
 nlohmann::ordered_json to_json(const YearEndReadinessIssue& issue) {
@@ -211,6 +363,22 @@ nlohmann::ordered_json to_json(const YearEndAccountOption& option) {
   j["accountId"] = option.account_id;
   j["number"] = option.number;
   j["name"] = option.name;
+  return j;
+}
+
+nlohmann::ordered_json to_json(const YearEndPreflightCase& c) {
+  const auto text = [](const std::optional<std::string>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+  };
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["code"] = c.code;
+  j["sourceKind"] = c.source_kind;
+  j["sourceId"] = c.source_id;
+  j["documentId"] = text(c.document_id);
+  j["reference"] = text(c.reference);
+  j["date"] = text(c.date);
+  j["amountMinor"] = c.amount_minor ? nlohmann::ordered_json(*c.amount_minor) : nlohmann::ordered_json(nullptr);
+  j["description"] = c.description;
   return j;
 }
 

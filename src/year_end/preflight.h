@@ -71,6 +71,28 @@ Outcome<std::optional<std::string>> load_tenant_vat_status(sql::Connection& db, 
 Outcome<YearEndPreflight> get_year_end_preflight(sql::Connection& db, const AccessContext& access,
                                                  const std::string& fiscal_year_id);
 
+// One case that a counted check counts, for the close screen to list and
+// open: the row to open (`source_kind`, `source_id`), the creditor or sales
+// document it belongs to, and what the user recognises it by.
+struct YearEndPreflightCase {
+  std::string code;
+  std::string source_kind;  // "journal_entry", "supplier_payment", "creditor_document", ...
+  std::string source_id;
+  std::optional<std::string> document_id;
+  std::optional<std::string> reference;
+  std::optional<std::string> date;
+  std::optional<std::int64_t> amount_minor;
+  std::string description;  // a short German label
+};
+
+// Every case of the counted checks, in the checks' order: as many per code
+// as the preflight counts. The same rights and year checks as the
+// preflight; read-only.
+Outcome<std::vector<YearEndPreflightCase>> list_year_end_preflight_cases(sql::Connection& db,
+                                                                         const AccessContext& access,
+                                                                         const std::string& fiscal_year_id);
+
+nlohmann::ordered_json to_json(const YearEndPreflightCase& preflight_case);
 nlohmann::ordered_json to_json(const YearEndReadinessIssue& issue);
 nlohmann::ordered_json to_json(const YearEndAccountOption& option);
 nlohmann::ordered_json to_json(const YearEndPreflight& preflight);

@@ -15,6 +15,14 @@ Outcome<Json> get_local_year_end_preflight(Session& session, LocalYearEndFiscalY
   return Json(to_json(*preflight));
 }
 
+Outcome<Json> get_local_year_end_preflight_cases(Session& session, LocalYearEndFiscalYearCommand request) {
+  auto cases = list_year_end_preflight_cases(session.db(), session.access, request.fiscal_year_id);
+  if (!cases) return std::unexpected(std::move(cases.error()));
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& c : *cases) list.push_back(to_json(c));
+  return Json(std::move(list));
+}
+
 Outcome<Json> get_local_year_end_close_preview(Session& session, LocalYearEndClosePreviewCommand request) {
   auto preview =
       build_year_end_close_preview(session.db(), session.access, request.fiscal_year_id, request.closing_account_id);
@@ -46,6 +54,8 @@ Outcome<Json> reopen_local_year_end(Session& session, ReopenLocalYearEndCommand 
 void register_year_end_commands(CommandRegistry& registry) {
   registry.add("get_local_year_end_preflight",
                store_command<LocalYearEndFiscalYearCommand>(requirement::kYearEnd, get_local_year_end_preflight));
+  registry.add("get_local_year_end_preflight_cases",
+               store_command<LocalYearEndFiscalYearCommand>(requirement::kYearEnd, get_local_year_end_preflight_cases));
   registry.add("get_local_year_end_close_preview",
                store_command<LocalYearEndClosePreviewCommand>(requirement::kYearEnd,
                                                               get_local_year_end_close_preview));

@@ -1,4 +1,5 @@
-// The five commands of the year-end close: `get_local_year_end_preflight`,
+// The commands of the year-end close: `get_local_year_end_preflight`, the
+// list of its counted cases `get_local_year_end_preflight_cases`,
 // `get_local_year_end_close_preview`, `start_local_year_end_close`,
 // `get_local_year_end_reopen_eligibility` and `reopen_local_year_end`. Each
 // runs under the year-end requirement (the tenant's administrator with read
@@ -14,6 +15,7 @@
 namespace vt {
 
 Outcome<Json> get_local_year_end_preflight(Session& session, LocalYearEndFiscalYearCommand request);
+Outcome<Json> get_local_year_end_preflight_cases(Session& session, LocalYearEndFiscalYearCommand request);
 Outcome<Json> get_local_year_end_close_preview(Session& session, LocalYearEndClosePreviewCommand request);
 Outcome<Json> start_local_year_end_close(Session& session, StartLocalYearEndCloseCommand request);
 Outcome<Json> get_local_year_end_reopen_eligibility(Session& session, LocalYearEndFiscalYearCommand request);

@@ -8,7 +8,7 @@
 
 namespace vt::testing {
 
-inline constexpr std::array<std::string_view, 160> kCommandNames = {
+inline constexpr std::array<std::string_view, 161> kCommandNames = {
     "save_local_wbs_connection",
     "sync_local_wbs_documents",
     "get_local_finalized_creditor_attachment_owners",
@@ -162,6 +162,7 @@ inline constexpr std::array<std::string_view, 160> kCommandNames = {
     "set_tenant_fiscal_year_account_default",
     "get_local_fiscal_year_management",
     "get_local_year_end_preflight",
+    "get_local_year_end_preflight_cases",
     "get_local_year_end_workpaper",
     "save_local_year_end_workpaper",
     "apply_local_year_end_workpaper_action",

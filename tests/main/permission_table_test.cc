@@ -31,6 +31,7 @@ const std::map<std::string, std::string> kArguments = {
     {"apply_local_year_end_workpaper_action",
      R"({"request":{"fiscalYearId":"f","expectedRevision":0,"itemId":"i","action":"note","note":null}})"},
     {"get_local_year_end_preflight", R"({"request":{"fiscalYearId":"f"}})"},
+    {"get_local_year_end_preflight_cases", R"({"request":{"fiscalYearId":"f"}})"},
     {"get_local_year_end_close_preview", R"({"request":{"fiscalYearId":"f","closingAccountId":"a"}})"},
     {"start_local_year_end_close", R"({"request":{"fiscalYearId":"f","closingAccountId":"a"}})"},
     {"get_local_year_end_reopen_eligibility", R"({"request":{"fiscalYearId":"f"}})"},

@@ -96,7 +96,7 @@ TEST(BatchSupplierPayment, PaysSeveralItemsAndRefusesBadListsStoringNothing) {
             2);
 }
 
-TEST(BatchSupplierPayment, ARefusedPostingVoidsEveryAllocationAndKeepsTheDraft) {
+TEST(BatchSupplierPayment, ARefusedPostingVoidsEveryAllocationAndRemovesTheDraft) {
   PaymentBook book;
   book.invoice("d1", 50000);
   book.invoice("d2", 20000);
@@ -111,13 +111,17 @@ TEST(BatchSupplierPayment, ARefusedPostingVoidsEveryAllocationAndKeepsTheDraft) 
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
-  EXPECT_EQ(book.text("SELECT posting_status || ':' || allocation_status FROM local_payments"), "draft:unallocated");
-  EXPECT_EQ(book.text("SELECT group_concat(DISTINCT void_reason) FROM local_payment_allocations"),
-            "Sammelzahlung konnte nicht definitiv gebucht werden");
-  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations WHERE voided_at IS NULL"), 0);
-  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
-                       "'creditor.batch_payment_voided_before_posting'"),
-            1);
+  // The voided draft is no payment: it is gone with its voided allocations,
+  // and the audit trail keeps the draft, its voiding and its removal.
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payments"), 0);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations"), 0);
+  const std::string draft = book.text("SELECT details FROM local_creditor_document_audit_events WHERE event_type = "
+                                      "'creditor.batch_payment_draft_created'");
+  EXPECT_EQ(book.text("SELECT group_concat(details, '|') FROM (SELECT details FROM "
+                      "local_creditor_document_audit_events WHERE event_type IN "
+                      "('creditor.batch_payment_voided_before_posting', 'creditor.payment_draft_discarded') "
+                      "ORDER BY rowid)"),
+            draft + "|" + draft + ":Sammelzahlung konnte nicht definitiv gebucht werden");
 }
 
 TEST(BatchSupplierPayment, TheCashBookIsRefusedBeforeAnythingIsWritten) {

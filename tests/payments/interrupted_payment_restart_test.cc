@@ -1,8 +1,9 @@
 // Payments, batch payments, refunds and credits killed between their
 // transactions, through vantorine-headless: the process ends at each step's
 // crash point, and the next start takes the half-made payment back as the
-// command's own compensation would (the reason, the audit event), so that
-// the full open amount can be paid again. A process killed after the booking
+// command's own compensation would (the reason, the audit event) and
+// removes the draft that then holds nothing, so that the full open amount
+// can be paid again. A process killed after the booking
 // keeps its booking.
 #include <gtest/gtest.h>
 
@@ -105,16 +106,19 @@ TEST(InterruptedPayment, EveryStepOfThePaymentCommandsIsTakenBackAtTheNextStart)
       EXPECT_EQ(app.finish(), 0);
     }
     book.reopen();
-    // The interrupted payment stays a draft, as after a refused booking.
-    EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payments WHERE posting_status = 'draft'"), c.booked ? 0 : 1);
-    EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations a JOIN local_payments p "
-                         "ON p.payment_id = a.payment_id WHERE p.posting_status = 'draft' AND a.voided_at IS NULL"),
+    // The interrupted payment is gone, as after a refused booking; no draft
+    // and no allocation of it remains.
+    EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payments WHERE posting_status = 'draft'"), 0);
+    EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations a LEFT JOIN local_payments p "
+                         "ON p.payment_id = a.payment_id WHERE p.payment_id IS NULL OR p.posting_status = 'draft'"),
               0);
+    EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                         "'creditor.payment_draft_discarded' AND actor_id = 'user-1'"),
+              c.booked ? 0 : 1);
     if (!c.reason.empty()) {
-      EXPECT_EQ(book.text("SELECT group_concat(DISTINCT a.void_reason || '/' || a.voided_by) FROM "
-                          "local_payment_allocations a JOIN local_payments p ON p.payment_id = a.payment_id "
-                          "WHERE p.posting_status = 'draft'"),
-                c.reason + "/user-1");
+      EXPECT_EQ(book.text("SELECT substr(details, instr(details, ':') + 1) FROM local_creditor_document_audit_events "
+                          "WHERE event_type = 'creditor.payment_draft_discarded'"),
+                c.reason);
       EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = '" +
                            c.event + "' AND actor_id = 'user-1'"),
                 1);
@@ -173,11 +177,18 @@ TEST(InterruptedPayment, RefundsAndCreditsAreTakenBackAtTheNextStart) {
     }
     book.reopen();
     if (c.refund && !c.booked) {
-      EXPECT_EQ(book.text("SELECT COALESCE(group_concat(r.void_reason || '/' || r.voided_by), '<none>') "
-                          "FROM local_credit_refund_allocations r JOIN local_payments p "
-                          "ON p.payment_id = r.refund_payment_id WHERE p.posting_status = 'draft'"),
+      // The interrupted refund is gone; its voiding (when it had an
+      // allocation) and its removal stay in the audit trail.
+      EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payments WHERE posting_status = 'draft'"), 0);
+      EXPECT_EQ(book.text("SELECT COALESCE(group_concat(details || '/' || actor_id), '<none>') FROM "
+                          "local_creditor_document_audit_events WHERE event_type = "
+                          "'creditor.supplier_credit_refund_allocation_voided'"),
                 c.point == "supplier-refund-draft" ? "<none>"
                                                    : "Lieferantenrückerstattung konnte nicht gebucht werden/user-1");
+      EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                           "'creditor.payment_draft_discarded' AND actor_id = 'user-1' AND details LIKE "
+                           "'%:Lieferantenrückerstattung konnte nicht gebucht werden'"),
+                1);
     }
     if (!c.refund && !c.booked) {
       EXPECT_EQ(book.text("SELECT group_concat(void_reason || '/' || voided_by) FROM local_credit_allocations "

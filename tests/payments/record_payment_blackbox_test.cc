@@ -110,7 +110,7 @@ TEST(RecordSupplierPayment, PaysOpenItemsWhollyOrPartlyAndRefusesMoreThanIsOpen)
             "creditor.payment_draft_created|creditor.payment_allocated|creditor.supplier_payment_posted");
 }
 
-TEST(RecordSupplierPayment, ARefusedPostingVoidsTheAllocationAndKeepsTheDraft) {
+TEST(RecordSupplierPayment, ARefusedPostingVoidsTheAllocationAndRemovesTheDraft) {
   PaymentBook book;
   book.invoice("d1", 100000);
   // A draft left by an interrupted call: the start takes its allocation back
@@ -127,23 +127,22 @@ TEST(RecordSupplierPayment, ARefusedPostingVoidsTheAllocationAndKeepsTheDraft) {
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
-  // The refused amount stored nothing; the refused posting left its draft
-  // with the voided allocation.
-  EXPECT_EQ(book.text("SELECT group_concat(amount_minor || ':' || posting_status || ':' || allocation_status, '|') FROM "
-                      "(SELECT * FROM local_payments WHERE payment_id != 'left' ORDER BY amount_minor)"),
-            "100000:draft:unallocated");
-  EXPECT_EQ(book.text("SELECT group_concat(a.void_reason || ':' || a.voided_by, '|') FROM local_payment_allocations a "
-                      "JOIN local_payments p ON p.payment_id = a.payment_id ORDER BY p.amount_minor"),
-            "Definitive Zahlung konnte nicht gebucht werden:user-1|Definitive Zahlung konnte nicht gebucht werden:user-1");
-  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations WHERE voided_at IS NULL"), 0);
+  // The refused amount stored nothing; the refused posting and the taken
+  // back draft left no payment: each draft went with its voided allocation.
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payments"), 0);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations"), 0);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'AC-03'"), 0);
-  EXPECT_EQ(book.text("SELECT group_concat(event_type || ':' || COALESCE(details, ''), '|') FROM (SELECT * FROM "
-                      "local_creditor_document_audit_events WHERE event_type != 'creditor.payment_draft_created' "
-                      "ORDER BY rowid)"),
-            "creditor.payment_allocation_voided:Definitive Zahlung konnte nicht gebucht werden|"
-            "creditor.payment_allocated:" +
-                book.text("SELECT payment_id FROM local_payments WHERE amount_minor = 100000") +
-                "|creditor.payment_allocation_voided:Definitive Zahlung konnte nicht gebucht werden");
+  // The audit trail keeps each step with its actor.
+  const std::string refused =
+      book.text("SELECT details FROM local_creditor_document_audit_events WHERE event_type = 'creditor.payment_allocated'");
+  EXPECT_EQ(book.text("SELECT group_concat(event_type || ':' || COALESCE(details, '') || ':' || actor_id, '|') FROM "
+                      "(SELECT * FROM local_creditor_document_audit_events WHERE event_type != "
+                      "'creditor.payment_draft_created' ORDER BY rowid)"),
+            "creditor.payment_allocation_voided:Definitive Zahlung konnte nicht gebucht werden:user-1|"
+            "creditor.payment_draft_discarded:left:Definitive Zahlung konnte nicht gebucht werden:user-1|"
+            "creditor.payment_allocated:" + refused + ":user-1|"
+            "creditor.payment_allocation_voided:Definitive Zahlung konnte nicht gebucht werden:user-1|"
+            "creditor.payment_draft_discarded:" + refused + ":Definitive Zahlung konnte nicht gebucht werden:user-1");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
                        "'creditor.payment_draft_created'"),
             1);

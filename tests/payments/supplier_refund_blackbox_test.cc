@@ -1,6 +1,6 @@
 // Supplier refunds and their reversal through vantorine-headless: under the
 // accrual method the refusals (an amount of 0, more than remains, another
-// bank account with its compensation, a second refund entry of one credit),
+// bank account with its compensation), refunds of one credit in a row,
 // the result, and the reversal's rights; under the cash method a standalone
 // credit finalized by CA-05 and refunded against a listed origin (blank,
 // padded and unlisted origins), a credit against an invoice, and its
@@ -82,9 +82,10 @@ TEST(SupplierRefund, AccrualRefundsTheirRefusalsAndTheReversal) {
     Json extra = refund(credit, 10);
     extra["request"]["note"] = "x";
     EXPECT_NE(err(app.call("record_local_supplier_refund", extra)).find("request"), std::string::npos);
-    // More than remains: the draft refund stays, without allocation.
+    // More than remains: refused at the allocation, and the draft refund goes.
     EXPECT_EQ(err(app.call("record_local_supplier_refund", refund(credit, 401))), kExceeds);
-    // Not the year's bank: the booking is refused and the allocation voided.
+    // Not the year's bank: the booking is refused, the allocation voided and
+    // the draft removed.
     EXPECT_EQ(err(app.call("record_local_supplier_refund", refund(credit, 100, nullptr, nullptr, "a1021"))),
               "Die Kontorollen oder Standardkonten sind für diese Aktion nicht gültig.");
     EXPECT_EQ(remaining(app, credit), 400);
@@ -108,10 +109,11 @@ TEST(SupplierRefund, AccrualRefundsTheirRefusalsAndTheReversal) {
                                        {"unallocatedAmountMinor", 300}})
                                      .dump());
     EXPECT_EQ(remaining(app, credit), 100);
-    // One refund entry per credit: the second is refused at its source
-    // references and its allocation voided.
-    EXPECT_EQ(err(app.call("record_local_supplier_refund", refund(credit, 100, nullptr, "  "))), kFallback);
-    EXPECT_EQ(remaining(app, credit), 100);
+    // A second refund of the credit posts within what remains.
+    const Json second = app.call("record_local_supplier_refund", refund(credit, 100, nullptr, "  "));
+    ASSERT_TRUE(second.contains("ok")) << second.dump();
+    EXPECT_EQ(second["ok"]["postingStatus"], "posted");
+    EXPECT_EQ(remaining(app, credit), 0);
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
@@ -120,12 +122,19 @@ TEST(SupplierRefund, AccrualRefundsTheirRefusalsAndTheReversal) {
                       "(external_source_id = (SELECT document_id FROM local_supplier_credits WHERE supplier_credit_id "
                       "= '" + credit + "')), ',') FROM (SELECT * FROM local_payments WHERE direction = "
                       "'supplier_refund' ORDER BY amount_minor)"),
-            "manual:draft:100:1,manual:draft:100:1,RE-1:posted:300:1,manual:draft:401:1");
+            "manual:posted:100:1,RE-1:posted:300:1");
   EXPECT_EQ(book.text("SELECT group_concat(amount_minor || ':' || COALESCE(void_reason, 'live') || ':' || "
                       "COALESCE(realized_origin_document_id, '-'), ',') FROM (SELECT * FROM "
                       "local_credit_refund_allocations ORDER BY amount_minor DESC, void_reason)"),
-            "300:live:-,100:Lieferantenrückerstattung konnte nicht gebucht werden:-,"
-            "100:Lieferantenrückerstattung konnte nicht gebucht werden:-");
+            "300:live:-,100:live:-");
+  EXPECT_EQ(book.text("SELECT group_concat(details, '|') FROM (SELECT details FROM "
+                      "local_creditor_document_audit_events WHERE event_type = "
+                      "'creditor.supplier_credit_refund_allocation_voided' ORDER BY rowid)"),
+            "Lieferantenrückerstattung konnte nicht gebucht werden");
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                       "'creditor.payment_draft_discarded' AND details LIKE "
+                       "'%:Lieferantenrückerstattung konnte nicht gebucht werden'"),
+            2);
   EXPECT_EQ(book.text("SELECT reference FROM local_accounting_journal_entries e JOIN local_payments p ON "
                       "p.journal_entry_id = e.id WHERE p.payment_id = '" + refunded + "'"),
             "AC-06");
@@ -149,10 +158,10 @@ TEST(SupplierRefund, AccrualRefundsTheirRefusalsAndTheReversal) {
     ASSERT_TRUE(r.contains("ok")) << r.dump();
     EXPECT_EQ(r["ok"], nullptr);
     EXPECT_EQ(err(app.call("reverse_local_supplier_payment", reverse(refunded, "Nochmals"))), kNotReversible);
-    // The credit has its refunded amount back, but its one refund entry
-    // stays: a new refund is refused at its source references.
-    EXPECT_EQ(remaining(app, credit), 400);
-    EXPECT_EQ(err(app.call("record_local_supplier_refund", refund(credit, 100))), kFallback);
+    // The credit has its refunded amount back and can be refunded again.
+    EXPECT_EQ(remaining(app, credit), 300);
+    EXPECT_TRUE(app.call("record_local_supplier_refund", refund(credit, 100)).contains("ok"));
+    EXPECT_EQ(remaining(app, credit), 200);
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
@@ -208,7 +217,7 @@ TEST(SupplierRefund, CashRefundsNeedARealizedOrigin) {
       EXPECT_EQ(err(app.call("record_local_supplier_refund", refund(credit, 100, origin))), kOriginRequired);
     }
     // More than the origin has realized passes the allocation and fails the
-    // booking; the allocation is voided.
+    // booking; the allocation is voided and the draft removed.
     EXPECT_EQ(err(app.call("record_local_supplier_refund", refund(credit, 501, "d1"))),
               "Die Buchungsdaten oder ihre Verknüpfungen sind ungültig.");
     const Json refund_ok = app.call("record_local_supplier_refund", refund(credit, 300, " d1 "));
@@ -241,9 +250,13 @@ TEST(SupplierRefund, CashRefundsNeedARealizedOrigin) {
   EXPECT_EQ(book.text("SELECT realized_origin_document_id FROM local_credit_refund_allocations WHERE refund_payment_id = '" +
                       refunded + "'"),
             "d1");
-  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_credit_refund_allocations WHERE void_reason = "
+  // The two refused bookings voided their allocations and removed their
+  // drafts; the audit trail keeps both steps.
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
+                       "'creditor.supplier_credit_refund_allocation_voided' AND details = "
                        "'Lieferantenrückerstattung konnte nicht gebucht werden'"),
             2);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payments WHERE posting_status = 'draft'"), 0);
 }
 
 TEST(SupplierRefund, CashBookRefusesBeforeWriting) {

@@ -196,11 +196,11 @@ TEST(IncomeExpenseRoads, PaymentsSingleAndBatchAndTheirReversals) {
   m.book.reopen();
   EXPECT_EQ(m.records("IE-03"), 2);
   EXPECT_EQ(m.records("IE-04"), 1);
-  EXPECT_EQ(m.book.count("SELECT COUNT(*) FROM local_payments WHERE payment_account_id = 'a1021' AND "
-                         "posting_status = 'draft'"),
-            1);
-  EXPECT_EQ(m.book.count("SELECT COUNT(*) FROM local_payment_allocations AS a JOIN local_payments AS p ON "
-                         "p.payment_id = a.payment_id WHERE p.payment_account_id = 'a1021' AND a.voided_at IS NULL"),
+  // The refused payment from the second account left nothing: its draft
+  // went with its voided allocation.
+  EXPECT_EQ(m.book.count("SELECT COUNT(*) FROM local_payments WHERE payment_account_id = 'a1021'"), 0);
+  EXPECT_EQ(m.book.count("SELECT COUNT(*) FROM local_payment_allocations AS a LEFT JOIN local_payments AS p ON "
+                         "p.payment_id = a.payment_id WHERE p.payment_id IS NULL"),
             0);
   EXPECT_EQ(m.status("d2") + m.status("d3"), "postedposted");
   m.session({"read", "book", "review"});

@@ -2,7 +2,7 @@
 // source references in order, the bound of a credit (30 and 40 on a credit
 // of 100 with 70 allocated), the bound of a cash origin's realized expense
 // (500 and 501, paid by a batch and by a single payment), the refusals, and
-// one refund entry per credit.
+// refunds of one credit in a row.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -270,18 +270,47 @@ TEST(SupplierRefundPosting, RefusalsMakeNoEntry) {
   }
 }
 
-TEST(SupplierRefundPosting, ACreditIsNamedByOneRefundEntryOnly) {
+TEST(SupplierRefundPosting, RefundsInARowOfOneCreditEachPostWithinWhatRemains) {
+  // The credit and its document are linked by the first refund entry; each
+  // later one names its own payment and refund allocation, until the credit
+  // is used up.
   PaymentBook book;
   realized_credit(book, "c1", 1000);
   refund(book, "r1", "c1", 300);
-  ASSERT_TRUE(post(book));
-  // The second refund passes the builder and fails at its source
-  // references; nothing of it remains.
+  auto first = post(book);
+  ASSERT_TRUE(first) << first.error().text;
   refund(book, "r2", "c1", 200);
+  auto second = post(book, "r2");
+  ASSERT_TRUE(second) << second.error().text;
+  EXPECT_EQ(entry_text(book, *second),
+            "AC-06|AC-06 Lieferantenrückerstattung|2025-05-10|a1020:200:0|a2000:0:200|creditor_payment:r2|"
+            "credit_refund_allocation:ra-r2");
+  refund(book, "r3", "c1", 500);
+  EXPECT_TRUE(post(book, "r3"));
+  refund(book, "r4", "c1", 1);
   const std::int64_t entries = book.count("SELECT COUNT(*) FROM local_accounting_journal_entries");
-  EXPECT_EQ(post(book, "r2").error(), AccountingError::InvalidDoubleEntry);
+  EXPECT_EQ(post(book, "r4").error(), AccountingError::AllocationExceedsAvailableAmount);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), entries);
-  EXPECT_EQ(book.text("SELECT posting_status FROM local_payments WHERE payment_id = 'r2'"), "draft");
+  EXPECT_EQ(book.text("SELECT group_concat(payment_id || ':' || posting_status, ',') FROM (SELECT * FROM "
+                      "local_payments ORDER BY payment_id)"),
+            "r1:posted,r2:posted,r3:posted,r4:draft");
+}
+
+TEST(SupplierRefundPosting, CashRefundsInARowAgainstOneOriginEachPostWithinItsRealizedExpense) {
+  PaymentBook book("cash");
+  book.cash_paid_invoice("d1", 1000, 500);
+  realized_credit(book, "c1", 1000);
+  refund(book, "r1", "c1", 200, std::string("d1"));
+  ASSERT_TRUE(post(book));
+  refund(book, "r2", "c1", 300, std::string("d1"));
+  auto second = post(book, "r2");
+  ASSERT_TRUE(second) << second.error().text;
+  EXPECT_EQ(entry_text(book, *second),
+            "CA-06|CA-06 Lieferantenrückerstattung|2025-05-10|a1020:300:0|a6000:0:300|creditor_payment:r2|"
+            "credit_refund_allocation:ra-r2");
+  // The origin's realized 500 is used up.
+  refund(book, "r3", "c1", 1, std::string("d1"));
+  EXPECT_EQ(post(book, "r3").error(), AccountingError::AccountingReferenceInvalid);
 }
 
 TEST(SupplierRefundPosting, RealizedCashExpenseOfAYearInOneStatementMatchesEachDocument) {

@@ -137,12 +137,49 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
          testing::rows::insert_fiscal_year(b.db(), {"fy2", "t1", "2026-01-01", "2026-12-31"});
          b.post("d1", {{"a6000", 100, 0}, {"a1020", 0, 100}}, "fy2", "draft");
        }},
-      {"a payment draft; a posted payment", "payment_drafts", [](CloseBook& b) { payment(b, "p1", "draft", "open"); },
-       [](CloseBook& b) { payment(b, "p1", "posted", "fully_allocated"); }},
-      {"a reimbursement draft", "payment_drafts", [](CloseBook& b) { reimbursement(b, "r1", "draft"); },
+      {"a payment draft; a posted payment", "payment_drafts",
+       [](CloseBook& b) {
+         payment(b, "p-pa1", "draft", "unallocated");
+         allocation(b, "local_payment_allocations", "pa1", "i1", 100, false);
+       },
+       [](CloseBook& b) {
+         payment(b, "p-pa1", "posted", "fully_allocated");
+         allocation(b, "local_payment_allocations", "pa1", "i1", 100, false);
+       }},
+      // A draft whose allocations were all voided holds nothing: no payment
+      // a user can act on.
+      {"a payment draft holding its allocation; one whose allocation was voided", "payment_drafts",
+       [](CloseBook& b) {
+         payment(b, "p-pa1", "draft", "unallocated");
+         allocation(b, "local_payment_allocations", "pa1", "i1", 100, false);
+       },
+       [](CloseBook& b) {
+         payment(b, "p-pa1", "draft", "unallocated");
+         allocation(b, "local_payment_allocations", "pa1", "i1", 100, true);
+       }},
+      {"a direct expense's payment draft; a refused draft without allocation", "payment_drafts",
+       [](CloseBook& b) {
+         payment(b, "p1", "draft", "unallocated");
+         b.exec("UPDATE local_payments SET source = 'direct_expense' WHERE payment_id = 'p1'");
+       },
+       [](CloseBook& b) { payment(b, "p1", "draft", "unallocated"); }},
+      {"a reimbursement draft", "payment_drafts",
+       [](CloseBook& b) {
+         reimbursement(b, "r1", "draft");
+         reimbursement_allocation(b, "ra1", "r1", false);
+       },
        [](CloseBook& b) {
          reimbursement(b, "r1", "posted");
          reimbursement_allocation(b, "ra1", "r1", false);
+       }},
+      {"a reimbursement draft holding its allocation; one whose allocation was voided", "payment_drafts",
+       [](CloseBook& b) {
+         reimbursement(b, "r1", "draft");
+         reimbursement_allocation(b, "ra1", "r1", false);
+       },
+       [](CloseBook& b) {
+         reimbursement(b, "r1", "draft");
+         reimbursement_allocation(b, "ra1", "r1", true);
        }},
       {"a WBS revenue draft; a posted one", "payment_drafts",
        [](CloseBook& b) {
@@ -191,6 +228,35 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
       {"a posted payment partly allocated; one fully allocated", "missing_allocations",
        [](CloseBook& b) { payment(b, "p1", "posted", "partially_allocated"); },
        [](CloseBook& b) { payment(b, "p1", "posted", "fully_allocated"); }},
+      // A refund is allocated to its credit; a payment recorded by the
+      // income/expense method by its live allocation to the open item.
+      {"a posted refund without refund allocation; one whose refund allocation covers it", "missing_allocations",
+       [](CloseBook& b) { payment(b, "r1", "posted", "unallocated"); },
+       [](CloseBook& b) {
+         payment(b, "r1", "posted", "unallocated");
+         b.exec("INSERT INTO local_credit_refund_allocations (credit_refund_allocation_id, tenant_id, "
+                "supplier_credit_id, refund_payment_id, amount_minor, created_by, created_at) VALUES ('ra1', 't1', "
+                "'c1', 'r1', 100, 'u', '1')");
+       }},
+      {"a posted payment whose allocation was voided; one whose live allocation covers it", "missing_allocations",
+       [](CloseBook& b) {
+         payment(b, "p-pa1", "posted", "unallocated");
+         allocation(b, "local_payment_allocations", "pa1", "i1", 100, true);
+       },
+       [](CloseBook& b) {
+         payment(b, "p-pa1", "posted", "unallocated");
+         allocation(b, "local_payment_allocations", "pa1", "i1", 100, false);
+       }},
+      {"a posted payment without allocation; the payment of a direct expense", "missing_allocations",
+       [](CloseBook& b) { payment(b, "p1", "posted", "unallocated"); },
+       [](CloseBook& b) {
+         payment(b, "p1", "posted", "unallocated");
+         b.exec("INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, invoice_number, "
+                "invoice_date, currency, total_minor, document_status, created_by, created_at, updated_by, "
+                "updated_at, document_type) VALUES ('dx', 't1', 'fy1', '', '2025-05-01', 'CHF', 100, 'posted', 'u', "
+                "'1', 'u', '1', 'direct_expense')");
+         b.exec("UPDATE local_payments SET source = 'direct_expense', external_source_id = 'dx'");
+       }},
       {"a reimbursement whose only allocation was voided; one with a live allocation", "missing_allocations",
        [](CloseBook& b) {
          reimbursement(b, "r1", "posted");
