@@ -56,11 +56,17 @@ constexpr const char* kReimbursementDraftCases =
     "allocation.reimbursement_payment_id = payment.reimbursement_payment_id AND allocation.voided_at IS NULL) "
     "ORDER BY payment.payment_date, payment.reimbursement_payment_id";
 
+// A revenue draft that waits for its booking. The draft a reversal hands
+// back is offered for booking again, but the reversal settled the invoice;
+// a draft of a revision WBS has since replaced can never be booked.
 constexpr const char* kWbsRevenueDraftCases =
     "SELECT draft.revenue_draft_id, document.sales_document_id, document.document_number, draft.booking_date, "
     "document.amount_cents FROM local_wbs_revenue_drafts draft JOIN local_wbs_sales_documents document ON "
     "document.tenant_id = draft.tenant_id AND document.sales_document_id = draft.sales_document_id WHERE "
     "document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND draft.draft_status = 'draft' "
+    "AND document.reversed_at IS NULL AND EXISTS (SELECT 1 FROM local_wbs_document_revisions revision WHERE "
+    "revision.tenant_id = document.tenant_id AND revision.wbs_document_id = document.wbs_document_id AND "
+    "revision.content_sha256 = document.content_sha256 AND revision.is_current = 1) "
     "ORDER BY draft.booking_date, draft.revenue_draft_id";
 
 constexpr const char* kWbsPaymentDraftCases =

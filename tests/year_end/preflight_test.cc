@@ -107,6 +107,12 @@ void sales_document(CloseBook& b, const char* id, const char* status, std::int64
                      "created_at, updated_by, updated_at) VALUES ('") +
          id + "', 't1', 'fy1', 'w-" + id + "', 'h-" + id + "', 'R-" + id + "', 'invoice', 'Kunde', '2025-04-01', " +
          std::to_string(amount) + ", 'CHF', 'sent', '" + status + "', 0, 'u', '1', 'u', '1')");
+  // The revision it was made from, still the current one.
+  b.exec(std::string("INSERT INTO local_wbs_document_revisions (revision_id, tenant_id, wbs_company_id, "
+                     "wbs_document_id, content_sha256, document_number, document_type, customer_name, currency, "
+                     "wbs_status, sanitized_detail_json, imported_at, is_current) VALUES ('rev-") +
+         id + "', 't1', 'c1', 'w-" + id + "', 'h-" + id + "', 'R-" + id + "', 'invoice', 'Kunde', 'CHF', 'sent', '{}', "
+         "'1', 1)");
 }
 
 void wbs_payment(CloseBook& b, const char* id, const char* document, std::int64_t amount, bool reversed) {
@@ -189,6 +195,26 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
        [](CloseBook& b) {
          sales_document(b, "sd1", "booking_draft", 100);
          wbs_draft(b, "local_wbs_revenue_drafts", "wd1", "sd1", "posted");
+       }},
+      {"a WBS revenue draft; one of an invoice that was reversed", "payment_drafts",
+       [](CloseBook& b) {
+         sales_document(b, "sd1", "booking_draft", 100);
+         wbs_draft(b, "local_wbs_revenue_drafts", "wd1", "sd1", "draft");
+       },
+       [](CloseBook& b) {
+         sales_document(b, "sd1", "booking_draft", 100);
+         b.exec("UPDATE local_wbs_sales_documents SET reversed_at = '2' WHERE sales_document_id = 'sd1'");
+         wbs_draft(b, "local_wbs_revenue_drafts", "wd1", "sd1", "draft");
+       }},
+      {"a WBS revenue draft; one of a revision WBS has since replaced", "payment_drafts",
+       [](CloseBook& b) {
+         sales_document(b, "sd1", "booking_draft", 100);
+         wbs_draft(b, "local_wbs_revenue_drafts", "wd1", "sd1", "draft");
+       },
+       [](CloseBook& b) {
+         sales_document(b, "sd1", "booking_draft", 100);
+         b.exec("UPDATE local_wbs_document_revisions SET is_current = 0 WHERE revision_id = 'rev-sd1'");
+         wbs_draft(b, "local_wbs_revenue_drafts", "wd1", "sd1", "draft");
        }},
       {"a WBS payment draft; a discarded one", "payment_drafts",
        [](CloseBook& b) {
