@@ -68,7 +68,7 @@ export const tests = [
         await shotsAtBothSizes(page, artifacts, 'rebook-02-booked');
         await dialog.getByRole('button', { name: 'Schliessen' }).click();
         assert.equal(await rowOf(reopened, 'R-2025-001').count(), 1);
-        await rowOf(reopened, 'R-2025-001').getByText('Offen', { exact: true }).waitFor({ timeout: 20_000 });
+        await rowOf(reopened, 'R-2025-001').getByText('Offen', { exact: true }).first().waitFor({ timeout: 20_000 });
         await rowOf(reopened, 'R-2025-001').getByRole('button', { name: 'Zahlung vorbereiten' }).waitFor();
 
         // The journal: one standing invoice entry beside the reversed one and
