@@ -83,6 +83,7 @@ export const ROLE_KEYS: ReadonlyArray<readonly [string, string]> = [
   ['shareholder_clearing', 'Gesellschafter-Verrechnung'],
   ['employee_clearing', 'Mitarbeitenden-Verrechnung'],
   ['private_equity', 'Privatkapital'],
+  ['expense', 'Aufwand'],
 ];
 
 export const DEFAULT_KEYS = ROLE_KEYS.slice(0, 5);

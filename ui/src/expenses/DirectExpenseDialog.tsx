@@ -136,7 +136,10 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
   const general = (
     <>
       {notices}
-      <RoleHint error={draft.error} needs={[{ kind: 'bank-role', accountId: fields.paymentAccountId }]} />
+      <RoleHint error={draft.error} needs={[
+          { kind: 'expense-role', accountId: fields.expenseAccountId },
+          { kind: 'bank-role', accountId: fields.paymentAccountId },
+        ]} />
       <form
         id="direct-expense-form"
         className="expense-form"

@@ -169,7 +169,10 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
   const general = (
     <>
       {notices}
-      <RoleHint error={draft.error} needs={[{ kind: 'clearing', accountId: fields.clearingAccountId }]} />
+      <RoleHint error={draft.error} needs={[
+          { kind: 'expense-role', accountId: fields.expenseAccountId },
+          { kind: 'clearing', accountId: fields.clearingAccountId },
+        ]} />
       <form
         id="private-expense-form"
         className="expense-form"

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ROLE_REFUSAL, clearingFirst, roleHint } from './roleHints';
+import { ROLE_REFUSAL, clearingFirst, needsOfMethod, roleHint } from './roleHints';
 import type { AccountRoles } from './roleHints';
 
 const roles: AccountRoles[] = [
@@ -37,3 +37,26 @@ describe('role hints', () => {
     expect(clearingFirst(accounts, null).map((a) => a.id)).toEqual(['a1020', 'a1021', 'a2210', 'a2100']);
   });
 });
+
+describe('role hints under the accounting method', () => {
+  const chart: AccountRoles[] = [
+    { id: 'a4000', number: '4000', name: 'Materialaufwand', assignedRoleKeys: [], defaultKeys: [] },
+    { id: 'a6500', number: '6500', name: 'Verwaltungsaufwand', assignedRoleKeys: ['expense'], defaultKeys: [] },
+  ];
+  const invoice = [{ kind: 'default-payables' as const }, { kind: 'expense-role' as const, accountId: 'a4000' }];
+
+  it('names the expense account without the role «Aufwand» under the income/expense method only', () => {
+    const hint = roleHint(ROLE_REFUSAL, needsOfMethod(invoice, 'income_expense'), chart);
+    expect(hint).toMatch(/^Das Konto 4000 – Materialaufwand trägt die Rolle «Aufwand» nicht\./);
+    // The method keeps no payables account: no word on the Kreditoren default.
+    expect(hint).not.toMatch(/Kreditoren/);
+    expect(roleHint(ROLE_REFUSAL, needsOfMethod([{ kind: 'expense-role', accountId: 'a6500' }], 'income_expense'), chart)).toMatch(
+      /^Prüfen Sie die Kontorollen/,
+    );
+    // The double-entry methods never test the expense role.
+    const accrual = roleHint(ROLE_REFUSAL, needsOfMethod(invoice, 'accrual'), chart);
+    expect(accrual).toMatch(/kein Standardkonto Kreditoren/);
+    expect(accrual).not.toMatch(/Aufwand»/);
+  });
+});
+

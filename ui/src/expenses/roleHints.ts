@@ -27,7 +27,19 @@ export type RoleNeed =
   /** A direct expense: its paying account carries the role "Bank". */
   | { kind: 'bank-role'; accountId: string }
   /** A supplier credit: the year's default payables account. */
-  | { kind: 'default-payables' };
+  | { kind: 'default-payables' }
+  /** Under the income/expense method: the expense account carries the role "Aufwand". */
+  | { kind: 'expense-role'; accountId: string };
+
+/**
+ * The needs a booking has under the method: the income/expense method tests
+ * the expense account for the role "Aufwand" and keeps no payables account;
+ * the double-entry methods do not test that role.
+ */
+export function needsOfMethod(needs: readonly RoleNeed[], method: string | null | undefined): RoleNeed[] {
+  if (method === 'income_expense') return needs.filter((need) => need.kind !== 'default-payables');
+  return needs.filter((need) => need.kind !== 'expense-role');
+}
 
 export const ROLE_HINT_TEXTS = {
   link: 'Kontenplan & Kontorollen öffnen',
@@ -85,6 +97,15 @@ export function roleHint(error: string, needs: readonly RoleNeed[], roles: reado
         if (!account?.assignedRoleKeys.includes('bank')) {
           reasons.push(
             `Das Zahlungskonto ${label(account, need.accountId)} trägt die Rolle «Bank» nicht. Wählen Sie ein Bankkonto oder weisen Sie dem Konto die Rolle unter «Erweiterte Kontorollen bearbeiten» zu.`,
+          );
+        }
+        break;
+      }
+      case 'expense-role': {
+        const account = find(need.accountId);
+        if (!account?.assignedRoleKeys.includes('expense')) {
+          reasons.push(
+            `Das Konto ${label(account, need.accountId)} trägt die Rolle «Aufwand» nicht. Weisen Sie dem Konto die Rolle unter «Erweiterte Kontorollen bearbeiten» zu oder wählen Sie ein Aufwandskonto mit dieser Rolle.`,
           );
         }
         break;

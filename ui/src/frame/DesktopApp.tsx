@@ -90,6 +90,23 @@ const NO_EXPENSE_DATA: ExpenseData = {
   creditorDrafts: null,
 };
 
+/** Where a tenant lands after its set-up: the methods without journal record in "Ausgaben". */
+export function landingModule(method: unknown): ModuleId {
+  return method === 'income_expense' || method === 'cash_book' ? 'expenses-receipts' : 'accounting';
+}
+
+/** What the accounting tab says to a tenant whose method keeps no journal of its own. */
+const METHOD_ROADS: Record<string, { title: string; text: string }> = {
+  income_expense: {
+    title: 'Einnahmen-Ausgaben-Rechnung',
+    text: 'Diese Buchhaltungsart führt kein Journal mit Soll/Haben-Buchungen. Lieferantenrechnungen, Zahlungen, direkt bezahlte und private Ausgaben werden unter «Ausgaben» erfasst; jeder Vorgang wird dort als Eintrag der Einnahmen-Ausgaben-Rechnung gespeichert und kann dort storniert werden.',
+  },
+  cash_book: {
+    title: 'Kassenbuch',
+    text: 'Diese Buchhaltungsart führt kein Journal mit Soll/Haben-Buchungen. Bargeldausgaben, Rückerstattungen, Barzahlungen und Rückvergütungen werden unter «Ausgaben» im Kassenbuch erfasst, mit dem laufenden Kassenbestand ab dem Eröffnungsbestand.',
+  },
+};
+
 const NO_SUPPLIER_DATA: SupplierData = { suppliers: null, supplierManagement: null, accounts: null, supplierInvoiceAccounts: null };
 
 export { listOf };
@@ -654,16 +671,17 @@ export function DesktopApp({
         request: { input, accountingMethod: form.accountingMethod, chartSelection, chartAccounts },
       });
       await reloadCurrentWorkspace();
-      if (answer?.setupStatus === 'ready') setActiveModule('accounting');
+      if (answer?.setupStatus === 'ready') setActiveModule(landingModule(answer?.accountingMethod));
       return answer;
     },
     [invoke, reloadCurrentWorkspace],
   );
 
   const completeOpeningBooking = useCallback(async () => {
+    const method = setupStatus?.accountingMethod;
     await reloadCurrentWorkspace();
-    setActiveModule('accounting');
-  }, [reloadCurrentWorkspace]);
+    setActiveModule(landingModule(method));
+  }, [reloadCurrentWorkspace, setupStatus]);
 
   const completeYearEnd = useCallback(async () => {
     if (!workspaceRef.current) return;
@@ -792,7 +810,15 @@ export function DesktopApp({
     const setup = setupStatus?.setupStatus;
     if (setup === 'opening_booking_required') {
       const Screen = screens.OpeningBookingScreen;
-      return Screen ? <Screen repository={repositories.accounting} onComplete={completeOpeningBooking} /> : slot('opening-booking');
+      return Screen ? (
+        <Screen
+          repository={repositories.accounting}
+          onComplete={completeOpeningBooking}
+          accountingMethod={typeof setupStatus?.accountingMethod === 'string' ? setupStatus.accountingMethod : null}
+        />
+      ) : (
+        slot('opening-booking')
+      );
     }
     if (setup === 'not_started' || setup === 'in_progress') {
       const Screen = screens.TenantSetupWizard;
@@ -831,6 +857,22 @@ export function DesktopApp({
         );
       }
       case 'accounting': {
+        const road = method ? METHOD_ROADS[method] : undefined;
+        if (road) {
+          // These methods keep no journal of their own: the tab says where they record.
+          return (
+            <section className="desktop-panel" role="status" aria-label={road.title}>
+              <div className="panel-heading">
+                <p className="section-kicker">Buchhaltungsprofil</p>
+                <h2>{road.title}</h2>
+              </div>
+              <p>{road.text}</p>
+              <button type="button" data-tone="primary" onClick={() => setActiveModule('expenses-receipts')}>
+                Zu den Ausgaben
+              </button>
+            </section>
+          );
+        }
         if (method !== 'accrual' && method !== 'cash') {
           const text =
             (method
@@ -897,6 +939,7 @@ export function DesktopApp({
             repository={repositories.reporting}
             initialPeriod={activeYear ? { from: activeYear.startsOn, to: activeYear.endsOn } : null}
             onReportChanged={() => setRefreshKey((k) => k + 1)}
+            accountingMethod={method}
           />
         ) : (
           slot('reports')

@@ -50,6 +50,8 @@ export interface ReportsScreenProps {
   repository: ReportingRepository;
   initialPeriod: { from: string; to: string } | null;
   onReportChanged: Callback;
+  /** The active year's method: the cash book and the income/expense method keep no journal of their own. */
+  accountingMethod?: string | null;
 }
 
 export interface WbsDocumentsScreenProps {
@@ -142,6 +144,8 @@ export interface TenantSetupWizardProps {
 export interface OpeningBookingScreenProps {
   repository: AccountingRepository;
   onComplete: Callback<[], Promise<void>>;
+  /** The method the set-up chose: a cash book opens with its cash on hand, not a journal entry. */
+  accountingMethod?: string | null;
 }
 
 export interface ModuleScreens {
