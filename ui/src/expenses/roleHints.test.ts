@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ROLE_REFUSAL, clearingFirst, needsOfMethod, roleHint } from './roleHints';
+import { ROLE_REFUSAL, accountsWithRole, clearingFirst, needsOfMethod, roleHint } from './roleHints';
 import type { AccountRoles } from './roleHints';
 
 const roles: AccountRoles[] = [
@@ -57,6 +57,16 @@ describe('role hints under the accounting method', () => {
     const accrual = roleHint(ROLE_REFUSAL, needsOfMethod(invoice, 'accrual'), chart);
     expect(accrual).toMatch(/kein Standardkonto Kreditoren/);
     expect(accrual).not.toMatch(/Aufwand»/);
+  });
+});
+
+describe('accounts a picker offers', () => {
+  it('keeps the accounts carrying one of the roles, and every account while the roles are not known', () => {
+    const accounts = roles.map(({ id, number, name }) => ({ id, number, name }));
+    expect(accountsWithRole(accounts, roles, ['bank']).map((a) => a.number)).toEqual(['1020', '1021']);
+    expect(accountsWithRole(accounts, roles, ['owner_clearing', 'employee_clearing']).map((a) => a.number)).toEqual(['2100']);
+    expect(accountsWithRole(accounts, roles, ['expense'])).toEqual([]);
+    expect(accountsWithRole(accounts, null, ['bank'])).toHaveLength(4);
   });
 });
 

@@ -136,3 +136,26 @@ export function rolesFrom(answer: unknown): AccountRoles[] | null {
       !!a && typeof a === 'object' && typeof a.id === 'string' && Array.isArray(a.assignedRoleKeys) && Array.isArray(a.defaultKeys),
   );
 }
+
+/** Why a picker offers fewer than all accounts: the role its booking tests. */
+export const PICKER_TEXTS = {
+  bank: 'Angeboten werden die Konten mit der Rolle «Bank»: Eine direkt bezahlte Ausgabe wird nur über ein solches Konto gebucht. Anderen Konten wird die Rolle unter «Kontenplan & Kontorollen» zugewiesen.',
+  expense:
+    'Angeboten werden die Konten mit der Rolle «Aufwand»: Die Einnahmen-Ausgaben-Rechnung bucht Ausgaben nur auf solche Konten. Anderen Konten wird die Rolle unter «Kontenplan & Kontorollen» zugewiesen.',
+  clearing:
+    'Angeboten werden die Konten mit einer Verrechnungsrolle (Inhaber-, Gesellschafter- oder Mitarbeitenden-Verrechnung): Eine private Ausgabe wird nur über ein solches Konto gebucht. Anderen Konten wird die Rolle unter «Kontenplan & Kontorollen» zugewiesen.',
+} as const;
+
+/**
+ * The accounts a picker offers: those carrying one of the role keys in the
+ * active year. While the chart's roles are not known, every account.
+ */
+export function accountsWithRole<T extends { id: string }>(
+  accounts: readonly T[],
+  roles: readonly AccountRoles[] | null,
+  keys: readonly string[],
+): T[] {
+  if (!roles) return [...accounts];
+  return accounts.filter((a) => roles.find((r) => r.id === a.id)?.assignedRoleKeys.some((key) => keys.includes(key)));
+}
+
