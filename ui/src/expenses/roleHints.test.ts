@@ -61,11 +61,12 @@ describe('role hints under the accounting method', () => {
 });
 
 describe('accounts a picker offers', () => {
-  it('keeps the accounts carrying one of the roles, and every account while the roles are not known', () => {
+  it('keeps the accounts carrying one of the roles, and every account while none does or the roles are not known', () => {
     const accounts = roles.map(({ id, number, name }) => ({ id, number, name }));
     expect(accountsWithRole(accounts, roles, ['bank']).map((a) => a.number)).toEqual(['1020', '1021']);
     expect(accountsWithRole(accounts, roles, ['owner_clearing', 'employee_clearing']).map((a) => a.number)).toEqual(['2100']);
-    expect(accountsWithRole(accounts, roles, ['expense'])).toEqual([]);
+    // No account carries the role yet: every account, so the refusal can say which role is missing.
+    expect(accountsWithRole(accounts, roles, ['expense'])).toHaveLength(4);
     expect(accountsWithRole(accounts, null, ['bank'])).toHaveLength(4);
   });
 });

@@ -148,7 +148,9 @@ export const PICKER_TEXTS = {
 
 /**
  * The accounts a picker offers: those carrying one of the role keys in the
- * active year. While the chart's roles are not known, every account.
+ * active year. While the chart's roles are not known, or when no account
+ * carries such a role yet, every account: the booking's refusal then says
+ * which role is missing and leads to where it is assigned.
  */
 export function accountsWithRole<T extends { id: string }>(
   accounts: readonly T[],
@@ -156,6 +158,9 @@ export function accountsWithRole<T extends { id: string }>(
   keys: readonly string[],
 ): T[] {
   if (!roles) return [...accounts];
-  return accounts.filter((a) => roles.find((r) => r.id === a.id)?.assignedRoleKeys.some((key) => keys.includes(key)));
+  const carrying = accounts.filter((a) =>
+    roles.find((r) => r.id === a.id)?.assignedRoleKeys.some((key) => keys.includes(key)),
+  );
+  return carrying.length > 0 ? carrying : [...accounts];
 }
 
