@@ -93,6 +93,22 @@ TEST_F(Activation, ReasonsFollowTheOrderOfTheCheck) {
                                  "'role:bank'"));
        },
        {"standard_accounts_missing", "account_roles_missing"}},
+      {"an income/expense year books on no account with the role expense",
+       [](Activation& t) {
+         t.configure("t1", "y26", "v1", "20");
+         ASSERT_TRUE(t.db().exec("UPDATE local_accounting_profiles SET accounting_method = 'income_expense' "
+                                 "WHERE fiscal_year_id = 'y26'"));
+       },
+       {"account_roles_missing"}},
+      {"an income/expense year with an expense account",
+       [](Activation& t) {
+         t.configure("t1", "y26", "v1", "20");
+         ASSERT_TRUE(t.db().exec("UPDATE local_accounting_profiles SET accounting_method = 'income_expense' "
+                                 "WHERE fiscal_year_id = 'y26'"));
+         t.account("t1", "y26-material", "4000", "v1");
+         t.assign("t1", "y26", "v1", "y26-material", "expense");
+       },
+       {}},
       {"default account inactive",
        [](Activation& t) {
          t.configure("t1", "y26", "v1", "20");
