@@ -77,8 +77,9 @@ export const tests = [
         await chooseAccount(invoice, 'Aufwandskonto', '4000 – Materialaufwand');
         await invoice.getByRole('button', { name: 'Definitiv buchen' }).click();
         await worklistRow(page, 'EA-2026-1').getByText('Offen', { exact: true }).waitFor({ timeout: 20_000 });
-        const invoiceDialog = page.getByRole('dialog', { name: /Lieferantenrechnung/ });
-        if (await invoiceDialog.count()) await invoiceDialog.getByRole('button', { name: 'Schliessen', exact: true }).first().click();
+        // The booked invoice stays open in its dialog; the user closes it.
+        await invoice.getByRole('button', { name: 'Schliessen', exact: true }).first().click();
+        await invoice.waitFor({ state: 'detached', timeout: 20_000 });
         await noAlert(page, 'the booked supplier invoice');
 
         // A direct expense: "Bezahlt über" offers the bank accounts only and says why.
@@ -113,8 +114,7 @@ export const tests = [
         await shot(page, artifacts, 'ie-03-private-expense');
         await privateExpense.getByRole('button', { name: 'Definitiv buchen' }).click();
         await page.locator('.expense-worklist tbody tr', { hasText: 'Bastelmaterial' }).waitFor({ timeout: 20_000 });
-        const privateDialog = page.getByRole('dialog', { name: 'Private Auslage erfassen' });
-        if (await privateDialog.count()) await privateDialog.getByRole('button', { name: 'Schliessen', exact: true }).first().click();
+        await privateExpense.waitFor({ state: 'detached', timeout: 20_000 });
         await noAlert(page, 'the booked private expense');
         await shot(page, artifacts, 'ie-04-worklist');
 

@@ -99,11 +99,11 @@ export function landingModule(method: unknown): ModuleId {
 const METHOD_ROADS: Record<string, { title: string; text: string }> = {
   income_expense: {
     title: 'Einnahmen-Ausgaben-Rechnung',
-    text: 'Diese Buchhaltungsart führt kein Journal mit Soll/Haben-Buchungen. Lieferantenrechnungen, Zahlungen, direkt bezahlte und private Ausgaben werden unter «Ausgaben» erfasst; jeder Vorgang wird dort als Eintrag der Einnahmen-Ausgaben-Rechnung gespeichert und kann dort storniert werden.',
+    text: 'Diese Buchhaltungsart bucht ihre Vorgänge nicht als Soll/Haben-Buchungen im Journal; dort steht höchstens die Eröffnungsbuchung (unter «Auswertungen» › Journal). Lieferantenrechnungen, Zahlungen, direkt bezahlte und private Ausgaben werden unter «Ausgaben» erfasst; jeder Vorgang wird dort als Eintrag der Einnahmen-Ausgaben-Rechnung gespeichert und kann dort storniert werden.',
   },
   cash_book: {
     title: 'Kassenbuch',
-    text: 'Diese Buchhaltungsart führt kein Journal mit Soll/Haben-Buchungen. Bargeldausgaben, Rückerstattungen, Barzahlungen und Rückvergütungen werden unter «Ausgaben» im Kassenbuch erfasst, mit dem laufenden Kassenbestand ab dem Eröffnungsbestand.',
+    text: 'Diese Buchhaltungsart bucht ihre Vorgänge nicht als Soll/Haben-Buchungen im Journal. Bargeldausgaben, Rückerstattungen, Barzahlungen und Rückvergütungen werden unter «Ausgaben» im Kassenbuch erfasst, mit dem laufenden Kassenbestand ab dem Eröffnungsbestand.',
   },
 };
 
