@@ -34,8 +34,10 @@ constexpr std::pair<const char*, const char*> kFallbackPairs[] = {
 
 }  // namespace
 
-Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
-                                                                      std::string_view fiscal_year_id) {
+namespace {
+
+Outcome<FiscalYearConfigurationCheck> check_configuration(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id, bool with_method_needs) {
   auto st = db.prepare("SELECT starts_on, ends_on, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND "
                        "fiscal_year_id = ?2");
   if (!st) return std::unexpected(st.error());
@@ -123,10 +125,10 @@ Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Conne
     const std::pair<std::string, std::string> pair{std::move(default_key), std::move(role_key)};
     if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
   };
-  if (method == std::optional<std::string>("income_expense")) {
+  if (with_method_needs && method == std::optional<std::string>("income_expense")) {
     require("", "expense");
     require("bank", "bank");
-  } else if (method == std::optional<std::string>("cash_book")) {
+  } else if (with_method_needs && method == std::optional<std::string>("cash_book")) {
     require("cash", "cash");
   }
 
@@ -162,6 +164,18 @@ Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Conne
   }
   check.is_complete = reasons.empty();
   return check;
+}
+
+}  // namespace
+
+Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id) {
+  return check_configuration(db, tenant_id, fiscal_year_id, false);
+}
+
+Outcome<FiscalYearConfigurationCheck> check_fiscal_year_readiness(sql::Connection& db, std::string_view tenant_id,
+                                                                  std::string_view fiscal_year_id) {
+  return check_configuration(db, tenant_id, fiscal_year_id, true);
 }
 
 Outcome<void> activate_fiscal_year(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
