@@ -34,8 +34,10 @@ constexpr std::pair<const char*, const char*> kFallbackPairs[] = {
 
 }  // namespace
 
-Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
-                                                                      std::string_view fiscal_year_id) {
+namespace {
+
+Outcome<FiscalYearConfigurationCheck> check_configuration(sql::Connection& db, std::string_view tenant_id,
+                                                          std::string_view fiscal_year_id, bool with_method_needs) {
   auto st = db.prepare("SELECT starts_on, ends_on, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND "
                        "fiscal_year_id = ?2");
   if (!st) return std::unexpected(st.error());
@@ -115,6 +117,21 @@ Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Conne
     for (const auto& [key, role] : kFallbackPairs) pairs.emplace_back(key, role);
   }
 
+  // What the method's own commands test beyond the chart's defaults: the
+  // income/expense method books only on accounts with the role "expense"
+  // (a role without default key) and pays through the default bank account;
+  // the cash book records on the default cash account.
+  const auto require = [&pairs](std::string default_key, std::string role_key) {
+    const std::pair<std::string, std::string> pair{std::move(default_key), std::move(role_key)};
+    if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+  };
+  if (with_method_needs && method == std::optional<std::string>("income_expense")) {
+    require("", "expense");
+    require("bank", "bank");
+  } else if (with_method_needs && method == std::optional<std::string>("cash_book")) {
+    require("cash", "cash");
+  }
+
   for (const auto& [default_key, role_key] : pairs) {
     auto role = sql::query_int64(db,
                                  "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment JOIN account_roles "
@@ -124,6 +141,7 @@ Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Conne
                                  tenant_id, fiscal_year_id, chart_version_id, role_key);
     if (!role) return std::unexpected(role.error());
     if (*role == 0) append_once(reasons, kReasonAccountRolesMissing);
+    if (default_key.empty()) continue;
 
     // The default's account must be active, directly bookable, of the
     // confirmed version, and carry the pair's role in this year under its
@@ -146,6 +164,18 @@ Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Conne
   }
   check.is_complete = reasons.empty();
   return check;
+}
+
+}  // namespace
+
+Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
+                                                                      std::string_view fiscal_year_id) {
+  return check_configuration(db, tenant_id, fiscal_year_id, false);
+}
+
+Outcome<FiscalYearConfigurationCheck> check_fiscal_year_readiness(sql::Connection& db, std::string_view tenant_id,
+                                                                  std::string_view fiscal_year_id) {
+  return check_configuration(db, tenant_id, fiscal_year_id, true);
 }
 
 Outcome<void> activate_fiscal_year(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,

@@ -50,6 +50,16 @@ struct ActivateConfiguredLocalFiscalYearCommand {
 Outcome<FiscalYearConfigurationCheck> check_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
                                                                       std::string_view fiscal_year_id);
 
+// The same check with what the year's method tests beyond the chart's
+// defaults: the income/expense method books only on accounts with the role
+// "expense" (account_roles_missing without one) and pays through the default
+// bank account; the cash book records on the default cash account. The
+// management view shows it, so a year reads complete only when its method's
+// commands find their accounts; activation and the configuration copy keep
+// the chart's requirements alone.
+Outcome<FiscalYearConfigurationCheck> check_fiscal_year_readiness(sql::Connection& db, std::string_view tenant_id,
+                                                                  std::string_view fiscal_year_id);
+
 // In one transaction: the check must find nothing missing, the year must be
 // open; then the tenant's active-year row names it and an
 // "active_fiscal_year_changed" audit row records the previous active year.

@@ -61,7 +61,7 @@ Outcome<FiscalYearManagementItem> build_fiscal_year_management_item(sql::Connect
     }
   }
 
-  auto check = check_fiscal_year_configuration(db, tenant_id, year.fiscal_year_id);
+  auto check = check_fiscal_year_readiness(db, tenant_id, year.fiscal_year_id);
   if (!check) return std::unexpected(std::move(check.error()));
   item.configuration_complete = check->is_complete;
   item.configuration_reasons = std::move(check->reasons);

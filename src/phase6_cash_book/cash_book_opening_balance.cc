@@ -5,6 +5,7 @@
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "shared/time.h"
+#include "tenant/opening_booking.h"
 
 namespace vt {
 namespace {
@@ -116,6 +117,8 @@ CashBookResult<void> set_cash_book_opening_balance(sql::Connection& db, const Ac
                               ";new_amount_minor=" + std::to_string(amount_minor);
   if (!insert_creditor_audit_event(db, access.tenant_id, std::nullopt, access.user_id, event, details, stamp))
     return std::unexpected(kCashBookStorageInvalid);
+  // The balance is the opening of a tenant set up "with opening balances".
+  if (!complete_cash_book_opening_setup(db, access.tenant_id)) return std::unexpected(kCashBookStorageInvalid);
   return finish_cash_book_transaction(db, *transaction);
 }
 

@@ -56,7 +56,8 @@ CashBookResult<CashBookOpeningBalanceSettings> load_cash_book_opening_balance_se
 // transaction. Refusals in order: no review permission, not the cash book,
 // another tenant's context CrossTenantReference, a negative amount
 // AmbiguousCashReference, the lookups' own, any movement of the year
-// OpeningBalanceLocked.
+// OpeningBalanceLocked. A tenant set up "with opening balances" that still
+// awaits its opening is ready for work with it (in the same transaction).
 CashBookResult<void> set_cash_book_opening_balance(sql::Connection& db, const AccessContext& access,
                                                    const AccountingMethodContext& method, std::int64_t amount_minor);
 

@@ -86,4 +86,20 @@ Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
   return std::move(**loaded);
 }
 
+Outcome<bool> complete_cash_book_opening_setup(sql::Connection& db, std::string_view tenant_id) {
+  const std::string now = unix_seconds_text();
+  auto setup = sql::execute(db,
+                            "UPDATE local_tenant_setup SET setup_status = 'ready', updated_at = ?2 "
+                            "WHERE tenant_id = ?1 AND setup_status = 'opening_booking_required'",
+                            tenant_id, now);
+  if (!setup) return std::unexpected(setup.error());
+  if (*setup == 0) return false;
+  auto profile = sql::execute(db,
+                              "UPDATE local_tenant_profiles SET setup_status = 'ready', updated_at = ?2 "
+                              "WHERE tenant_id = ?1",
+                              tenant_id, now);
+  if (!profile) return std::unexpected(profile.error());
+  return true;
+}
+
 }  // namespace vt

@@ -40,4 +40,11 @@ std::string opening_booking_label(std::string_view starts_on);
 Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
                                                     const CompleteLocalOpeningBookingSetupInput& input);
 
+// A cash-book tenant opens its year with the cash book's opening balance, not
+// with a journal entry: when that balance is stored, inside the caller's
+// transaction, a tenant still awaiting its opening is marked ready (both
+// set-up rows, as the opening booking does). Answers whether it was.
+// Error: the database text.
+Outcome<bool> complete_cash_book_opening_setup(sql::Connection& db, std::string_view tenant_id);
+
 }  // namespace vt

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "database/chart_versions.h"
+#include "accounts/method_accounts.h"
 #include "accounts/starter_chart.h"
 #include "database/system_default_accounts.h"
 #include "chart_catalog_data/chart_account_validation.h"
@@ -285,6 +286,11 @@ Outcome<void> write_template_chart(sql::Connection& db, const SetupPlan& plan, c
       return std::unexpected(r.error());
   }
 
+  if (auto r = assign_method_accounts(db, plan.tenant_id, fiscal_year_id, version_id, plan.accounting_method,
+                                     plan.organization_form, false, "desktop_catalog");
+      !r)
+    return Refusal(std::move(r.error()));
+
   if (auto r = sql::execute(db,
                             "INSERT INTO local_chart_template_selections (chart_version_id,tenant_id,template_id,"
                             "template_version,selection_json,resolved_json,created_by,created_at) "
@@ -306,7 +312,10 @@ Outcome<void> write_starter_chart(sql::Connection& db, const SetupPlan& plan, co
   // The year needs its chart context, or neither its configuration check nor
   // the account commands find the chart the year books on.
   if (auto r = write_chart_context(db, plan, fiscal_year_id, *version, now); !r) return r;
-  return assign_system_default_accounts(db, plan.tenant_id, fiscal_year_id, *version, "starter_template");
+  if (auto r = assign_system_default_accounts(db, plan.tenant_id, fiscal_year_id, *version, "starter_template"); !r)
+    return r;
+  return assign_method_accounts(db, plan.tenant_id, fiscal_year_id, *version, plan.accounting_method,
+                                plan.organization_form, true, "starter_template");
 }
 
 Outcome<void> write_audit(sql::Connection& db, const SetupPlan& plan, const std::string& fiscal_year_id) {

@@ -96,6 +96,8 @@ using tenant::TenantSetupStatus;
 
 // The whole set-up for the verified user (who must hold review). Every input
 // check runs before the transaction; on any failure nothing stays written.
+// Beside the chart's own defaults the first year gets the roles and defaults
+// its method's commands test (accounts/method_accounts.h).
 Outcome<TenantSetupStatus> initialize_tenant_setup(const Session& session,
                                                    const InitializeLocalTenantSetupInput& request);
 

@@ -139,7 +139,8 @@ constexpr const char* kMissingOpeningCases =
     "SELECT setup.tenant_id, NULL, NULL, NULL, NULL FROM local_tenant_setup setup WHERE setup.tenant_id = ?1 AND "
     "setup.opening_route = 'opening_balances_pending' AND NOT EXISTS (SELECT 1 FROM "
     "local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND "
-    "entry.status = 'posted' AND entry.reference LIKE 'ERÖFFNUNG-%')";
+    "entry.status = 'posted' AND entry.reference LIKE 'ERÖFFNUNG-%') AND NOT EXISTS (SELECT 1 FROM "
+    "local_cash_book_opening_balances balance WHERE balance.tenant_id = ?1 AND balance.fiscal_year_id = ?2)";
 
 constexpr const char* kUnbalancedCases =
     "SELECT entry.id, NULL, COALESCE(entry.document_number, entry.reference), entry.booked_on, "

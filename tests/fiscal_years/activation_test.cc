@@ -156,6 +156,49 @@ TEST_F(Activation, ReasonsFollowTheOrderOfTheCheck) {
   }
 }
 
+TEST_F(Activation, ReadinessAddsWhatTheMethodTests) {
+  struct Case {
+    const char* name;
+    std::function<void(Activation&)> arrange;
+    Reasons readiness;  // the configuration check itself finds nothing missing in every case
+  };
+  const auto on_method = [](Activation& t, const char* method) {
+    t.configure("t1", "y26", "v1", "20");
+    ASSERT_TRUE(sql::execute(t.db(), "UPDATE local_accounting_profiles SET accounting_method = ?1 WHERE "
+                             "fiscal_year_id = 'y26'", std::string(method)));
+  };
+  const Case cases[] = {
+      {"income/expense without any expense account", [&](Activation& t) { on_method(t, "income_expense"); },
+       {"account_roles_missing"}},
+      {"income/expense with an expense account",
+       [&](Activation& t) {
+         on_method(t, "income_expense");
+         t.account("t1", "y26-material", "4000", "v1");
+         t.assign("t1", "y26", "v1", "y26-material", "expense");
+       },
+       {}},
+      {"accrual needs no expense role", [&](Activation& t) { on_method(t, "accrual"); }, {}},
+      {"a cash book whose template requires nothing still needs its cash account",
+       [](Activation& t) {
+         t.stored_template("t1", "v2", "cash_book", {});
+         t.method("t1", "y26", "cash_book");
+         t.chart_context("t1", "y26", "v2");
+       },
+       {"account_roles_missing", "standard_accounts_missing"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db().exec("SAVEPOINT arrange"));
+    c.arrange(*this);
+    EXPECT_EQ(reasons("y26"), Reasons{});
+    auto readiness = check_fiscal_year_readiness(db(), "t1", "y26");
+    ASSERT_TRUE(readiness) << readiness.error().text;
+    EXPECT_EQ(readiness->reasons, c.readiness);
+    EXPECT_EQ(readiness->is_complete, c.readiness.empty());
+    ASSERT_TRUE(db().exec("ROLLBACK TO arrange; RELEASE arrange"));
+  }
+}
+
 TEST_F(Activation, TheCheckFailsOnlyForAYearThatIsNotTheTenants) {
   EXPECT_EQ(check_fiscal_year_configuration(db(), "t1", "unknown").error().text,
             "Das Geschäftsjahr gehört nicht zum aktiven Mandanten.");

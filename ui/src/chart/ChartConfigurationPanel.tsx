@@ -14,6 +14,7 @@ import {
   ROLE_KEYS,
   accountLabel,
   defaultKeyLabel,
+  defaultRefusalText,
   filterAccounts,
   kindLabel,
   roleLabel,
@@ -409,9 +410,11 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
           // The picker keeps showing the stored account; a refusal stands beside it.
           const choose = (accountId: string) => {
             setDefaultRefusals(({ [key]: _dropped, ...rest }) => rest);
+            const chosen = bookable.find((a) => a.id === accountId);
             void change(
               () => repository.setFiscalYearAccountDefault(key, accountId),
-              (text) => setDefaultRefusals((current) => ({ ...current, [key]: text })),
+              (text) =>
+                setDefaultRefusals((current) => ({ ...current, [key]: defaultRefusalText(text, key, chosen) })),
             );
           };
           return (

@@ -157,8 +157,10 @@ describe('configuration panel', () => {
     const picker = screen.getByRole('region', { name: 'Standardkonto Bank' });
     fireEvent.click(within(picker).getByRole('combobox'));
     fireEvent.click(within(picker).getByRole('option', { name: '1021 – Bank 2' }));
-    const refusal = await screen.findByText('Das Standardkonto gehört nicht zum aktiven Geschäftsjahr.');
+    const refusal = await screen.findByText(/^Das Standardkonto gehört nicht zum aktiven Geschäftsjahr\./);
     expect(refusal.closest('.chart-default-account')).toBe(picker.closest('.chart-default-account'));
+    // The account lacks the default's role: the refusal names the role to give it first.
+    expect(refusal.textContent).toContain('Das Konto 1021 – Bank 2 trägt die Rolle «Bank» nicht');
     expect(within(picker).getByRole('combobox').textContent).toContain('1020 – Bank');
     // Not in the panel's notice area at the top as well.
     expect(screen.getAllByRole('alert')).toHaveLength(1);

@@ -39,7 +39,9 @@ describe('labels and search', () => {
   it('labels unknown kinds and keys', () => {
     expect(kindLabel('equity')).toBe('Eigenkapital');
     expect(kindLabel('Asset')).toBe('Nicht zugeordnet');
-    expect(roleLabel('expense')).toBe('expense');
+    // The income/expense method's role is offered; a role no command reads is shown by its key.
+    expect(roleLabel('expense')).toBe('Aufwand');
+    expect(roleLabel('fixed_asset')).toBe('fixed_asset');
   });
   it('finds a part of a name in another letter case', () => {
     const account = (number: string, name: string, kind = 'asset'): AccountConfigurationItem => ({

@@ -83,6 +83,7 @@ export const ROLE_KEYS: ReadonlyArray<readonly [string, string]> = [
   ['shareholder_clearing', 'Gesellschafter-Verrechnung'],
   ['employee_clearing', 'Mitarbeitenden-Verrechnung'],
   ['private_equity', 'Privatkapital'],
+  ['expense', 'Aufwand'],
 ];
 
 export const DEFAULT_KEYS = ROLE_KEYS.slice(0, 5);
@@ -101,6 +102,20 @@ export function defaultKeyLabel(key: string): string {
 
 export function accountLabel(account: { number: string; name: string }): string {
   return `${account.number} – ${account.name}`;
+}
+
+/**
+ * A refused default account: the back end's text, and when the account lacks
+ * the role of the default's key, which role to give it first.
+ */
+export function defaultRefusalText(
+  text: string,
+  defaultKey: string,
+  account: { number: string; name: string; assignedRoleKeys: readonly string[] } | undefined,
+): string {
+  if (!account || account.assignedRoleKeys.includes(defaultKey)) return text;
+  const role = roleLabel(defaultKey);
+  return `${text} Das Konto ${accountLabel(account)} trägt die Rolle «${role}» nicht: Weisen Sie ihm zuerst unter «Erweiterte Kontorollen bearbeiten» die Rolle «${role}» zu und wählen Sie es dann als Standardkonto ${defaultKeyLabel(defaultKey)}.`;
 }
 
 /** The selection compared with (and adopted into) the tenant's chart. */

@@ -400,8 +400,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onOpenSettingsSection('account-plan');
           }
         : undefined,
+      method,
     }),
-    [roles, onOpenSettingsSection, privateOpen, tenantKey],
+    [roles, onOpenSettingsSection, privateOpen, tenantKey, method],
   );
   const onPrivateMemory = useCallback((memory: PrivateMemory) => {
     livePrivateMemory.current = memory;

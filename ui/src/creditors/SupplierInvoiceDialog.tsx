@@ -268,7 +268,7 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
         </>
       }
     >
-      <RoleHint error={error} needs={[{ kind: 'default-payables' }]} />
+      <RoleHint error={error} needs={[{ kind: 'default-payables' }, { kind: 'expense-role', accountId: fields.accountId }]} />
       <StatusBadge label={booked ? 'Gebucht' : 'Entwurf'} tone={booked ? 'success' : 'neutral'} />
       {notice ? (
         <p className="desktop-notice" role="status">

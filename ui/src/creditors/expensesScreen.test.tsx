@@ -221,7 +221,7 @@ describe('ExpensesScreen', () => {
     expect(screen.getAllByRole('alert').map((a) => a.textContent)).toEqual(['Der Betrag übersteigt den offenen Betrag.']);
   });
 
-  it('explains a role refusal of a private expense with the clearing account and leads to the chart settings', async () => {
+  it('offers only clearing accounts for a private expense, and explains a role refusal with a way to the chart settings', async () => {
     const roles = [
       { id: 'a2210', number: '2210', name: 'Übrige Verbindlichkeiten', assignedRoleKeys: [], defaultKeys: [] },
       { id: 'a2100', number: '2100', name: 'Verrechnung Mitarbeitende', assignedRoleKeys: ['employee_clearing'], defaultKeys: [] },
@@ -240,11 +240,14 @@ describe('ExpensesScreen', () => {
     const dialog = screen.getByRole('dialog', { name: 'Private Auslage erfassen' });
     const clearing = within(dialog).getByRole('region', { name: 'Bezahlt durch / Verrechnung über' });
     fireEvent.click(within(clearing).getByRole('combobox'));
-    // The account with a clearing role first, marked.
+    // Only the account with a clearing role is offered, marked, and the dialog says why.
     await waitFor(() =>
-      expect(within(clearing).getAllByRole('option')[0].textContent).toBe('2100 – Verrechnung Mitarbeitende · Verrechnungsrolle'),
+      expect(within(clearing).getAllByRole('option').map((o) => o.textContent)).toEqual([
+        '2100 – Verrechnung Mitarbeitende · Verrechnungsrolle',
+      ]),
     );
-    fireEvent.click(within(clearing).getByRole('option', { name: '2210 – Übrige Verbindlichkeiten' }));
+    expect(within(dialog).getByText(/^Angeboten werden die Konten mit einer Verrechnungsrolle/)).toBeTruthy();
+    fireEvent.click(within(clearing).getByRole('option', { name: '2100 – Verrechnung Mitarbeitende · Verrechnungsrolle' }));
     const expense = within(dialog).getByRole('region', { name: 'Aufwandskonto' });
     fireEvent.click(within(expense).getByRole('combobox'));
     fireEvent.click(within(expense).getByRole('option', { name: '6000 – Büromaterial' }));
@@ -252,8 +255,9 @@ describe('ExpensesScreen', () => {
     fireEvent.change(within(dialog).getByLabelText('Betrag (CHF)'), { target: { value: '45' } });
     fireEvent.change(within(dialog).getByLabelText('Beschreibung'), { target: { value: 'Taxi' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    // The chosen account looks right: the hint names what to check and where.
     const hint = await within(dialog).findByRole('note', { name: 'Kontorollen' });
-    expect(hint.textContent).toMatch(/Das Verrechnungskonto 2210 – Übrige Verbindlichkeiten trägt keine Verrechnungsrolle/);
+    expect(hint.textContent).toMatch(/^Prüfen Sie die Kontorollen und Standardkonten/);
     fireEvent.click(within(hint).getByRole('button', { name: 'Kontenplan & Kontorollen öffnen' }));
     expect(onOpenSettingsSection).toHaveBeenCalledWith('account-plan');
   });

@@ -1,11 +1,12 @@
-import { useState } from 'react';
+import { useContext, useState } from 'react';
 import { BookingImpactPreview, parseMoneyInput } from '../kit';
 import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
 import { SupplierChooser } from '../creditors/SupplierChooser';
 import { AccountChoice } from '../payments/AccountChoice';
 import { accountLabel, bookableAccounts, trimmedOrAbsent } from '../payments/paymentForms';
 import { DialogNotices } from './DialogNotices';
-import { RoleHint } from './RoleHint';
+import { RoleHint, RoleHintContext } from './RoleHint';
+import { PICKER_TEXTS, accountsWithRole } from './roleHints';
 import { draftAmountText, impactLines, previewAmount } from './expenseForms';
 import { DeleteDraftButton, DraftFooter } from './DraftControls';
 import { ReceiptsPanel } from './ReceiptsPanel';
@@ -103,7 +104,13 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
   });
   const { saved, editing, running } = draft;
 
+  const { roles, method } = useContext(RoleHintContext);
   const bookable = bookableAccounts(props.accounts);
+  // Each picker offers what its booking accepts: a paying account with the
+  // role "Bank", and under the income/expense method an expense account with
+  // the role "Aufwand".
+  const expenseOffered = method === 'income_expense' ? accountsWithRole(bookable, roles, ['expense']) : bookable;
+  const paymentOffered = accountsWithRole(bookable, roles, ['bank']);
   const expenseAccount = bookable.find((a) => a.id === fields.expenseAccountId);
   const paymentAccount = bookable.find((a) => a.id === fields.paymentAccountId);
   const impacts = impactLines(expenseAccount, paymentAccount, previewAmount(fields.amount));
@@ -136,7 +143,10 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
   const general = (
     <>
       {notices}
-      <RoleHint error={draft.error} needs={[{ kind: 'bank-role', accountId: fields.paymentAccountId }]} />
+      <RoleHint error={draft.error} needs={[
+          { kind: 'expense-role', accountId: fields.expenseAccountId },
+          { kind: 'bank-role', accountId: fields.paymentAccountId },
+        ]} />
       <form
         id="direct-expense-form"
         className="expense-form"
@@ -177,16 +187,18 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
           </label>
           <AccountChoice
             label="Aufwand / Anlage"
-            accounts={bookable}
+            accounts={expenseOffered}
             selected={expenseAccount}
             onSelect={(expenseAccountId) => set({ expenseAccountId })}
           />
+          {expenseOffered.length < bookable.length ? <p className="expense-picker-hint">{PICKER_TEXTS.expense}</p> : null}
           <AccountChoice
             label="Bezahlt über"
-            accounts={bookable}
+            accounts={paymentOffered}
             selected={paymentAccount}
             onSelect={(paymentAccountId) => set({ paymentAccountId })}
           />
+          {paymentOffered.length < bookable.length ? <p className="expense-picker-hint">{PICKER_TEXTS.bank}</p> : null}
         </fieldset>
         <BookingImpactPreview
           impacts={impacts}

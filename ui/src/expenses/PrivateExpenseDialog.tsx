@@ -8,7 +8,7 @@ import { draftAmountText, impactLines, previewAmount } from './expenseForms';
 import { DeleteDraftButton, DraftFooter } from './DraftControls';
 import { ReceiptsPanel } from './ReceiptsPanel';
 import { RoleHint, RoleHintContext } from './RoleHint';
-import { ROLE_HINT_TEXTS, clearingFirst, hasClearingRole } from './roleHints';
+import { CLEARING_ROLES, PICKER_TEXTS, ROLE_HINT_TEXTS, accountsWithRole, clearingFirst, hasClearingRole } from './roleHints';
 import { useExpenseDraft } from './useExpenseDraft';
 import type { ExpenseDraftHandlers } from './useExpenseDraft';
 import { privateExpenseStatus } from './worklistRows';
@@ -118,15 +118,20 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.notice]);
 
-  const { roles } = useContext(RoleHintContext);
+  const { roles, method } = useContext(RoleHintContext);
   const { onMemory } = props;
   useEffect(() => {
     if (!saved && !final) onMemory?.({ fields, files });
   }, [fields, files, saved, final, onMemory]);
 
   const bookable = bookableAccounts(props.accounts);
-  // Accounts with a clearing role first, marked: a private expense is booked only on one of them.
-  const clearingOffered = useMemo(() => clearingFirst(bookable, roles), [bookable, roles]);
+  // Only accounts with a clearing role: a private expense is booked only on one of them.
+  const clearingOffered = useMemo(() => clearingFirst(accountsWithRole(bookable, roles, CLEARING_ROLES), roles), [bookable, roles]);
+  // Under the income/expense method an expense is booked only on an account with the role "Aufwand".
+  const expenseOffered = useMemo(
+    () => (method === 'income_expense' ? accountsWithRole(bookable, roles, ['expense']) : bookable),
+    [bookable, roles, method],
+  );
   const clearingMarked = useMemo(
     () => new Set(bookable.filter((a) => hasClearingRole(roles?.find((r) => r.id === a.id))).map((a) => a.id)),
     [bookable, roles],
@@ -169,7 +174,10 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
   const general = (
     <>
       {notices}
-      <RoleHint error={draft.error} needs={[{ kind: 'clearing', accountId: fields.clearingAccountId }]} />
+      <RoleHint error={draft.error} needs={[
+          { kind: 'expense-role', accountId: fields.expenseAccountId },
+          { kind: 'clearing', accountId: fields.clearingAccountId },
+        ]} />
       <form
         id="private-expense-form"
         className="expense-form"
@@ -193,10 +201,11 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
           </label>
           <AccountChoice
             label="Aufwandskonto"
-            accounts={bookable}
+            accounts={expenseOffered}
             selected={expenseAccount}
             onSelect={(expenseAccountId) => set({ expenseAccountId })}
           />
+          {expenseOffered.length < bookable.length ? <p className="expense-picker-hint">{PICKER_TEXTS.expense}</p> : null}
           <AccountChoice
             label="Bezahlt durch / Verrechnung über"
             accounts={clearingOffered}
@@ -205,6 +214,7 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
             markedIds={clearingMarked}
             markText={ROLE_HINT_TEXTS.clearingMark}
           />
+          {clearingOffered.length < bookable.length ? <p className="expense-picker-hint">{PICKER_TEXTS.clearing}</p> : null}
         </fieldset>
         <BookingImpactPreview
           impacts={impacts}

@@ -1,11 +1,13 @@
 import { createContext, useContext } from 'react';
-import { ROLE_HINT_TEXTS, roleHint } from './roleHints';
+import { ROLE_HINT_TEXTS, needsOfMethod, roleHint } from './roleHints';
 import type { AccountRoles, RoleNeed } from './roleHints';
 
 /** What the page knows for the hints: the chart's roles and the way to the chart settings. */
 export interface RoleHintSource {
   roles: AccountRoles[] | null;
   onOpenChartSettings?: () => void;
+  /** The active year's accounting method: what the booking tests depends on it. */
+  method?: string | null;
 }
 
 export const RoleHintContext = createContext<RoleHintSource>({ roles: null });
@@ -16,8 +18,8 @@ export const RoleHintContext = createContext<RoleHintSource>({ roles: null });
  * Nothing for any other error.
  */
 export function RoleHint({ error, needs }: { error: string; needs: readonly RoleNeed[] }) {
-  const { roles, onOpenChartSettings } = useContext(RoleHintContext);
-  const text = roleHint(error, needs, roles);
+  const { roles, onOpenChartSettings, method } = useContext(RoleHintContext);
+  const text = roleHint(error, needsOfMethod(needs, method), roles);
   if (!text) return null;
   return (
     <div className="role-hint" role="note" aria-label="Kontorollen">

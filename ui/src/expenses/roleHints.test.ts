@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ROLE_REFUSAL, clearingFirst, roleHint } from './roleHints';
+import { ROLE_REFUSAL, accountsWithRole, clearingFirst, needsOfMethod, roleHint } from './roleHints';
 import type { AccountRoles } from './roleHints';
 
 const roles: AccountRoles[] = [
@@ -37,3 +37,37 @@ describe('role hints', () => {
     expect(clearingFirst(accounts, null).map((a) => a.id)).toEqual(['a1020', 'a1021', 'a2210', 'a2100']);
   });
 });
+
+describe('role hints under the accounting method', () => {
+  const chart: AccountRoles[] = [
+    { id: 'a4000', number: '4000', name: 'Materialaufwand', assignedRoleKeys: [], defaultKeys: [] },
+    { id: 'a6500', number: '6500', name: 'Verwaltungsaufwand', assignedRoleKeys: ['expense'], defaultKeys: [] },
+  ];
+  const invoice = [{ kind: 'default-payables' as const }, { kind: 'expense-role' as const, accountId: 'a4000' }];
+
+  it('names the expense account without the role «Aufwand» under the income/expense method only', () => {
+    const hint = roleHint(ROLE_REFUSAL, needsOfMethod(invoice, 'income_expense'), chart);
+    expect(hint).toMatch(/^Das Konto 4000 – Materialaufwand trägt die Rolle «Aufwand» nicht\./);
+    // The method keeps no payables account: no word on the Kreditoren default.
+    expect(hint).not.toMatch(/Kreditoren/);
+    expect(roleHint(ROLE_REFUSAL, needsOfMethod([{ kind: 'expense-role', accountId: 'a6500' }], 'income_expense'), chart)).toMatch(
+      /^Prüfen Sie die Kontorollen/,
+    );
+    // The double-entry methods never test the expense role.
+    const accrual = roleHint(ROLE_REFUSAL, needsOfMethod(invoice, 'accrual'), chart);
+    expect(accrual).toMatch(/kein Standardkonto Kreditoren/);
+    expect(accrual).not.toMatch(/Aufwand»/);
+  });
+});
+
+describe('accounts a picker offers', () => {
+  it('keeps the accounts carrying one of the roles, and every account while none does or the roles are not known', () => {
+    const accounts = roles.map(({ id, number, name }) => ({ id, number, name }));
+    expect(accountsWithRole(accounts, roles, ['bank']).map((a) => a.number)).toEqual(['1020', '1021']);
+    expect(accountsWithRole(accounts, roles, ['owner_clearing', 'employee_clearing']).map((a) => a.number)).toEqual(['2100']);
+    // No account carries the role yet: every account, so the refusal can say which role is missing.
+    expect(accountsWithRole(accounts, roles, ['expense'])).toHaveLength(4);
+    expect(accountsWithRole(accounts, null, ['bank'])).toHaveLength(4);
+  });
+});
+

@@ -27,7 +27,19 @@ export type RoleNeed =
   /** A direct expense: its paying account carries the role "Bank". */
   | { kind: 'bank-role'; accountId: string }
   /** A supplier credit: the year's default payables account. */
-  | { kind: 'default-payables' };
+  | { kind: 'default-payables' }
+  /** Under the income/expense method: the expense account carries the role "Aufwand". */
+  | { kind: 'expense-role'; accountId: string };
+
+/**
+ * The needs a booking has under the method: the income/expense method tests
+ * the expense account for the role "Aufwand" and keeps no payables account;
+ * the double-entry methods do not test that role.
+ */
+export function needsOfMethod(needs: readonly RoleNeed[], method: string | null | undefined): RoleNeed[] {
+  if (method === 'income_expense') return needs.filter((need) => need.kind !== 'default-payables');
+  return needs.filter((need) => need.kind !== 'expense-role');
+}
 
 export const ROLE_HINT_TEXTS = {
   link: 'Kontenplan & Kontorollen öffnen',
@@ -89,6 +101,15 @@ export function roleHint(error: string, needs: readonly RoleNeed[], roles: reado
         }
         break;
       }
+      case 'expense-role': {
+        const account = find(need.accountId);
+        if (!account?.assignedRoleKeys.includes('expense')) {
+          reasons.push(
+            `Das Konto ${label(account, need.accountId)} trägt die Rolle «Aufwand» nicht. Weisen Sie dem Konto die Rolle unter «Erweiterte Kontorollen bearbeiten» zu oder wählen Sie ein Aufwandskonto mit dieser Rolle.`,
+          );
+        }
+        break;
+      }
       case 'default-payables': {
         if (!defaultOf('accounts_payable')) {
           reasons.push('Für das Geschäftsjahr ist kein Standardkonto Kreditoren festgelegt. Legen Sie es unter «Standardkonten» fest.');
@@ -115,3 +136,31 @@ export function rolesFrom(answer: unknown): AccountRoles[] | null {
       !!a && typeof a === 'object' && typeof a.id === 'string' && Array.isArray(a.assignedRoleKeys) && Array.isArray(a.defaultKeys),
   );
 }
+
+/** Why a picker offers fewer than all accounts: the role its booking tests. */
+export const PICKER_TEXTS = {
+  bank: 'Angeboten werden die Konten mit der Rolle «Bank»: Eine direkt bezahlte Ausgabe wird nur über ein solches Konto gebucht. Anderen Konten wird die Rolle unter «Kontenplan & Kontorollen» zugewiesen.',
+  expense:
+    'Angeboten werden die Konten mit der Rolle «Aufwand»: Die Einnahmen-Ausgaben-Rechnung bucht Ausgaben nur auf solche Konten. Anderen Konten wird die Rolle unter «Kontenplan & Kontorollen» zugewiesen.',
+  clearing:
+    'Angeboten werden die Konten mit einer Verrechnungsrolle (Inhaber-, Gesellschafter- oder Mitarbeitenden-Verrechnung): Eine private Ausgabe wird nur über ein solches Konto gebucht. Anderen Konten wird die Rolle unter «Kontenplan & Kontorollen» zugewiesen.',
+} as const;
+
+/**
+ * The accounts a picker offers: those carrying one of the role keys in the
+ * active year. While the chart's roles are not known, or when no account
+ * carries such a role yet, every account: the booking's refusal then says
+ * which role is missing and leads to where it is assigned.
+ */
+export function accountsWithRole<T extends { id: string }>(
+  accounts: readonly T[],
+  roles: readonly AccountRoles[] | null,
+  keys: readonly string[],
+): T[] {
+  if (!roles) return [...accounts];
+  const carrying = accounts.filter((a) =>
+    roles.find((r) => r.id === a.id)?.assignedRoleKeys.some((key) => keys.includes(key)),
+  );
+  return carrying.length > 0 ? carrying : [...accounts];
+}
+

@@ -117,6 +117,30 @@ describe('fiscal-year settings', () => {
     expect(repository.previewChartTemplate).toHaveBeenCalledWith({ templateId: 'ch_gmbh_v1' });
   });
 
+  it('asks the working year of a new tenant for no method or chart, and names what its method needs', async () => {
+    const incomeExpense = item({
+      ...ACTIVE,
+      accountingMethod: 'income_expense',
+      configurationComplete: false,
+      configurationReasons: ['account_roles_missing'],
+    });
+    const repository = {
+      ...fakeRepository([[incomeExpense]]),
+      getChartProvenance: vi.fn(async () => null),
+      previewChartTemplate: vi.fn(async () => null),
+      getAccountConfiguration: vi.fn(async () => [
+        { id: 'a1', number: '1020', name: 'Bank', assignedRoleKeys: ['bank'], defaultKeys: ['bank'] },
+        { id: 'a2', number: '4000', name: 'Materialaufwand', assignedRoleKeys: [], defaultKeys: [] },
+      ]),
+    };
+    show(repository);
+    const card = await screen.findByRole('region', { name: 'Einrichtung Geschäftsjahr 2025' });
+    await within(card).findByText(/Fehlende Kontorollen: .*Aufwand/);
+    expect(within(card).queryByRole('combobox')).toBeNull();
+    expect(within(card).queryByRole('button', { name: 'Kontenplan bestätigen' })).toBeNull();
+    expect(within(card).queryByRole('button', { name: 'Buchhaltungsart bestätigen' })).toBeNull();
+  });
+
   it('needs repository, permissions, generation and tenant', () => {
     render(<FiscalYearSettings repository={fakeRepository([[]])} accountingPermissions={['review']} generation={1} tenantId="" />);
     expect(screen.getByText('Geschäftsjahre können mit der aktuellen Berechtigung nicht verwaltet werden.')).toBeTruthy();

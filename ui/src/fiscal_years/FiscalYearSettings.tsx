@@ -11,6 +11,7 @@ import {
   periodText,
   FALLBACK_REQUIREMENTS,
   isChartReason,
+  methodRequirements,
   reasonDetail,
   reasonText,
   refusalText,
@@ -188,9 +189,15 @@ function FiscalYearSettingsScreen({
     if (!known || !item) return null;
     // The account configuration is the active year's; another year has nothing yet.
     const has = (set: Set<string>, key: string) => item.isActiveWorkingYear && set.has(key);
+    const required = [...known.required, ...methodRequirements(item.accountingMethod)].filter(
+      (r, index, all) => all.findIndex((o) => o.defaultKey === r.defaultKey && o.roleKey === r.roleKey) === index,
+    );
+    const unique = (names: string[]) => names.filter((name, index) => names.indexOf(name) === index);
     return {
-      roles: known.required.filter((r) => !has(known.roles, r.roleKey)).map((r) => roleLabel(r.roleKey)),
-      defaults: known.required.filter((r) => !has(known.defaults, r.defaultKey)).map((r) => defaultKeyLabel(r.defaultKey)),
+      roles: unique(required.filter((r) => !has(known.roles, r.roleKey)).map((r) => roleLabel(r.roleKey))),
+      defaults: unique(
+        required.filter((r) => r.defaultKey !== '' && !has(known.defaults, r.defaultKey)).map((r) => defaultKeyLabel(r.defaultKey)),
+      ),
     };
   };
   const actionError = refusalText(activation.error, missingFor(activating.current));
@@ -453,11 +460,17 @@ function DraftConfiguration({
     setRunning(null);
   }
 
+  // Method and chart version are confirmed on a draft only; the working year
+  // took both from the set-up (or its activation), so its card names only
+  // what its chart still lacks.
+  const confirmable = !item.isActiveWorkingYear;
   const steps: ReactNode[] = [
     <li key="period">
       <h5>Zeitraum</h5>
       <p>{periodText(item.startsOn, item.endsOn)}</p>
     </li>,
+  ];
+  if (confirmable) steps.push(
     <li key="method">
       <h5>Buchhaltungsart</h5>
       <select
@@ -506,7 +519,7 @@ function DraftConfiguration({
         Kontenplan bestätigen
       </button>
     </li>,
-  ];
+  );
   if (copySource) {
     steps.push(
       <li key="copy">

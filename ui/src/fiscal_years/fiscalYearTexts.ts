@@ -99,6 +99,22 @@ export const FALLBACK_REQUIREMENTS: readonly ChartRequirement[] = [
   { defaultKey: 'owner_clearing', roleKey: 'owner_clearing' },
 ];
 
+/**
+ * What the method's own bookings test beyond the chart's defaults (a role
+ * without default has the default key ''): the income/expense method books
+ * only on accounts with the role "Aufwand" and pays through the default bank
+ * account; the cash book records on the default cash account.
+ */
+export function methodRequirements(method: string | null | undefined): ChartRequirement[] {
+  if (method === 'income_expense')
+    return [
+      { defaultKey: '', roleKey: 'expense' },
+      { defaultKey: 'bank', roleKey: 'bank' },
+    ];
+  if (method === 'cash_book') return [{ defaultKey: 'cash', roleKey: 'cash' }];
+  return [];
+}
+
 /** What one year lacks, named with the chart section's labels; null when not known. */
 export interface MissingChartSetup {
   roles: string[];

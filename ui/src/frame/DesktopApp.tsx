@@ -99,6 +99,23 @@ const NO_EXPENSE_DATA: ExpenseData = {
   creditorDrafts: null,
 };
 
+/** Where a tenant lands after its set-up: the methods without journal record in "Ausgaben". */
+export function landingModule(method: unknown): ModuleId {
+  return method === 'income_expense' || method === 'cash_book' ? 'expenses-receipts' : 'accounting';
+}
+
+/** What the accounting tab says to a tenant whose method keeps no journal of its own. */
+const METHOD_ROADS: Record<string, { title: string; text: string }> = {
+  income_expense: {
+    title: 'Einnahmen-Ausgaben-Rechnung',
+    text: 'Diese Buchhaltungsart bucht ihre Vorgänge nicht als Soll/Haben-Buchungen im Journal; dort steht höchstens die Eröffnungsbuchung (unter «Auswertungen» › Journal). Lieferantenrechnungen, Zahlungen, direkt bezahlte und private Ausgaben werden unter «Ausgaben» erfasst; jeder Vorgang wird dort als Eintrag der Einnahmen-Ausgaben-Rechnung gespeichert und kann dort storniert werden.',
+  },
+  cash_book: {
+    title: 'Kassenbuch',
+    text: 'Diese Buchhaltungsart bucht ihre Vorgänge nicht als Soll/Haben-Buchungen im Journal. Bargeldausgaben, Rückerstattungen, Barzahlungen und Rückvergütungen werden unter «Ausgaben» im Kassenbuch erfasst, mit dem laufenden Kassenbestand ab dem Eröffnungsbestand.',
+  },
+};
+
 const NO_SUPPLIER_DATA: SupplierData = { suppliers: null, supplierManagement: null, accounts: null, supplierInvoiceAccounts: null };
 
 export { listOf };
@@ -687,7 +704,7 @@ export function DesktopApp({
         request: { input, accountingMethod: form.accountingMethod, chartSelection, chartAccounts },
       });
       await reloadCurrentWorkspace();
-      if (answer?.setupStatus === 'ready') setActiveModule('accounting');
+      if (answer?.setupStatus === 'ready') setActiveModule(landingModule(answer?.accountingMethod));
       return answer;
     },
     [invoke, reloadCurrentWorkspace],
@@ -696,6 +713,7 @@ export function DesktopApp({
   // The opening booking is booked when this runs: a failed reload afterwards
   // is named, and never turns the booking into a failure on its screen.
   const completeOpeningBooking = useCallback(async () => {
+    const method = setupStatus?.accountingMethod;
     try {
       await reloadCurrentWorkspace();
     } catch (error) {
@@ -705,9 +723,9 @@ export function DesktopApp({
       );
       return;
     }
-    setActiveModule('accounting');
+    setActiveModule(landingModule(method));
     setStatusNotice(FRAME_TEXTS.openingBooked);
-  }, [reloadCurrentWorkspace]);
+  }, [reloadCurrentWorkspace, setupStatus]);
 
   // A sealed close or a reopening changes the working year: the whole
   // workspace loads again and the status line confirms what happened.
@@ -880,7 +898,15 @@ export function DesktopApp({
     const setup = setupStatus?.setupStatus;
     if (setup === 'opening_booking_required') {
       const Screen = screens.OpeningBookingScreen;
-      return Screen ? <Screen repository={repositories.accounting} onComplete={completeOpeningBooking} /> : slot('opening-booking');
+      return Screen ? (
+        <Screen
+          repository={repositories.accounting}
+          onComplete={completeOpeningBooking}
+          accountingMethod={typeof setupStatus?.accountingMethod === 'string' ? setupStatus.accountingMethod : null}
+        />
+      ) : (
+        slot('opening-booking')
+      );
     }
     if (setup === 'not_started' || setup === 'in_progress') {
       const Screen = screens.TenantSetupWizard;
@@ -920,6 +946,22 @@ export function DesktopApp({
         );
       }
       case 'accounting': {
+        const road = method ? METHOD_ROADS[method] : undefined;
+        if (road) {
+          // These methods keep no journal of their own: the tab says where they record.
+          return (
+            <section className="desktop-panel" role="status" aria-label={road.title}>
+              <div className="panel-heading">
+                <p className="section-kicker">Buchhaltungsprofil</p>
+                <h2>{road.title}</h2>
+              </div>
+              <p>{road.text}</p>
+              <button type="button" data-tone="primary" onClick={() => setActiveModule('expenses-receipts')}>
+                Zu den Ausgaben
+              </button>
+            </section>
+          );
+        }
         if (method !== 'accrual' && method !== 'cash') {
           const text =
             (method
@@ -987,6 +1029,7 @@ export function DesktopApp({
             initialPeriod={activeYear ? { from: activeYear.startsOn, to: activeYear.endsOn } : null}
             onReportChanged={() => setRefreshKey((k) => k + 1)}
             tenantName={workspace.displayName}
+            accountingMethod={method}
           />
         ) : (
           slot('reports')

@@ -208,3 +208,14 @@ describe('alerts', () => {
     expect(buildAlerts(undefined, 0)).toEqual([]);
   });
 });
+
+describe('landing after the set-up', () => {
+  it('leads a method without journal of its own to the expenses, the others to the accounting', async () => {
+    const { landingModule } = await import('./DesktopApp');
+    expect(landingModule('income_expense')).toBe('expenses-receipts');
+    expect(landingModule('cash_book')).toBe('expenses-receipts');
+    expect(landingModule('accrual')).toBe('accounting');
+    expect(landingModule('cash')).toBe('accounting');
+    expect(landingModule(undefined)).toBe('accounting');
+  });
+});

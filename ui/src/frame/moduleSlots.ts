@@ -52,6 +52,8 @@ export interface ReportsScreenProps {
   onReportChanged: Callback;
   /** The tenant's name, printed at the head of a statement. */
   tenantName?: string;
+  /** The active year's method: the cash book and the income/expense method keep no journal of their own. */
+  accountingMethod?: string | null;
 }
 
 export interface WbsDocumentsScreenProps {
@@ -149,6 +151,8 @@ export interface TenantSetupWizardProps {
 export interface OpeningBookingScreenProps {
   repository: AccountingRepository;
   onComplete: Callback<[], Promise<void>>;
+  /** The method the set-up chose: a cash book opens with its cash on hand, not a journal entry. */
+  accountingMethod?: string | null;
 }
 
 export interface ModuleScreens {

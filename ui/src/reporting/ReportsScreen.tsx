@@ -43,7 +43,22 @@ function Money({ minor }: { minor: number }) {
   return <span className="amount-value">{formatMoney(minor)}</span>;
 }
 
-export function ReportsScreen({ repository, initialPeriod, onReportChanged, tenantName }: ReportsScreenProps) {
+/** What the reports of a method without journal of its own show, said in one sentence. */
+export const JOURNAL_ONLY_TEXTS: Record<string, string> = {
+  income_expense:
+    'Die Auswertungen lesen nur das Journal, und die Einnahmen-Ausgaben-Rechnung führt ihre Einträge unter «Ausgaben» ausserhalb des Journals: Die Zahlen hier zeigen daher höchstens die Eröffnungsbuchung, nicht das Ergebnis des Geschäftsjahres.',
+  cash_book:
+    'Die Auswertungen lesen nur das Journal, und das Kassenbuch führt seine Bewegungen unter «Ausgaben» ausserhalb des Journals: Die Zahlen hier zeigen daher nicht das Ergebnis des Geschäftsjahres; den Kassenbestand zeigt das Kassenbuch.',
+};
+
+export function ReportsScreen({
+  repository,
+  initialPeriod,
+  onReportChanged,
+  tenantName,
+  accountingMethod,
+}: ReportsScreenProps) {
+  const journalOnly = accountingMethod ? JOURNAL_ONLY_TEXTS[accountingMethod] : undefined;
   const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
   const [annual, setAnnual] = useState<Snapshot | null>(null);
   const [canEdit, setCanEdit] = useState(false);
@@ -203,6 +218,11 @@ export function ReportsScreen({ repository, initialPeriod, onReportChanged, tena
         </div>
       ) : null}
       <PageHeader title={REPORT_TEXTS.title} />
+      {journalOnly ? (
+        <p className="desktop-notice reports-journal-only" role="note">
+          {journalOnly}
+        </p>
+      ) : null}
       <header className="reports-print-header">
         <p className="reports-print-product">Vantorine</p>
         {tenantName ? <p className="reports-print-tenant">{tenantName}</p> : null}

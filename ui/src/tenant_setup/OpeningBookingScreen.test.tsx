@@ -110,3 +110,36 @@ describe('OpeningBookingScreen', () => {
     expect(onComplete).not.toHaveBeenCalled();
   });
 });
+
+describe('OpeningBookingScreen of a cash book', () => {
+  it('stores the cash on hand as the cash book opening balance, then completes', async () => {
+    const repo = { ...repository(), setCashBookOpeningBalance: vi.fn(async () => null) };
+    const onComplete = vi.fn(async () => undefined);
+    render(<OpeningBookingScreen repository={stub(repo)} onComplete={onComplete} accountingMethod="cash_book" />);
+    expect(screen.getByRole('form', { name: 'Eröffnungsbestand der Kasse' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Eröffnungsbuchung erfassen' })).toBeNull();
+    fill('Eröffnungsbestand (CHF)', '12.5x');
+    fireEvent.click(screen.getByRole('button', { name: 'Eröffnungsbestand erfassen' }));
+    await screen.findByRole('alert');
+    expect(repo.setCashBookOpeningBalance).not.toHaveBeenCalled();
+    fill('Eröffnungsbestand (CHF)', "1'250.50");
+    fireEvent.click(screen.getByRole('button', { name: 'Eröffnungsbestand erfassen' }));
+    await waitFor(() => expect(onComplete).toHaveBeenCalledTimes(1));
+    expect(repo.setCashBookOpeningBalance).toHaveBeenCalledWith(125050);
+    expect(repo.completeOpeningBookingSetup).not.toHaveBeenCalled();
+  });
+
+  it('shows a refusal of the back end and stays open', async () => {
+    const repo = {
+      ...repository(),
+      setCashBookOpeningBalance: vi.fn(async () => Promise.reject('Für diese Aktion fehlt die Prüfberechtigung.')),
+    };
+    const onComplete = vi.fn(async () => undefined);
+    render(<OpeningBookingScreen repository={stub(repo)} onComplete={onComplete} accountingMethod="cash_book" />);
+    fill('Eröffnungsbestand (CHF)', '0');
+    fireEvent.click(screen.getByRole('button', { name: 'Eröffnungsbestand erfassen' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Für diese Aktion fehlt die Prüfberechtigung.');
+    expect(onComplete).not.toHaveBeenCalled();
+  });
+});
+

@@ -7,6 +7,7 @@ import type { OpeningBookingScreenProps } from '../frame/moduleSlots';
 import { PageHeader } from '../kit/PageHeader';
 import { formatMoney, parseMoneyInput } from '../kit/money';
 import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { parseOpeningBalance } from '../cash_book/cashBook';
 
 // The opening balances of a newly set-up tenant, booked as one entry on the
 // first day of the fiscal year. Submitting is possible only once debit and
@@ -75,7 +76,82 @@ function repositoryOf(value: unknown): OpeningBookingRepository {
   return value as OpeningBookingRepository;
 }
 
-export function OpeningBookingScreen({ repository, onComplete }: OpeningBookingScreenProps) {
+export function OpeningBookingScreen({ repository, onComplete, accountingMethod }: OpeningBookingScreenProps) {
+  if (accountingMethod === 'cash_book') return <CashBookOpening repository={repository} onComplete={onComplete} />;
+  return <JournalOpening repository={repository} onComplete={onComplete} />;
+}
+
+/** The accounting repository methods the cash book's opening calls. */
+export interface CashBookOpeningRepository {
+  setCashBookOpeningBalance: (amountMinor: number) => Promise<unknown>;
+}
+
+export const CASH_BOOK_OPENING_TEXTS = {
+  title: 'Eröffnungsbestand der Kasse',
+  intro:
+    'Ein Kassenbuch beginnt mit dem Bargeld, das am ersten Tag des Geschäftsjahres in der Kasse liegt. Geben Sie diesen Betrag an; 0.00 ist möglich. Er lässt sich unter Einstellungen › Buchhaltung › «Kassenbuch» ändern, bis die erste Kassenbewegung erfasst ist.',
+  amount: 'Eröffnungsbestand (CHF)',
+  submit: 'Eröffnungsbestand erfassen',
+  submitting: 'Wird gespeichert …',
+  failed: 'Der Eröffnungsbestand konnte nicht gespeichert werden.',
+} as const;
+
+// The cash book keeps no journal: its year opens with the cash on hand,
+// stored as the cash book's opening balance, which completes the set-up.
+function CashBookOpening({ repository, onComplete }: Omit<OpeningBookingScreenProps, 'accountingMethod'>) {
+  const repo = repository as unknown as CashBookOpeningRepository;
+  const [amount, setAmount] = useState('');
+  const [fieldError, setFieldError] = useState('');
+  const saving = useRunAction();
+  const error = fieldError || saving.error;
+  const errorNotice = useNoticeFocus<HTMLDivElement>(error);
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (saving.working) return;
+    const parsed = parseOpeningBalance(amount);
+    if (!parsed.ok) {
+      setFieldError(parsed.error);
+      return;
+    }
+    setFieldError('');
+    await saving.runAction(CASH_BOOK_OPENING_TEXTS.failed, async () => {
+      await repo.setCashBookOpeningBalance(parsed.value);
+      await onComplete();
+    });
+  }
+
+  return (
+    <form className="opening-booking cash-book-opening" aria-label={CASH_BOOK_OPENING_TEXTS.title} onSubmit={submit}>
+      <PageHeader title={CASH_BOOK_OPENING_TEXTS.title} description={CASH_BOOK_OPENING_TEXTS.intro} />
+      <label className="field">
+        <span>{CASH_BOOK_OPENING_TEXTS.amount}</span>
+        <input
+          inputMode="decimal"
+          value={amount}
+          aria-invalid={error !== '' || undefined}
+          onChange={(e) => {
+            setAmount(e.target.value);
+            setFieldError('');
+            saving.clearError();
+          }}
+        />
+      </label>
+      {error ? (
+        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+          {error}
+        </div>
+      ) : null}
+      <div className="opening-booking-actions">
+        <button type="submit" data-tone="primary" disabled={saving.working || amount.trim() === ''}>
+          {saving.working ? CASH_BOOK_OPENING_TEXTS.submitting : CASH_BOOK_OPENING_TEXTS.submit}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+function JournalOpening({ repository, onComplete }: Omit<OpeningBookingScreenProps, 'accountingMethod'>) {
   const repo = repositoryOf(repository);
   const [accounts, setAccounts] = useState<Account[]>([]);
   const [lines, setLines] = useState<LineForm[]>(() => [emptyLine(), emptyLine()]);
