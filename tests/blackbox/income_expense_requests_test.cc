@@ -174,7 +174,11 @@ TEST(IncomeExpenseRequests, ATenantOnTheMethodRecordsReplaysReversesAndReadsTheV
                  .status = "draft",
                  .document_type = "direct_expense",
                  .open_item = false});
-  b.payment({.payment_id = "dx-p", .amount_minor = 12000, .date = "2025-04-01", .external_source_id = "dx"});
+  b.payment({.payment_id = "dx-p",
+             .amount_minor = 12000,
+             .date = "2025-04-01",
+             .external_source_id = "dx",
+             .source = "direct_expense"});
   b.add_invoice({.document_id = "d1", .total_minor = 100000, .status = "draft"});
   b.close();
   std::string direct, administrative;
