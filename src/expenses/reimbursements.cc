@@ -116,8 +116,7 @@ Outcome<ReimbursementAllocationRecord> allocate_reimbursement_payment(sql::Conne
                                                                       std::string_view document_id,
                                                                       std::string_view clearing_account_id,
                                                                       std::int64_t amount_minor) {
-  if (!positive_amount(amount_minor) || trimmed(clearing_account_id).empty())
-    return std::unexpected(Kind::InvalidDoubleEntry);
+  if (amount_minor < 1 || trimmed(clearing_account_id).empty()) return std::unexpected(Kind::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
   const std::string allocation_id = new_uuid_v4();
   {
@@ -261,7 +260,7 @@ Outcome<ReimbursementPaymentResult> create_batch_reimbursement_draft(
     std::optional<std::string> clearing;
     std::int64_t total = 0;
     for (const auto& allocation : request.allocations) {
-      if (trimmed(allocation.target_id).empty() || !positive_amount(allocation.amount_minor) ||
+      if (trimmed(allocation.target_id).empty() || allocation.amount_minor < 1 ||
           !seen.insert(allocation.target_id).second)
         return std::unexpected(Kind::InvalidDoubleEntry);
       auto expense = load_private_expense_document(db, access.tenant_id, allocation.target_id);

@@ -76,7 +76,7 @@ Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
   std::int64_t total = 0;
   std::vector<std::string> documents;
   for (const auto& entry : request.allocations) {
-    if (chart::trim_unicode_white_space(entry.target_id).empty() || !positive_amount(entry.amount_minor))
+    if (chart::trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1)
       return fail(Kind::InvalidDoubleEntry);
     if (targets.size() != request.allocations.size()) {
       // Exact comparison, untrimmed: this entry's id occurs more than once.

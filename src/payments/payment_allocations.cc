@@ -94,7 +94,7 @@ Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db
 Outcome<PaymentAllocationRecord> allocate_supplier_payment(sql::Connection& db, const AccessContext& access,
                                                            std::string_view payment_id, std::string_view open_item_id,
                                                            std::int64_t amount_minor) {
-  if (!positive_amount(amount_minor)) return fail(AccountingError::InvalidDoubleEntry);
+  if (amount_minor < 1) return fail(AccountingError::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(AccountingError::InvalidDoubleEntry);

@@ -93,7 +93,7 @@ Outcome<CreditorFinalizeResult> realize_supplier_credit(sql::Connection& db, con
 Outcome<SupplierCreditAllocation> allocate_supplier_credit(sql::Connection& db, const AccessContext& access,
                                                            std::string_view supplier_credit_id,
                                                            std::string_view open_item_id, std::int64_t amount_minor) {
-  if (!positive_amount(amount_minor)) return fail(Kind::InvalidDoubleEntry);
+  if (amount_minor < 1) return fail(Kind::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
@@ -192,7 +192,7 @@ Outcome<CreditorFinalizeResult> finalize_local_supplier_credit(Session& session,
   for (const auto& entry : request.allocations) {
     std::size_t seen = 0;
     for (const auto& other : request.allocations) seen += other.target_id == entry.target_id ? 1 : 0;
-    if (chart::trim_unicode_white_space(entry.target_id).empty() || !positive_amount(entry.amount_minor) || seen != 1)
+    if (chart::trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1 || seen != 1)
       return std::unexpected(Kind::AllocationExceedsAvailableAmount);
   }
   auto credit = start_supplier_credit_command(session, request.supplier_credit_id);

@@ -16,7 +16,6 @@
 #include "shared/time.h"
 #include "shared/uuid.h"
 #include "shared/crash_point.h"
-#include "shared/money.h"
 
 namespace vt {
 
@@ -122,7 +121,7 @@ Outcome<SupplierCreditRefundAllocation> allocate_supplier_credit_refund(
     sql::Connection& db, const AccessContext& access, std::string_view supplier_credit_id,
     std::string_view refund_payment_id, std::int64_t amount_minor,
     const std::optional<std::string>& realized_origin_document_id) {
-  if (!positive_amount(amount_minor)) return fail(Kind::InvalidDoubleEntry);
+  if (amount_minor < 1) return fail(Kind::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
