@@ -102,6 +102,9 @@ std::optional<std::string> storage_failure_sentence(std::string_view text, Stora
   for (const auto& m : kEngineMessages) {
     if (text.find(sqlite3_errstr(m.code)) == std::string_view::npos) continue;
     if (const char* sentence = storage_cause_sentence(noted)) return sentence;
+    // Damage the command did not note may be that of a file the user chose
+    // (a backup being restored), not the store's.
+    if (m.cause == StorageCause::Damaged) return kStoreAccessFailedText;
     if (const char* sentence = storage_cause_sentence(m.cause)) return sentence;
     return kStoreAccessFailedText;
   }

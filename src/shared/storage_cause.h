@@ -41,9 +41,10 @@ const char* storage_cause_sentence(StorageCause cause);
 // A command's failure text as the user reads it: a text that carries one of
 // the engine's own English messages ("database is locked", "database or disk
 // is full", "disk I/O error", ...) becomes the German sentence of its cause,
-// the noted cause first, else the cause the message names; so does the
-// fallback of the accounting kinds when a storage cause was noted (a failed
-// statement reported as a kind). Any other text stays as it is (nullopt).
+// the noted cause first, else the cause the message names (damage only when
+// noted: a message of damage alone may be about a file the user chose); so
+// does the fallback of the accounting kinds when a storage cause was noted
+// (a failed statement reported as a kind). Any other text stays as it is (nullopt).
 std::optional<std::string> storage_failure_sentence(std::string_view text, StorageCause noted);
 
 }  // namespace vt

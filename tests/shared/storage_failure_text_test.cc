@@ -23,8 +23,11 @@ TEST(StorageFailureText, EveryEngineMessageACommandCanMeetBecomesGerman) {
       {"database or disk is full", StorageCause::None, kDiskFullText},
       {"Lokale Journalbuchung: database or disk is full", StorageCause::DiskFull, kDiskFullText},
       {"attempt to write a readonly database", StorageCause::None, kReadOnlyFolderText},
-      {"database disk image is malformed", StorageCause::None, kStoreDamagedText},
-      {"file is not a database", StorageCause::None, kStoreDamagedText},
+      {"database disk image is malformed", StorageCause::Damaged, kStoreDamagedText},
+      {"file is not a database", StorageCause::Damaged, kStoreDamagedText},
+      // Damage not noted by the command may be a chosen file's: no claim
+      // about the store.
+      {"file is not a database", StorageCause::None, kStoreAccessFailedText},
       {"disk I/O error", StorageCause::None, kStoreAccessFailedText},
       {"unable to open database file", StorageCause::None, kStoreAccessFailedText},
       {"out of memory", StorageCause::None, kStoreAccessFailedText},
