@@ -50,7 +50,7 @@ Outcome<std::string> create_account(const Session& session, const std::string& f
   auto input = validate(number, name, kind);
   if (!input) return std::unexpected(std::move(input.error()));
   sql::Connection& db = session.db();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   auto version = sql::query_optional_text(
       db,
@@ -90,7 +90,7 @@ Outcome<void> update_account(const Session& session, const std::string& fiscal_y
   auto input = validate(number, name, kind);
   if (!input) return std::unexpected(std::move(input.error()));
   sql::Connection& db = session.db();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   auto version = sql::query_optional_text(
       db,

@@ -207,7 +207,7 @@ Outcome<AccountRoleAssignment> assign_role_to_account(sql::Connection& db, std::
                                                       std::string_view role_key, std::string_view source,
                                                       std::string_view actor_id) {
   constexpr auto kCross = AccountingError::CrossTenantReference;
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(kCross);
   if (auto r = year_exists(db, tenant_id, fiscal_year_id); !r) return std::unexpected(r.error());
   auto account = sql::query_int64(db,
@@ -247,7 +247,7 @@ Outcome<void> remove_role_from_account(sql::Connection& db, std::string_view ten
                                        std::string_view actor_id) {
   constexpr auto kCross = AccountingError::CrossTenantReference;
   constexpr auto kInvalid = AccountingError::DefaultAccountWouldBecomeInvalid;
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(kCross);
   if (auto r = year_exists(db, tenant_id, fiscal_year_id); !r) return r;
   auto state = load_account_state(db, tenant_id, account_id);
@@ -279,7 +279,7 @@ Outcome<FiscalYearAccountDefault> set_fiscal_year_account_default(sql::Connectio
                                                                   std::string_view actor_id) {
   constexpr auto kCross = AccountingError::CrossTenantReference;
   constexpr auto kInvalid = AccountingError::DefaultAccountWouldBecomeInvalid;
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(kInvalid);
   if (auto r = year_exists(db, tenant_id, fiscal_year_id); !r) return std::unexpected(r.error());
   auto state = load_account_state(db, tenant_id, account_id);

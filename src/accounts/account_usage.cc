@@ -120,7 +120,7 @@ Outcome<void> delete_or_replace_account(const Session& session, std::string_view
   sql::Connection& db = session.db();
   const AccessContext& actor = session.access;
   const std::string& tenant = actor.tenant_id;
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   auto version = sql::query_optional_text(
       db,
@@ -286,7 +286,7 @@ Outcome<LocalAccount> set_account_direct_bookability(sql::Connection& db, std::s
                                                      std::string_view fiscal_year_id, std::string_view account_id,
                                                      bool directly_bookable, std::string_view actor_id) {
   constexpr auto kCross = AccountingError::CrossTenantReference;
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(kCross);
   auto exists = fiscal_year_exists(db, tenant_id, fiscal_year_id);
   if (!exists) return std::unexpected(exists.error());

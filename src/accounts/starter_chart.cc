@@ -209,7 +209,7 @@ Outcome<void> ensure_starter_chart(LocalStore& store, const std::string& tenant_
   auto wanted = starter_chart_wanted(db, tenant_id);
   if (!wanted) return std::unexpected(std::move(wanted.error()));
   if (!*wanted) return {};
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   if (auto r = insert_starter_chart(db, tenant_id); !r) return r;
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());

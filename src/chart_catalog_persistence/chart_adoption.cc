@@ -134,7 +134,7 @@ Outcome<void> adopt_chart_template(const Session& session, const std::string& fi
     return refuse(std::move(joined));
   }
   sql::Connection& db = store.db;
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
 
   auto st = db.prepare(

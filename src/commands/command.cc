@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/json_text.h"
+#include "shared/storage_cause.h"
 #include "shared/store_write_gate.h"
 
 namespace vt {
@@ -62,8 +63,16 @@ std::optional<CommandAnswer> dispatch_command(const CommandRegistry& registry, c
     // A command that met the write gate of a prepared restore is answered
     // with the gate's sentence, whatever it made of the refused statement.
     (void)take_refused_store_write();
+    (void)take_storage_cause();
     auto answer = (*handler)(call);
+    const StorageCause cause = take_storage_cause();
     if (take_refused_store_write()) return CommandAnswer(std::unexpected(Json(kRestorePreparedText)));
+    // The engine's own English never reaches the user: a failure that
+    // carries it is answered with the German sentence of its cause.
+    if (!answer && answer.error().is_string()) {
+      if (auto sentence = storage_failure_sentence(answer.error().get_ref<const std::string&>(), cause))
+        return CommandAnswer(std::unexpected(Json(std::move(*sentence))));
+    }
     return answer;
   } catch (...) {
     return CommandAnswer(std::unexpected(Json(kCommandAbortedText)));

@@ -51,13 +51,14 @@ Outcome<CheckedInvoice> check_invoice_input(sql::Connection& db, const AccessCon
   auto planned_date = optional_date(planned);
   if (!planned_date) return std::unexpected(planned_date.error());
   out.planned_payment_date = std::move(*planned_date);
-  if (input.total_minor < 1) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (!positive_amount(input.total_minor)) return std::unexpected(Kind::InvalidDoubleEntry);
   out.invoice_number = std::string(trimmed(input.invoice_number));
   if (out.invoice_number.empty()) return std::unexpected(Kind::InvalidDoubleEntry);
   if (input.lines.empty()) return std::unexpected(Kind::InvalidDoubleEntry);
   std::int64_t sum = 0;
   for (const auto& line : input.lines) {
-    if (trimmed(line.account_id).empty() || line.amount_minor < 1) return std::unexpected(Kind::InvalidDoubleEntry);
+    if (trimmed(line.account_id).empty() || !positive_amount(line.amount_minor))
+      return std::unexpected(Kind::InvalidDoubleEntry);
     auto next = checked_add(sum, line.amount_minor);
     if (!next) return std::unexpected(Kind::InvalidDoubleEntry);
     sum = *next;
@@ -99,7 +100,7 @@ Outcome<CreditorDocument> read_back(sql::Connection& db, std::string_view tenant
 // finalize finds the item and the recording answers the stored record.
 Outcome<bool> open_income_expense_invoice_item(sql::Connection& db, const AccessContext& access,
                                                const AccountingMethodContext& method, std::string_view document_id) {
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
   auto existing = sql::query_int64(
       db, "SELECT EXISTS(SELECT 1 FROM local_supplier_open_items WHERE tenant_id = ?1 AND document_id = ?2)",
@@ -134,7 +135,7 @@ Outcome<bool> open_income_expense_invoice_item(sql::Connection& db, const Access
 
 Outcome<void> withdraw_income_expense_invoice_item(sql::Connection& db, const AccessContext& access,
                                                    std::string_view document_id) {
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
   auto deleted = sql::execute(db, "DELETE FROM local_supplier_open_items WHERE tenant_id = ?1 AND document_id = ?2",
                               access.tenant_id, document_id);
@@ -201,7 +202,7 @@ Outcome<CreditorDocument> create_supplier_invoice_draft(sql::Connection& db, con
   const std::string now = unix_seconds_text();
   const std::string document_id = new_uuid_v4();
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     auto supplier = fast_create_supplier_contact(db, access, input.supplier, now);
     if (!supplier) return std::unexpected(supplier.error());
@@ -256,7 +257,7 @@ Outcome<CreditorDocument> update_supplier_invoice_draft(sql::Connection& db, con
 
   const std::string now = unix_seconds_text();
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     auto header = check_changeable_creditor_draft(db, access, document_id, CreditorDocumentType::SupplierInvoice,
                                                   checked->fiscal_year.fiscal_year_id, true);

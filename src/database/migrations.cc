@@ -82,7 +82,7 @@ StepResult check_foreign_keys(sql::Connection& db, const Step& step) {
 }
 
 StepResult run_transaction(sql::Connection& db, const Step& step) {
-  if (auto begun = db.exec("BEGIN DEFERRED"); !begun)
+  if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun)
     return std::unexpected(err(step.label, "konnte nicht gestartet werden: ", begun.error()));
   auto failed = [&](Failure failure) -> StepResult {
     if (db.in_transaction()) (void)db.exec("ROLLBACK");

@@ -27,7 +27,7 @@ bool lines_add_up(const std::vector<CreditorDocumentLineInput>& lines, std::int6
   if (lines.empty()) return false;
   std::int64_t sum = 0;
   for (const auto& line : lines) {
-    if (blank(line.account_id) || line.amount_minor < 1) return false;
+    if (blank(line.account_id) || !positive_amount(line.amount_minor)) return false;
     auto next = checked_add(sum, line.amount_minor);
     if (!next) return false;
     sum = *next;
@@ -37,7 +37,7 @@ bool lines_add_up(const std::vector<CreditorDocumentLineInput>& lines, std::int6
 
 Outcome<TenantFiscalYear> check_private_input(sql::Connection& db, const AccessContext& access,
                                               const CreatePrivateExpenseDraftRequest& input) {
-  if (blank(input.reference) || !parse_calendar_date(input.document_date) || input.total_minor < 1 ||
+  if (blank(input.reference) || !parse_calendar_date(input.document_date) || !positive_amount(input.total_minor) ||
       input.lines.empty() || blank(input.clearing_account_id) || !lines_add_up(input.lines, input.total_minor))
     return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
@@ -47,7 +47,7 @@ Outcome<TenantFiscalYear> check_private_input(sql::Connection& db, const AccessC
 
 Outcome<TenantFiscalYear> check_direct_input(sql::Connection& db, const AccessContext& access,
                                              const CreateDirectExpenseDraftRequest& input) {
-  if (!parse_calendar_date(input.document_date) || input.total_minor < 1 || blank(input.description) ||
+  if (!parse_calendar_date(input.document_date) || !positive_amount(input.total_minor) || blank(input.description) ||
       blank(input.payment_account_id) || !lines_add_up(input.lines, input.total_minor))
     return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.document_date);
@@ -96,7 +96,7 @@ Outcome<CreditorDocument> write_expense_draft(sql::Connection& db, const AccessC
                                               CheckAccounts check_accounts, Write write, std::string_view event,
                                               DraftOrigin origin = DraftOrigin::Saved) {
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     if (changed) {
       if (auto ok = check_changeable_creditor_draft(db, access, *changed, type, year.fiscal_year_id, false); !ok)

@@ -33,7 +33,7 @@ Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const Ac
   const std::string& why = start->reason;
   const std::string now = unix_seconds_text();
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   struct PaymentRow {
     std::string created_by;

@@ -80,15 +80,15 @@ Outcome<ReimbursementPaymentResult> guarded_create_reimbursement_payment_draft(
 
 Outcome<ReimbursementPaymentResult> create_reimbursement_payment_draft(sql::Connection& db, const AccessContext& access,
                                                                        const ReimbursementPaymentDraftInput& input) {
-  if (!parse_calendar_date(input.payment_date) || input.amount_minor < 1 || trimmed(input.payment_account_id).empty() ||
-      trimmed(input.source).empty())
+  if (!parse_calendar_date(input.payment_date) || !positive_amount(input.amount_minor) ||
+      trimmed(input.payment_account_id).empty() || trimmed(input.source).empty())
     return std::unexpected(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.payment_date);
   if (!year) return std::unexpected(std::move(year.error()));
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     if (auto ok = check_account_bookable(db, access.tenant_id, input.payment_account_id); !ok)
       return std::unexpected(std::move(ok.error()));
@@ -120,7 +120,7 @@ Outcome<ReimbursementAllocationRecord> allocate_reimbursement_payment(sql::Conne
   const std::string now = unix_seconds_text();
   const std::string allocation_id = new_uuid_v4();
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     auto payment = load_reimbursement_payment_amounts(db, access.tenant_id, payment_id);
     if (!payment) return std::unexpected(payment.error());
@@ -163,7 +163,7 @@ Outcome<ReimbursementAllocationRecord> void_reimbursement_allocation(sql::Connec
                                                                      std::string_view reason) {
   const std::string now = unix_seconds_text();
   const std::string why = trimmed(reason);
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
   auto allocation = load_reimbursement_allocation(db, access.tenant_id, allocation_id);
   if (!allocation) return std::unexpected(allocation.error());
@@ -252,7 +252,7 @@ Outcome<ReimbursementPaymentResult> create_batch_reimbursement_draft(
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
     if (auto ok = check_account_bookable(db, access.tenant_id, request.payment_account_id); !ok)
       return std::unexpected(std::move(ok.error()));
@@ -300,7 +300,7 @@ Outcome<ReimbursementPaymentResult> create_batch_reimbursement_draft(
 Outcome<void> void_batch_reimbursement_before_posting(sql::Connection& db, const AccessContext& access,
                                                       std::string_view payment_id) {
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
   auto payment = load_reimbursement_payment_amounts(db, access.tenant_id, payment_id);
   if (!payment) return std::unexpected(Kind::CrossTenantReference);

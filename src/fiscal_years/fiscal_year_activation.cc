@@ -183,7 +183,7 @@ Outcome<void> activate_fiscal_year(sql::Connection& db, std::string_view tenant_
   if (chart::trim_unicode_white_space(actor_id).empty()) {
     return std::unexpected(std::string(kActivationActorMissingText));
   }
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
 
   auto check = check_fiscal_year_configuration(db, tenant_id, fiscal_year_id);

@@ -85,7 +85,7 @@ Outcome<void> copy_fiscal_year_configuration(sql::Connection& db, std::string_vi
   if (actor.empty()) return std::unexpected(std::string(kCopyActorMissingText));
   if (source_fiscal_year_id == target_fiscal_year_id) return std::unexpected(std::string(kSameYearsText));
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
 
   auto status = sql::query_optional_text(

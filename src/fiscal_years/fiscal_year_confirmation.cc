@@ -49,7 +49,7 @@ Outcome<void> confirm_fiscal_year_accounting_method(sql::Connection& db, std::st
   }
   if (chart::trim_unicode_white_space(actor_id).empty()) return std::unexpected(std::string(kMethodActorMissingText));
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   if (auto draft = require_draft(db, tenant_id, fiscal_year_id, kActiveMethodText); !draft) return draft;
 
@@ -79,7 +79,7 @@ Outcome<void> confirm_fiscal_year_chart_context(sql::Connection& db, std::string
   const auto trimmed_actor = chart::trim_unicode_white_space(actor_id);
   if (trimmed_actor.empty()) return std::unexpected(std::string(kChartActorMissingText));
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   if (auto draft = require_draft(db, tenant_id, fiscal_year_id, kActiveChartText); !draft) return draft;
 

@@ -15,7 +15,7 @@ Outcome<TenantFiscalYear> create_fiscal_year_draft(sql::Connection& db, std::str
     return std::unexpected(std::move(valid.error()));
   }
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
 
   // Text comparison with both bounds inclusive: a year that begins on the

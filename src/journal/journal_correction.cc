@@ -85,7 +85,7 @@ Outcome<LocalJournalEntry> correct_posted_journal_metadata(const Session& sessio
                                                           entry.description, entry.reference, entry.note);
 
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   // The conditions repeat the tests above inside the transaction; the CASE
   // keeps an automatic posting's case code whatever was sent.

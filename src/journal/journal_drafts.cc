@@ -31,7 +31,7 @@ Outcome<LocalJournalEntry> create_journal_draft(const Session& session, const Jo
 
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_accounting_journal_entries "
@@ -75,7 +75,7 @@ Outcome<LocalJournalEntry> update_journal_draft(const Session& session, const st
     return Refusal(std::move(r.error()));
 
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   auto changed = sql::execute(db,
                               "UPDATE local_accounting_journal_entries SET booked_on = ?1, description = ?2, "

@@ -86,7 +86,7 @@ Outcome<LocalJournalEntry> post_journal_entry(const Session& session, const std:
     return Refusal(std::move(r.error()));
 
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   auto changed = sql::execute(db,
                               "UPDATE local_accounting_journal_entries SET status = 'posted', posted_at = ?1 "
@@ -117,7 +117,7 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
   // writes the entry: one reading of the store for all of them and the rows
   // after them. A refused posting rolls all of it back, the starter accounts
   // it added too (the next reading of the chart adds them again).
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   if (auto r = ensure_starter_chart_in_transaction(db, access.tenant_id); !r) return Refusal(std::move(r.error()));
   auto named_lines = check_journal_accounts_bookable_named(db, access.tenant_id, input.lines);

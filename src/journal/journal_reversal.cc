@@ -136,7 +136,7 @@ Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const s
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
   if (!year) return Refusal(std::move(year.error()));
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   auto counter_id = create_reversal_entry(db, access, entry, reason, today, year->fiscal_year_id);
   if (!counter_id) return Refusal(std::move(counter_id.error()));

@@ -34,6 +34,8 @@ Outcome<void> validate_journal_draft_input(const JournalDraftInput& input) {
       return std::unexpected(std::string(journal_text::kAmountsNegative));
     if ((line.debit_minor > 0) == (line.credit_minor > 0))
       return std::unexpected(std::string(journal_text::kOneSideRequired));
+    if (!amounts_within_bound(line.debit_minor, line.credit_minor))
+      return std::unexpected(std::string(journal_text::kAmountTooLarge));
     auto debit = checked_add(debit_sum, line.debit_minor);
     auto credit = checked_add(credit_sum, line.credit_minor);
     if (!debit || !credit) return std::unexpected(std::string(journal_text::kAmountTooLarge));

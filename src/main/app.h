@@ -38,6 +38,11 @@ bool is_production_identifier(std::string_view identifier);
 // Markers "START app" and "START <shell> builder" (the first actions).
 void trace_process_start(std::string_view shell_name);
 
+// No core file of this process is ever written and no other process of the
+// user may read its memory (the store key and a typed password live in it):
+// RLIMIT_CORE 0 and PR_SET_DUMPABLE 0. Called first thing by both binaries.
+void disable_core_dumps();
+
 // Fixes the process's local time zone once, at start and before any other
 // thread runs: TZ names the system's zone file (`system_zone_file`, the one
 // the C library reads when TZ is not set), unless TZ is set already. Local

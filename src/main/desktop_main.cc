@@ -8,10 +8,12 @@
 #include "config/application_context.h"
 #include "config/asset_table.h"
 #include "main/app.h"
+#include "shared/json_strict.h"
 #include "platform/gtk/desktop_window.h"
 
 int main(int argc, char** argv) {
   (void)argc;
+  vt::disable_core_dumps();
   vt::pin_process_time_zone();
   vt::trace_process_start(vt::gtk::kShellName);
   const auto context = vt::build_on_context_thread<vt::config::ApplicationContext>(
@@ -37,7 +39,10 @@ int main(int argc, char** argv) {
     call.payload = std::move(args);
     call.state = state.get();
     call.app = &app;
-    return vt::dispatch_or_reject(registry, call);
+    auto answer = vt::dispatch_or_reject(registry, call);
+    // A served request's arguments leave no copy of a secret they carried.
+    if (call.payload) vt::json::wipe_texts(*call.payload);
+    return answer;
   };
 
   vt::gtk::RunOptions options;

@@ -11,6 +11,7 @@
 #include "main/headless_shell.h"
 
 int main() {
+  vt::disable_core_dumps();
   std::ios::sync_with_stdio(false);
   vt::pin_process_time_zone();
   vt::trace_process_start(vt::kHeadlessShellName);
@@ -26,7 +27,11 @@ int main() {
   }
   // A reader that went away shows as a failed write, which ends the shell.
   ::signal(SIGPIPE, SIG_IGN);
-  vt::HeadlessShell shell(std::cin, STDOUT_FILENO, registry, state->get());
+  // Standard input through a buffer that is wiped as it is read: a request
+  // line may carry a password.
+  vt::WipingFdInput input_buffer(STDIN_FILENO);
+  std::istream input(&input_buffer);
+  vt::HeadlessShell shell(input, STDOUT_FILENO, registry, state->get());
   shell.run();
   return 0;
 }

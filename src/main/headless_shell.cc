@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 
+#include "shared/bytes.h"
 #include "shared/json_strict.h"
 
 namespace vt {
@@ -19,6 +20,25 @@ std::string_view kind_text(FileDialogRequest::Kind kind) {
 }
 
 }  // namespace
+
+WipingFdInput::~WipingFdInput() { wipe(buffer_, filled_); }
+
+WipingFdInput::int_type WipingFdInput::underflow() {
+  if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  wipe(buffer_, filled_);
+  filled_ = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd_, buffer_, sizeof buffer_);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    setg(buffer_, buffer_, buffer_);
+    return traits_type::eof();
+  }
+  filled_ = static_cast<std::size_t>(n);
+  setg(buffer_, buffer_, buffer_ + n);
+  return traits_type::to_int_type(*gptr());
+}
 
 void HeadlessShell::write_line(const Json& message) {
   auto text = write_json(message);
@@ -83,6 +103,7 @@ HeadlessShell::LineRead HeadlessShell::read_line(std::string& line) {
         std::string().swap(line);  // drained, never held
       }
       if (!too_long) line.append(chunk, got);
+      wipe(chunk, got);  // a request may carry a secret
     }
     if (in_.eof() || in_.bad()) return !any ? LineRead::End : too_long ? LineRead::TooLong : LineRead::Line;
     if (in_.fail()) in_.clear();  // nothing extracted: the line feed comes next
@@ -120,6 +141,8 @@ void HeadlessShell::run() {
     }
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     handle_line(line);
+    // A served request leaves no copy of what it carried (a password).
+    wipe(line.data(), line.size());
     // A large request's buffer is given back rather than kept for the
     // process's life.
     if (line.capacity() > (1u << 20)) std::string().swap(line);
@@ -139,6 +162,12 @@ void HeadlessShell::handle_line(const std::string& line) {
     answer_err("invalid request line: " + json_error_text(request.error()));
     return;
   }
+  // The parsed request goes as the line does once served, on every path: it
+  // may carry a secret (a password).
+  struct Wiped {
+    json::Value& value;
+    ~Wiped() { json::wipe_texts(value); }
+  } wiped{*request};
   const json::Object* object = request->object();
   if (object == nullptr) {
     answer_err("invalid request line: expected an object");
@@ -183,6 +212,7 @@ void HeadlessShell::handle_line(const std::string& line) {
     return;
   }
   CommandAnswer answer = dispatch_or_reject(registry_, call);
+  if (call.payload) json::wipe_texts(*call.payload);
   Json out = Json::object();
   out["id"] = id;
   if (answer) out["ok"] = std::move(*answer);
@@ -232,6 +262,8 @@ FileDialogResult HeadlessShell::file_dialog(const FileDialogRequest& request) {
     const json::Object* fields = answer ? answer->object() : nullptr;
     if (fields == nullptr) {
       held.push_back(line);
+      wipe(line.data(), line.size());
+      if (message) json::wipe_texts(*message);
       continue;
     }
     const json::Value* id = fields->find("id");

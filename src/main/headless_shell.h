@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <streambuf>
 #include <string>
 
 #include "shared/app_handle.h"
@@ -28,6 +29,25 @@ inline constexpr std::size_t kMaxRequestIdBytes = 128;
 // Exit status when an answer can no longer be written: the process ends
 // rather than run further commands whose answers nobody gets.
 inline constexpr int kShellOutputLostExitStatus = 74;
+
+// A file descriptor read through a buffer of its own that is wiped before
+// each refill and when the reader goes: what was read leaves no copy behind
+// once the next request is read.
+class WipingFdInput final : public std::streambuf {
+ public:
+  explicit WipingFdInput(int fd) : fd_(fd) {}
+  WipingFdInput(const WipingFdInput&) = delete;
+  WipingFdInput& operator=(const WipingFdInput&) = delete;
+  ~WipingFdInput() override;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  std::size_t filled_ = 0;
+  char buffer_[1 << 16];
+};
 
 class HeadlessShell final : public AppHandle {
  public:

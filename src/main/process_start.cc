@@ -1,4 +1,6 @@
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +19,12 @@ bool is_production_identifier(std::string_view identifier) { return identifier =
 void trace_process_start(std::string_view shell_name) {
   startup_trace("START app");
   startup_trace("START " + std::string(shell_name) + " builder");
+}
+
+void disable_core_dumps() {
+  const rlimit none{0, 0};
+  (void)::setrlimit(RLIMIT_CORE, &none);
+  (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 void pin_process_time_zone(const char* system_zone_file) {

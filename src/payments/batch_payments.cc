@@ -65,7 +65,7 @@ Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
   if (!year) return std::unexpected(std::move(year.error()));
   const std::string now = unix_seconds_text();
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
     return std::unexpected(std::move(bookable.error()));
@@ -138,7 +138,7 @@ Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
 Outcome<void> void_batch_payment_before_posting(sql::Connection& db, const AccessContext& access,
                                                 std::string_view payment_id) {
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   auto payment = load_payment_for_allocation(db, access.tenant_id, payment_id);
   if (!payment) return std::unexpected(payment.error());

@@ -56,7 +56,7 @@ Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db
     external = trimmed(*input.external_source_id);
     if (external->empty()) external.reset();
   }
-  if (!parse_calendar_date(input.payment_date) || input.amount_minor <= 0 || input.currency != "CHF" ||
+  if (!parse_calendar_date(input.payment_date) || !positive_amount(input.amount_minor) || input.currency != "CHF" ||
       account.empty() || supplier.empty() || source.empty())
     return fail(AccountingError::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, input.payment_date);
@@ -64,7 +64,7 @@ Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db
   const std::string now = unix_seconds_text();
   const std::string payment_id = new_uuid_v4();
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(AccountingError::InvalidDoubleEntry);
   if (auto active = is_active_supplier_contact(db, access.tenant_id, supplier); !active)
     return std::unexpected(active.error());
@@ -96,7 +96,7 @@ Outcome<PaymentAllocationRecord> allocate_supplier_payment(sql::Connection& db, 
                                                            std::int64_t amount_minor) {
   if (amount_minor < 1) return fail(AccountingError::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(AccountingError::InvalidDoubleEntry);
   auto direct_expense = payment_is_direct_expense_payment(db, access.tenant_id, payment_id);
   if (!direct_expense) return fail(AccountingError::CrossTenantReference);
@@ -136,7 +136,7 @@ Outcome<PaymentAllocationRecord> void_supplier_payment_allocation(sql::Connectio
                                                                   std::string_view allocation_id,
                                                                   std::string_view reason) {
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(AccountingError::InvalidDoubleEntry);
   auto allocation = load_payment_allocation(db, access.tenant_id, allocation_id);
   if (!allocation || !*allocation) return fail(AccountingError::CrossTenantReference);

@@ -131,7 +131,7 @@ Outcome<void> reverse_posted_supplier_payment(sql::Connection& db, const AccessC
   const std::string& why = start->reason;
 
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   struct PaymentRow {
     std::string created_by;
@@ -203,7 +203,7 @@ Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessCo
   const std::string& why = start->reason;
 
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   struct RefundRow {
     std::string created_by;

@@ -10,6 +10,7 @@
 #include "payments/payment_store.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "shared/money.h"
 
 namespace vt {
 
@@ -98,12 +99,12 @@ Outcome<OpenCreditDraft> open_credit_draft(sql::Connection& db, const AccessCont
                                            std::int64_t amount_minor, bool malformed,
                                            const SupplierReference& supplier) {
   std::string number = trimmed(credit_number);
-  if (number.empty() || !parse_calendar_date(credit_date) || amount_minor < 1 || malformed)
+  if (number.empty() || !parse_calendar_date(credit_date) || !positive_amount(amount_minor) || malformed)
     return fail(Kind::InvalidDoubleEntry);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, credit_date);
   if (!year) return std::unexpected(std::move(year.error()));
   std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   auto supplier_id = fast_create_supplier_contact(db, access, supplier, now);
   if (!supplier_id) return std::unexpected(supplier_id.error());

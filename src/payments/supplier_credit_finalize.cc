@@ -95,7 +95,7 @@ Outcome<SupplierCreditAllocation> allocate_supplier_credit(sql::Connection& db, 
                                                            std::string_view open_item_id, std::int64_t amount_minor) {
   if (amount_minor < 1) return fail(Kind::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   auto loaded = load_supplier_credit_for_allocation(db, access.tenant_id, supplier_credit_id);
   if (!loaded) return fail(Kind::CrossTenantReference);
@@ -135,7 +135,7 @@ Outcome<SupplierCreditAllocation> void_supplier_credit_allocation(sql::Connectio
                                                                   std::string_view credit_allocation_id,
                                                                   std::string_view reason) {
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   auto allocation = load_credit_allocation(db, access.tenant_id, credit_allocation_id);
   if (!allocation || !*allocation) return fail(Kind::CrossTenantReference);

@@ -284,7 +284,7 @@ Outcome<std::vector<SupplierCreditRow>> list_supplier_credits(sql::Connection& d
   std::vector<SupplierCreditRow> kept;
   kept.reserve(rows.size());
   for (auto& row : rows) {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return std::unexpected(Failure::store(tx.error().message));
     auto exists = credit_of_tenant_exists(db, access.tenant_id, row.supplier_credit_id);
     if (!exists) return std::unexpected(exists.error());

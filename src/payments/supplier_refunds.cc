@@ -123,7 +123,7 @@ Outcome<SupplierCreditRefundAllocation> allocate_supplier_credit_refund(
     const std::optional<std::string>& realized_origin_document_id) {
   if (amount_minor < 1) return fail(Kind::InvalidDoubleEntry);
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   auto credit = load_supplier_credit_for_allocation(db, access.tenant_id, supplier_credit_id);
   if (!credit) return fail(Kind::CrossTenantReference);
@@ -164,7 +164,7 @@ Outcome<SupplierCreditRefundAllocation> void_supplier_credit_refund_allocation(
     sql::Connection& db, const AccessContext& access, std::string_view credit_refund_allocation_id,
     std::string_view reason) {
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   auto allocation = load_supplier_credit_refund_allocation(db, access.tenant_id, credit_refund_allocation_id);
   if (!allocation || !*allocation) return fail(Kind::CrossTenantReference);

@@ -5,6 +5,7 @@
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "shared/time.h"
+#include "shared/money.h"
 #include "tenant/opening_booking.h"
 
 namespace vt {
@@ -75,7 +76,7 @@ CashBookResult<void> set_cash_book_opening_balance(sql::Connection& db, const Ac
   if (!has_accounting_permission(access, kPermissionReview))
     return std::unexpected(AccountingError::PermissionReviewRequired);
   if (auto ok = check_method_and_tenant(access, method); !ok) return std::unexpected(ok.error());
-  if (amount_minor < 0) return std::unexpected(kAmbiguousCashReference);
+  if (amount_minor < 0 || !amount_within_bound(amount_minor)) return std::unexpected(kAmbiguousCashReference);
   auto transaction = begin_cash_book_transaction(db);
   if (!transaction) return std::unexpected(transaction.error());
   if (auto ok = check_cash_book_method_profile(db, access, method); !ok) return std::unexpected(ok.error());

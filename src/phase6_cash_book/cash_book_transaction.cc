@@ -5,7 +5,7 @@
 namespace vt {
 
 CashBookResult<sql::Transaction> begin_cash_book_transaction(sql::Connection& db) {
-  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kCashBookStorageInvalid);
   return std::move(*transaction);
 }

@@ -7,6 +7,7 @@
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "shared/money.h"
 
 namespace vt {
 namespace {
@@ -33,7 +34,7 @@ CashBookResult<std::string> create_cash_book_expense_draft(sql::Connection& db, 
   if (auto ok = check_cash_book_contexts(access, method, kPermissionBook, kAmbiguousCashReference); !ok)
     return std::unexpected(ok.error());
   const std::string description(chart::trim_unicode_white_space(input.description));
-  if (input.amount_minor <= 0 || description.empty()) return std::unexpected(kAmbiguousCashReference);
+  if (!positive_amount(input.amount_minor) || description.empty()) return std::unexpected(kAmbiguousCashReference);
   auto transaction = begin_cash_book_transaction(db);
   if (!transaction) return std::unexpected(transaction.error());
   if (auto ok = check_cash_book_method_profile(db, access, method); !ok) return std::unexpected(ok.error());

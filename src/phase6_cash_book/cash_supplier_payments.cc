@@ -6,6 +6,7 @@
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "shared/money.h"
 
 namespace vt {
 namespace {
@@ -52,7 +53,7 @@ CashBookResult<CashBookMovementRecord> record_cash_book_supplier_payment(
     const std::optional<std::string>& receipt_reference) {
   if (auto ok = check_cash_book_contexts(access, method, kPermissionBook, kAmbiguousCashReference); !ok)
     return std::unexpected(ok.error());
-  if (amount_minor < 1) return std::unexpected(kAmbiguousCashReference);
+  if (!positive_amount(amount_minor)) return std::unexpected(kAmbiguousCashReference);
   auto transaction = begin_cash_book_transaction(db);
   if (!transaction) return std::unexpected(transaction.error());
   if (auto ok = check_cash_book_method_profile(db, access, method); !ok) return std::unexpected(ok.error());

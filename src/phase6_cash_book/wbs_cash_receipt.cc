@@ -8,6 +8,7 @@
 #include "phase6_cash_book/cash_book_movements.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "shared/money.h"
 
 namespace vt {
 
@@ -23,7 +24,7 @@ CashBookResult<CashBookMovementRecord> record_wbs_cash_receipt(sql::Connection& 
   if (!is_cash_book_context(method)) return std::unexpected(AccountingError::UnsupportedAccountingOperation);
   if (auto ok = check_cash_book_method_profile(db, access, method); !ok) return std::unexpected(ok.error());
   if (chart::trim_unicode_white_space(sales_document_id).empty() || chart::trim_unicode_white_space(payment_id).empty() ||
-      amount_minor <= 0)
+      !positive_amount(amount_minor))
     return std::unexpected(kAmbiguousCashReference);
   auto year = load_cash_book_fiscal_year(db, access, method.fiscal_year_id);
   if (!year) return std::unexpected(year.error());

@@ -37,7 +37,7 @@ Result<OpenedReversal> open_reversal(sql::Connection& db, const AccessContext& a
   std::string trimmed(chart::trim_unicode_white_space(reason));
   if (trimmed.empty()) return std::unexpected(kNotReversible);
   std::string date = utc_date_text(now());
-  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
   if (auto gate = check_income_expense_method_context(db, access, method); !gate) return std::unexpected(gate.error());
   if (auto in_year = check_income_expense_fiscal_year_date(db, access, method, date); !in_year)
@@ -232,7 +232,7 @@ MethodOutcome<void> check_income_expense_creditor_document_reversible(
     return std::unexpected(allowed.error());
   if (!names_income_expense_method(method)) return std::unexpected(AccountingError::UnsupportedAccountingOperation);
   if (method.tenant_id != access.tenant_id) return std::unexpected(kNotReversible);
-  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
   if (auto gate = check_income_expense_method_context(db, access, method); !gate) return std::unexpected(gate.error());
   if (auto in_year = check_income_expense_fiscal_year_date(db, access, method, utc_date_text(now())); !in_year)

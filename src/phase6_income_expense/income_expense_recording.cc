@@ -295,7 +295,7 @@ MethodOutcome<IncomeExpenseMethodRecord> record_income_expense_case(sql::Connect
   if (method.tenant_id != access.tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
   const std::string key = income_expense_idempotency_key(reference_case);
 
-  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
   if (auto gate = check_income_expense_method_context(db, access, method); !gate) return std::unexpected(gate.error());
   auto stored = find_income_expense_record_by_idempotency_key(db, access, method, key);

@@ -155,7 +155,7 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(
   // before anything is read.
   if (method.tenant_id != access.tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
   if (chart::trim_unicode_white_space(request.reason).empty()) return std::unexpected(kNotReversible);
-  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
   if (auto gate = check_income_expense_method_context(db, access, method); !gate) return std::unexpected(gate.error());
   const std::string today = utc_date_text(now());

@@ -13,6 +13,8 @@
 #include "portable_backup/snapshot_export.h"
 #include "shared/crash_point.h"
 #include "shared/files.h"
+#include "shared/plaintext_temporaries.h"
+#include "shared/storage_cause.h"
 #include "shared/uuid.h"
 
 namespace vt::backup {
@@ -96,6 +98,14 @@ Outcome<PortableBackupExportSummary> write_backup(LocalStore& store, const attac
   if (tenant_id.empty()) return U("Der Mandant für die Sicherung fehlt.");
   auto paths = prepare_backup_target(target);
   if (!paths) return U(std::move(paths.error()));
+  // The snapshot and the zip hold the books in plain form outside the data
+  // folder: a record of their paths lets the next start remove what a killed
+  // process left of them.
+  auto record = PlaintextTemporaryRecord::keep(store.data_dir, {paths->snapshot_path, paths->partial_path});
+  if (!record) {
+    note_storage_cause_from_errno(record.error());
+    return U("Die Sicherungsdatei konnte nicht angelegt werden.");
+  }
   emit(progress, "prepare", "Lokale Daten werden für die Sicherung vorbereitet.", 0, 0, 0, 0);
   auto result = [&]() -> Outcome<PortableBackupExportSummary> {
     if (auto ok = export_portable_snapshot(store, tenant_id, paths->snapshot_path); !ok)
@@ -151,7 +161,9 @@ Outcome<PortableBackupExportSummary> write_backup(LocalStore& store, const attac
     return summary;
   }();
   remove_file_quietly(paths->snapshot_path);
+  remove_file_quietly(paths->snapshot_path.string() + "-journal");
   if (!result) remove_file_quietly(paths->partial_path);
+  record->release();
   return result;
 }
 

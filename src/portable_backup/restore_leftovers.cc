@@ -15,6 +15,7 @@
 #include "portable_backup/migration_safety.h"
 #include "portable_backup/restore_staging_folders.h"
 #include "portable_backup/restore_state_files.h"
+#include "shared/plaintext_temporaries.h"
 
 namespace vt::backup {
 namespace {
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRestoreSnapshotPrefix = ".vantorine-restore-";
 constexpr std::string_view kSnapshotSuffix = ".snapshot.sqlite";
 constexpr std::string_view kBackupTemporaryPrefix = ".vantorine-backup-";
+constexpr std::string_view kYearArchiveDatabasePrefix = ".vantorine-year-archive-";
 
 bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
 
@@ -93,6 +95,21 @@ RestoreLeftoverSweep sweep_restore_leftovers(const fs::path& data_dir) {
       }
     }
   }
+  // The year archive builds its database as a plain file in the data
+  // folder; the plain files written beside a chosen target are recorded.
+  {
+    std::error_code ec;
+    for (fs::directory_iterator it(data_dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      std::error_code status_ec;
+      if (!name.starts_with(kYearArchiveDatabasePrefix) || !fs::is_regular_file(it->symlink_status(status_ec)))
+        continue;
+      const bool database = ends_with(name, ".sqlite") || ends_with(name, ".sqlite-journal") ||
+                            ends_with(name, ".sqlite-wal") || ends_with(name, ".sqlite-shm");
+      if (database && ::unlink(it->path().c_str()) == 0) ++done.archive_databases;
+    }
+  }
+  done.recorded_temporaries = sweep_plaintext_temporaries(data_dir);
   std::error_code ec;
   const auto temp = temporary_folder();
   for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {

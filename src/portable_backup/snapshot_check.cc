@@ -1,10 +1,12 @@
 #include "portable_backup/snapshot_check.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "chart_catalog_data/text_rules.h"
 #include "portable_backup/snapshot_tables.h"
 #include "shared/files.h"
+#include "shared/money.h"
 
 namespace vt::backup {
 namespace {
@@ -24,6 +26,37 @@ std::optional<std::int64_t> count(sql::Connection& db, const std::string& query,
   auto counted = sql::integer_column(*st, 0);
   if (!counted) return std::nullopt;
   return *counted;
+}
+
+// The columns that hold an amount as it entered the books. A backup holds
+// none beyond the bound every command applies (shared/money.h).
+constexpr const char* kAmountColumns[] = {
+    "amount_minor",          "amount_cents",          "total_minor",         "debit_minor",
+    "credit_minor",          "original_amount_minor", "opening_balance_minor", "candidate_amount_cents",
+    "observed_paid_cents",
+};
+
+// Whether `table` holds an amount beyond the bound; nothing when the check
+// could not be made. The column names come from the list above, never from
+// the file.
+std::optional<bool> holds_amount_beyond_bound(sql::Connection& db, const std::string& table,
+                                              const std::string& quoted) {
+  auto st = db.prepare("SELECT name FROM pragma_table_info(?1)");
+  if (!st) return std::nullopt;
+  st->bind(1, table);
+  auto names = sql::read_column<std::string>(*st);
+  if (!names) return std::nullopt;
+  for (const char* column : kAmountColumns) {
+    if (std::find(names->begin(), names->end(), column) == names->end()) continue;
+    const std::string bound = std::to_string(kMaxAmountMinor);
+    auto n = count(db,
+                   "SELECT COUNT(*) FROM " + quoted + " WHERE typeof(" + column + ") = 'integer' AND (" + column +
+                       " > " + bound + " OR " + column + " < -" + bound + ")",
+                   nullptr);
+    if (!n) return std::nullopt;
+    if (*n != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -72,6 +105,9 @@ Outcome<void> verify_snapshot_database(sql::Connection& db, const std::string& t
         break;
       }
     }
+    auto beyond = holds_amount_beyond_bound(db, table, *quoted);
+    if (!beyond) return unread("Die Beträge der Sicherung konnten nicht geprüft werden.");
+    if (*beyond) return fail("Die Sicherung enthält einen Betrag ausserhalb des zulässigen Bereichs.");
   }
   auto integrity = sql::query_text(db, "PRAGMA integrity_check");
   if (!integrity) return unread("Die Integrität der Sicherung konnte nicht geprüft werden.");

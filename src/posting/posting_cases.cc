@@ -126,7 +126,7 @@ Outcome<void> run_follow_up(sql::Connection& db, const AccessContext& access, co
 Outcome<PostedDoubleEntry> run_engine(sql::Connection& db, const AccessContext& access,
                                       const AccountingMethodContext& method, const PostingCaseEvent& event,
                                       std::string_view code, Builder build) {
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
   if (auto ok = tenant_is_chf_not_vat_liable(db, access.tenant_id); !ok) return std::unexpected(ok.error());
   auto plan = build(db, access.tenant_id, method.fiscal_year_id, event);

@@ -239,7 +239,7 @@ Outcome<PostingCasePlan> build_accrual_supplier_credit_posting(sql::Connection& 
 Outcome<void> record_cash_administrative_credit(sql::Connection& db, const AccessContext& access,
                                                 std::string_view fiscal_year_id, std::string_view supplier_credit_id) {
   const std::string& tenant_id = access.tenant_id;
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   if (!tenant_is_chf_not_vat_liable(db, tenant_id)) return fail(Kind::AccountingReferenceInvalid);
   auto credits = rows_of<CashCreditRow>(

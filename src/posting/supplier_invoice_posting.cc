@@ -88,7 +88,7 @@ Outcome<PostingCasePlan> build_accrual_supplier_invoice_posting(sql::Connection&
 
 Outcome<void> record_cash_administrative_invoice(sql::Connection& db, const AccessContext& access,
                                                  std::string_view fiscal_year_id, std::string_view document_id) {
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
   auto recordable = sql::query_int64(db, kCashInvoiceRecordable, access.tenant_id, fiscal_year_id, document_id);
   if (!recordable || *recordable == 0) return std::unexpected(Kind::AccountingReferenceInvalid);

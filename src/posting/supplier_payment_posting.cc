@@ -185,7 +185,7 @@ Outcome<void> post_supplier_payment(sql::Connection& db, const AccessContext& ac
   if (!year) return std::unexpected(std::move(year.error()));
   if (year->fiscal_year_id != method.fiscal_year_id) return fail(Kind::FiscalYearAssignmentRequired);
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(Kind::InvalidDoubleEntry);
   if (auto gate = tenant_is_chf_not_vat_liable(db, access.tenant_id); !gate)
     return std::unexpected(std::move(gate.error()));

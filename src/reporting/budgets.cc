@@ -7,6 +7,7 @@
 #include "reporting/reporting_texts.h"
 #include "shared/crash_point.h"
 #include "shared/time.h"
+#include "shared/money.h"
 
 namespace vt::reporting {
 namespace {
@@ -69,6 +70,7 @@ Outcome<void> save_monthly_budgets(sql::Connection& db, const AccessContext& acc
   auto chart = chart_version_of_year(db, access, *year);
   if (!chart) return Refusal(std::move(chart.error()));
   for (const auto& value : values) {
+    if (!amount_within_bound(value.amount_minor)) return Refusal(Failure(text::kBudgetTooLarge));
     if (auto month = month_inside_year(*year, value.month_key); !month) return Refusal(std::move(month.error()));
     auto active = sql::query_int64(db, kActiveAccountOfChart, value.account_id, access.tenant_id, *chart);
     if (!active) return Refusal(active.error());
@@ -124,6 +126,8 @@ Outcome<void> save_annual_budgets(sql::Connection& db, const AccessContext& acce
     if (months.size() > 12) break;
   }
   if (months.size() != 12) return Refusal(Failure(text::kAnnualNeedsTwelveMonths));
+  for (const auto& value : values)
+    if (!amount_within_bound(value.amount_minor)) return Refusal(Failure(text::kBudgetTooLarge));
   std::vector<BudgetMonthInput> monthly;
   monthly.reserve(values.size() * 12);
   for (const auto& value : values) {

@@ -63,7 +63,7 @@ Outcome<void> replace_dashboard_preferences(sql::Connection& db, const AccessCon
     if (!valid(p)) return Refusal(Failure(dashboard_text::kPreferencesInvalid));
   // The guard rolls back on every way out before the commit, a failed commit
   // included, so the previous set stays whole.
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return Refusal(tx.error());
   if (auto deleted = sql::execute(db, kDeletePreferences, access.tenant_id, access.user_id); !deleted)
     return Refusal(deleted.error());

@@ -530,4 +530,32 @@ nlohmann::ordered_json to_nlohmann(const Value& value) {
   return std::visit(Visitor{}, value.v);
 }
 
+namespace {
+
+void wipe_text(std::string& text) {
+  // The buffer holds capacity() characters (the terminator's byte beyond).
+  wipe(text.data(), text.capacity());
+  text.clear();
+}
+
+}  // namespace
+
+void wipe_texts(Object& object) {
+  for (auto& m : object.members) {
+    wipe_text(m.key);
+    wipe_texts(m.value);
+  }
+}
+
+void wipe_texts(Value& value) {
+  if (auto* s = std::get_if<std::string>(&value.v)) {
+    wipe_text(*s);
+  } else if (auto* a = std::get_if<Array>(&value.v)) {
+    if (!a->leading.empty()) wipe(a->leading.data(), a->leading.size());
+    for (auto& e : a->rest) wipe_texts(e);
+  } else if (auto* o = std::get_if<Object>(&value.v)) {
+    wipe_texts(*o);
+  }
+}
+
 }  // namespace vt::json

@@ -114,4 +114,10 @@ std::string quoted(std::string_view text);
 // on nlohmann values). A repeated key keeps its last value.
 nlohmann::ordered_json to_nlohmann(const Value& value);
 
+// Overwrites every text of the tree (keys and string values, their whole
+// buffers) and the leading bytes of its arrays, leaving them empty: a request
+// that carried a secret leaves no copy of it behind once it has been served.
+void wipe_texts(Value& value);
+void wipe_texts(Object& object);
+
 }  // namespace vt::json

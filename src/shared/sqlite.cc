@@ -371,6 +371,11 @@ Result<void> run_control(Connection& db, std::string_view sql) {
 
 }  // namespace
 
+// A transaction that writes begins IMMEDIATE: it waits (the busy timeout)
+// for another connection's write lock at its start, while a deferred one that
+// has read and then writes is refused at once ("database is locked") when
+// another connection holds that lock, since the engine calls no busy handler
+// for that upgrade. Deferred is for transactions that only read.
 Result<Transaction> Transaction::begin(Connection& db, Mode mode) {
   const char* sql = mode == Mode::Immediate   ? "BEGIN IMMEDIATE"
                     : mode == Mode::Exclusive ? "BEGIN EXCLUSIVE"

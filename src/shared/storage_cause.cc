@@ -77,6 +77,43 @@ const char* storage_cause_sentence(StorageCause cause) {
   return nullptr;
 }
 
+namespace {
+
+struct EngineMessage {
+  int code;
+  StorageCause cause;  // None: the access-failed sentence
+};
+
+// The engine's result codes whose messages can reach a command's text.
+constexpr EngineMessage kEngineMessages[] = {
+    {SQLITE_BUSY, StorageCause::Locked},         {SQLITE_LOCKED, StorageCause::Locked},
+    {SQLITE_PROTOCOL, StorageCause::Locked},     {SQLITE_FULL, StorageCause::DiskFull},
+    {SQLITE_READONLY, StorageCause::ReadOnly},   {SQLITE_PERM, StorageCause::ReadOnly},
+    {SQLITE_CORRUPT, StorageCause::Damaged},     {SQLITE_NOTADB, StorageCause::Damaged},
+    {SQLITE_IOERR, StorageCause::None},          {SQLITE_CANTOPEN, StorageCause::None},
+    {SQLITE_NOMEM, StorageCause::None},          {SQLITE_NOLFS, StorageCause::None},
+};
+
+constexpr std::string_view kAccountingFallback = "Die Kreditorenaktion konnte nicht ausgeführt werden.";
+
+}  // namespace
+
+std::optional<std::string> storage_failure_sentence(std::string_view text, StorageCause noted) {
+  for (const auto& m : kEngineMessages) {
+    if (text.find(sqlite3_errstr(m.code)) == std::string_view::npos) continue;
+    if (const char* sentence = storage_cause_sentence(noted)) return sentence;
+    // Damage the command did not note may be that of a file the user chose
+    // (a backup being restored), not the store's.
+    if (m.cause == StorageCause::Damaged) return kStoreAccessFailedText;
+    if (const char* sentence = storage_cause_sentence(m.cause)) return sentence;
+    return kStoreAccessFailedText;
+  }
+  if (text == kAccountingFallback) {
+    if (const char* sentence = storage_cause_sentence(noted)) return sentence;
+  }
+  return std::nullopt;
+}
+
 StorageCause take_storage_cause() {
   const StorageCause cause = noted;
   noted = StorageCause::None;

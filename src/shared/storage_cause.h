@@ -5,6 +5,8 @@
 // fails with a generic storage error, names the noted cause instead.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vt {
@@ -14,6 +16,10 @@ inline constexpr const char* kReadOnlyFolderText = "Der Datenordner ist schreibg
 inline constexpr const char* kStoreLockedText =
     "Die Datenbank ist durch einen anderen Vorgang gesperrt. Bitte versuchen Sie es erneut.";
 inline constexpr const char* kStoreDamagedText = "Die Datenbank ist beschädigt.";
+// The engine's other failures a command can meet (an input/output error of
+// the disk, a file that cannot be opened, memory running out).
+inline constexpr const char* kStoreAccessFailedText =
+    "Die Datenbank konnte nicht gelesen oder geschrieben werden. Bitte versuchen Sie es erneut.";
 
 enum class StorageCause { None, DiskFull, ReadOnly, Locked, Damaged };
 
@@ -31,5 +37,14 @@ void note_storage_cause_from_sqlite_message(std::string_view message);
 StorageCause take_storage_cause();
 // The sentence of a cause (nullptr for None).
 const char* storage_cause_sentence(StorageCause cause);
+
+// A command's failure text as the user reads it: a text that carries one of
+// the engine's own English messages ("database is locked", "database or disk
+// is full", "disk I/O error", ...) becomes the German sentence of its cause,
+// the noted cause first, else the cause the message names (damage only when
+// noted: a message of damage alone may be about a file the user chose); so
+// does the fallback of the accounting kinds when a storage cause was noted
+// (a failed statement reported as a kind). Any other text stays as it is (nullopt).
+std::optional<std::string> storage_failure_sentence(std::string_view text, StorageCause noted);
 
 }  // namespace vt

@@ -90,7 +90,7 @@ Outcome<std::vector<LocalJournalEntry>> reverse_wbs_invoice_and_payments(sql::Co
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
   if (!year) return Refusal(std::move(year.error()));
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return Refusal(std::move(tx.error()));
   std::vector<std::string> counter_ids;
   payments.push_back(invoice);

@@ -12,6 +12,7 @@
 #include "shared/json_strict.h"
 #include "wbs/wbs_api.h"
 #include "wbs/wbs_types.h"
+#include "shared/money.h"
 
 namespace vt {
 namespace {
@@ -59,12 +60,12 @@ std::optional<std::int64_t> amount_of(const nlohmann::json& doc) {
   if (const auto* cents = member(doc, "amount_cents")) {
     if (cents->is_number_unsigned()) {
       const auto v = cents->get<std::uint64_t>();
-      if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(v);
+      if (v <= static_cast<std::uint64_t>(kMaxAmountMinor)) return static_cast<std::int64_t>(v);
       return std::nullopt;
     }
     if (cents->is_number_integer()) {
       const auto v = cents->get<std::int64_t>();
-      if (v >= 0) return v;
+      if (v >= 0 && amount_within_bound(v)) return v;
     }
     return std::nullopt;
   }
@@ -210,6 +211,8 @@ std::optional<std::int64_t> parse_wbs_paid_amount(const nlohmann::json& value) {
   if (__builtin_mul_overflow(cents, 100, &cents) || __builtin_add_overflow(cents, hundredths, &cents)) {
     return std::nullopt;
   }
+  // An amount beyond what the books take reads as no amount.
+  if (!amount_within_bound(cents)) return std::nullopt;
   return cents;
 }
 
@@ -218,7 +221,7 @@ bool validate_wbs_document_revision(const WbsDocumentRevision& r) {
                                   &r.customer_name, &r.currency, &r.wbs_status}) {
     if (is_wbs_blank(*text)) return false;
   }
-  if (r.amount_cents && *r.amount_cents < 0) return false;
+  if (r.amount_cents && (*r.amount_cents < 0 || !amount_within_bound(*r.amount_cents))) return false;
   auto stored = json::parse(r.sanitized_detail_json);
   return stored && !contains_sensitive_key(*stored);
 }

@@ -128,7 +128,7 @@ Outcome<void> record_wbs_payment_observation(sql::Connection& db, std::string_vi
   const std::string trimmed_id(wbs_trim(wbs_document_id));
   const std::string now = unix_seconds_text();
   // Deferred: most documents report no payment and write nothing.
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return failed;
 
   // The current revision by the id as the run stored it.

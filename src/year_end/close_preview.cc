@@ -79,7 +79,11 @@ Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, c
   auto year = load_open_fiscal_year_of_tenant(db, access.tenant_id, fiscal_year_id);
   if (!year) return std::unexpected(std::move(year.error()));
   auto snapshot = reporting::build_reporting_snapshot(db, access.tenant_id, *year, year->starts_on, year->ends_on);
-  if (!snapshot) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  // A sum the report cannot form (an old store's amounts) is named as such.
+  if (!snapshot) {
+    if (snapshot.error().kind == FailureKind::Refused) return std::unexpected(std::move(snapshot.error()));
+    return std::unexpected(AccountingError::InvalidDoubleEntry);
+  }
   auto balances = load_result_account_balances(db, access.tenant_id, year->fiscal_year_id);
   if (!balances) return std::unexpected(std::move(balances.error()));
 

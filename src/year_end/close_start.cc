@@ -134,7 +134,7 @@ Outcome<void> write_close(sql::Connection& db, const AccessContext& access, cons
                           const Prepared& p) {
   const auto& tenant = access.tenant_id;
   const auto& source_id = p.source.fiscal_year_id;
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(invalid());
 
   auto status = sql::query_optional_text(

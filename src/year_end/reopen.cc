@@ -150,7 +150,7 @@ Outcome<YearEndReopenResult> reopen_year_end(sql::Connection& db, const AccessCo
   if (closing) result.closing_reversal_journal_entry_id = new_uuid_v4();
   if (opening) result.opening_reversal_journal_entry_id = new_uuid_v4();
 
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(invalid());
   auto status = sql::query_optional_text(
       db, "SELECT status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 AND fiscal_year_id = ?2",

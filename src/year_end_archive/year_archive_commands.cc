@@ -89,6 +89,7 @@ Outcome<Json> create_local_year_end_archive(AppHandle& app, AppState& state,
     input.attachments = std::move(*receipts);
     input.archive_version = run->archive_version;
     input.report_files = std::move(contents->report_files);
+    input.data_dir = session.store.data_dir;
     auto summary = write_year_archive(input, chosen.path, &app, operation_id);
     if (!summary) return U(std::move(summary.error()));
     crash_point("year-archive-written");
@@ -98,6 +99,7 @@ Outcome<Json> create_local_year_end_archive(AppHandle& app, AppState& state,
                                     summary->manifest_sha256, &committed);
     // Once committed the close is sealed, whatever its read-back answered.
     if (!sealed && !committed) return U(std::move(sealed.error()));
+    forget_year_archive_move(session.store.data_dir, chosen.path);
     return Json(year_end_archive_summary_json(*summary));
   });
 }

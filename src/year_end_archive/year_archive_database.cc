@@ -180,7 +180,9 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
     for (const auto& b : snapshot.monthly_budgets)
       if (!insert(*st, b.account_id, b.month_key, b.amount_minor)) return U(invalid());
   }
+  crash_point("year-archive-database-rows");
   if (!out.exec("COMMIT")) return U(invalid());
+  crash_point("year-archive-database-filled");
   if (injected_failure("year-archive-database-filled") || !out.exec("VACUUM;")) return U(invalid());
   return {};
 }

@@ -124,17 +124,25 @@ Outcome<VerifiedYearArchive> verify(const std::filesystem::path& path, std::stri
   if (auto ok = match_year_archive_listing(manifest->entries, name_set); !ok) return U(std::move(ok.error()));
 
   // Every listed entry against its digest, in the manifest's order. The
-  // database's bytes are kept from this pass for its own check.
-  Bytes database;
+  // database streams from this pass into a check file of its own, a piece at
+  // a time: memory never holds the entry, whatever it inflates to.
+  std::optional<DatabaseCheckFile> database;
+  std::uint64_t database_size = 0;
   for (const auto& e : manifest->entries) {
     const bool is_database = e.relative_path == kDatabaseEntry;
-    auto entry = hash_year_archive_entry(*archive, e.relative_path, is_database);
+    if (is_database && !database) {
+      auto created = DatabaseCheckFile::create();
+      if (!created) return U(std::move(created.error()));
+      database.emplace(std::move(*created));
+    }
+    auto entry = hash_year_archive_entry(*archive, e.relative_path, false, is_database ? database->fd() : -1);
     if (!entry) return U(std::move(entry.error()));
     if (entry->size != e.plaintext_size || entry->sha256 != e.sha256) return U(digest_mismatch_text(e.relative_path));
-    if (is_database) database = std::move(entry->bytes);
+    if (is_database) database_size = entry->size;
   }
-  if (auto ok = verify_year_archive_database(database); !ok) return U(std::move(ok.error()));
-  Bytes().swap(database);
+  if (!database || database_size == 0) return U(kNoDatabaseText);
+  if (auto ok = database->check(); !ok) return U(std::move(ok.error()));
+  database.reset();
 
   auto archive_sha256 = whole_file_sha256(path);
   if (!archive_sha256) return U(std::move(archive_sha256.error()));
@@ -219,7 +227,7 @@ Outcome<std::vector<std::string>> read_year_archive_listing(OpenYearArchive& arc
 }
 
 Outcome<HashedYearArchiveEntry> hash_year_archive_entry(const OpenYearArchive& archive, std::string_view name,
-                                                        bool keep) {
+                                                        bool keep, int sink_fd) {
   zip_t* za = archive.get();
   const auto index = archive.find(name);
   if (!index) return U(missing_entry_text(name));
@@ -245,7 +253,9 @@ Outcome<HashedYearArchiveEntry> hash_year_archive_entry(const OpenYearArchive& a
   crypto_hash_sha256_state hash;
   crypto_hash_sha256_init(&hash);
   std::vector<std::uint8_t> piece(keep ? 0 : kPieceBytes);
-  if (keep) out.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, kMaxManifestBytes)));
+  // One buffer of the declared size (at most the format's bound) and the
+  // byte past it: the entry is never held twice while it grows.
+  if (keep) out.bytes.reserve(static_cast<std::size_t>(limit));
   std::uint64_t read = 0;
   while (read < limit) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, limit - read));
@@ -259,6 +269,10 @@ Outcome<HashedYearArchiveEntry> hash_year_archive_entry(const OpenYearArchive& a
     if (keep) out.bytes.resize(static_cast<std::size_t>(read) + static_cast<std::size_t>(n));
     if (n == 0) break;
     crypto_hash_sha256_update(&hash, into, static_cast<unsigned long long>(n));
+    // Up to the declared size only: a byte past it refuses the entry below.
+    if (sink_fd >= 0 && read + static_cast<std::uint64_t>(n) <= declared &&
+        !backup::write_all(sink_fd, ByteView(into, static_cast<std::size_t>(n))))
+      return U(kDatabaseUncheckableText);
     read += static_cast<std::uint64_t>(n);
   }
   if (read != declared) return U(kEntrySizeText);
@@ -283,24 +297,49 @@ Outcome<void> match_year_archive_listing(const std::vector<YearEndArchiveFileDig
   return {};
 }
 
-Outcome<void> verify_year_archive_database(ByteView content) {
-  if (content.empty()) return U(kNoDatabaseText);
-  const auto path = backup::temporary_folder() / (std::string(kCheckFilePrefix) + new_uuid_v4() + ".sqlite");
-  auto file = backup::create_exclusive_file(path);
-  // Nothing of ours lies at the path when the creation failed.
-  if (!file) return U(kDatabaseUncheckableText);
-  struct Remove {
-    std::filesystem::path p;
-    ~Remove() {
-      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) backup::remove_file_quietly(p.string() + suffix);
-    }
-  } remove{path};
-  if (!backup::write_all(file->get(), content) || !file->reset()) return U(kDatabaseUncheckableText);
-  auto db = sql::Connection::open_with_flags(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+Outcome<DatabaseCheckFile> DatabaseCheckFile::create() {
+  DatabaseCheckFile out;
+  out.path_ = backup::temporary_folder() / (std::string(kCheckFilePrefix) + new_uuid_v4() + ".sqlite");
+  auto file = backup::create_exclusive_file(out.path_);
+  if (!file) {
+    out.path_.clear();  // nothing of ours lies at the path
+    return U(kDatabaseUncheckableText);
+  }
+  out.file_ = std::move(*file);
+  return out;
+}
+
+DatabaseCheckFile& DatabaseCheckFile::operator=(DatabaseCheckFile&& o) noexcept {
+  if (this != &o) {
+    remove();
+    path_ = std::exchange(o.path_, {});
+    file_ = std::move(o.file_);
+  }
+  return *this;
+}
+
+void DatabaseCheckFile::remove() {
+  file_.reset();
+  if (path_.empty()) return;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) backup::remove_file_quietly(path_.string() + suffix);
+  path_.clear();
+}
+
+Outcome<void> DatabaseCheckFile::check() {
+  if (!file_.reset()) return U(kDatabaseUncheckableText);
+  auto db = sql::Connection::open_with_flags(path_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!db) return U(kDatabaseInvalidText);
   auto checked = check_database_copy(*db);
   db->close();
   return checked;
+}
+
+Outcome<void> verify_year_archive_database(ByteView content) {
+  if (content.empty()) return U(kNoDatabaseText);
+  auto file = DatabaseCheckFile::create();
+  if (!file) return U(std::move(file.error()));
+  if (!backup::write_all(file->fd(), content)) return U(kDatabaseUncheckableText);
+  return file->check();
 }
 
 Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& path, std::string_view tenant_id,

@@ -19,8 +19,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "portable_backup/backup_files.h"
 #include "portable_backup/backup_verification.h"
 #include "shared/bytes.h"
 #include "shared/failure.h"
@@ -104,8 +106,10 @@ struct HashedYearArchiveEntry {
 // declared size over 512 MiB, and decompresses it, the CRC-32 included, but
 // never further than one byte past its declared size (a small entry that
 // inflates to gigabytes is refused, not held).
+// With `sink_fd` (not -1) the bytes are written to that file as they are
+// read, a piece at a time, instead of being kept.
 Outcome<HashedYearArchiveEntry> hash_year_archive_entry(const OpenYearArchive& archive, std::string_view name,
-                                                        bool keep);
+                                                        bool keep, int sink_fd = -1);
 
 // The manifest's paths, none repeated, equal the zip's names without
 // "manifest.json".
@@ -115,6 +119,28 @@ Outcome<void> match_year_archive_listing(const std::vector<YearEndArchiveFileDig
 // The content of "archive.sqlite" as a plain SQLite database: integrity, at
 // least one table and none named after local security data.
 Outcome<void> verify_year_archive_database(ByteView content);
+
+// The file in the temporary folder into which the archive database is
+// written for that check; removed (with any journal beside it) when it goes.
+class DatabaseCheckFile {
+ public:
+  static Outcome<DatabaseCheckFile> create();
+  DatabaseCheckFile(DatabaseCheckFile&& o) noexcept : path_(std::exchange(o.path_, {})), file_(std::move(o.file_)) {}
+  DatabaseCheckFile& operator=(DatabaseCheckFile&& o) noexcept;
+  DatabaseCheckFile(const DatabaseCheckFile&) = delete;
+  DatabaseCheckFile& operator=(const DatabaseCheckFile&) = delete;
+  ~DatabaseCheckFile() { remove(); }
+
+  int fd() const { return file_.get(); }
+  // Closes the file and checks it as verify_year_archive_database does.
+  Outcome<void> check();
+
+ private:
+  DatabaseCheckFile() = default;
+  void remove();
+  std::filesystem::path path_;
+  backup::UniqueFd file_;
+};
 
 Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& path, std::string_view tenant_id,
                                                    std::string_view fiscal_year_id, std::int64_t archive_version);

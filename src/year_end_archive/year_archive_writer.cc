@@ -1,10 +1,23 @@
 #include "year_end_archive/year_archive_writer.h"
 
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "chart_catalog_data/text_rules.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/backup_files.h"
 #include "shared/crash_point.h"
 #include "shared/files.h"
+#include "shared/plaintext_temporaries.h"
+#include "shared/storage_cause.h"
 #include "shared/uuid.h"
 #include "year_end_archive/year_archive_verification.h"
 
@@ -48,6 +61,88 @@ Outcome<std::vector<std::string>> check_input(const YearArchiveWriteInput& input
 }
 
 bool target_exists(const std::filesystem::path& target) { return backup::path_entry_exists(target); }
+
+// The digests of archives moved into place, one record per move in the data
+// folder: the close run, the target and the SHA-256 of the whole file.
+constexpr std::string_view kMoveRecordFolder = "year-archive-moves";
+
+std::optional<std::string> file_sha256_hex(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  crypto_hash_sha256_state state;
+  crypto_hash_sha256_init(&state);
+  std::vector<std::uint8_t> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    crypto_hash_sha256_update(&state, buffer.data(), static_cast<unsigned long long>(n));
+  }
+  ::close(fd);
+  std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
+  crypto_hash_sha256_final(&state, digest.data());
+  if (!ok) return std::nullopt;
+  return to_lower_hex(ByteView(digest.data(), digest.size()));
+}
+
+std::string move_record_text(std::string_view close_run_id, const std::filesystem::path& target,
+                             std::string_view digest) {
+  std::string text(close_run_id);
+  text += '\n';
+  text += target.string();
+  text += '\n';
+  text.append(digest);
+  text += '\n';
+  return text;
+}
+
+// Every record of a move to `target`: its path and its text.
+std::vector<std::pair<std::filesystem::path, std::string>> move_records(const std::filesystem::path& data_dir,
+                                                                        const std::filesystem::path& target) {
+  std::vector<std::pair<std::filesystem::path, std::string>> found;
+  if (data_dir.empty()) return found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(data_dir / kMoveRecordFolder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    auto bytes = read_file_bytes(it->path());
+    if (!bytes) continue;
+    std::string text(bytes->begin(), bytes->end());
+    const auto first = text.find('\n');
+    const auto second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second == std::string::npos || text.substr(first + 1, second - first - 1) != target.string()) continue;
+    found.emplace_back(it->path(), std::move(text));
+  }
+  return found;
+}
+
+// The file at `target` is the archive this close run moved there itself.
+bool moved_there_by_this_run(const YearArchiveWriteInput& input, const std::filesystem::path& target) {
+  auto records = move_records(input.data_dir, target);
+  if (records.empty()) return false;
+  struct stat st{};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  auto digest = file_sha256_hex(target);
+  if (!digest) return false;
+  const std::string expected = move_record_text(input.close_run_id, target, *digest);
+  for (const auto& [path, text] : records)
+    if (text == expected) return true;
+  return false;
+}
+
+// Records the move of `partial` to `target` before it happens.
+bool record_move(const YearArchiveWriteInput& input, const std::filesystem::path& partial,
+                 const std::filesystem::path& target) {
+  if (input.data_dir.empty()) return true;
+  auto digest = file_sha256_hex(partial);
+  if (!digest) return false;
+  const auto folder = input.data_dir / kMoveRecordFolder;
+  if (!create_private_directories(folder)) return false;
+  const std::string text = move_record_text(input.close_run_id, target, *digest);
+  if (create_new_file_with(folder / (new_uuid_v4() + ".move"), as_bytes(text)) != NewFile::Written) return false;
+  return static_cast<bool>(sync_directory(folder));
+}
 
 // Steps 11 to 17 on the created temporary file.
 Outcome<void> write_entries(const YearArchiveWriteInput& input, backup::UniqueFd& file, AppHandle* app,
@@ -137,7 +232,7 @@ Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& i
   if (auto paths = check_input(input); !paths) return U(std::move(paths.error()));
   if (!backup::is_absolute_path(target) || !backup::has_extension(target, kArchiveExtension))
     return U(kWrongExtensionText);
-  if (target_exists(target)) return U(kTargetExistsText);
+  if (target_exists(target) && !moved_there_by_this_run(input, target)) return U(kTargetExistsText);
   const auto folder = target.parent_path();
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return U(kFolderUnavailableText);
@@ -145,6 +240,13 @@ Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& i
   const std::uint64_t n = input.attachments.size();
   emit_year_end_archive_progress(app, operation_id, {{}, "prepare", 0, n, kPrepareMessage});
 
+  // The ".partial" holds the books in plain form outside the data folder:
+  // recorded first, so that the next start removes what a crash left.
+  auto record = PlaintextTemporaryRecord::keep(input.data_dir, {partial});
+  if (!record) {
+    note_storage_cause_from_errno(record.error());
+    return U(kNotCreatedText);
+  }
   auto file = backup::create_exclusive_file(partial);
   if (!file) return U(kNotCreatedText);
   // From here on the temporary file goes with every failure.
@@ -154,8 +256,15 @@ Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& i
     crash_point("year-archive-before-verify");
     auto summary = verify_year_archive(partial, input.tenant_id, input.fiscal_year_id, input.archive_version);
     if (!summary) return U(std::move(summary.error()));
-    if (target_exists(target)) return U(kTargetExistsText);
+    const bool replaces_own = target_exists(target) && moved_there_by_this_run(input, target);
+    if (target_exists(target) && !replaces_own) return U(kTargetExistsText);
+    if (!record_move(input, partial, target)) return U(kNotSavedText);
     crash_point("year-archive-before-rename");
+    if (replaces_own) {
+      // The archive this run moved there before: replaced in one step.
+      if (::rename(partial.c_str(), target.c_str()) != 0) return U(kNotSavedText);
+      return summary;
+    }
     // A file that appeared at the target meanwhile is never replaced.
     if (auto moved = rename_no_replace(partial, target); !moved)
       return U(moved.error() == WriteFileError::TargetExists ? kTargetExistsText : kNotSavedText);
@@ -166,11 +275,16 @@ Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& i
     backup::remove_file_quietly(partial);
     return result;
   }
+  record->release();
   // The move must survive a power loss before success is answered; the
   // verified file then lies at the target already.
   if (injected_failure("year-archive-folder-flush") || !sync_directory(folder)) return U(kNotSavedText);
   emit_year_end_archive_progress(app, operation_id, {{}, "complete", n, n, kCompleteMessage});
   return result;
+}
+
+void forget_year_archive_move(const std::filesystem::path& data_dir, const std::filesystem::path& target) {
+  for (const auto& [path, text] : move_records(data_dir, target)) ::unlink(path.c_str());
 }
 
 }  // namespace vt::year_archive

@@ -71,6 +71,10 @@ struct YearArchiveWriteInput {
   std::vector<ExportedAttachment> attachments;  // written in this order
   std::int64_t archive_version = 0;
   std::map<std::string, Bytes> report_files;    // by path, in byte order
+  // The data folder, where the writer records the plain ".partial" it writes
+  // beside the target (swept at the next start after a crash) and the digest
+  // of an archive it moves into place. Empty: no record is kept.
+  std::filesystem::path data_dir;
 };
 
 // The payload of "year-end-archive-progress": `operationId`, `phase`
@@ -100,8 +104,16 @@ Outcome<void> write_year_archive_entry(backup::BackupZipWriter& zip, std::string
                                        backup::BackupZipWriter::EntryDone written = {});
 
 // `target` is the full path the user chose; `app` may be null (no events).
+// A file at the target is never replaced, except the archive this close run
+// itself moved there before a crash kept the run from being sealed: its
+// digest, recorded before the move, still matches the file, and the new
+// archive takes its place.
 Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& input,
                                                   const std::filesystem::path& target, AppHandle* app,
                                                   std::string_view operation_id);
+
+// Forgets the digests recorded for archives moved to `target` (called once
+// the run that wrote it is sealed).
+void forget_year_archive_move(const std::filesystem::path& data_dir, const std::filesystem::path& target);
 
 }  // namespace vt::year_archive

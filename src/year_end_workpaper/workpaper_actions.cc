@@ -103,7 +103,7 @@ Outcome<YearEndWorkpaperView> draft_workpaper_item_entry(sql::Connection& db, co
   stored.input.reviewed = false;
   const std::string now = unix_seconds_text();
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return Refusal(tx.error());
     if (auto r = sql::execute(db,
                               "INSERT INTO local_accounting_journal_entries(id,tenant_id,fiscal_year_id,"
@@ -143,7 +143,7 @@ Outcome<YearEndWorkpaperView> add_workpaper_note(sql::Connection& db, const Acce
   loaded->stored.notes[item_id].push_back(
       WorkpaperNote{std::string(chart::trim_unicode_white_space(note)), access.user_id, unix_seconds_text()});
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return Refusal(tx.error());
     if (auto r = store_workpaper_revision(db, *tx, access, fiscal_year_id, expected_revision, loaded->stored,
                                           "year_end.workpaper.note_added");
@@ -180,7 +180,7 @@ Outcome<YearEndWorkpaperView> discard_workpaper_item_draft(sql::Connection& db, 
   const std::string now = unix_seconds_text();
   stored.notes[item_id].push_back(WorkpaperNote{"Entwurf " + entry_id + " ausdrücklich verworfen.", access.user_id, now});
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return Refusal(tx.error());
     std::string snapshot;
     if (!decode::TextEncoder<LocalJournalEntry>::write(snapshot, **entry))

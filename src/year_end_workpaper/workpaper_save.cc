@@ -138,7 +138,7 @@ Outcome<YearEndWorkpaperView> save_year_end_workpaper(sql::Connection& db, const
   }
 
   {
-    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return std::unexpected(tx.error());
     const StoredWorkpaper next{std::move(input), std::move(loaded->stored.links), std::move(loaded->stored.notes)};
     if (auto r = store_workpaper_revision(db, *tx, access, fiscal_year_id, expected_revision, next,

@@ -3,7 +3,14 @@
 // connection, the refusals in their order (right, then fields, then the
 // login), a save that is exactly the two login requests, and no secret in
 // standard error or anywhere in the store.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string_view>
 
 #include <map>
 #include <string>
@@ -211,6 +218,73 @@ TEST_F(WbsConnectionHeadless, WithoutAUsableEndpointNothingIsSent) {
     EXPECT_EQ(p.finish(), 0);
   }
   EXPECT_TRUE(fake_.requests().empty());
+}
+
+// How often `needle` occurs in the memory of process `pid`: every readable
+// mapping of a size a heap or stack has is read through /proc/<pid>/mem
+// (the sanitizer's shadow reservations, terabytes of untouched pages, are
+// left out). Nothing when the memory cannot be read.
+std::optional<int> occurrences_in_memory(pid_t pid, const std::string& needle) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  const int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (!maps || mem < 0) return std::nullopt;
+  int found = 0;
+  bool read_any = false;
+  std::string line;
+  std::vector<char> buffer;
+  while (std::getline(maps, line)) {
+    unsigned long long from = 0, to = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) != 3 || perms[0] != 'r') continue;
+    if (line.find("[vvar]") != std::string::npos || line.find("[vsyscall]") != std::string::npos) continue;
+    const unsigned long long size = to - from;
+    if (size > (1ull << 30)) continue;
+    buffer.resize(static_cast<std::size_t>(size));
+    const ssize_t n = ::pread(mem, buffer.data(), buffer.size(), static_cast<off_t>(from));
+    if (n <= 0) continue;
+    read_any = true;
+    const std::string_view region(buffer.data(), static_cast<std::size_t>(n));
+    for (auto at = region.find(needle); at != std::string_view::npos; at = region.find(needle, at + 1)) ++found;
+  }
+  ::close(mem);
+  if (!read_any) return std::nullopt;
+  return found;
+}
+
+// The typed secrets go once they are sealed: after the save and five more
+// commands neither the password nor the app secret is anywhere in the
+// process's memory (the request line, its parsed arguments and the sealed
+// form's plaintext are wiped), and the process writes no core file.
+TEST_F(WbsConnectionHeadless, TheTypedSecretsAreNotInTheProcessMemoryAfterTheSave) {
+  auto account = fake_.account();
+  account.app_secret = "App Geheimnis Speicherprobe 5522";
+  account.password = "Kennwort Ä Speicherprobe 7319";
+  fake_.set_account(account);
+  HeadlessProcess p(env());
+  const Json saved = Json::parse(p.request(save_line(1, account)));
+  ASSERT_TRUE(saved.contains("ok")) << saved.dump();
+  for (int id = 2; id <= 6; ++id) EXPECT_TRUE(Json::parse(p.request(status_line(id))).contains("ok"));
+
+  std::ifstream limits("/proc/" + std::to_string(p.pid()) + "/limits");
+  std::string limit_line;
+  bool core_off = false;
+  while (std::getline(limits, limit_line))
+    if (limit_line.starts_with("Max core file size")) core_off = limit_line.find(" 0 ") != std::string::npos;
+  EXPECT_TRUE(core_off);
+
+  // The scan sees the process's memory: a command name it serves is found.
+  auto seen = occurrences_in_memory(p.pid(), "get_local_wbs_connection_status");
+  if (!seen) {
+    EXPECT_EQ(p.finish(), 0);
+    GTEST_SKIP() << "the process's memory cannot be read here";
+  }
+  EXPECT_GT(*seen, 0);
+  for (const std::string& secret : {account.password, account.app_secret}) {
+    auto found = occurrences_in_memory(p.pid(), secret);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, 0) << secret;
+  }
+  EXPECT_EQ(p.finish(), 0);
 }
 
 }  // namespace

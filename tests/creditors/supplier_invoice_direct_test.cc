@@ -80,5 +80,24 @@ TEST_F(SupplierInvoiceDirect, AFailedUndoIsNamedAfterTheFirstFailure) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_documents WHERE document_status = 'draft'"), 1);
 }
 
+// An invoice whose amount the books could not sum is refused where it
+// enters, as any invalid amount is, and nothing of it is stored.
+TEST_F(SupplierInvoiceDirect, AnAmountBeyondTheBoundIsRefusedAsAnInvalidAmount) {
+  auto direct = [&](const std::string& amount) {
+    return app_->run("book_local_supplier_invoice_direct",
+                     R"({"request":{"input":{"supplier":{"kind":"existing","contact_id":"s1"},"invoiceNumber":"R-9",)"
+                     R"("invoiceDate":"2025-03-01","dueDate":null,"totalMinor":)" + amount +
+                         R"(,"lines":[{"accountId":"a6000","amountMinor":)" + amount +
+                         R"(}]},"plannedPaymentDate":null,"attachments":[]}})");
+  };
+  const std::string invalid_amount = direct("0");
+  ASSERT_TRUE(invalid_amount.starts_with("err ")) << invalid_amount;
+  for (const char* amount : {"9223372036854775807", "1000000000000001"}) {
+    EXPECT_EQ(direct(amount), invalid_amount) << amount;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_creditor_documents"), 0);
+  }
+  EXPECT_TRUE(direct("1000000000000000").starts_with("ok ")) << "the bound itself";
+}
+
 }  // namespace
 }  // namespace vt

@@ -9,7 +9,14 @@
 #include "fixtures/journal_book.h"
 #include "phase6_attachments/attachment_store_config.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
+
+#include "database/store.h"
+#include "fixtures/store_fixture.h"
+#include "shared/storage_cause.h"
 
 namespace vt {
 namespace {
@@ -213,6 +220,66 @@ TEST_F(JournalCommands, ArgumentRecordsAndTheirRefusals) {
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.command, c.args), c.expected) << c.command << " " << c.args;
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+}
+
+// Another program holding the store's write lock: a posting waits for it
+// (up to the store's busy timeout) and succeeds when it is released in
+// time; held longer, the posting is answered with the German sentence of
+// the lock, never the engine's "database is locked", and nothing is booked.
+TEST_F(JournalCommands, APostingWaitsForAnOutsideLockAndNamesItInGermanWhenItStays) {
+  start();
+  const auto dir = vt::testing::test_data_dir(book_.home());
+  auto hold_lock_for = [&](std::chrono::milliseconds held, std::promise<void>& locked) {
+    return std::thread([dir, held, &locked] {
+      auto outside = open_encrypted_store(dir);
+      if (!outside || !outside->db.exec("BEGIN IMMEDIATE")) {
+        locked.set_value();
+        return;
+      }
+      locked.set_value();
+      std::this_thread::sleep_for(held);
+      (void)outside->db.exec("ROLLBACK");
+    });
+  };
+  const std::string direct = request(std::string("[") + kDraft + "]");
+
+  std::promise<void> short_lock;
+  auto holder = hold_lock_for(std::chrono::milliseconds(2000), short_lock);
+  short_lock.get_future().wait();
+  const auto waited = run("post_new_local_journal_entry", direct);
+  holder.join();
+  EXPECT_TRUE(waited.starts_with("ok ")) << waited;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 1);
+
+  std::promise<void> long_lock;
+  holder = hold_lock_for(std::chrono::milliseconds(7000), long_lock);
+  long_lock.get_future().wait();
+  const auto refused = run("post_new_local_journal_entry", direct);
+  holder.join();
+  EXPECT_EQ(refused, std::string("err \"") + kStoreLockedText + "\"");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 1);
+}
+
+// One bound for every amount that enters the books: a line beyond 10^15
+// minor units is refused with the booking's amount text, the bound itself is
+// booked.
+TEST_F(JournalCommands, ALineBeyondTheAmountBoundIsRefusedWhereItEnters) {
+  start();
+  auto draft = [](const std::string& amount) {
+    return R"({"bookedOn":"2025-03-07","description":"Gross","lines":[["a1000",)" + amount + R"(,0],["a1020",0,)" +
+           amount + "]]}";
+  };
+  for (const char* amount : {"1000000000000001", "9223372036854775807"}) {
+    EXPECT_EQ(run("post_new_local_journal_entry", request("[" + draft(amount) + "]")),
+              R"(err "Buchungsbetrag ist zu gross.")")
+        << amount;
+    EXPECT_EQ(run("create_local_journal_draft", request(R"({"input":)" + draft(amount) + "}")),
+              R"(err "Buchungsbetrag ist zu gross.")")
+        << amount;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 0);
+  const auto bound = run("post_new_local_journal_entry", request("[" + draft("1000000000000000") + "]"));
+  EXPECT_TRUE(bound.starts_with("ok ")) << bound;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // without opening balance, already posted), and a crash before the commit.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 
 #include "cash_book_calls.h"
 #include "fixtures/book_rows.h"
@@ -338,6 +340,34 @@ TEST(CashBookRecording, ACrashBeforeTheCommitLeavesTheDraftAsItWas) {
             "draft");
   EXPECT_EQ(book.text("SELECT group_concat(event_type) FROM local_creditor_document_audit_events"),
             "cash_book.expense_draft_created");
+}
+
+// An amount the books could not sum is refused where it enters the cash
+// book, as an amount of nothing is: the expense draft, a payment, a
+// reimbursement and the opening balance.
+TEST(CashBookRecording, AmountsBeyondTheBoundAreRefusedWhereTheyEnter) {
+  CashBook book;
+  book.opening_balance(5000);
+  book.invoice("d1", 10000);
+  book.private_expense({.document_id = "pe1", .total_minor = 10000});
+  book.sign_in({"read", "book", "review"});
+  const std::string documents = book.text("SELECT COUNT(*) FROM local_creditor_documents");
+  book.close();
+  const std::int64_t beyond = 1'000'000'000'000'001;
+  {
+    Headless app(book.home());
+    for (std::int64_t amount : {beyond, std::numeric_limits<std::int64_t>::max()}) {
+      SCOPED_TRACE(amount);
+      EXPECT_EQ(err(app.call(kDraft, draft(amount))), err(app.call(kDraft, draft(0))));
+      EXPECT_EQ(err(app.call(kPay, pay("oi-d1", amount))), err(app.call(kPay, pay("oi-d1", 0))));
+      EXPECT_EQ(err(app.call(kReimburse, reimburse("pe1", amount))), err(app.call(kReimburse, reimburse("pe1", 0))));
+      EXPECT_EQ(err(app.call("set_local_cash_book_opening_balance", opening(amount))), kAmbiguous);
+    }
+    EXPECT_EQ(app.finish(), 0);
+  }
+  book.reopen();
+  EXPECT_EQ(traces(book), "0/0/0/0/0/0");
+  EXPECT_EQ(book.text("SELECT COUNT(*) FROM local_creditor_documents"), documents);
 }
 
 }  // namespace

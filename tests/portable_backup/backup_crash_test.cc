@@ -11,6 +11,10 @@
 #include "portable_backup/backup_verification.h"
 #include "portable_backup/backup_writer.h"
 #include "portable_backup/migration_safety.h"
+#include "portable_backup/restore_leftovers.h"
+#include "shared/plaintext_temporaries.h"
+
+#include <fstream>
 #include "shared/crash_point.h"
 
 namespace vt::backup {
@@ -77,6 +81,46 @@ TEST(BackupCrash, KilledBackupLeavesNoTargetAndAnUnchangedStore) {
     }
     EXPECT_EQ(store_digest(home), before);
   }
+}
+
+// The snapshot and zip a killed backup left beside its target hold the books
+// in plain form: the next start's sweep removes them (a journal beside the
+// snapshot too) by the record the backup kept in the data folder, and a
+// backup that ends keeps no record.
+TEST(BackupCrash, TheNextStartRemovesWhatAKilledBackupLeftBesideItsTarget) {
+  if (!VANTORINE_CRASH_POINTS) GTEST_SKIP() << "crash points are compiled out";
+  for (const char* point : {"backup-after-export", "backup-after-receipt", "backup-before-verify", "backup-before-rename"}) {
+    SCOPED_TRACE(point);
+    vt::testing::TempHome home;
+    vt::testing::TempDir out;
+    prepare(home);
+    const auto data_dir = vt::testing::test_data_dir(home);
+    const auto target = out.path() / "Sicherung.vtbackup";
+    const int status = vt::testing::run_until_crash_point(point, [&] {
+      auto store = open_encrypted_store(data_dir);
+      if (!store) ::_exit(2);
+      const auto config = attachments::configure_attachment_store(store->data_dir);
+      (void)write_migration_safety_backup(*store, config, "tenant-a", target);
+    });
+    EXPECT_EQ(status, kCrashPointExitStatus);
+    auto left = names_in(out.path());
+    ASSERT_FALSE(left.empty());
+    for (const auto& name : left)
+      if (name.ends_with(".snapshot.sqlite")) std::ofstream(out.path() / (name + "-journal")) << "journal";
+    const auto swept = sweep_restore_leftovers(data_dir);
+    EXPECT_GE(swept.recorded_temporaries, static_cast<std::int64_t>(left.size()));
+    EXPECT_TRUE(names_in(out.path()).empty());
+    EXPECT_TRUE(names_in(data_dir / kPlaintextRecordFolderName).empty());
+  }
+  vt::testing::TempHome home;
+  vt::testing::TempDir out;
+  prepare(home);
+  auto store = open_encrypted_store(vt::testing::test_data_dir(home));
+  ASSERT_TRUE(store);
+  const auto config = attachments::configure_attachment_store(store->data_dir);
+  ASSERT_TRUE(write_migration_safety_backup(*store, config, "tenant-a", out.path() / "Sicherung.vtbackup"));
+  EXPECT_EQ(names_in(out.path()), std::vector<std::string>{"Sicherung.vtbackup"});
+  EXPECT_TRUE(names_in(store->data_dir / kPlaintextRecordFolderName).empty());
 }
 
 TEST(BackupCrash, AKilledSafetyBackupIsWrittenAnewAtTheNextStart) {

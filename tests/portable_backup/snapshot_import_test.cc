@@ -98,6 +98,14 @@ TEST_F(SnapshotImportTest, RefusalsCreateNothing) {
       {"changed table",
        tampered("changed.sqlite", "ALTER TABLE local_contacts ADD COLUMN planted TEXT"), dir_.path() / "s",
        "tenant-a", "Die Sicherungsdatenbank ist beschädigt."},
+      {"amount beyond the bound",
+       tampered("amount.sqlite", "UPDATE local_accounting_journal_lines SET debit_minor = 9223372036854775807 "
+                                 "WHERE debit_minor > 0"),
+       dir_.path() / "s", "tenant-a", "Die Sicherung enthält einen Betrag ausserhalb des zulässigen Bereichs."},
+      {"amount just beyond the bound",
+       tampered("beyond.sqlite", "UPDATE local_accounting_journal_lines SET credit_minor = 1000000000000001 "
+                                 "WHERE credit_minor > 0"),
+       dir_.path() / "s", "tenant-a", "Die Sicherung enthält einen Betrag ausserhalb des zulässigen Bereichs."},
       {"newer version",
        tampered("newer.sqlite", "INSERT INTO local_schema_migrations (version, applied_at) VALUES (99, '0')"),
        dir_.path() / "s", "tenant-a", "Die Sicherungsdatenbank ist beschädigt."},

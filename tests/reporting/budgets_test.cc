@@ -14,6 +14,7 @@
 #include "reporting/reporting_dates.h"
 #include "reporting_book.h"
 #include "shared/crash_point.h"
+#include "shared/money.h"
 #include "shared/time.h"
 
 namespace vt {
@@ -207,9 +208,52 @@ TEST(Budgets, AnnualAmountsReplaceTheTwelveMonthsFromTheYearsFirstMonth) {
   EXPECT_TRUE(months_of(book, "a3000").empty());
   EXPECT_EQ(months_of(book, "a6000").size(), 12u);
   EXPECT_EQ(months_of(book, "a6000").back(), "2026-06=-2");
-  ASSERT_EQ(failure(reporting::save_annual_budgets(book.db(), booker(), {{"a6000", kMin}})), "ok");
+  // An amount beyond the bound every amount of the books keeps is refused,
+  // the months stay as they were; the bound itself is taken.
+  EXPECT_EQ(failure(reporting::save_annual_budgets(book.db(), booker(), {{"a6000", kMin}})),
+            "Budgetbetrag ist zu gross.");
+  EXPECT_EQ(months_of(book, "a6000").back(), "2026-06=-2");
+  ASSERT_EQ(failure(reporting::save_annual_budgets(book.db(), booker(), {{"a6000", -kMaxAmountMinor}})), "ok");
   EXPECT_EQ(book.text("SELECT CAST(SUM(amount_minor) AS TEXT) FROM local_accounting_monthly_budgets"),
-            std::to_string(kMin));
+            std::to_string(-kMaxAmountMinor));
+}
+
+TEST(Budgets, AmountsBeyondTheBoundAreRefusedAndTheReportsSumWhatIsTaken) {
+  ReportingBook book;
+  book.budget("a3000", "2025-01", 111);
+  struct Case {
+    std::int64_t amount;
+    const char* text;
+  } cases[] = {
+      {kMax, "Budgetbetrag ist zu gross."},
+      {kMin, "Budgetbetrag ist zu gross."},
+      {kMaxAmountMinor + 1, "Budgetbetrag ist zu gross."},
+      {-kMaxAmountMinor - 1, "Budgetbetrag ist zu gross."},
+      {kMaxAmountMinor, "ok"},
+      {-kMaxAmountMinor, "ok"},
+      {-1, "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount);
+    const bool taken = std::string_view(c.text) == "ok";
+    EXPECT_EQ(failure(reporting::save_monthly_budgets(book.db(), booker(), {{"a3000", "2025-02", 7}, {"a3000", "2025-03", c.amount}})),
+              c.text);
+    EXPECT_EQ(failure(reporting::save_annual_budgets(book.db(), booker(), {{"a6000", c.amount}})), c.text);
+    if (!taken) {
+      EXPECT_EQ(months_of(book, "a3000"), (std::vector<std::string>{"2025-01=111"}));
+      EXPECT_TRUE(months_of(book, "a6000").empty());
+    }
+  }
+  // Every month of two accounts at the bound: the year's report still sums.
+  std::vector<BudgetMonthInput> full;
+  for (int m = 1; m <= 12; ++m) {
+    const std::string key = std::string("2025-") + (m < 10 ? "0" : "") + std::to_string(m);
+    full.push_back({"a3000", key, kMaxAmountMinor});
+    full.push_back({"a6000", key, -kMaxAmountMinor});
+  }
+  ASSERT_EQ(failure(reporting::save_monthly_budgets(book.db(), booker(), full)), "ok");
+  auto snapshot = reporting::build_month_reporting_snapshot(book.db(), "t1", "2025-01-01", "2025-12-31");
+  EXPECT_TRUE(snapshot) << snapshot.error().text;
 }
 
 TEST(Budgets, ComparisonOfOneMonthCountsEveryRowOfIt) {

@@ -76,6 +76,13 @@ TEST(WbsNormalising, TheAmountRule) {
       {R"("gross_amount":12.5)", 1250},
       {R"("total_amount":null,"gross_amount":"3.00")", std::nullopt},
       {"", std::nullopt},
+      // Beyond what the books take (10^15 minor units): no amount.
+      {R"("total_amount":"92233720368547758.07")", std::nullopt},
+      {R"("amount_cents":9223372036854775807)", std::nullopt},
+      {R"("amount_cents":1000000000000001)", std::nullopt},
+      {R"("total_amount":"10000000000000.01")", std::nullopt},
+      {R"("amount_cents":1000000000000000)", 1'000'000'000'000'000},
+      {R"("total_amount":"10000000000000.00")", 1'000'000'000'000'000},
   };
   for (const auto& c : cases) {
     auto d = normalize(bill(c.members));
@@ -95,6 +102,7 @@ TEST(WbsNormalising, ThePaidAmountParser) {
       {R"("-1")", std::nullopt}, {R"("+1")", std::nullopt}, {R"(" 1")", std::nullopt}, {R"("1e2")", std::nullopt},
       {"1e2", 10000} /* the writer prints 100.0 */, {R"("12,50")", std::nullopt}, {R"("1.005")", std::nullopt},
       {R"("1.2.3")", std::nullopt}, {R"("92233720368547758.08")", std::nullopt}, {"true", std::nullopt},
+      {R"("92233720368547758.07")", std::nullopt}, {R"("10000000000000.01")", std::nullopt},
       {"null", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_wbs_paid_amount(parsed(c.json)), c.cents) << c.json;
@@ -169,6 +177,9 @@ TEST(WbsNormalising, ValidationOfARevision) {
   auto negative = d->revision;
   negative.amount_cents = -1;
   EXPECT_FALSE(validate_wbs_document_revision(negative));
+  auto beyond = d->revision;
+  beyond.amount_cents = std::int64_t{1'000'000'000'000'001};
+  EXPECT_FALSE(validate_wbs_document_revision(beyond));
   auto secret = d->revision;
   secret.sanitized_detail_json = R"({"accessToken":"x"})";
   EXPECT_FALSE(validate_wbs_document_revision(secret));

@@ -88,5 +88,20 @@ TEST(YearEndClosePreview, Refusals) {
   EXPECT_EQ(text("fy1", "a2800"), "Die Kreditorenaktion konnte nicht ausgeführt werden.");
 }
 
+// A budget an older store took beyond what the report can sum: the preview
+// names the report's overflow, not another subsystem's action.
+TEST(YearEndClosePreview, AReportThatCannotSumAnOldStoresBudgetSaysSo) {
+  CloseBook book;
+  book.post("r", {{"a1020", 1000, 0}, {"a3400", 0, 1000}});
+  ASSERT_TRUE(book.db().exec(
+      "INSERT INTO local_accounting_monthly_budgets (tenant_id, fiscal_year_id, account_id, month_key, amount_minor, "
+      "created_by, created_at, updated_by, updated_at) VALUES "
+      "('t1', 'fy1', 'a3400', '2025-01', 9223372036854775807, 'u', '0', 'u', '0'), "
+      "('t1', 'fy1', 'a3400', '2025-02', 9223372036854775807, 'u', '0', 'u', '0')"));
+  auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", "a2800");
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(preview.error().text, "Budgetbetrag ist zu gross.");
+}
+
 }  // namespace
 }  // namespace vt

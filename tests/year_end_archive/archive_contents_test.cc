@@ -4,6 +4,7 @@
 // seal's guarded transaction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -13,6 +14,9 @@
 #include "phase6_attachments/backup_attachments.h"
 #include "shared/accounting_error.h"
 #include "shared/crash_point.h"
+#include "database/store.h"
+#include "fixtures/crash_harness.h"
+#include "portable_backup/restore_leftovers.h"
 #include "year_end/close_start.h"
 #include "year_end_archive/year_archive_contents.h"
 #include "year_end_archive/year_archive_database.h"
@@ -330,6 +334,33 @@ TEST(YearArchiveDatabase, ThePlainFileOfTheClosedYear) {
     ::unsetenv("VANTORINE_FAIL_AT");
     EXPECT_EQ(text_of(failed), kInvalid);
     EXPECT_TRUE(leftovers(book.store().data_dir).empty());
+  }
+}
+
+// The archive database is built as a plain file in the data folder: a
+// process killed while it exists leaves it (with its journal in the middle
+// of the rows), and the next start's sweep removes it.
+TEST(YearArchiveDatabase, TheNextStartRemovesThePlainFileAKilledBuildLeft) {
+  if (!VANTORINE_CRASH_POINTS) GTEST_SKIP() << "crash points are compiled out";
+  ArchiveBook book(false);
+  ASSERT_FALSE(close_book(book).empty());
+  const auto data_dir = book.store().data_dir;
+  for (const char* point : {"year-archive-database-rows", "year-archive-database-filled"}) {
+    SCOPED_TRACE(point);
+    const int status = vt::testing::run_until_crash_point(point, [&] {
+      auto store = open_encrypted_store(data_dir);
+      if (!store) ::_exit(2);
+      (void)create_year_archive(*store, ArchiveBook::access(), "fy1");
+    });
+    EXPECT_EQ(status, kCrashPointExitStatus);
+    const auto left = leftovers(data_dir);
+    ASSERT_FALSE(left.empty());
+    if (std::string_view(point) == "year-archive-database-rows") {
+      EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) { return n.ends_with(".sqlite-journal"); }));
+    }
+    const auto swept = backup::sweep_restore_leftovers(data_dir);
+    EXPECT_EQ(swept.archive_databases, static_cast<std::int64_t>(left.size()));
+    EXPECT_TRUE(leftovers(data_dir).empty());
   }
 }
 

@@ -191,13 +191,16 @@ TEST_F(ArchiveReport, ASealThatFailsLeavesTheFileAndTheCloseWaiting) {
   EXPECT_EQ(app_->text("SELECT status FROM local_year_end_close_runs WHERE close_run_id = '" + run_ + "'"),
             "archive_pending");
   EXPECT_EQ(app_->text("SELECT status FROM local_tenant_fiscal_years WHERE fiscal_year_id = 'fy1'"), "closing");
-  // The same name again is refused by the writer; a new name seals.
+  // The same name again: the file there is the one this run wrote (its
+  // digest recorded before the move), so the run takes the name and seals.
   exec("DELETE FROM local_accounting_journal_entries WHERE id = 'own'");
-  EXPECT_EQ(app_->run("create_local_year_end_archive", create_args()),
-            err("Bitte einen neuen Namen für das Jahresarchiv wählen."));
-  dialog_.answer = out_.path() / "dritte.vtarchive";
-  EXPECT_TRUE(app_->run("create_local_year_end_archive", create_args()).starts_with("ok {"));
+  const auto written = testing::read_bytes(*dialog_.answer);
+  const std::string again = app_->run("create_local_year_end_archive", create_args());
+  EXPECT_TRUE(again.starts_with("ok {")) << again;
   EXPECT_EQ(app_->text("SELECT status FROM local_year_end_close_runs WHERE close_run_id = '" + run_ + "'"), "sealed");
+  EXPECT_NE(testing::read_bytes(*dialog_.answer), written);
+  EXPECT_EQ(app_->text("SELECT archive_path FROM local_year_end_archive_versions WHERE close_run_id = '" + run_ + "'"),
+            dialog_.answer->string());
 }
 
 TEST_F(ArchiveReport, AReadBackThatFailsAfterTheCommitStillAnswersTheSummary) {

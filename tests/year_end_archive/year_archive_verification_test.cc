@@ -4,7 +4,13 @@
 // read back from a verified archive.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -282,6 +288,45 @@ TEST_F(YearArchiveVerificationTest, AReportOfAFileReplacedAfterItsVerificationIs
             digest_mismatch_text("reports/journal.json"));
   EXPECT_EQ(text(read_listed_report_entry(dir_.path() / "weg.vtarchive", manifest->entries, "reports/journal.json")),
             kCannotOpenText);
+}
+
+// The peak resident size of this process in KiB (VmHWM), or -1.
+long peak_resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+// A small archive whose database entry inflates to 256 MiB of zeros, its
+// manifest made consistent: refused as no database, and the check never
+// holds the entry in memory (it streams into the check file piece by piece).
+// Measured in a child whose peak is reset first.
+TEST_F(YearArchiveVerificationTest, AnInflatingDatabaseEntryIsCheckedWithoutHoldingIt) {
+  const auto forged = [&] {
+    Bytes zeros(256u << 20, 0);
+    return rebuilt_copy(good_, file("zeros"), {{"archive.sqlite", std::move(zeros)}});
+  }();
+  ASSERT_LT(std::filesystem::file_size(forged), 2u << 20);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long before = peak_resident_kib();
+    auto r = verify_year_archive(forged, "tenant-a", "fy-2025", 1);
+    const long grown = peak_resident_kib() - before;
+    const bool refused = !r && r.error().text == kDatabaseInvalidText;
+    ::_exit(before < 0 ? 3 : !refused ? 2 : grown >= 100 * 1024 ? 1 : 0);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 2) << "not refused as an invalid database";
+  EXPECT_NE(WEXITSTATUS(status), 1) << "the entry was held in memory";
+  EXPECT_NE(WEXITSTATUS(status), 3) << "no peak to read";
+  EXPECT_TRUE(names_in(tmp_dir_.path()).empty());
 }
 
 }  // namespace

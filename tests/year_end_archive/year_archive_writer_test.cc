@@ -13,6 +13,7 @@
 #include "fixtures/temp_home.h"
 #include "portable_backup/backup_files.h"
 #include "shared/crash_point.h"
+#include "shared/plaintext_temporaries.h"
 #include "year_end_archive/year_archive_verification.h"
 #include "year_end_archive/year_archive_writer.h"
 
@@ -316,6 +317,64 @@ TEST_F(YearArchiveWriterTest, KilledAtEachCrashPoint) {
     auto again = write_year_archive(input, t, nullptr, "op");
     ASSERT_TRUE(again) << again.error().text;
   }
+}
+
+// The ".partial" beside the target holds the books in plain form: recorded in
+// the data folder before it exists, so that the next start removes what a
+// killed writer left; a writer that ends keeps no record.
+TEST_F(YearArchiveWriterTest, TheNextStartRemovesThePartialAKilledWriterLeft) {
+  if (!VANTORINE_CRASH_POINTS) GTEST_SKIP() << "crash points are compiled out";
+  vt::testing::TempDir data;
+  auto input = sample_input(1);
+  input.data_dir = data.path();
+  for (const char* point : {"year-archive-after-entries", "year-archive-before-verify", "year-archive-before-rename"}) {
+    SCOPED_TRACE(point);
+    vt::testing::TempDir out;
+    const auto t = out.path() / "Jahresarchiv.vtarchive";
+    const int status = vt::testing::run_until_crash_point(point, [&] { (void)write_year_archive(input, t, nullptr, "op"); });
+    EXPECT_EQ(status, kCrashPointExitStatus);
+    EXPECT_EQ(names_in(out.path()).size(), 1u);
+    EXPECT_GE(sweep_plaintext_temporaries(data.path()), 1);
+    EXPECT_TRUE(names_in(out.path()).empty());
+    EXPECT_TRUE(names_in(data.path() / kPlaintextRecordFolderName).empty());
+  }
+  vt::testing::TempDir out;
+  ASSERT_TRUE(write_year_archive(input, out.path() / "Jahresarchiv.vtarchive", nullptr, "op"));
+  EXPECT_TRUE(names_in(data.path() / kPlaintextRecordFolderName).empty());
+}
+
+// A complete archive moved into place by a run that a crash then kept from
+// being sealed: the next attempt of that run may take the same name, because
+// the file there is the one the run wrote (its digest recorded before the
+// move). Another run, a file changed since, or a run sealed meanwhile keep
+// the rule that an existing file is never replaced.
+TEST_F(YearArchiveWriterTest, ARunMayTakeTheNameOfTheArchiveItMovedThereBeforeACrash) {
+  vt::testing::TempDir data;
+  auto input = sample_input(1);
+  input.data_dir = data.path();
+  ASSERT_TRUE(write_year_archive(input, target(), nullptr, "op-1"));
+
+  auto again = write_year_archive(input, target(), nullptr, "op-2");
+  ASSERT_TRUE(again) << again.error().text;
+  EXPECT_EQ(names_in(out_.path()), std::vector<std::string>{"Jahresarchiv-2025-v1.vtarchive"});
+  EXPECT_TRUE(verify_year_archive(target(), "tenant-a", "fy-2025", 1));
+
+  auto other_run = input;
+  other_run.close_run_id = "run-2";
+  EXPECT_EQ(text_of(write_year_archive(other_run, target(), nullptr, "op-3")), kTargetExistsText);
+
+  const Bytes kept = read_bytes(target());
+  Bytes changed = kept;
+  changed.push_back(0);
+  write_bytes(target(), changed);
+  EXPECT_EQ(text_of(write_year_archive(input, target(), nullptr, "op-4")), kTargetExistsText);
+  EXPECT_EQ(read_bytes(target()), changed);
+
+  write_bytes(target(), kept);
+  forget_year_archive_move(data.path(), target());
+  EXPECT_EQ(text_of(write_year_archive(input, target(), nullptr, "op-5")), kTargetExistsText);
+  EXPECT_EQ(read_bytes(target()), kept);
+  EXPECT_EQ(names_in(out_.path()), std::vector<std::string>{"Jahresarchiv-2025-v1.vtarchive"});
 }
 
 }  // namespace
