@@ -167,7 +167,7 @@ Outcome<PaymentAllocationRecord> void_supplier_payment_allocation(sql::Connectio
 Outcome<bool> discard_void_payment_draft(sql::Connection& db, const AccessContext& access,
                                         std::string_view payment_id, std::string_view reason) {
   const std::string now = unix_seconds_text();
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(AccountingError::InvalidDoubleEntry);
   // Only a draft of the payment commands that no longer holds anything; a
   // direct expense's payment belongs to its draft, the cash book's to its
