@@ -1,5 +1,7 @@
 #include "wbs/wbs_booking_views.h"
 
+#include <map>
+
 #include "database/fiscal_year_row.h"
 #include "shared/money.h"
 #include "tenant/accounting_method.h"
@@ -52,17 +54,17 @@ std::expected<std::string, AccountingError> year_method(sql::Connection& db, std
 
 }  // namespace
 
-std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
-                                                                      const AccessContext& access,
-                                                                      std::string_view document_id) {
-  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
-  const std::string id(wbs_trim(document_id));
-  if (id.empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
-  // One reading of the store for all the statements below (the view asks
-  // for every open invoice in turn); it ends when the state is read.
-  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
-  auto hash = sql::query_text(db, wbs_current_revision_select("r.content_sha256"), access.tenant_id, id);
+namespace {
+
+// The method of each fiscal year asked for within one reading.
+using YearMethods = std::map<std::string, std::string, std::less<>>;
+
+// One document's state inside the caller's read transaction; the id is
+// trimmed and not blank.
+std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connection& db, std::string_view tenant_id,
+                                                                   const std::string& id, YearMethods& methods) {
+  static const std::string kHashSelect = wbs_current_revision_select("r.content_sha256");
+  auto hash = sql::query_text(db, kHashSelect, tenant_id, id);
   if (!hash) return Refusal(AccountingError::CrossTenantReference);
 
   WbsBookingState state;
@@ -74,7 +76,7 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
         "WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.content_sha256 = ?3 "
         "AND s.lifecycle_status = 'booking_draft' ORDER BY d.created_at, d.revenue_draft_id LIMIT 1");
     if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
-    st->bind_all(access.tenant_id, id, *hash);
+    st->bind_all(tenant_id, id, *hash);
     auto has = st->step();
     if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
     if (*has) {
@@ -93,7 +95,7 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
         "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 "
         "AND s.content_sha256 = ?3 AND s.lifecycle_status = 'posted'");
     if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
-    st->bind_all(access.tenant_id, id, *hash);
+    st->bind_all(tenant_id, id, *hash);
     auto has = st->step();
     if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
     if (!*has) return state;
@@ -107,9 +109,13 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
   }
   auto remaining = checked_sub(amount, paid);
   if (!remaining) return Refusal(AccountingError::InvalidDoubleEntry);
-  auto method = year_method(db, access.tenant_id, fiscal_year_id);
-  if (!method) return Refusal(method.error());
-  state.posted_invoice = WbsPostedInvoiceView{sales_document_id, *method, amount, *remaining};
+  auto known = methods.find(fiscal_year_id);
+  if (known == methods.end()) {
+    auto method = year_method(db, tenant_id, fiscal_year_id);
+    if (!method) return Refusal(method.error());
+    known = methods.emplace(fiscal_year_id, std::move(*method)).first;
+  }
+  state.posted_invoice = WbsPostedInvoiceView{sales_document_id, known->second, amount, *remaining};
 
   {
     auto st = db.prepare(
@@ -117,7 +123,7 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
         "FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND sales_document_id = ?2 AND draft_status = 'draft' "
         "ORDER BY created_at DESC, payment_draft_id DESC LIMIT 1");
     if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
-    st->bind_all(access.tenant_id, sales_document_id);
+    st->bind_all(tenant_id, sales_document_id);
     auto has = st->step();
     if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
     if (*has) {
@@ -132,7 +138,7 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
         "AND (sales_document_id IS NULL OR sales_document_id = ?4) "
         "ORDER BY observed_at DESC, observation_id DESC LIMIT 1");
     if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
-    st->bind_all(access.tenant_id, id, *hash, sales_document_id);
+    st->bind_all(tenant_id, id, *hash, sales_document_id);
     auto has = st->step();
     if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
     if (*has) {
@@ -143,23 +149,63 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
   return state;
 }
 
+}  // namespace
+
+std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
+                                                                      const AccessContext& access,
+                                                                      std::string_view document_id) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  const std::string id(wbs_trim(document_id));
+  if (id.empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
+  // One reading of the store for all the statements of the state; it ends
+  // when the state is read.
+  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
+  YearMethods methods;
+  return read_booking_state(db, access.tenant_id, id, methods);
+}
+
+std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_states(
+    sql::Connection& db, const AccessContext& access, const std::vector<std::string>& document_ids) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  std::vector<std::string> ids;
+  ids.reserve(document_ids.size());
+  for (const auto& document_id : document_ids) {
+    ids.emplace_back(wbs_trim(document_id));
+    if (ids.back().empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
+  }
+  // Every state from one reading of the store.
+  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
+  YearMethods methods;
+  std::vector<WbsBookingState> states;
+  states.reserve(ids.size());
+  for (const auto& id : ids) {
+    auto state = read_booking_state(db, access.tenant_id, id, methods);
+    if (!state) return Refusal(state.error());
+    states.push_back(std::move(*state));
+  }
+  return states;
+}
+
 const char* wbs_accounting_worklist_statement() {
+  // The current revisions in the worklist's order through their own index;
+  // the one sales document of a revision (unique on tenant, id and hash)
+  // decides: none or a reversed one lists it, a posted one leaves it out, a
+  // booking draft lists it when it has an open revenue draft.
   return "SELECT r.wbs_document_id, r.document_number, r.customer_name, r.document_date, "
          "ifnull(r.amount_cents, 0), r.currency, "
          "CASE WHEN d.revenue_draft_id IS NULL THEN 'needs_account' ELSE 'revenue_draft' END "
          "FROM local_wbs_document_revisions r "
          "LEFT JOIN local_wbs_sales_documents s ON s.tenant_id = r.tenant_id "
          "AND s.wbs_document_id = r.wbs_document_id AND s.content_sha256 = r.content_sha256 "
-         "AND s.lifecycle_status = 'booking_draft' "
-         "LEFT JOIN local_wbs_revenue_drafts d ON d.tenant_id = s.tenant_id "
-         "AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
+         "LEFT JOIN local_wbs_revenue_drafts d ON s.lifecycle_status = 'booking_draft' "
+         "AND d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
          "WHERE r.tenant_id = ?1 AND r.is_current = 1 AND upper(r.document_type) IN ('D', 'INVOICE') "
          "AND NOT EXISTS (SELECT 1 FROM local_wbs_document_local_statuses h WHERE h.tenant_id = r.tenant_id "
          "AND h.wbs_document_id = r.wbs_document_id AND h.local_status = 'historical') "
-         "AND NOT EXISTS (SELECT 1 FROM local_wbs_sales_documents ps WHERE ps.tenant_id = r.tenant_id "
-         "AND ps.wbs_document_id = r.wbs_document_id AND ps.content_sha256 = r.content_sha256 "
-         "AND ps.lifecycle_status = 'posted') "
-         "AND (s.sales_document_id IS NULL OR d.revenue_draft_id IS NOT NULL) "
+         "AND (s.sales_document_id IS NULL OR s.lifecycle_status NOT IN ('posted', 'booking_draft') "
+         "OR d.revenue_draft_id IS NOT NULL) "
          "ORDER BY r.document_date IS NULL, r.document_date DESC, r.imported_at DESC";
 }
 

@@ -44,6 +44,37 @@ TEST(WbsBookingViews, BookingStateRefusalsAndObservations) {
   EXPECT_EQ(book.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["postedInvoice"]["remainingAmountCents"], -1);
 }
 
+// The income view's one read answers, for each id in the order sent, what
+// the per-document read answers; one id it cannot answer refuses it all.
+TEST(WbsBookingViews, TheBatchedStatesAreThoseOfEachDocument) {
+  WbsBookingBook book;
+  book.documents({{"101", "PAID", 100'000}, {"104", "OPEN", 50'000}, {"105", "PARTIAL_PAID", 20'000}});
+  const Json booked = book.book_revenue("101");
+  book.ok("save_local_wbs_payment_draft", book.payment_request(booked["salesDocumentId"], 30'000));
+  book.ok("save_local_wbs_revenue_draft", book.revenue_request("104", 50'000));
+  book.sync();  // the observation of the posted invoice
+  const std::vector<std::string> ids = {"105", " 101 ", "104", "102", "101"};
+  Json each = Json::array();
+  for (const auto& id : ids) each.push_back(book.ok("get_local_wbs_booking_state", {{"documentId", id}}));
+  ASSERT_FALSE(each[1]["postedInvoice"].is_null());
+  ASSERT_FALSE(each[1]["paymentDraft"].is_null());
+  ASSERT_FALSE(each[2]["revenueDraft"].is_null());
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", ids}}).dump(), each.dump());
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", Json::array()}}).dump(), "[]");
+
+  const struct {
+    std::vector<std::string> ids;
+    const char* refusal;
+  } refused[] = {
+      {{"101", "  "}, "Dieser Buchungsvorgang wird für die konfigurierte Buchhaltungsart nicht unterstützt."},
+      {{"101", "999", "104"}, "Die angeforderten Daten gehören nicht zum aktiven Mandanten."},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(WbsBookingBook::refusal(book.run("get_local_wbs_booking_states", {{"documentIds", c.ids}})), c.refusal);
+  }
+  EXPECT_NE(book.run("get_local_wbs_booking_states", {{"documentId", "101"}}).find("err"), std::string::npos);
+}
+
 TEST(WbsBookingViews, TheWorklistOffersActiveUnbookedInvoices) {
   WbsBookingBook book;
   book.exec(
