@@ -1,6 +1,8 @@
 #include "wbs/wbs_booking_views.h"
 
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "database/fiscal_year_row.h"
 #include "shared/money.h"
@@ -188,36 +190,124 @@ std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_st
   return states;
 }
 
+namespace {
+
+// The one sales document of a revision (unique on tenant, id and hash): its
+// status and, for a booking draft, how many open revenue drafts it has.
+struct WorklistSale {
+  std::string lifecycle_status;
+  std::int64_t open_drafts = 0;
+};
+
+// The id and the hash as one key, written into `key`.
+const std::string& revision_key(std::string& key, std::string_view document_id, std::string_view content_sha256) {
+  key.assign(document_id).push_back('\0');
+  key.append(content_sha256);
+  return key;
+}
+
+}  // namespace
+
 const char* wbs_accounting_worklist_statement() {
-  // The current revisions in the worklist's order through their own index;
-  // the one sales document of a revision (unique on tenant, id and hash)
-  // decides: none or a reversed one lists it, a posted one leaves it out, a
-  // booking draft lists it when it has an open revenue draft.
-  return "SELECT r.wbs_document_id, r.document_number, r.customer_name, r.document_date, "
-         "ifnull(r.amount_cents, 0), r.currency, "
-         "CASE WHEN d.revenue_draft_id IS NULL THEN 'needs_account' ELSE 'revenue_draft' END "
-         "FROM local_wbs_document_revisions r "
-         "LEFT JOIN local_wbs_sales_documents s ON s.tenant_id = r.tenant_id "
-         "AND s.wbs_document_id = r.wbs_document_id AND s.content_sha256 = r.content_sha256 "
-         "LEFT JOIN local_wbs_revenue_drafts d ON s.lifecycle_status = 'booking_draft' "
-         "AND d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
+  // The current invoice revisions in the worklist's order, through their
+  // own index (no sort): undated last, newest date, latest import, then as
+  // stored.
+  return "SELECT r.wbs_document_id, r.content_sha256, r.document_number, r.customer_name, r.document_date, "
+         "ifnull(r.amount_cents, 0), r.currency FROM local_wbs_document_revisions r "
          "WHERE r.tenant_id = ?1 AND r.is_current = 1 AND upper(r.document_type) IN ('D', 'INVOICE') "
-         "AND NOT EXISTS (SELECT 1 FROM local_wbs_document_local_statuses h WHERE h.tenant_id = r.tenant_id "
-         "AND h.wbs_document_id = r.wbs_document_id AND h.local_status = 'historical') "
-         "AND (s.sales_document_id IS NULL OR s.lifecycle_status NOT IN ('posted', 'booking_draft') "
-         "OR d.revenue_draft_id IS NOT NULL) "
          "ORDER BY r.document_date IS NULL, r.document_date DESC, r.imported_at DESC";
 }
 
 std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
                                                                                          const AccessContext& access) {
   if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  const auto failed = Refusal(AccountingError::InvalidDoubleEntry);
+  // The three reads see one state of the store.
+  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!reading) return failed;
+
+  // The tenant's sales documents and historical marks, each read once
+  // instead of looked up for every revision.
+  std::unordered_map<std::string, WorklistSale> sales;
+  sales.reserve(1024);
+  {
+    auto st = db.prepare(
+        "SELECT s.wbs_document_id, s.content_sha256, s.lifecycle_status, CASE WHEN s.lifecycle_status = "
+        "'booking_draft' THEN (SELECT COUNT(*) FROM local_wbs_revenue_drafts d WHERE d.tenant_id = s.tenant_id "
+        "AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft') ELSE 0 END "
+        "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1");
+    if (!st) return failed;
+    st->bind(1, access.tenant_id);
+    for (;;) {
+      auto has = st->step();
+      if (!has) return failed;
+      if (!*has) break;
+      auto id = sql::text_column(*st, 0);
+      auto hash = sql::text_column(*st, 1);
+      auto status = sql::text_column(*st, 2);
+      auto drafts = sql::integer_column(*st, 3);
+      if (!id || !hash || !status || !drafts) return failed;
+      std::string key;
+      sales.insert_or_assign(std::move(revision_key(key, *id, *hash)), WorklistSale{std::move(*status), *drafts});
+    }
+  }
+  std::unordered_set<std::string> historical;
+  {
+    auto st = db.prepare(
+        "SELECT wbs_document_id FROM local_wbs_document_local_statuses WHERE tenant_id = ?1 "
+        "AND local_status = 'historical'");
+    if (!st) return failed;
+    st->bind(1, access.tenant_id);
+    for (;;) {
+      auto has = st->step();
+      if (!has) return failed;
+      if (!*has) break;
+      auto id = sql::text_column(*st, 0);
+      if (!id) return failed;
+      historical.insert(std::move(*id));
+    }
+  }
+
+  // Not historical, not posted; no sales document (or a reversed one) needs
+  // an account, a booking draft is listed once for each open revenue draft
+  // it has and not without one.
   auto st = db.prepare(wbs_accounting_worklist_statement());
-  if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!st) return failed;
   st->bind(1, access.tenant_id);
-  auto rows = sql::read_rows<WbsWorklistItem>(*st);
-  if (!rows) return Refusal(AccountingError::InvalidDoubleEntry);
-  return std::move(*rows);
+  std::vector<WbsWorklistItem> rows;
+  std::string key;
+  for (;;) {
+    auto has = st->step();
+    if (!has) return failed;
+    if (!*has) break;
+    auto id = sql::text_column(*st, 0);
+    auto hash = sql::text_column(*st, 1);
+    if (!id || !hash) return failed;
+    if (historical.contains(*id)) continue;
+    std::int64_t times = 1;
+    const char* workflow = "needs_account";
+    if (auto sale = sales.find(revision_key(key, *id, *hash)); sale != sales.end()) {
+      if (sale->second.lifecycle_status == "posted") continue;
+      if (sale->second.lifecycle_status == "booking_draft") {
+        times = sale->second.open_drafts;
+        workflow = "revenue_draft";
+      }
+    }
+    if (times == 0) continue;
+    // The listed row's columns, each of its storage class.
+    auto number = sql::text_column(*st, 2);
+    auto customer = sql::text_column(*st, 3);
+    auto date = sql::nullable_text_column(*st, 4);
+    auto amount = sql::integer_column(*st, 5);
+    auto currency = sql::text_column(*st, 6);
+    if (!number || !customer || !date || !amount || !currency) return failed;
+    for (std::int64_t n = 1; n < times; ++n) {
+      rows.push_back(WbsWorklistItem{*id, *number, *customer, *date, *amount, *currency, workflow});
+    }
+    rows.push_back(WbsWorklistItem{std::move(*id), std::move(*number), std::move(*customer), std::move(*date),
+                                   *amount, std::move(*currency), workflow});
+  }
+  return rows;
 }
 
 std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_revenue_accounts(sql::Connection& db,

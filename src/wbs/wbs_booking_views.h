@@ -132,7 +132,9 @@ struct LocalWbsDocumentHandlesCommand {
 std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_states(
     sql::Connection& db, const AccessContext& access, const std::vector<std::string>& document_ids);
 
-// The statement of the worklist (the tenant as ?1), for its benchmark.
+// The worklist's read of the current invoice revisions in its order (the
+// tenant as ?1); the sales documents and historical marks it filters by are
+// read once beside it.
 const char* wbs_accounting_worklist_statement();
 
 // Current invoice revisions, not historical and not posted, that have no
