@@ -102,6 +102,67 @@ TEST(WbsBookingViews, TheWorklistOffersActiveUnbookedInvoices) {
   EXPECT_EQ(listed(), "low:0 ");
 }
 
+// Each way a revision's sales document decides, beside the worklist as one
+// statement joining them row by row: the same rows in the same order.
+TEST(WbsBookingViews, TheWorklistFiltersAsTheJoinedStatementDoes) {
+  WbsBookingBook book;
+  book.exec(
+      "INSERT INTO local_wbs_document_revisions (revision_id, tenant_id, wbs_company_id, wbs_document_id, "
+      "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+      "wbs_status, sanitized_detail_json, imported_at, is_current) VALUES "
+      "('r-a', 't1', 'firma-7', 'a', 'h-a', 'R-A', 'D', 'Kunde', '2025-04-01', 1, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-b', 't1', 'firma-7', 'b', 'h-b', 'R-B', 'D', 'Kunde', '2025-04-01', 2, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-c', 't1', 'firma-7', 'c', 'h-c', 'R-C', 'D', 'Kunde', '2025-04-01', 3, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-d', 't1', 'firma-7', 'd', 'h-d', 'R-D', 'D', 'Kunde', '2025-04-01', 4, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-e', 't1', 'firma-7', 'e', 'h-e2', 'R-E', 'D', 'Kunde', NULL, 5, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-f', 't1', 'firma-7', 'f', 'h-f', 'R-F', 'D', 'Kunde', '2025-04-01', 6, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-g', 't2', 'firma-7', 'g', 'h-g', 'R-G', 'D', 'Kunde', '2025-04-01', 7, 'CHF', 'OPEN', '{}', '7', 1)");
+  const auto sale = [&](const std::string& id, const std::string& hash, const std::string& status,
+                        const std::string& tenant = "t1") {
+    book.exec("INSERT INTO local_wbs_sales_documents (sales_document_id, tenant_id, fiscal_year_id, wbs_document_id, "
+              "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+              "wbs_status, lifecycle_status, created_by, created_at, updated_by, updated_at) VALUES ('sd-" + id +
+              "', '" + tenant + "', 'fy1', '" + id + "', '" + hash + "', 'R', 'D', 'K', '2025-01-01', 1, 'CHF', "
+              "'OPEN', '" + status + "', 'u', '1', 'u', '1')");
+  };
+  const auto draft = [&](const std::string& id, const std::string& sales, const std::string& status) {
+    book.exec("INSERT INTO local_wbs_revenue_drafts (revenue_draft_id, tenant_id, sales_document_id, booking_date, "
+              "draft_status, created_by, created_at, updated_by, updated_at) VALUES ('" + id + "', 't1', '" + sales +
+              "', '2025-01-01', '" + status + "', 'u', '1', 'u', '1')");
+  };
+  sale("a", "h-a", "posted");         // booked: left out
+  sale("b", "h-b", "booking_draft");  // two open drafts: listed twice
+  draft("rd-b1", "sd-b", "draft");
+  draft("rd-b2", "sd-b", "draft");
+  draft("rd-b3", "sd-b", "posted");
+  sale("c", "h-c", "reversed");       // needs an account again
+  sale("d", "h-d", "booking_draft");  // no open draft: left out
+  draft("rd-d", "sd-d", "discarded");
+  sale("e", "h-e1", "posted");        // an older content was booked
+  sale("f", "h-f", "posted", "t2");   // another tenant's booking
+  const std::string joined = book.text(
+      "SELECT group_concat(x, ' ') FROM (SELECT r.wbs_document_id || ':' || CASE WHEN d.revenue_draft_id IS NULL "
+      "THEN 'needs_account' ELSE 'revenue_draft' END AS x FROM local_wbs_document_revisions r "
+      "LEFT JOIN local_wbs_sales_documents s ON s.tenant_id = r.tenant_id AND s.wbs_document_id = r.wbs_document_id "
+      "AND s.content_sha256 = r.content_sha256 AND s.lifecycle_status = 'booking_draft' "
+      "LEFT JOIN local_wbs_revenue_drafts d ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id "
+      "AND d.draft_status = 'draft' WHERE r.tenant_id = 't1' AND r.is_current = 1 "
+      "AND upper(r.document_type) IN ('D', 'INVOICE') AND NOT EXISTS (SELECT 1 FROM "
+      "local_wbs_document_local_statuses h WHERE h.tenant_id = r.tenant_id AND h.wbs_document_id = r.wbs_document_id "
+      "AND h.local_status = 'historical') AND NOT EXISTS (SELECT 1 FROM local_wbs_sales_documents ps WHERE "
+      "ps.tenant_id = r.tenant_id AND ps.wbs_document_id = r.wbs_document_id AND ps.content_sha256 = "
+      "r.content_sha256 AND ps.lifecycle_status = 'posted') AND (s.sales_document_id IS NULL OR "
+      "d.revenue_draft_id IS NOT NULL) ORDER BY r.document_date IS NULL, r.document_date DESC, r.imported_at DESC, "
+      "r.rowid)");
+  std::string listed;
+  for (const auto& row : book.app().ok("get_local_wbs_accounting_worklist")) {
+    if (!listed.empty()) listed += ' ';
+    listed += row["documentId"].get<std::string>() + ":" + row["workflowStatus"].get<std::string>();
+  }
+  EXPECT_EQ(listed, "b:revenue_draft b:revenue_draft c:needs_account f:needs_account 101:needs_account e:needs_account");
+  EXPECT_EQ(listed, joined);
+}
+
 TEST(WbsBookingViews, AccountListsFollowTheMethod) {
   WbsBookingBook book;
   book.exec("INSERT INTO account_role_assignments SELECT 'both', tenant_id, fiscal_year_id, chart_version_id, 'a1020', "
