@@ -65,8 +65,13 @@ using YearMethods = std::map<std::string, std::string, std::less<>>;
 // trimmed and not blank.
 std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connection& db, std::string_view tenant_id,
                                                                    const std::string& id, YearMethods& methods) {
+  // The connected company's row through the revision key first; the
+  // choice among every company's rows only without it (the same row).
+  static const std::string kConnectedHash = wbs_connected_revision_select("r.content_sha256");
   static const std::string kHashSelect = wbs_current_revision_select("r.content_sha256");
-  auto hash = sql::query_text(db, kHashSelect, tenant_id, id);
+  auto connected = sql::query_optional_text(db, kConnectedHash, tenant_id, id);
+  if (!connected) return Refusal(AccountingError::CrossTenantReference);
+  auto hash = *connected ? sql::Result<std::string>(std::move(**connected)) : sql::query_text(db, kHashSelect, tenant_id, id);
   if (!hash) return Refusal(AccountingError::CrossTenantReference);
 
   WbsBookingState state;

@@ -233,10 +233,11 @@ Outcome<void> record_wbs_payment_observation_within(sql::Connection& db, std::st
                                                     std::string_view actor_id, std::string_view wbs_document_id) {
   const auto failed = std::unexpected(Failure::refused(kWbsObservationFailedText));
   if (is_wbs_blank(tenant_id) || is_wbs_blank(actor_id) || is_wbs_blank(wbs_document_id)) return failed;
-  if (!db.exec("SAVEPOINT wbs_payment_observation")) return failed;
+  // Cached statements: the sync opens one savepoint per document.
+  if (!sql::execute(db, "SAVEPOINT wbs_payment_observation")) return failed;
   auto observed = observe_wbs_payment(db, tenant_id, actor_id, wbs_document_id);
-  if (!observed) (void)db.exec("ROLLBACK TO wbs_payment_observation");
-  if (!db.exec("RELEASE wbs_payment_observation")) return failed;
+  if (!observed) (void)sql::execute(db, "ROLLBACK TO wbs_payment_observation");
+  if (!sql::execute(db, "RELEASE wbs_payment_observation")) return failed;
   return observed;
 }
 
