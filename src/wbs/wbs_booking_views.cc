@@ -61,6 +61,13 @@ namespace {
 // The method of each fiscal year asked for within one reading.
 using YearMethods = std::map<std::string, std::string, std::less<>>;
 
+// The id and the hash as one key, written into `key`.
+const std::string& revision_key(std::string& key, std::string_view document_id, std::string_view content_sha256) {
+  key.assign(document_id).push_back('\0');
+  key.append(content_sha256);
+  return key;
+}
+
 // One document's state inside the caller's read transaction; the id is
 // trimmed and not blank.
 std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connection& db, std::string_view tenant_id,
@@ -156,6 +163,147 @@ std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connecti
   return state;
 }
 
+// What the states of many documents are read from: each of the tenant's
+// tables the state looks at read once, in the order the state's own
+// statements take their first row.
+struct StateTables {
+  std::unordered_map<std::string, std::string> connected_hash;          // id -> hash
+  std::unordered_map<std::string, WbsRevenueDraftView> revenue_drafts;   // id, hash -> first open draft
+  struct Posted {
+    std::string sales_document_id, fiscal_year_id;
+    std::int64_t amount = 0, paid = 0;
+    bool paid_is_integer = true;
+  };
+  std::unordered_map<std::string, Posted> posted;                        // id, hash -> posted invoice
+  std::unordered_map<std::string, WbsPaymentDraftView> payment_drafts;   // sales document -> latest open draft
+  struct Observation {
+    std::optional<std::string> sales_document_id;
+    WbsPaymentObservationView view;
+  };
+  std::unordered_map<std::string, std::vector<Observation>> observations;  // id, hash -> newest first
+};
+
+// Steps `sql` over the tenant (?1), handing each row to `row`; false when a
+// statement fails.
+template <class Row>
+bool each_row(sql::Connection& db, const char* sql, std::string_view tenant_id, Row&& row) {
+  auto st = db.prepare(sql);
+  if (!st) return false;
+  st->bind(1, tenant_id);
+  for (;;) {
+    auto has = st->step();
+    if (!has) return false;
+    if (!*has) return true;
+    row(*st);
+  }
+}
+
+bool read_state_tables(sql::Connection& db, std::string_view tenant_id, StateTables& t) {
+  std::string key;
+  // The connected company's current rows; of two for one id (which the
+  // store never keeps) the revision key's first, the smaller hash.
+  if (!each_row(db,
+                "SELECT r.wbs_document_id, r.content_sha256 FROM local_wbs_document_revisions r WHERE r.tenant_id = ?1 "
+                "AND r.wbs_company_id = (SELECT c.wbs_company_id FROM local_wbs_connections c WHERE c.tenant_id = ?1) "
+                "AND r.is_current = 1",
+                tenant_id, [&](const sql::Statement& st) {
+                  auto [at, added] = t.connected_hash.try_emplace(st.text(0), st.text(1));
+                  if (!added && st.text(1) < at->second) at->second = st.text(1);
+                })) {
+    return false;
+  }
+  if (!each_row(db,
+                "SELECT s.wbs_document_id, s.content_sha256, d.revenue_draft_id, s.sales_document_id, "
+                "s.wbs_document_id, s.amount_cents, s.currency, d.draft_status FROM local_wbs_sales_documents s "
+                "JOIN local_wbs_revenue_drafts d ON d.tenant_id = s.tenant_id AND d.sales_document_id = "
+                "s.sales_document_id AND d.draft_status = 'draft' WHERE s.tenant_id = ?1 AND s.lifecycle_status = "
+                "'booking_draft' ORDER BY s.wbs_document_id, s.content_sha256, d.created_at, d.revenue_draft_id",
+                tenant_id, [&](const sql::Statement& st) {
+                  t.revenue_drafts.try_emplace(revision_key(key, st.text(0), st.text(1)),
+                                               WbsRevenueDraftView{st.text(2), st.text(3), st.text(4), st.int64(5),
+                                                                   st.text(6), st.text(7)});
+                })) {
+    return false;
+  }
+  if (!each_row(db,
+                "SELECT s.wbs_document_id, s.content_sha256, s.sales_document_id, s.fiscal_year_id, s.amount_cents, "
+                "(SELECT ifnull(sum(p.amount_cents), 0) FROM local_wbs_payments p WHERE p.tenant_id = s.tenant_id "
+                "AND p.sales_document_id = s.sales_document_id AND p.reversal_payment_id IS NULL) "
+                "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1 AND s.lifecycle_status = 'posted' "
+                "ORDER BY s.wbs_document_id, s.content_sha256, s.rowid",
+                tenant_id, [&](const sql::Statement& st) {
+                  const bool integer = st.column_type(5) == SQLITE_INTEGER;
+                  t.posted.try_emplace(revision_key(key, st.text(0), st.text(1)),
+                                       StateTables::Posted{st.text(2), st.text(3), st.int64(4),
+                                                           integer ? st.int64(5) : 0, integer});
+                })) {
+    return false;
+  }
+  if (!each_row(db,
+                "SELECT payment_draft_id, sales_document_id, amount_cents, payment_date, payment_account_id, "
+                "draft_status FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND draft_status = 'draft' "
+                "ORDER BY sales_document_id, created_at DESC, payment_draft_id DESC",
+                tenant_id, [&](const sql::Statement& st) {
+                  t.payment_drafts.try_emplace(st.text(1), WbsPaymentDraftView{st.text(0), st.text(1), st.int64(2),
+                                                                               st.text(3), st.text(4), st.text(5)});
+                })) {
+    return false;
+  }
+  return each_row(db,
+                  "SELECT wbs_document_id, content_sha256, sales_document_id, wbs_status, candidate_amount_cents, "
+                  "payment_date, observation_kind FROM local_wbs_payment_observations WHERE tenant_id = ?1 "
+                  "ORDER BY wbs_document_id, content_sha256, observed_at DESC, observation_id DESC",
+                  tenant_id, [&](const sql::Statement& st) {
+                    t.observations[revision_key(key, st.text(0), st.text(1))].push_back(StateTables::Observation{
+                        st.opt_text(2), WbsPaymentObservationView{st.text(3), st.opt_int64(4), st.opt_text(5),
+                                                                  st.text(6)}});
+                  });
+}
+
+// One document's state from the tables, with the same refusals in the same
+// order as read_booking_state.
+std::expected<WbsBookingState, AccountingError> state_from_tables(sql::Connection& db, std::string_view tenant_id,
+                                                                  const std::string& id, const StateTables& t,
+                                                                  YearMethods& methods, std::string& key) {
+  std::string hash;
+  if (auto found = t.connected_hash.find(id); found != t.connected_hash.end()) {
+    hash = found->second;
+  } else {
+    static const std::string kHashSelect = wbs_current_revision_select("r.content_sha256");
+    auto any = sql::query_text(db, kHashSelect, tenant_id, id);
+    if (!any) return Refusal(AccountingError::CrossTenantReference);
+    hash = std::move(*any);
+  }
+  revision_key(key, id, hash);
+  WbsBookingState state;
+  if (auto draft = t.revenue_drafts.find(key); draft != t.revenue_drafts.end()) state.revenue_draft = draft->second;
+  auto posted = t.posted.find(key);
+  if (posted == t.posted.end()) return state;
+  const auto& p = posted->second;
+  if (!p.paid_is_integer) return Refusal(AccountingError::InvalidDoubleEntry);
+  auto remaining = checked_sub(p.amount, p.paid);
+  if (!remaining) return Refusal(AccountingError::InvalidDoubleEntry);
+  auto known = methods.find(p.fiscal_year_id);
+  if (known == methods.end()) {
+    auto method = year_method(db, tenant_id, p.fiscal_year_id);
+    if (!method) return Refusal(method.error());
+    known = methods.emplace(p.fiscal_year_id, std::move(*method)).first;
+  }
+  state.posted_invoice = WbsPostedInvoiceView{p.sales_document_id, known->second, p.amount, *remaining};
+  if (auto draft = t.payment_drafts.find(p.sales_document_id); draft != t.payment_drafts.end()) {
+    state.payment_draft = draft->second;
+  }
+  if (auto seen = t.observations.find(key); seen != t.observations.end()) {
+    for (const auto& o : seen->second) {
+      if (!o.sales_document_id || *o.sales_document_id == p.sales_document_id) {
+        state.payment_observation = o.view;
+        break;
+      }
+    }
+  }
+  return state;
+}
+
 }  // namespace
 
 std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
@@ -187,6 +335,19 @@ std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_st
   YearMethods methods;
   std::vector<WbsBookingState> states;
   states.reserve(ids.size());
+  // The tenant's tables read once; should one of those reads fail (a sum
+  // beyond 64 bits fails its statement), every state is read on its own, so
+  // that the refusal is the one the documents give in their order.
+  StateTables tables;
+  if (read_state_tables(db, access.tenant_id, tables)) {
+    std::string key;
+    for (const auto& id : ids) {
+      auto state = state_from_tables(db, access.tenant_id, id, tables, methods, key);
+      if (!state) return Refusal(state.error());
+      states.push_back(std::move(*state));
+    }
+    return states;
+  }
   for (const auto& id : ids) {
     auto state = read_booking_state(db, access.tenant_id, id, methods);
     if (!state) return Refusal(state.error());
@@ -204,12 +365,6 @@ struct WorklistSale {
   std::int64_t open_drafts = 0;
 };
 
-// The id and the hash as one key, written into `key`.
-const std::string& revision_key(std::string& key, std::string_view document_id, std::string_view content_sha256) {
-  key.assign(document_id).push_back('\0');
-  key.append(content_sha256);
-  return key;
-}
 
 }  // namespace
 

@@ -73,6 +73,23 @@ TEST(WbsBookingViews, TheBatchedStatesAreThoseOfEachDocument) {
     EXPECT_EQ(WbsBookingBook::refusal(book.run("get_local_wbs_booking_states", {{"documentIds", c.ids}})), c.refusal);
   }
   EXPECT_NE(book.run("get_local_wbs_booking_states", {{"documentId", "101"}}).find("err"), std::string::npos);
+
+  // Payments summing beyond 64 bits: the document's own refusal, after the
+  // refusals of the documents before it.
+  const Json draft = book.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["paymentDraft"];
+  book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", draft["paymentDraftId"]}});
+  book.exec("INSERT INTO local_wbs_payments SELECT 'p-twice', tenant_id, sales_document_id, payment_draft_id, "
+            "amount_cents, payment_date, payment_account_id, reversal_payment_id, posted_at, posted_by "
+            "FROM local_wbs_payments");
+  book.exec("UPDATE local_wbs_payments SET amount_cents = 9223372036854775807");
+  const std::string overflow = WbsBookingBook::refusal(book.run("get_local_wbs_booking_state", {{"documentId", "101"}}));
+  ASSERT_EQ(overflow.rfind("<not refused>", 0), std::string::npos);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("get_local_wbs_booking_states", {{"documentIds", {"105", "101"}}})),
+            overflow);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("get_local_wbs_booking_states", {{"documentIds", {"999", "101"}}})),
+            "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", {"105", "104"}}}).dump(),
+            Json::array({each[0], each[2]}).dump());
 }
 
 TEST(WbsBookingViews, TheWorklistOffersActiveUnbookedInvoices) {
