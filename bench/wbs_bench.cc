@@ -20,13 +20,19 @@
 // beside a bare SELECT of the same 15,000 rows' columns on the same store.
 // The goal: at most twice the SELECT.
 //
-// Income view: what the view loads, the document list and then one booking
-// state per open invoice (5,000 of them: 1,250 booked, with payments (one
+// Income view: what the view loads, the document list and then the booking
+// states of every open invoice in one call (5,000 of them: 1,250 booked, with payments (one
 // in eight reversed), every third with a payment draft and every fifth with
-// an observation; 750 with a draft), each through the
-// dispatcher, beside one bare query computing the same states. The goal: at
-// most three times the query. Before timing, the states are compared with
-// the query's.
+// an observation; 750 with a draft), through the dispatcher, beside one bare
+// query computing the same states; also as the view loaded them before, one
+// call per invoice. The goal: at most three times the query. Before timing,
+// the states of both loads are compared with the query's.
+//
+// Each goal has its row beside its yardstick in the same run, alternated
+// round by round (BM_...Beside...): the ratio of wall time, for the sync also
+// of processor time (the whole process's, the stand-in service's thread
+// included on both sides), and the process's peak resident set during the
+// row (peak_MiB).
 //
 // Knobs: WBS_BENCH_DOCUMENTS (sync size, default 2000), WBS_BENCH_REVISIONS
 // (current revisions of the list, default 20000), WBS_BENCH_WORKLIST
@@ -34,9 +40,12 @@
 // WBS_BENCH_INCOME (open invoices of the income view, default 5000).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +75,35 @@ const int kWorklist = knob("WBS_BENCH_WORKLIST", 20000);
 const int kIncome = knob("WBS_BENCH_INCOME", 5000);
 
 using vt::testing::WbsFakeService;
+
+// The process's peak resident set since the last reset, in MiB (VmHWM).
+double peak_resident_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return -1;
+}
+
+// Starts a new peak from the present resident set.
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Wall and processor time of the whole process, in milliseconds.
+struct Times {
+  double wall_ms = 0, cpu_ms = 0;
+};
+
+template <class Work>
+Times measured(Work&& work) {
+  timespec c0{}, c1{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+  const auto w0 = std::chrono::steady_clock::now();
+  work();
+  const auto w1 = std::chrono::steady_clock::now();
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+  const double cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e3 + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e6;
+  return {std::chrono::duration<double, std::milli>(w1 - w0).count(), cpu};
+}
 
 std::string detail_of(int i) {
   const std::string id = std::to_string(i);
@@ -120,33 +158,40 @@ SyncBench& sync_bench() {
   return b;
 }
 
+// The fetch alone: login, every list page and every detail, each reply
+// read; the failure, if any.
+std::optional<std::string> fetch_replies_alone(SyncBench& b) {
+  const auto a = b.fake->account();
+  auto client = b.client();
+  auto credentials = vt::build_wbs_credentials(a.company_id, a.app_key, a.app_secret, a.username, a.password);
+  auto session = vt::authenticate_wbs_session(*client, *credentials);
+  if (!session) return "login failed";
+  std::vector<std::string> ids;
+  for (std::uint64_t offset = 0;;) {
+    const std::string start = std::to_string(offset);
+    auto reply = vt::call_wbs_api(*client, "/BillingDocs/search",
+                                  {{"app_token", session->app_token.view()}, {"token", session->token.view()},
+                                   {"type", "all"}, {"iDisplayStart", start}, {"iDisplayLength", "100"}});
+    auto page = reply ? vt::read_wbs_list_page(*reply) : std::nullopt;
+    if (!page) return "list failed";
+    for (auto& id : page->ids) ids.push_back(std::move(id));
+    if (ids.size() >= page->total || page->ids.empty()) break;
+    offset = ids.size();
+  }
+  for (const auto& id : ids) {
+    auto reply = vt::call_wbs_api(*client, "/BillingDocs/getBill",
+                                  {{"app_token", session->app_token.view()}, {"token", session->token.view()}, {"id", id}});
+    if (!reply) return "detail failed";
+    benchmark::DoNotOptimize(reply);
+  }
+  return std::nullopt;
+}
+
 void BM_WbsFetchRepliesAlone(benchmark::State& state) {
   auto& b = sync_bench();
   if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
-  const auto a = b.fake->account();
   for (auto _ : state) {
-    auto client = b.client();
-    auto credentials = vt::build_wbs_credentials(a.company_id, a.app_key, a.app_secret, a.username, a.password);
-    auto session = vt::authenticate_wbs_session(*client, *credentials);
-    if (!session) return state.SkipWithError("login failed");
-    std::vector<std::string> ids;
-    for (std::uint64_t offset = 0;;) {
-      const std::string start = std::to_string(offset);
-      auto reply = vt::call_wbs_api(*client, "/BillingDocs/search",
-                                    {{"app_token", session->app_token.view()}, {"token", session->token.view()},
-                                     {"type", "all"}, {"iDisplayStart", start}, {"iDisplayLength", "100"}});
-      auto page = reply ? vt::read_wbs_list_page(*reply) : std::nullopt;
-      if (!page) return state.SkipWithError("list failed");
-      for (auto& id : page->ids) ids.push_back(std::move(id));
-      if (ids.size() >= page->total || page->ids.empty()) break;
-      offset = ids.size();
-    }
-    for (const auto& id : ids) {
-      auto reply = vt::call_wbs_api(*client, "/BillingDocs/getBill",
-                                    {{"app_token", session->app_token.view()}, {"token", session->token.view()}, {"id", id}});
-      if (!reply) return state.SkipWithError("detail failed");
-      benchmark::DoNotOptimize(reply);
-    }
+    if (auto failed = fetch_replies_alone(b)) return state.SkipWithError(failed->c_str());
   }
   state.counters["documents"] = kDocuments;
 }
@@ -215,6 +260,49 @@ void BM_WbsSyncAgain(benchmark::State& state) {
     if (!timed_run(state, b, "t1", times)) return;
   }
   report(state, times);
+}
+
+// The goal rows of the sync: each round the fetch alone, the first sync of
+// a fresh tenant (its connection saved outside the timing) and a sync of a
+// tenant whose documents are all unchanged, alternated.
+void BM_WbsSyncBesideFetch(benchmark::State& state) {
+  auto& b = sync_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  if (!b.connect("again")) return state.SkipWithError("no connection");
+  RunTimes warm;
+  if (!timed_run(state, b, "again", warm)) return;
+  Times fetch, first, again;
+  const auto add = [](Times& sum, const Times& t) {
+    sum.wall_ms += t.wall_ms;
+    sum.cpu_ms += t.cpu_ms;
+  };
+  int n = 0;
+  reset_peak_resident();
+  for (auto _ : state) {
+    std::optional<std::string> failed;
+    add(fetch, measured([&] { failed = fetch_replies_alone(b); }));
+    if (failed) return state.SkipWithError(failed->c_str());
+    const std::string tenant = "beside-" + std::to_string(++n);
+    if (!b.connect(tenant)) return state.SkipWithError("no connection");
+    RunTimes ignored;
+    bool ok = true;
+    add(first, measured([&] { ok = timed_run(state, b, tenant, ignored); }));
+    if (!ok) return;
+    add(again, measured([&] { ok = timed_run(state, b, "again", ignored); }));
+    if (!ok) return;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["fetch_ms"] = fetch.wall_ms / rounds;
+  state.counters["fetch_cpu_ms"] = fetch.cpu_ms / rounds;
+  state.counters["first_ms"] = first.wall_ms / rounds;
+  state.counters["first_cpu_ms"] = first.cpu_ms / rounds;
+  state.counters["again_ms"] = again.wall_ms / rounds;
+  state.counters["again_cpu_ms"] = again.cpu_ms / rounds;
+  state.counters["first_ratio"] = first.wall_ms / fetch.wall_ms;
+  state.counters["first_cpu_ratio"] = first.cpu_ms / fetch.cpu_ms;
+  state.counters["again_ratio"] = again.wall_ms / fetch.wall_ms;
+  state.counters["again_cpu_ratio"] = again.cpu_ms / fetch.cpu_ms;
+  state.counters["peak_MiB"] = peak_resident_mib();
 }
 
 // The normalisation of the same 2,000 detail replies alone (read, sanitised,
@@ -659,6 +747,26 @@ void BM_WbsWorklistBareSelect(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(worklist_bare_select(b));
 }
 
+// The goal row: the worklist through the dispatcher beside the bare
+// SELECT, alternated.
+void BM_WbsWorklistBesideBareSelect(benchmark::State& state) {
+  auto& b = worklist_bench();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  Times list, bare;
+  reset_peak_resident();
+  for (auto _ : state) {
+    const Times l = measured([&] { benchmark::DoNotOptimize(b.call("get_local_wbs_accounting_worklist")); });
+    const Times q = measured([&] { benchmark::DoNotOptimize(worklist_bare_select(b)); });
+    list.wall_ms += l.wall_ms;
+    bare.wall_ms += q.wall_ms;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["worklist_ms"] = list.wall_ms / rounds;
+  state.counters["select_ms"] = bare.wall_ms / rounds;
+  state.counters["ratio"] = list.wall_ms / bare.wall_ms;
+  state.counters["peak_MiB"] = peak_resident_mib();
+}
+
 BookingBench& income_bench() {
   static BookingBench b("vantorine-wbs-income-bench", kIncome, true);
   return b;
@@ -719,15 +827,39 @@ std::string state_text(const nlohmann::json& s) {
   return out;
 }
 
-// The view's load: the list, then a state for each open invoice; the count
-// of states read.
+// The ids the view shows: the listed documents not marked historical.
+std::vector<std::string> income_ids(const nlohmann::json& list) {
+  std::vector<std::string> ids;
+  for (const auto& d : list) {
+    if (d["localStatus"] != "historical") ids.push_back(d["documentId"]);
+  }
+  return ids;
+}
+
+// The view's load: the list, then the states of every open invoice in one
+// call; the count of states read.
 std::size_t income_load(BookingBench& b, std::map<std::string, std::string>* states) {
   auto list = nlohmann::json::parse(b.call("get_local_wbs_documents"), nullptr, false);
   if (!list.is_array()) return 0;
+  const auto ids = income_ids(list);
+  const std::string answer =
+      b.call("get_local_wbs_booking_states", nlohmann::json{{"request", {{"documentIds", ids}}}}.dump());
+  if (!states) {
+    benchmark::DoNotOptimize(answer);
+    return ids.size();
+  }
+  auto parsed = nlohmann::json::parse(answer, nullptr, false);
+  if (!parsed.is_array() || parsed.size() != ids.size()) return 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) (*states)[ids[i]] = state_text(parsed[i]);
+  return ids.size();
+}
+
+// The load as the view made it before: one state call per open invoice.
+std::size_t income_load_one_call_each(BookingBench& b, std::map<std::string, std::string>* states) {
+  auto list = nlohmann::json::parse(b.call("get_local_wbs_documents"), nullptr, false);
+  if (!list.is_array()) return 0;
   std::size_t n = 0;
-  for (const auto& d : list) {
-    if (d["localStatus"] == "historical") continue;
-    const std::string id = d["documentId"];
+  for (const auto& id : income_ids(list)) {
     const std::string answer =
         b.call("get_local_wbs_booking_state", R"({"request":{"documentId":)" + nlohmann::json(id).dump() + "}}");
     if (states) (*states)[id] = state_text(nlohmann::json::parse(answer));
@@ -737,27 +869,64 @@ std::size_t income_load(BookingBench& b, std::map<std::string, std::string>* sta
   return n;
 }
 
-void BM_WbsIncomeLoadThroughDispatcher(benchmark::State& state) {
+// Before timing: the batched states, the states asked one by one and the
+// query's, all the same.
+bool income_checked(benchmark::State& state) {
   auto& b = income_bench();
-  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return false;
+  }
   static const bool same = [&] {
-    std::map<std::string, std::string> by_commands;
-    income_load(b, &by_commands);
+    std::map<std::string, std::string> batched, each;
+    income_load(b, &batched);
+    income_load_one_call_each(b, &each);
     const auto by_query = states_by_query(b);
-    if (by_commands != by_query) {
+    if (batched != by_query) {
       for (const auto& [id, text] : by_query) {
-        if (by_commands[id] != text) {
-          std::fprintf(stderr, "%s: commands %s, query %s\n", id.c_str(), by_commands[id].c_str(), text.c_str());
+        if (batched[id] != text) {
+          std::fprintf(stderr, "%s: commands %s, query %s\n", id.c_str(), batched[id].c_str(), text.c_str());
           break;
         }
       }
     }
-    return by_commands == by_query && by_query.size() == static_cast<std::size_t>(kIncome);
+    return batched == by_query && each == by_query && by_query.size() == static_cast<std::size_t>(kIncome);
   }();
-  if (!same) return state.SkipWithError("the states differ from the query's");
+  if (!same) state.SkipWithError("the states differ from the query's");
+  return same;
+}
+
+void BM_WbsIncomeLoadThroughDispatcher(benchmark::State& state) {
+  if (!income_checked(state)) return;
   std::size_t n = 0;
-  for (auto _ : state) n = income_load(b, nullptr);
+  for (auto _ : state) n = income_load(income_bench(), nullptr);
   state.counters["states"] = static_cast<double>(n);
+}
+
+void BM_WbsIncomeLoadOneCallEach(benchmark::State& state) {
+  if (!income_checked(state)) return;
+  std::size_t n = 0;
+  for (auto _ : state) n = income_load_one_call_each(income_bench(), nullptr);
+  state.counters["states"] = static_cast<double>(n);
+}
+
+// The goal row: the view's load beside the one query, alternated.
+void BM_WbsIncomeLoadBesideQuery(benchmark::State& state) {
+  if (!income_checked(state)) return;
+  auto& b = income_bench();
+  Times load, query;
+  reset_peak_resident();
+  for (auto _ : state) {
+    const Times l = measured([&] { benchmark::DoNotOptimize(income_load(b, nullptr)); });
+    const Times q = measured([&] { benchmark::DoNotOptimize(states_by_query(b)); });
+    load.wall_ms += l.wall_ms;
+    query.wall_ms += q.wall_ms;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["load_ms"] = load.wall_ms / rounds;
+  state.counters["query_ms"] = query.wall_ms / rounds;
+  state.counters["ratio"] = load.wall_ms / query.wall_ms;
+  state.counters["peak_MiB"] = peak_resident_mib();
 }
 
 // The states alone: one domain call per open invoice, without the
@@ -797,6 +966,7 @@ BENCHMARK(BM_WbsFetchRepliesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_WbsNormalizeOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WbsSyncFirstImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WbsSyncAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsSyncBesideFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WbsDocumentListThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsDocumentListRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsDocumentListStatementOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -804,7 +974,10 @@ BENCHMARK(BM_WbsDocumentListBareSelect)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_WbsWorklistThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsWorklistRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsWorklistBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsWorklistBesideBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsIncomeLoadThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsIncomeLoadOneCallEach)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WbsIncomeLoadBesideQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WbsIncomeStatesRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WbsIncomeSameCallsOfATrivialCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WbsIncomeStatesBareQuery)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -151,11 +151,30 @@ Outcome<void> use_write_ahead_log(LocalStore& store) {
   return create_covering_indexes(store.db);
 }
 
+namespace {
+
+// The current WBS revisions in the order of the accounting worklist (undated
+// last, newest date, latest import, then as stored). Created where the store
+// holds the revisions' table: a snapshot of an older schema has none.
+constexpr const char* kWbsWorklistIndex =
+    "CREATE INDEX IF NOT EXISTS local_wbs_document_revisions_worklist_idx "
+    "ON local_wbs_document_revisions(tenant_id, document_date IS NULL, document_date DESC, imported_at DESC) "
+    "WHERE is_current = 1;";
+
+}  // namespace
+
 Outcome<void> create_covering_indexes(sql::Connection& db) {
   // Outside the numbered chain: the schema versions stay as they are, and a
   // store of any version gets them at its next start.
   if (auto r = db.exec(kCoveringIndexes); !r)
     return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(r.error())));
+  auto revisions = sql::query_optional_int64(
+      db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'local_wbs_document_revisions'");
+  if (!revisions) return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(revisions.error())));
+  if (*revisions) {
+    if (auto r = db.exec(kWbsWorklistIndex); !r)
+      return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(r.error())));
+  }
   return {};
 }
 

@@ -1,5 +1,9 @@
 #include "wbs/wbs_booking_views.h"
 
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "database/fiscal_year_row.h"
 #include "shared/money.h"
 #include "tenant/accounting_method.h"
@@ -52,17 +56,29 @@ std::expected<std::string, AccountingError> year_method(sql::Connection& db, std
 
 }  // namespace
 
-std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
-                                                                      const AccessContext& access,
-                                                                      std::string_view document_id) {
-  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
-  const std::string id(wbs_trim(document_id));
-  if (id.empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
-  // One reading of the store for all the statements below (the view asks
-  // for every open invoice in turn); it ends when the state is read.
-  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
-  auto hash = sql::query_text(db, wbs_current_revision_select("r.content_sha256"), access.tenant_id, id);
+namespace {
+
+// The method of each fiscal year asked for within one reading.
+using YearMethods = std::map<std::string, std::string, std::less<>>;
+
+// The id and the hash as one key, written into `key`.
+const std::string& revision_key(std::string& key, std::string_view document_id, std::string_view content_sha256) {
+  key.assign(document_id).push_back('\0');
+  key.append(content_sha256);
+  return key;
+}
+
+// One document's state inside the caller's read transaction; the id is
+// trimmed and not blank.
+std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connection& db, std::string_view tenant_id,
+                                                                   const std::string& id, YearMethods& methods) {
+  // The connected company's row through the revision key first; the
+  // choice among every company's rows only without it (the same row).
+  static const std::string kConnectedHash = wbs_connected_revision_select("r.content_sha256");
+  static const std::string kHashSelect = wbs_current_revision_select("r.content_sha256");
+  auto connected = sql::query_optional_text(db, kConnectedHash, tenant_id, id);
+  if (!connected) return Refusal(AccountingError::CrossTenantReference);
+  auto hash = *connected ? sql::Result<std::string>(std::move(**connected)) : sql::query_text(db, kHashSelect, tenant_id, id);
   if (!hash) return Refusal(AccountingError::CrossTenantReference);
 
   WbsBookingState state;
@@ -74,7 +90,7 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
         "WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.content_sha256 = ?3 "
         "AND s.lifecycle_status = 'booking_draft' ORDER BY d.created_at, d.revenue_draft_id LIMIT 1");
     if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
-    st->bind_all(access.tenant_id, id, *hash);
+    st->bind_all(tenant_id, id, *hash);
     auto has = st->step();
     if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
     if (*has) {
@@ -93,7 +109,7 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
         "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 "
         "AND s.content_sha256 = ?3 AND s.lifecycle_status = 'posted'");
     if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
-    st->bind_all(access.tenant_id, id, *hash);
+    st->bind_all(tenant_id, id, *hash);
     auto has = st->step();
     if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
     if (!*has) return state;
@@ -107,9 +123,13 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
   }
   auto remaining = checked_sub(amount, paid);
   if (!remaining) return Refusal(AccountingError::InvalidDoubleEntry);
-  auto method = year_method(db, access.tenant_id, fiscal_year_id);
-  if (!method) return Refusal(method.error());
-  state.posted_invoice = WbsPostedInvoiceView{sales_document_id, *method, amount, *remaining};
+  auto known = methods.find(fiscal_year_id);
+  if (known == methods.end()) {
+    auto method = year_method(db, tenant_id, fiscal_year_id);
+    if (!method) return Refusal(method.error());
+    known = methods.emplace(fiscal_year_id, std::move(*method)).first;
+  }
+  state.posted_invoice = WbsPostedInvoiceView{sales_document_id, known->second, amount, *remaining};
 
   {
     auto st = db.prepare(
@@ -117,7 +137,7 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
         "FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND sales_document_id = ?2 AND draft_status = 'draft' "
         "ORDER BY created_at DESC, payment_draft_id DESC LIMIT 1");
     if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
-    st->bind_all(access.tenant_id, sales_document_id);
+    st->bind_all(tenant_id, sales_document_id);
     auto has = st->step();
     if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
     if (*has) {
@@ -132,7 +152,7 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
         "AND (sales_document_id IS NULL OR sales_document_id = ?4) "
         "ORDER BY observed_at DESC, observation_id DESC LIMIT 1");
     if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
-    st->bind_all(access.tenant_id, id, *hash, sales_document_id);
+    st->bind_all(tenant_id, id, *hash, sales_document_id);
     auto has = st->step();
     if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
     if (*has) {
@@ -143,35 +163,311 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
   return state;
 }
 
+// What the states of many documents are read from: each of the tenant's
+// tables the state looks at read once, in the order the state's own
+// statements take their first row.
+struct StateTables {
+  std::unordered_map<std::string, std::string> connected_hash;          // id -> hash
+  std::unordered_map<std::string, WbsRevenueDraftView> revenue_drafts;   // id, hash -> first open draft
+  struct Posted {
+    std::string sales_document_id, fiscal_year_id;
+    std::int64_t amount = 0, paid = 0;
+    bool paid_is_integer = true;
+  };
+  std::unordered_map<std::string, Posted> posted;                        // id, hash -> posted invoice
+  std::unordered_map<std::string, WbsPaymentDraftView> payment_drafts;   // sales document -> latest open draft
+  struct Observation {
+    std::optional<std::string> sales_document_id;
+    WbsPaymentObservationView view;
+  };
+  std::unordered_map<std::string, std::vector<Observation>> observations;  // id, hash -> newest first
+};
+
+// Steps `sql` over the tenant (?1), handing each row to `row`; false when a
+// statement fails.
+template <class Row>
+bool each_row(sql::Connection& db, const char* sql, std::string_view tenant_id, Row&& row) {
+  auto st = db.prepare(sql);
+  if (!st) return false;
+  st->bind(1, tenant_id);
+  for (;;) {
+    auto has = st->step();
+    if (!has) return false;
+    if (!*has) return true;
+    row(*st);
+  }
+}
+
+bool read_state_tables(sql::Connection& db, std::string_view tenant_id, StateTables& t) {
+  std::string key;
+  // The connected company's current rows; of two for one id (which the
+  // store never keeps) the revision key's first, the smaller hash.
+  if (!each_row(db,
+                "SELECT r.wbs_document_id, r.content_sha256 FROM local_wbs_document_revisions r WHERE r.tenant_id = ?1 "
+                "AND r.wbs_company_id = (SELECT c.wbs_company_id FROM local_wbs_connections c WHERE c.tenant_id = ?1) "
+                "AND r.is_current = 1",
+                tenant_id, [&](const sql::Statement& st) {
+                  auto [at, added] = t.connected_hash.try_emplace(st.text(0), st.text(1));
+                  if (!added && st.text(1) < at->second) at->second = st.text(1);
+                })) {
+    return false;
+  }
+  if (!each_row(db,
+                "SELECT s.wbs_document_id, s.content_sha256, d.revenue_draft_id, s.sales_document_id, "
+                "s.wbs_document_id, s.amount_cents, s.currency, d.draft_status FROM local_wbs_sales_documents s "
+                "JOIN local_wbs_revenue_drafts d ON d.tenant_id = s.tenant_id AND d.sales_document_id = "
+                "s.sales_document_id AND d.draft_status = 'draft' WHERE s.tenant_id = ?1 AND s.lifecycle_status = "
+                "'booking_draft' ORDER BY s.wbs_document_id, s.content_sha256, d.created_at, d.revenue_draft_id",
+                tenant_id, [&](const sql::Statement& st) {
+                  t.revenue_drafts.try_emplace(revision_key(key, st.text(0), st.text(1)),
+                                               WbsRevenueDraftView{st.text(2), st.text(3), st.text(4), st.int64(5),
+                                                                   st.text(6), st.text(7)});
+                })) {
+    return false;
+  }
+  if (!each_row(db,
+                "SELECT s.wbs_document_id, s.content_sha256, s.sales_document_id, s.fiscal_year_id, s.amount_cents, "
+                "(SELECT ifnull(sum(p.amount_cents), 0) FROM local_wbs_payments p WHERE p.tenant_id = s.tenant_id "
+                "AND p.sales_document_id = s.sales_document_id AND p.reversal_payment_id IS NULL) "
+                "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1 AND s.lifecycle_status = 'posted' "
+                "ORDER BY s.wbs_document_id, s.content_sha256, s.rowid",
+                tenant_id, [&](const sql::Statement& st) {
+                  const bool integer = st.column_type(5) == SQLITE_INTEGER;
+                  t.posted.try_emplace(revision_key(key, st.text(0), st.text(1)),
+                                       StateTables::Posted{st.text(2), st.text(3), st.int64(4),
+                                                           integer ? st.int64(5) : 0, integer});
+                })) {
+    return false;
+  }
+  if (!each_row(db,
+                "SELECT payment_draft_id, sales_document_id, amount_cents, payment_date, payment_account_id, "
+                "draft_status FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND draft_status = 'draft' "
+                "ORDER BY sales_document_id, created_at DESC, payment_draft_id DESC",
+                tenant_id, [&](const sql::Statement& st) {
+                  t.payment_drafts.try_emplace(st.text(1), WbsPaymentDraftView{st.text(0), st.text(1), st.int64(2),
+                                                                               st.text(3), st.text(4), st.text(5)});
+                })) {
+    return false;
+  }
+  return each_row(db,
+                  "SELECT wbs_document_id, content_sha256, sales_document_id, wbs_status, candidate_amount_cents, "
+                  "payment_date, observation_kind FROM local_wbs_payment_observations WHERE tenant_id = ?1 "
+                  "ORDER BY wbs_document_id, content_sha256, observed_at DESC, observation_id DESC",
+                  tenant_id, [&](const sql::Statement& st) {
+                    t.observations[revision_key(key, st.text(0), st.text(1))].push_back(StateTables::Observation{
+                        st.opt_text(2), WbsPaymentObservationView{st.text(3), st.opt_int64(4), st.opt_text(5),
+                                                                  st.text(6)}});
+                  });
+}
+
+// One document's state from the tables, with the same refusals in the same
+// order as read_booking_state.
+std::expected<WbsBookingState, AccountingError> state_from_tables(sql::Connection& db, std::string_view tenant_id,
+                                                                  const std::string& id, const StateTables& t,
+                                                                  YearMethods& methods, std::string& key) {
+  std::string hash;
+  if (auto found = t.connected_hash.find(id); found != t.connected_hash.end()) {
+    hash = found->second;
+  } else {
+    static const std::string kHashSelect = wbs_current_revision_select("r.content_sha256");
+    auto any = sql::query_text(db, kHashSelect, tenant_id, id);
+    if (!any) return Refusal(AccountingError::CrossTenantReference);
+    hash = std::move(*any);
+  }
+  revision_key(key, id, hash);
+  WbsBookingState state;
+  if (auto draft = t.revenue_drafts.find(key); draft != t.revenue_drafts.end()) state.revenue_draft = draft->second;
+  auto posted = t.posted.find(key);
+  if (posted == t.posted.end()) return state;
+  const auto& p = posted->second;
+  if (!p.paid_is_integer) return Refusal(AccountingError::InvalidDoubleEntry);
+  auto remaining = checked_sub(p.amount, p.paid);
+  if (!remaining) return Refusal(AccountingError::InvalidDoubleEntry);
+  auto known = methods.find(p.fiscal_year_id);
+  if (known == methods.end()) {
+    auto method = year_method(db, tenant_id, p.fiscal_year_id);
+    if (!method) return Refusal(method.error());
+    known = methods.emplace(p.fiscal_year_id, std::move(*method)).first;
+  }
+  state.posted_invoice = WbsPostedInvoiceView{p.sales_document_id, known->second, p.amount, *remaining};
+  if (auto draft = t.payment_drafts.find(p.sales_document_id); draft != t.payment_drafts.end()) {
+    state.payment_draft = draft->second;
+  }
+  if (auto seen = t.observations.find(key); seen != t.observations.end()) {
+    for (const auto& o : seen->second) {
+      if (!o.sales_document_id || *o.sales_document_id == p.sales_document_id) {
+        state.payment_observation = o.view;
+        break;
+      }
+    }
+  }
+  return state;
+}
+
+}  // namespace
+
+std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
+                                                                      const AccessContext& access,
+                                                                      std::string_view document_id) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  const std::string id(wbs_trim(document_id));
+  if (id.empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
+  // One reading of the store for all the statements of the state; it ends
+  // when the state is read.
+  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
+  YearMethods methods;
+  return read_booking_state(db, access.tenant_id, id, methods);
+}
+
+std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_states(
+    sql::Connection& db, const AccessContext& access, const std::vector<std::string>& document_ids) {
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  std::vector<std::string> ids;
+  ids.reserve(document_ids.size());
+  for (const auto& document_id : document_ids) {
+    ids.emplace_back(wbs_trim(document_id));
+    if (ids.back().empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
+  }
+  // Every state from one reading of the store.
+  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
+  YearMethods methods;
+  std::vector<WbsBookingState> states;
+  states.reserve(ids.size());
+  // The tenant's tables read once; should one of those reads fail (a sum
+  // beyond 64 bits fails its statement), every state is read on its own, so
+  // that the refusal is the one the documents give in their order.
+  StateTables tables;
+  if (read_state_tables(db, access.tenant_id, tables)) {
+    std::string key;
+    for (const auto& id : ids) {
+      auto state = state_from_tables(db, access.tenant_id, id, tables, methods, key);
+      if (!state) return Refusal(state.error());
+      states.push_back(std::move(*state));
+    }
+    return states;
+  }
+  for (const auto& id : ids) {
+    auto state = read_booking_state(db, access.tenant_id, id, methods);
+    if (!state) return Refusal(state.error());
+    states.push_back(std::move(*state));
+  }
+  return states;
+}
+
+namespace {
+
+// The one sales document of a revision (unique on tenant, id and hash): its
+// status and, for a booking draft, how many open revenue drafts it has.
+struct WorklistSale {
+  std::string lifecycle_status;
+  std::int64_t open_drafts = 0;
+};
+
+
+}  // namespace
+
 const char* wbs_accounting_worklist_statement() {
-  return "SELECT r.wbs_document_id, r.document_number, r.customer_name, r.document_date, "
-         "ifnull(r.amount_cents, 0), r.currency, "
-         "CASE WHEN d.revenue_draft_id IS NULL THEN 'needs_account' ELSE 'revenue_draft' END "
-         "FROM local_wbs_document_revisions r "
-         "LEFT JOIN local_wbs_sales_documents s ON s.tenant_id = r.tenant_id "
-         "AND s.wbs_document_id = r.wbs_document_id AND s.content_sha256 = r.content_sha256 "
-         "AND s.lifecycle_status = 'booking_draft' "
-         "LEFT JOIN local_wbs_revenue_drafts d ON d.tenant_id = s.tenant_id "
-         "AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
+  // The current invoice revisions in the worklist's order, through their
+  // own index (no sort): undated last, newest date, latest import, then as
+  // stored.
+  return "SELECT r.wbs_document_id, r.content_sha256, r.document_number, r.customer_name, r.document_date, "
+         "ifnull(r.amount_cents, 0), r.currency FROM local_wbs_document_revisions r "
          "WHERE r.tenant_id = ?1 AND r.is_current = 1 AND upper(r.document_type) IN ('D', 'INVOICE') "
-         "AND NOT EXISTS (SELECT 1 FROM local_wbs_document_local_statuses h WHERE h.tenant_id = r.tenant_id "
-         "AND h.wbs_document_id = r.wbs_document_id AND h.local_status = 'historical') "
-         "AND NOT EXISTS (SELECT 1 FROM local_wbs_sales_documents ps WHERE ps.tenant_id = r.tenant_id "
-         "AND ps.wbs_document_id = r.wbs_document_id AND ps.content_sha256 = r.content_sha256 "
-         "AND ps.lifecycle_status = 'posted') "
-         "AND (s.sales_document_id IS NULL OR d.revenue_draft_id IS NOT NULL) "
          "ORDER BY r.document_date IS NULL, r.document_date DESC, r.imported_at DESC";
 }
 
 std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
                                                                                          const AccessContext& access) {
   if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  const auto failed = Refusal(AccountingError::InvalidDoubleEntry);
+  // The three reads see one state of the store.
+  auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+  if (!reading) return failed;
+
+  // The tenant's sales documents and historical marks, each read once
+  // instead of looked up for every revision.
+  std::unordered_map<std::string, WorklistSale> sales;
+  sales.reserve(1024);
+  {
+    auto st = db.prepare(
+        "SELECT s.wbs_document_id, s.content_sha256, s.lifecycle_status, CASE WHEN s.lifecycle_status = "
+        "'booking_draft' THEN (SELECT COUNT(*) FROM local_wbs_revenue_drafts d WHERE d.tenant_id = s.tenant_id "
+        "AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft') ELSE 0 END "
+        "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1");
+    if (!st) return failed;
+    st->bind(1, access.tenant_id);
+    for (;;) {
+      auto has = st->step();
+      if (!has) return failed;
+      if (!*has) break;
+      auto id = sql::text_column(*st, 0);
+      auto hash = sql::text_column(*st, 1);
+      auto status = sql::text_column(*st, 2);
+      auto drafts = sql::integer_column(*st, 3);
+      if (!id || !hash || !status || !drafts) return failed;
+      std::string key;
+      sales.insert_or_assign(std::move(revision_key(key, *id, *hash)), WorklistSale{std::move(*status), *drafts});
+    }
+  }
+  std::unordered_set<std::string> historical;
+  {
+    auto st = db.prepare(
+        "SELECT wbs_document_id FROM local_wbs_document_local_statuses WHERE tenant_id = ?1 "
+        "AND local_status = 'historical'");
+    if (!st) return failed;
+    st->bind(1, access.tenant_id);
+    for (;;) {
+      auto has = st->step();
+      if (!has) return failed;
+      if (!*has) break;
+      auto id = sql::text_column(*st, 0);
+      if (!id) return failed;
+      historical.insert(std::move(*id));
+    }
+  }
+
+  // Not historical, not posted; no sales document (or a reversed one) needs
+  // an account, a booking draft is listed once for each open revenue draft
+  // it has and not without one.
   auto st = db.prepare(wbs_accounting_worklist_statement());
-  if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!st) return failed;
   st->bind(1, access.tenant_id);
-  auto rows = sql::read_rows<WbsWorklistItem>(*st);
-  if (!rows) return Refusal(AccountingError::InvalidDoubleEntry);
-  return std::move(*rows);
+  std::vector<WbsWorklistItem> rows;
+  std::string key;
+  for (;;) {
+    auto has = st->step();
+    if (!has) return failed;
+    if (!*has) break;
+    auto id = sql::text_column(*st, 0);
+    auto hash = sql::text_column(*st, 1);
+    if (!id || !hash) return failed;
+    if (historical.contains(*id)) continue;
+    std::int64_t times = 1;
+    const char* workflow = "needs_account";
+    if (auto sale = sales.find(revision_key(key, *id, *hash)); sale != sales.end()) {
+      if (sale->second.lifecycle_status == "posted") continue;
+      if (sale->second.lifecycle_status == "booking_draft") {
+        times = sale->second.open_drafts;
+        workflow = "revenue_draft";
+      }
+    }
+    if (times == 0) continue;
+    // The listed row's columns, each of its storage class.
+    auto number = sql::text_column(*st, 2);
+    auto customer = sql::text_column(*st, 3);
+    auto date = sql::nullable_text_column(*st, 4);
+    auto amount = sql::integer_column(*st, 5);
+    auto currency = sql::text_column(*st, 6);
+    if (!number || !customer || !date || !amount || !currency) return failed;
+    for (std::int64_t n = 1; n < times; ++n) {
+      rows.push_back(WbsWorklistItem{*id, *number, *customer, *date, *amount, *currency, workflow});
+    }
+    rows.push_back(WbsWorklistItem{std::move(*id), std::move(*number), std::move(*customer), std::move(*date),
+                                   *amount, std::move(*currency), workflow});
+  }
+  return rows;
 }
 
 std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_revenue_accounts(sql::Connection& db,

@@ -114,7 +114,27 @@ std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Conn
                                                                       const AccessContext& access,
                                                                       std::string_view document_id);
 
-// The statement of the worklist (the tenant as ?1), for its benchmark.
+// The request of `get_local_wbs_booking_states`: exactly `documentIds`, the
+// ids the income view shows.
+struct LocalWbsDocumentHandlesCommand {
+  std::vector<std::string> document_ids;
+  static constexpr auto decoding() {
+    return decode::record<LocalWbsDocumentHandlesCommand>(
+        "LocalWbsDocumentHandlesCommand", decode::UnknownKeys::Reject,
+        decode::field("documentIds", &LocalWbsDocumentHandlesCommand::document_ids));
+  }
+};
+
+// The states of several documents, in the order of `document_ids`, each as
+// load_wbs_booking_state answers it, all read in one read transaction. The
+// first id that is blank or whose state cannot be read refuses the whole
+// read with that refusal (a blank id is refused before anything is read).
+std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_states(
+    sql::Connection& db, const AccessContext& access, const std::vector<std::string>& document_ids);
+
+// The worklist's read of the current invoice revisions in its order (the
+// tenant as ?1); the sales documents and historical marks it filters by are
+// read once beside it.
 const char* wbs_accounting_worklist_statement();
 
 // Current invoice revisions, not historical and not posted, that have no

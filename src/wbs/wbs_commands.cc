@@ -110,6 +110,14 @@ Outcome<WbsBookingState> get_local_wbs_booking_state(Session& session, LocalWbsD
   return std::move(*state);
 }
 
+// The income view's read: every state it shows in one call.
+Outcome<std::vector<WbsBookingState>> get_local_wbs_booking_states(Session& session,
+                                                                   LocalWbsDocumentHandlesCommand request) {
+  auto states = load_wbs_booking_states(session.db(), session.access, request.document_ids);
+  if (!states) return std::unexpected(states.error());
+  return std::move(*states);
+}
+
 Outcome<std::vector<WbsWorklistItem>> get_local_wbs_accounting_worklist(Session& session) {
   auto list = list_wbs_accounting_worklist(session.db(), session.access);
   if (!list) return std::unexpected(list.error());
@@ -205,6 +213,8 @@ void register_wbs_commands(CommandRegistry& registry) {
                store_command<>(kWbsAccess, mark_local_wbs_invoices_before_active_fiscal_year_historical));
   registry.add("get_local_wbs_booking_state",
                store_command<LocalWbsDocumentHandleCommand>(kWbsAccess, get_local_wbs_booking_state));
+  registry.add("get_local_wbs_booking_states",
+               store_command<LocalWbsDocumentHandlesCommand>(kWbsAccess, get_local_wbs_booking_states));
   registry.add("get_local_wbs_accounting_worklist", store_command<>(kWbsAccess, get_local_wbs_accounting_worklist));
   registry.add("get_local_wbs_revenue_accounts", store_command<>(kWbsAccess, get_local_wbs_revenue_accounts));
   registry.add("get_local_wbs_payment_sources", store_command<>(kWbsAccess, get_local_wbs_payment_sources));

@@ -121,15 +121,14 @@ sql::Result<std::int64_t> sum_unreversed_wbs_payments(sql::Connection& db, std::
                           tenant_id, sales_document_id);
 }
 
-Outcome<void> record_wbs_payment_observation(sql::Connection& db, std::string_view tenant_id,
-                                             std::string_view actor_id, std::string_view wbs_document_id) {
+namespace {
+
+// The observation's reads and writes inside the caller's transaction.
+Outcome<void> observe_wbs_payment(sql::Connection& db, std::string_view tenant_id, std::string_view actor_id,
+                                  std::string_view wbs_document_id) {
   const auto failed = std::unexpected(Failure::refused(kWbsObservationFailedText));
-  if (is_wbs_blank(tenant_id) || is_wbs_blank(actor_id) || is_wbs_blank(wbs_document_id)) return failed;
   const std::string trimmed_id(wbs_trim(wbs_document_id));
   const std::string now = unix_seconds_text();
-  // Deferred: most documents report no payment and write nothing.
-  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
-  if (!tx) return failed;
 
   // The current revision by the id as the run stored it.
   // The connected company's row first: the one the sync has just stored,
@@ -166,10 +165,7 @@ Outcome<void> record_wbs_payment_observation(sql::Connection& db, std::string_vi
   }
 
   const WbsPaymentStatus status = parse_wbs_payment_status(*status_text, detail);
-  if (std::holds_alternative<WbsNotPaid>(status)) {
-    if (!tx->commit()) return failed;
-    return {};
-  }
+  if (std::holds_alternative<WbsNotPaid>(status)) return {};
   std::optional<std::int64_t> observed_paid;
   std::optional<std::string> payment_date;
   if (const auto* paid = std::get_if<WbsPaid>(&status)) {
@@ -216,8 +212,32 @@ Outcome<void> record_wbs_payment_observation(sql::Connection& db, std::string_vi
       return failed;
     }
   }
+  return {};
+}
+
+}  // namespace
+
+Outcome<void> record_wbs_payment_observation(sql::Connection& db, std::string_view tenant_id,
+                                             std::string_view actor_id, std::string_view wbs_document_id) {
+  const auto failed = std::unexpected(Failure::refused(kWbsObservationFailedText));
+  if (is_wbs_blank(tenant_id) || is_wbs_blank(actor_id) || is_wbs_blank(wbs_document_id)) return failed;
+  auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
+  if (!tx) return failed;
+  if (auto observed = observe_wbs_payment(db, tenant_id, actor_id, wbs_document_id); !observed) return observed;
   if (!tx->commit()) return failed;
   return {};
+}
+
+Outcome<void> record_wbs_payment_observation_within(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view actor_id, std::string_view wbs_document_id) {
+  const auto failed = std::unexpected(Failure::refused(kWbsObservationFailedText));
+  if (is_wbs_blank(tenant_id) || is_wbs_blank(actor_id) || is_wbs_blank(wbs_document_id)) return failed;
+  // Cached statements: the sync opens one savepoint per document.
+  if (!sql::execute(db, "SAVEPOINT wbs_payment_observation")) return failed;
+  auto observed = observe_wbs_payment(db, tenant_id, actor_id, wbs_document_id);
+  if (!observed) (void)sql::execute(db, "ROLLBACK TO wbs_payment_observation");
+  if (!sql::execute(db, "RELEASE wbs_payment_observation")) return failed;
+  return observed;
 }
 
 }  // namespace vt

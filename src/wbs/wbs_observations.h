@@ -53,6 +53,12 @@ sql::Result<std::int64_t> sum_unreversed_wbs_payments(sql::Connection& db, std::
 Outcome<void> record_wbs_payment_observation(sql::Connection& db, std::string_view tenant_id,
                                              std::string_view actor_id, std::string_view wbs_document_id);
 
+// The same inside the caller's open transaction (the sync's revision store),
+// as a savepoint of its own: a failure undoes this observation's writes and
+// nothing else.
+Outcome<void> record_wbs_payment_observation_within(sql::Connection& db, std::string_view tenant_id,
+                                                    std::string_view actor_id, std::string_view wbs_document_id);
+
 // A stored JSON text read by the strict reader (one value, nesting capped,
 // a repeated member refused), as a library value.
 std::optional<nlohmann::json> read_stored_wbs_json(std::string_view text);

@@ -39,7 +39,26 @@ std::expected<WbsSyncResult, WbsSyncErrorCode> run_wbs_sync(sql::Connection& db,
   auto fetched = fetch_wbs_documents(db, client, tenant_id, company_id, **secret, trace);
   if (!fetched) return std::unexpected(record_wbs_sync_failure(db, actor_id, tenant_id, token, fetched.error(), trace));
 
-  if (!sync_wbs_documents_store(db, tenant_id, company_id, actor_id, fetched->documents, fetched->counts, token)) {
+  // Each document's observation is a savepoint inside the store's
+  // transaction: the revisions, the lease's release and every observation
+  // are written by one commit. The first failing observation is undone on
+  // its own and ends the observations; what came before it is committed.
+  bool observed = true;
+  const auto observe = [&] {
+    bool first = true;
+    for (const auto& document : fetched->documents) {
+      if (!record_wbs_payment_observation_within(db, tenant_id, actor_id, document.wbs_document_id)) {
+        observed = false;
+        return;
+      }
+      if (first) {
+        first = false;
+        crash_point("wbs-sync-observation");
+      }
+    }
+  };
+  if (!sync_wbs_documents_store(db, tenant_id, company_id, actor_id, fetched->documents, fetched->counts, token,
+                                observe)) {
     trace("failed phase=local_cache_write error=local_storage_failed");
     return std::unexpected(
         record_wbs_sync_failure(db, actor_id, tenant_id, token, WbsSyncErrorCode::LocalStorageFailed, trace));
@@ -48,23 +67,16 @@ std::expected<WbsSyncResult, WbsSyncErrorCode> run_wbs_sync(sql::Connection& db,
   trace("phase=local_cache_written imported=" + std::to_string(counts.imported) +
         " updated=" + std::to_string(counts.updated) + " unchanged=" + std::to_string(counts.unchanged));
 
-  bool first = true;
-  for (const auto& document : fetched->documents) {
-    if (!record_wbs_payment_observation(db, tenant_id, actor_id, document.wbs_document_id)) {
-      trace("failed phase=payment_observation error=local_storage_failed");
-      // The store released the lease: the failure goes on the tenant's row
-      // while the lease stays free, so that the settings do not show the run
-      // as clean.
-      constexpr auto kind = WbsSyncErrorCode::LocalStorageFailed;
-      trace("failed phase=sync error=" + std::string(wbs_error_code_text(kind)));
-      (void)store_wbs_sync_failure_after_release(db, tenant_id, actor_id, wbs_error_code_text(kind),
-                                                 wbs_error_user_text(kind));
-      return std::unexpected(kind);
-    }
-    if (first) {
-      first = false;
-      crash_point("wbs-sync-observation");
-    }
+  if (!observed) {
+    trace("failed phase=payment_observation error=local_storage_failed");
+    // The store released the lease: the failure goes on the tenant's row
+    // while the lease stays free, so that the settings do not show the run
+    // as clean.
+    constexpr auto kind = WbsSyncErrorCode::LocalStorageFailed;
+    trace("failed phase=sync error=" + std::string(wbs_error_code_text(kind)));
+    (void)store_wbs_sync_failure_after_release(db, tenant_id, actor_id, wbs_error_code_text(kind),
+                                               wbs_error_user_text(kind));
+    return std::unexpected(kind);
   }
   trace("complete");
   return WbsSyncResult{static_cast<std::int64_t>(counts.imported), static_cast<std::int64_t>(counts.updated),

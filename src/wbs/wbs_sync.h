@@ -1,14 +1,17 @@
 // One sync of the tenant's WBS documents, the spine of the subsystem: load
 // the sealed connection, take the persistent lease, fetch and normalise every
-// document, write them as revisions (which releases the lease), note the
-// payments WBS reports, and count. Every step leaves its "WBS_SYNC" line.
+// document, write them as revisions (which releases the lease) and note the
+// payments WBS reports, all in one commit, and count. Every step leaves its
+// "WBS_SYNC" line.
 //
 // Interrupted anywhere, nothing is lost or doubled: the fetch collects every
 // document before the store writes; a failure or a kill before the store's
-// COMMIT leaves no revision; a failure after the lease was taken is stored in
-// the connection row and frees the lease, a killed run leaves its lease
-// held until a run with `restart` takes it over; observations are keyed, so
-// those a kill skipped are recorded by the next run.
+// COMMIT leaves no revision and no observation of the run; a failure after
+// the lease was taken is stored in the connection row and frees the lease, a
+// killed run leaves its lease held until a run with `restart` takes it over;
+// a failing observation is undone alone and ends the observations, those
+// before it and the revisions are committed; observations are keyed, so the
+// next run records the ones left out and none twice.
 #pragma once
 
 #include <cstdint>

@@ -111,7 +111,8 @@ Outcome<WbsRevisionHashes> load_current_wbs_revision_hashes(sql::Connection& db,
 
 Outcome<void> sync_wbs_documents_store(sql::Connection& db, std::string_view tenant_id, std::string_view company_id,
                                        std::string_view actor_id, const std::vector<WbsDocumentRevision>& documents,
-                                       const WbsSyncCounts& counts, std::string_view lease_token) {
+                                       const WbsSyncCounts& counts, std::string_view lease_token,
+                                       const std::function<void()>& before_commit) {
   for (const auto& d : documents) {
     if (!validate_wbs_document_revision(d)) return std::unexpected(Failure::refused(kWbsDocumentsInvalidText));
   }
@@ -164,7 +165,9 @@ Outcome<void> sync_wbs_documents_store(sql::Connection& db, std::string_view ten
     return std::unexpected(std::move(audit.error()));
   }
   crash_point("wbs-sync-revisions-written");
+  if (before_commit) before_commit();
   if (auto committed = tx->commit(); !committed) return std::unexpected(std::move(committed.error()));
+  crash_point("wbs-sync-committed");
   return {};
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,10 +61,13 @@ struct WbsSyncCounts {
 // and writes "wbs_sync_completed", all in one transaction under the lease of
 // `lease_token`. Refused without writing anything: a document that fails
 // validation (kWbsDocumentsInvalidText, the lease stays held), a lease no
-// longer this run's (kWbsSyncNoLongerValidText).
+// longer this run's (kWbsSyncNoLongerValidText). `before_commit`, when
+// given, runs inside the transaction after every revision was written (the
+// run's payment observations), so that one commit writes them all.
 Outcome<void> sync_wbs_documents_store(sql::Connection& db, std::string_view tenant_id, std::string_view company_id,
                                        std::string_view actor_id, const std::vector<WbsDocumentRevision>& documents,
-                                       const WbsSyncCounts& counts, std::string_view lease_token);
+                                       const WbsSyncCounts& counts, std::string_view lease_token,
+                                       const std::function<void()>& before_commit = {});
 
 // Where `lease_token` still holds the lease: the error columns set, the
 // lease released and "wbs_sync_failed" written. Elsewhere nothing changes

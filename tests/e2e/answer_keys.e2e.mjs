@@ -83,6 +83,7 @@ const DEFINED = {
     'documentId', 'documentNumber', 'customerName', 'documentDate', 'amountCents', 'currency', 'workflowStatus',
   ],
   get_local_wbs_booking_state: ['revenueDraft', 'postedInvoice', 'paymentDraft', 'paymentObservation'],
+  get_local_wbs_booking_states: ['revenueDraft', 'postedInvoice', 'paymentDraft', 'paymentObservation'],
   save_local_wbs_revenue_draft: ['revenueDraftId', 'salesDocumentId', 'wbsDocumentId', 'amountCents', 'currency', 'draftStatus'],
   save_local_wbs_payment_draft: ['paymentDraftId', 'salesDocumentId', 'amountCents', 'paymentDate', 'paymentAccountId', 'draftStatus'],
   book_local_wbs_payment_direct: WBS_PAYMENT_BOOKING,

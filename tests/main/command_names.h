@@ -8,7 +8,7 @@
 
 namespace vt::testing {
 
-inline constexpr std::array<std::string_view, 161> kCommandNames = {
+inline constexpr std::array<std::string_view, 162> kCommandNames = {
     "save_local_wbs_connection",
     "sync_local_wbs_documents",
     "get_local_finalized_creditor_attachment_owners",
@@ -113,6 +113,7 @@ inline constexpr std::array<std::string_view, 161> kCommandNames = {
     "mark_local_wbs_invoices_before_active_fiscal_year_historical",
     "get_local_wbs_document_detail",
     "get_local_wbs_booking_state",
+    "get_local_wbs_booking_states",
     "get_local_wbs_revenue_accounts",
     "get_local_wbs_payment_sources",
     "get_local_wbs_receivable_account",

@@ -49,6 +49,7 @@ const std::map<std::string, std::string> kArguments = {
     {"get_local_wbs_document_detail", R"({"request":{"documentId":"d"}})"},
     {"set_local_wbs_document_historical", R"({"request":{"documentId":"d","historical":true}})"},
     {"get_local_wbs_booking_state", R"({"request":{"documentId":"d"}})"},
+    {"get_local_wbs_booking_states", R"({"request":{"documentIds":["d"]}})"},
     {"save_local_wbs_revenue_draft", R"({"request":{"wbsDocumentId":"d","bookingDate":"2025-01-01","lines":[]}})"},
     {"book_local_wbs_revenue_direct", R"({"request":{"wbsDocumentId":"d","bookingDate":"2025-01-01","lines":[]}})"},
     {"finalize_local_wbs_revenue_draft", R"({"request":{"revenueDraftId":"r"}})"},

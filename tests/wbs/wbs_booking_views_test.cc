@@ -44,6 +44,54 @@ TEST(WbsBookingViews, BookingStateRefusalsAndObservations) {
   EXPECT_EQ(book.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["postedInvoice"]["remainingAmountCents"], -1);
 }
 
+// The income view's one read answers, for each id in the order sent, what
+// the per-document read answers; one id it cannot answer refuses it all.
+TEST(WbsBookingViews, TheBatchedStatesAreThoseOfEachDocument) {
+  WbsBookingBook book;
+  book.documents({{"101", "PAID", 100'000}, {"104", "OPEN", 50'000}, {"105", "PARTIAL_PAID", 20'000}});
+  const Json booked = book.book_revenue("101");
+  book.ok("save_local_wbs_payment_draft", book.payment_request(booked["salesDocumentId"], 30'000));
+  book.ok("save_local_wbs_revenue_draft", book.revenue_request("104", 50'000));
+  book.sync();  // the observation of the posted invoice
+  const std::vector<std::string> ids = {"105", " 101 ", "104", "102", "101"};
+  Json each = Json::array();
+  for (const auto& id : ids) each.push_back(book.ok("get_local_wbs_booking_state", {{"documentId", id}}));
+  ASSERT_FALSE(each[1]["postedInvoice"].is_null());
+  ASSERT_FALSE(each[1]["paymentDraft"].is_null());
+  ASSERT_FALSE(each[2]["revenueDraft"].is_null());
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", ids}}).dump(), each.dump());
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", Json::array()}}).dump(), "[]");
+
+  const struct {
+    std::vector<std::string> ids;
+    const char* refusal;
+  } refused[] = {
+      {{"101", "  "}, "Dieser Buchungsvorgang wird für die konfigurierte Buchhaltungsart nicht unterstützt."},
+      {{"101", "999", "104"}, "Die angeforderten Daten gehören nicht zum aktiven Mandanten."},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(WbsBookingBook::refusal(book.run("get_local_wbs_booking_states", {{"documentIds", c.ids}})), c.refusal);
+  }
+  EXPECT_NE(book.run("get_local_wbs_booking_states", {{"documentId", "101"}}).find("err"), std::string::npos);
+
+  // Payments summing beyond 64 bits: the document's own refusal, after the
+  // refusals of the documents before it.
+  const Json draft = book.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["paymentDraft"];
+  book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", draft["paymentDraftId"]}});
+  book.exec("INSERT INTO local_wbs_payments SELECT 'p-twice', tenant_id, sales_document_id, payment_draft_id, "
+            "amount_cents, payment_date, payment_account_id, reversal_payment_id, posted_at, posted_by "
+            "FROM local_wbs_payments");
+  book.exec("UPDATE local_wbs_payments SET amount_cents = 9223372036854775807");
+  const std::string overflow = WbsBookingBook::refusal(book.run("get_local_wbs_booking_state", {{"documentId", "101"}}));
+  ASSERT_EQ(overflow.rfind("<not refused>", 0), std::string::npos);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("get_local_wbs_booking_states", {{"documentIds", {"105", "101"}}})),
+            overflow);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("get_local_wbs_booking_states", {{"documentIds", {"999", "101"}}})),
+            "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", {"105", "104"}}}).dump(),
+            Json::array({each[0], each[2]}).dump());
+}
+
 TEST(WbsBookingViews, TheWorklistOffersActiveUnbookedInvoices) {
   WbsBookingBook book;
   book.exec(
@@ -69,6 +117,67 @@ TEST(WbsBookingViews, TheWorklistOffersActiveUnbookedInvoices) {
   book.ok("save_local_wbs_revenue_draft", book.revenue_request("101", 100'000));
   book.exec("UPDATE local_wbs_revenue_drafts SET draft_status = 'discarded'");
   EXPECT_EQ(listed(), "low:0 ");
+}
+
+// Each way a revision's sales document decides, beside the worklist as one
+// statement joining them row by row: the same rows in the same order.
+TEST(WbsBookingViews, TheWorklistFiltersAsTheJoinedStatementDoes) {
+  WbsBookingBook book;
+  book.exec(
+      "INSERT INTO local_wbs_document_revisions (revision_id, tenant_id, wbs_company_id, wbs_document_id, "
+      "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+      "wbs_status, sanitized_detail_json, imported_at, is_current) VALUES "
+      "('r-a', 't1', 'firma-7', 'a', 'h-a', 'R-A', 'D', 'Kunde', '2025-04-01', 1, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-b', 't1', 'firma-7', 'b', 'h-b', 'R-B', 'D', 'Kunde', '2025-04-01', 2, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-c', 't1', 'firma-7', 'c', 'h-c', 'R-C', 'D', 'Kunde', '2025-04-01', 3, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-d', 't1', 'firma-7', 'd', 'h-d', 'R-D', 'D', 'Kunde', '2025-04-01', 4, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-e', 't1', 'firma-7', 'e', 'h-e2', 'R-E', 'D', 'Kunde', NULL, 5, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-f', 't1', 'firma-7', 'f', 'h-f', 'R-F', 'D', 'Kunde', '2025-04-01', 6, 'CHF', 'OPEN', '{}', '7', 1), "
+      "('r-g', 't2', 'firma-7', 'g', 'h-g', 'R-G', 'D', 'Kunde', '2025-04-01', 7, 'CHF', 'OPEN', '{}', '7', 1)");
+  const auto sale = [&](const std::string& id, const std::string& hash, const std::string& status,
+                        const std::string& tenant = "t1") {
+    book.exec("INSERT INTO local_wbs_sales_documents (sales_document_id, tenant_id, fiscal_year_id, wbs_document_id, "
+              "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+              "wbs_status, lifecycle_status, created_by, created_at, updated_by, updated_at) VALUES ('sd-" + id +
+              "', '" + tenant + "', 'fy1', '" + id + "', '" + hash + "', 'R', 'D', 'K', '2025-01-01', 1, 'CHF', "
+              "'OPEN', '" + status + "', 'u', '1', 'u', '1')");
+  };
+  const auto draft = [&](const std::string& id, const std::string& sales, const std::string& status) {
+    book.exec("INSERT INTO local_wbs_revenue_drafts (revenue_draft_id, tenant_id, sales_document_id, booking_date, "
+              "draft_status, created_by, created_at, updated_by, updated_at) VALUES ('" + id + "', 't1', '" + sales +
+              "', '2025-01-01', '" + status + "', 'u', '1', 'u', '1')");
+  };
+  sale("a", "h-a", "posted");         // booked: left out
+  sale("b", "h-b", "booking_draft");  // two open drafts: listed twice
+  draft("rd-b1", "sd-b", "draft");
+  draft("rd-b2", "sd-b", "draft");
+  draft("rd-b3", "sd-b", "posted");
+  sale("c", "h-c", "reversed");       // needs an account again
+  sale("d", "h-d", "booking_draft");  // no open draft: left out
+  draft("rd-d", "sd-d", "discarded");
+  sale("e", "h-e1", "posted");        // an older content was booked
+  sale("f", "h-f", "posted", "t2");   // another tenant's booking
+  const std::string joined = book.text(
+      "SELECT group_concat(x, ' ') FROM (SELECT r.wbs_document_id || ':' || CASE WHEN d.revenue_draft_id IS NULL "
+      "THEN 'needs_account' ELSE 'revenue_draft' END AS x FROM local_wbs_document_revisions r "
+      "LEFT JOIN local_wbs_sales_documents s ON s.tenant_id = r.tenant_id AND s.wbs_document_id = r.wbs_document_id "
+      "AND s.content_sha256 = r.content_sha256 AND s.lifecycle_status = 'booking_draft' "
+      "LEFT JOIN local_wbs_revenue_drafts d ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id "
+      "AND d.draft_status = 'draft' WHERE r.tenant_id = 't1' AND r.is_current = 1 "
+      "AND upper(r.document_type) IN ('D', 'INVOICE') AND NOT EXISTS (SELECT 1 FROM "
+      "local_wbs_document_local_statuses h WHERE h.tenant_id = r.tenant_id AND h.wbs_document_id = r.wbs_document_id "
+      "AND h.local_status = 'historical') AND NOT EXISTS (SELECT 1 FROM local_wbs_sales_documents ps WHERE "
+      "ps.tenant_id = r.tenant_id AND ps.wbs_document_id = r.wbs_document_id AND ps.content_sha256 = "
+      "r.content_sha256 AND ps.lifecycle_status = 'posted') AND (s.sales_document_id IS NULL OR "
+      "d.revenue_draft_id IS NOT NULL) ORDER BY r.document_date IS NULL, r.document_date DESC, r.imported_at DESC, "
+      "r.rowid)");
+  std::string listed;
+  for (const auto& row : book.app().ok("get_local_wbs_accounting_worklist")) {
+    if (!listed.empty()) listed += ' ';
+    listed += row["documentId"].get<std::string>() + ":" + row["workflowStatus"].get<std::string>();
+  }
+  EXPECT_EQ(listed, "b:revenue_draft b:revenue_draft c:needs_account f:needs_account 101:needs_account e:needs_account");
+  EXPECT_EQ(listed, joined);
 }
 
 TEST(WbsBookingViews, AccountListsFollowTheMethod) {

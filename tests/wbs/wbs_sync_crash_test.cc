@@ -1,8 +1,9 @@
 // A sync killed at its crash points: after the lease was taken, inside the
-// revision store's transaction before its COMMIT, and after the first
-// observation. The next start finds the store as before or as after the
-// COMMIT; with the lease left held a plain run is busy and a restarted one
-// completes; no revision or observation is ever stored twice.
+// revision store's transaction after the revisions and after the first
+// observation (both before its one COMMIT), and right after the COMMIT. The
+// next start finds the store as before or as after the COMMIT; with the
+// lease left held a plain run is busy and a restarted one completes; no
+// revision or observation is ever stored twice.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -126,12 +127,50 @@ TEST_F(WbsSyncCrash, KilledBeforeTheRevisionsWereCommitted) {
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_document_revisions WHERE wbs_document_id = '101'"), 1);
 }
 
+// The observations are written inside the revision store's transaction: a
+// kill after the first of them leaves neither the run's revisions nor any
+// of its observations, and the lease held.
 TEST_F(WbsSyncCrash, KilledAfterTheFirstObservation) {
   EXPECT_EQ(killed_at("wbs-sync-observation"), kCrashPointExitStatus);
+  {
+    LocalStore store = open();
+    EXPECT_EQ(revisions(store), "");
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_payment_observations"), 0);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_sales_audit_events"), 0);
+    EXPECT_TRUE(lease_held(store));
+    EXPECT_EQ(sync(store, false).error(), WbsSyncErrorCode::SyncBusy);
+    auto done = sync(store, true);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->imported, 3);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_payment_observations"), 2);
+  }
+  // The same in a later run that changes two documents: the store is as the
+  // first run left it.
+  LocalStore before = open();
+  const std::string first = revisions(before);
+  documents({"PAID", "PARTIAL_PAID", "PAID"});
+  EXPECT_EQ(killed_at("wbs-sync-observation"), kCrashPointExitStatus);
+  LocalStore store = open();
+  EXPECT_EQ(revisions(store), first);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_payment_observations"), 2);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_sales_audit_events"), 2);
+  EXPECT_TRUE(lease_held(store));
+  auto done = sync(store, true);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->updated, 2);
+  EXPECT_EQ(done->unchanged, 1);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_payment_observations"), 4);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_sales_audit_events"), 4);
+}
+
+// A kill right after the one commit: every revision and every observation
+// stored, the lease free; the next run adds nothing twice.
+TEST_F(WbsSyncCrash, KilledAfterTheCommit) {
+  EXPECT_EQ(killed_at("wbs-sync-committed"), kCrashPointExitStatus);
   LocalStore store = open();
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_document_revisions WHERE is_current = 1"), 3);
   EXPECT_FALSE(lease_held(store));
-  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_payment_observations"), 1);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM local_wbs_payment_observations"), 2);
   auto done = sync(store, false);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->unchanged, 3);

@@ -114,5 +114,29 @@ TEST_F(WbsSyncRunTest, AFailedObservationIsStoredWhileTheRevisionsStay) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_wbs_payment_observations"), 1);
 }
 
+// The observations share the revisions' commit, each undone on its own: the
+// one that fails leaves nothing (not its audit row either), those before it
+// stay, those after it are not made.
+TEST_F(WbsSyncRunTest, AFailedObservationUndoesOnlyItself) {
+  fake_.set_documents({{"1", wbs_fake_bill("R-1", "D", "K", "2025-01-01", "PAID", 100), ""},
+                       {"2", wbs_fake_bill("R-2", "D", "K", "2025-01-02", "PAID", 200), ""},
+                       {"3", wbs_fake_bill("R-3", "D", "K", "2025-01-03", "PAID", 300), ""}});
+  ASSERT_TRUE(store_.db.exec("CREATE TRIGGER refuse AFTER INSERT ON local_wbs_sales_audit_events "
+                             "WHEN (SELECT COUNT(*) FROM local_wbs_payment_observations) = 2 "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  auto result = sync();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), WbsSyncErrorCode::LocalStorageFailed);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_wbs_document_revisions WHERE is_current = 1"), 3);
+  EXPECT_EQ(text("SELECT group_concat(wbs_document_id) FROM local_wbs_payment_observations"), "1");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_wbs_sales_audit_events"), 1);
+  ASSERT_TRUE(store_.db.exec("DROP TRIGGER refuse"));
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(text("SELECT group_concat(wbs_document_id) FROM (SELECT wbs_document_id FROM "
+                 "local_wbs_payment_observations ORDER BY wbs_document_id)"),
+            "1,2,3");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_wbs_sales_audit_events"), 3);
+}
+
 }  // namespace
 }  // namespace vt

@@ -1117,6 +1117,7 @@ export interface CommandContract {
   finalize_local_wbs_revenue_draft: { args: { request: { revenueDraftId: string } }; result: WbsRevenueBookingRecord };
   get_local_wbs_accounting_worklist: { args: NoArgs; result: WbsWorklistItemRecord[] };
   get_local_wbs_booking_state: { args: { request: { documentId: string } }; result: WbsBookingStateRecord };
+  get_local_wbs_booking_states: { args: { request: { documentIds: string[] } }; result: WbsBookingStateRecord[] };
   get_local_wbs_payment_sources: { args: NoArgs; result: WbsAccountOptionRecord[] };
   get_local_wbs_receivable_account: { args: NoArgs; result: WbsAccountOptionRecord | null };
   get_local_wbs_revenue_accounts: { args: NoArgs; result: WbsAccountOptionRecord[] };
@@ -1400,6 +1401,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_tenant_setup_status: record<TenantSetupStatus>()(["setupStatus", "chartTemplateId", "accountingMethod", "openingRoute", "startsOn", "endsOn"]),
   get_local_wbs_accounting_worklist: list<WbsWorklistItemRecord>()(["documentId", "documentNumber", "customerName", "documentDate", "amountCents", "currency", "workflowStatus"]),
   get_local_wbs_booking_state: record<WbsBookingStateRecord>()(["revenueDraft", "postedInvoice", "paymentDraft", "paymentObservation"]),
+  get_local_wbs_booking_states: list<WbsBookingStateRecord>()(["revenueDraft", "postedInvoice", "paymentDraft", "paymentObservation"]),
   get_local_wbs_connection_status: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   get_local_wbs_document_detail: record<WbsDocumentDetailRecord>()(["documentId", "documentNumber", "documentType", "customerName", "documentDate", "dueDate", "amountCents", "currency", "wbsStatus", "localStatus", "wbsChangeRequiresReview", "sanitizedDetail", "linkedRecords"]),
   get_local_wbs_documents: list<WbsDocumentSummaryRecord>()(["documentId", "documentNumber", "documentType", "customerName", "documentDate", "dueDate", "amountCents", "currency", "wbsStatus", "localStatus", "linkedRecordsCount"]),

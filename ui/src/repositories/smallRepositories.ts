@@ -58,6 +58,8 @@ export function createWbsRepository(invoke: Invoke) {
       call('get_local_wbs_document_detail', { request: { documentId } }),
     getBookingState: (documentId: string) =>
       call('get_local_wbs_booking_state', { request: { documentId } }),
+    getBookingStates: (documentIds: string[]) =>
+      call('get_local_wbs_booking_states', { request: { documentIds } }),
     setDocumentHistorical: (documentId: string, historical: boolean) =>
       call('set_local_wbs_document_historical', { request: { documentId, historical } }),
     markInvoicesBeforeActiveFiscalYearHistorical: () =>

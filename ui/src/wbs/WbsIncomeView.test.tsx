@@ -6,7 +6,7 @@ import type {
   WbsDocumentSummaryRecord,
 } from '../repositories/commandContract';
 import { WbsDocumentsScreen } from './WbsDocumentsScreen';
-import { deriveIncomeStatus, filterIncome, NO_INCOME_FILTER, paymentCheck, rowActionOf } from './wbsIncome';
+import { deriveIncomeStatus, filterIncome, incomeStatuses, NO_INCOME_FILTER, paymentCheck, rowActionOf } from './wbsIncome';
 
 afterEach(cleanup);
 configure({ asyncUtilTimeout: 5000 });
@@ -46,7 +46,7 @@ function detailOf(summary: WbsDocumentSummaryRecord): WbsDocumentDetailRecord {
 function repository(state: WbsBookingStateRecord, overrides: Record<string, unknown> = {}) {
   let current = state;
   const documents = [INVOICE, ...OTHERS];
-  return {
+  const repo = {
     listDocuments: vi.fn(async () => documents),
     getDocumentDetail: vi.fn(async (id: string) => detailOf(documents.find((d) => d.documentId === id)!)),
     getBookingState: vi.fn(async () => current),
@@ -68,6 +68,14 @@ function repository(state: WbsBookingStateRecord, overrides: Record<string, unkn
     savePaymentDraft: vi.fn(async () => null),
     finalizePaymentDraft: vi.fn(async () => null),
     ...overrides,
+  };
+  // The view's load reads every state in one call, answered here as the
+  // per-document read answers each.
+  return {
+    getBookingStates: vi.fn(async (ids: string[]) =>
+      Promise.all(ids.map((id) => (repo.getBookingState as (documentId: string) => Promise<unknown>)(id))),
+    ),
+    ...repo,
   };
 }
 
@@ -115,6 +123,17 @@ describe('income status and row action', () => {
     expect(paymentCheck('50', 10000, '')).toHaveProperty('error', 'Bitte ein gültiges Zahlungsdatum angeben.');
   });
 
+  it('takes the batched states by position and nothing from an answer of another length', () => {
+    const docs = [{ documentId: 'a' }, { documentId: 'b' }, { documentId: 'c' }];
+    expect([...incomeStatuses(docs, [posted(0), 'kein Zustand', EMPTY])]).toEqual([
+      ['a', 'paid'],
+      ['c', 'needs_account'],
+    ]);
+    expect(incomeStatuses(docs, [posted(0), EMPTY]).size).toBe(0);
+    expect(incomeStatuses(docs, null).size).toBe(0);
+    expect(incomeStatuses([], []).size).toBe(0);
+  });
+
   it('an invalid amount bound sets no bound', () => {
     const statuses = new Map();
     expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, amountFrom: "1'000.00" }, statuses)).toHaveLength(1);
@@ -125,12 +144,32 @@ describe('income status and row action', () => {
 
 describe('the income view', () => {
   it('lists only active invoices with their local status', async () => {
-    show(repository(EMPTY));
+    const repo = repository(EMPTY);
+    show(repo);
     const row = (await screen.findByText('R-2025-001')).closest('tr')!;
     expect(within(row).getByText('Rechnung')).toBeTruthy();
     await within(row).findByText('Zu bearbeiten');
     expect(screen.queryByText('R-2024-117')).toBeNull();
     expect(screen.queryByText('A-2025-009')).toBeNull();
+    // One read for the states of every listed invoice, none per document.
+    expect(repo.getBookingStates).toHaveBeenCalledTimes(1);
+    expect(repo.getBookingStates).toHaveBeenCalledWith(['1001']);
+  });
+
+  it('shows the status of each listed invoice from the one batched read', async () => {
+    const second = { ...INVOICE, documentId: '1005', documentNumber: 'R-2025-005' };
+    const repo = repository(EMPTY, {
+      listDocuments: vi.fn(async () => [INVOICE, ...OTHERS, second]),
+      getBookingState: vi.fn(async () => EMPTY),
+      getBookingStates: vi.fn(async () => [EMPTY, posted(0)]),
+    });
+    show(repo);
+    const first = (await screen.findByText('R-2025-001')).closest('tr')!;
+    await within(first).findByText('Zu bearbeiten');
+    const paid = (await screen.findByText('R-2025-005')).closest('tr')!;
+    await within(paid).findByText('Bezahlt');
+    expect(repo.getBookingStates).toHaveBeenCalledWith(['1001', '1005']);
+    expect(repo.getBookingState).not.toHaveBeenCalled();
   });
 
   it('refuses a changed amount locally, books 100 for 100.00 CHF and pays to "Bezahlt"', async () => {

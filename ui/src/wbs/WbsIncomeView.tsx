@@ -44,6 +44,7 @@ import {
   impactLines,
   incomeDocuments,
   incomeFilterChips,
+  incomeStatuses,
   incomeStatusOf,
   isBookingState,
   observationText,
@@ -133,12 +134,9 @@ export function WbsIncomeView({
   const reload = useCallback(async () => {
     const list = listOf<WbsDocument>(await repository.listDocuments());
     const open = incomeDocuments(list);
-    const states = await Promise.all(open.map((d) => repository.getBookingState(d.documentId)));
-    const map = new Map<string, IncomeStatus>();
-    open.forEach((d, i) => {
-      const state = states[i];
-      if (isBookingState(state)) map.set(d.documentId, deriveIncomeStatus(state));
-    });
+    // Every listed invoice's state in one read.
+    const states = open.length ? await repository.getBookingStates(open.map((d) => d.documentId)) : [];
+    const map = incomeStatuses(open, states);
     if (!live.current) return;
     setDocuments(list);
     setStatuses(map);

@@ -120,6 +120,21 @@ export function isBookingState(answer: unknown): answer is WbsBookingStateRecord
   return !!answer && typeof answer === 'object' && 'postedInvoice' in answer && 'revenueDraft' in answer;
 }
 
+/**
+ * The income status of each listed invoice from the states read for all of
+ * them in one call, in the order of `documents`; an answer of another length
+ * gives no status at all, an item that is not a state none for its invoice.
+ */
+export function incomeStatuses(documents: readonly { documentId: string }[], states: unknown): Map<string, IncomeStatus> {
+  const map = new Map<string, IncomeStatus>();
+  if (!Array.isArray(states) || states.length !== documents.length) return map;
+  documents.forEach((d, i) => {
+    const state: unknown = states[i];
+    if (isBookingState(state)) map.set(d.documentId, deriveIncomeStatus(state));
+  });
+  return map;
+}
+
 /** Invoices not marked historical: the documents the income view lists. */
 export const incomeDocuments = (documents: readonly WbsDocument[]) =>
   documents.filter((d) => documentTypeOf(d.documentType).invoice && d.localStatus !== 'historical');
