@@ -12,8 +12,8 @@
 // - the same snapshot as `vantorine-headless` answers it (one request line
 //   through the shell, its answer line written into /dev/null) against the
 //   same bare SELECT, with the peak resident size during the answer and the
-//   resident size kept once it is written, each over the size before it
-//   (MiB), beside the answer's size;
+//   resident size kept once it is written, each over the idle size (MiB),
+//   beside the answer's size;
 //
 // - `get_local_accounting_dashboard` of the active year through the
 //   dispatcher and the shell's writer against the two bare GROUP BYs it needs
@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -286,17 +287,20 @@ void BM_YearSnapshotThroughShellAgainstBareSelect(benchmark::State& state) {
   if (!checked(state)) return;
   const double answer_mib =
       static_cast<double>(bench().snapshot_through_dispatcher().size()) / (1024.0 * 1024.0);
-  bench().snapshot_through_shell();  // the page cache filled as after any first answer
+  // The idle size: the page cache filled as after any first answer, and
+  // what the process freed before given back.
+  bench().snapshot_through_shell();
+  ::malloc_trim(0);
+  const double idle = status_mib("VmRSS");
   double ours_seconds = 0, baseline_seconds = 0, peak = 0, kept = 0;
   std::size_t rounds = 0;
   for (auto _ : state) {
-    const double before = status_mib("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
     const auto t0 = std::chrono::steady_clock::now();
     bench().snapshot_through_shell();
     const auto t1 = std::chrono::steady_clock::now();
-    peak = std::max(peak, status_mib("VmHWM") - before);
-    kept = std::max(kept, status_mib("VmRSS") - before);
+    peak = std::max(peak, status_mib("VmHWM") - idle);
+    kept = std::max(kept, status_mib("VmRSS") - idle);
     benchmark::DoNotOptimize(bench().bare(kBareEntries) + bench().bare(kBareLedgers));
     const auto t2 = std::chrono::steady_clock::now();
     const double o = std::chrono::duration<double>(t1 - t0).count();
@@ -309,8 +313,8 @@ void BM_YearSnapshotThroughShellAgainstBareSelect(benchmark::State& state) {
   state.counters["baseline_ms"] = 1000 * baseline_seconds / static_cast<double>(rounds);
   state.counters["ratio"] = ours_seconds / baseline_seconds;
   state.counters["answer_MiB"] = answer_mib;
-  state.counters["peak_over_before_MiB"] = peak;
-  state.counters["kept_after_MiB"] = kept;
+  state.counters["peak_over_idle_MiB"] = peak;
+  state.counters["kept_over_idle_MiB"] = kept;
   state.counters["peak_per_answer"] = peak / answer_mib;
 }
 

@@ -194,17 +194,24 @@ template <class T>
 inline constexpr bool is_vector_v<std::vector<T>> = true;
 
 // The bytes decode::TextEncoder<T> writes, with a cut allowed after every
-// element of a list.
-template <class T>
-bool write_answer_pieces(AnswerPieces& out, const T& value) {
+// element of a list. A value that is not const is given up as it is
+// written: each element of a list is emptied once written (and the list
+// itself at its end), so that the value and its text never lie side by side
+// whole.
+template <class V, class T = std::remove_const_t<V>>
+bool write_answer_pieces(AnswerPieces& out, V& value) {
   if constexpr (is_vector_v<T>) {
+    using E = typename T::value_type;
+    constexpr bool give_up = !std::is_const_v<V> && std::is_class_v<E>;
     out.scratch.push_back('[');
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (i > 0) out.scratch.push_back(',');
       if (!write_answer_pieces(out, value[i])) return false;
+      if constexpr (give_up) value[i] = E{};
       out.cut_when_full();
     }
     out.scratch.push_back(']');
+    if constexpr (give_up) T().swap(value);
     return true;
   } else if constexpr (decode::DeclaredRecord<T> && decode::answer_written_in_one_pass<T>) {
     // A record that opted in is written from its declaration (any other may
@@ -235,6 +242,17 @@ bool write_answer_pieces(AnswerPieces& out, const T& value) {
 }
 
 }  // namespace detail
+
+// The answer of a one-pass result its holder gives up (see
+// write_answer_pieces). Should a text be refused, the value form of what is
+// left carries it to the writer's error: the element that holds it is never
+// emptied.
+template <class R>
+Json given_up_result_json(R value) {
+  detail::AnswerPieces pieces;
+  if (detail::write_answer_pieces(pieces, value)) return pieces.finish();
+  return decode::Encoder<R>::write(value);
+}
 
 template <class R>
 Json result_json(const R& value) {
@@ -273,6 +291,8 @@ CommandAnswer answer_from(std::expected<R, E> result) {
     else return std::unexpected(Json(Failure(std::move(result.error())).text));
   }
   if constexpr (std::is_void_v<R>) return Json(nullptr);
+  else if constexpr (decode::answer_written_in_one_pass<R> && decode::TextEncodable<R>)
+    return given_up_result_json(std::move(*result));
   else return result_json(*result);
 }
 

@@ -41,11 +41,22 @@ constexpr const char* kAccountNames = "SELECT id, number, name FROM local_accoun
 #define VT_TENANT_ENTRY_COLUMNS                                                                            \
   "SELECT entry.id, entry.fiscal_year_id, entry.fiscal_year_assignment_required, entry.document_number, " \
   "entry.booked_on, entry.description, entry.reference, entry.note, entry.status, entry.reversal_of_id, "  \
-  "entry.created_at, entry.posted_at FROM local_accounting_journal_entries AS entry WHERE entry.tenant_id = ?1 "
+  "entry.created_at, entry.posted_at "
+// The account's entries drive the join (never a walk over the tenant's).
 constexpr const char* kTenantEntriesOnAccount =
-    VT_TENANT_ENTRY_COLUMNS "AND entry.id IN (SELECT entry_id FROM local_accounting_journal_lines WHERE account_id = ?2 "
-                            "AND EXISTS(SELECT 1 FROM local_accounting_accounts WHERE id = ?2))";
-constexpr const char* kTenantEntriesOfYear = VT_TENANT_ENTRY_COLUMNS "AND entry.fiscal_year_id = ?2";
+    VT_TENANT_ENTRY_COLUMNS
+    "FROM (SELECT DISTINCT entry_id FROM local_accounting_journal_lines WHERE account_id = ?2 "
+    "AND EXISTS(SELECT 1 FROM local_accounting_accounts WHERE id = ?2)) AS on_account "
+    "CROSS JOIN local_accounting_journal_entries AS entry ON entry.id = on_account.entry_id "
+    "WHERE entry.tenant_id = ?1";
+constexpr const char* kTenantEntriesOfYear =
+    VT_TENANT_ENTRY_COLUMNS
+    "FROM local_accounting_journal_entries AS entry WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2";
+// The year's lines in the order of the lines' index, as kAllLines gives them.
+constexpr const char* kLinesOfYear =
+    "SELECT line.entry_id, line.line_index, line.account_id, line.debit_minor, line.credit_minor "
+    "FROM local_accounting_journal_entries AS entry CROSS JOIN local_accounting_journal_lines AS line "
+    "ON line.entry_id = entry.id WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2";
 constexpr const char* kLinesOfOneEntry =
     "SELECT line_index, account_id, debit_minor, credit_minor FROM local_accounting_journal_lines "
     "WHERE entry_id = ?1 ORDER BY line_index";
@@ -58,9 +69,10 @@ constexpr const char* kLinesOfEntry =
     "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "
     "WHERE line.entry_id = ?1 ORDER BY line.line_index";
 
+// Through the index of the reversal links (only entries that reverse one).
 constexpr const char* kReversalsOfTenant =
     "SELECT reversal_of_id, id FROM local_accounting_journal_entries "
-    "WHERE tenant_id = ?1 AND reversal_of_id IS NOT NULL ORDER BY reversal_of_id, id";
+    "WHERE +tenant_id = ?1 AND reversal_of_id IS NOT NULL ORDER BY reversal_of_id, id";
 constexpr const char* kReversingEntry =
     "SELECT id FROM local_accounting_journal_entries WHERE reversal_of_id = ?1 AND tenant_id = ?2 ORDER BY id";
 
@@ -344,7 +356,7 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
     index_of.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) index_of.emplace(out[i].id, i);
 
-    if (through_index) {
+    if (on_account) {
       auto lines = db.prepare(kLinesOfOneEntry);
       if (!lines) return std::unexpected(lines.error());
       for (auto& e : out) {
@@ -375,8 +387,9 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
       bool other_overflow = false;
 
       std::vector<std::vector<std::int64_t>> line_indexes(out.size());
-      auto lines = db.prepare(kAllLines);
+      auto lines = db.prepare(of_year ? kLinesOfYear : kAllLines);
       if (!lines) return std::unexpected(lines.error());
+      if (of_year) lines->bind_all(tenant_id, *selection.fiscal_year_id);
       // The lines of one entry are mostly stored next to each other: the owner
       // of the previous line is tried first.
       constexpr std::size_t kNone = static_cast<std::size_t>(-1);
