@@ -132,6 +132,31 @@ TEST_F(ReportingCommands, ALargeSnapshotIsAnsweredAsTheDumpOfItsValue) {
   HeadlessShell shell(in, out, registry_, &app_->state());
   shell.run();
   EXPECT_TRUE(out.str() == R"({"id":7,"ok":)" + dump + "}\n") << out.str().substr(0, 300);
+
+  // A text that is not UTF-8 late in the answer: nothing of the answer goes
+  // out, the line is the library's description of the value's text.
+  std::string refused;
+  {
+    auto store = app_->state().store.lock();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE((*store)->db.exec("UPDATE local_accounting_journal_entries SET description = 'x' || char(65533) || "
+                                  "CAST(X'FF' AS TEXT) WHERE booked_on = '2025-12-28'"));
+    auto year = reporting::load_open_active_fiscal_year((*store)->db, "t1");
+    ASSERT_TRUE(year);
+    auto built = reporting::build_reporting_snapshot((*store)->db, "t1", *year, "2025-01-01", "2025-12-31");
+    ASSERT_TRUE(built);
+    try {
+      (void)decode::Encoder<LocalReportingSnapshot>::write(*built).dump();
+    } catch (const std::exception& e) {
+      refused = e.what();
+    }
+  }
+  ASSERT_FALSE(refused.empty());
+  std::istringstream again(R"({"id":8,"cmd":"get_local_reporting_snapshot","args":{"request":)" + request + "}}\n");
+  std::ostringstream refusal;
+  HeadlessShell second(again, refusal, registry_, &app_->state());
+  second.run();
+  EXPECT_EQ(refusal.str(), R"({"id":8,"err":)" + Json(refused).dump() + "}\n");
 }
 
 TEST_F(ReportingCommands, SnapshotRequestsOfAnyOtherShapeAreRefusedBeforeTheBody) {
