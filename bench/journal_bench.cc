@@ -246,8 +246,10 @@ void BM_BareSelectPlainCopyByAccount(benchmark::State& state) { run_bare_select(
 // the plain copy, call by call: `time_ratio` is the list's time over the
 // SELECT's for the whole run, `*_min`, `*_median` and `*_max` the spread of
 // the pairs' ratios (one line a pair on standard error).
+// With `cold`, both connections' page caches are emptied before each call,
+// as a freshly started shell meets the store (the system's file cache stays).
 void run_pairwise(benchmark::State& state, const std::string& filter_json, const vt::JournalFilter& filter,
-                  bool by_account) {
+                  bool by_account, bool cold = false) {
   if (!check_identical(state, filter_json, filter)) return;
   if (!bench().make_plain_copy()) {
     state.SkipWithError("plain copy failed");
@@ -256,20 +258,30 @@ void run_pairwise(benchmark::State& state, const std::string& filter_json, const
   using Clock = std::chrono::steady_clock;
   Clock::duration listed{}, selected{};
   std::vector<double> ratios;
+  auto empty_caches = [&] {
+    if (!cold) return;
+    (void)bench().plain.exec("PRAGMA shrink_memory");
+    auto store = bench().state->store.lock();
+    (void)(*store)->db.exec("PRAGMA shrink_memory");
+  };
   for (auto _ : state) {
+    empty_caches();
     const auto start = Clock::now();
     std::string answer = bench().list_through_dispatcher(filter_json);
+    const auto listed_at = Clock::now();
+    empty_caches();
     const auto between = Clock::now();
     std::size_t bytes = bench().bare_select(by_account);
     const auto end = Clock::now();
     benchmark::DoNotOptimize(answer);
     benchmark::DoNotOptimize(bytes);
-    listed += between - start;
+    listed += listed_at - start;
     selected += end - between;
-    ratios.push_back(std::chrono::duration<double>(between - start).count() /
+    ratios.push_back(std::chrono::duration<double>(listed_at - start).count() /
                      std::chrono::duration<double>(end - between).count());
-    std::fprintf(stderr, "%s pair %zu: list %.1f ms, select %.1f ms, ratio %.3f\n", by_account ? "by account" : "whole year",
-                 ratios.size(), std::chrono::duration<double, std::milli>(between - start).count(),
+    std::fprintf(stderr, "%s%s pair %zu: list %.1f ms, select %.1f ms, ratio %.3f\n",
+                 by_account ? "by account" : "whole year", cold ? " (cold)" : "", ratios.size(),
+                 std::chrono::duration<double, std::milli>(listed_at - start).count(),
                  std::chrono::duration<double, std::milli>(end - between).count(), ratios.back());
   }
   const double n = static_cast<double>(state.iterations());
@@ -289,6 +301,10 @@ void BM_JournalListPairwiseByAccount(benchmark::State& state) {
   run_pairwise(state, R"({"accountId":"a64"})", vt::JournalFilter{{}, {}, std::string("a64"), {}}, true);
 }
 
+void BM_JournalListPairwiseByAccountColdCache(benchmark::State& state) {
+  run_pairwise(state, R"({"accountId":"a64"})", vt::JournalFilter{{}, {}, std::string("a64"), {}}, true, true);
+}
+
 BENCHMARK(BM_JournalListRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(std::getenv("JOURNAL_BENCH_ITERATIONS") ? std::atoi(std::getenv("JOURNAL_BENCH_ITERATIONS")) : 5);
 BENCHMARK(BM_JournalListAnswerValueOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JournalListWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -298,6 +314,7 @@ BENCHMARK(BM_BareSelectPlainCopyUnfiltered)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_BareSelectPlainCopyByAccount)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JournalListPairwiseUnfiltered)->Unit(benchmark::kMillisecond)->Iterations(kPairs)->UseRealTime();
 BENCHMARK(BM_JournalListPairwiseByAccount)->Unit(benchmark::kMillisecond)->Iterations(kPairs)->UseRealTime();
+BENCHMARK(BM_JournalListPairwiseByAccountColdCache)->Unit(benchmark::kMillisecond)->Iterations(kPairs)->UseRealTime();
 
 }  // namespace
 

@@ -9,6 +9,12 @@
 //   the shell's writer against a bare SELECT of the same entry, line and
 //   ledger rows.
 //
+// - the same snapshot as `vantorine-headless` answers it (one request line
+//   through the shell, its answer line written into /dev/null) against the
+//   same bare SELECT, with the peak resident size during the answer and the
+//   resident size kept once it is written, each over the idle size (MiB),
+//   beside the answer's size;
+//
 // - `get_local_accounting_dashboard` of the active year through the
 //   dispatcher and the shell's writer against the two bare GROUP BYs it needs
 //   (the year's lines by month and by expense account) on the same
@@ -28,14 +34,22 @@
 // REPORTING_BENCH_SKIP_CHECK (skip the byte comparison).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "commands/app_state.h"
 #include "commands/command.h"
+#include "main/headless_shell.h"
 #include "reporting/reporting_balances.h"
 #include "reporting/dashboard_commands.h"
 #include "reporting/reporting_commands.h"
@@ -146,6 +160,16 @@ struct Bench {
     return vt::bench::shell_text(registry, *state, "get_local_reporting_snapshot", kYearRequest);
   }
 
+  // One request line through the shell, answered into /dev/null.
+  void snapshot_through_shell() {
+    std::istringstream in(std::string(R"({"id":1,"cmd":"get_local_reporting_snapshot","args":)") + kYearRequest +
+                          "}\n");
+    const int out = ::open("/dev/null", O_WRONLY);
+    vt::HeadlessShell shell(in, out, registry, state.get());
+    shell.run();
+    ::close(out);
+  }
+
   std::string snapshot_account_by_account() {
     auto store = state->store.lock();
     auto built = vt::reporting::build_reporting_snapshot_account_by_account((*store)->db, "t1", year, year.starts_on,
@@ -250,6 +274,50 @@ void BM_YearSnapshotAgainstBareSelect(benchmark::State& state) {
       [] { return bench().bare(kBareEntries) + bench().bare(kBareLedgers); });
 }
 
+double status_mib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
+  return -1;
+}
+
+void BM_YearSnapshotThroughShellAgainstBareSelect(benchmark::State& state) {
+  if (!checked(state)) return;
+  const double answer_mib =
+      static_cast<double>(bench().snapshot_through_dispatcher().size()) / (1024.0 * 1024.0);
+  // The idle size: the page cache filled as after any first answer, and
+  // what the process freed before given back.
+  bench().snapshot_through_shell();
+  ::malloc_trim(0);
+  const double idle = status_mib("VmRSS");
+  double ours_seconds = 0, baseline_seconds = 0, peak = 0, kept = 0;
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
+    const auto t0 = std::chrono::steady_clock::now();
+    bench().snapshot_through_shell();
+    const auto t1 = std::chrono::steady_clock::now();
+    peak = std::max(peak, status_mib("VmHWM") - idle);
+    kept = std::max(kept, status_mib("VmRSS") - idle);
+    benchmark::DoNotOptimize(bench().bare(kBareEntries) + bench().bare(kBareLedgers));
+    const auto t2 = std::chrono::steady_clock::now();
+    const double o = std::chrono::duration<double>(t1 - t0).count();
+    ours_seconds += o;
+    baseline_seconds += std::chrono::duration<double>(t2 - t1).count();
+    ++rounds;
+    state.SetIterationTime(o);
+  }
+  state.counters["ours_ms"] = 1000 * ours_seconds / static_cast<double>(rounds);
+  state.counters["baseline_ms"] = 1000 * baseline_seconds / static_cast<double>(rounds);
+  state.counters["ratio"] = ours_seconds / baseline_seconds;
+  state.counters["answer_MiB"] = answer_mib;
+  state.counters["peak_over_idle_MiB"] = peak;
+  state.counters["kept_over_idle_MiB"] = kept;
+  state.counters["peak_per_answer"] = peak / answer_mib;
+}
+
 // Before timing, the dashboard's year figures are compared with the bare
 // pair's: the year's revenue and expense, and the largest expense account.
 constexpr const char* kBareYearTotals =
@@ -297,6 +365,10 @@ void BM_DashboardAgainstBareGroupBys(benchmark::State& state) {
 
 BENCHMARK(BM_YearBalancesAgainstBareGroupBy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 BENCHMARK(BM_YearSnapshotAgainstBareSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+BENCHMARK(BM_YearSnapshotThroughShellAgainstBareSelect)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRounds);
 BENCHMARK(BM_DashboardAgainstBareGroupBys)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 
 }  // namespace

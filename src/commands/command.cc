@@ -156,12 +156,29 @@ void append_string(std::string& out, const std::string& s) {
   if (!json_text::append_string(out, s)) out += Json(s).dump();  // throws the writer's description
 }
 
-void append_value(std::string& out, const Json& value) {
+// The written text in order: what was written around pre-written text, and
+// views of the pre-written text where the value holds it.
+using Segments = std::vector<std::variant<std::string, std::string_view>>;
+
+bool pre_written(const Json& value, std::uint64_t subtype) {
+  return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == subtype;
+}
+
+void append_pre_written(std::string& out, const Json::binary_t& text, Segments* segments) {
+  const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+  if (segments == nullptr) {
+    out.append(bytes);
+    return;
+  }
+  if (!out.empty()) segments->emplace_back(std::exchange(out, std::string()));
+  segments->emplace_back(bytes);
+}
+
+void append_value(std::string& out, const Json& value, Segments* segments) {
   switch (value.type()) {
     case Json::value_t::binary:
-      if (value.get_binary().has_subtype() && value.get_binary().subtype() == kPreWrittenJsonSubtype) {
-        const auto& text = value.get_binary();
-        out.append(reinterpret_cast<const char*>(text.data()), text.size());
+      if (pre_written(value, kPreWrittenJsonSubtype)) {
+        append_pre_written(out, value.get_binary(), segments);
       } else {
         append_bytes(out, value.get_binary());
       }
@@ -174,18 +191,23 @@ void append_value(std::string& out, const Json& value) {
         first = false;
         append_string(out, key);
         out.push_back(':');
-        append_value(out, member);
+        append_value(out, member, segments);
       }
       out.push_back('}');
       return;
     }
     case Json::value_t::array: {
+      const auto& elements = value.get_ref<const Json::array_t&>();
+      if (!elements.empty() && pre_written(elements.front(), kPreWrittenPieceSubtype)) {
+        for (const auto& piece : elements) append_pre_written(out, piece.get_binary(), segments);
+        return;
+      }
       out.push_back('[');
       bool first = true;
       for (const auto& element : value.get_ref<const Json::array_t&>()) {
         if (!first) out.push_back(',');
         first = false;
-        append_value(out, element);
+        append_value(out, element, segments);
       }
       out.push_back(']');
       return;
@@ -219,11 +241,31 @@ Json pre_written_json(std::string text) {
 std::expected<std::string, std::string> write_json(const Json& value) {
   try {
     std::string out;
-    append_value(out, value);
+    append_value(out, value, nullptr);
     return out;
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
+}
+
+std::expected<std::size_t, std::string> write_json_in_pieces(const Json& value,
+                                                             const std::function<void(std::string_view)>& put) {
+  Segments segments;
+  try {
+    std::string out;
+    append_value(out, value, &segments);
+    if (!out.empty()) segments.emplace_back(std::move(out));
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  std::size_t bytes = 0;
+  for (const auto& segment : segments) {
+    const std::string_view piece =
+        std::visit([](const auto& s) { return std::string_view(s); }, segment);
+    bytes += piece.size();
+    put(piece);
+  }
+  return bytes;
 }
 
 }  // namespace vt

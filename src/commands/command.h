@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -37,6 +38,7 @@
 #include "shared/encode_text.h"
 #include "shared/failure.h"
 #include "shared/json_strict.h"
+#include "shared/json_text.h"
 
 namespace vt {
 
@@ -158,12 +160,105 @@ inline constexpr bool is_optional_v<std::optional<T>> = true;
 // (a binary value of its own subtype, never a byte result).
 inline constexpr std::uint64_t kPreWrittenJsonSubtype = 0x4a;
 Json pre_written_json(std::string text);
+// A large pre-written text is held as an array of pieces of this subtype,
+// which the writer copies one after the other (no brackets, no commas): it
+// never lies in one block that grows by copying itself.
+inline constexpr std::uint64_t kPreWrittenPieceSubtype = 0x4b;
+
+namespace detail {
+
+inline constexpr std::size_t kAnswerPieceBytes = std::size_t{1} << 20;
+
+// The text of a one-pass answer, cut into pieces between its values.
+struct AnswerPieces {
+  std::string scratch;
+  Json pieces = Json::array();
+
+  void cut() {
+    pieces.push_back(Json::binary(std::vector<std::uint8_t>(scratch.begin(), scratch.end()), kPreWrittenPieceSubtype));
+    scratch.clear();
+  }
+  void cut_when_full() {
+    if (scratch.size() >= kAnswerPieceBytes) cut();
+  }
+  Json finish() {
+    if (pieces.empty()) return pre_written_json(std::move(scratch));
+    if (!scratch.empty()) cut();
+    return std::move(pieces);
+  }
+};
+
+template <class T>
+inline constexpr bool is_vector_v = false;
+template <class T>
+inline constexpr bool is_vector_v<std::vector<T>> = true;
+
+// The bytes decode::TextEncoder<T> writes, with a cut allowed after every
+// element of a list. A value that is not const is given up as it is
+// written: each element of a list is emptied once written (and the list
+// itself at its end), so that the value and its text never lie side by side
+// whole.
+template <class V, class T = std::remove_const_t<V>>
+bool write_answer_pieces(AnswerPieces& out, V& value) {
+  if constexpr (is_vector_v<T>) {
+    using E = typename T::value_type;
+    constexpr bool give_up = !std::is_const_v<V> && std::is_class_v<E>;
+    out.scratch.push_back('[');
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out.scratch.push_back(',');
+      if (!write_answer_pieces(out, value[i])) return false;
+      if constexpr (give_up) value[i] = E{};
+      out.cut_when_full();
+    }
+    out.scratch.push_back(']');
+    if constexpr (give_up) T().swap(value);
+    return true;
+  } else if constexpr (decode::DeclaredRecord<T> && decode::answer_written_in_one_pass<T>) {
+    // A record that opted in is written from its declaration (any other may
+    // have a writer of its own, which writes it whole).
+    constexpr auto spec = T::decoding();
+    bool ok = true;
+    bool first = true;
+    out.scratch.push_back('{');
+    std::apply(
+        [&](const auto&... f) {
+          (
+              [&] {
+                if (!ok) return;
+                if (!first) out.scratch.push_back(',');
+                first = false;
+                ok = json_text::append_string(out.scratch, f.key);
+                out.scratch.push_back(':');
+                ok = ok && write_answer_pieces(out, value.*(f.member));
+              }(),
+              ...);
+        },
+        spec.fields);
+    out.scratch.push_back('}');
+    return ok;
+  } else {
+    return decode::TextEncoder<T>::write(out.scratch, value);
+  }
+}
+
+}  // namespace detail
+
+// The answer of a one-pass result its holder gives up (see
+// write_answer_pieces). Should a text be refused, the value form of what is
+// left carries it to the writer's error: the element that holds it is never
+// emptied.
+template <class R>
+Json given_up_result_json(R value) {
+  detail::AnswerPieces pieces;
+  if (detail::write_answer_pieces(pieces, value)) return pieces.finish();
+  return decode::Encoder<R>::write(value);
+}
 
 template <class R>
 Json result_json(const R& value) {
   if constexpr (decode::answer_written_in_one_pass<R> && decode::TextEncodable<R>) {
-    std::string text;
-    if (decode::TextEncoder<R>::write(text, value)) return pre_written_json(std::move(text));
+    detail::AnswerPieces pieces;
+    if (detail::write_answer_pieces(pieces, value)) return pieces.finish();
     // A text the writer refuses: the value form carries it to the writer's error.
     return decode::Encoder<R>::write(value);
   } else if constexpr (std::is_same_v<R, std::monostate>) {
@@ -196,6 +291,8 @@ CommandAnswer answer_from(std::expected<R, E> result) {
     else return std::unexpected(Json(Failure(std::move(result.error())).text));
   }
   if constexpr (std::is_void_v<R>) return Json(nullptr);
+  else if constexpr (decode::answer_written_in_one_pass<R> && decode::TextEncodable<R>)
+    return given_up_result_json(std::move(*result));
   else return result_json(*result);
 }
 
@@ -203,6 +300,12 @@ CommandAnswer answer_from(std::expected<R, E> result) {
 // written as a plain array of byte integers. Invalid UTF-8 in a text gives the
 // writer's error description instead of a value.
 std::expected<std::string, std::string> write_json(const Json& value);
+// The same text handed to `put` in order, pre-written text straight from the
+// value that holds it (never gathered into one line); the rest in pieces
+// written around it. Answers the bytes handed on. A failure is found before
+// anything is handed on.
+std::expected<std::size_t, std::string> write_json_in_pieces(const Json& value,
+                                                             const std::function<void(std::string_view)>& put);
 
 // Text of the rejection when a body ends abnormally (an unexpected internal
 // failure, not an error result). The lock it held is poisoned by then.

@@ -35,10 +35,31 @@ constexpr const char* kAllLines =
     "SELECT entry_id, line_index, account_id, debit_minor, credit_minor "
     "FROM local_accounting_journal_lines NOT INDEXED";
 constexpr const char* kAccountNames = "SELECT id, number, name FROM local_accounting_accounts";
-// Through the lines' account index, where the store has it.
-constexpr const char* kEntriesOnAccount =
-    "SELECT DISTINCT entry_id FROM local_accounting_journal_lines WHERE account_id = ?1 "
-    "AND EXISTS(SELECT 1 FROM local_accounting_accounts WHERE id = ?1)";
+
+// The entries read through an index: those with a line on one account (?2)
+// of the chart, or those of one fiscal year (?2); the lines of one entry.
+#define VT_TENANT_ENTRY_COLUMNS                                                                            \
+  "SELECT entry.id, entry.fiscal_year_id, entry.fiscal_year_assignment_required, entry.document_number, " \
+  "entry.booked_on, entry.description, entry.reference, entry.note, entry.status, entry.reversal_of_id, "  \
+  "entry.created_at, entry.posted_at "
+// The account's entries drive the join (never a walk over the tenant's).
+constexpr const char* kTenantEntriesOnAccount =
+    VT_TENANT_ENTRY_COLUMNS
+    "FROM (SELECT DISTINCT entry_id FROM local_accounting_journal_lines WHERE account_id = ?2 "
+    "AND EXISTS(SELECT 1 FROM local_accounting_accounts WHERE id = ?2)) AS on_account "
+    "CROSS JOIN local_accounting_journal_entries AS entry ON entry.id = on_account.entry_id "
+    "WHERE entry.tenant_id = ?1";
+constexpr const char* kTenantEntriesOfYear =
+    VT_TENANT_ENTRY_COLUMNS
+    "FROM local_accounting_journal_entries AS entry WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2";
+// The year's lines in the order of the lines' index, as kAllLines gives them.
+constexpr const char* kLinesOfYear =
+    "SELECT line.entry_id, line.line_index, line.account_id, line.debit_minor, line.credit_minor "
+    "FROM local_accounting_journal_entries AS entry CROSS JOIN local_accounting_journal_lines AS line "
+    "ON line.entry_id = entry.id WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2";
+constexpr const char* kLinesOfOneEntry =
+    "SELECT line_index, account_id, debit_minor, credit_minor FROM local_accounting_journal_lines "
+    "WHERE entry_id = ?1 ORDER BY line_index";
 
 constexpr const char* kOneEntry = VT_ENTRY_COLUMNS "WHERE id = ?1 AND tenant_id = ?2";
 
@@ -48,9 +69,10 @@ constexpr const char* kLinesOfEntry =
     "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "
     "WHERE line.entry_id = ?1 ORDER BY line.line_index";
 
+// Through the index of the reversal links (only entries that reverse one).
 constexpr const char* kReversalsOfTenant =
     "SELECT reversal_of_id, id FROM local_accounting_journal_entries "
-    "WHERE tenant_id = ?1 AND reversal_of_id IS NOT NULL ORDER BY reversal_of_id, id";
+    "WHERE +tenant_id = ?1 AND reversal_of_id IS NOT NULL ORDER BY reversal_of_id, id";
 constexpr const char* kReversingEntry =
     "SELECT id FROM local_accounting_journal_entries WHERE reversal_of_id = ?1 AND tenant_id = ?2 ORDER BY id";
 
@@ -279,21 +301,22 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
     });
     if (!named) return std::unexpected(std::move(named.error()));
 
-    // Entries the selection leaves out are still summed: a total beyond the
+    // Through an index, only the entries on the account or of the year are
+    // read (amounts are bounded where they enter, so that no year's sums can
+    // leave the 64-bit range; an entry read whose total does still fails the
+    // list). Otherwise the whole tenant is read in storage order, and the
+    // entries the selection leaves out are still summed: a total beyond the
     // 64-bit range fails the whole list, as loading that entry would.
-    std::unordered_set<std::string, TextHash, std::equal_to<>> on_account;
-    if (selection.account_id) {
-      auto st = db.prepare(kEntriesOnAccount);
-      if (!st) return std::unexpected(st.error());
-      st->bind(1, *selection.account_id);
-      auto ids = sql::read_column<std::string>(*st);
-      if (!ids) return db_failure(ids.error());
-      for (auto& id : *ids) on_account.emplace(std::move(id));
-    }
+    const bool on_account = selection.account_id.has_value();
+    const bool of_year = !on_account && selection.through_year_index && selection.fiscal_year_id;
+    const bool through_index = on_account || of_year;
     std::vector<std::string> others;
-    auto entries = db.prepare(kEntriesOfTenant);
+    auto entries =
+        db.prepare(on_account ? kTenantEntriesOnAccount : of_year ? kTenantEntriesOfYear : kEntriesOfTenant);
     if (!entries) return std::unexpected(entries.error());
     entries->bind(1, tenant_id);
+    if (on_account) entries->bind(2, *selection.account_id);
+    if (of_year) entries->bind(2, *selection.fiscal_year_id);
     // The selection is tested on views into the row; only the entries it
     // keeps are read further.
     auto read = each_row(*entries, [&](const sql::Statement& row) -> sql::Result<void> {
@@ -307,11 +330,9 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
       if (!year) return std::unexpected(std::move(year.error()));
       if (!booked_on) return std::unexpected(std::move(booked_on.error()));
       if (!status) return std::unexpected(std::move(status.error()));
-      if (selection.keeps(*year, has_year, *booked_on, *status) &&
-          (!selection.account_id || on_account.contains(*id))) {
+      if (selection.keeps(*year, has_year, *booked_on, *status))
         return sql::read_columns(row, kStoredEntry, out.emplace_back());
-      }
-      others.emplace_back(*id);
+      if (!through_index) others.emplace_back(*id);
       return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));
@@ -335,72 +356,98 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
     index_of.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) index_of.emplace(out[i].id, i);
 
-    std::unordered_map<std::string_view, std::size_t> other_index;
-    other_index.reserve(others.size());
-    for (std::size_t i = 0; i < others.size(); ++i) other_index.emplace(others[i], i);
-    std::vector<std::int64_t> other_totals(others.size(), 0);
-    bool other_overflow = false;
+    if (on_account) {
+      auto lines = db.prepare(kLinesOfOneEntry);
+      if (!lines) return std::unexpected(lines.error());
+      for (auto& e : out) {
+        if (auto reset = lines->reset(); !reset) return db_failure(reset.error());
+        lines->bind(1, e.id);
+        auto r = each_row(*lines, [&](const sql::Statement& row) -> sql::Result<void> {
+          auto account_id = sql::text_view_column(row, 1);
+          if (!account_id) return std::unexpected(std::move(account_id.error()));
+          auto account = accounts.find(*account_id);
+          if (account == accounts.end()) return {};
+          auto debit = sql::integer_column(row, 2);
+          if (!debit) return std::unexpected(std::move(debit.error()));
+          auto credit = sql::integer_column(row, 3);
+          if (!credit) return std::unexpected(std::move(credit.error()));
+          auto line_index = sql::integer_column(row, 0);
+          if (!line_index) return std::unexpected(std::move(line_index.error()));
+          e.lines.push_back(
+              LocalJournalLine{account->first, account->second.number, account->second.name, *debit, *credit});
+          return {};
+        });
+        if (!r) return std::unexpected(std::move(r.error()));
+      }
+    } else {
+      std::unordered_map<std::string_view, std::size_t> other_index;
+      other_index.reserve(others.size());
+      for (std::size_t i = 0; i < others.size(); ++i) other_index.emplace(others[i], i);
+      std::vector<std::int64_t> other_totals(others.size(), 0);
+      bool other_overflow = false;
 
-    std::vector<std::vector<std::int64_t>> line_indexes(out.size());
-    auto lines = db.prepare(kAllLines);
-    if (!lines) return std::unexpected(lines.error());
-    // The lines of one entry are mostly stored next to each other: the owner
-    // of the previous line is tried first.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::string previous_id;
-    std::size_t previous_owner = kNone;
-    std::size_t previous_other = kNone;
-    auto r = each_row(*lines, [&](const sql::Statement& row) -> sql::Result<void> {
-      auto line_entry = sql::text_view_column(row, 0);
-      if (!line_entry) return std::unexpected(std::move(line_entry.error()));
-      const std::string_view entry_id = *line_entry;
-      if (previous_id != entry_id) {
-        previous_id.assign(entry_id);
-        auto owner = index_of.find(entry_id);
-        previous_owner = owner == index_of.end() ? kNone : owner->second;
-        previous_other = kNone;
-        if (previous_owner == kNone) {
-          auto other = other_index.find(entry_id);
-          if (other != other_index.end()) previous_other = other->second;
+      std::vector<std::vector<std::int64_t>> line_indexes(out.size());
+      auto lines = db.prepare(of_year ? kLinesOfYear : kAllLines);
+      if (!lines) return std::unexpected(lines.error());
+      if (of_year) lines->bind_all(tenant_id, *selection.fiscal_year_id);
+      // The lines of one entry are mostly stored next to each other: the owner
+      // of the previous line is tried first.
+      constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+      std::string previous_id;
+      std::size_t previous_owner = kNone;
+      std::size_t previous_other = kNone;
+      auto r = each_row(*lines, [&](const sql::Statement& row) -> sql::Result<void> {
+        auto line_entry = sql::text_view_column(row, 0);
+        if (!line_entry) return std::unexpected(std::move(line_entry.error()));
+        const std::string_view entry_id = *line_entry;
+        if (previous_id != entry_id) {
+          previous_id.assign(entry_id);
+          auto owner = index_of.find(entry_id);
+          previous_owner = owner == index_of.end() ? kNone : owner->second;
+          previous_other = kNone;
+          if (previous_owner == kNone) {
+            auto other = other_index.find(entry_id);
+            if (other != other_index.end()) previous_other = other->second;
+          }
         }
-      }
-      if (previous_owner == kNone && previous_other == kNone) return {};
-      auto account_id = sql::text_view_column(row, 2);
-      if (!account_id) return std::unexpected(std::move(account_id.error()));
-      auto account = accounts.find(*account_id);
-      if (account == accounts.end()) return {};
-      // A line outside the selection is only summed.
-      auto debit = sql::integer_column(row, 3);
-      if (!debit) return std::unexpected(std::move(debit.error()));
-      if (previous_owner == kNone) {
-        auto sum = checked_add(other_totals[previous_other], *debit);
-        if (sum) other_totals[previous_other] = *sum;
-        else other_overflow = true;
+        if (previous_owner == kNone && previous_other == kNone) return {};
+        auto account_id = sql::text_view_column(row, 2);
+        if (!account_id) return std::unexpected(std::move(account_id.error()));
+        auto account = accounts.find(*account_id);
+        if (account == accounts.end()) return {};
+        // A line outside the selection is only summed.
+        auto debit = sql::integer_column(row, 3);
+        if (!debit) return std::unexpected(std::move(debit.error()));
+        if (previous_owner == kNone) {
+          auto sum = checked_add(other_totals[previous_other], *debit);
+          if (sum) other_totals[previous_other] = *sum;
+          else other_overflow = true;
+          return {};
+        }
+        auto credit = sql::integer_column(row, 4);
+        if (!credit) return std::unexpected(std::move(credit.error()));
+        auto line_index = sql::integer_column(row, 1);
+        if (!line_index) return std::unexpected(std::move(line_index.error()));
+        out[previous_owner].lines.push_back(
+            LocalJournalLine{account->first, account->second.number, account->second.name, *debit, *credit});
+        line_indexes[previous_owner].push_back(*line_index);
         return {};
+      });
+      if (!r) return std::unexpected(std::move(r.error()));
+      if (other_overflow) return std::unexpected(std::string(journal_text::kAmountTooLarge));
+      if (out.empty()) return out;
+      // Storage order is usually line order already; put the rest in line order.
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        auto& idx = line_indexes[i];
+        if (std::is_sorted(idx.begin(), idx.end())) continue;
+        std::vector<std::size_t> order(idx.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return idx[x] < idx[y]; });
+        std::vector<LocalJournalLine> sorted;
+        sorted.reserve(order.size());
+        for (std::size_t k : order) sorted.push_back(std::move(out[i].lines[k]));
+        out[i].lines = std::move(sorted);
       }
-      auto credit = sql::integer_column(row, 4);
-      if (!credit) return std::unexpected(std::move(credit.error()));
-      auto line_index = sql::integer_column(row, 1);
-      if (!line_index) return std::unexpected(std::move(line_index.error()));
-      out[previous_owner].lines.push_back(
-          LocalJournalLine{account->first, account->second.number, account->second.name, *debit, *credit});
-      line_indexes[previous_owner].push_back(*line_index);
-      return {};
-    });
-    if (!r) return std::unexpected(std::move(r.error()));
-    if (other_overflow) return std::unexpected(std::string(journal_text::kAmountTooLarge));
-    if (out.empty()) return out;
-    // Storage order is usually line order already; put the rest in line order.
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      auto& idx = line_indexes[i];
-      if (std::is_sorted(idx.begin(), idx.end())) continue;
-      std::vector<std::size_t> order(idx.size());
-      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-      std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return idx[x] < idx[y]; });
-      std::vector<LocalJournalLine> sorted;
-      sorted.reserve(order.size());
-      for (std::size_t k : order) sorted.push_back(std::move(out[i].lines[k]));
-      out[i].lines = std::move(sorted);
     }
   }
   // The reversing entry may lie outside the selection; read all of them.

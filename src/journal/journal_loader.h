@@ -23,8 +23,12 @@ struct EntrySelection {
   std::optional<std::string> from;
   std::optional<std::string> to;
   std::optional<std::string> status;
-  // Only entries with a line on this account (of the tenant's chart).
+  // Only entries with a line on this account (of the tenant's chart), read
+  // through the lines' account index.
   std::optional<std::string> account_id;
+  // With a fiscal year, the year's entries are read through the year's index
+  // rather than the whole tenant in storage order (for one year of many).
+  bool through_year_index = false;
 
   bool keeps(std::string_view fiscal_year, bool has_fiscal_year, std::string_view booked_on,
              std::string_view status) const;
@@ -32,7 +36,9 @@ struct EntrySelection {
 
 // The tenant's entries that the selection keeps, newest booking date first,
 // then the greatest created_at text, then the greatest id (so that ties have
-// a fixed order).
+// a fixed order). Read through an index (account or year), an entry the
+// selection keeps whose total leaves the 64-bit range fails the list; read
+// over the whole tenant, any entry of the tenant does.
 Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection& db, const std::string& tenant_id,
                                                                 const EntrySelection& selection = {});
 

@@ -1,5 +1,6 @@
 #include "main/headless_shell.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -41,18 +42,33 @@ WipingFdInput::int_type WipingFdInput::underflow() {
 }
 
 void HeadlessShell::write_line(const Json& message) {
-  auto text = write_json(message);
-  if (!text) {
+  // Small pieces are gathered so that a short line goes out in one write; a
+  // large answer's pre-written pieces go out from where they are held.
+  constexpr std::size_t kGathered = 64 * 1024;
+  std::string pending;
+  auto put = [&](std::string_view piece) {
+    if (pending.size() + piece.size() <= kGathered) {
+      pending.append(piece);
+      return;
+    }
+    if (!pending.empty()) write_text(pending);
+    pending.clear();
+    write_text(piece);
+  };
+  auto sent = write_json_in_pieces(message, put);
+  if (!sent) {
     // Only an answer can carry unwritable text (a body's result); answer
-    // with the writer's description instead.
+    // with the writer's description instead (nothing of it went out).
     Json fallback = Json::object();
     if (message.contains("id")) fallback["id"] = message["id"];
-    fallback["err"] = text.error();
-    text = write_json(fallback);
+    fallback["err"] = sent.error();
+    auto text = write_json(fallback);
     if (!text) return;
+    pending = std::move(*text);
   }
-  text->push_back('\n');
-  write_text(*text);
+  pending.push_back('\n');
+  write_text(pending);
+  if (sent && *sent >= kLargeAnswerBytes) large_answer_written_ = true;
 }
 
 void HeadlessShell::write_text(std::string_view text) {
@@ -146,6 +162,11 @@ void HeadlessShell::run() {
     // A large request's buffer is given back rather than kept for the
     // process's life.
     if (line.capacity() > (1u << 20)) std::string().swap(line);
+    // So is the memory of a large answer, freed by now.
+    if (large_answer_written_) {
+      large_answer_written_ = false;
+      ::malloc_trim(0);
+    }
   }
 }
 

@@ -86,6 +86,10 @@ class HeadlessShell final : public AppHandle {
   std::size_t max_line_bytes_ = kMaxRequestLineBytes;
   std::deque<std::string> pending_;  // requests read while a dialog waited for its answer
   std::int64_t next_dialog_id_ = 1;
+  // Set by an answer of at least kLargeAnswerBytes: its memory is returned
+  // to the system once it is freed.
+  static constexpr std::size_t kLargeAnswerBytes = 8u << 20;
+  bool large_answer_written_ = false;
 };
 
 }  // namespace vt

@@ -180,8 +180,8 @@ Outcome<std::vector<LocalJournalEntry>> load_period_entries_one_by_one(sql::Conn
   return entries;
 }
 
-// The same entries loaded together: the tenant's journal narrowed to the year
-// and period, drafts dropped, oldest first. Should the shared load fail, the
+// The same entries loaded together: the year's journal read through its
+// index and narrowed to the period, drafts dropped, oldest first. Should the shared load fail, the
 // entries are loaded one by one, whose answer that is.
 Outcome<std::vector<LocalJournalEntry>> load_period_entries(sql::Connection& db, std::string_view tenant_id,
                                                             std::string_view fiscal_year_id, std::string_view from,
@@ -190,6 +190,7 @@ Outcome<std::vector<LocalJournalEntry>> load_period_entries(sql::Connection& db,
   selection.fiscal_year_id = std::string(fiscal_year_id);
   selection.from = std::string(from);
   selection.to = std::string(to);
+  selection.through_year_index = true;
   auto all = journal::load_all_tenant_entries(db, std::string(tenant_id), selection);
   if (!all) return load_period_entries_one_by_one(db, tenant_id, fiscal_year_id, from, to);
   std::erase_if(*all, [](const LocalJournalEntry& e) { return e.status != "posted" && e.status != "reversed"; });

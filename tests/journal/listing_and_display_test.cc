@@ -122,6 +122,14 @@ TEST(JournalListing, OrderFilterAndFiscalYearCondition) {
   auto failed = list_journal_entries(book.store(), "t1", {"2025-01-01", {}, {}, {}});
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().text, "Buchungsbetrag ist zu gross.");
+  // The list by account reads the account's entries only: one of them that
+  // the list keeps fails it with the same text, one it leaves out (by the
+  // date) or an entry on no line of the account does not.
+  auto on_account = list_journal_entries(book.store(), "t1", {{}, {}, "a1000", {}});
+  ASSERT_FALSE(on_account.has_value());
+  EXPECT_EQ(on_account.error().text, "Buchungsbetrag ist zu gross.");
+  EXPECT_EQ(list_ids(book, {"2025-01-01", {}, "a1000", {}}), "Storno: falsch D5 M1 F1");
+  EXPECT_EQ(list_ids(book, {{}, {}, "a4000", {}}), "M1b");
 }
 
 class JournalDisplay : public ::testing::Test {

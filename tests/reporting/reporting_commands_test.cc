@@ -3,12 +3,15 @@
 // authorization grants them, and the compact answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fixtures/command_harness.h"
 #include "fixtures/login_tokens.h"
+#include "main/headless_shell.h"
 #include "reporting/reporting_commands.h"
 #include "reporting/reporting_snapshot.h"
 #include "reporting_book.h"
@@ -74,6 +77,86 @@ TEST_F(ReportingCommands, SnapshotAnswersTheCompactSnapshotInBothForms) {
   // The period texts are the snapshot's to test.
   EXPECT_EQ(run("get_local_reporting_snapshot", R"({"from":"2025-1-01","to":"2025-03-31"})"),
             R"(err "Der Berichtsanfang muss als YYYY-MM-DD angegeben werden.")");
+}
+
+// A year large enough that its answer is written in several pieces, with
+// every kind of row: entries with and without reference, texts to escape,
+// drafts, reversal pairs, entries of the previous year, budgets. The answer
+// line of the shell and the dispatcher's written answer are the library's
+// dump of the snapshot's value, byte for byte.
+TEST_F(ReportingCommands, ALargeSnapshotIsAnsweredAsTheDumpOfItsValue) {
+  book_.exec("BEGIN");
+  const std::string texts = "Rechnung \"Grüezi\" \\ – € 𝄞 \t\x01\x1f\x7f ";
+  for (int n = 0; n < 1500; ++n) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%s-%02d-%02d", n % 5 == 0 ? "2024" : "2025", 1 + n % 12, 1 + n % 28);
+    const std::int64_t amount = 100 + n;
+    const std::string id = book_.entry({.booked_on = date,
+                                        .lines = {{"a1020", amount, 0}, {"a3000", 0, amount - 1}, {"a2000", 0, 1}},
+                                        .status = n % 11 == 0 ? "draft" : "posted",
+                                        .description = texts + std::string(150, 'x') + std::to_string(n),
+                                        .reference = n % 3 == 0 ? std::optional<std::string>("R-" + std::to_string(n))
+                                                                : std::nullopt,
+                                        .created_at = std::to_string(1700000000 + n % 7),
+                                        .fiscal_year_id = n % 5 == 0 ? "fy2024" : "fy2025"});
+    if (n % 13 == 1) {
+      book_.exec("UPDATE local_accounting_journal_entries SET status = 'reversed' WHERE id = '" + id + "'");
+      book_.entry({.booked_on = date,
+                   .lines = {{"a3000", amount, 0}, {"a1020", 0, amount}},
+                   .description = "Storno " + std::to_string(n),
+                   .created_at = "1700000009",
+                   .fiscal_year_id = n % 5 == 0 ? "fy2024" : "fy2025",
+                   .reversal_of_id = id});
+    }
+  }
+  book_.exec("COMMIT");
+  book_.budget("a6000", "2025-02", 40000);
+  book_.budget("a3000", "2025-03", -5000);
+  start();
+  std::string dump;
+  {
+    auto store = app_->state().store.lock();
+    ASSERT_TRUE(store);
+    auto year = reporting::load_open_active_fiscal_year((*store)->db, "t1");
+    ASSERT_TRUE(year);
+    auto built = reporting::build_reporting_snapshot((*store)->db, "t1", *year, "2025-01-01", "2025-12-31");
+    ASSERT_TRUE(built);
+    dump = decode::Encoder<LocalReportingSnapshot>::write(*built).dump();
+  }
+  ASSERT_GT(dump.size(), 2 * detail::kAnswerPieceBytes);
+  const std::string request = R"({"from":"2025-01-01","to":"2025-12-31"})";
+  EXPECT_TRUE(run("get_local_reporting_snapshot", request) == "ok " + dump);
+
+  std::istringstream in(R"({"id":7,"cmd":"get_local_reporting_snapshot","args":{"request":)" + request + "}}\n");
+  std::ostringstream out;
+  HeadlessShell shell(in, out, registry_, &app_->state());
+  shell.run();
+  EXPECT_TRUE(out.str() == R"({"id":7,"ok":)" + dump + "}\n") << out.str().substr(0, 300);
+
+  // A text that is not UTF-8 late in the answer: nothing of the answer goes
+  // out, the line is the library's description of the value's text.
+  std::string refused;
+  {
+    auto store = app_->state().store.lock();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE((*store)->db.exec("UPDATE local_accounting_journal_entries SET description = 'x' || char(65533) || "
+                                  "CAST(X'FF' AS TEXT) WHERE booked_on = '2025-12-28'"));
+    auto year = reporting::load_open_active_fiscal_year((*store)->db, "t1");
+    ASSERT_TRUE(year);
+    auto built = reporting::build_reporting_snapshot((*store)->db, "t1", *year, "2025-01-01", "2025-12-31");
+    ASSERT_TRUE(built);
+    try {
+      (void)decode::Encoder<LocalReportingSnapshot>::write(*built).dump();
+    } catch (const std::exception& e) {
+      refused = e.what();
+    }
+  }
+  ASSERT_FALSE(refused.empty());
+  std::istringstream again(R"({"id":8,"cmd":"get_local_reporting_snapshot","args":{"request":)" + request + "}}\n");
+  std::ostringstream refusal;
+  HeadlessShell second(again, refusal, registry_, &app_->state());
+  second.run();
+  EXPECT_EQ(refusal.str(), R"({"id":8,"err":)" + Json(refused).dump() + "}\n");
 }
 
 TEST_F(ReportingCommands, SnapshotRequestsOfAnyOtherShapeAreRefusedBeforeTheBody) {
