@@ -338,7 +338,7 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
           {!form.split ? (
             <p>
               Soll: {labelOf(form.debitAccountId)} · Haben: {labelOf(form.creditAccountId)} ·{' '}
-              {form.amount.trim() !== '' ? `${form.amount} CHF` : 'Betrag eingeben'}
+              {form.amount.trim() === '' ? 'Betrag eingeben' : typedAmount.ok ? formatMoney(typedAmount.value) : 'Betrag prüfen'}
             </p>
           ) : (
             <>

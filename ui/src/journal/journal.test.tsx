@@ -169,6 +169,26 @@ describe('JournalScreen', () => {
     expect(within(journal).getByText('Barbezug')).toBeTruthy();
   });
 
+  it('previews a typed amount as stored and never echoes what is no amount', async () => {
+    const repository = fakeRepository([]);
+    render(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Neue Buchung' }));
+    const preview = screen.getByRole('region', { name: 'Buchungsvorschau' });
+    const amount = screen.getByPlaceholderText('0.00');
+    const cases: Array<[string, RegExp]> = [
+      ['', /Betrag eingeben/],
+      ["24'000", /CHF\s24.000\.00/],
+      ['abc', /Betrag prüfen/],
+      ['-5', /Betrag prüfen/],
+      ['1.234,50', /Betrag prüfen/],
+    ];
+    for (const [typed, shown] of cases) {
+      fireEvent.change(amount, { target: { value: typed } });
+      expect(preview.textContent).toMatch(shown);
+      if (typed !== '') expect(preview.textContent).not.toContain(`${typed} CHF`);
+    }
+  });
+
   describe('opening a draft for editing', () => {
     const draft = () => entry({ id: 'd1', status: 'draft', description: 'Entwurf Miete', attachmentCount: 1 });
     const openFromWorkList = async () => {
