@@ -21,6 +21,8 @@
 #include "platform/gtk/worker.h"
 #include "platform/shell_operations.h"
 #include "platform/updater.h"
+#include "shared/bytes.h"
+#include "shared/json_strict.h"
 
 namespace vt::gtk {
 namespace {
@@ -330,8 +332,20 @@ void DesktopWindow::on_message(PageView& page, JSCValue* value, WebKitScriptMess
   }
   char* raw = jsc_value_to_string(value);
   std::string text = raw ? raw : "";
+  if (raw) wipe(raw, std::strlen(raw));
   g_free(raw);
   auto parsed = json::parse(text);
+  // A message may carry a secret (the WBS credentials): its text and its
+  // tree are wiped once read, whatever the answer; the arguments handed on
+  // are wiped by the dispatcher's caller.
+  struct Wiped {
+    std::string& text;
+    decltype(parsed)& parsed;
+    ~Wiped() {
+      wipe(text.data(), text.size());
+      if (parsed) json::wipe_texts(*parsed);
+    }
+  } wiped{text, parsed};
   const json::Object* body = parsed ? parsed->object() : nullptr;
   const json::Value* op = body ? body->find("op") : nullptr;
   if (!body || !op || !op->string()) {
