@@ -339,11 +339,11 @@ void DesktopWindow::on_message(PageView& page, JSCValue* value, WebKitScriptMess
   // tree are wiped once read, whatever the answer; the arguments handed on
   // are wiped by the dispatcher's caller.
   struct Wiped {
-    std::string& text;
-    decltype(parsed)& parsed;
+    std::string& message;
+    std::expected<json::Value, JsonError>& tree;
     ~Wiped() {
-      wipe(text.data(), text.size());
-      if (parsed) json::wipe_texts(*parsed);
+      wipe(message.data(), message.size());
+      if (tree) json::wipe_texts(*tree);
     }
   } wiped{text, parsed};
   const json::Object* body = parsed ? parsed->object() : nullptr;
