@@ -99,6 +99,9 @@ constexpr std::string_view kAccountingFallback = "Die Kreditorenaktion konnte ni
 }  // namespace
 
 std::optional<std::string> storage_failure_sentence(std::string_view text, StorageCause noted) {
+  // The shell's refusal of a call's arguments echoes what the caller sent
+  // (a key, a value): an engine message in it is the caller's text.
+  if (text.starts_with("invalid args `")) return std::nullopt;
   for (const auto& m : kEngineMessages) {
     if (text.find(sqlite3_errstr(m.code)) == std::string_view::npos) continue;
     if (const char* sentence = storage_cause_sentence(noted)) return sentence;

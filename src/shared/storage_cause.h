@@ -44,7 +44,9 @@ const char* storage_cause_sentence(StorageCause cause);
 // the noted cause first, else the cause the message names (damage only when
 // noted: a message of damage alone may be about a file the user chose); so
 // does the fallback of the accounting kinds when a storage cause was noted
-// (a failed statement reported as a kind). Any other text stays as it is (nullopt).
+// (a failed statement reported as a kind). The shell's refusal of a call's
+// arguments ("invalid args `…"), which echoes the caller's keys and values,
+// and any other text stay as they are (nullopt).
 std::optional<std::string> storage_failure_sentence(std::string_view text, StorageCause noted);
 
 }  // namespace vt

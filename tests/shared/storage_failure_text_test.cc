@@ -40,6 +40,9 @@ TEST(StorageFailureText, EveryEngineMessageACommandCanMeetBecomesGerman) {
       {"Buchung ist nicht ausgeglichen: Soll und Haben müssen exakt übereinstimmen.", StorageCause::Locked, nullptr},
       {"Lokale Datenbank ist gesperrt.", StorageCause::None, nullptr},
       {"Budgetbetrag ist zu gross.", StorageCause::None, nullptr},
+      // The shell's refusal of arguments echoes the caller's text.
+      {"invalid args `request` for command `save_local_annual_budgets`: unknown field `database is lockedaccountId`",
+       StorageCause::None, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
