@@ -43,6 +43,29 @@ Outcome<std::vector<YearEndAccountBalance>> load_result_account_balances(sql::Co
   return rows;
 }
 
+// The balances of the year's result accounts. The whole-year snapshot has
+// just summed the same lines (its opening takes those booked before the
+// year's start), so its closing balances are taken, unless a counted entry
+// of the year is booked after the year's end, which it leaves out: then
+// the statement above gives them. Only the snapshot's accounts are looked up.
+Outcome<std::vector<YearEndAccountBalance>> result_account_balances(sql::Connection& db, std::string_view tenant_id,
+                                                                    const TenantFiscalYear& year,
+                                                                    const LocalReportingSnapshot& snapshot) {
+  auto later = sql::query_optional_int64(db,
+                                         "SELECT 1 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND "
+                                         "fiscal_year_id = ?2 AND status IN ('posted', 'reversed') AND "
+                                         "booked_on > ?3 LIMIT 1",
+                                         tenant_id, year.fiscal_year_id, year.ends_on);
+  if (!later) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (*later || snapshot.to != year.ends_on || snapshot.from != year.starts_on)
+    return load_result_account_balances(db, tenant_id, year.fiscal_year_id);
+  std::vector<YearEndAccountBalance> rows;
+  for (const auto& account : snapshot.accounts)
+    if (account.kind == "revenue" || account.kind == "expense")
+      rows.push_back({account.account_id, account.closing_balance_minor});
+  return rows;
+}
+
 YearEndClosingLine closing_line(std::string id, std::string number, std::string name, std::int64_t debit_positive) {
   // A debit balance is taken back by a credit, a credit balance by a debit.
   YearEndClosingLine line{std::move(id), std::move(number), std::move(name), 0, 0};
@@ -91,7 +114,7 @@ Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection&
     if (snapshot.error().kind == FailureKind::Refused) return std::unexpected(std::move(snapshot.error()));
     return std::unexpected(AccountingError::InvalidDoubleEntry);
   }
-  auto balances = load_result_account_balances(db, access.tenant_id, year->fiscal_year_id);
+  auto balances = result_account_balances(db, access.tenant_id, *year, *snapshot);
   if (!balances) return std::unexpected(std::move(balances.error()));
 
   YearEndClosePreview preview;

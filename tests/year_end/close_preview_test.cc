@@ -78,6 +78,21 @@ TEST(YearEndClosePreview, InactiveResultAccountsGetNoLine) {
   EXPECT_EQ(preview->result_minor, 0);
 }
 
+// An entry of the year booked outside its dates still closes with the year:
+// after its end (which the whole-year snapshot leaves out) as before its start.
+TEST(YearEndClosePreview, EntriesOfTheYearBookedOutsideItsDatesAreClosedToo) {
+  for (const char* booked_on : {"2026-01-10", "2024-12-20"}) {
+    SCOPED_TRACE(booked_on);
+    CloseBook book;
+    book.post("in", {{"a6000", 400, 0}, {"a1020", 0, 400}});
+    book.post("out", {{"a1020", 1000, 0}, {"a3400", 0, 1000}}, "fy1", "posted", booked_on);
+    auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", "a2800");
+    ASSERT_TRUE(preview) << preview.error().text;
+    EXPECT_EQ(lines_of(*preview), (std::vector<std::string>{"3400 1000/0", "6000 0/400", "2800 0/600"}));
+    EXPECT_EQ(preview->result_minor, 600);
+  }
+}
+
 TEST(YearEndClosePreview, Refusals) {
   CloseBook book;
   const auto text = [&](const std::string& year, const std::string& account) {
