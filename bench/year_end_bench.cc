@@ -8,8 +8,16 @@
 //   balances (target: at most 1.5 times);
 // - `get_local_year_end_close_preview` against a bare SELECT of the year's
 //   entries with their lines, which its snapshot carries (at most 2.5 times);
+// - the preview as `vantorine-headless` answers it (one request line through
+//   the shell, its answer written into /dev/null) against the reporting
+//   snapshot of the same year answered the same way (at most 1.2 times),
+//   with each side's peak resident size over the idle size beside its
+//   answer's size (at most twice the answer);
 // - `start_local_year_end_close` on a fresh copy of the store against the
-//   preview on that copy (at most 1.5 times); the copy is made untimed.
+//   preview on that copy (at most 1.2 times); the copy is made untimed.
+//
+// Answers through the dispatcher are written as the shell writes them: in
+// pieces, from where they are held.
 //
 // Run it from its build folder (build/release), as the other benchmarks.
 //
@@ -18,17 +26,26 @@
 // (rounds of the start, default 3).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "commands/app_state.h"
 #include "commands/command.h"
 #include "fixtures/book_rows.h"
 #include "fixtures/login_tokens.h"
+#include "main/headless_shell.h"
+#include "reporting/reporting_commands.h"
 #include "year_end/year_end_commands.h"
 #include "year_end_workpaper/workpaper_save.h"
 
@@ -56,6 +73,7 @@ std::string account_number(int i) {
 
 constexpr const char* kPreflightArgs = R"({"request":{"fiscalYearId":"fy2025"}})";
 constexpr const char* kCloseArgs = R"({"request":{"fiscalYearId":"fy2025","closingAccountId":"k2"}})";
+constexpr const char* kSnapshotArgs = R"({"request":{"from":"2025-01-01","to":"2025-12-31"}})";
 
 constexpr const char* kBareBalances =
     "SELECT l.account_id, SUM(l.debit_minor), SUM(l.credit_minor) FROM local_accounting_journal_entries e "
@@ -155,6 +173,7 @@ struct Bench {
     }
     state = std::make_unique<vt::AppState>(std::move(*again), vt::new_desktop_login_state(), std::nullopt);
     vt::register_year_end_commands(registry);
+    vt::register_reporting_commands(registry);
   }
 
   static std::size_t bare(vt::AppState& on, const char* sql) {
@@ -174,13 +193,31 @@ struct Bench {
     return bytes;
   }
 
+  // The answer's size, written as the shell writes it (0 for a refusal).
   std::size_t call(vt::AppState& on, const char* command, const char* args) {
-    const std::string answer = vt::bench::shell_text(registry, on, command, args);
-    if (!answer.starts_with("{")) {
-      std::fprintf(stderr, "%s: %s\n", command, answer.substr(0, 300).c_str());
+    auto answer = vt::bench::dispatch_call(registry, on, command, args);
+    if (!answer) {
+      std::fprintf(stderr, "%s: %s\n", command, answer.error().dump().substr(0, 300).c_str());
       return 0;
     }
-    return answer.size();
+    std::string head;
+    auto written = vt::write_json_in_pieces(*answer, [&](std::string_view piece) {
+      if (head.size() < 300) head.append(piece.substr(0, 300 - head.size()));
+    });
+    if (!written || !head.starts_with("{")) {
+      std::fprintf(stderr, "%s: %s\n", command, written ? head.c_str() : written.error().c_str());
+      return 0;
+    }
+    return *written;
+  }
+
+  // One request line through the shell, answered into /dev/null.
+  void through_shell(const char* command, const char* args) {
+    std::istringstream in(std::string(R"({"id":1,"cmd":")") + command + R"(","args":)" + args + "}\n");
+    const int out = ::open("/dev/null", O_WRONLY);
+    vt::HeadlessShell shell(in, out, registry, state.get());
+    shell.run();
+    ::close(out);
   }
 
   // The copies for the starts, made from the filled store while it is closed.
@@ -235,6 +272,64 @@ void BM_PreviewAgainstBareSelect(benchmark::State& state) {
       [] { return Bench::bare(*bench().state, kBareEntries); });
 }
 
+double status_mib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
+  return -1;
+}
+
+// One side through the shell: its time, with its peak resident size over
+// the idle size kept in `peak`.
+double timed_through_shell(const char* command, const char* args, double idle, double& peak) {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
+  const auto t0 = std::chrono::steady_clock::now();
+  bench().through_shell(command, args);
+  const auto t1 = std::chrono::steady_clock::now();
+  peak = std::max(peak, status_mib("VmHWM") - idle);
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+void BM_PreviewAgainstSnapshotThroughShell(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  const double mib = 1024.0 * 1024.0;
+  const double preview_mib = static_cast<double>(b.call(*b.state, "get_local_year_end_close_preview", kCloseArgs)) / mib;
+  const double snapshot_mib = static_cast<double>(b.call(*b.state, "get_local_reporting_snapshot", kSnapshotArgs)) / mib;
+  if (preview_mib == 0 || snapshot_mib == 0) {
+    state.SkipWithError("the preview or the snapshot failed");
+    return;
+  }
+  // The idle size: the page cache filled as after any first answer, and
+  // what the process freed given back.
+  b.through_shell("get_local_year_end_close_preview", kCloseArgs);
+  ::malloc_trim(0);
+  const double idle = status_mib("VmRSS");
+  double preview_seconds = 0, snapshot_seconds = 0, preview_peak = 0, snapshot_peak = 0;
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    const double p = timed_through_shell("get_local_year_end_close_preview", kCloseArgs, idle, preview_peak);
+    snapshot_seconds += timed_through_shell("get_local_reporting_snapshot", kSnapshotArgs, idle, snapshot_peak);
+    preview_seconds += p;
+    ++rounds;
+    state.SetIterationTime(p);
+  }
+  state.counters["preview_ms"] = 1000 * preview_seconds / static_cast<double>(rounds);
+  state.counters["snapshot_ms"] = 1000 * snapshot_seconds / static_cast<double>(rounds);
+  state.counters["ratio"] = preview_seconds / snapshot_seconds;
+  state.counters["preview_answer_MiB"] = preview_mib;
+  state.counters["snapshot_answer_MiB"] = snapshot_mib;
+  state.counters["preview_peak_MiB"] = preview_peak;
+  state.counters["snapshot_peak_MiB"] = snapshot_peak;
+  state.counters["preview_peak_per_answer"] = preview_peak / preview_mib;
+}
+
 // Each round on its own fresh copy: the preview first, then the start.
 void BM_StartAgainstPreview(benchmark::State& state) {
   auto& b = bench();
@@ -270,6 +365,7 @@ void BM_StartAgainstPreview(benchmark::State& state) {
 
 BENCHMARK(BM_PreflightAgainstBareGroupBy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 BENCHMARK(BM_PreviewAgainstBareSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+BENCHMARK(BM_PreviewAgainstSnapshotThroughShell)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 BENCHMARK(BM_StartAgainstPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kStarts);
 
 BENCHMARK_MAIN();

@@ -43,6 +43,29 @@ Outcome<std::vector<YearEndAccountBalance>> load_result_account_balances(sql::Co
   return rows;
 }
 
+// The balances of the year's result accounts. The whole-year snapshot has
+// just summed the same lines (its opening takes those booked before the
+// year's start), so its closing balances are taken, unless a counted entry
+// of the year is booked after the year's end, which it leaves out: then
+// the statement above gives them. Only the snapshot's accounts are looked up.
+Outcome<std::vector<YearEndAccountBalance>> result_account_balances(sql::Connection& db, std::string_view tenant_id,
+                                                                    const TenantFiscalYear& year,
+                                                                    const LocalReportingSnapshot& snapshot) {
+  auto later = sql::query_optional_int64(db,
+                                         "SELECT 1 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND "
+                                         "fiscal_year_id = ?2 AND status IN ('posted', 'reversed') AND "
+                                         "booked_on > ?3 LIMIT 1",
+                                         tenant_id, year.fiscal_year_id, year.ends_on);
+  if (!later) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (*later || snapshot.to != year.ends_on || snapshot.from != year.starts_on)
+    return load_result_account_balances(db, tenant_id, year.fiscal_year_id);
+  std::vector<YearEndAccountBalance> rows;
+  for (const auto& account : snapshot.accounts)
+    if (account.kind == "revenue" || account.kind == "expense")
+      rows.push_back({account.account_id, account.closing_balance_minor});
+  return rows;
+}
+
 YearEndClosingLine closing_line(std::string id, std::string number, std::string name, std::int64_t debit_positive) {
   // A debit balance is taken back by a credit, a credit balance by a debit.
   YearEndClosingLine line{std::move(id), std::move(number), std::move(name), 0, 0};
@@ -65,10 +88,16 @@ Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, c
                                                           const std::string& closing_account_id) {
   auto preflight = get_year_end_preflight(db, access, fiscal_year_id);
   if (!preflight) return std::unexpected(std::move(preflight.error()));
-  if (!preflight->can_close) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return build_year_end_close_preview_after(db, access, std::move(*preflight), closing_account_id);
+}
+
+Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection& db, const AccessContext& access,
+                                                                YearEndPreflight preflight,
+                                                                const std::string& closing_account_id) {
+  if (!preflight.can_close) return std::unexpected(AccountingError::InvalidDoubleEntry);
   const auto wanted = chart::trim_unicode_white_space(closing_account_id);
   const YearEndAccountOption* chosen = nullptr;
-  for (const auto& option : preflight->closing_account_options) {
+  for (const auto& option : preflight.closing_account_options) {
     if (option.account_id == wanted) {
       chosen = &option;
       break;
@@ -76,15 +105,16 @@ Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, c
   }
   if (!chosen) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
 
-  auto year = load_open_fiscal_year_of_tenant(db, access.tenant_id, fiscal_year_id);
-  if (!year) return std::unexpected(std::move(year.error()));
+  // The preflight loaded the open year of this id under the same lock; it
+  // is the year the preview is of.
+  auto year = std::optional<TenantFiscalYear>(std::move(preflight.fiscal_year));
   auto snapshot = reporting::build_reporting_snapshot(db, access.tenant_id, *year, year->starts_on, year->ends_on);
   // A sum the report cannot form (an old store's amounts) is named as such.
   if (!snapshot) {
     if (snapshot.error().kind == FailureKind::Refused) return std::unexpected(std::move(snapshot.error()));
     return std::unexpected(AccountingError::InvalidDoubleEntry);
   }
-  auto balances = load_result_account_balances(db, access.tenant_id, year->fiscal_year_id);
+  auto balances = result_account_balances(db, access.tenant_id, *year, *snapshot);
   if (!balances) return std::unexpected(std::move(balances.error()));
 
   YearEndClosePreview preview;
@@ -118,7 +148,11 @@ Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, c
   return preview;
 }
 
-Outcome<std::string> write_year_end_close_preview(const YearEndClosePreview& preview) {
+namespace {
+
+// Everything before the snapshot member: fiscalYearId, closingAccount,
+// closingLines, resultMinor.
+nlohmann::ordered_json preview_head(const YearEndClosePreview& preview) {
   nlohmann::ordered_json head = nlohmann::ordered_json::object();
   head["fiscalYearId"] = preview.fiscal_year.fiscal_year_id;
   head["closingAccount"] = to_json(preview.closing_account);
@@ -133,19 +167,30 @@ Outcome<std::string> write_year_end_close_preview(const YearEndClosePreview& pre
     lines.push_back(std::move(j));
   }
   head["resultMinor"] = preview.result_minor;
-  auto snapshot = reporting::write_reporting_snapshot_json(preview.report_snapshot);
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return head;
+}
+
+}  // namespace
+
+Outcome<std::string> write_year_end_close_preview_head(const YearEndClosePreview& preview) {
   std::string text;
   try {
-    text = head.dump();
+    text = preview_head(preview).dump();
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(Failure::refused(e.what()));
   }
-  // The head's closing brace gives way to the snapshot member.
   text.pop_back();
   text += ",\"reportSnapshot\":";
-  text += *snapshot;
-  text += '}';
+  return text;
+}
+
+Outcome<std::string> write_year_end_close_preview(const YearEndClosePreview& preview) {
+  auto snapshot = reporting::write_reporting_snapshot_json(preview.report_snapshot);
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  auto text = write_year_end_close_preview_head(preview);
+  if (!text) return text;
+  *text += *snapshot;
+  *text += '}';
   return text;
 }
 

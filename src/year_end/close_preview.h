@@ -16,6 +16,7 @@
 #include "shared/failure.h"
 #include "shared/sqlite.h"
 #include "year_end/closing_accounts.h"
+#include "year_end/preflight.h"
 
 namespace vt {
 
@@ -54,8 +55,20 @@ Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, c
                                                           const std::string& fiscal_year_id,
                                                           const std::string& closing_account_id);
 
+// The same on the preflight the caller has just computed under the same
+// store lock for `fiscal_year_id` (its year, options and canClose): the
+// figures are read once per command.
+Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection& db, const AccessContext& access,
+                                                                YearEndPreflight preflight,
+                                                                const std::string& closing_account_id);
+
 // The compact answer: fiscalYearId, closingAccount, closingLines,
 // resultMinor, reportSnapshot (the snapshot in its own writer's bytes).
 Outcome<std::string> write_year_end_close_preview(const YearEndClosePreview& preview);
+
+// Its text up to the snapshot: the head's object with its closing brace
+// given way to ,"reportSnapshot": (the answer's writer puts the snapshot
+// and the brace after it).
+Outcome<std::string> write_year_end_close_preview_head(const YearEndClosePreview& preview);
 
 }  // namespace vt

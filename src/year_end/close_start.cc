@@ -289,9 +289,13 @@ Outcome<YearEndCloseRun> start_year_end_close(sql::Connection& db, const AccessC
   auto preflight = get_year_end_preflight(db, access, year_id);
   if (!preflight) return std::unexpected(std::move(preflight.error()));
   if (!preflight->can_close) return std::unexpected(invalid());
-  auto preview = build_year_end_close_preview(db, access, year_id, account_id);
+  // The preview on this preflight: the year's figures are read once.
+  auto preview = build_year_end_close_preview_after(db, access, std::move(*preflight), account_id);
   if (!preview) return std::unexpected(std::move(preview.error()));
   p.preview = std::move(*preview);
+  // Only the snapshot's accounts are carried on (the opening lines).
+  std::vector<LocalJournalEntry>().swap(p.preview.report_snapshot.journal_entries);
+  std::vector<AccountLedger>().swap(p.preview.report_snapshot.ledgers);
   auto successor = successor_fiscal_year_dates(p.source);
   if (!successor) return std::unexpected(invalid());
   p.successor = std::move(*successor);

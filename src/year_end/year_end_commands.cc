@@ -2,6 +2,7 @@
 
 #include "authorization/requirements.h"
 #include "commands/store_command.h"
+#include "shared/accounting_error.h"
 #include "year_end/close_preview.h"
 #include "year_end/close_start.h"
 #include "year_end/preflight.h"
@@ -23,13 +24,35 @@ Outcome<Json> get_local_year_end_preflight_cases(Session& session, LocalYearEndF
   return Json(std::move(list));
 }
 
+namespace {
+
+// The preview's answer, the bytes of write_year_end_close_preview held in
+// pieces: the snapshot is given up as it is written, so that it and its
+// text never lie side by side whole. The same refusals, in the same order
+// (the snapshot's text is looked at before the head's).
+Outcome<Json> preview_answer(YearEndClosePreview preview) {
+  auto head = write_year_end_close_preview_head(preview);
+  detail::AnswerPieces pieces;
+  if (head) pieces.scratch = std::move(*head);
+  if (!detail::write_answer_pieces(pieces, preview.report_snapshot)) {
+    // The refused text is in what is left of the snapshot (an element is
+    // only given up once written); its writer names it.
+    auto refused = reporting::write_reporting_snapshot_json(preview.report_snapshot);
+    if (!refused) return std::unexpected(std::move(refused.error()));
+    return std::unexpected(AccountingError::InvalidDoubleEntry);
+  }
+  if (!head) return std::unexpected(std::move(head.error()));
+  pieces.scratch.push_back('}');
+  return pieces.finish();
+}
+
+}  // namespace
+
 Outcome<Json> get_local_year_end_close_preview(Session& session, LocalYearEndClosePreviewCommand request) {
   auto preview =
       build_year_end_close_preview(session.db(), session.access, request.fiscal_year_id, request.closing_account_id);
   if (!preview) return std::unexpected(std::move(preview.error()));
-  auto text = write_year_end_close_preview(*preview);
-  if (!text) return std::unexpected(std::move(text.error()));
-  return pre_written_json(std::move(*text));
+  return preview_answer(std::move(*preview));
 }
 
 Outcome<Json> start_local_year_end_close(Session& session, StartLocalYearEndCloseCommand request) {

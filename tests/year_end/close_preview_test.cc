@@ -3,12 +3,17 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "close_book.h"
+#include "commands/command.h"
 #include "fixtures/book_rows.h"
+#include "fixtures/command_harness.h"
+#include "main/headless_shell.h"
 #include "year_end/close_preview.h"
+#include "year_end/year_end_commands.h"
 
 namespace vt {
 namespace {
@@ -73,6 +78,21 @@ TEST(YearEndClosePreview, InactiveResultAccountsGetNoLine) {
   EXPECT_EQ(preview->result_minor, 0);
 }
 
+// An entry of the year booked outside its dates still closes with the year:
+// after its end (which the whole-year snapshot leaves out) as before its start.
+TEST(YearEndClosePreview, EntriesOfTheYearBookedOutsideItsDatesAreClosedToo) {
+  for (const char* booked_on : {"2026-01-10", "2024-12-20"}) {
+    SCOPED_TRACE(booked_on);
+    CloseBook book;
+    book.post("in", {{"a6000", 400, 0}, {"a1020", 0, 400}});
+    book.post("out", {{"a1020", 1000, 0}, {"a3400", 0, 1000}}, "fy1", "posted", booked_on);
+    auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", "a2800");
+    ASSERT_TRUE(preview) << preview.error().text;
+    EXPECT_EQ(lines_of(*preview), (std::vector<std::string>{"3400 1000/0", "6000 0/400", "2800 0/600"}));
+    EXPECT_EQ(preview->result_minor, 600);
+  }
+}
+
 TEST(YearEndClosePreview, Refusals) {
   CloseBook book;
   const auto text = [&](const std::string& year, const std::string& account) {
@@ -101,6 +121,53 @@ TEST(YearEndClosePreview, AReportThatCannotSumAnOldStoresBudgetSaysSo) {
   auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", "a2800");
   ASSERT_FALSE(preview);
   EXPECT_EQ(preview.error().text, "Budgetbetrag ist zu gross.");
+}
+
+// A preview of several MiB goes out through the shell in pieces: its line is
+// the writer's whole text, and a text that is not UTF-8 late in the snapshot
+// is refused with the writer's own description before any of it goes out.
+TEST(YearEndClosePreview, ALargeAnswerThroughTheShellIsTheWritersText) {
+  CloseBook book;
+  book.exec("BEGIN");
+  for (int n = 0; n < 6000; ++n)
+    book.post("e" + std::to_string(n), {{"a1020", 100 + n, 0}, {"a3400", 0, 100 + n}}, "fy1", "posted",
+              "2025-" + std::string(n % 12 < 9 ? "0" : "") + std::to_string(n % 12 + 1) + "-15");
+  book.exec("COMMIT");
+  const auto expected = [&](sql::Connection& db) {
+    auto preview = build_year_end_close_preview(db, CloseBook::access(), "fy1", "a2800");
+    EXPECT_TRUE(preview);
+    auto text = write_year_end_close_preview(*preview);
+    return text ? "ok " + *text : "err " + text.error().text;
+  };
+  const std::string whole = expected(book.db());
+  ASSERT_TRUE(whole.starts_with("ok {"));
+  ASSERT_GT(whole.size(), 2 * detail::kAnswerPieceBytes);
+  book.sign_in();
+  CommandRegistry registry;
+  register_year_end_commands(registry);
+  testing::CommandHarness app(std::move(book.store()), registry);
+  const auto through_shell = [&](int id) {
+    std::istringstream in(R"({"id":)" + std::to_string(id) +
+                          R"(,"cmd":"get_local_year_end_close_preview","args":{"request":)"
+                          R"({"fiscalYearId":"fy1","closingAccountId":"a2800"}}})"
+                          "\n");
+    std::ostringstream out;
+    HeadlessShell shell(in, out, registry, &app.state());
+    shell.run();
+    return out.str();
+  };
+  EXPECT_TRUE(through_shell(7) == R"({"id":7,"ok":)" + whole.substr(3) + "}\n") << through_shell(7).substr(0, 300);
+
+  std::string refused;
+  {
+    auto store = app.state().store.lock();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE((*store)->db.exec("UPDATE local_accounting_journal_entries SET description = 'x' || char(65533) || "
+                                  "CAST(X'FF' AS TEXT) WHERE id = 'e5999'"));
+    refused = expected((*store)->db);
+  }
+  ASSERT_TRUE(refused.starts_with("err ")) << refused.substr(0, 100);
+  EXPECT_EQ(through_shell(8), R"({"id":8,"err":)" + Json(refused.substr(4)).dump() + "}\n");
 }
 
 }  // namespace
