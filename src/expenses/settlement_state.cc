@@ -5,7 +5,8 @@
 
 namespace vt {
 
-Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, std::string_view document_id) {
+Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, std::string_view document_id,
+                                                         const Failure& overflow) {
   auto total = sql::query_optional_int64(
       db,
       "SELECT total_minor FROM local_creditor_documents WHERE document_id = ?1 AND document_type = 'private_expense'",
@@ -38,9 +39,11 @@ Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, s
       "AND NOT EXISTS (SELECT 1 FROM local_cash_book_method_records AS undo WHERE undo.tenant_id = movement.tenant_id "
       "AND undo.fiscal_year_id = movement.fiscal_year_id AND undo.reversal_of_movement_id = movement.movement_id)))",
       document_id);
+  // The engine's SUM fails on an integer overflow with its own text.
+  if (!realized && realized.error().message == "integer overflow") return std::unexpected(overflow);
   if (!realized) return std::unexpected(AccountingError::InvalidDoubleEntry);
   auto outstanding = checked_sub(**total, *realized);
-  if (!outstanding) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!outstanding) return std::unexpected(overflow);
   return *outstanding;
 }
 
