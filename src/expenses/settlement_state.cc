@@ -1,5 +1,6 @@
 #include "expenses/settlement_state.h"
 
+#include "payments/open_item_worklist.h"
 #include "payments/supplier_credits.h"
 #include "shared/money.h"
 
@@ -39,8 +40,7 @@ Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, s
       "AND NOT EXISTS (SELECT 1 FROM local_cash_book_method_records AS undo WHERE undo.tenant_id = movement.tenant_id "
       "AND undo.fiscal_year_id = movement.fiscal_year_id AND undo.reversal_of_movement_id = movement.movement_id)))",
       document_id);
-  // The engine's SUM fails on an integer overflow with its own text.
-  if (!realized && realized.error().message == "integer overflow") return std::unexpected(overflow);
+  if (!realized && is_sum_overflow(realized.error())) return std::unexpected(overflow);
   if (!realized) return std::unexpected(AccountingError::InvalidDoubleEntry);
   auto outstanding = checked_sub(**total, *realized);
   if (!outstanding) return std::unexpected(overflow);
