@@ -4,6 +4,7 @@
 
 #include "expenses/reimbursement_records.h"
 #include "expenses/settlement_state.h"
+#include "payments/open_item_worklist.h"
 
 namespace vt {
 
@@ -40,7 +41,7 @@ Outcome<std::int64_t> outstanding_in_transaction(sql::Connection& db, std::strin
   if (!tx) return std::unexpected(AccountingError::InvalidDoubleEntry);
   if (auto again = load_private_expense_document(db, tenant_id, document_id); !again)
     return std::unexpected(again.error());
-  auto outstanding = compute_private_expense_outstanding(db, document_id);
+  auto outstanding = compute_private_expense_outstanding(db, document_id, Failure::refused(kStoredAmountTooLargeToSum));
   if (!outstanding) return std::unexpected(outstanding.error());
   if (!tx->commit()) return std::unexpected(AccountingError::InvalidDoubleEntry);
   return *outstanding;
@@ -92,6 +93,7 @@ Outcome<std::vector<PrivateExpenseWorklistRow>> guarded_list_private_expenses(sq
                                                                               std::string_view fiscal_year_id) {
   if (auto ok = check_accounting_permission(access, kPermissionRead); !ok) return std::unexpected(ok.error());
   auto rows = list_private_expenses(db, access, fiscal_year_id);
+  if (!rows && rows.error().text == kStoredAmountTooLargeToSum) return std::unexpected(std::move(rows.error()));
   if (!rows) return std::unexpected(AccountingError::InvalidDoubleEntry);
   return std::move(*rows);
 }

@@ -1,11 +1,13 @@
 #include "expenses/settlement_state.h"
 
+#include "payments/open_item_worklist.h"
 #include "payments/supplier_credits.h"
 #include "shared/money.h"
 
 namespace vt {
 
-Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, std::string_view document_id) {
+Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, std::string_view document_id,
+                                                         const Failure& overflow) {
   auto total = sql::query_optional_int64(
       db,
       "SELECT total_minor FROM local_creditor_documents WHERE document_id = ?1 AND document_type = 'private_expense'",
@@ -38,9 +40,10 @@ Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, s
       "AND NOT EXISTS (SELECT 1 FROM local_cash_book_method_records AS undo WHERE undo.tenant_id = movement.tenant_id "
       "AND undo.fiscal_year_id = movement.fiscal_year_id AND undo.reversal_of_movement_id = movement.movement_id)))",
       document_id);
+  if (!realized && is_sum_overflow(realized.error())) return std::unexpected(overflow);
   if (!realized) return std::unexpected(AccountingError::InvalidDoubleEntry);
   auto outstanding = checked_sub(**total, *realized);
-  if (!outstanding) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!outstanding) return std::unexpected(overflow);
   return *outstanding;
 }
 

@@ -18,9 +18,11 @@ namespace vt {
 // allocations of posted reimbursement payments booked by a posted AC-08 or
 // CA-08 entry, an unreversed IE-08 owner-clearing record or a CB-07
 // cash-book movement that is no reversal and that no movement reverses).
-// By document id alone; no private expense, a failed read or an overflow:
-// InvalidDoubleEntry. Not clamped at 0.
-Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, std::string_view document_id);
+// By document id alone; no private expense or a failed read:
+// InvalidDoubleEntry; an overflow of the stored amounts: `overflow`. Not
+// clamped at 0.
+Outcome<std::int64_t> compute_private_expense_outstanding(sql::Connection& db, std::string_view document_id,
+                                                         const Failure& overflow = AccountingError::InvalidDoubleEntry);
 
 // True while the tenant's supplier credit with this document has a
 // remaining amount above 0, or while the tenant's private expense with this

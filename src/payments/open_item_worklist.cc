@@ -92,6 +92,8 @@ sql::Result<Candidate> read_candidate(const sql::Statement& st) {
   return c;
 }
 
+Failure too_large_to_sum() { return Failure::refused(kStoredAmountTooLargeToSum); }
+
 bool add_to(std::int64_t& sum, std::int64_t amount) {
   auto next = checked_add(sum, amount);
   if (!next) return false;
@@ -100,6 +102,8 @@ bool add_to(std::int64_t& sum, std::int64_t amount) {
 }
 
 }  // namespace
+
+bool is_sum_overflow(const sql::Error& error) { return error.message == "integer overflow"; }
 
 std::string_view supplier_open_item_status_text(SupplierOpenItemStatus status) {
   for (const auto& [s, text] : kStatuses)
@@ -211,7 +215,7 @@ Outcome<SupplierOpenItemWorklist> list_supplier_open_items(sql::Connection& db, 
   SupplierOpenItemWorklist out;
   while (true) {
     auto has = st->step();
-    if (!has) return std::unexpected(has.error());
+    if (!has) return std::unexpected(is_sum_overflow(has.error()) ? too_large_to_sum() : Failure(has.error()));
     if (!*has) break;
     auto candidate = read_candidate(*st);
     if (!candidate) return std::unexpected(candidate.error());
@@ -221,7 +225,7 @@ Outcome<SupplierOpenItemWorklist> list_supplier_open_items(sql::Connection& db, 
       row.open_minor = 0;
     } else {
       auto open = open_amount_after(row.total_minor, candidate->realized_payments, candidate->realized_credits);
-      if (!open) return std::unexpected(open.error());
+      if (!open) return std::unexpected(too_large_to_sum());
       row.open_minor = *open;
     }
     row.status = open_item_status(reversed, row.open_minor, row.total_minor);
@@ -229,7 +233,7 @@ Outcome<SupplierOpenItemWorklist> list_supplier_open_items(sql::Connection& db, 
     row.due_indicator = open_item_due_indicator(row.status, row.due_date, today);
     if (!open_item_matches_query(row, query)) continue;
     auto paid = checked_sub(row.total_minor, row.open_minor);
-    if (!paid) return std::unexpected(AccountingError::InvalidDoubleEntry);
+    if (!paid) return std::unexpected(too_large_to_sum());
     row.paid_minor = *paid > 0 ? *paid : 0;
     if (row.status == SupplierOpenItemStatus::Open || row.status == SupplierOpenItemStatus::Partial) {
       auto& s = out.summary;
@@ -239,7 +243,7 @@ Outcome<SupplierOpenItemWorklist> list_supplier_open_items(sql::Connection& db, 
         ok = ok && add_to(s.due_within_7_days_minor, row.open_minor);
       if (row.due_indicator == OpenItemDueIndicator::Within30Days)
         ok = ok && add_to(s.due_within_30_days_minor, row.open_minor);
-      if (!ok) return std::unexpected(AccountingError::InvalidDoubleEntry);
+      if (!ok) return std::unexpected(too_large_to_sum());
     }
     out.items.push_back(std::move(row));
   }
@@ -252,7 +256,10 @@ Outcome<SupplierOpenItemWorklist> get_local_supplier_open_items(Session& session
   if (auto allowed = check_accounting_permission(session.access, kPermissionRead); !allowed)
     return std::unexpected(allowed.error());
   auto list = list_supplier_open_items(session.db(), session.tenant_id(), session.year().fiscal_year_id, filter, today);
-  if (!list) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  if (!list) {
+    if (list.error().text == kStoredAmountTooLargeToSum) return std::unexpected(std::move(list.error()));
+    return std::unexpected(AccountingError::InvalidDoubleEntry);
+  }
   return std::move(*list);
 }
 

@@ -114,9 +114,18 @@ bool open_item_matches_query(const SupplierOpenItemRow& row, std::string_view qu
 // kept as they are.
 std::string unicode_lower(std::string_view text);
 
+// The answer of a list whose sum meets a stored amount too large to add up
+// (a store written before amounts were bounded where they enter): the list
+// is refused naming the cause, never with the creditor action's general text.
+inline constexpr std::string_view kStoredAmountTooLargeToSum =
+    "Ein gespeicherter Betrag ist zu gross, um summiert zu werden.";
+// Whether a failed statement is the engine's overflow of an integer SUM.
+bool is_sum_overflow(const sql::Error& error);
+
 // Ordered by due date (none last), supplier name, open item id. Error: the
-// failure text (a today that does not parse, a failed statement, an
-// overflow).
+// failure text (a today that does not parse, a failed statement), or
+// `kStoredAmountTooLargeToSum` for an overflow of an item's amounts or the
+// summary.
 Outcome<SupplierOpenItemWorklist> list_supplier_open_items(sql::Connection& db, std::string_view tenant_id,
                                                            std::string_view fiscal_year_id,
                                                            const SupplierOpenItemWorklistFilter& filter,

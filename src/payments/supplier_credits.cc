@@ -8,6 +8,7 @@
 #include "creditors/creditor_documents.h"
 #include "payments/batch_payments.h"
 #include "payments/open_balances.h"
+#include "payments/open_item_worklist.h"
 #include "payments/supplier_credit_drafts.h"
 #include "posting/supplier_refund_posting.h"
 #include "shared/money.h"
@@ -220,7 +221,12 @@ Outcome<std::optional<std::string>> find_credit_origin_open_item(sql::Connection
   return std::move(*item);
 }
 
-Outcome<std::int64_t> compute_supplier_credit_remaining(sql::Connection& db, std::string_view supplier_credit_id) {
+namespace {
+
+// The credit's remaining amount; a stored amount too large to sum fails with
+// `overflow`, any other failure with InvalidDoubleEntry.
+Outcome<std::int64_t> realized_credit_remaining(sql::Connection& db, std::string_view supplier_credit_id,
+                                                const Failure& overflow) {
   auto total = sql::query_optional_int64(
       db,
       "SELECT credit.total_minor FROM local_supplier_credits AS credit "
@@ -231,12 +237,20 @@ Outcome<std::int64_t> compute_supplier_credit_remaining(sql::Connection& db, std
   if (!total || !*total) return std::unexpected(Kind::InvalidDoubleEntry);
   auto allocated = sql::query_int64(db, kRealizedAllocationsSql, supplier_credit_id);
   auto refunded = sql::query_int64(db, kRealizedRefundsSql, supplier_credit_id);
+  if ((!allocated && is_sum_overflow(allocated.error())) || (!refunded && is_sum_overflow(refunded.error())))
+    return std::unexpected(overflow);
   if (!allocated || !refunded) return std::unexpected(Kind::InvalidDoubleEntry);
   auto after_allocations = checked_sub(**total, *allocated);
-  if (!after_allocations) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (!after_allocations) return std::unexpected(overflow);
   auto remaining = checked_sub(*after_allocations, *refunded);
-  if (!remaining) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (!remaining) return std::unexpected(overflow);
   return *remaining;
+}
+
+}  // namespace
+
+Outcome<std::int64_t> compute_supplier_credit_remaining(sql::Connection& db, std::string_view supplier_credit_id) {
+  return realized_credit_remaining(db, supplier_credit_id, Kind::InvalidDoubleEntry);
 }
 
 sql::Result<SupplierCreditRow> read_supplier_credit_list_row(const sql::Statement& st) {
@@ -289,7 +303,9 @@ Outcome<std::vector<SupplierCreditRow>> list_supplier_credits(sql::Connection& d
     auto exists = credit_of_tenant_exists(db, access.tenant_id, row.supplier_credit_id);
     if (!exists) return std::unexpected(exists.error());
     if (!*exists) return std::unexpected(std::string(kInvalidCreditText));
-    auto remaining = compute_supplier_credit_remaining(db, row.supplier_credit_id);
+    auto remaining =
+        realized_credit_remaining(db, row.supplier_credit_id, Failure::refused(kStoredAmountTooLargeToSum));
+    if (!remaining && remaining.error().text == kStoredAmountTooLargeToSum) return std::unexpected(remaining.error());
     if (!remaining) return std::unexpected(std::string(kInvalidCreditText));
     if (auto done = tx->commit(); !done) return std::unexpected(Failure::store(done.error().message));
     if (*remaining < 1) continue;
@@ -351,6 +367,7 @@ Outcome<std::vector<SupplierCreditRow>> list_supplier_credits_with_refund_origin
   if (auto allowed = check_accounting_permission(access, kPermissionRead); !allowed)
     return std::unexpected(allowed.error());
   auto rows = list_supplier_credits(db, access, fiscal_year_id);
+  if (!rows && rows.error().text == kStoredAmountTooLargeToSum) return std::unexpected(std::move(rows.error()));
   if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
   // The origins depend on the credit's supplier only. Under the cash method
   // they are read for the whole year at once, when the first standalone

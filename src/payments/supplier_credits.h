@@ -133,7 +133,8 @@ sql::Result<SupplierCreditRow> read_supplier_credit_list_row(const sql::Statemen
 
 // The posted credits of the year with a remaining amount of at least 1, by
 // credit date, number and id; canRefund false, no origins. Failure: the
-// text ("Ungültige Lieferantengutschrift." or the store's).
+// text ("Ungültige Lieferantengutschrift.", `kStoredAmountTooLargeToSum`
+// when a credit's stored amounts can't be summed, or the store's).
 Outcome<std::vector<SupplierCreditRow>> list_supplier_credits(sql::Connection& db, const AccessContext& access,
                                                               std::string_view fiscal_year_id);
 

@@ -31,6 +31,11 @@ constexpr const char* kMonthFigures =
     "COALESCE(SUM(CASE WHEN account.kind = 'revenue' THEN line.credit_minor - line.debit_minor END), 0), "
     "COALESCE(SUM(CASE WHEN account.kind = 'expense' THEN line.debit_minor - line.credit_minor END), 0), "
     "COUNT(DISTINCT entry.id) " VT_COUNTED_LINES "GROUP BY substr(entry.booked_on, 6, 2)";
+// The revenue of the months alone: tells which sum of kMonthFigures left
+// int64.
+constexpr const char* kMonthRevenues =
+    "SELECT COALESCE(SUM(CASE WHEN account.kind = 'revenue' THEN line.credit_minor - line.debit_minor END), 0) "
+    VT_COUNTED_LINES "GROUP BY substr(entry.booked_on, 6, 2)";
 constexpr const char* kOpenDrafts =
     "SELECT COUNT(*) FROM local_accounting_journal_entries entry WHERE " VT_DASHBOARD_ENTRIES
     "AND entry.status = 'draft'";
@@ -65,6 +70,24 @@ Outcome<WorkingYear> working_year(sql::Connection& db, std::string_view tenant_i
   return WorkingYear{static_cast<std::int32_t>(static_cast<int>(start->year())), (*active)->fiscal_year_id};
 }
 
+// A sum of the engine that leaves int64 (an old store's amounts, from before
+// amounts were bounded where they enter) fails with the engine's English
+// text; the dashboard names the cause instead.
+bool is_sum_overflow(const sql::Error& error) { return error.message == "integer overflow"; }
+
+// Which of a month's sums overflowed: the revenue when its sums alone do,
+// else the expense.
+Failure month_sum_too_large(sql::Connection& db, std::string_view tenant_id, const std::optional<std::string>& filter) {
+  auto st = db.prepare(kMonthRevenues);
+  if (!st) return Failure(text::kExpenseTooLarge);
+  st->bind_all(tenant_id, filter);
+  for (;;) {
+    auto has = st->step();
+    if (!has) return Failure(is_sum_overflow(has.error()) ? text::kRevenueTooLarge : text::kExpenseTooLarge);
+    if (!*has) return Failure(text::kExpenseTooLarge);
+  }
+}
+
 Outcome<std::vector<DashboardMonthTotals>> load_months(sql::Connection& db, std::string_view tenant_id,
                                                        const std::optional<std::string>& filter) {
   std::vector<DashboardMonthTotals> months(12);
@@ -74,6 +97,7 @@ Outcome<std::vector<DashboardMonthTotals>> load_months(sql::Connection& db, std:
   st->bind_all(tenant_id, filter);
   for (;;) {
     auto has = st->step();
+    if (!has && is_sum_overflow(has.error())) return Refusal(month_sum_too_large(db, tenant_id, filter));
     if (!has) return Refusal(has.error());
     if (!*has) break;
     auto month_text = sql::text_view_column(*st, 0);
@@ -151,6 +175,7 @@ Outcome<std::vector<DashboardExpenseAccount>> load_expense_structure(sql::Connec
     out.push_back(DashboardExpenseAccount{std::move(row.id), std::move(row.number), std::move(row.name),
                                           row.amount_minor});
   });
+  if (!read && is_sum_overflow(read.error())) return Refusal(Failure(text::kExpenseTooLarge));
   if (!read) return Refusal(read.error());
   return out;
 }

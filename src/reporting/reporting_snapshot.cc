@@ -18,6 +18,11 @@ namespace {
 namespace text = reporting_text;
 using Refusal = std::unexpected<Failure>;
 
+// A sum of the engine that leaves int64 (an old store's amounts, from before
+// amounts were bounded where they enter) fails with the engine's English
+// text; the report names the cause instead.
+bool is_sum_overflow(const sql::Error& error) { return error.message == "integer overflow"; }
+
 // The lines that count: of the tenant's entries of the year that are posted
 // or reversed.
 #define VT_COUNTED_LINES                                                                                  \
@@ -286,6 +291,9 @@ Outcome<AccountPeriodTotals> load_account_period_totals(sql::Connection& db, std
   if (!st) return Refusal(st.error());
   st->bind_all(tenant_id, fiscal_year_id, account_id, from, to);
   auto has = st->step();
+  // The opening balance and the movements are the account's balance: a sum
+  // of them that overflows is a balance too large.
+  if (!has && is_sum_overflow(has.error())) return Refusal(Failure(text::kBalanceTooLarge));
   if (!has) return Refusal(has.error());
   AccountPeriodTotals totals;
   if (!*has) return totals;

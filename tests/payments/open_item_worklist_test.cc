@@ -2,6 +2,9 @@
 // order, search, summary, and the command's filter and guards.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "commands/command.h"
 #include "fixtures/book_rows.h"
 #include "fixtures/command_harness.h"
@@ -216,6 +219,44 @@ TEST(OpenItemWorklistCommand, NeedsTheReadRightAndAnOpenYear) {
   c.book.set_year_status("closed");
   EXPECT_EQ(c.call(R"({"request":{}})"),
             R"(err "Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.")");
+}
+
+// A store written before amounts were bounded where they enter can hold an
+// invoice of INT64_MAX minor units: the worklist then refuses naming the
+// cause, both as a function and as the command, and the list without such a
+// row answers as before.
+TEST(OpenItemWorklistCommand, AnOldStoresAmountTooLargeToSumIsRefusedNamingTheCause) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kHalf = std::int64_t{1} << 62;
+  struct Case {
+    const char* name;
+    std::function<void(PaymentBook&)> write;
+    bool settled_list_refused;  // whether the list of settled items meets the sum too
+  };
+  const Case cases[] = {
+      {"the summary of two open items", [](PaymentBook& b) { b.invoice("d2", kMax); }, false},
+      {"the payments of one item (the engine's SUM)",
+       [](PaymentBook& b) {
+         b.invoice("d2", kMax);
+         pay(b, "d2", kHalf);
+         pay(b, "d2", kHalf + 1);
+       },
+       true},
+  };
+  const std::string refusal = R"(err "Ein gespeicherter Betrag ist zu gross, um summiert zu werden.")";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Commands commands;
+    c.write(commands.book);
+    auto direct = list_supplier_open_items(commands.book.db(), "t1", "fy2025", {}, kToday);
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(direct.error().text, kStoredAmountTooLargeToSum);
+    EXPECT_EQ(commands.call(R"({"request":{}})"), refusal);
+    const std::string settled = commands.call(R"({"request":{"statuses":["settled","reversed"]}})");
+    if (c.settled_list_refused) EXPECT_EQ(settled, refusal);
+    else EXPECT_EQ(settled.rfind(R"({"items":[],"summary":{"openMinor":0,)", 0), 0u) << settled;
+    EXPECT_EQ(commands.call(R"({"request":{}})"), refusal);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // cash and income/expense methods.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "fixtures/payment_book.h"
 #include "payments/supplier_credits.h"
 #include "posting/supplier_refund_posting.h"
@@ -71,6 +74,48 @@ TEST(SupplierCredits, OnlyBookedAllocationsAndRefundsLowerTheRemainingAmount) {
     EXPECT_TRUE(row.can_refund);
     EXPECT_FALSE(row.refund_block_reason);
     EXPECT_TRUE(row.refund_origins.empty());
+  }
+}
+
+// A store written before amounts were bounded where they enter can hold
+// booked allocations or refunds whose sum leaves int64: the list refuses
+// naming the cause, under every method, and lists as before once the store
+// holds no such amounts.
+TEST(SupplierCredits, AnOldStoresAmountsTooLargeToSumRefuseTheListNamingTheCause) {
+  constexpr std::int64_t kHalf = std::int64_t{1} << 62;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* name;
+    std::function<void(PaymentBook&)> write;
+  };
+  const Case cases[] = {
+      {"the booked allocations (the engine's SUM)",
+       [](PaymentBook& b) {
+         b.credit_allocation("ca1", "c1", "oi-d1", kHalf);
+         b.credit_allocation("ca2", "c1", "oi-d1", kHalf + 1);
+       }},
+      {"the remainder after allocations and refunds",
+       [](PaymentBook& b) {
+         b.credit_allocation("ca1", "c1", "oi-d1", kMax);
+         refund(b, "r1", "c1", kMax, true);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentBook book;
+    book.invoice("d1", 100000);
+    book.credit("c1", 100);
+    book.credit_booked_ac05("c1");
+    c.write(book);
+    for (auto method : {AccountingMethod::Accrual, AccountingMethod::Cash, AccountingMethod::IncomeExpense}) {
+      auto rows = list_supplier_credits_with_refund_origins(book.db(), kBooker, "fy2025", method);
+      ASSERT_FALSE(rows);
+      EXPECT_EQ(rows.error().text, "Ein gespeicherter Betrag ist zu gross, um summiert zu werden.");
+    }
+    // The credit commands' own reading keeps its kind.
+    EXPECT_EQ(compute_supplier_credit_remaining(book.db(), "c1").error(), AccountingError::InvalidDoubleEntry);
+    ASSERT_TRUE(book.db().exec("DELETE FROM local_credit_refund_allocations; DELETE FROM local_credit_allocations"));
+    EXPECT_EQ(list(book, AccountingMethod::Accrual).size(), 1u);
   }
 }
 

@@ -216,9 +216,12 @@ TEST(DashboardFigures, RefusalsOfTheYearTheMonthTextAndTheSums) {
          b.entry(sale("2025-01-01", kMax));
          b.entry({.booked_on = "2025-02-01", .lines = {{"a1020", 1, 0}, {"a6000", 0, 1}}});
        }, "Dashboard-Ergebnis ist zu gross."},
-      // A sum that overflows inside the engine answers its text alone.
-      {"engine sum", [](ReportingBook& b) { b.entry(sale("2025-01-01", kMax)); b.entry(sale("2025-01-02", 1)); },
-       "integer overflow"},
+      // A sum that overflows inside the engine (an old store's amounts)
+      // names the sum that could not be formed.
+      {"engine revenue sum", [](ReportingBook& b) { b.entry(sale("2025-01-01", kMax)); b.entry(sale("2025-01-02", 1)); },
+       "Dashboard-Ertrag ist zu gross."},
+      {"engine expense sum", [](ReportingBook& b) { b.entry(rent("2025-01-01", kMax)); b.entry(rent("2025-01-02", 1)); },
+       "Dashboard-Aufwand ist zu gross."},
   };
   for (const auto& c : cases) {
     ReportingBook book;

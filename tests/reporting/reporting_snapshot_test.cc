@@ -251,13 +251,18 @@ TEST(ReportingSnapshot, OverflowsAnswerTheTextOfTheFirstAccountThatFails) {
     const char* name;
     std::vector<BookEntry> entries;
     std::vector<std::tuple<std::string, std::string, std::int64_t>> budgets;
-    std::string answer;  // the failure text, or "sqlite" for the engine's overflow
+    std::string answer;  // the failure text, or "ok"
   };
   const std::vector<Case> cases = {
       {"closing balance", {{"2025-01-05", {{"a1000", kMax, 0}}}, {"2025-03-05", {{"a1000", 1, 0}}}}, {},
        "Kontosaldo ist zu gross."},
+      // The engine's own sum leaving int64 (an old store) names the cause.
       {"sum inside the database", {{"2025-03-05", {{"a1000", kMax, 0}}}, {"2025-03-06", {{"a1000", kMax, 0}}}}, {},
-       "sqlite"},
+       "Kontosaldo ist zu gross."},
+      {"opening sum inside the database",
+       {{"2025-01-05", {{"a1000", kMax, 0}}}, {"2025-01-06", {{"a1000", kMax, 0}}}, {"2025-03-05", {{"a1000", 1, 0}}}},
+       {},
+       "Kontosaldo ist zu gross."},
       // The grouped statement fails on 6000; the walk one account at a time
       // meets 1000's closing balance first.
       {"earlier account first",
@@ -273,7 +278,7 @@ TEST(ReportingSnapshot, OverflowsAnswerTheTextOfTheFirstAccountThatFails) {
         {"2025-01-05", {{"a6000", kMax, 0}}},
         {"2025-03-05", {{"a6000", 1, 0}}}},
        {},
-       "sqlite"},
+       "Kontosaldo ist zu gross."},
       // A running balance beyond the range whose closing balance is not.
       {"running balance",
        {{"2025-01-05", {{"a1000", 0, 10}}}, {"2025-03-05", {{"a1000", 0, kMax - 5}}}, {"2025-03-06", {{"a1000", 100, 0}}}},
@@ -293,7 +298,6 @@ TEST(ReportingSnapshot, OverflowsAnswerTheTextOfTheFirstAccountThatFails) {
     const std::string grouped = book.answer("2025-03-01", "2025-04-30");
     EXPECT_EQ(grouped, book.answer("2025-03-01", "2025-04-30", true)) << c.name;
     if (c.answer == "ok") EXPECT_TRUE(grouped.starts_with("ok ")) << c.name << ": " << grouped;
-    else if (c.answer == "sqlite") EXPECT_NE(grouped.find("integer overflow"), std::string::npos) << c.name << ": " << grouped;
     else EXPECT_EQ(grouped, "err " + c.answer) << c.name;
   }
 }
