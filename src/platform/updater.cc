@@ -3,6 +3,11 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -44,9 +49,45 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The transfer library keeps its own copies of what a request carries (the
+// address with a login's query, headers, bodies): every block it frees is
+// wiped first, so no typed secret outlives its request in freed memory.
+void* curl_block(std::size_t size) { return std::malloc(size); }
+
+void curl_release(void* block) {
+  if (block == nullptr) return;
+  sodium_memzero(block, malloc_usable_size(block));
+  std::free(block);
+}
+
+void* curl_resize(void* block, std::size_t size) {
+  if (block == nullptr) return std::malloc(size);
+  const std::size_t held = malloc_usable_size(block);
+  void* moved = std::malloc(size == 0 ? 1 : size);
+  if (moved == nullptr) return nullptr;  // the old block stays the caller's
+  std::memcpy(moved, block, std::min(held, size));
+  curl_release(block);
+  return moved;
+}
+
+char* curl_copy_text(const char* text) {
+  const std::size_t size = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(size));
+  if (copy != nullptr) std::memcpy(copy, text, size);
+  return copy;
+}
+
+void* curl_zeroed(std::size_t count, std::size_t size) { return std::calloc(count, size); }
+
+}  // namespace
+
 void ensure_curl_global_init() {
   // Once per process, before the first handle; thread-safe by static init.
-  static const bool done = (curl_global_init(CURL_GLOBAL_DEFAULT), true);
+  static const bool done = (curl_global_init_mem(CURL_GLOBAL_DEFAULT, curl_block, curl_release, curl_resize,
+                                                 curl_copy_text, curl_zeroed),
+                            true);
   (void)done;
 }
 

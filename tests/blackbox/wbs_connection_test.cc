@@ -253,12 +253,14 @@ std::optional<int> occurrences_in_memory(pid_t pid, const std::string& needle) {
 
 // The typed secrets go once they are sealed: after the save and five more
 // commands neither the password nor the app secret is anywhere in the
-// process's memory (the request line, its parsed arguments and the sealed
-// form's plaintext are wiped), and the process writes no core file.
+// process's memory (the request line, its parsed arguments, the sealed
+// form's plaintext and the transfer library's copies of the login address
+// are wiped; secrets that need no encoding stand in that address as typed),
+// and the process writes no core file.
 TEST_F(WbsConnectionHeadless, TheTypedSecretsAreNotInTheProcessMemoryAfterTheSave) {
   auto account = fake_.account();
-  account.app_secret = "App Geheimnis Speicherprobe 5522";
-  account.password = "Kennwort Ä Speicherprobe 7319";
+  account.app_secret = "AppGeheimnisSpeicherprobe5522";
+  account.password = "KennwortSpeicherprobe7319";
   fake_.set_account(account);
   HeadlessProcess p(env());
   const Json saved = Json::parse(p.request(save_line(1, account)));
