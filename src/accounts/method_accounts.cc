@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/system_default_accounts.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 
@@ -53,19 +54,9 @@ Outcome<void> assign_role(sql::Connection& db, const std::string& tenant_id, con
 
 Outcome<void> assign_default(sql::Connection& db, const std::string& tenant_id, const std::string& fiscal_year_id,
                              const std::string& chart_version_id, const MethodDefault& d, const std::string& source) {
-  auto role_in_use = sql::query_int64(db,
-                                      "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment "
-                                      "INNER JOIN account_roles role ON role.role_id = assignment.role_id "
-                                      "WHERE assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 "
-                                      "AND role.role_key = ?3)",
-                                      tenant_id, fiscal_year_id, d.default_key);
-  if (!role_in_use) return std::unexpected(std::move(role_in_use.error()));
-  auto default_set = sql::query_int64(db,
-                                      "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_year_account_defaults "
-                                      "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND default_key = ?3)",
-                                      tenant_id, fiscal_year_id, d.default_key);
-  if (!default_set) return std::unexpected(std::move(default_set.error()));
-  if (*role_in_use != 0 || *default_set != 0) return {};
+  auto present = year_has_role_or_default(db, tenant_id, fiscal_year_id, d.default_key, d.default_key);
+  if (!present) return std::unexpected(std::move(present.error()));
+  if (*present) return {};
 
   std::optional<std::string> account;
   for (std::string_view number : d.account_numbers) {

@@ -19,23 +19,32 @@ constexpr SystemDefault kSystemDefaults[] = {
 
 }  // namespace
 
+Outcome<bool> year_has_role_or_default(sql::Connection& db, const std::string& tenant_id,
+                                       const std::string& fiscal_year_id, std::string_view role_key,
+                                       std::string_view default_key) {
+  auto role_in_use = sql::query_int64(db,
+                                      "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment "
+                                      "INNER JOIN account_roles role ON role.role_id = assignment.role_id "
+                                      "WHERE assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 "
+                                      "AND role.role_key = ?3)",
+                                      tenant_id, fiscal_year_id, role_key);
+  if (!role_in_use) return std::unexpected(std::move(role_in_use.error()));
+  if (*role_in_use != 0) return true;
+  auto default_set = sql::query_int64(db,
+                                      "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_year_account_defaults "
+                                      "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND default_key = ?3)",
+                                      tenant_id, fiscal_year_id, default_key);
+  if (!default_set) return std::unexpected(std::move(default_set.error()));
+  return *default_set != 0;
+}
+
 Outcome<void> assign_system_default_accounts(sql::Connection& db, const std::string& tenant_id,
                                              const std::string& fiscal_year_id, const std::string& chart_version_id,
                                              const std::string& source) {
   for (const SystemDefault& d : kSystemDefaults) {
-    auto role_in_use = sql::query_int64(db,
-                                        "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment "
-                                        "INNER JOIN account_roles role ON role.role_id = assignment.role_id "
-                                        "WHERE assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 "
-                                        "AND role.role_key = ?3)",
-                                        tenant_id, fiscal_year_id, d.role_key);
-    if (!role_in_use) return std::unexpected(std::move(role_in_use.error()));
-    auto default_set = sql::query_int64(db,
-                                        "SELECT EXISTS(SELECT 1 FROM local_tenant_fiscal_year_account_defaults "
-                                        "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND default_key = ?3)",
-                                        tenant_id, fiscal_year_id, d.default_key);
-    if (!default_set) return std::unexpected(std::move(default_set.error()));
-    if (*role_in_use != 0 || *default_set != 0) continue;
+    auto present = year_has_role_or_default(db, tenant_id, fiscal_year_id, d.role_key, d.default_key);
+    if (!present) return std::unexpected(std::move(present.error()));
+    if (*present) continue;
 
     auto account = sql::query_optional_text(db,
                                             "SELECT id FROM local_accounting_accounts WHERE tenant_id = ?1 "

@@ -4,11 +4,19 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "shared/failure.h"
 #include "shared/sqlite.h"
 
 namespace vt {
+
+// Whether the year already has an assignment of the role or a default of
+// the key: a pair the year has in part is left as it is by whoever sets
+// defaults up.
+Outcome<bool> year_has_role_or_default(sql::Connection& db, const std::string& tenant_id,
+                                       const std::string& fiscal_year_id, std::string_view role_key,
+                                       std::string_view default_key);
 
 // For accounts_payable (account "2000") and accounts_receivable ("1100"), in
 // this order: when the year has neither an assignment of the role nor a
