@@ -1,6 +1,6 @@
 import './cashBook.css';
 import { useEffect, useId, useState } from 'react';
-import { formatMoney, formatShortDate } from '../kit';
+import { Notice, formatMoney, formatShortDate } from '../kit';
 import { errorText } from '../errorText';
 import { useModuleData } from '../frame/useModuleData';
 import { OPENING_TEXTS, amountFieldText, parseOpeningBalance } from './cashBook';
@@ -80,9 +80,9 @@ function OpeningBalanceForm({ stored, onSave }: { stored: number | null; onSave:
         onChange={(e) => setAmount(e.target.value)}
       />
       {error ? (
-        <p className="desktop-notice is-error" role="alert" id={`${fieldId}-error`}>
+        <Notice kind="error" id={`${fieldId}-error`}>
           {error}
-        </p>
+        </Notice>
       ) : null}
       <button type="submit" data-tone="primary" disabled={saving}>
         {saving ? 'Speichert …' : 'Eröffnungsbestand speichern'}
@@ -109,9 +109,9 @@ export function CashBookSettings({ repository, generation, tenantId }: CashBookS
 
   if (settings.error && !settings.data)
     return (
-      <div className="desktop-notice is-error" role="alert">
+      <Notice kind="error" as="div" reach="none">
         {settings.error}
-      </div>
+      </Notice>
     );
   if (!settings.data) return <p role="status">Kassenbuch-Einstellungen werden geladen …</p>;
   const data = settings.data;
@@ -146,15 +146,11 @@ export function CashBookSettings({ repository, generation, tenantId }: CashBookS
         </div>
       </dl>
       {settings.error ? (
-        <div className="desktop-notice is-error" role="alert">
+        <Notice kind="error" as="div">
           {settings.error}
-        </div>
+        </Notice>
       ) : null}
-      {saved !== null && !settings.error ? (
-        <p className="desktop-notice" role="status">
-          {savedText(stored ?? saved)}
-        </p>
-      ) : null}
+      {saved !== null && !settings.error ? <Notice kind="status">{savedText(stored ?? saved)}</Notice> : null}
       {data.canEdit ? (
         <>
           <dl className="cash-book-facts">

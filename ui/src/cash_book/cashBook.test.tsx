@@ -394,6 +394,31 @@ describe('CashBookSettings', () => {
     expect(chf(screen.getByText('Gespeicherter Eröffnungsbestand').nextElementSibling?.textContent ?? '')).toBe('CHF 250.00');
   });
 
+  it('brings a refused save and a failed reload to the user: the notice takes the focus', async () => {
+    const repository = {
+      getCashBookOpeningBalanceSettings: vi
+        .fn()
+        .mockResolvedValueOnce(settings)
+        .mockRejectedValueOnce(new Error('Kassenbuch-Einstellungen konnten nicht geladen werden.')),
+      setCashBookOpeningBalance: vi
+        .fn()
+        .mockRejectedValueOnce(new Error('Der Eröffnungsbestand kann nicht mehr geändert werden.'))
+        .mockResolvedValueOnce(null),
+    };
+    render(<CashBookSettings repository={repository} generation={1} tenantId="t1" />);
+    const field = (await screen.findByLabelText('Eröffnungsbestand (CHF)')) as HTMLInputElement;
+    fireEvent.change(field, { target: { value: '12' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Eröffnungsbestand speichern' }));
+    const refusal = await screen.findByRole('alert');
+    expect(refusal.textContent).toBe('Der Eröffnungsbestand kann nicht mehr geändert werden.');
+    expect(document.activeElement).toBe(refusal);
+    expect(field.getAttribute('aria-describedby')).toBe(refusal.id);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Eröffnungsbestand speichern' }));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Kassenbuch-Einstellungen konnten nicht geladen werden.'));
+    expect(document.activeElement).toBe(screen.getByRole('alert'));
+  });
+
   it('shows the locked view with "–" and its reason', async () => {
     const repository = {
       getCashBookOpeningBalanceSettings: vi.fn().mockResolvedValue({

@@ -32,3 +32,5 @@ export { ErrorBoundary } from './ErrorBoundary';
 export { MarkIcon } from './MarkIcon';
 export { FileChoice } from './FileChoice';
 export { useNoticeFocus, useNoticeInView } from './useNoticeFocus';
+export { Notice } from './Notice';
+export type { NoticeKind, NoticeReach, NoticeProps } from './Notice';

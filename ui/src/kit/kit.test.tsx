@@ -9,6 +9,7 @@ import { BookingImpactPreview } from './BookingImpactPreview';
 import { DenseTable } from './DenseTable';
 import { ExpandableCard } from './ExpandableCard';
 import { Modal } from './Modal';
+import { Notice } from './Notice';
 import { StatusBadge } from './StatusBadge';
 import { WorklistActionRail } from './WorklistActionRail';
 import { WorklistTableToolbar } from './WorklistTableToolbar';
@@ -396,5 +397,53 @@ describe('Modal focus and failures', () => {
     const notice = screen.getByRole('alert');
     expect(dialog.contains(notice)).toBe(true);
     expect(document.activeElement).toBe(notice);
+  });
+});
+
+describe('Notice', () => {
+  it.each([
+    ['error', 'alert', 'desktop-notice is-error'],
+    ['warning', 'alert', 'desktop-notice is-warning'],
+    ['status', 'status', 'desktop-notice'],
+    ['success', 'status', 'desktop-notice is-success'],
+  ] as const)('reads a %s out as %s with its colour', (kind, role, classes) => {
+    render(
+      <Notice kind={kind} className="own" reach="none">
+        Text
+      </Notice>,
+    );
+    const notice = screen.getByRole(role);
+    expect(notice.className).toBe(`${classes} own`);
+    expect(notice.tagName).toBe('P');
+    expect(notice.hasAttribute('tabindex')).toBe(false);
+  });
+
+  it('brings an error to the user when its text appears or changes, and leaves the focus where it is otherwise', () => {
+    const Screen = ({ error, status }: { error: string; status: string }) => (
+      <>
+        <input aria-label="Betrag" />
+        {status ? <Notice kind="status">{status}</Notice> : null}
+        {error ? (
+          <Notice kind="error" as="div">
+            {error}
+          </Notice>
+        ) : null}
+        <Notice kind="error" reach="none">
+          Beim Feld
+        </Notice>
+      </>
+    );
+    const { rerender } = render(<Screen error="" status="" />);
+    const field = screen.getByLabelText('Betrag');
+    field.focus();
+    rerender(<Screen error="" status="Gespeichert." />);
+    expect(document.activeElement).toBe(field);
+    rerender(<Screen error="Der Betrag fehlt." status="" />);
+    const first = screen.getByText('Der Betrag fehlt.');
+    expect(first.tagName).toBe('DIV');
+    expect(document.activeElement).toBe(first);
+    field.focus();
+    rerender(<Screen error="Das Datum fehlt." status="" />);
+    expect(document.activeElement).toBe(screen.getByText('Das Datum fehlt.'));
   });
 });
