@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { ActionMenu, DenseTable, formatMoney, formatShortDate } from '../kit';
+import { ActionMenu, DenseTable, Notice, formatMoney, formatShortDate } from '../kit';
 import type { ActionMenuItem, DenseTableRow } from '../kit';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
 import { CASH_TEXTS, cashRefusalText } from './cashBook';
@@ -135,9 +135,9 @@ export function CashBookPanel(props: CashBookPanelProps) {
         </div>
       </dl>
       {props.status ? (
-        <p className="desktop-notice cash-book-status" role="status">
+        <Notice kind="status" className="cash-book-status">
           {props.status}
-        </p>
+        </Notice>
       ) : null}
       {model.openingBalanceConfigured ? (
         <div className="cash-book-actions" role="toolbar" aria-label="Kassenbuch-Aktionen">

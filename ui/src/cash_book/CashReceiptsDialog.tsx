@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { AttachmentPreviewModal, AttachmentReadonlyList, Modal } from '../kit';
+import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, Notice } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
 
@@ -76,9 +76,9 @@ export function CashReceiptsDialog(props: CashReceiptsDialogProps) {
         }
       >
         {notice ? (
-          <p className="desktop-notice" role="status">
+          <Notice kind="status">
             {notice}
-          </p>
+          </Notice>
         ) : null}
         {receipts === null ? <p role="status">Belege werden geladen …</p> : null}
         {receipts !== null && receipts.length === 0 && !error ? <p>Keine Belege gespeichert.</p> : null}

@@ -4,6 +4,7 @@ import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
 import { AccountPicker } from '../kit/AccountPicker';
 import { Modal } from '../kit/Modal';
+import { Notice } from '../kit/Notice';
 import { WindowedTable } from '../kit/WindowedTable';
 import type { WindowedColumn } from '../kit/WindowedTable';
 import { formatCount } from '../kit/counts';
@@ -282,9 +283,9 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
     <section className="chart-configuration">
       {error !== null ? (
         <ClosingYearNotice text={error}>
-          <p role="alert" className="desktop-notice is-error">
+          <Notice kind="error" reach="none">
             {error}
-          </p>
+          </Notice>
         </ClosingYearNotice>
       ) : success !== null ? (
         <p role="status">{success}</p>
@@ -432,9 +433,9 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
                 }))}
               />
               {refusal ? (
-                <p role="alert" id={refusalId} className="desktop-notice is-error chart-default-account-refusal">
+                <Notice kind="error" className="chart-default-account-refusal" reach="none" id={refusalId}>
                   {refusal}
-                </p>
+                </Notice>
               ) : null}
             </div>
           );
@@ -647,9 +648,9 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
             ))}
           </fieldset>
           {roleRefusal !== null ? (
-            <div role="alert" className="desktop-notice is-error">
+            <Notice kind="error" as="div" reach="none">
               {roleRefusal}
-            </div>
+            </Notice>
           ) : null}
           <div className="chart-dialog-actions">
             <button type="button" data-tone="primary" onClick={() => void saveRoles(chosenRoleAccount)}>
@@ -666,9 +667,9 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
 function DialogRefusal({ text, reason }: { text: string | null; reason: string | null }) {
   if (text === null) return null;
   return (
-    <div role="alert" className="desktop-notice is-error">
+    <Notice kind="error" as="div" reach="none">
       <p>{text}</p>
       {reason !== null && reason !== text ? <p>{reason}</p> : null}
-    </div>
+    </Notice>
   );
 }

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../errorText';
 import type { ChartRepository } from './chartRepository';
 import { accountLabel, buildSelection } from './chartTexts';
+import { Notice } from '../kit/Notice';
 import { WindowedTable } from '../kit/WindowedTable';
 import type { WindowedColumn } from '../kit/WindowedTable';
 import { formatCount } from '../kit/counts';
@@ -47,9 +48,9 @@ function TemplatePreview({ state }: { state: Loaded<ResolvedChart> | 'loading' |
         {formatCount(chart.accounts.length, 'Konto', 'Konten')}
       </p>
       {chart.activationBlockers.map((b) => (
-        <p key={b} className="desktop-notice is-error" role="alert">
+        <Notice kind="error" reach="none" key={b}>
           {b}
-        </p>
+        </Notice>
       ))}
       {chart.notices.map((n) => (
         <p key={n}>{n}</p>

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { RoleHint } from '../expenses/RoleHint';
 import { storedFrom, useStoredAttachments } from '../expenses/expenseForms';
 import type { StoredAttachment } from '../expenses/expenseForms';
-import { Modal, StatusBadge, formatFileSize, formatMoney } from '../kit';
+import { Modal, Notice, StatusBadge, formatFileSize, formatMoney } from '../kit';
 import { OPEN_ITEM_STATUSES, statusTone } from '../expenses/worklistRows';
 import { errorText } from '../errorText';
 import { AccountChoice } from '../payments/AccountChoice';
@@ -271,9 +271,9 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
       <RoleHint error={error} needs={[{ kind: 'default-payables' }, { kind: 'expense-role', accountId: fields.accountId }]} />
       <StatusBadge label={booked ? 'Gebucht' : 'Entwurf'} tone={booked ? 'success' : 'neutral'} />
       {notice ? (
-        <p className="desktop-notice" role="status">
+        <Notice kind="status">
           {notice}
-        </p>
+        </Notice>
       ) : null}
       {openItem && itemStatus ? (
         <section aria-label="Zahlungsstand">

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Modal } from '../kit';
+import { Modal, Notice } from '../kit';
 import { errorText } from '../errorText';
 
 export interface SupplierManagementRow {
@@ -53,9 +53,9 @@ export function SupplierManagement({ rows, onRename, onArchive, onDelete, onCrea
   return (
     <Modal title="Lieferanten verwalten" onClose={running ? undefined : onClose} error={error}>
       {notice ? (
-        <p className="desktop-notice" role="status">
+        <Notice kind="status">
           {notice}
-        </p>
+        </Notice>
       ) : null}
       {onCreate ? (
         <form

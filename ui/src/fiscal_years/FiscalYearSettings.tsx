@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ComponentType, FormEvent, ReactNode } from 'react';
 import type { ChartSelection } from '../chart/chartTexts';
 import { defaultKeyLabel, roleLabel } from '../chart/chartTexts';
-import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { Notice } from '../kit/Notice';
 import { useRunAction } from '../frame/runAction';
 import { useModuleData } from '../frame/useModuleData';
 import {
@@ -201,7 +201,6 @@ function FiscalYearSettingsScreen({
     };
   };
   const actionError = refusalText(activation.error, missingFor(activating.current));
-  const actionNotice = useNoticeFocus<HTMLParagraphElement>(actionError);
 
   const clearActivationError = activation.clearError;
   useEffect(() => clearActivationError(), [clearActivationError, generation, tenantId]);
@@ -240,9 +239,9 @@ function FiscalYearSettingsScreen({
   if (loadError) {
     return (
       <section aria-label="Geschäftsjahre" className="desktop-panel fiscal-year-settings">
-        <p role="alert" className="desktop-notice is-error">
+        <Notice kind="error" reach="none">
           {loadError}
-        </p>
+        </Notice>
       </section>
     );
   }
@@ -255,9 +254,9 @@ function FiscalYearSettingsScreen({
         <p>Arbeitsjahre werden lokal und mandantenbezogen verwaltet. Ein geschlossenes Jahr bleibt geschlossen.</p>
       </header>
       {actionError ? (
-        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={actionNotice}>
+        <Notice kind="error">
           {actionError}
-        </p>
+        </Notice>
       ) : null}
       <div className="fiscal-year-cards">
         {items.map((item) => {
@@ -403,9 +402,9 @@ function NewFiscalYearForm({
       </label>
       {status ? <p role="status">{status}</p> : null}
       {error ? (
-        <p role="alert" className="desktop-notice is-error">
+        <Notice kind="error" reach="none">
           {error}
-        </p>
+        </Notice>
       ) : null}
       {mayManage ? null : <p>{TEXT.createPermission}</p>}
       <button type="submit" data-tone="primary" disabled={running || !mayManage}>
@@ -575,9 +574,9 @@ function DraftConfiguration({
       {mayManage ? null : <p>{TEXT.configurePermission}</p>}
       <ol>{steps}</ol>
       {error ? (
-        <p role="alert" className="desktop-notice is-error">
+        <Notice kind="error" reach="none">
           {error}
-        </p>
+        </Notice>
       ) : null}
     </section>
   );

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { NOT_SERVED_TEXT, errorText, loadErrorText } from '../errorText';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
-import { useNoticeInView } from '../kit/useNoticeFocus';
+import { Notice } from '../kit/Notice';
 import { createAccountingRepository } from '../repositories/accountingRepository';
 import { createCreditorsRepository } from '../repositories/creditorsRepository';
 import { createPortableBackupRepository } from '../repositories/portableBackupRepository';
@@ -814,19 +814,17 @@ export function DesktopApp({
 
   // The frame's notices stand above the module screen, which may be scrolled
   // down when the top bar's action they answer was used: they come into view.
-  const errorNoticeRef = useNoticeInView<HTMLElement>(errorNotice);
-  const statusNoticeRef = useNoticeInView<HTMLElement>(statusNotice);
   const notices = (
     <>
       {errorNotice !== '' ? (
-        <section className="desktop-notice is-error" role="alert" ref={errorNoticeRef}>
+        <Notice kind="error" as="section" reach="view">
           {errorNotice}
-        </section>
+        </Notice>
       ) : null}
       {statusNotice !== '' ? (
-        <section className="desktop-notice" role="status" ref={statusNoticeRef}>
+        <Notice kind="status" as="section" reach="view">
           {statusNotice}
-        </section>
+        </Notice>
       ) : null}
     </>
   );
@@ -1238,9 +1236,9 @@ function SignedOutSlot({ loginRunning, errorNotice }: { loginRunning: boolean; e
         <h1>Vantorine</h1>
         <p>{loginRunning ? 'Browser-Anmeldung läuft …' : 'Sie sind abgemeldet'}</p>
         {errorNotice !== '' ? (
-          <section className="desktop-notice is-error" role="alert">
+          <Notice kind="error" as="section" reach="none">
             {errorNotice}
-          </section>
+          </Notice>
         ) : null}
       </section>
     </main>

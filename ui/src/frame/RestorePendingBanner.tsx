@@ -1,5 +1,6 @@
 import './restorePendingBanner.css';
 import { useEffect, useState } from 'react';
+import { Notice } from '../kit/Notice';
 
 // While a prepared restore waits for the next start the back end refuses
 // every write with this sentence; the frame shows it above every page, so
@@ -46,8 +47,8 @@ export function RestorePendingBanner({ loadStatus }: RestorePendingBannerProps) 
   }, [loadStatus]);
   if (!pending) return null;
   return (
-    <p className="desktop-notice is-warning restore-pending-banner" role="alert">
+    <Notice kind="warning" className="restore-pending-banner">
       {RESTORE_PENDING_TEXT}
-    </p>
+    </Notice>
   );
 }

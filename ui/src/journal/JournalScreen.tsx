@@ -13,7 +13,7 @@ import {
   StatusToast,
   WindowedTable,
   formatFullDate,
-  useNoticeFocus,
+  Notice,
   formatShortDate,
 } from '../kit';
 import type { WindowedColumn } from '../kit';
@@ -125,7 +125,6 @@ export function JournalScreen(props: JournalScreenProps) {
   const [loading, setLoading] = useState(true);
   const [working, setWorking] = useState(false);
   const [error, setError] = useState('');
-  const errorNotice = useNoticeFocus<HTMLDivElement>(error);
   const [status, setStatus] = useState('');
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [form, setForm] = useState<BookingFormState | null>(null);
@@ -524,9 +523,9 @@ export function JournalScreen(props: JournalScreenProps) {
   return (
     <div className="journal-screen">
       {error !== '' && !dialogShowsError ? (
-        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+        <Notice kind="error" as="div">
           {error}
-        </div>
+        </Notice>
       ) : null}
       {error === '' && status !== '' ? <StatusToast text={status} onClose={() => setStatus('')} /> : null}
 

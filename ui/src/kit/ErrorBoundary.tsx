@@ -1,5 +1,6 @@
 import { Component } from 'react';
 import type { ErrorInfo, ReactNode } from 'react';
+import { Notice } from './Notice';
 
 export interface ErrorBoundaryProps {
   /** The German sentence shown in place of the failed part, e.g. "Kontenplan konnte nicht angezeigt werden.". */
@@ -39,12 +40,12 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
   render() {
     if (!this.state.failed) return this.props.children;
     return (
-      <section className="desktop-notice is-error ui-error-boundary" role="alert">
+      <Notice kind="error" as="section" className="ui-error-boundary" reach="none">
         <p>{this.props.failText}</p>
         <button type="button" onClick={() => this.setState({ failed: false })}>
           Erneut versuchen
         </button>
-      </section>
+      </Notice>
     );
   }
 }

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import type { KeyboardEvent, ReactNode } from 'react';
+import { Notice } from './Notice';
 
 export interface ModalProps {
   title: string;
@@ -88,7 +89,7 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
   const sizeClass = size === 'large' ? 'ui-modal-large' : size === 'confirm' ? 'ui-modal-confirm' : undefined;
   const classes = ['ui-modal', sizeClass, className].filter(Boolean).join(' ');
   const dialog = useRef<HTMLElement>(null);
-  const notice = useRef<HTMLDivElement>(null);
+  const notice = useRef<HTMLElement>(null);
 
   useEffect(() => {
     const root = dialog.current;
@@ -163,9 +164,9 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
         </header>
         <div className="ui-modal-content">
           {error ? (
-            <div className="desktop-notice is-error ui-modal-error" role="alert" tabIndex={-1} ref={notice}>
+            <Notice kind="error" as="div" className="ui-modal-error" reach="none" tabIndex={-1} ref={notice}>
               {error}
-            </div>
+            </Notice>
           ) : null}
           {children}
         </div>

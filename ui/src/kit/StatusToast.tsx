@@ -1,3 +1,5 @@
+import { Notice } from './Notice';
+
 export interface StatusToastProps {
   text: string;
   /** Takes the notice away before a later step replaces it. */
@@ -12,13 +14,13 @@ export interface StatusToastProps {
 export function StatusToast({ text, onClose }: StatusToastProps) {
   if (text === '') return null;
   return (
-    <div role="status" className="desktop-notice ui-status-toast">
+    <Notice kind="status" as="div" className="ui-status-toast">
       <span>{text}</span>
       {onClose ? (
         <button type="button" aria-label="Schliessen" onClick={onClose}>
           ×
         </button>
       ) : null}
-    </div>
+    </Notice>
   );
 }

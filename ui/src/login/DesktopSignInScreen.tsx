@@ -1,4 +1,5 @@
 import type { DesktopSignInScreenProps } from '../frame/browserSignIn';
+import { Notice } from '../kit/Notice';
 
 export const SIGN_IN_TEXTS = {
   heading: 'Vantorine',
@@ -18,9 +19,9 @@ export function DesktopSignInScreen({ loginRunning, error, onLogin, onOtherAccou
         <h1>{SIGN_IN_TEXTS.heading}</h1>
         <p>{loginRunning ? SIGN_IN_TEXTS.running : SIGN_IN_TEXTS.signedOut}</p>
         {error !== '' ? (
-          <section className="desktop-notice is-error" role="alert">
+          <Notice kind="error" as="section" reach="none">
             {error}
-          </section>
+          </Notice>
         ) : null}
         <div className="desktop-sign-in-actions">
           <button type="button" className="desktop-login-button" onClick={onLogin}>

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Modal, formatMoney, parseMoneyInput } from '../kit';
+import { Modal, Notice, formatMoney, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
 import { missingFieldsText } from './paymentForms';
@@ -129,9 +129,9 @@ export function InvoiceCreditDialog(props: InvoiceCreditDialogProps) {
     >
       <RoleHint error={error} needs={[{ kind: 'default-payables' }]} />
       {notice ? (
-        <p className="desktop-notice" role="status">
+        <Notice kind="status">
           {notice}
-        </p>
+        </Notice>
       ) : null}
       <p className="batch-intro">{INVOICE_CREDIT_TEXTS.intro}</p>
       <dl className="payment-summary">

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, Notice, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
 import { errorText } from '../errorText';
 import { ReceiptFileChooser } from '../creditors/ReceiptFileChooser';
 import { SupplierChooser } from '../creditors/SupplierChooser';
@@ -204,9 +204,9 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
       </p>
       <p>Eigenständige Gutschriften müssen ausdrücklich kontiert und geprüft werden.</p>
       {notice ? (
-        <p className="desktop-notice" role="status">
+        <Notice kind="status">
           {notice}
-        </p>
+        </Notice>
       ) : null}
       <form
         id="standalone-credit-form"

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, Notice, bookingImpactLine, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
 import { AccountChoice } from './AccountChoice';
@@ -120,9 +120,9 @@ export function SupplierRefundDialog({ credit, accounts, onRecord, onRecorded, o
     >
       <RoleHint error={error} needs={[{ kind: 'default-bank', accountId }]} />
       {blocked ? (
-        <p className="desktop-notice is-error" role="alert">
+        <Notice kind="error" reach="none">
           {refundBlockText(credit.refundBlockReason)}
-        </p>
+        </Notice>
       ) : null}
       <dl className="payment-summary">
         <dt>Lieferant</dt>

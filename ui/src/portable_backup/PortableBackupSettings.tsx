@@ -1,7 +1,7 @@
 import './portableBackup.css';
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
-import { useNoticeFocus, useNoticeInView } from '../kit/useNoticeFocus';
+import { Notice } from '../kit/Notice';
 import { announceRestorePending } from '../frame/RestorePendingBanner';
 import { PortableRestorePart } from './PortableRestorePart';
 import type {
@@ -165,11 +165,6 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
   const [restorePending, setRestorePending] = useState(false);
   const mounted = useRef(true);
   const busy = useRef(false);
-  // The lines stand below both parts: they come into view where the user is.
-  const progressNotice = useNoticeInView<HTMLParagraphElement>(progress ? progressLine(progress) : '');
-  const successNotice = useNoticeInView<HTMLParagraphElement>(success);
-  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
-
   useEffect(() => {
     mounted.current = true;
     // A repository call that throws becomes a failed answer like any other.
@@ -319,20 +314,21 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
         restorePending={restorePending && repository.discardPreparedRestore !== undefined}
         onDiscard={discard}
       />
+      {/* The lines stand below both parts: they come into view where the user is. */}
       {progress && (
-        <p className="desktop-notice" role="status" aria-live="polite" ref={progressNotice}>
+        <Notice kind="status" reach="view" aria-live="polite">
           {progressLine(progress)}
-        </p>
+        </Notice>
       )}
       {success && (
-        <p className="desktop-notice" role="status" ref={successNotice}>
+        <Notice kind="status" reach="view">
           {success}
-        </p>
+        </Notice>
       )}
       {error && (
-        <p className="desktop-notice is-error" role="alert" tabIndex={-1} ref={errorNotice}>
+        <Notice kind="error">
           {error}
-        </p>
+        </Notice>
       )}
     </section>
   );

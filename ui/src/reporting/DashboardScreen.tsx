@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import './dashboard.css';
-import { DenseTable, formatMoney, formatShortDate, useNoticeFocus } from '../kit';
+import { DenseTable, Notice, formatMoney, formatShortDate } from '../kit';
 import type { DashboardScreenProps } from '../frame/moduleSlots';
 import type { ModuleId } from '../frame/modules';
 import {
@@ -198,7 +198,6 @@ export function DashboardScreen({
   const [panelOpen, setPanelOpen] = useState(false);
   const [saving, setSaving] = useState(false);
   const loads = useRef(0);
-  const alert = useNoticeFocus<HTMLDivElement>(error);
 
   // The list's content, not its identity, starts a reload.
   const itemsKey = useMemo(() => JSON.stringify(openSupplierItems ?? []), [openSupplierItems]);
@@ -583,14 +582,14 @@ export function DashboardScreen({
     <div className="dashboard-screen">
       {welcome}
       {error ? (
-        <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+        <Notice kind="error" as="div">
           {error}
-        </div>
+        </Notice>
       ) : null}
       {loading ? (
-        <p className="desktop-notice" role="status">
+        <Notice kind="status">
           {DASHBOARD_TEXTS.loading}
-        </p>
+        </Notice>
       ) : null}
       {figuresShown && dashboard ? (
         <>

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import './reports.css';
-import { ActionMenu, ExpandableCard, PageHeader, formatFullDate, formatMoney, formatShortDate, useNoticeFocus, useNoticeInView } from '../kit';
+import { ActionMenu, ExpandableCard, PageHeader, formatFullDate, formatMoney, formatShortDate, Notice } from '../kit';
 import { localDateText } from '../kit/today';
 import type { ReportsScreenProps } from '../frame/moduleSlots';
 import {
@@ -73,8 +73,6 @@ export function ReportsScreen({
   const [saved, setSaved] = useState<string[]>([]);
   const [edits, setEdits] = useState<Edits>(NO_EDITS);
   const loads = useRef(0);
-  const alert = useNoticeFocus<HTMLDivElement>(error);
-  const savedNotice = useNoticeInView<HTMLDivElement>(saved.join('\n'));
 
   const load = useCallback(
     async (wanted: Period): Promise<{ snapshot: Snapshot; annual: Snapshot } | null> => {
@@ -130,9 +128,9 @@ export function ReportsScreen({
     return (
       <section className="reports-screen" aria-label={REPORT_TEXTS.title}>
         <PageHeader title={REPORT_TEXTS.title} />
-        <p className="desktop-notice" role="status">
+        <Notice kind="status">
           {REPORT_TEXTS.loading}
-        </p>
+        </Notice>
       </section>
     );
   }
@@ -140,9 +138,9 @@ export function ReportsScreen({
     return (
       <section className="reports-screen" aria-label={REPORT_TEXTS.title}>
         <PageHeader title={REPORT_TEXTS.title} />
-        <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+        <Notice kind="error" as="div" watch={error}>
           {error || REPORT_TEXTS.unavailable}
-        </div>
+        </Notice>
       </section>
     );
   }
@@ -201,12 +199,12 @@ export function ReportsScreen({
   return (
     <section className="reports-screen" aria-label={REPORT_TEXTS.title}>
       {error ? (
-        <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+        <Notice kind="error" as="div">
           {error}
-        </div>
+        </Notice>
       ) : null}
       {saved.length > 0 ? (
-        <div className="desktop-notice is-success reports-saved" role="status" ref={savedNotice}>
+        <Notice kind="success" as="div" className="reports-saved" reach="view" watch={saved.join('\n')}>
           <strong>{saved[0]}</strong>
           {saved.length > 1 ? (
             <ul>
@@ -215,7 +213,7 @@ export function ReportsScreen({
               ))}
             </ul>
           ) : null}
-        </div>
+        </Notice>
       ) : null}
       <PageHeader title={REPORT_TEXTS.title} />
       {journalOnly ? (

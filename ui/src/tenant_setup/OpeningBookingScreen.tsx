@@ -6,7 +6,7 @@ import { useRunAction } from '../frame/runAction';
 import type { OpeningBookingScreenProps } from '../frame/moduleSlots';
 import { PageHeader } from '../kit/PageHeader';
 import { formatMoney, parseMoneyInput } from '../kit/money';
-import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { Notice } from '../kit/Notice';
 import { parseOpeningBalance } from '../cash_book/cashBook';
 
 // The opening balances of a newly set-up tenant, booked as one entry on the
@@ -104,7 +104,6 @@ function CashBookOpening({ repository, onComplete }: Omit<OpeningBookingScreenPr
   const [fieldError, setFieldError] = useState('');
   const saving = useRunAction();
   const error = fieldError || saving.error;
-  const errorNotice = useNoticeFocus<HTMLDivElement>(error);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -138,9 +137,9 @@ function CashBookOpening({ repository, onComplete }: Omit<OpeningBookingScreenPr
         />
       </label>
       {error ? (
-        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+        <Notice kind="error" as="div">
           {error}
-        </div>
+        </Notice>
       ) : null}
       <div className="opening-booking-actions">
         <button type="submit" data-tone="primary" disabled={saving.working || amount.trim() === ''}>
@@ -159,7 +158,6 @@ function JournalOpening({ repository, onComplete }: Omit<OpeningBookingScreenPro
   const booking = useRunAction();
   const { working: busy } = booking;
   const error = loadError || booking.error;
-  const errorNotice = useNoticeFocus<HTMLDivElement>(error);
 
   useEffect(() => {
     let live = true;
@@ -250,9 +248,9 @@ function JournalOpening({ repository, onComplete }: Omit<OpeningBookingScreenPro
     <form className="opening-booking" aria-label={TEXT.title} onSubmit={submit}>
       <PageHeader title={TEXT.title} description={TEXT.intro} />
       {loadError ? (
-        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+        <Notice kind="error" as="div">
           {loadError}
-        </div>
+        </Notice>
       ) : null}
       <div className="ui-dense-table-wrap">
         <table className="ui-dense-table ui-work-table opening-booking-lines">
@@ -345,9 +343,9 @@ function JournalOpening({ repository, onComplete }: Omit<OpeningBookingScreenPro
       </div>
       {!loadError && booking.error ? (
         // Beside the button that was pressed; changing a line takes it away.
-        <div role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+        <Notice kind="error" as="div">
           {booking.error}
-        </div>
+        </Notice>
       ) : null}
     </form>
   );

@@ -1,5 +1,5 @@
 import { useRunAction } from '../frame/runAction';
-import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { Notice } from '../kit/Notice';
 import { useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
@@ -70,7 +70,6 @@ export function TenantProfileSettings({
   const saving = useRunAction({ onStart: () => setNotice('') });
   const { working: busy, error } = saving;
   // The notices stand above both forms; a refusal scrolls into view and takes the focus.
-  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
   const [notice, setNotice] = useState('');
 
   function take(next: TenantSettings) {
@@ -150,14 +149,14 @@ export function TenantProfileSettings({
     <div className="tenant-profile-settings">
       {!settings.canEdit ? <p role="note">{TEXT.readOnly}</p> : null}
       {error ? (
-        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+        <Notice kind="error">
           {error}
-        </p>
+        </Notice>
       ) : null}
       {notice ? (
-        <p role="status" className="desktop-notice">
+        <Notice kind="status">
           {notice}
-        </p>
+        </Notice>
       ) : null}
       <form aria-label={TEXT.saveProfile} onSubmit={saveProfile}>
         {field('displayName', TEXT.name)}

@@ -2,7 +2,7 @@ import './tenantSetup.css';
 import { useEffect, useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
-import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { Notice } from '../kit/Notice';
 import { WindowedTable } from '../kit/WindowedTable';
 import { formatCount } from '../kit/counts';
 import type { TenantSetupWizardProps } from '../frame/moduleSlots';
@@ -127,7 +127,6 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
   const [error, setError] = useState('');
   // The refusal stands beside the button that was pressed and takes the focus
   // (however long the form above it); changing any field takes it away.
-  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
 
   useEffect(() => {
     let live = true;
@@ -300,9 +299,9 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
           {busy ? TEXT.submitting : TEXT.submit}
         </button>
         {error ? (
-          <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={errorNotice}>
+          <Notice kind="error">
             {error}
-          </p>
+          </Notice>
         ) : null}
       </div>
     </form>

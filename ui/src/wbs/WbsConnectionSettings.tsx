@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
-import { useNoticeFocus } from '../kit';
+import { Notice } from '../kit';
 import type { WbsConnectionRequest, WbsConnectionStatusRecord } from '../repositories/commandContract';
 import './wbs.css';
 
@@ -90,7 +90,6 @@ export function WbsConnectionSettings({
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
-  const errorNotice = useNoticeFocus<HTMLParagraphElement>(error);
   // Answers of an earlier generation or tenant are dropped.
   const current = useRef(0);
 
@@ -121,9 +120,9 @@ export function WbsConnectionSettings({
 
   if (loadError) {
     return (
-      <p className="desktop-notice is-error" role="alert">
+      <Notice kind="error" reach="none">
         {loadError}
-      </p>
+      </Notice>
     );
   }
   if (!status) return <p role="status">{WBS_CONNECTION_TEXTS.loading}</p>;
@@ -163,20 +162,20 @@ export function WbsConnectionSettings({
         {connectionStatusLine(status)}
       </p>
       {status.configured && status.lastErrorMessage ? (
-        <p className="desktop-notice is-warning" role="alert">
+        <Notice kind="warning">
           {WBS_CONNECTION_TEXTS.lastError}
           {status.lastErrorMessage}
-        </p>
+        </Notice>
       ) : null}
       {error ? (
-        <p className="desktop-notice is-error" role="alert" tabIndex={-1} ref={errorNotice}>
+        <Notice kind="error">
           {error}
-        </p>
+        </Notice>
       ) : null}
       {success ? (
-        <p className="desktop-notice" role="status">
+        <Notice kind="status">
           {success}
-        </p>
+        </Notice>
       ) : null}
       {canConfigure ? (
         <form className="wbs-connection-form" aria-label={WBS_CONNECTION_TEXTS.heading} onSubmit={(e) => void submit(e)}>

@@ -9,7 +9,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { errorText } from '../errorText';
 import type { WbsDocumentsScreenProps } from '../frame/moduleSlots';
-import { DenseTable, Modal, StatusBadge, WorklistActionRail, WorklistTableToolbar, useNoticeFocus } from '../kit';
+import { DenseTable, Modal, StatusBadge, WorklistActionRail, WorklistTableToolbar, Notice } from '../kit';
 import type { RailAction } from '../kit';
 import type { WbsDocumentDetailRecord } from '../repositories/commandContract';
 import { WbsDocumentDetailView } from './WbsDocumentDetailView';
@@ -58,7 +58,6 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
   const [error, setError] = useState('');
   const [status, setStatus] = useState('');
   const [batchOpen, setBatchOpen] = useState(false);
-  const alert = useNoticeFocus<HTMLDivElement>(error);
   // Answers that arrive after the instance was left are dropped.
   const live = useRef(true);
   useEffect(() => {
@@ -237,14 +236,14 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     <div className="wbs-page">
       <div className="wbs-workspace">
         {error && !detail && !batchOpen ? (
-          <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+          <Notice kind="error" as="div">
             {error}
-          </div>
+          </Notice>
         ) : null}
         {status ? (
-          <p className="desktop-notice" role="status">
+          <Notice kind="status">
             {status}
-          </p>
+          </Notice>
         ) : null}
         <section className="desktop-panel wbs-documents" aria-labelledby="wbs-documents-heading">
           <div className="panel-heading">
@@ -252,9 +251,9 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
             <p>{T.readOnly}</p>
           </div>
           {syncing ? (
-            <p className="desktop-notice wbs-sync-running" role="status" aria-live="polite">
+            <Notice kind="status" className="wbs-sync-running" aria-live="polite">
               {T.syncing}
-            </p>
+            </Notice>
           ) : null}
           {documents === null ? (
             <p className="wbs-loading" role="status">

@@ -8,7 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import type { WbsDocumentsScreenProps } from '../frame/moduleSlots';
 import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
-import { AccountPicker, BookingImpactPreview, DenseTable, Modal, StatusBadge, WorklistTableToolbar, useNoticeFocus } from '../kit';
+import { AccountPicker, BookingImpactPreview, DenseTable, Modal, StatusBadge, WorklistTableToolbar, Notice } from '../kit';
 import type {
   WbsAccountOptionRecord,
   WbsDocumentDetailRecord,
@@ -122,7 +122,6 @@ export function WbsIncomeView({
   const [busy, setBusy] = useState(false);
   const [finalizingId, setFinalizingId] = useState<string | null>(null);
   const [error, setError] = useState('');
-  const alert = useNoticeFocus<HTMLDivElement>(error);
   const live = useRef(true);
   useEffect(() => {
     live.current = true;
@@ -440,9 +439,9 @@ export function WbsIncomeView({
     <div className="wbs-page wbs-income-page">
       <div className="wbs-workspace">
         {error && !detail && !booking ? (
-          <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+          <Notice kind="error" as="div">
             {error}
-          </div>
+          </Notice>
         ) : null}
         <section className="desktop-panel wbs-documents wbs-income" aria-labelledby="wbs-income-heading">
           <div className="panel-heading">
@@ -555,9 +554,9 @@ function withNotice(notice: string, content: ReactNode): ReactNode {
   if (!notice) return content;
   return (
     <>
-      <p className="desktop-notice wbs-booking-notice" role="status">
+      <Notice kind="status" className="wbs-booking-notice">
         {notice}
-      </p>
+      </Notice>
       {content}
     </>
   );
