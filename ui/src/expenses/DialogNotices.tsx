@@ -1,20 +1,15 @@
-import { useNoticeFocus } from '../kit';
+import { Notice } from '../kit';
 
 /** A dialog's failure (alert) and success (status) texts, the failure scrolled into view and focused. */
 export function DialogNotices({ error, notice }: { error: string; notice: string }) {
-  const alert = useNoticeFocus<HTMLDivElement>(error);
   return (
     <>
       {error ? (
-        <div className="desktop-notice is-error ui-modal-error" role="alert" tabIndex={-1} ref={alert}>
+        <Notice kind="error" as="div" className="ui-modal-error">
           {error}
-        </div>
+        </Notice>
       ) : null}
-      {notice ? (
-        <p className="desktop-notice" role="status">
-          {notice}
-        </p>
-      ) : null}
+      {notice ? <Notice kind="status">{notice}</Notice> : null}
     </>
   );
 }
