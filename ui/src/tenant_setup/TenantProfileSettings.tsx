@@ -1,8 +1,8 @@
 import { useRunAction } from '../frame/runAction';
 import { Notice } from '../kit/Notice';
-import { useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 import type { FormEvent } from 'react';
-import { errorText } from '../errorText';
+import { useModuleData } from '../frame/useModuleData';
 import { ACCOUNTING_METHODS, ORGANIZATION_FORMS, labelOf } from './setupTexts';
 import type { TenantSetupSettings } from '../repositories/commandContract';
 
@@ -54,6 +54,14 @@ function settingsOf(answer: unknown): TenantSettings | null {
 
 const orNull = (text: string) => (text.trim() === '' ? null : text);
 
+const formOf = (settings: TenantSettings) => ({
+  displayName: settings.displayName ?? '',
+  address: settings.address ?? '',
+  postalCode: settings.postalCode ?? '',
+  locality: settings.locality ?? '',
+  country: settings.country ?? '',
+});
+
 export function TenantProfileSettings({
   repository,
   generation,
@@ -63,10 +71,22 @@ export function TenantProfileSettings({
   generation: number;
   tenantId: string;
 }) {
-  const [settings, setSettings] = useState<TenantSettings | null>(null);
-  const [loadError, setLoadError] = useState('');
-  const [form, setForm] = useState({ displayName: '', address: '', postalCode: '', locality: '', country: '' });
-  const [method, setMethod] = useState('');
+  const load = useCallback(async () => {
+    const next = settingsOf(await repository.getTenantSetupSettings());
+    if (!next) throw TEXT.loadFailed;
+    return next;
+  }, [repository]);
+  // Another sign-in or tenant loads afresh; the forms stand only beside the answer they were filled from.
+  const loaded = useModuleData(load, TEXT.loadFailed, [load, generation, tenantId]);
+  if (loaded.error) return <p role="alert">{loaded.error}</p>;
+  if (!loaded.data) return <p role="status">{TEXT.loading}</p>;
+  return <ProfileForms repository={repository} loaded={loaded.data} />;
+}
+
+function ProfileForms({ repository, loaded }: { repository: TenantSettingsRepository; loaded: TenantSettings }) {
+  const [settings, setSettings] = useState<TenantSettings>(loaded);
+  const [form, setForm] = useState(() => formOf(loaded));
+  const [method, setMethod] = useState(loaded.accountingMethod ?? '');
   const saving = useRunAction({ onStart: () => setNotice('') });
   const { working: busy, error } = saving;
   // The notices stand above both forms; a refusal scrolls into view and takes the focus.
@@ -74,35 +94,9 @@ export function TenantProfileSettings({
 
   function take(next: TenantSettings) {
     setSettings(next);
-    setForm({
-      displayName: next.displayName ?? '',
-      address: next.address ?? '',
-      postalCode: next.postalCode ?? '',
-      locality: next.locality ?? '',
-      country: next.country ?? '',
-    });
+    setForm(formOf(next));
     setMethod(next.accountingMethod ?? '');
   }
-
-  useEffect(() => {
-    let live = true;
-    setSettings(null);
-    setLoadError('');
-    repository.getTenantSetupSettings().then(
-      (answer) => {
-        if (!live) return;
-        const next = settingsOf(answer);
-        if (next) take(next);
-        else setLoadError(TEXT.loadFailed);
-      },
-      (failure: unknown) => {
-        if (live) setLoadError(errorText(failure, TEXT.loadFailed));
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [repository, generation, tenantId]);
 
   async function run(work: () => Promise<unknown>) {
     await saving.runAction(TEXT.saveFailed, async () => {
@@ -112,8 +106,6 @@ export function TenantProfileSettings({
     });
   }
 
-  if (loadError) return <p role="alert">{loadError}</p>;
-  if (!settings) return <p role="status">{TEXT.loading}</p>;
   const locked = !settings.canEdit || busy;
 
   function saveProfile(event: FormEvent) {

@@ -54,6 +54,32 @@ describe('the WBS connection section', () => {
     );
   });
 
+  it('drops the answers of a tenant that was left: its status and a save still on its way', async () => {
+    let answerLoad: (status: WbsConnectionStatus) => void = () => undefined;
+    let answerSave: (status: WbsConnectionStatus) => void = () => undefined;
+    const first = repository({
+      getConnectionStatus: vi.fn()
+        .mockResolvedValueOnce(NONE)
+        .mockImplementation(() => new Promise((resolve) => (answerLoad = resolve))),
+      saveConnection: vi.fn(() => new Promise((resolve) => (answerSave = resolve))),
+    });
+    const { rerender } = render(
+      <WbsConnectionSettings repository={first} accountingPermissions={['read', 'review']} sessionGeneration={1} tenantId="t1" />,
+    );
+    await screen.findByText('Für diesen Mandanten ist noch keine WBS-Verbindung eingerichtet.');
+    fill(ENTRIES);
+    fireEvent.click(screen.getByRole('button', { name: 'Verbindung prüfen und speichern' }));
+    rerender(<WbsConnectionSettings repository={first} accountingPermissions={['read', 'review']} sessionGeneration={1} tenantId="t2" />);
+    rerender(<WbsConnectionSettings repository={first} accountingPermissions={['read', 'review']} sessionGeneration={1} tenantId="t3" />);
+    answerSave(SET_UP);
+    answerLoad(NONE);
+    await screen.findByText('Für diesen Mandanten ist noch keine WBS-Verbindung eingerichtet.');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(screen.queryByText('WBS-Verbindung eingerichtet.')).toBeNull();
+    expect(screen.queryByRole('status', { name: /geprüft/ })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Verbindung prüfen und speichern' })).toHaveProperty('disabled', false);
+  });
+
   it('saves the five fields as entered, then empties the form and shows the new state', async () => {
     const repo = repository();
     render(<WbsConnectionSettings repository={repo} accountingPermissions={['read', 'review']} sessionGeneration={1} tenantId="t1" />);

@@ -1,6 +1,7 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
+import { useModuleData } from '../frame/useModuleData';
 import { Notice } from '../kit';
 import type { WbsConnectionRequest, WbsConnectionStatusRecord } from '../repositories/commandContract';
 import './wbs.css';
@@ -78,45 +79,27 @@ export interface WbsConnectionSettingsProps {
   tenantId: string;
 }
 
-export function WbsConnectionSettings({
-  repository,
-  accountingPermissions,
-  sessionGeneration,
-  tenantId,
-}: WbsConnectionSettingsProps) {
-  const [status, setStatus] = useState<WbsConnectionStatus | null>(null);
-  const [loadError, setLoadError] = useState('');
+export function WbsConnectionSettings(props: WbsConnectionSettingsProps) {
+  // Another sign-in or tenant starts afresh: nothing typed, no notice, and an
+  // answer still on its way lands on a part that is gone.
+  return <ConnectionPart key={`${props.sessionGeneration}:${props.tenantId}`} {...props} />;
+}
+
+function ConnectionPart({ repository, accountingPermissions }: WbsConnectionSettingsProps) {
+  const loadStatus = useCallback(async () => {
+    const next = statusOf(await repository.getConnectionStatus());
+    if (!next) throw WBS_CONNECTION_TEXTS.loadFailed;
+    return next;
+  }, [repository]);
+  const loaded = useModuleData(loadStatus, WBS_CONNECTION_TEXTS.loadFailed, [loadStatus]);
+  // The status a save answered with, in place of the loaded one.
+  const [savedStatus, setSavedStatus] = useState<WbsConnectionStatus | null>(null);
+  const status = savedStatus ?? loaded.data;
+  const loadError = loaded.error;
   const [form, setForm] = useState<WbsConnectionInput>(EMPTY_FORM);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
-  // Answers of an earlier generation or tenant are dropped.
-  const current = useRef(0);
-
-  useEffect(() => {
-    const call = ++current.current;
-    setStatus(null);
-    setLoadError('');
-    setError('');
-    setSuccess('');
-    setForm(EMPTY_FORM);
-    Promise.resolve()
-      .then(() => repository.getConnectionStatus())
-      .then(
-        (answer) => {
-          if (call !== current.current) return;
-          const next = statusOf(answer);
-          if (next) setStatus(next);
-          else setLoadError(WBS_CONNECTION_TEXTS.loadFailed);
-        },
-        (failure: unknown) => {
-          if (call === current.current) setLoadError(errorText(failure, WBS_CONNECTION_TEXTS.loadFailed));
-        },
-      );
-    return () => {
-      current.current += 1;
-    };
-  }, [repository, sessionGeneration, tenantId]);
 
   if (loadError) {
     return (
@@ -132,22 +115,19 @@ export function WbsConnectionSettings({
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (saving) return;
-    const call = current.current;
     setSaving(true);
     setError('');
     setSuccess('');
     try {
       // Sent as entered: the service sees exactly what was typed.
-      const answer = await repository.saveConnection({ ...form });
-      if (call !== current.current) return;
-      const next = statusOf(answer);
-      if (next) setStatus(next);
+      const next = statusOf(await repository.saveConnection({ ...form }));
+      if (next) setSavedStatus(next);
       setForm(EMPTY_FORM);
       setSuccess(WBS_CONNECTION_TEXTS.saved);
     } catch (failure: unknown) {
-      if (call === current.current) setError(errorText(failure, WBS_CONNECTION_TEXTS.saveFailed));
+      setError(errorText(failure, WBS_CONNECTION_TEXTS.saveFailed));
     } finally {
-      if (call === current.current) setSaving(false);
+      setSaving(false);
     }
   }
 
