@@ -1,7 +1,8 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, Notice } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
+import { useModuleData } from '../frame/useModuleData';
 
 export interface ReceiptActions {
   onListAttachments: (documentId: string) => Promise<unknown>;
@@ -18,30 +19,20 @@ export interface CashReceiptsDialogProps extends ReceiptActions {
 /** The receipts of one document: listed, shown in the window, exported to a chosen place. */
 export function CashReceiptsDialog(props: CashReceiptsDialogProps) {
   const { documentId } = props;
-  const [receipts, setReceipts] = useState<AttachmentSummary[] | null>(null);
-  const [viewed, setViewed] = useState<{ attachment: AttachmentSummary; bytes: number[] } | null>(null);
-  const [error, setError] = useState('');
-  const [notice, setNotice] = useState('');
-
-  useEffect(() => {
-    let live = true;
-    props.onListAttachments(documentId).then(
-      (listed) => {
-        if (live) setReceipts(Array.isArray(listed) ? (listed as AttachmentSummary[]) : []);
-      },
-      (failure) => {
-        if (live) {
-          setReceipts([]);
-          setError(errorText(failure, 'Belege konnten nicht geladen werden.'));
-        }
-      },
-    );
-    return () => {
-      live = false;
-    };
+  const listed = useModuleData(
+    async () => {
+      const answer = await props.onListAttachments(documentId);
+      return Array.isArray(answer) ? (answer as AttachmentSummary[]) : [];
+    },
+    'Belege konnten nicht geladen werden.',
     // Listed once per opened document.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [documentId]);
+    [documentId],
+  );
+  const receipts = listed.data ?? (listed.error ? [] : null);
+  const [viewed, setViewed] = useState<{ attachment: AttachmentSummary; bytes: number[] } | null>(null);
+  const [actionError, setError] = useState('');
+  const error = actionError || listed.error;
+  const [notice, setNotice] = useState('');
 
   const view = async (attachment: AttachmentSummary) => {
     setError('');

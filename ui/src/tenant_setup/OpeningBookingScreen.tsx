@@ -1,8 +1,8 @@
 import './tenantSetup.css';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import type { FormEvent } from 'react';
-import { errorText } from '../errorText';
 import { useRunAction } from '../frame/runAction';
+import { useModuleData } from '../frame/useModuleData';
 import type { OpeningBookingScreenProps } from '../frame/moduleSlots';
 import { PageHeader } from '../kit/PageHeader';
 import { formatMoney, parseMoneyInput } from '../kit/money';
@@ -152,29 +152,22 @@ function CashBookOpening({ repository, onComplete }: Omit<OpeningBookingScreenPr
 
 function JournalOpening({ repository, onComplete }: Omit<OpeningBookingScreenProps, 'accountingMethod'>) {
   const repo = repositoryOf(repository);
-  const [accounts, setAccounts] = useState<Account[]>([]);
+  const listed = useModuleData(
+    async () => {
+      const answer = await repo.getAccounts();
+      const list = Array.isArray(answer) ? (answer as Account[]) : [];
+      return list.filter((a) => a.isActive !== false && a.isDirectlyBookable !== false);
+    },
+    TEXT.accountsFailed,
+    [repo],
+  );
+  const accounts = listed.data ?? [];
   const [lines, setLines] = useState<LineForm[]>(() => [emptyLine(), emptyLine()]);
-  const [loadError, setLoadError] = useState('');
+  const loadError = listed.error;
   const booking = useRunAction();
   const { working: busy } = booking;
   const error = loadError || booking.error;
 
-  useEffect(() => {
-    let live = true;
-    repo.getAccounts().then(
-      (answer) => {
-        if (!live) return;
-        const list = Array.isArray(answer) ? (answer as Account[]) : [];
-        setAccounts(list.filter((a) => a.isActive !== false && a.isDirectlyBookable !== false));
-      },
-      (failure: unknown) => {
-        if (live) setLoadError(errorText(failure, TEXT.accountsFailed));
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [repo]);
 
   const parsed = lines.map(parseLine);
   let debitTotal = 0;

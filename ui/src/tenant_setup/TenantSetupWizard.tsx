@@ -1,7 +1,8 @@
 import './tenantSetup.css';
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorText } from '../errorText';
+import { useModuleData } from '../frame/useModuleData';
 import { Notice } from '../kit/Notice';
 import { WindowedTable } from '../kit/WindowedTable';
 import { formatCount } from '../kit/counts';
@@ -121,26 +122,15 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
   const [openingRoute, setOpeningRoute] = useState(savedText(existingSetup, 'openingRoute', 'opening_balances_pending'));
   const [accountingMethod, setAccountingMethod] = useState(savedText(existingSetup, 'accountingMethod', 'accrual'));
   const [chartChoice, setChartChoice] = useState(savedText(existingSetup, 'chartTemplateId', STARTER_CHART_ID));
-  const [templates, setTemplates] = useState<ChartTemplateSummary[]>([]);
+  // A failed look-up offers the starter chart only.
+  const catalogue = useModuleData(catalog ? () => catalog.getChartTemplates() : null, '', [catalog]);
+  const templates = Array.isArray(catalogue.data) ? (catalogue.data as ChartTemplateSummary[]) : [];
   const [partners, setPartners] = useState<PartnerForm[]>(() => [emptyPartner()]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   // The refusal stands beside the button that was pressed and takes the focus
   // (however long the form above it); changing any field takes it away.
 
-  useEffect(() => {
-    let live = true;
-    if (!catalog) return;
-    catalog.getChartTemplates().then(
-      (answer) => {
-        if (live && Array.isArray(answer)) setTemplates(answer as ChartTemplateSummary[]);
-      },
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [catalog]);
 
   const fitting = templates.filter((t) => organizationForm !== '' && t.organizationForm === templateForm(organizationForm));
   const chosenTemplate = fitting.find((t) => t.id === chartChoice) ?? null;
