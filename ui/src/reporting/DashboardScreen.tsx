@@ -4,11 +4,12 @@
 // commands, the open supplier items and creditor drafts from the page frame;
 // the preferences are the only thing the screen writes. The frame mounts a
 // fresh screen per generation and tenant.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import type { ReactNode } from 'react';
 import './dashboard.css';
 import { DenseTable, Notice, formatMoney, formatShortDate } from '../kit';
 import type { DashboardScreenProps } from '../frame/moduleSlots';
+import { useModuleData } from '../frame/useModuleData';
 import type { ModuleId } from '../frame/modules';
 import {
   DASHBOARD_TEXTS,
@@ -193,24 +194,28 @@ export function DashboardScreen({
   const [loadedMonth, setLoadedMonth] = useState(1);
   const [preferences, setPreferences] = useState<WidgetPreference[]>([]);
   const [widgetsOffered, setWidgetsOffered] = useState(false);
-  const [loading, setLoading] = useState(true);
   const [error, setError] = useState('');
   const [panelOpen, setPanelOpen] = useState(false);
   const [saving, setSaving] = useState(false);
-  const loads = useRef(0);
 
   // The list's content, not its identity, starts a reload.
   const itemsKey = useMemo(() => JSON.stringify(openSupplierItems ?? []), [openSupplierItems]);
 
   const load = useCallback(async () => {
-    const current = ++loads.current;
-    setLoading(true);
     setError('');
     const now = new Date();
     const year = now.getFullYear();
     const month = now.getMonth() + 1;
     const [figures, stored] = await Promise.allSettled([repository.getDashboard({ year, month }), repository.getPreferences()]);
-    if (current !== loads.current) return;
+    return { figures, stored, month };
+  }, [repository]);
+  const loaded = useModuleData(load, DASHBOARD_TEXTS.loadFailed, [load, refreshKey, sessionGeneration, tenantId, itemsKey, creditorDraftCount]);
+
+  // Each answer is taken over once, as it arrives; the preferences are then the screen's own.
+  const [taken, setTaken] = useState<typeof loaded.data>(null);
+  if (loaded.data !== null && loaded.data !== taken) {
+    setTaken(loaded.data);
+    const { figures, stored, month } = loaded.data;
     if (stored.status === 'fulfilled' && Array.isArray(stored.value)) {
       setPreferences(stored.value);
       setWidgetsOffered(true);
@@ -224,16 +229,8 @@ export function DashboardScreen({
     } else {
       setError(failureText(figures.status === 'rejected' ? figures.reason : null, DASHBOARD_TEXTS.loadFailed));
     }
-    setLoading(false);
-  }, [repository]);
-
-  useEffect(() => {
-    void load();
-    return () => {
-      // An answer that arrives after this load was replaced is dropped.
-      loads.current += 1;
-    };
-  }, [load, refreshKey, sessionGeneration, tenantId, itemsKey, creditorDraftCount]);
+  }
+  const loading = loaded.loading;
 
   const valid = (authorizationStatus as { valid?: unknown } | null)?.valid === true;
   const card = authorizationCard(authorizationStatus);
