@@ -20,6 +20,7 @@ import type { WindowedColumn } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
 import { useRunAction } from '../frame/runAction';
+import { useModuleData } from '../frame/useModuleData';
 import { ReversalDialog } from '../kit/ReversalDialog';
 import { journalReferenceLines } from '../wbs/wbsDocuments';
 import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../creditors/pageStatus';
@@ -122,7 +123,6 @@ export function JournalScreen(props: JournalScreenProps) {
   const [filter, setFilter] = useState<JournalFilter>({});
   const [accounts, setAccounts] = useState<ChartAccount[]>([]);
   const [entries, setEntries] = useState<JournalEntry[]>([]);
-  const [loading, setLoading] = useState(true);
   const [working, setWorking] = useState(false);
   const [error, setError] = useState('');
   const [status, setStatus] = useState('');
@@ -144,56 +144,49 @@ export function JournalScreen(props: JournalScreenProps) {
   const [worklistStatus, setWorklistStatus] = useState('');
   const [worklistSort, setWorklistSort] = useState<WorklistSort>('date-desc');
   const [finalizing, setFinalizing] = useState<string | null>(null);
-  const [wbsItems, setWbsItems] = useState<WbsWorklistItem[]>([]);
-  const [wbsReload, setWbsReload] = useState(0);
   const wbsRepository = props.wbsRepository ?? null;
-  useEffect(() => {
-    let live = true;
-    if (!wbsRepository) {
-      setWbsItems([]);
-      return;
-    }
-    wbsRepository.listAccountingWorklist().then(
-      (list) => live && setWbsItems(listOf<WbsWorklistItem>(list)),
-      () => live && setWbsItems([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, [wbsRepository, sessionGeneration, tenantId, wbsReload]);
-  const loadToken = useRef(0);
+  const wbsList = useModuleData(
+    wbsRepository ? async () => listOf<WbsWorklistItem>(await wbsRepository.listAccountingWorklist()) : null,
+    '',
+    [wbsRepository, sessionGeneration, tenantId],
+  );
+  // A failed look-up lists no WBS work.
+  const wbsItems = useMemo(() => wbsList.data ?? [], [wbsList.data]);
 
-  useEffect(() => {
-    const token = ++loadToken.current;
-    setLoading(true);
+  const loadJournal = useCallback(async () => {
     setError('');
-    void (async () => {
-      try {
-        // Without an account filter nothing depends on the account list, so
-        // both are read at once (a year's listing is the long one).
-        const journalAtOnce = filter.accountId ? null : repository.getJournal({ ...filter });
-        journalAtOnce?.catch(() => undefined);
-        const loadedAccounts = (await repository.getAccounts()) as ChartAccount[];
-        let used = filter;
-        if (filter.accountId && !loadedAccounts.some((a) => a.id === filter.accountId)) {
-          const { accountId: _dropped, ...rest } = filter;
-          used = rest;
-        }
-        const listed = (await (journalAtOnce ?? repository.getJournal({ ...used }))) as JournalEntry[];
-        if (token !== loadToken.current) return;
-        if (used !== filter) setFilter(used);
-        setAccounts(loadedAccounts);
-        setEntries(listed);
-      } catch (e) {
-        if (token === loadToken.current) setError(errorText(e, 'Lokale Buchhaltung konnte nicht geladen werden.'));
-      } finally {
-        if (token === loadToken.current) setLoading(false);
+    try {
+      // Without an account filter nothing depends on the account list, so
+      // both are read at once (a year's listing is the long one).
+      const journalAtOnce = filter.accountId ? null : repository.getJournal({ ...filter });
+      journalAtOnce?.catch(() => undefined);
+      const loadedAccounts = (await repository.getAccounts()) as ChartAccount[];
+      let used = filter;
+      if (filter.accountId && !loadedAccounts.some((a) => a.id === filter.accountId)) {
+        const { accountId: _dropped, ...rest } = filter;
+        used = rest;
       }
-    })();
-    return () => {
-      loadToken.current++;
-    };
-  }, [repository, filter, sessionGeneration, tenantId, reloadCounter]);
+      const listed = (await (journalAtOnce ?? repository.getJournal({ ...used }))) as JournalEntry[];
+      return { ok: true as const, used, loadedAccounts, listed };
+    } catch (e) {
+      return { ok: false as const, failure: errorText(e, 'Lokale Buchhaltung konnte nicht geladen werden.') };
+    }
+  }, [repository, filter]);
+  const journalData = useModuleData(loadJournal, '', [loadJournal, sessionGeneration, tenantId, reloadCounter]);
+  // Each answer is taken over once, as it arrives; the lists stay shown while the next one loads.
+  const [taken, setTaken] = useState<typeof journalData.data>(null);
+  if (journalData.data !== null && journalData.data !== taken) {
+    const answer = journalData.data;
+    setTaken(answer);
+    if (answer.ok) {
+      if (answer.used !== filter) setFilter(answer.used);
+      setAccounts(answer.loadedAccounts);
+      setEntries(answer.listed);
+    } else {
+      setError(answer.failure);
+    }
+  }
+  const loading = journalData.loading;
 
   const { focusJournalEntryId, onFocusJournalEntryConsumed, externalCreateRequest, onExternalCreateRequestConsumed } = props;
   useEffect(() => {
@@ -337,7 +330,7 @@ export function JournalScreen(props: JournalScreenProps) {
         setReversing(null);
         setReason('');
         // The invoice's draft is open again: the worklist offers it.
-        setWbsReload((n) => n + 1);
+        void wbsList.reload();
         changed(null, 'Lokale Zahlung(en) und WBS-Rechnung wurden als nachvollziehbare Gegenbuchungen storniert.');
         return;
       }
@@ -396,7 +389,7 @@ export function JournalScreen(props: JournalScreenProps) {
         return;
       }
       await wbsRepository.finalizeRevenueDraft(draftId);
-      setWbsReload((n) => n + 1);
+      void wbsList.reload();
       changed(null, 'WBS-Erlösentwurf wurde definitiv lokal gebucht.');
     });
     setFinalizing(null);
