@@ -1,6 +1,7 @@
 import './restorePendingBanner.css';
 import { useEffect, useState } from 'react';
 import { Notice } from '../kit/Notice';
+import { useModuleData } from './useModuleData';
 
 // While a prepared restore waits for the next start the back end refuses
 // every write with this sentence; the frame shows it above every page, so
@@ -24,27 +25,20 @@ export interface RestorePendingBannerProps {
 export function RestorePendingBanner({ loadStatus }: RestorePendingBannerProps) {
   const [pending, setPending] = useState(false);
   useEffect(() => {
-    let live = true;
-    const listener: Listener = (value) => {
-      if (live) setPending(value);
-    };
+    const listener: Listener = (value) => setPending(value);
     listeners.add(listener);
-    if (loadStatus) {
-      // A failed look-up shows nothing: the refusals still name the cause.
-      Promise.resolve()
-        .then(loadStatus)
-        .then(
-          (status) => {
-            if (live && status && typeof status.restorePending === 'boolean') setPending(status.restorePending);
-          },
-          () => undefined,
-        );
-    }
     return () => {
-      live = false;
       listeners.delete(listener);
     };
-  }, [loadStatus]);
+  }, []);
+  // A failed look-up shows nothing: the refusals still name the cause.
+  const stored = useModuleData(loadStatus ?? null, '', [loadStatus]);
+  // The look-up's answer counts once, as it arrives; an announcement after it wins.
+  const [taken, setTaken] = useState<typeof stored.data>(null);
+  if (stored.data !== null && stored.data !== taken) {
+    setTaken(stored.data);
+    if (typeof stored.data?.restorePending === 'boolean') setPending(stored.data.restorePending);
+  }
   if (!pending) return null;
   return (
     <Notice kind="warning" className="restore-pending-banner">
