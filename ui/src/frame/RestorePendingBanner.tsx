@@ -31,14 +31,11 @@ export function RestorePendingBanner({ loadStatus }: RestorePendingBannerProps) 
       listeners.delete(listener);
     };
   }, []);
-  // A failed look-up shows nothing: the refusals still name the cause.
-  const stored = useModuleData(loadStatus ?? null, '', [loadStatus]);
-  // The look-up's answer counts once, as it arrives; an announcement after it wins.
-  const [taken, setTaken] = useState<typeof stored.data>(null);
-  if (stored.data !== null && stored.data !== taken) {
-    setTaken(stored.data);
-    if (typeof stored.data?.restorePending === 'boolean') setPending(stored.data.restorePending);
-  }
+  // A failed look-up shows nothing: the refusals still name the cause. Its
+  // answer counts as it arrives; an announcement after it wins.
+  useModuleData(loadStatus ?? null, '', [loadStatus], (status) => {
+    if (status && typeof status.restorePending === 'boolean') setPending(status.restorePending);
+  });
   if (!pending) return null;
   return (
     <Notice kind="warning" className="restore-pending-banner">

@@ -26,6 +26,26 @@ describe('useModuleData', () => {
     expect(load).toHaveBeenCalledTimes(2);
   });
 
+  it('hands take only the answers that are still current, with the answer they are shown with', async () => {
+    const [first, second, third] = [deferred<string>(), deferred<string>(), deferred<string>()];
+    const load = vi.fn().mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise).mockReturnValueOnce(third.promise);
+    const taken: string[] = [];
+    const { result, rerender, unmount } = renderHook(
+      ({ key }) => useModuleData(load, 'Fehler.', [key], (answer: string) => taken.push(`${key}:${answer}`)),
+      { initialProps: { key: 'a' } },
+    );
+    rerender({ key: 'b' });
+    await act(async () => first.resolve('alt'));
+    await act(async () => second.resolve('neu'));
+    expect(taken).toEqual(['b:neu']);
+    expect(result.current.data).toBe('neu');
+    // A reload that is still on its way when the screen goes is not taken.
+    void result.current.reload();
+    unmount();
+    await act(async () => third.resolve('zu spät'));
+    expect(taken).toEqual(['b:neu']);
+  });
+
   it('turns a failure into its German text instead of loading for ever, and reload recovers', async () => {
     const load = vi
       .fn()

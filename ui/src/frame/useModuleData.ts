@@ -17,11 +17,15 @@ export interface ModuleData<T> {
  * (the live flag), with its failure as a German text in place of an endless
  * "wird geladen" (a command not served yet reads as such, not as the shell's
  * English answer). `load` null (e.g. a tenant not set up yet) loads nothing.
+ * It is the screens' one guard against stale answers: a screen that keeps its
+ * own copy of an answer (edited or shown on while the next one loads) takes
+ * it over in `take`, which sees only the answers that are still current.
  */
 export function useModuleData<T>(
   load: (() => Promise<T>) | null,
   failText: string,
   keys: readonly unknown[],
+  take?: (answer: T) => void,
 ): ModuleData<T> {
   const [data, setData] = useState<T | null>(null);
   const [error, setError] = useState('');
@@ -29,6 +33,8 @@ export function useModuleData<T>(
   const ticket = useRef(0);
   const loadRef = useRef(load);
   loadRef.current = load;
+  const takeRef = useRef(take);
+  takeRef.current = take;
 
   const run = useCallback(async () => {
     const current = loadRef.current;
@@ -41,6 +47,7 @@ export function useModuleData<T>(
     try {
       const answer = await current();
       if (mine !== ticket.current) return;
+      takeRef.current?.(answer);
       setData(answer);
       setError('');
     } catch (failure) {

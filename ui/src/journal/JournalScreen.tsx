@@ -172,12 +172,8 @@ export function JournalScreen(props: JournalScreenProps) {
       return { ok: false as const, failure: errorText(e, 'Lokale Buchhaltung konnte nicht geladen werden.') };
     }
   }, [repository, filter]);
-  const journalData = useModuleData(loadJournal, '', [loadJournal, sessionGeneration, tenantId, reloadCounter]);
-  // Each answer is taken over once, as it arrives; the lists stay shown while the next one loads.
-  const [taken, setTaken] = useState<typeof journalData.data>(null);
-  if (journalData.data !== null && journalData.data !== taken) {
-    const answer = journalData.data;
-    setTaken(answer);
+  // Each current answer is taken over as it arrives; the lists stay shown while the next one loads.
+  const takeJournal = (answer: Awaited<ReturnType<typeof loadJournal>>) => {
     if (answer.ok) {
       if (answer.used !== filter) setFilter(answer.used);
       setAccounts(answer.loadedAccounts);
@@ -185,7 +181,8 @@ export function JournalScreen(props: JournalScreenProps) {
     } else {
       setError(answer.failure);
     }
-  }
+  };
+  const journalData = useModuleData(loadJournal, '', [loadJournal, sessionGeneration, tenantId, reloadCounter], takeJournal);
   const loading = journalData.loading;
 
   const { focusJournalEntryId, onFocusJournalEntryConsumed, externalCreateRequest, onExternalCreateRequestConsumed } = props;

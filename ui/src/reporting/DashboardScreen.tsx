@@ -209,13 +209,8 @@ export function DashboardScreen({
     const [figures, stored] = await Promise.allSettled([repository.getDashboard({ year, month }), repository.getPreferences()]);
     return { figures, stored, month };
   }, [repository]);
-  const loaded = useModuleData(load, DASHBOARD_TEXTS.loadFailed, [load, refreshKey, sessionGeneration, tenantId, itemsKey, creditorDraftCount]);
-
-  // Each answer is taken over once, as it arrives; the preferences are then the screen's own.
-  const [taken, setTaken] = useState<typeof loaded.data>(null);
-  if (loaded.data !== null && loaded.data !== taken) {
-    setTaken(loaded.data);
-    const { figures, stored, month } = loaded.data;
+  // Each current answer is taken over as it arrives; the preferences are then the screen's own.
+  const take = ({ figures, stored, month }: Awaited<ReturnType<typeof load>>) => {
     if (stored.status === 'fulfilled' && Array.isArray(stored.value)) {
       setPreferences(stored.value);
       setWidgetsOffered(true);
@@ -229,7 +224,13 @@ export function DashboardScreen({
     } else {
       setError(failureText(figures.status === 'rejected' ? figures.reason : null, DASHBOARD_TEXTS.loadFailed));
     }
-  }
+  };
+  const loaded = useModuleData(
+    load,
+    DASHBOARD_TEXTS.loadFailed,
+    [load, refreshKey, sessionGeneration, tenantId, itemsKey, creditorDraftCount],
+    take,
+  );
   const loading = loaded.loading;
 
   const valid = (authorizationStatus as { valid?: unknown } | null)?.valid === true;
