@@ -25,7 +25,10 @@ export interface NoticeProps extends Omit<HTMLAttributes<HTMLElement>, 'role' | 
   className?: string;
   /** Default: `focus` for an error, `none` otherwise. */
   reach?: NoticeReach;
-  /** The text whose appearance or change brings the notice to the user; default: the children when they are a text. */
+  /**
+   * The text whose appearance or change brings the notice to the user;
+   * default: the children when they are one text (other children name it here).
+   */
   watch?: string;
   /** For a holder that brings the notice to the user itself (with reach `none`). */
   ref?: Ref<HTMLElement>;
