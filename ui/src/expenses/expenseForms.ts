@@ -1,10 +1,11 @@
 // What the expense dialogs share: the draft-and-attachments step, the
 // account-impact lines, the amount prefill of a saved draft and the sizes of
 // chosen and stored receipts.
-import { useEffect, useRef } from 'react';
+import { useRef } from 'react';
 import { bookingImpactLine, minorToDecimalText, parseMoneyInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
+import { useModuleData } from '../frame/useModuleData';
 import type { PickerAccount } from '../payments/paymentForms';
 
 export const IMPORT_WHILE_SAVING_FALLBACK = 'Anhang konnte nicht lokal verschlüsselt gespeichert werden.';
@@ -118,20 +119,8 @@ export function useStoredAttachments(
 ) {
   const listRef = useRef(list);
   listRef.current = list;
-  const listedRef = useRef(onListed);
-  listedRef.current = onListed;
-  useEffect(() => {
-    const current = listRef.current;
-    if (!documentId || !current) return undefined;
-    let live = true;
-    current(documentId).then(
-      (listed) => {
-        if (live && Array.isArray(listed)) listedRef.current(listed as StoredAttachment[]);
-      },
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [documentId]);
+  // A failed listing leaves the dialog's receipts as they are.
+  useModuleData(documentId ? async () => listRef.current?.(documentId) : null, '', [documentId], (listed) => {
+    if (Array.isArray(listed)) onListed(listed as StoredAttachment[]);
+  });
 }
