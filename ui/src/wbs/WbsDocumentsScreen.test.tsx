@@ -91,6 +91,21 @@ describe('the WBS documents view', () => {
     expect(screen.queryByText('R-2025-001')).toBeNull();
   });
 
+  it('names a failed first read and a failed read after a sync apart, keeping the list it has', async () => {
+    const failing = repository({ listDocuments: vi.fn(async () => Promise.reject('Datenbank gesperrt')) });
+    show(failing);
+    expect((await screen.findByRole('alert')).textContent).toBe('Die WBS-Dokumente konnten nicht geladen werden.');
+    cleanup();
+
+    const repo = repository();
+    show(repo);
+    await screen.findByText('R-2025-001');
+    repo.listDocuments.mockImplementationOnce(async () => Promise.reject('Datenbank gesperrt'));
+    fireEvent.click(screen.getByRole('button', { name: 'Synchronisieren' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Die Aktion wurde ausgeführt, die Liste konnte aber nicht aktualisiert werden.');
+    screen.getByText('R-2025-001');
+  });
+
   it('synchronises with the sync line shown, then reloads; a refusal shows the command text', async () => {
     let finish: (v: unknown) => void = () => undefined;
     const repo = repository({ syncDocuments: vi.fn(() => new Promise((resolve) => (finish = resolve))) });

@@ -5,10 +5,11 @@
 // local store only; nothing here writes to WBS. The sync has no progress
 // event: the screen shows its line while the command runs and the desktop's
 // command worker keeps the window live.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import type { ReactNode } from 'react';
 import { errorText } from '../errorText';
 import type { WbsDocumentsScreenProps } from '../frame/moduleSlots';
+import { useModuleData } from '../frame/useModuleData';
 import { DenseTable, Modal, StatusBadge, WorklistActionRail, WorklistTableToolbar, Notice } from '../kit';
 import type { RailAction } from '../kit';
 import type { WbsDocumentDetailRecord } from '../repositories/commandContract';
@@ -58,27 +59,30 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
   const [error, setError] = useState('');
   const [status, setStatus] = useState('');
   const [batchOpen, setBatchOpen] = useState(false);
-  // Answers that arrive after the instance was left are dropped.
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
-
-  const reload = useCallback(async () => {
-    const list = listOf(await repository.listDocuments());
-    if (live.current) setDocuments(list);
-  }, [repository]);
-
-  useEffect(() => {
-    reload().catch((failure: unknown) => {
-      if (!live.current) return;
-      setDocuments([]);
-      setError(T.loadFailed);
-    });
-  }, [reload]);
+  // The list, read when the screen is shown and again after each action that
+  // succeeded. A failed first read shows an empty list; a failed later one is
+  // reported as such and does not turn the action into a failure.
+  const listed = useModuleData(
+    async () => {
+      try {
+        return { ok: true as const, list: listOf(await repository.listDocuments()) };
+      } catch {
+        return { ok: false as const };
+      }
+    },
+    T.loadFailed,
+    [repository],
+    (answer) => {
+      if (answer.ok) {
+        setDocuments(answer.list);
+      } else if (documents === null) {
+        setDocuments([]);
+        setError(T.loadFailed);
+      } else {
+        setError(T.listNotRefreshed);
+      }
+    },
+  );
 
   // Runs one action: its own text on failure (also when the reload after it
   // fails), the error line cleared at its start.
@@ -87,20 +91,11 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     try {
       await work();
     } catch (failure: unknown) {
-      if (!live.current) return;
       setError(own ? errorText(failure, failText) : failText);
     }
   }
 
-  // After an action that succeeded: the list read again. A failed read is
-  // reported as such; it does not turn the action into a failure.
-  const refresh = async () => {
-    try {
-      await reload();
-    } catch {
-      if (live.current) setError(T.listNotRefreshed);
-    }
-  };
+  const refresh = () => listed.reload();
 
   const sync = (restart: boolean) => {
     if (syncing) return;
@@ -111,16 +106,15 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
       async () => {
         const answer = await repository.syncDocuments(restart);
         await refresh();
-        if (live.current) setStatus(syncDoneText(answer));
+        setStatus(syncDoneText(answer));
       },
       true,
-    ).finally(() => live.current && setSyncing(false));
+    ).finally(() => setSyncing(false));
   };
 
   const openDocument = (documentId: string) =>
     act(T.openFailed, async () => {
       const answer = await repository.getDocumentDetail(documentId);
-      if (!live.current) return;
       if (!isDetail(answer)) throw new Error();
       setDetail(answer);
     });
@@ -132,10 +126,10 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     void act(T.statusFailed, async () => {
       await repository.setDocumentHistorical(current.documentId, marking);
       const again = await repository.getDocumentDetail(current.documentId);
-      if (live.current && isDetail(again)) setDetail(again);
+      if (isDetail(again)) setDetail(again);
       await refresh();
-      if (live.current) setStatus(marking ? T.markedOne : T.reactivated);
-    }).finally(() => live.current && setBusy(false));
+      setStatus(marking ? T.markedOne : T.reactivated);
+    }).finally(() => setBusy(false));
   };
 
   const markOldInvoices = () => {
@@ -144,10 +138,9 @@ function DocumentsView({ repository, focusDocumentId, onFocusConsumed, onGoToInc
     void act(T.batchFailed, async () => {
       const answer = (await repository.markInvoicesBeforeActiveFiscalYearHistorical()) as { markedCount?: number } | null;
       await refresh();
-      if (!live.current) return;
       setBatchOpen(false);
       setStatus(markedCountText(Number(answer?.markedCount ?? 0)));
-    }).finally(() => live.current && setBusy(false));
+    }).finally(() => setBusy(false));
   };
 
   // A document handed over by the frame opens once it is in the list.
