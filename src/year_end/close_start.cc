@@ -87,15 +87,16 @@ Outcome<void> post_year_end_generated_entry(sql::Connection& db, const Generated
     if (!bookable) return std::unexpected(invalid());
     if (!*bookable) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
   }
-  if (!sql::execute(db,
-                    "INSERT INTO local_accounting_journal_entries "
-                    "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
-                    "reference, note, status, reversal_of_id, created_at, posted_at) "
-                    "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'posted', NULL, ?8, ?8)",
-                    entry.entry_id, entry.tenant_id, entry.fiscal_year_id, entry.booked_on, entry.description,
-                    entry.reference, kGeneratedNote, entry.time_stamp))
-    return std::unexpected(invalid());
-  if (!insert_journal_line(db, entry.entry_id, entry.lines)) return std::unexpected(invalid());
+  const JournalEntryRow row{.id = entry.entry_id,
+                            .tenant_id = entry.tenant_id,
+                            .fiscal_year_id = entry.fiscal_year_id,
+                            .booked_on = entry.booked_on,
+                            .description = entry.description,
+                            .reference = entry.reference,
+                            .note = std::string(kGeneratedNote),
+                            .status = JournalEntryStatus::Posted,
+                            .created_at = entry.time_stamp};
+  if (!insert_journal_entry(db, row, entry.lines)) return std::unexpected(invalid());
   if (!insert_journal_audit_event(db, entry.tenant_id, entry.entry_id, entry.actor_id, "journal.posted",
                                   std::string("year_end_close"), entry.time_stamp))
     return std::unexpected(invalid());
