@@ -226,12 +226,9 @@ Outcome<void> write_close(sql::Connection& db, const AccessContext& access, cons
     if (auto posted = post_year_end_generated_entry(db, opening); !posted) return posted;
   }
 
-  auto closing_year = sql::execute(db,
-                                   "UPDATE local_tenant_fiscal_years SET status = 'closing', updated_at = ?1 "
-                                   "WHERE tenant_id = ?2 AND fiscal_year_id = ?3 AND status = 'open'",
-                                   p.time_stamp, tenant, source_id);
-  if (!closing_year) return std::unexpected(invalid());
-  if (*closing_year != 1) return std::unexpected(AccountingError::AccountingPeriodClosed);
+  if (auto closing = move_fiscal_year_status(db, tenant, source_id, kFiscalYearOpen, kFiscalYearClosing, p.time_stamp);
+      !closing)
+    return std::unexpected(closing.error().accounting ? closing.error() : invalid());
 
   if (!sql::execute(db,
                     "INSERT INTO local_year_end_archive_versions (archive_version_id, tenant_id, fiscal_year_id, "
