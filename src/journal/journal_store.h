@@ -1,7 +1,8 @@
-// Reading one journal entry and the two row writers every journal writer
-// shares. None of these opens or ends a transaction: the writers run inside
-// the caller's, which rolls back on any error. Errors are texts: the store
-// error's display text or a German sentence.
+// Reading one journal entry and the row writers every writer of journal
+// entries shares, inside the journal and outside it. None of these opens or
+// ends a transaction: the writers run inside the caller's, which rolls back
+// on any error. Errors are texts: the store error's display text or a German
+// sentence.
 #pragma once
 
 #include <cstdint>
