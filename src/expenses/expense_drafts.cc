@@ -9,6 +9,7 @@
 #include "chart_catalog_data/text_rules.h"
 #include "creditors/draft_header.h"
 #include "fiscal_years/fiscal_year.h"
+#include "payments/payment_store.h"
 #include "shared/money.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -270,16 +271,18 @@ Outcome<CreditorDocument> create_direct_expense_draft(sql::Connection& db, const
         if (!inserted) return std::unexpected(Kind::InvalidDoubleEntry);
         if (auto ok = insert_creditor_document_lines(db, access.tenant_id, document_id, input.lines, now); !ok)
           return ok;
-        auto payment = sql::execute(
-            db,
-            "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
-            "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
-            "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) VALUES (?1, ?2, "
-            "?3, 'supplier_payment', ?4, 'CHF', ?5, ?6, ?7, 'direct_expense', ?8, 'draft', 'unallocated', NULL, ?9, "
-            "?10, ?9, ?10)",
-            payment_id, access.tenant_id, year->fiscal_year_id, input.document_date, input.total_minor,
-            input.payment_account_id, supplier, document_id, access.user_id, now);
-        if (!payment) return std::unexpected(Kind::InvalidDoubleEntry);
+        if (!insert_payment_draft(db, {.payment_id = payment_id,
+                                       .tenant_id = access.tenant_id,
+                                       .fiscal_year_id = year->fiscal_year_id,
+                                       .payment_date = input.document_date,
+                                       .amount_minor = input.total_minor,
+                                       .payment_account_id = input.payment_account_id,
+                                       .supplier_contact_id = supplier,
+                                       .source = "direct_expense",
+                                       .external_source_id = document_id,
+                                       .created_by = access.user_id,
+                                       .created_at = now}))
+          return std::unexpected(Kind::InvalidDoubleEntry);
         return {};
       },
       "creditor.direct_expense_draft_created", origin);

@@ -136,6 +136,29 @@ bool fiscal_year_contains_date(const TenantFiscalYear& year, std::string_view da
   return *start <= *day && *day <= *end;
 }
 
+Outcome<void> move_fiscal_year_status(sql::Connection& db, std::string_view tenant_id,
+                                      std::string_view fiscal_year_id, std::string_view from, std::string_view to,
+                                      std::string_view stamp) {
+  auto moved = sql::execute(db,
+                            "UPDATE local_tenant_fiscal_years SET status = ?1, updated_at = ?2 "
+                            "WHERE tenant_id = ?3 AND fiscal_year_id = ?4 AND status = ?5",
+                            to, stamp, tenant_id, fiscal_year_id, from);
+  if (!moved) return std::unexpected(moved.error());
+  if (*moved != 1) return std::unexpected(AccountingError::AccountingPeriodClosed);
+  return {};
+}
+
+Outcome<void> set_active_fiscal_year(sql::Connection& db, std::string_view tenant_id,
+                                     std::string_view fiscal_year_id, std::string_view stamp) {
+  auto r = sql::execute(db,
+                        "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
+                        "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id) DO UPDATE SET "
+                        "fiscal_year_id = excluded.fiscal_year_id, updated_at = excluded.updated_at",
+                        tenant_id, fiscal_year_id, stamp);
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
 Outcome<void> insert_fiscal_year_audit_event(sql::Connection& db, const FiscalYearAuditEvent& e) {
   auto r = sql::execute(db,
                         "INSERT INTO local_fiscal_year_audit_events (fiscal_year_audit_event_id, tenant_id, "

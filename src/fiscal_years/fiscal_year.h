@@ -48,6 +48,21 @@ Outcome<void> validate_fiscal_year_dates(std::string_view starts_on, std::string
 // after the end, and start <= date <= end (calendar comparison).
 bool fiscal_year_contains_date(const TenantFiscalYear& year, std::string_view date);
 
+// The one writer of a year's status: moves the tenant's year from `from`
+// to `to` (updated_at = `stamp`) only while it still stands at `from`.
+// AccountingPeriodClosed when no row changed (another status, or no such
+// year); the database failure as it is otherwise. Inside the caller's
+// transaction.
+Outcome<void> move_fiscal_year_status(sql::Connection& db, std::string_view tenant_id,
+                                      std::string_view fiscal_year_id, std::string_view from, std::string_view to,
+                                      std::string_view stamp);
+
+// The one writer of the tenant's active-year row: makes the year active
+// (updated_at = `stamp`), adding the row when the tenant has none. Error:
+// the database failure. Inside the caller's transaction.
+Outcome<void> set_active_fiscal_year(sql::Connection& db, std::string_view tenant_id,
+                                     std::string_view fiscal_year_id, std::string_view stamp);
+
 struct FiscalYearAuditEvent {
   std::string tenant_id;
   std::string fiscal_year_id;

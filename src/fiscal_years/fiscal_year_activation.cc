@@ -221,12 +221,8 @@ Outcome<void> activate_fiscal_year(sql::Connection& db, std::string_view tenant_
       db, "SELECT fiscal_year_id FROM local_active_fiscal_years WHERE tenant_id = ?1", tenant_id);
   if (!previous) return std::unexpected(previous.error());
 
-  auto upsert = sql::execute(db,
-                             "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-                             "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id) DO UPDATE SET "
-                             "fiscal_year_id = excluded.fiscal_year_id, updated_at = excluded.updated_at",
-                             tenant_id, fiscal_year_id, unix_seconds_text());
-  if (!upsert) return std::unexpected(upsert.error());
+  if (auto upsert = set_active_fiscal_year(db, tenant_id, fiscal_year_id, unix_seconds_text()); !upsert)
+    return upsert;
   if (auto audit = insert_fiscal_year_audit_event(
           db, {std::string(tenant_id), std::string(fiscal_year_id), std::string(actor_id),
                "active_fiscal_year_changed", std::nullopt, *previous, std::nullopt, std::nullopt, std::nullopt});

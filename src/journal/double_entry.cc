@@ -118,15 +118,16 @@ Outcome<PostedDoubleEntry> post_double_entry(sql::Connection& db, const AccessCo
   const std::string document_number = document_number_text(static_cast<int>(start->year()), n);
 
   const std::string entry_id = new_uuid_v4();
-  if (!sql::execute(db,
-                    "INSERT INTO local_accounting_journal_entries "
-                    "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, document_number, "
-                    "booked_on, description, reference, note, status, reversal_of_id, created_at, posted_at) "
-                    "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, NULL, 'posted', NULL, ?8, ?8)",
-                    entry_id, tenant_id, fiscal_year_id, document_number, posting.booked_on, posting.description,
-                    case_code, now))
-    return Refusal(AccountingError::InvalidDoubleEntry);
-  if (!insert_journal_line(db, entry_id, posting.lines)) return Refusal(AccountingError::InvalidDoubleEntry);
+  const JournalEntryRow row{.id = entry_id,
+                            .tenant_id = tenant_id,
+                            .fiscal_year_id = fiscal_year_id,
+                            .document_number = document_number,
+                            .booked_on = posting.booked_on,
+                            .description = posting.description,
+                            .reference = case_code,
+                            .status = JournalEntryStatus::Posted,
+                            .created_at = now};
+  if (!insert_journal_entry(db, row, posting.lines)) return Refusal(AccountingError::InvalidDoubleEntry);
 
   for (const auto& link : posting.source_references) {
     if (chart::trim_unicode_white_space(link.source_reference).empty())

@@ -33,17 +33,9 @@ Outcome<LocalJournalEntry> create_journal_draft(const Session& session, const Jo
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
-  if (auto r = sql::execute(db,
-                            "INSERT INTO local_accounting_journal_entries "
-                            "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
-                            "reference, note, status, reversal_of_id, created_at, posted_at) "
-                            "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'draft', NULL, ?8, NULL)",
-                            entry_id, access.tenant_id, year->fiscal_year_id, input.booked_on,
-                            journal::trimmed(input.description), journal::trimmed_or_null(input.reference),
-                            journal::trimmed_or_null(input.note), now);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Refusal(std::move(r.error()));
+  const auto row =
+      journal::manual_entry_row(entry_id, access.tenant_id, year->fiscal_year_id, input, JournalEntryStatus::Draft, now);
+  if (auto r = insert_journal_entry(db, row, input.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.drafted",
                                           std::nullopt, now);
       !r)

@@ -129,17 +129,9 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
     if (!receipt_is_sound(receipt)) return text(journal_text::kPreparedAttachmentInvalid);
 
   const std::string now = unix_seconds_text();
-  if (auto r = sql::execute(db,
-                            "INSERT INTO local_accounting_journal_entries "
-                            "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
-                            "reference, note, status, reversal_of_id, created_at, posted_at) "
-                            "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'posted', NULL, ?8, ?8)",
-                            entry_id, access.tenant_id, year->fiscal_year_id, input.booked_on,
-                            journal::trimmed(input.description), journal::trimmed_or_null(input.reference),
-                            journal::trimmed_or_null(input.note), now);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = insert_journal_line(db, entry_id, input.lines); !r) return Refusal(std::move(r.error()));
+  const auto row = journal::manual_entry_row(entry_id, access.tenant_id, year->fiscal_year_id, input,
+                                             JournalEntryStatus::Posted, now);
+  if (auto r = insert_journal_entry(db, row, input.lines); !r) return Refusal(std::move(r.error()));
   for (const auto& receipt : receipts) {
     if (auto r = sql::execute(
             db,

@@ -15,12 +15,6 @@ using Refusal = std::unexpected<Failure>;
 
 Refusal text(std::string_view t) { return Refusal(Failure::refused(t)); }
 
-constexpr const char* kInsertCounterEntry =
-    "INSERT INTO local_accounting_journal_entries "
-    "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, reference, note, "
-    "status, reversal_of_id, created_at, posted_at) "
-    "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'posted', ?8, ?9, ?9)";
-
 constexpr const char* kMarkReversed =
     "UPDATE local_accounting_journal_entries SET status = 'reversed' "
     "WHERE id = ?1 AND tenant_id = ?2 AND status = 'posted'";
@@ -41,11 +35,17 @@ Outcome<std::string> create_reversal_entry(sql::Connection& db, const AccessCont
   const std::string now = unix_seconds_text();
   const auto lines = mirror_journal_lines(journal_line_inputs_from_entry(reversed.lines));
   const std::string trimmed_reason = journal::trimmed(reason);
-  if (auto r = sql::execute(db, kInsertCounterEntry, entry_id, access.tenant_id, fiscal_year_id, booked_on,
-                            "Storno: " + trimmed_reason, reversed.reference, reversed.note, reversed.id, now);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = insert_journal_line(db, entry_id, lines); !r) return Refusal(std::move(r.error()));
+  const JournalEntryRow row{.id = entry_id,
+                            .tenant_id = access.tenant_id,
+                            .fiscal_year_id = fiscal_year_id,
+                            .booked_on = booked_on,
+                            .description = "Storno: " + trimmed_reason,
+                            .reference = reversed.reference,
+                            .note = reversed.note,
+                            .status = JournalEntryStatus::Posted,
+                            .reversal_of_id = reversed.id,
+                            .created_at = now};
+  if (auto r = insert_journal_entry(db, row, lines); !r) return Refusal(std::move(r.error()));
   auto changed = sql::execute(db, kMarkReversed, reversed.id, access.tenant_id);
   if (!changed) return std::unexpected(changed.error());
   if (*changed != 1) return text(journal_text::kReverseStatusChanged);
@@ -167,11 +167,17 @@ Outcome<void> reverse_journal_entry_with_event(sql::Connection& db, const LocalJ
   const auto lines = mirror_journal_lines(journal_line_inputs_from_entry(reversed.lines));
   const JournalDraftInput draft{values.booked_on, values.description, values.reference, values.note, lines};
   if (!validate_journal_draft_input(draft)) return Refusal(AccountingError::InvalidDoubleEntry);
-  if (!sql::execute(db, kInsertCounterEntry, values.new_entry_id, values.tenant_id, values.fiscal_year_id,
-                    values.booked_on, values.description, values.reference, values.note, reversed.id,
-                    values.occurred_at))
-    return Refusal(AccountingError::InvalidDoubleEntry);
-  if (!insert_journal_line(db, values.new_entry_id, lines)) return Refusal(AccountingError::InvalidDoubleEntry);
+  const JournalEntryRow row{.id = values.new_entry_id,
+                            .tenant_id = values.tenant_id,
+                            .fiscal_year_id = values.fiscal_year_id,
+                            .booked_on = values.booked_on,
+                            .description = values.description,
+                            .reference = values.reference,
+                            .note = values.note,
+                            .status = JournalEntryStatus::Posted,
+                            .reversal_of_id = reversed.id,
+                            .created_at = values.occurred_at};
+  if (!insert_journal_entry(db, row, lines)) return Refusal(AccountingError::InvalidDoubleEntry);
   auto changed = sql::execute(db, kMarkReversed, reversed.id, values.tenant_id);
   if (!changed) return Refusal(AccountingError::InvalidDoubleEntry);
   if (*changed != 1) return Refusal(AccountingError::AccountingPeriodClosed);

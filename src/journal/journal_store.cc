@@ -58,6 +58,21 @@ Outcome<void> insert_journal_audit_event(sql::Connection& db, const std::string&
   return {};
 }
 
+Outcome<void> insert_journal_entry(sql::Connection& db, const JournalEntryRow& row,
+                                   const std::vector<JournalLineInput>& lines) {
+  const bool posted = row.status == JournalEntryStatus::Posted;
+  auto r = sql::execute(db,
+                        "INSERT INTO local_accounting_journal_entries "
+                        "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, document_number, "
+                        "booked_on, description, reference, note, status, reversal_of_id, created_at, posted_at) "
+                        "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                        row.id, row.tenant_id, row.fiscal_year_id, row.document_number, row.booked_on,
+                        row.description, row.reference, row.note, posted ? "posted" : "draft", row.reversal_of_id,
+                        row.created_at, posted ? std::optional<std::string>(row.created_at) : std::nullopt);
+  if (!r) return std::unexpected(r.error());
+  return insert_journal_line(db, row.id, lines);
+}
+
 Outcome<std::int64_t> journal_entry_total_minor(const std::vector<LocalJournalLine>& lines) {
   std::int64_t total = 0;
   for (const auto& line : lines) {

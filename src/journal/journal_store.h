@@ -1,7 +1,8 @@
-// Reading one journal entry and the two row writers every journal writer
-// shares. None of these opens or ends a transaction: the writers run inside
-// the caller's, which rolls back on any error. Errors are texts: the store
-// error's display text or a German sentence.
+// Reading one journal entry and the row writers every writer of journal
+// entries shares, inside the journal and outside it. None of these opens or
+// ends a transaction: the writers run inside the caller's, which rolls back
+// on any error. Errors are texts: the store error's display text or a German
+// sentence.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,31 @@ Outcome<void> insert_journal_line(sql::Connection& db, const std::string& entry_
 Outcome<void> insert_journal_audit_event(sql::Connection& db, const std::string& tenant_id, const std::string& entry_id,
                                          const std::string& actor_id, const std::string& event_type,
                                          const std::optional<std::string>& details, const std::string& occurred_at);
+
+// One entry row as its writers store it: never awaiting a fiscal year
+// assignment; a posted entry is posted when it is created, a draft not yet.
+enum class JournalEntryStatus { Draft, Posted };
+
+struct JournalEntryRow {
+  std::string id;
+  std::string tenant_id;
+  std::string fiscal_year_id;
+  std::optional<std::string> document_number;
+  std::string booked_on;
+  std::string description;
+  std::optional<std::string> reference;
+  std::optional<std::string> note;
+  JournalEntryStatus status = JournalEntryStatus::Posted;
+  std::optional<std::string> reversal_of_id;
+  std::string created_at;
+};
+
+// The one writer of a journal entry: its row, then its lines as
+// insert_journal_line writes them, inside the caller's transaction. The
+// values are stored as given (the caller trims them); audit events stay
+// with the caller.
+Outcome<void> insert_journal_entry(sql::Connection& db, const JournalEntryRow& row,
+                                   const std::vector<JournalLineInput>& lines);
 
 // Sum of the debit amounts in line order; "Buchungsbetrag ist zu gross." on overflow.
 Outcome<std::int64_t> journal_entry_total_minor(const std::vector<LocalJournalLine>& lines);

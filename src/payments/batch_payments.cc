@@ -104,16 +104,17 @@ Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
   std::string source = trimmed(request.reference.value_or(""));
   if (source.empty()) source = "batch";
   const std::string payment_id = new_uuid_v4();
-  auto inserted = sql::execute(
-      db,
-      "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
-      "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
-      "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) "
-      "VALUES (?1, ?2, ?3, 'supplier_payment', ?4, 'CHF', ?5, ?6, ?7, ?8, NULL, 'draft', 'unallocated', NULL, "
-      "?9, ?10, ?9, ?10)",
-      payment_id, access.tenant_id, year->fiscal_year_id, request.payment_date, total, account, *supplier, source,
-      access.user_id, now);
-  if (!inserted) return fail(Kind::InvalidDoubleEntry);
+  if (!insert_payment_draft(db, {.payment_id = payment_id,
+                                 .tenant_id = access.tenant_id,
+                                 .fiscal_year_id = year->fiscal_year_id,
+                                 .payment_date = request.payment_date,
+                                 .amount_minor = total,
+                                 .payment_account_id = account,
+                                 .supplier_contact_id = *supplier,
+                                 .source = source,
+                                 .created_by = access.user_id,
+                                 .created_at = now}))
+    return fail(Kind::InvalidDoubleEntry);
   for (const auto& entry : request.allocations) {
     auto allocated = sql::execute(
         db,

@@ -46,6 +46,20 @@ Outcome<PaymentAllocationRecord> finish_allocation_change(sql::Connection& db, s
 
 }  // namespace
 
+Outcome<void> insert_payment_draft(sql::Connection& db, const PaymentDraftRow& row) {
+  auto inserted = sql::execute(
+      db,
+      "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
+      "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
+      "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, 'CHF', ?6, ?7, ?8, ?9, ?10, 'draft', ?11, NULL, ?12, ?13, ?12, ?13)",
+      row.payment_id, row.tenant_id, row.fiscal_year_id, payment_direction_text(row.direction), row.payment_date,
+      row.amount_minor, row.payment_account_id, row.supplier_contact_id, row.source, row.external_source_id,
+      allocation_status_text(row.allocation_status), row.created_by, row.created_at);
+  if (!inserted) return std::unexpected(inserted.error());
+  return {};
+}
+
 Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db, const AccessContext& access,
                                                              const SupplierPaymentDraftInput& input) {
   const std::string account = trimmed(input.payment_account_id);
@@ -70,15 +84,19 @@ Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db
     return std::unexpected(active.error());
   if (auto bookable = check_account_bookable(db, access.tenant_id, account); !bookable)
     return std::unexpected(std::move(bookable.error()));
-  auto inserted = sql::execute(
-      db,
-      "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
-      "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
-      "allocation_status, journal_entry_id, created_by, created_at, updated_by, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, 'CHF', ?6, ?7, ?8, ?9, ?10, 'draft', 'unallocated', NULL, ?11, ?12, ?11, ?12)",
-      payment_id, access.tenant_id, year->fiscal_year_id, payment_direction_text(input.direction), input.payment_date,
-      input.amount_minor, account, supplier, source, external, access.user_id, now);
-  if (!inserted) return fail(AccountingError::InvalidDoubleEntry);
+  if (!insert_payment_draft(db, {.payment_id = payment_id,
+                                 .tenant_id = access.tenant_id,
+                                 .fiscal_year_id = year->fiscal_year_id,
+                                 .direction = input.direction,
+                                 .payment_date = input.payment_date,
+                                 .amount_minor = input.amount_minor,
+                                 .payment_account_id = account,
+                                 .supplier_contact_id = supplier,
+                                 .source = source,
+                                 .external_source_id = external,
+                                 .created_by = access.user_id,
+                                 .created_at = now}))
+    return fail(AccountingError::InvalidDoubleEntry);
   std::optional<std::string_view> document;
   if (external) document = *external;
   if (auto audit = insert_creditor_audit_event(db, access.tenant_id, document, access.user_id,

@@ -83,6 +83,30 @@ struct SupplierPaymentDraftInput {
 Outcome<SupplierPaymentResult> create_supplier_payment_draft(sql::Connection& db, const AccessContext& access,
                                                              const SupplierPaymentDraftInput& input);
 
+// One new payment as every writer of a payment stores it: in CHF, a
+// 'draft' without journal entry, created and last changed by the same actor
+// at the same time.
+struct PaymentDraftRow {
+  std::string payment_id;
+  std::string tenant_id;
+  std::string fiscal_year_id;
+  PaymentDirection direction = PaymentDirection::SupplierPayment;
+  std::string payment_date;
+  std::int64_t amount_minor = 0;
+  std::string payment_account_id;
+  std::string supplier_contact_id;
+  std::string source;
+  std::optional<std::string> external_source_id;
+  AllocationStatus allocation_status = AllocationStatus::Unallocated;
+  std::string created_by;
+  std::string created_at;
+};
+
+// The one writer of local_payments rows, inside the caller's transaction;
+// the values are stored as given (the caller has checked them). Failure: as
+// it arose.
+Outcome<void> insert_payment_draft(sql::Connection& db, const PaymentDraftRow& row);
+
 // One row of local_payment_allocations.
 struct PaymentAllocationRecord {
   std::string payment_allocation_id;

@@ -5,6 +5,7 @@
 #include "phase6_cash_book/cash_book_movements.h"
 #include "phase6_cash_book/cash_book_recording.h"
 #include "phase6_cash_book/cash_book_transaction.h"
+#include "payments/payment_store.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 #include "shared/money.h"
@@ -135,16 +136,18 @@ CashBookResult<CashBookMovementRecord> finalize_cash_book_expense(sql::Connectio
 
   const std::string payment_id = new_uuid_v4();
   const std::string stamp = rfc3339_millis_utc();
-  if (auto r = cash_book_execute(
-          db,
-          "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
-          "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
-          "allocation_status, created_by, created_at, updated_by, updated_at) VALUES (?1, ?2, ?3, "
-          "'supplier_payment', ?4, 'CHF', ?5, ?6, ?7, 'cash_book', ?8, 'draft', 'unallocated', ?9, ?10, ?9, ?10)",
-          payment_id, access.tenant_id, method.fiscal_year_id, (*texts)->invoice_date, document->total_minor,
-          account->account_id, document->supplier_id, document_id, access.user_id, stamp);
-      !r)
-    return std::unexpected(r.error());
+  if (!insert_payment_draft(db, {.payment_id = payment_id,
+                                 .tenant_id = access.tenant_id,
+                                 .fiscal_year_id = method.fiscal_year_id,
+                                 .payment_date = (*texts)->invoice_date,
+                                 .amount_minor = document->total_minor,
+                                 .payment_account_id = account->account_id,
+                                 .supplier_contact_id = document->supplier_id,
+                                 .source = "cash_book",
+                                 .external_source_id = std::string(document_id),
+                                 .created_by = access.user_id,
+                                 .created_at = stamp}))
+    return std::unexpected(kCashBookStorageInvalid);
   const CashBookMovementSource source =
       CashExpenseSource{account->account_id, std::string(document_id), payment_id, (*texts)->invoice_number};
   auto movement = build_cash_book_movement(db, access, method, source);

@@ -5,6 +5,7 @@
 #include "phase6_cash_book/cash_book_movements.h"
 #include "phase6_cash_book/cash_book_recording.h"
 #include "phase6_cash_book/cash_book_transaction.h"
+#include "payments/payment_store.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 #include "shared/money.h"
@@ -48,16 +49,19 @@ CashBookResult<CashBookMovementRecord> record_cash_book_refund(sql::Connection& 
   if (receipt.empty()) receipt = default_cash_refund_receipt_reference();
   const std::string payment_id = new_uuid_v4();
   const std::string stamp = rfc3339_millis_utc();
-  if (auto r = cash_book_execute(
-          db,
-          "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
-          "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
-          "allocation_status, created_by, created_at, updated_by, updated_at) VALUES (?1, ?2, ?3, "
-          "'supplier_refund', ?4, 'CHF', ?5, ?6, ?7, 'cash_book', ?8, 'draft', 'unallocated', ?9, ?10, ?9, ?10)",
-          payment_id, access.tenant_id, method.fiscal_year_id, occurred_on, amount_minor, account->account_id,
-          document->supplier_id, refunded->source_record_id, access.user_id, stamp);
-      !r)
-    return std::unexpected(r.error());
+  if (!insert_payment_draft(db, {.payment_id = payment_id,
+                                 .tenant_id = access.tenant_id,
+                                 .fiscal_year_id = method.fiscal_year_id,
+                                 .direction = PaymentDirection::SupplierRefund,
+                                 .payment_date = std::string(occurred_on),
+                                 .amount_minor = amount_minor,
+                                 .payment_account_id = account->account_id,
+                                 .supplier_contact_id = document->supplier_id,
+                                 .source = "cash_book",
+                                 .external_source_id = refunded->source_record_id,
+                                 .created_by = access.user_id,
+                                 .created_at = stamp}))
+    return std::unexpected(kCashBookStorageInvalid);
   const CashBookMovementSource source =
       CashRefundSource{account->account_id, std::string(original_movement_id), payment_id, receipt};
   auto movement = build_cash_book_movement(db, access, method, source);

@@ -4,6 +4,7 @@
 #include "phase6_cash_book/cash_book_movements.h"
 #include "phase6_cash_book/cash_book_recording.h"
 #include "phase6_cash_book/cash_book_transaction.h"
+#include "payments/payment_store.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 #include "shared/money.h"
@@ -76,16 +77,19 @@ CashBookResult<CashBookMovementRecord> record_cash_book_supplier_payment(
   const std::string stamp = rfc3339_millis_utc();
   // The whole payment goes to the one item: 'fully_allocated' also while the
   // item stays partly open.
-  if (auto r = cash_book_execute(
-          db,
-          "INSERT INTO local_payments (payment_id, tenant_id, fiscal_year_id, direction, payment_date, currency, "
-          "amount_minor, payment_account_id, supplier_contact_id, source, external_source_id, posting_status, "
-          "allocation_status, created_by, created_at, updated_by, updated_at) VALUES (?1, ?2, ?3, "
-          "'supplier_payment', ?4, 'CHF', ?5, ?6, ?7, 'cash_book', ?8, 'draft', 'fully_allocated', ?9, ?10, ?9, ?10)",
-          payment_id, access.tenant_id, method.fiscal_year_id, payment_date, amount_minor, account->account_id,
-          open.supplier_contact_id, open.document_id, access.user_id, stamp);
-      !r)
-    return std::unexpected(r.error());
+  if (!insert_payment_draft(db, {.payment_id = payment_id,
+                                 .tenant_id = access.tenant_id,
+                                 .fiscal_year_id = method.fiscal_year_id,
+                                 .payment_date = std::string(payment_date),
+                                 .amount_minor = amount_minor,
+                                 .payment_account_id = account->account_id,
+                                 .supplier_contact_id = open.supplier_contact_id,
+                                 .source = "cash_book",
+                                 .external_source_id = open.document_id,
+                                 .allocation_status = AllocationStatus::FullyAllocated,
+                                 .created_by = access.user_id,
+                                 .created_at = stamp}))
+    return std::unexpected(kCashBookStorageInvalid);
   if (auto r = cash_book_execute(db,
                                  "INSERT INTO local_payment_allocations (payment_allocation_id, tenant_id, payment_id, "
                                  "open_item_id, amount_minor, created_by, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "

@@ -51,16 +51,15 @@ Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
   if (!tx) return std::unexpected(tx.error());
-  if (auto r = sql::execute(db,
-                            "INSERT INTO local_accounting_journal_entries "
-                            "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, document_number, "
-                            "booked_on, description, reference, note, status, reversal_of_id, created_at, posted_at) "
-                            "VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5, ?6, NULL, 'posted', NULL, ?7, ?7)",
-                            entry_id, access.tenant_id, year->fiscal_year_id, draft.booked_on, draft.description,
-                            draft.reference, now);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Refusal(std::move(r.error()));
+  const JournalEntryRow row{.id = entry_id,
+                            .tenant_id = access.tenant_id,
+                            .fiscal_year_id = year->fiscal_year_id,
+                            .booked_on = draft.booked_on,
+                            .description = draft.description,
+                            .reference = draft.reference,
+                            .status = JournalEntryStatus::Posted,
+                            .created_at = now};
+  if (auto r = insert_journal_entry(db, row, draft.lines); !r) return Refusal(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)

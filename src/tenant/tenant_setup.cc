@@ -144,13 +144,7 @@ Outcome<void> write_profile_and_year(sql::Connection& db, const SetupPlan& plan,
                             fiscal_year_id, plan.tenant_id, plan.starts_on, plan.ends_on, now);
       !r)
     return std::unexpected(r.error());
-  if (auto r = sql::execute(db,
-                            "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-                            "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id) DO UPDATE SET "
-                            "fiscal_year_id = excluded.fiscal_year_id, updated_at = excluded.updated_at",
-                            plan.tenant_id, fiscal_year_id, now);
-      !r)
-    return std::unexpected(r.error());
+  if (auto r = set_active_fiscal_year(db, plan.tenant_id, fiscal_year_id, now); !r) return std::unexpected(r.error());
   if (auto r = sql::execute(db,
                             "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, "
                             "profile_version, approval_state, created_at, updated_at) "

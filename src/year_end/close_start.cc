@@ -87,15 +87,16 @@ Outcome<void> post_year_end_generated_entry(sql::Connection& db, const Generated
     if (!bookable) return std::unexpected(invalid());
     if (!*bookable) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
   }
-  if (!sql::execute(db,
-                    "INSERT INTO local_accounting_journal_entries "
-                    "(id, tenant_id, fiscal_year_id, fiscal_year_assignment_required, booked_on, description, "
-                    "reference, note, status, reversal_of_id, created_at, posted_at) "
-                    "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, 'posted', NULL, ?8, ?8)",
-                    entry.entry_id, entry.tenant_id, entry.fiscal_year_id, entry.booked_on, entry.description,
-                    entry.reference, kGeneratedNote, entry.time_stamp))
-    return std::unexpected(invalid());
-  if (!insert_journal_line(db, entry.entry_id, entry.lines)) return std::unexpected(invalid());
+  const JournalEntryRow row{.id = entry.entry_id,
+                            .tenant_id = entry.tenant_id,
+                            .fiscal_year_id = entry.fiscal_year_id,
+                            .booked_on = entry.booked_on,
+                            .description = entry.description,
+                            .reference = entry.reference,
+                            .note = std::string(kGeneratedNote),
+                            .status = JournalEntryStatus::Posted,
+                            .created_at = entry.time_stamp};
+  if (!insert_journal_entry(db, row, entry.lines)) return std::unexpected(invalid());
   if (!insert_journal_audit_event(db, entry.tenant_id, entry.entry_id, entry.actor_id, "journal.posted",
                                   std::string("year_end_close"), entry.time_stamp))
     return std::unexpected(invalid());
@@ -225,12 +226,9 @@ Outcome<void> write_close(sql::Connection& db, const AccessContext& access, cons
     if (auto posted = post_year_end_generated_entry(db, opening); !posted) return posted;
   }
 
-  auto closing_year = sql::execute(db,
-                                   "UPDATE local_tenant_fiscal_years SET status = 'closing', updated_at = ?1 "
-                                   "WHERE tenant_id = ?2 AND fiscal_year_id = ?3 AND status = 'open'",
-                                   p.time_stamp, tenant, source_id);
-  if (!closing_year) return std::unexpected(invalid());
-  if (*closing_year != 1) return std::unexpected(AccountingError::AccountingPeriodClosed);
+  if (auto closing = move_fiscal_year_status(db, tenant, source_id, kFiscalYearOpen, kFiscalYearClosing, p.time_stamp);
+      !closing)
+    return std::unexpected(closing.error().accounting ? closing.error() : invalid());
 
   if (!sql::execute(db,
                     "INSERT INTO local_year_end_archive_versions (archive_version_id, tenant_id, fiscal_year_id, "

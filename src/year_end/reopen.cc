@@ -209,18 +209,10 @@ Outcome<YearEndReopenResult> reopen_year_end(sql::Connection& db, const AccessCo
                     **version_id, why, result.closing_reversal_journal_entry_id,
                     result.opening_reversal_journal_entry_id, access.user_id, stamp))
     return std::unexpected(invalid());
-  auto reopened = sql::execute(db,
-                               "UPDATE local_tenant_fiscal_years SET status = 'open', updated_at = ?1 "
-                               "WHERE tenant_id = ?2 AND fiscal_year_id = ?3 AND status = 'closed'",
-                               stamp, access.tenant_id, id);
-  if (!reopened) return std::unexpected(invalid());
-  if (*reopened != 1) return std::unexpected(AccountingError::AccountingPeriodClosed);
-  if (!sql::execute(db,
-                    "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) "
-                    "VALUES (?1, ?2, ?3) ON CONFLICT(tenant_id) DO UPDATE SET "
-                    "fiscal_year_id = excluded.fiscal_year_id, updated_at = excluded.updated_at",
-                    access.tenant_id, id, stamp))
-    return std::unexpected(invalid());
+  if (auto reopened = move_fiscal_year_status(db, access.tenant_id, id, kFiscalYearClosed, kFiscalYearOpen, stamp);
+      !reopened)
+    return std::unexpected(reopened.error().accounting ? reopened.error() : invalid());
+  if (!set_active_fiscal_year(db, access.tenant_id, id, stamp)) return std::unexpected(invalid());
   // As recorded: the successor stands as source, the superseded run as the
   // previous active year.
   if (!insert_fiscal_year_audit_event(db, {access.tenant_id, id, access.user_id, "year_end_reopened",

@@ -66,18 +66,10 @@ Outcome<YearEndCloseRun> seal_year_archive(sql::Connection& db, const AccessCont
                              "AND status = 'archive_pending'",
                              path, digest, now, access.tenant_id, run->close_run_id);
   if (!sealed || *sealed != 1) return U(invalid());
-  auto closed = sql::execute(db,
-                             "UPDATE local_tenant_fiscal_years SET status = 'closed', updated_at = ?1 "
-                             "WHERE tenant_id = ?2 AND fiscal_year_id = ?3 AND status = 'closing'",
-                             now, access.tenant_id, year_id);
-  if (!closed) return U(invalid());
-  if (*closed != 1) return U(AccountingError::AccountingPeriodClosed);
-  if (!sql::execute(db,
-                    "INSERT INTO local_active_fiscal_years (tenant_id, fiscal_year_id, updated_at) VALUES (?1, ?2, ?3) "
-                    "ON CONFLICT(tenant_id) DO UPDATE SET fiscal_year_id = excluded.fiscal_year_id, "
-                    "updated_at = excluded.updated_at",
-                    access.tenant_id, successor, now))
-    return U(invalid());
+  if (auto closed = move_fiscal_year_status(db, access.tenant_id, year_id, kFiscalYearClosing, kFiscalYearClosed, now);
+      !closed)
+    return U(closed.error().accounting ? closed.error() : invalid());
+  if (!set_active_fiscal_year(db, access.tenant_id, successor, now)) return U(invalid());
   FiscalYearAuditEvent closed_event{access.tenant_id, std::string(year_id), access.user_id, "year_end_closed",
                                     std::nullopt,     std::string(year_id), std::nullopt,   std::nullopt,
                                     run->close_run_id};

@@ -105,16 +105,16 @@ Outcome<YearEndWorkpaperView> draft_workpaper_item_entry(sql::Connection& db, co
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
     if (!tx) return Refusal(tx.error());
-    if (auto r = sql::execute(db,
-                              "INSERT INTO local_accounting_journal_entries(id,tenant_id,fiscal_year_id,"
-                              "fiscal_year_assignment_required,booked_on,description,reference,note,status,"
-                              "reversal_of_id,created_at,posted_at)\n"
-                              "VALUES(?1,?2,?3,0,?4,?5,?6,?7,'draft',NULL,?8,NULL)",
-                              entry_id, access.tenant_id, fiscal_year_id, draft.booked_on, draft.description,
-                              *draft.reference, *draft.note, now);
-        !r)
-      return Refusal(r.error());
-    if (auto r = insert_journal_line(db, entry_id, draft.lines); !r) return Refusal(r.error());
+    const JournalEntryRow row{.id = entry_id,
+                              .tenant_id = access.tenant_id,
+                              .fiscal_year_id = fiscal_year_id,
+                              .booked_on = draft.booked_on,
+                              .description = draft.description,
+                              .reference = *draft.reference,
+                              .note = *draft.note,
+                              .status = JournalEntryStatus::Draft,
+                              .created_at = now};
+    if (auto r = insert_journal_entry(db, row, draft.lines); !r) return Refusal(r.error());
     if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.drafted",
                                             std::string("year_end_workpaper"), now);
         !r)

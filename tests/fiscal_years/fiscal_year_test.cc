@@ -59,6 +59,50 @@ TEST_F(FiscalYears, DatabaseFailuresMapToTheirKinds) {
   EXPECT_FALSE(list_fiscal_years(store_.db, "t1"));
 }
 
+// The one writer of a year's status moves it only from the status it
+// names; any other status, another tenant's year or no year changes nothing.
+TEST_F(FiscalYears, StatusMovesOnlyFromTheNamedStatus) {
+  year("t1", "y", "2026-01-01", "2026-12-31", "closing");
+  year("t2", "other", "2026-01-01", "2026-12-31", "open");
+  struct Case { const char* tenant; const char* id; const char* from; const char* to; bool moved; };
+  const Case cases[] = {
+      {"t1", "y", "open", "closing", false},    {"t1", "y", "closed", "open", false},
+      {"t1", "other", "open", "closing", false}, {"t1", "none", "closing", "closed", false},
+      {"t1", "y", "closing", "closed", true},   {"t1", "y", "closing", "closed", false},
+      {"t1", "y", "closed", "open", true},
+  };
+  for (const auto& c : cases) {
+    auto before = load_fiscal_year(store_.db, "t1", "y")->value();
+    auto r = move_fiscal_year_status(store_.db, c.tenant, c.id, c.from, c.to, "20");
+    auto after = load_fiscal_year(store_.db, "t1", "y")->value();
+    if (c.moved) {
+      EXPECT_TRUE(r) << c.from << " -> " << c.to;
+      EXPECT_EQ(after.status, c.to);
+      EXPECT_EQ(after.updated_at, "20");
+    } else {
+      ASSERT_FALSE(r) << c.id << " " << c.from << " -> " << c.to;
+      EXPECT_EQ(r.error(), AccountingError::AccountingPeriodClosed);
+      EXPECT_EQ(after, before);
+    }
+  }
+  EXPECT_EQ(load_fiscal_year(store_.db, "t2", "other")->value().status, "open");
+}
+
+TEST_F(FiscalYears, ActiveYearRowIsAddedThenReplaced) {
+  year("t1", "a", "2025-01-01", "2025-12-31");
+  year("t1", "b", "2026-01-01", "2026-12-31");
+  year("t2", "c", "2026-01-01", "2026-12-31");
+  ASSERT_TRUE(set_active_fiscal_year(store_.db, "t1", "a", "30"));
+  ASSERT_TRUE(set_active_fiscal_year(store_.db, "t2", "c", "31"));
+  ASSERT_TRUE(set_active_fiscal_year(store_.db, "t1", "b", "32"));
+  EXPECT_EQ(load_active_fiscal_year(store_.db, "t1")->value().fiscal_year_id, "b");
+  EXPECT_EQ(load_active_fiscal_year(store_.db, "t2")->value().fiscal_year_id, "c");
+  EXPECT_EQ(*sql::query_int64(store_.db, "SELECT COUNT(*) FROM local_active_fiscal_years WHERE tenant_id = 't1'"), 1);
+  EXPECT_EQ(*sql::query_optional_text(store_.db,
+                                      "SELECT updated_at FROM local_active_fiscal_years WHERE tenant_id = 't1'"),
+            std::optional<std::string>("32"));
+}
+
 TEST(FiscalYearDates, ValidationAndContainment) {
   struct Case { const char* start; const char* end; const char* status; const char* error; };
   const Case cases[] = {
