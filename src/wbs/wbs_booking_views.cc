@@ -1,5 +1,6 @@
 #include "wbs/wbs_booking_views.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -388,8 +389,13 @@ struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
-using TextMap = std::unordered_map<std::string, WorklistSale, TextHash, std::equal_to<>>;
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+// What the worklist knows of a document id besides its revisions: whether
+// it is marked historical, and its sales documents by content hash.
+struct WorklistMarks {
+  bool historical = false;
+  std::vector<std::pair<std::string, WorklistSale>> sales;
+};
+using MarksById = std::unordered_map<std::string, WorklistMarks, TextHash, std::equal_to<>>;
 
 }  // namespace
 
@@ -413,9 +419,8 @@ std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
 
   // The tenant's sales documents and historical marks, each read once
   // instead of looked up for every revision.
-  TextMap sales;
-  sales.reserve(1024);
-  std::string key;
+  MarksById marks;
+  marks.reserve(1024);
   {
     auto st = db.prepare(
         "SELECT s.wbs_document_id, s.content_sha256, s.lifecycle_status, CASE WHEN s.lifecycle_status = "
@@ -433,11 +438,13 @@ std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
       auto status = sql::text_view_column(*st, 2);
       auto drafts = sql::integer_column(*st, 3);
       if (!id || !hash || !status || !drafts) return failed;
-      sales.insert_or_assign(std::string(revision_key(key, *id, *hash)),
-                             WorklistSale{*status == "posted", *status == "booking_draft", *drafts});
+      auto& known = marks.try_emplace(std::string(*id)).first->second.sales;
+      const WorklistSale sale{*status == "posted", *status == "booking_draft", *drafts};
+      auto same = std::find_if(known.begin(), known.end(), [&](const auto& s) { return s.first == *hash; });
+      if (same != known.end()) same->second = sale;  // the unique key holds one; the later one counts
+      else known.emplace_back(std::string(*hash), sale);
     }
   }
-  TextSet historical;
   {
     auto st = db.prepare(
         "SELECT wbs_document_id FROM local_wbs_document_local_statuses WHERE tenant_id = ?1 "
@@ -450,7 +457,7 @@ std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
       if (!*has) break;
       auto id = sql::text_view_column(*st, 0);
       if (!id) return failed;
-      historical.emplace(*id);
+      marks.try_emplace(std::string(*id)).first->second.historical = true;
     }
   }
 
@@ -468,14 +475,18 @@ std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
     auto id = sql::text_view_column(*st, 0);
     auto hash = sql::text_view_column(*st, 1);
     if (!id || !hash) return failed;
-    if (historical.find(*id) != historical.end()) continue;
     std::int64_t times = 1;
     const char* workflow = "needs_account";
-    if (auto sale = sales.find(revision_key(key, *id, *hash)); sale != sales.end()) {
-      if (sale->second.posted) continue;
-      if (sale->second.booking_draft) {
-        times = sale->second.open_drafts;
-        workflow = "revenue_draft";
+    if (auto found = marks.find(*id); found != marks.end()) {
+      if (found->second.historical) continue;
+      const auto& known = found->second.sales;
+      auto sale = std::find_if(known.begin(), known.end(), [&](const auto& s) { return s.first == *hash; });
+      if (sale != known.end()) {
+        if (sale->second.posted) continue;
+        if (sale->second.booking_draft) {
+          times = sale->second.open_drafts;
+          workflow = "revenue_draft";
+        }
       }
     }
     if (times <= 0) continue;
