@@ -57,6 +57,8 @@
 #include "commands/command.h"
 #include "fixtures/book_rows.h"
 #include "fixtures/wbs_fake_service.h"
+#include "shared/json_strict.h"
+#include "shared/json_text.h"
 #include "shared/uuid.h"
 #include "wbs/wbs_booking_views.h"
 #include "wbs/wbs_commands.h"
@@ -827,23 +829,40 @@ std::string state_text(const nlohmann::json& s) {
   return out;
 }
 
-// The ids the view shows: the listed documents not marked historical.
-std::vector<std::string> income_ids(const nlohmann::json& list) {
+// The ids the view shows: the listed documents not marked historical, read
+// with the shell's own JSON reader (the screen reads the list with the web
+// view's; a reader of std::map objects took a quarter of the load).
+std::vector<std::string> income_ids(const std::string& list_text) {
   std::vector<std::string> ids;
-  for (const auto& d : list) {
-    if (d["localStatus"] != "historical") ids.push_back(d["documentId"]);
+  auto list = vt::json::parse(list_text);
+  if (!list || !list->is_array()) return ids;
+  for (const auto& d : list->array()->rest) {
+    const auto* o = d.object();
+    const auto* id = o ? o->find("documentId") : nullptr;
+    const auto* status = o ? o->find("localStatus") : nullptr;
+    if (!id || !id->string() || !status) continue;
+    if (status->string() && *status->string() == "historical") continue;
+    ids.push_back(*id->string());
   }
   return ids;
+}
+
+// The batched read's arguments as text.
+std::string booking_states_request(const std::vector<std::string>& ids) {
+  std::string out = R"({"request":{"documentIds":[)";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) out += ',';
+    vt::json_text::append_string(out, ids[i]);
+  }
+  return out + "]}}";
 }
 
 // The view's load: the list, then the states of every open invoice in one
 // call; the count of states read.
 std::size_t income_load(BookingBench& b, std::map<std::string, std::string>* states) {
-  auto list = nlohmann::json::parse(b.call("get_local_wbs_documents"), nullptr, false);
-  if (!list.is_array()) return 0;
-  const auto ids = income_ids(list);
-  const std::string answer =
-      b.call("get_local_wbs_booking_states", nlohmann::json{{"request", {{"documentIds", ids}}}}.dump());
+  const auto ids = income_ids(b.call("get_local_wbs_documents"));
+  if (ids.empty()) return 0;
+  const std::string answer = b.call("get_local_wbs_booking_states", booking_states_request(ids));
   if (!states) {
     benchmark::DoNotOptimize(answer);
     return ids.size();
@@ -856,10 +875,8 @@ std::size_t income_load(BookingBench& b, std::map<std::string, std::string>* sta
 
 // The load as the view made it before: one state call per open invoice.
 std::size_t income_load_one_call_each(BookingBench& b, std::map<std::string, std::string>* states) {
-  auto list = nlohmann::json::parse(b.call("get_local_wbs_documents"), nullptr, false);
-  if (!list.is_array()) return 0;
   std::size_t n = 0;
-  for (const auto& id : income_ids(list)) {
+  for (const auto& id : income_ids(b.call("get_local_wbs_documents"))) {
     const std::string answer =
         b.call("get_local_wbs_booking_state", R"({"request":{"documentId":)" + nlohmann::json(id).dump() + "}}");
     if (states) (*states)[id] = state_text(nlohmann::json::parse(answer));

@@ -291,6 +291,7 @@ CommandAnswer answer_from(std::expected<R, E> result) {
     else return std::unexpected(Json(Failure(std::move(result.error())).text));
   }
   if constexpr (std::is_void_v<R>) return Json(nullptr);
+  else if constexpr (std::is_same_v<R, Json>) return std::move(*result);  // written already: not copied
   else if constexpr (decode::answer_written_in_one_pass<R> && decode::TextEncodable<R>)
     return given_up_result_json(std::move(*result));
   else return result_json(*result);

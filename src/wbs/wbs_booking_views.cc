@@ -1,5 +1,6 @@
 #include "wbs/wbs_booking_views.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -168,6 +169,14 @@ std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connecti
 // statements take their first row.
 struct StateTables {
   std::unordered_map<std::string, std::string> connected_hash;          // id -> hash
+  // Without a row of the connected company: the latest import of any
+  // company's current rows, then the greater revision id.
+  struct AnyCompany {
+    std::string hash;
+    std::int64_t imported = 0;
+    std::string revision_id;
+  };
+  std::unordered_map<std::string, AnyCompany> any_company_hash;          // id -> hash
   std::unordered_map<std::string, WbsRevenueDraftView> revenue_drafts;   // id, hash -> first open draft
   struct Posted {
     std::string sales_document_id, fiscal_year_id;
@@ -200,15 +209,25 @@ bool each_row(sql::Connection& db, const char* sql, std::string_view tenant_id, 
 
 bool read_state_tables(sql::Connection& db, std::string_view tenant_id, StateTables& t) {
   std::string key;
-  // The connected company's current rows; of two for one id (which the
-  // store never keeps) the revision key's first, the smaller hash.
+  // The current rows: of the connected company's, of two for one id (which
+  // the store never keeps) the revision key's first, the smaller hash; of
+  // the others, the choice of wbs_current_revision_select.
   if (!each_row(db,
-                "SELECT r.wbs_document_id, r.content_sha256 FROM local_wbs_document_revisions r WHERE r.tenant_id = ?1 "
-                "AND r.wbs_company_id = (SELECT c.wbs_company_id FROM local_wbs_connections c WHERE c.tenant_id = ?1) "
-                "AND r.is_current = 1",
+                "SELECT r.wbs_document_id, r.content_sha256, ifnull(r.wbs_company_id = (SELECT c.wbs_company_id "
+                "FROM local_wbs_connections c WHERE c.tenant_id = ?1), 0), CAST(r.imported_at AS INTEGER), "
+                "r.revision_id FROM local_wbs_document_revisions r WHERE r.tenant_id = ?1 AND r.is_current = 1",
                 tenant_id, [&](const sql::Statement& st) {
-                  auto [at, added] = t.connected_hash.try_emplace(st.text(0), st.text(1));
-                  if (!added && st.text(1) < at->second) at->second = st.text(1);
+                  if (st.int64(2) != 0) {
+                    auto [at, added] = t.connected_hash.try_emplace(st.text(0), st.text(1));
+                    if (!added && st.text(1) < at->second) at->second = st.text(1);
+                    return;
+                  }
+                  StateTables::AnyCompany row{st.text(1), st.int64(3), st.text(4)};
+                  auto [at, added] = t.any_company_hash.try_emplace(st.text(0), row);
+                  if (!added && (row.imported > at->second.imported ||
+                                 (row.imported == at->second.imported && row.revision_id > at->second.revision_id))) {
+                    at->second = std::move(row);
+                  }
                 })) {
     return false;
   }
@@ -265,16 +284,15 @@ bool read_state_tables(sql::Connection& db, std::string_view tenant_id, StateTab
 std::expected<WbsBookingState, AccountingError> state_from_tables(sql::Connection& db, std::string_view tenant_id,
                                                                   const std::string& id, const StateTables& t,
                                                                   YearMethods& methods, std::string& key) {
-  std::string hash;
+  const std::string* hash = nullptr;
   if (auto found = t.connected_hash.find(id); found != t.connected_hash.end()) {
-    hash = found->second;
+    hash = &found->second;
+  } else if (auto any = t.any_company_hash.find(id); any != t.any_company_hash.end()) {
+    hash = &any->second.hash;
   } else {
-    static const std::string kHashSelect = wbs_current_revision_select("r.content_sha256");
-    auto any = sql::query_text(db, kHashSelect, tenant_id, id);
-    if (!any) return Refusal(AccountingError::CrossTenantReference);
-    hash = std::move(*any);
+    return Refusal(AccountingError::CrossTenantReference);
   }
-  revision_key(key, id, hash);
+  revision_key(key, id, *hash);
   WbsBookingState state;
   if (auto draft = t.revenue_drafts.find(key); draft != t.revenue_drafts.end()) state.revenue_draft = draft->second;
   auto posted = t.posted.find(key);
@@ -361,10 +379,23 @@ namespace {
 // The one sales document of a revision (unique on tenant, id and hash): its
 // status and, for a booking draft, how many open revenue drafts it has.
 struct WorklistSale {
-  std::string lifecycle_status;
+  bool posted = false;
+  bool booking_draft = false;
   std::int64_t open_drafts = 0;
 };
 
+// Looked up by a view of the row's text, without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+// What the worklist knows of a document id besides its revisions: whether
+// it is marked historical, and its sales documents by content hash.
+struct WorklistMarks {
+  bool historical = false;
+  std::vector<std::pair<std::string, WorklistSale>> sales;
+};
+using MarksById = std::unordered_map<std::string, WorklistMarks, TextHash, std::equal_to<>>;
 
 }  // namespace
 
@@ -378,8 +409,8 @@ const char* wbs_accounting_worklist_statement() {
          "ORDER BY r.document_date IS NULL, r.document_date DESC, r.imported_at DESC";
 }
 
-std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
-                                                                                         const AccessContext& access) {
+std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
+    sql::Connection& db, const AccessContext& access, const std::function<bool(const WbsWorklistItem&)>& visit) {
   if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
   const auto failed = Refusal(AccountingError::InvalidDoubleEntry);
   // The three reads see one state of the store.
@@ -388,8 +419,8 @@ std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting
 
   // The tenant's sales documents and historical marks, each read once
   // instead of looked up for every revision.
-  std::unordered_map<std::string, WorklistSale> sales;
-  sales.reserve(1024);
+  MarksById marks;
+  marks.reserve(1024);
   {
     auto st = db.prepare(
         "SELECT s.wbs_document_id, s.content_sha256, s.lifecycle_status, CASE WHEN s.lifecycle_status = "
@@ -402,16 +433,18 @@ std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting
       auto has = st->step();
       if (!has) return failed;
       if (!*has) break;
-      auto id = sql::text_column(*st, 0);
-      auto hash = sql::text_column(*st, 1);
-      auto status = sql::text_column(*st, 2);
+      auto id = sql::text_view_column(*st, 0);
+      auto hash = sql::text_view_column(*st, 1);
+      auto status = sql::text_view_column(*st, 2);
       auto drafts = sql::integer_column(*st, 3);
       if (!id || !hash || !status || !drafts) return failed;
-      std::string key;
-      sales.insert_or_assign(std::move(revision_key(key, *id, *hash)), WorklistSale{std::move(*status), *drafts});
+      auto& known = marks.try_emplace(std::string(*id)).first->second.sales;
+      const WorklistSale sale{*status == "posted", *status == "booking_draft", *drafts};
+      auto same = std::find_if(known.begin(), known.end(), [&](const auto& s) { return s.first == *hash; });
+      if (same != known.end()) same->second = sale;  // the unique key holds one; the later one counts
+      else known.emplace_back(std::string(*hash), sale);
     }
   }
-  std::unordered_set<std::string> historical;
   {
     auto st = db.prepare(
         "SELECT wbs_document_id FROM local_wbs_document_local_statuses WHERE tenant_id = ?1 "
@@ -422,51 +455,73 @@ std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting
       auto has = st->step();
       if (!has) return failed;
       if (!*has) break;
-      auto id = sql::text_column(*st, 0);
+      auto id = sql::text_view_column(*st, 0);
       if (!id) return failed;
-      historical.insert(std::move(*id));
+      marks.try_emplace(std::string(*id)).first->second.historical = true;
     }
   }
 
   // Not historical, not posted; no sales document (or a reversed one) needs
   // an account, a booking draft is listed once for each open revenue draft
-  // it has and not without one.
+  // it has and not without one. One item is filled for every listed row.
   auto st = db.prepare(wbs_accounting_worklist_statement());
   if (!st) return failed;
   st->bind(1, access.tenant_id);
-  std::vector<WbsWorklistItem> rows;
-  std::string key;
+  WbsWorklistItem item;
   for (;;) {
     auto has = st->step();
     if (!has) return failed;
     if (!*has) break;
-    auto id = sql::text_column(*st, 0);
-    auto hash = sql::text_column(*st, 1);
+    auto id = sql::text_view_column(*st, 0);
+    auto hash = sql::text_view_column(*st, 1);
     if (!id || !hash) return failed;
-    if (historical.contains(*id)) continue;
     std::int64_t times = 1;
     const char* workflow = "needs_account";
-    if (auto sale = sales.find(revision_key(key, *id, *hash)); sale != sales.end()) {
-      if (sale->second.lifecycle_status == "posted") continue;
-      if (sale->second.lifecycle_status == "booking_draft") {
-        times = sale->second.open_drafts;
-        workflow = "revenue_draft";
+    if (auto found = marks.find(*id); found != marks.end()) {
+      if (found->second.historical) continue;
+      const auto& known = found->second.sales;
+      auto sale = std::find_if(known.begin(), known.end(), [&](const auto& s) { return s.first == *hash; });
+      if (sale != known.end()) {
+        if (sale->second.posted) continue;
+        if (sale->second.booking_draft) {
+          times = sale->second.open_drafts;
+          workflow = "revenue_draft";
+        }
       }
     }
-    if (times == 0) continue;
+    if (times <= 0) continue;
     // The listed row's columns, each of its storage class.
-    auto number = sql::text_column(*st, 2);
-    auto customer = sql::text_column(*st, 3);
-    auto date = sql::nullable_text_column(*st, 4);
+    auto number = sql::text_view_column(*st, 2);
+    auto customer = sql::text_view_column(*st, 3);
+    const bool undated = st->column_type(4) == SQLITE_NULL;
+    auto date = undated ? sql::Result<std::string_view>() : sql::text_view_column(*st, 4);
     auto amount = sql::integer_column(*st, 5);
-    auto currency = sql::text_column(*st, 6);
+    auto currency = sql::text_view_column(*st, 6);
     if (!number || !customer || !date || !amount || !currency) return failed;
-    for (std::int64_t n = 1; n < times; ++n) {
-      rows.push_back(WbsWorklistItem{*id, *number, *customer, *date, *amount, *currency, workflow});
+    item.document_id.assign(*id);
+    item.document_number.assign(*number);
+    item.customer_name.assign(*customer);
+    if (undated) item.document_date.reset();
+    else if (item.document_date) item.document_date->assign(*date);
+    else item.document_date.emplace(*date);
+    item.amount_cents = *amount;
+    item.currency.assign(*currency);
+    item.workflow_status.assign(workflow);
+    for (std::int64_t n = 0; n < times; ++n) {
+      if (!visit(item)) return {};
     }
-    rows.push_back(WbsWorklistItem{std::move(*id), std::move(*number), std::move(*customer), std::move(*date),
-                                   *amount, std::move(*currency), workflow});
   }
+  return {};
+}
+
+std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
+                                                                                         const AccessContext& access) {
+  std::vector<WbsWorklistItem> rows;
+  auto listed = for_each_wbs_accounting_worklist_item(db, access, [&](const WbsWorklistItem& item) {
+    rows.push_back(item);
+    return true;
+  });
+  if (!listed) return Refusal(listed.error());
   return rows;
 }
 

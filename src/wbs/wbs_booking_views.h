@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,6 +141,11 @@ const char* wbs_accounting_worklist_statement();
 // Current invoice revisions, not historical and not posted, that have no
 // sales document or an open draft on it; newest document date first,
 // undated last.
+// Each item is handed to `visit` in the list's order, one item object
+// refilled for every row (copy what is kept); `visit` answering false ends
+// the list there.
+std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
+    sql::Connection& db, const AccessContext& access, const std::function<bool(const WbsWorklistItem&)>& visit);
 std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
                                                                                          const AccessContext& access);
 

@@ -118,10 +118,28 @@ Outcome<std::vector<WbsBookingState>> get_local_wbs_booking_states(Session& sess
   return std::move(*states);
 }
 
-Outcome<std::vector<WbsWorklistItem>> get_local_wbs_accounting_worklist(Session& session) {
-  auto list = list_wbs_accounting_worklist(session.db(), session.access);
-  if (!list) return std::unexpected(list.error());
-  return std::move(*list);
+// The worklist's text written row by row as the statement steps, the same
+// bytes the list of records gives, without holding the records. Should a
+// text be refused, the list of records carries it to the writer's error.
+Outcome<Json> get_local_wbs_accounting_worklist(Session& session) {
+  detail::AnswerPieces pieces;
+  pieces.scratch.push_back('[');
+  bool first = true, written = true;
+  auto listed = for_each_wbs_accounting_worklist_item(session.db(), session.access, [&](const WbsWorklistItem& item) {
+    if (!first) pieces.scratch.push_back(',');
+    first = false;
+    written = detail::write_answer_pieces(pieces, item);
+    pieces.cut_when_full();
+    return written;
+  });
+  if (!listed) return std::unexpected(listed.error());
+  if (!written) {
+    auto list = list_wbs_accounting_worklist(session.db(), session.access);
+    if (!list) return std::unexpected(list.error());
+    return decode::Encoder<std::vector<WbsWorklistItem>>::write(*list);
+  }
+  pieces.scratch.push_back(']');
+  return pieces.finish();
 }
 
 Outcome<std::vector<WbsAccountOption>> get_local_wbs_revenue_accounts(Session& session) {

@@ -92,6 +92,51 @@ TEST(WbsBookingViews, TheBatchedStatesAreThoseOfEachDocument) {
             Json::array({each[0], each[2]}).dump());
 }
 
+// Current rows of other companies than the connected one: the connected
+// company's row decides; without one the latest import, then the greater
+// revision id; the same once no company is connected. The batched read
+// picks the row the per-document read picks.
+TEST(WbsBookingViews, TheBatchedStatesPickTheRevisionOfEachDocument) {
+  WbsBookingBook book;
+  book.documents({{"101", "OPEN", 100'000}});
+  book.ok("save_local_wbs_revenue_draft", book.revenue_request("101", 100'000));
+  book.exec(
+      "INSERT INTO local_wbs_document_revisions (revision_id, tenant_id, wbs_company_id, wbs_document_id, "
+      "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+      "wbs_status, sanitized_detail_json, imported_at, is_current) SELECT column1, 't1', column2, column3, column4, "
+      "'R', 'D', 'Kunde', '2025-04-01', 100, 'CHF', 'OPEN', '{}', column5, 1 FROM (VALUES "
+      "('r-old', 'firma-x', '201', 'h-old', '90'), ('r-b', 'firma-y', '201', 'h-b', '100'), "
+      "('r-c', 'firma-z', '201', 'h-c', '100'), ('r-late', 'firma-x', '101', 'h-late', '99999999999'), "
+      "('r-only', 'firma-y', '202', 'h-only', '5'))");
+  // An open draft on the chosen hash of 201 (r-c: the same import, the
+  // greater id) and on the hashes not chosen.
+  for (const char* hash : {"h-old", "h-b", "h-c"}) {
+    const std::string h = hash;
+    book.exec("INSERT INTO local_wbs_sales_documents (sales_document_id, tenant_id, fiscal_year_id, wbs_document_id, "
+              "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+              "wbs_status, lifecycle_status, created_by, created_at, updated_by, updated_at) VALUES ('sd-" + h +
+              "', 't1', 'fy1', '201', '" + h + "', 'R', 'D', 'K', '2025-01-01', 1, 'CHF', 'OPEN', 'booking_draft', "
+              "'u', '1', 'u', '1')");
+    book.exec("INSERT INTO local_wbs_revenue_drafts (revenue_draft_id, tenant_id, sales_document_id, booking_date, "
+              "draft_status, created_by, created_at, updated_by, updated_at) VALUES ('rd-" + h + "', 't1', 'sd-" + h +
+              "', '2025-01-01', 'draft', 'u', '1', 'u', '1')");
+  }
+  const std::vector<std::string> ids = {"201", "101", "202"};
+  const auto each = [&] {
+    Json out = Json::array();
+    for (const auto& id : ids) out.push_back(book.ok("get_local_wbs_booking_state", {{"documentId", id}}));
+    return out;
+  };
+  const Json connected = each();
+  EXPECT_EQ(connected[0]["revenueDraft"]["revenueDraftId"], "rd-h-c");
+  EXPECT_FALSE(connected[1]["revenueDraft"].is_null());  // the connected company's row, not the later import
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", ids}}).dump(), connected.dump());
+  book.exec("UPDATE local_wbs_connections SET wbs_company_id = 'firma-none'");
+  const Json unconnected = each();
+  EXPECT_TRUE(unconnected[1]["revenueDraft"].is_null());  // now the latest import, h-late
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", ids}}).dump(), unconnected.dump());
+}
+
 TEST(WbsBookingViews, TheWorklistOffersActiveUnbookedInvoices) {
   WbsBookingBook book;
   book.exec(
@@ -117,6 +162,10 @@ TEST(WbsBookingViews, TheWorklistOffersActiveUnbookedInvoices) {
   book.ok("save_local_wbs_revenue_draft", book.revenue_request("101", 100'000));
   book.exec("UPDATE local_wbs_revenue_drafts SET draft_status = 'discarded'");
   EXPECT_EQ(listed(), "low:0 ");
+  // A stored text that is not UTF-8 fails the answer's writing, written row
+  // by row as it is.
+  book.exec("UPDATE local_wbs_document_revisions SET customer_name = CAST(X'4BFF' AS TEXT) WHERE wbs_document_id = 'low'");
+  EXPECT_EQ(book.app().run("get_local_wbs_accounting_worklist", "{}"), "ok <unwritable>");
 }
 
 // Each way a revision's sales document decides, beside the worklist as one
