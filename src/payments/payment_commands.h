@@ -18,10 +18,6 @@
 
 namespace vt {
 
-// The reason of the allocation a refused (or interrupted) payment posting
-// leaves voided.
-inline constexpr const char* kPaymentPostingFailedReason = "Definitive Zahlung konnte nicht gebucht werden";
-
 struct RecordLocalSupplierPaymentCommand {
   std::string open_item_id;
   std::string payment_date;  // "YYYY-MM-DD"

@@ -38,6 +38,10 @@
 
 namespace vt {
 
+// The reason of the allocation a refused (or interrupted) payment posting
+// leaves voided.
+inline constexpr const char* kPaymentPostingFailedReason = "Definitive Zahlung konnte nicht gebucht werden";
+
 // An open item with its realized open amount.
 struct OpenItemBalance {
   std::string open_item_id;
