@@ -5,8 +5,17 @@ cmake_minimum_required(VERSION 3.25)
 # name, and when the DEPENDS lines form a cycle. With MEASURE it prints the
 # folder graph of the #include lines (mutual pairs, largest cycle) and the
 # violations without failing.
+# One line of cmake/ModuleBoundaries.cmake.
+set(VANTORINE_MODULES "")
+macro(vantorine_module name)
+  cmake_parse_arguments(_vm "" "" "DEPENDS;AGAINST;COMMANDS" ${ARGN})
+  list(APPEND VANTORINE_MODULES "${name}")
+  set("VANTORINE_MODULE_DEPENDS_${name}" ${_vm_DEPENDS})
+  set("VANTORINE_MODULE_AGAINST_${name}" ${_vm_AGAINST})
+  set("VANTORINE_MODULE_COMMANDS_${name}" ${_vm_COMMANDS})
+endmacro()
 include("${SOURCE_DIR}/cmake/ModuleBoundaries.cmake")
-include("${SOURCE_DIR}/cmake/ModuleGraph.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/ModuleGraph.cmake")
 
 # A folder's *_commands files form their own node above the folder.
 function(node_of out module base)
@@ -90,6 +99,8 @@ foreach(file IN LISTS files)
       if(to STREQUAL from OR to STREQUAL module)
         continue()
       endif()
+      list(APPEND violations "src/${file}: ${line} (only ${to} files include their folder's command layer)")
+      continue()
     elseif(to STREQUAL folder)
       if(folder IN_LIST allowed)
         continue()
@@ -139,6 +150,6 @@ endif()
 
 if(violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Includes against the module boundaries:\n  ${text}")
+  message(FATAL_ERROR "Against the module boundaries (cmake/ModuleBoundaries.cmake):\n  ${text}")
 endif()
 file(WRITE "${STAMP}" "ok\n")

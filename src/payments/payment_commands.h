@@ -13,7 +13,7 @@
 #include "authorization/session.h"
 #include "commands/command.h"
 #include "fiscal_years/accounting_method_guards.h"
-#include "payments/record_readers.h"
+#include "creditor_records/record_readers.h"
 #include "shared/failure.h"
 
 namespace vt {

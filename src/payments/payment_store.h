@@ -31,8 +31,8 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "payments/open_balances.h"
-#include "payments/record_readers.h"
+#include "creditor_records/open_balances.h"
+#include "creditor_records/record_readers.h"
 #include "shared/sqlite.h"
 #include "shared/failure.h"
 
