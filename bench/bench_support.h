@@ -20,7 +20,7 @@
 #include "authorization/desktop_session.h"
 #include "commands/command.h"
 #include "database/store.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 #include "commands/app_state.h"
 #include "shared/json_strict.h"
 #include "shared/time.h"

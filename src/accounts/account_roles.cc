@@ -55,13 +55,6 @@ void to_json(Json& out, const AccountChangeResult& result) {
   out["warningDefaultKey"] = result.warning_default_key ? Json(*result.warning_default_key) : Json(nullptr);
 }
 
-std::optional<std::string_view> required_role_for_default_key(std::string_view key) {
-  for (std::string_view k : {"cash", "bank", "accounts_payable", "accounts_receivable", "owner_clearing"}) {
-    if (key == k) return k;
-  }
-  return std::nullopt;
-}
-
 Outcome<std::optional<std::string>> find_active_role_id(sql::Connection& db, std::string_view role_key) {
   auto id = sql::query_optional_text(db, "SELECT role_id FROM account_roles WHERE role_key = ?1 AND is_active = 1",
                                      role_key);

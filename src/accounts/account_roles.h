@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fiscal_years/account_default_keys.h"
 #include "shared/accounting_error.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"
@@ -78,8 +79,6 @@ void to_json(nlohmann::ordered_json& out, const AccountChangeResult& result);
 
 inline constexpr const char* kChartLoadFailedText = "Der lokale Kontenplan konnte nicht geladen werden.";
 
-// The five default keys each require the role of the same name.
-std::optional<std::string_view> required_role_for_default_key(std::string_view default_key);
 
 Outcome<std::optional<std::string>> find_active_role_id(sql::Connection& db, std::string_view role_key);
 

@@ -6,7 +6,7 @@
 #include "authorization/desktop_session.h"
 #include "authorization/signed_authorization.h"
 #include "desktop_login/browser_login.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 #include "desktop_login/login_trace.h"
 #include "shared/startup_trace.h"
 #include "shared/time.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "authorization/base64url.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 #include "shared/bytes.h"
 #include "shared/json_strict.h"
 

@@ -1,7 +1,7 @@
 // A tenant's chart bound to a built-in template: comparison of a template
 // with the active year's chart, adoption of its missing accounts with the
-// stored selection, the chart's provenance, and the two services that read
-// a version's stored template.
+// stored selection and the chart's provenance. The two services that read a
+// version's stored template are the fiscal year's (fiscal_years/chart_template_binding.h).
 #pragma once
 
 #include <expected>
@@ -15,6 +15,7 @@
 #include "authorization/session.h"
 #include "chart_catalog_data/chart_records.h"
 #include "database/store.h"
+#include "fiscal_years/chart_template_binding.h"
 #include "shared/failure.h"
 
 namespace vt {
@@ -66,13 +67,5 @@ Outcome<void> adopt_chart_template(const Session& session, const std::string& fi
 Outcome<std::optional<ChartProvenance>> load_chart_provenance(LocalStore& store, const std::string& tenant_id);
 // The same on a connection (inside the caller's transaction when it holds one).
 Outcome<std::optional<ChartProvenance>> load_chart_provenance(sql::Connection& db, const std::string& tenant_id);
-
-// The stored resolved chart of a version; none without stored template.
-Outcome<std::optional<chart::ResolvedChart>> load_resolved_chart(sql::Connection& db, std::string_view tenant_id,
-                                                                 std::string_view chart_version_id);
-
-// A year whose chart version is bound to a template keeps its method.
-Outcome<void> ensure_method_matches_chart_template(sql::Connection& db, std::string_view tenant_id,
-                                                   std::string_view fiscal_year_id, std::string_view method);
 
 }  // namespace vt

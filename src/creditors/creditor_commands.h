@@ -9,9 +9,9 @@
 
 #include "commands/command.h"
 #include "shared/decode.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "creditors/creditor_drafts.h"
-#include "creditors/supplier_contacts.h"
+#include "creditor_records/supplier_contacts.h"
 #include "shared/failure.h"
 
 namespace vt {

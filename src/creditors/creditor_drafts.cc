@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "creditors/draft_header.h"
+#include "creditor_records/draft_header.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "shared/time.h"
 #include "shared/uuid.h"

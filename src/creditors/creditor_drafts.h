@@ -13,7 +13,7 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "shared/sqlite.h"
 #include "shared/failure.h"
 

@@ -8,12 +8,12 @@
 #include "expenses/settlement_state.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
-#include "payments/open_balances.h"
+#include "creditor_records/open_balances.h"
 #include "payments/payment_reversals.h"
 #include "phase6_income_expense/income_expense_creditor_reversals.h"
 #include "posting/supplier_invoice_posting.h"
 #include "shared/time.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 
 namespace vt {
 namespace {

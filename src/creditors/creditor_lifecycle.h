@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "creditors/creditor_settlements.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"

@@ -6,7 +6,7 @@
 #include "creditors/creditor_lifecycle_commands.h"
 #include "creditors/supplier_invoice_commands.h"
 #include "fiscal_years/fiscal_year.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 #include "shared/storage_cause_answer.h"
 
 namespace vt {

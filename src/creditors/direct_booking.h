@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "authorization/access.h"
-#include "creditors/creditor_inputs.h"
+#include "creditor_records/creditor_inputs.h"
 #include "shared/sqlite.h"
 #include "shared/failure.h"
 

@@ -14,9 +14,9 @@
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
 #include "fiscal_years/accounting_method_guards.h"
-#include "creditors/creditor_documents.h"
-#include "creditors/creditor_inputs.h"
-#include "creditors/supplier_contacts.h"
+#include "creditor_records/creditor_documents.h"
+#include "creditor_records/creditor_inputs.h"
+#include "creditor_records/supplier_contacts.h"
 #include "shared/sqlite.h"
 #include "shared/failure.h"
 

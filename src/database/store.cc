@@ -12,7 +12,7 @@
 #include "database/cipher_check.h"
 #include "shared/startup_trace.h"
 #include "platform/random.h"
-#include "shared/dpapi.h"
+#include "platform/secret_protection.h"
 #include "shared/files.h"
 #include "platform/dpapi.h"
 

@@ -1,7 +1,7 @@
 #include "desktop_login/build_marker.h"
 
 #include "authorization/signed_authorization.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 #include "desktop_login/login_trace.h"
 
 namespace vt {

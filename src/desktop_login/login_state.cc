@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "desktop_login/browser_login.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 
 namespace vt {
 

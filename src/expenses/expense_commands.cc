@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "commands/store_command.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "creditors/direct_booking.h"
 #include "creditors/supplier_invoices.h"
 #include "expenses/expense_drafts.h"

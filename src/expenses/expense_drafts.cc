@@ -7,7 +7,7 @@
 #include "accounts/posting_account_tests.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/draft_header.h"
+#include "creditor_records/draft_header.h"
 #include "fiscal_years/fiscal_year.h"
 #include "payments/payment_store.h"
 #include "shared/money.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "authorization/access.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "expenses/expense_inputs.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"

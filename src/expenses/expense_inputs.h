@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "creditors/creditor_inputs.h"
-#include "creditors/supplier_contacts.h"
+#include "creditor_records/creditor_inputs.h"
+#include "creditor_records/supplier_contacts.h"
 #include "shared/decode.h"
 
 namespace vt {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "fiscal_years/accounting_method_guards.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "phase6_income_expense/income_expense_recording.h"
 #include "posting/posting_cases.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "authorization/access.h"
-#include "creditors/creditor_inputs.h"
+#include "creditor_records/creditor_inputs.h"
 #include "shared/accounting_error.h"
 #include "shared/sqlite.h"
 #include "shared/failure.h"

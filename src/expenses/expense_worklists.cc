@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "expenses/reimbursement_records.h"
+#include "creditor_records/reimbursement_records.h"
 #include "expenses/settlement_state.h"
 #include "payments/open_item_worklist.h"
 

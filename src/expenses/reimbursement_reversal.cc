@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "payments/payment_reversals.h"
 #include "phase6_income_expense/income_expense_creditor_reversals.h"
 #include "shared/time.h"

@@ -5,7 +5,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "expenses/expense_worklists.h"
 #include "fiscal_years/fiscal_year.h"
 #include "journal/double_entry.h"

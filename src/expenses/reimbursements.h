@@ -13,7 +13,7 @@
 
 #include "authorization/access.h"
 #include "fiscal_years/accounting_method_guards.h"
-#include "expenses/reimbursement_records.h"
+#include "creditor_records/reimbursement_records.h"
 #include "payments/batch_payments.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"

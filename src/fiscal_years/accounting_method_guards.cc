@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 
 namespace vt {
 

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "chart_catalog_data/text_rules.h"
-#include "chart_catalog_persistence/chart_adoption.h"
+#include "fiscal_years/chart_template_binding.h"
 #include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 
 namespace vt {
 

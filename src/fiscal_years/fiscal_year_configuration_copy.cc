@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "accounts/account_roles.h"
+#include "fiscal_years/account_default_keys.h"
 #include "chart_catalog_data/text_rules.h"
 #include "fiscal_years/fiscal_year_activation.h"
 #include "fiscal_years/fiscal_year.h"

@@ -6,7 +6,7 @@
 #include "journal/journal_texts.h"
 #include "journal/journal_validation.h"
 #include "accounts/starter_chart.h"
-#include "journal/workpaper_links.h"
+#include "journal/entry_providers.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 

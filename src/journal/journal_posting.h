@@ -12,7 +12,7 @@
 #include "authorization/session.h"
 #include "database/store.h"
 #include "journal/journal_records.h"
-#include "phase6_attachments/prepared_journal_attachments.h"
+#include "journal/prepared_journal_attachment.h"
 #include "shared/failure.h"
 
 namespace vt {

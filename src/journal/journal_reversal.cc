@@ -1,5 +1,6 @@
 #include "journal/journal_reversal.h"
 
+#include "journal/entry_providers.h"
 #include "journal/journal_common.h"
 #include "journal/journal_posting.h"
 #include "journal/journal_store.h"
@@ -60,38 +61,6 @@ Outcome<std::string> create_reversal_entry(sql::Connection& db, const AccessCont
   return entry_id;
 }
 
-Outcome<void> release_wbs_records_of_reversed_entry(sql::Connection& db, const AccessContext& access,
-                                                   const std::string& entry_id, const std::string& counter_id,
-                                                   const std::string& stamp) {
-  if (auto r = sql::execute(db,
-                            "UPDATE local_wbs_payments SET reversal_payment_id = ?3 "
-                            "WHERE tenant_id = ?1 AND reversal_payment_id IS NULL AND payment_id IN ("
-                            "SELECT source_reference FROM local_journal_source_references "
-                            "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_payment')",
-                            access.tenant_id, entry_id, counter_id);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = sql::execute(db,
-                            "UPDATE local_wbs_sales_documents SET lifecycle_status = 'booking_draft', posted_at = NULL, "
-                            "reversed_at = ?3, updated_by = ?4, updated_at = ?3 "
-                            "WHERE tenant_id = ?1 AND lifecycle_status = 'posted' AND sales_document_id IN ("
-                            "SELECT source_reference FROM local_journal_source_references "
-                            "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_document')",
-                            access.tenant_id, entry_id, stamp, access.user_id);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = sql::execute(db,
-                            "UPDATE local_wbs_revenue_drafts SET draft_status = 'draft', updated_by = ?4, "
-                            "updated_at = ?3 "
-                            "WHERE tenant_id = ?1 AND draft_status = 'posted' AND sales_document_id IN ("
-                            "SELECT source_reference FROM local_journal_source_references "
-                            "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_document')",
-                            access.tenant_id, entry_id, stamp, access.user_id);
-      !r)
-    return std::unexpected(r.error());
-  return {};
-}
-
 Outcome<void> set_counter_entry_description(sql::Connection& db, const std::string& tenant_id,
                                             const std::string& counter_id, const std::string& description) {
   auto changed = sql::execute(db,
@@ -140,8 +109,9 @@ Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const s
   if (!tx) return std::unexpected(tx.error());
   auto counter_id = create_reversal_entry(db, access, entry, reason, today, year->fiscal_year_id);
   if (!counter_id) return Refusal(std::move(counter_id.error()));
-  if (auto r = release_wbs_records_of_reversed_entry(db, access, entry_id, *counter_id, unix_seconds_text()); !r)
-    return Refusal(std::move(r.error()));
+  const std::string stamp = unix_seconds_text();
+  for (const auto& follower : journal::reversal_followers())
+    if (auto r = follower.follow(db, access, entry_id, *counter_id, stamp); !r) return Refusal(std::move(r.error()));
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto counter = load_journal_entry(db, access.tenant_id, *counter_id);

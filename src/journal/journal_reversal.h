@@ -31,16 +31,6 @@ Outcome<std::string> create_reversal_entry(sql::Connection& db, const AccessCont
                                            const LocalJournalEntry& reversed, const std::string& reason,
                                            const std::string& booked_on, const std::string& fiscal_year_id);
 
-// What a reversed entry had booked in the WBS records, put back inside the
-// caller's transaction: the unreversed payments the entry pays get the
-// counter-entry's id as `reversal_payment_id`; the posted sales documents it
-// books return to "booking_draft" (`posted_at` cleared, `reversed_at` set)
-// and their posted revenue drafts to "draft". An update finding no row is no
-// failure; the links themselves stay.
-Outcome<void> release_wbs_records_of_reversed_entry(sql::Connection& db, const AccessContext& access,
-                                                   const std::string& entry_id, const std::string& counter_id,
-                                                   const std::string& stamp);
-
 // Replaces the description of a counter-entry (an entry with a reversal
 // link) inside the caller's transaction; no such entry of the tenant is a
 // refusal.

@@ -23,10 +23,12 @@
 #include "tenant/tenant_setup_commands.h"
 #include "tenant/workspace_commands.h"
 #include "wbs/wbs_commands.h"
+#include "wbs/wbs_reversed_entry.h"
 #include "wbs/wbs_source_display.h"
 #include "year_end/year_end_commands.h"
 #include "year_end_archive/year_archive_commands.h"
 #include "year_end_workpaper/workpaper_commands.h"
+#include "year_end_workpaper/workpaper_links.h"
 
 namespace vt {
 
@@ -36,6 +38,8 @@ void register_source_displays() {
   std::call_once(once, [] {
     register_wbs_source_display();
     register_creditor_source_display();
+    register_workpaper_draft_links();
+    register_wbs_reversal_follower();
   });
 }
 

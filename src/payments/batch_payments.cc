@@ -6,8 +6,8 @@
 #include "accounts/posting_account_tests.h"
 #include "authorization/requirements.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
-#include "creditors/supplier_contacts.h"
+#include "creditor_records/creditor_documents.h"
+#include "creditor_records/supplier_contacts.h"
 #include "fiscal_years/fiscal_year.h"
 #include "payments/payment_store.h"
 #include "phase6_income_expense/income_expense_creditor_operations.h"
@@ -15,7 +15,7 @@
 #include "shared/money.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 #include "shared/crash_point.h"
 
 namespace vt {

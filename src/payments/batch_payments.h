@@ -15,7 +15,7 @@
 #include "authorization/access.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "authorization/session.h"
-#include "payments/record_readers.h"
+#include "creditor_records/record_readers.h"
 #include "shared/decode.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"

@@ -6,7 +6,6 @@
 
 #include "authorization/access.h"
 #include "payments/batch_payments.h"
-#include "payments/payment_commands.h"
 #include "payments/payment_store.h"
 #include "payments/supplier_credit_finalize.h"
 #include "payments/supplier_refunds.h"

@@ -8,8 +8,8 @@
 
 #include "chart_catalog_data/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
-#include "payments/open_balances.h"
-#include "payments/record_readers.h"
+#include "creditor_records/open_balances.h"
+#include "creditor_records/record_readers.h"
 #include "shared/money.h"
 #include "shared/time.h"
 

@@ -14,7 +14,7 @@
 #include "payments/supplier_refunds.h"
 #include "phase6_income_expense/income_expense_creditor_operations.h"
 #include "posting/supplier_payment_posting.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 #include "shared/crash_point.h"
 #include "shared/storage_cause_answer.h"
 

@@ -13,14 +13,10 @@
 #include "authorization/session.h"
 #include "commands/command.h"
 #include "fiscal_years/accounting_method_guards.h"
-#include "payments/record_readers.h"
+#include "creditor_records/record_readers.h"
 #include "shared/failure.h"
 
 namespace vt {
-
-// The reason of the allocation a refused (or interrupted) payment posting
-// leaves voided.
-inline constexpr const char* kPaymentPostingFailedReason = "Definitive Zahlung konnte nicht gebucht werden";
 
 struct RecordLocalSupplierPaymentCommand {
   std::string open_item_id;

@@ -5,14 +5,14 @@
 
 #include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
-#include "payments/open_balances.h"
-#include "payments/record_readers.h"
+#include "creditor_records/open_balances.h"
+#include "creditor_records/record_readers.h"
 #include "phase6_income_expense/income_expense_creditor_reversals.h"
 #include "shared/time.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 
 namespace vt {
 

@@ -31,12 +31,16 @@
 
 #include "authorization/access.h"
 #include "shared/accounting_error.h"
-#include "payments/open_balances.h"
-#include "payments/record_readers.h"
+#include "creditor_records/open_balances.h"
+#include "creditor_records/record_readers.h"
 #include "shared/sqlite.h"
 #include "shared/failure.h"
 
 namespace vt {
+
+// The reason of the allocation a refused (or interrupted) payment posting
+// leaves voided.
+inline constexpr const char* kPaymentPostingFailedReason = "Definitive Zahlung konnte nicht gebucht werden";
 
 // An open item with its realized open amount.
 struct OpenItemBalance {

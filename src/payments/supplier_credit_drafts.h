@@ -14,8 +14,8 @@
 
 #include "authorization/access.h"
 #include "authorization/session.h"
-#include "creditors/creditor_documents.h"
-#include "creditors/supplier_contacts.h"
+#include "creditor_records/creditor_documents.h"
+#include "creditor_records/supplier_contacts.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
 #include "shared/failure.h"

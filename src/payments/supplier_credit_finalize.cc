@@ -4,9 +4,9 @@
 
 #include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "journal/double_entry.h"
-#include "payments/open_balances.h"
+#include "creditor_records/open_balances.h"
 #include "payments/payment_store.h"
 #include "payments/supplier_credit_drafts.h"
 #include "payments/supplier_credits.h"

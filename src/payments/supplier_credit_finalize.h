@@ -17,7 +17,7 @@
 
 #include "authorization/access.h"
 #include "authorization/session.h"
-#include "creditors/creditor_inputs.h"
+#include "creditor_records/creditor_inputs.h"
 #include "payments/batch_payments.h"
 #include "shared/accounting_error.h"
 #include "shared/failure.h"

@@ -5,9 +5,9 @@
 
 #include "authorization/requirements.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "payments/batch_payments.h"
-#include "payments/open_balances.h"
+#include "creditor_records/open_balances.h"
 #include "payments/open_item_worklist.h"
 #include "payments/supplier_credit_drafts.h"
 #include "posting/supplier_refund_posting.h"

@@ -4,7 +4,7 @@
 
 #include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "journal/double_entry.h"
 #include "payments/batch_payments.h"
 #include "payments/payment_store.h"

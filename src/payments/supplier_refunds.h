@@ -16,7 +16,7 @@
 
 #include "authorization/access.h"
 #include "authorization/session.h"
-#include "payments/record_readers.h"
+#include "creditor_records/record_readers.h"
 #include "shared/accounting_error.h"
 #include "shared/decode.h"
 #include "shared/failure.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/random.h"
-#include "shared/dpapi.h"
+#include "platform/secret_protection.h"
 #include "shared/files.h"
 #include "shared/storage_cause.h"
 #include "shared/time.h"

@@ -1,7 +1,7 @@
 #include "phase6_attachments/creditor_attachment_commands.h"
 
 #include "commands/store_command.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "phase6_attachments/attachment_export_dialog.h"
 #include "phase6_attachments/creditor_attachment_read.h"
 #include "phase6_attachments/creditor_attachments.h"

@@ -8,21 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "shared/bytes.h"
+#include "journal/prepared_journal_attachment.h"
 
 namespace vt::attachments {
-
-struct PreparedJournalAttachment {
-  std::string attachment_id;
-  std::string blob_id;
-  std::string original_file_name;
-  std::string media_type;
-  std::int64_t plaintext_size = 0;
-  std::int64_t crypto_version = 1;
-  std::int64_t key_version = 1;
-  Bytes nonce;
-  Bytes plaintext_sha256;
-};
 
 class PreparedJournalAttachments {
  public:

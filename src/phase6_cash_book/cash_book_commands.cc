@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "commands/store_command.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "phase6_cash_book/cash_book_opening_balance.h"
 #include "phase6_cash_book/cash_book_recording.h"

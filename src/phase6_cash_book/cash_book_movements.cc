@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "shared/time.h"

@@ -1,6 +1,6 @@
 #include "phase6_cash_book/cash_book_opening_balance.h"
 
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "fiscal_years/fiscal_year.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_transaction.h"

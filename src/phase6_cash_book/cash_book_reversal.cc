@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
-#include "expenses/reimbursement_records.h"
+#include "creditor_records/creditor_documents.h"
+#include "creditor_records/reimbursement_records.h"
 #include "journal/double_entry.h"
-#include "payments/open_balances.h"
+#include "creditor_records/open_balances.h"
 #include "payments/payment_store.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_movements.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "phase6_income_expense/income_expense_lookups.h"
 #include "phase6_income_expense/income_expense_reversal.h"
 #include "shared/time.h"

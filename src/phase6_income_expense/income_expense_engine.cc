@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "chart_catalog_data/text_rules.h"
-#include "expenses/reimbursement_records.h"
-#include "payments/record_readers.h"
+#include "creditor_records/reimbursement_records.h"
+#include "creditor_records/record_readers.h"
 #include "phase6_income_expense/income_expense_lookups.h"
 #include "shared/money.h"
 

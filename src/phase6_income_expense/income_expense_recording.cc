@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "phase6_income_expense/income_expense_engine.h"
 #include "shared/crash_point.h"
 #include "shared/time.h"

@@ -1,11 +1,11 @@
-// The process's cryptographic random source (stands in for the platform's PRNG).
+// The process's cryptographic random source under the platform's name; it
+// lives in shared/random.h, below the platform.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include "shared/random.h"
 
 namespace vt::platform {
 
-void fill_random(std::span<std::uint8_t> out);
+using vt::fill_random;
 
 }  // namespace vt::platform

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "chart_catalog_data/text_rules.h"
-#include "phase6_attachments/backup_attachments.h"
+#include "portable_backup/backup_attachments.h"
 #include "portable_backup/attachment_records.h"
 #include "portable_backup/backup_files.h"
 #include "portable_backup/backup_verification.h"

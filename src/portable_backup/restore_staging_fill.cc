@@ -14,8 +14,8 @@
 
 #include "chart_catalog_data/text_rules.h"
 #include "phase6_attachments/attachment_files.h"
-#include "phase6_attachments/attachment_restore.h"
-#include "phase6_attachments/backup_attachments.h"
+#include "portable_backup/attachment_restore.h"
+#include "portable_backup/backup_attachments.h"
 #include "portable_backup/backup_files.h"
 #include "portable_backup/backup_verification.h"
 #include "portable_backup/snapshot_check.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "phase6_attachments/backup_attachments.h"
+#include "portable_backup/backup_attachments.h"
 
 namespace vt::backup {
 

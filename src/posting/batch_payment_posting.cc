@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "accounts/posting_account_tests.h"
-#include "creditors/creditor_documents.h"
-#include "payments/record_readers.h"
+#include "creditor_records/creditor_documents.h"
+#include "creditor_records/record_readers.h"
 #include "shared/money.h"
 
 namespace vt::posting {

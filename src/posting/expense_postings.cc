@@ -4,8 +4,8 @@
 #include <string>
 
 #include "accounts/posting_account_tests.h"
-#include "creditors/creditor_documents.h"
-#include "expenses/reimbursement_records.h"
+#include "creditor_records/creditor_documents.h"
+#include "creditor_records/reimbursement_records.h"
 #include "journal/double_entry.h"
 #include "shared/money.h"
 

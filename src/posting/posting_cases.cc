@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "accounts/posting_account_tests.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "posting/expense_postings.h"
-#include "payments/open_balances.h"
+#include "creditor_records/open_balances.h"
 #include "posting/batch_payment_posting.h"
 #include "posting/supplier_credit_posting.h"
 #include "posting/supplier_invoice_posting.h"

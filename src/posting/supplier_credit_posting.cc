@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "accounts/posting_account_tests.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "shared/money.h"
 #include "shared/time.h"
 #include "tenant/chf_without_vat.h"

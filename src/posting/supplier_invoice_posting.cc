@@ -2,7 +2,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "shared/uuid.h"

@@ -4,9 +4,9 @@
 
 #include "accounts/posting_account_tests.h"
 #include "chart_catalog_data/text_rules.h"
-#include "creditors/creditor_documents.h"
-#include "payments/open_balances.h"
-#include "payments/record_readers.h"
+#include "creditor_records/creditor_documents.h"
+#include "creditor_records/open_balances.h"
+#include "creditor_records/record_readers.h"
 #include "posting/posting_cases.h"
 #include "shared/time.h"
 #include "tenant/chf_without_vat.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "accounts/posting_account_tests.h"
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "journal/double_entry.h"
-#include "payments/open_balances.h"
+#include "creditor_records/open_balances.h"
 #include "shared/money.h"
 
 namespace vt::posting {

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/random.h"
 #include "shared/crash_point.h"
+#include "shared/random.h"
 #include "shared/storage_cause.h"
 
 namespace vt {
@@ -19,7 +19,7 @@ namespace {
 
 std::filesystem::path temp_name_for(const std::filesystem::path& target) {
   std::array<std::uint8_t, 8> r{};
-  platform::fill_random(r);
+  fill_random(r);
   return target.parent_path() / ("." + target.filename().string() + ".tmp-" + to_lower_hex(ByteView{r.data(), r.size()}));
 }
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/random.h"
 #include "shared/bytes.h"
+#include "shared/random.h"
 
 namespace vt {
 namespace {
@@ -22,7 +22,7 @@ std::function<std::string()>& source_override() {
 
 std::string random_simple() {
   std::array<std::uint8_t, 16> b{};
-  platform::fill_random(b);
+  fill_random(b);
   b[6] = static_cast<std::uint8_t>((b[6] & 0x0f) | 0x40);  // version 4
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
   return to_lower_hex(ByteView{b.data(), b.size()});

@@ -2,7 +2,7 @@
 
 #include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 
 namespace vt::tenant {
 

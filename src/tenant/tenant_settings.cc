@@ -10,7 +10,7 @@
 #include "authorization/requirements.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "chart_catalog_persistence/chart_adoption.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "tenant/tenant_setup.h"

@@ -13,7 +13,7 @@
 #include "chart_catalog_data/text_rules.h"
 #include "shared/accounting_error.h"
 #include "accounts/account_roles.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 #include "shared/uuid.h"

@@ -7,7 +7,7 @@
 
 #include "database/fiscal_year_row.h"
 #include "shared/money.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 #include "wbs/wbs_observations.h"
 #include "wbs/wbs_types.h"
 

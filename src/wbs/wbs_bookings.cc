@@ -9,7 +9,7 @@
 #include "shared/money.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 #include "tenant/chf_without_vat.h"
 #include "wbs/wbs_observations.h"
 #include "wbs/wbs_source_display.h"

@@ -6,7 +6,7 @@
 #include "phase6_attachments/attachment_crypto.h"
 #include "platform/random.h"
 #include "shared/crash_point.h"
-#include "shared/dpapi.h"
+#include "platform/secret_protection.h"
 #include "shared/json_strict.h"
 #include "shared/time.h"
 

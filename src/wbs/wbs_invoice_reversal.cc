@@ -6,6 +6,7 @@
 #include "journal/journal_validation.h"
 #include "shared/accounting_error.h"
 #include "shared/time.h"
+#include "wbs/wbs_reversed_entry.h"
 #include "wbs/wbs_types.h"
 
 namespace vt {

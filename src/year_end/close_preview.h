@@ -15,7 +15,7 @@
 #include "reporting/reporting_snapshot.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"
-#include "year_end/closing_accounts.h"
+#include "year_end_workpaper/closing_accounts.h"
 #include "year_end/preflight.h"
 
 namespace vt {

@@ -16,7 +16,7 @@
 #include "database/fiscal_year_row.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"
-#include "year_end/closing_accounts.h"
+#include "year_end_workpaper/closing_accounts.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 #include "authorization/requirements.h"
 #include "commands/store_command.h"
 #include "phase6_attachments/attachment_store_config.h"
-#include "phase6_attachments/backup_attachments.h"
+#include "portable_backup/backup_attachments.h"
 #include "portable_backup/backup_commands.h"
 #include "portable_backup/backup_files.h"
 #include "shared/crash_point.h"

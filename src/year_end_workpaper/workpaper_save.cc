@@ -6,7 +6,7 @@
 
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
-#include "year_end/closing_accounts.h"
+#include "year_end_workpaper/closing_accounts.h"
 #include "year_end_workpaper/workpaper_view.h"
 
 namespace vt {

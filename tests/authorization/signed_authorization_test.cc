@@ -6,7 +6,7 @@
 
 #include "authorization/base64url.h"
 #include "authorization/signed_authorization.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 #include "fixtures/login_tokens.h"
 #include "shared/time.h"
 

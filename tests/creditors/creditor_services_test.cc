@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "creditors/creditor_documents.h"
+#include "creditor_records/creditor_documents.h"
 #include "creditors/creditor_drafts.h"
-#include "creditors/supplier_contacts.h"
+#include "creditor_records/supplier_contacts.h"
 #include "fixtures/creditor_book.h"
 #include "phase6_attachments/creditor_attachment_cleanup.h"
 #include "shared/uuid.h"

@@ -6,7 +6,7 @@
 
 #include "commands/command.h"
 #include "shared/decode.h"
-#include "creditors/creditor_inputs.h"
+#include "creditor_records/creditor_inputs.h"
 #include "creditors/supplier_invoices.h"
 #include "fixtures/book_rows.h"
 #include "fixtures/posting_store.h"

@@ -7,7 +7,7 @@
 #include "database/cipher_check.h"
 #include "database/store.h"
 #include "fixtures/store_fixture.h"
-#include "shared/dpapi.h"
+#include "platform/secret_protection.h"
 #include "shared/files.h"
 
 namespace vt {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "authorization/base64url.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 #include "fixtures/headless_app.h"
 #include "login_fixture.h"
 #include "shared/bytes.h"

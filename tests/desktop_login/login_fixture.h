@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shared/app_handle.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "commands/app_state.h"

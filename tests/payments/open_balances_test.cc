@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "fixtures/payment_book.h"
-#include "payments/open_balances.h"
+#include "creditor_records/open_balances.h"
 #include "payments/open_item_worklist.h"
 #include "payments/payment_store.h"
 

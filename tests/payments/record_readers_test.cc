@@ -4,7 +4,7 @@
 
 #include "fixtures/payment_book.h"
 #include "payments/payment_store.h"
-#include "payments/record_readers.h"
+#include "creditor_records/record_readers.h"
 
 namespace vt {
 namespace {

@@ -1,11 +1,11 @@
-#include "phase6_attachments/attachment_restore.h"
+#include "portable_backup/attachment_restore.h"
 
 #include <gtest/gtest.h>
 
 #include "fixtures/backup_store.h"
 #include "fixtures/temp_home.h"
 #include "phase6_attachments/attachment_files.h"
-#include "phase6_attachments/backup_attachments.h"
+#include "portable_backup/backup_attachments.h"
 
 namespace vt::attachments {
 namespace {

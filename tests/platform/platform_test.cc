@@ -5,7 +5,7 @@
 
 #include "fixtures/temp_home.h"
 #include "platform/app_data.h"
-#include "shared/dpapi.h"
+#include "platform/secret_protection.h"
 #include "shared/files.h"
 
 namespace vt {

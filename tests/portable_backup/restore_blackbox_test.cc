@@ -15,7 +15,7 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "main/app.h"
-#include "phase6_attachments/backup_attachments.h"
+#include "portable_backup/backup_attachments.h"
 #include "portable_backup/backup_writer.h"
 #include "portable_backup/restore_state_files.h"
 #include "shared/crash_point.h"

@@ -8,7 +8,7 @@
 #include "fixtures/book_rows.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
-#include "tenant/accounting_method.h"
+#include "fiscal_years/accounting_method.h"
 #include "tenant/chf_without_vat.h"
 
 namespace vt {

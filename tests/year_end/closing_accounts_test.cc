@@ -6,7 +6,7 @@
 #include "fixtures/book_rows.h"
 #include "fixtures/posting_store.h"
 #include "fixtures/store_fixture.h"
-#include "year_end/closing_accounts.h"
+#include "year_end_workpaper/closing_accounts.h"
 
 namespace vt {
 namespace {

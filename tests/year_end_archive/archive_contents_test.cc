@@ -11,7 +11,7 @@
 #include "archive_book.h"
 #include "fixtures/book_rows.h"
 #include "phase6_attachments/attachment_store_config.h"
-#include "phase6_attachments/backup_attachments.h"
+#include "portable_backup/backup_attachments.h"
 #include "shared/accounting_error.h"
 #include "shared/crash_point.h"
 #include "database/store.h"

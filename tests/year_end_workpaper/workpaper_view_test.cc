@@ -5,7 +5,7 @@
 
 #include "fixtures/book_rows.h"
 #include "fixtures/posting_store.h"
-#include "journal/workpaper_links.h"
+#include "journal/entry_providers.h"
 #include "workpaper_book.h"
 #include "year_end_workpaper/workpaper_calculation.h"
 #include "year_end_workpaper/workpaper_save.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "authorization/base64url.h"
-#include "desktop_login/login_settings.h"
+#include "config/login_settings.h"
 #include "shared/bytes.h"
 
 namespace {

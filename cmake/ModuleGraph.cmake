@@ -1,0 +1,73 @@
+# The folder graph of src/: who includes whom, and the cycles in it. Used by
+# cmake/check_module_boundaries.cmake, which fails the build on a cycle among
+# the DEPENDS lines, and which prints the measure with -DMEASURE=ON.
+#
+# A graph is a list of nodes NAME; the edges of a node live in
+# <prefix>_<node> (the nodes it points to).
+
+# The nodes reachable from `start` (start itself included).
+function(vantorine_graph_reach out prefix start)
+  set(seen "${start}")
+  set(todo "${start}")
+  while(todo)
+    list(POP_FRONT todo node)
+    foreach(next IN LISTS ${prefix}_${node})
+      if(NOT next IN_LIST seen)
+        list(APPEND seen "${next}")
+        list(APPEND todo "${next}")
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# The pairs of nodes (of the list named by `nodes_var`) that point at each other, as "a <-> b", and the
+# strongly connected components of more than one node, each as one entry
+# "a, b, c" (its nodes in the order of `nodes`), largest first.
+function(vantorine_graph_cycles pairs_out components_out largest_out nodes_var prefix)
+  set(pairs "")
+  foreach(a IN LISTS ${nodes_var})
+    foreach(b IN LISTS ${prefix}_${a})
+      if(a STRLESS b AND a IN_LIST ${prefix}_${b})
+        list(APPEND pairs "${a} <-> ${b}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(node IN LISTS ${nodes_var})
+    vantorine_graph_reach(reach_${node} ${prefix} "${node}")
+  endforeach()
+  set(placed "")
+  set(components "")
+  set(largest 1)
+  foreach(node IN LISTS ${nodes_var})
+    if(node IN_LIST placed)
+      continue()
+    endif()
+    set(component "")
+    foreach(other IN LISTS ${nodes_var})
+      if(other IN_LIST reach_${node} AND node IN_LIST reach_${other})
+        list(APPEND component "${other}")
+      endif()
+    endforeach()
+    list(APPEND placed ${component})
+    list(LENGTH component size)
+    if(size GREATER 1)
+      list(JOIN component ", " text)
+      # Sorted by size through a zero-padded key, stripped below.
+      math(EXPR key "1000 - ${size}")
+      list(APPEND components "${key}|${text}")
+      if(size GREATER largest)
+        set(largest ${size})
+      endif()
+    endif()
+  endforeach()
+  list(SORT components)
+  list(TRANSFORM components REPLACE "^[0-9]+\\|" "")
+  list(LENGTH components count)
+  if(count EQUAL 0)
+    set(largest 0)
+  endif()
+  set(${pairs_out} "${pairs}" PARENT_SCOPE)
+  set(${components_out} "${components}" PARENT_SCOPE)
+  set(${largest_out} "${largest}" PARENT_SCOPE)
+endfunction()

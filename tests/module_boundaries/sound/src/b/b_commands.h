@@ -1,0 +1,3 @@
+#pragma once
+#include "a/a_commands.h"
+#include "b/b.h"
