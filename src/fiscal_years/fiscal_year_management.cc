@@ -104,15 +104,6 @@ FiscalYearPeriod fiscal_year_period(const TenantFiscalYear& year) {
   return {year.fiscal_year_id, year.starts_on, year.ends_on};
 }
 
-nlohmann::ordered_json to_json(const YearEndCloseRunSummary& s) {
-  nlohmann::ordered_json j;
-  j["closeRunId"] = s.close_run_id;
-  j["status"] = s.status;
-  j["archiveVersion"] = s.archive_version;
-  j["archiveStatus"] = s.archive_status ? nlohmann::ordered_json(*s.archive_status) : nlohmann::ordered_json(nullptr);
-  return j;
-}
-
 nlohmann::ordered_json to_json(const FiscalYearManagementItem& item) {
   auto text_or_null = [](const std::optional<std::string>& v) {
     return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
@@ -129,15 +120,7 @@ nlohmann::ordered_json to_json(const FiscalYearManagementItem& item) {
   j["configurationComplete"] = item.configuration_complete;
   j["configurationReasons"] = nlohmann::ordered_json::array();
   for (const auto& r : item.configuration_reasons) j["configurationReasons"].push_back(r);
-  j["closeRunSummary"] = item.close_run_summary ? to_json(*item.close_run_summary) : nlohmann::ordered_json(nullptr);
-  return j;
-}
-
-nlohmann::ordered_json to_json(const FiscalYearPeriod& period) {
-  nlohmann::ordered_json j;
-  j["fiscalYearId"] = period.fiscal_year_id;
-  j["startsOn"] = period.starts_on;
-  j["endsOn"] = period.ends_on;
+  j["closeRunSummary"] = item.close_run_summary ? nlohmann::ordered_json(*item.close_run_summary) : nlohmann::ordered_json(nullptr);
   return j;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "fiscal_years/fiscal_year.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"
 
@@ -25,6 +27,14 @@ struct YearEndCloseRunSummary {
   std::optional<std::string> archive_status;  // nothing while the run has no archive version
 
   bool operator==(const YearEndCloseRunSummary&) const = default;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using S = YearEndCloseRunSummary;
+    return decode::record<S>("YearEndCloseRunSummary", decode::UnknownKeys::Reject,
+                             field("closeRunId", &S::close_run_id), field("status", &S::status),
+                             field("archiveVersion", &S::archive_version), field("archiveStatus", &S::archive_status));
+  }
 };
 
 struct FiscalYearManagementItem {
@@ -48,12 +58,18 @@ struct FiscalYearPeriod {
   std::string fiscal_year_id;
   std::string starts_on;
   std::string ends_on;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using P = FiscalYearPeriod;
+    return decode::record<P>("FiscalYearPeriod", decode::UnknownKeys::Reject,
+                             field("fiscalYearId", &P::fiscal_year_id), field("startsOn", &P::starts_on),
+                             field("endsOn", &P::ends_on));
+  }
 };
 FiscalYearPeriod fiscal_year_period(const TenantFiscalYear& year);
 
-nlohmann::ordered_json to_json(const YearEndCloseRunSummary& summary);
 nlohmann::ordered_json to_json(const FiscalYearManagementItem& item);
-nlohmann::ordered_json to_json(const FiscalYearPeriod& period);
 
 // One item per year in list order (newest start first). The first failure
 // (a database text or the configuration check's error) ends the whole view;

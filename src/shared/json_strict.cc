@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "shared/json_tokens.h"
+
 namespace vt::json {
 
 std::size_t Array::size() const { return leading.size() + rest.size(); }
@@ -25,9 +27,9 @@ std::size_t Object::count(std::string_view key) const {
 
 namespace {
 
-class Parser {
+class Parser : Tokenizer {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  explicit Parser(std::string_view text) : Tokenizer(text) {}
 
   std::expected<Value, JsonError> run() {
     skip_ws();
@@ -55,23 +57,18 @@ class Parser {
     return std::unexpected(JsonError{std::move(message), line, column});
   }
 
-  void skip_ws() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-        ++pos_;
-      } else {
-        break;
-      }
-    }
+  void skip_ws() { skip_white_space(); }
+
+  std::expected<std::string, JsonError> parse_string() {
+    std::string out;
+    if (const char* fault = read_string(out)) return fail(fault);
+    return out;
   }
 
-  bool consume_literal(std::string_view lit) {
-    if (text_.substr(pos_, lit.size()) == lit) {
-      pos_ += lit.size();
-      return true;
-    }
-    return false;
+  std::expected<Value, JsonError> parse_number() {
+    Value out;
+    if (const char* fault = read_number(out)) return fail(fault);
+    return out;
   }
 
   std::expected<Value, JsonError> parse_value(std::size_t depth) {
@@ -79,13 +76,13 @@ class Parser {
     const char c = text_[pos_];
     switch (c) {
       case 'n':
-        if (consume_literal("null")) return Value(nullptr);
+        if (take_literal("null")) return Value(nullptr);
         return fail("expected value");
       case 't':
-        if (consume_literal("true")) return Value(true);
+        if (take_literal("true")) return Value(true);
         return fail("expected value");
       case 'f':
-        if (consume_literal("false")) return Value(false);
+        if (take_literal("false")) return Value(false);
         return fail("expected value");
       case '"': {
         auto s = parse_string();
@@ -206,197 +203,6 @@ class Parser {
     }
   }
 
-  std::expected<Value, JsonError> parse_number() {
-    const std::size_t start = pos_;
-    bool negative = false;
-    if (text_[pos_] == '-') {
-      negative = true;
-      ++pos_;
-    }
-    if (pos_ >= text_.size()) return fail("EOF while parsing a value");
-    if (text_[pos_] == '0') {
-      ++pos_;
-      if (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') return fail("invalid number");
-    } else if (text_[pos_] >= '1' && text_[pos_] <= '9') {
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    } else {
-      return fail("invalid number");
-    }
-    const std::size_t int_end = pos_;
-    bool is_float = false;
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      is_float = true;
-      ++pos_;
-      if (pos_ >= text_.size() || text_[pos_] < '0' || text_[pos_] > '9') return fail("invalid number");
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      is_float = true;
-      ++pos_;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (pos_ >= text_.size() || text_[pos_] < '0' || text_[pos_] > '9') return fail("invalid number");
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    }
-    const std::string_view digits = text_.substr(negative ? start + 1 : start, int_end - (negative ? start + 1 : start));
-    if (!is_float) {
-      std::uint64_t magnitude = 0;
-      auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-      // A whole number beyond 64 bits is no floating-point number in disguise.
-      if (ec == std::errc::result_out_of_range) return fail("integer out of range");
-      if (ec == std::errc() && p == digits.data() + digits.size()) {
-        if (!negative) {
-          if (magnitude <= static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<std::int64_t>(magnitude));
-          return Value(magnitude);
-        }
-        // "-0" is a float, as is any negative number below the 64-bit range.
-        if (magnitude != 0 && magnitude <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
-          if (magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1) return Value(INT64_MIN);
-          return Value(-static_cast<std::int64_t>(magnitude));
-        }
-        if (magnitude != 0) return fail("integer out of range");
-      }
-    }
-    const std::string_view all = text_.substr(start, pos_ - start);
-    double d = 0;
-    auto [p, ec] = std::from_chars(all.data(), all.data() + all.size(), d);
-    if (ec == std::errc::result_out_of_range) {
-      // Underflow to zero is fine; overflow is not.
-      bool exp_negative = false;
-      const auto e = all.find_first_of("eE");
-      if (e != std::string_view::npos && e + 1 < all.size() && all[e + 1] == '-') exp_negative = true;
-      if (!exp_negative) return fail("number out of range");
-      d = negative ? -0.0 : 0.0;
-    } else if (ec != std::errc() || p != all.data() + all.size() || !std::isfinite(d)) {
-      return fail("number out of range");
-    }
-    return Value(Float{d});
-  }
-
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
-  bool read_hex4(std::uint32_t& out) {
-    if (pos_ + 4 > text_.size()) return false;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_ + i];
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else return false;
-    }
-    pos_ += 4;
-    out = v;
-    return true;
-  }
-
-  // Length of a valid UTF-8 sequence starting at p, or 0.
-  std::size_t utf8_length(std::size_t p) const {
-    const auto b0 = static_cast<unsigned char>(text_[p]);
-    auto cont = [&](std::size_t i) {
-      return p + i < text_.size() && (static_cast<unsigned char>(text_[p + i]) & 0xC0) == 0x80;
-    };
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-      if (!cont(1) || !cont(2)) return 0;
-      const auto b1 = static_cast<unsigned char>(text_[p + 1]);
-      if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
-      if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogate
-      return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-      if (!cont(1) || !cont(2) || !cont(3)) return 0;
-      const auto b1 = static_cast<unsigned char>(text_[p + 1]);
-      if (b0 == 0xF0 && b1 < 0x90) return 0;
-      if (b0 == 0xF4 && b1 >= 0x90) return 0;
-      return 4;
-    }
-    return 0;
-  }
-
-  std::expected<std::string, JsonError> parse_string() {
-    ++pos_;  // opening quote
-    std::string out;
-    while (true) {
-      // Copy the run of plain characters at once.
-      std::size_t run = pos_;
-      while (run < text_.size()) {
-        const auto c = static_cast<unsigned char>(text_[run]);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++run;
-      }
-      out.append(text_.data() + pos_, run - pos_);
-      pos_ = run;
-      if (pos_ >= text_.size()) return fail("EOF while parsing a string");
-      const auto c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"') {
-        ++pos_;
-        return out;
-      }
-      if (c < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c >= 0x80) {
-        const std::size_t n = utf8_length(pos_);
-        if (n == 0) return fail("invalid unicode code point");
-        out.append(text_.data() + pos_, n);
-        pos_ += n;
-        continue;
-      }
-      // Backslash escape.
-      ++pos_;
-      if (pos_ >= text_.size()) return fail("EOF while parsing a string");
-      const char e = text_[pos_++];
-      switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          std::uint32_t cp = 0;
-          if (!read_hex4(cp)) return fail("invalid escape");
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            std::uint32_t low = 0;
-            if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
-              return fail("unexpected end of hex escape");
-            }
-            pos_ += 2;
-            if (!read_hex4(low)) return fail("invalid escape");
-            if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          append_utf8(out, cp);
-          break;
-        }
-        default:
-          --pos_;
-          return fail("invalid escape");
-      }
-    }
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
   std::size_t values_ = 0;
 };
 

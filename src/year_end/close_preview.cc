@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "chart_catalog_data/text_rules.h"
 #include "shared/accounting_error.h"
 #include "year_end/preflight.h"
@@ -143,55 +141,9 @@ Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection&
   }
   if (debit != credit) return std::unexpected(AccountingError::InvalidDoubleEntry);
   preview.result_minor = result;
-  preview.fiscal_year = std::move(*year);
+  preview.fiscal_year_id = std::move(year->fiscal_year_id);
   preview.report_snapshot = std::move(*snapshot);
   return preview;
-}
-
-namespace {
-
-// Everything before the snapshot member: fiscalYearId, closingAccount,
-// closingLines, resultMinor.
-nlohmann::ordered_json preview_head(const YearEndClosePreview& preview) {
-  nlohmann::ordered_json head = nlohmann::ordered_json::object();
-  head["fiscalYearId"] = preview.fiscal_year.fiscal_year_id;
-  head["closingAccount"] = to_json(preview.closing_account);
-  auto& lines = head["closingLines"] = nlohmann::ordered_json::array();
-  for (const auto& line : preview.closing_lines) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["accountId"] = line.account_id;
-    j["accountNumber"] = line.account_number;
-    j["accountName"] = line.account_name;
-    j["debitMinor"] = line.debit_minor;
-    j["creditMinor"] = line.credit_minor;
-    lines.push_back(std::move(j));
-  }
-  head["resultMinor"] = preview.result_minor;
-  return head;
-}
-
-}  // namespace
-
-Outcome<std::string> write_year_end_close_preview_head(const YearEndClosePreview& preview) {
-  std::string text;
-  try {
-    text = preview_head(preview).dump();
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(Failure::refused(e.what()));
-  }
-  text.pop_back();
-  text += ",\"reportSnapshot\":";
-  return text;
-}
-
-Outcome<std::string> write_year_end_close_preview(const YearEndClosePreview& preview) {
-  auto snapshot = reporting::write_reporting_snapshot_json(preview.report_snapshot);
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  auto text = write_year_end_close_preview_head(preview);
-  if (!text) return text;
-  *text += *snapshot;
-  *text += '}';
-  return text;
 }
 
 }  // namespace vt

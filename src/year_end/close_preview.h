@@ -13,6 +13,8 @@
 
 #include "authorization/access.h"
 #include "reporting/reporting_snapshot.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"
 #include "year_end_workpaper/closing_accounts.h"
@@ -28,15 +30,37 @@ struct YearEndClosingLine {
   std::int64_t credit_minor = 0;
 
   bool operator==(const YearEndClosingLine&) const = default;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using L = YearEndClosingLine;
+    return decode::record<L>("YearEndClosingLine", decode::UnknownKeys::Reject, field("accountId", &L::account_id),
+                             field("accountNumber", &L::account_number), field("accountName", &L::account_name),
+                             field("debitMinor", &L::debit_minor), field("creditMinor", &L::credit_minor));
+  }
 };
 
+// Also the preview command's answer, written in one pass: the snapshot (a
+// whole year, 100 MB and more) is given up as it is written.
 struct YearEndClosePreview {
-  TenantFiscalYear fiscal_year;  // the loaded year (the start needs its dates)
+  std::string fiscal_year_id;
   YearEndAccountOption closing_account;
   std::vector<YearEndClosingLine> closing_lines;  // revenue and expense by snapshot order, the closing account last
   std::int64_t result_minor = 0;                  // above 0 a profit
   LocalReportingSnapshot report_snapshot;         // the whole year
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using P = YearEndClosePreview;
+    return decode::record<P>("YearEndClosePreview", decode::UnknownKeys::Reject,
+                             field("fiscalYearId", &P::fiscal_year_id), field("closingAccount", &P::closing_account),
+                             field("closingLines", &P::closing_lines), field("resultMinor", &P::result_minor),
+                             field("reportSnapshot", &P::report_snapshot));
+  }
 };
+
+template <>
+inline constexpr bool decode::answer_written_in_one_pass<YearEndClosePreview> = true;
 
 // Debit minus credit of an account's lines in posted and reversed entries
 // of the year, for every revenue and expense account of the year's chart.
@@ -61,14 +85,5 @@ Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, c
 Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection& db, const AccessContext& access,
                                                                 YearEndPreflight preflight,
                                                                 const std::string& closing_account_id);
-
-// The compact answer: fiscalYearId, closingAccount, closingLines,
-// resultMinor, reportSnapshot (the snapshot in its own writer's bytes).
-Outcome<std::string> write_year_end_close_preview(const YearEndClosePreview& preview);
-
-// Its text up to the snapshot: the head's object with its closing brace
-// given way to ,"reportSnapshot": (the answer's writer puts the snapshot
-// and the brace after it).
-Outcome<std::string> write_year_end_close_preview_head(const YearEndClosePreview& preview);
 
 }  // namespace vt

@@ -355,49 +355,9 @@ Outcome<std::vector<YearEndPreflightCase>> list_year_end_preflight_cases(sql::Co
   return cases;
 }
 
-nlohmann::ordered_json to_json(const YearEndReadinessIssue& issue) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["code"] = issue.code;
-  j["severity"] = issue.severity;
-  j["message"] = issue.message;
-  j["actionKey"] = issue.action_key ? nlohmann::ordered_json(*issue.action_key) : nlohmann::ordered_json(nullptr);
-  j["count"] = issue.count;
-  return j;
-}
-
-nlohmann::ordered_json to_json(const YearEndAccountOption& option) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["accountId"] = option.account_id;
-  j["number"] = option.number;
-  j["name"] = option.name;
-  return j;
-}
-
-nlohmann::ordered_json to_json(const YearEndPreflightCase& c) {
-  const auto text = [](const std::optional<std::string>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-  };
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["code"] = c.code;
-  j["sourceKind"] = c.source_kind;
-  j["sourceId"] = c.source_id;
-  j["documentId"] = text(c.document_id);
-  j["reference"] = text(c.reference);
-  j["date"] = text(c.date);
-  j["amountMinor"] = c.amount_minor ? nlohmann::ordered_json(*c.amount_minor) : nlohmann::ordered_json(nullptr);
-  j["description"] = c.description;
-  return j;
-}
-
-nlohmann::ordered_json to_json(const YearEndPreflight& preflight) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["fiscalYear"] = to_json(fiscal_year_period(preflight.fiscal_year));
-  auto& checks = j["checks"] = nlohmann::ordered_json::array();
-  for (const auto& check : preflight.checks) checks.push_back(to_json(check));
-  auto& options = j["closingAccountOptions"] = nlohmann::ordered_json::array();
-  for (const auto& option : preflight.closing_account_options) options.push_back(to_json(option));
-  j["canClose"] = preflight.can_close;
-  return j;
+YearEndPreflightAnswer preflight_answer(YearEndPreflight preflight) {
+  return {fiscal_year_period(preflight.fiscal_year), std::move(preflight.checks),
+          std::move(preflight.closing_account_options), preflight.can_close};
 }
 
 }  // namespace vt

@@ -14,11 +14,12 @@
 
 #include "authorization/access.h"
 #include "database/fiscal_year_row.h"
+#include "fiscal_years/fiscal_year_management.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"
 #include "year_end_workpaper/closing_accounts.h"
-
-#include <nlohmann/json.hpp>
 
 namespace vt {
 
@@ -33,6 +34,14 @@ struct YearEndReadinessIssue {
   std::int64_t count = 0;  // open cases of a blocking check; 0 for a warning
 
   bool operator==(const YearEndReadinessIssue&) const = default;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using I = YearEndReadinessIssue;
+    return decode::record<I>("YearEndReadinessIssue", decode::UnknownKeys::Reject, field("code", &I::code),
+                             field("severity", &I::severity), field("message", &I::message),
+                             field("actionKey", &I::action_key), field("count", &I::count));
+  }
 };
 
 YearEndReadinessIssue new_readiness_issue(std::string_view code, std::int64_t count, std::string_view severity,
@@ -44,6 +53,26 @@ struct YearEndPreflight {
   std::vector<YearEndAccountOption> closing_account_options;
   bool can_close = false;
 };
+
+// The preflight as its command answers it: the year's period in place of
+// its row.
+struct YearEndPreflightAnswer {
+  FiscalYearPeriod fiscal_year;
+  std::vector<YearEndReadinessIssue> checks;
+  std::vector<YearEndAccountOption> closing_account_options;
+  bool can_close = false;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using A = YearEndPreflightAnswer;
+    return decode::record<A>("YearEndPreflightAnswer", decode::UnknownKeys::Reject,
+                             field("fiscalYear", &A::fiscal_year), field("checks", &A::checks),
+                             field("closingAccountOptions", &A::closing_account_options),
+                             field("canClose", &A::can_close));
+  }
+};
+
+YearEndPreflightAnswer preflight_answer(YearEndPreflight preflight);
 
 // False as soon as one check is "blocking" with a count other than 0.
 bool year_end_can_close(const std::vector<YearEndReadinessIssue>& checks);
@@ -83,6 +112,16 @@ struct YearEndPreflightCase {
   std::optional<std::string> date;
   std::optional<std::int64_t> amount_minor;
   std::string description;  // a short German label
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using C = YearEndPreflightCase;
+    return decode::record<C>("YearEndPreflightCase", decode::UnknownKeys::Reject, field("code", &C::code),
+                             field("sourceKind", &C::source_kind), field("sourceId", &C::source_id),
+                             field("documentId", &C::document_id), field("reference", &C::reference),
+                             field("date", &C::date), field("amountMinor", &C::amount_minor),
+                             field("description", &C::description));
+  }
 };
 
 // Every case of the counted checks, in the checks' order: as many per code
@@ -91,10 +130,5 @@ struct YearEndPreflightCase {
 Outcome<std::vector<YearEndPreflightCase>> list_year_end_preflight_cases(sql::Connection& db,
                                                                          const AccessContext& access,
                                                                          const std::string& fiscal_year_id);
-
-nlohmann::ordered_json to_json(const YearEndPreflightCase& preflight_case);
-nlohmann::ordered_json to_json(const YearEndReadinessIssue& issue);
-nlohmann::ordered_json to_json(const YearEndAccountOption& option);
-nlohmann::ordered_json to_json(const YearEndPreflight& preflight);
 
 }  // namespace vt

@@ -72,7 +72,7 @@ Outcome<YearEndReopenEligibility> check_year_end_reopen_eligibility(sql::Connect
           "Die Abschluss- und Eröffnungsbuchung werden nicht gelöscht, sondern mit automatisch verknüpften "
           "Gegenbuchungen aufgehoben. Das bestehende Archiv bleibt als ersetzte Version erhalten.",
           std::nullopt));
-    result.fiscal_year = std::move(*year);
+    result.fiscal_year = fiscal_year_period(*year);
     return std::move(result);
   };
   if (!*run) {
@@ -223,29 +223,6 @@ Outcome<YearEndReopenResult> reopen_year_end(sql::Connection& db, const AccessCo
   if (!tx->commit()) return std::unexpected(invalid());
   crash_point("year-end-reopen-committed");
   return result;
-}
-
-nlohmann::ordered_json to_json(const YearEndReopenEligibility& eligibility) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["fiscalYear"] = to_json(fiscal_year_period(eligibility.fiscal_year));
-  auto& checks = j["checks"] = nlohmann::ordered_json::array();
-  for (const auto& check : eligibility.checks) checks.push_back(to_json(check));
-  j["canReopen"] = eligibility.can_reopen;
-  return j;
-}
-
-nlohmann::ordered_json to_json(const YearEndReopenResult& result) {
-  const auto or_null = [](const std::optional<std::string>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-  };
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["reopenEventId"] = result.reopen_event_id;
-  j["fiscalYearId"] = result.fiscal_year_id;
-  j["successorFiscalYearId"] = result.successor_fiscal_year_id;
-  j["archiveVersion"] = result.archive_version;
-  j["closingReversalJournalEntryId"] = or_null(result.closing_reversal_journal_entry_id);
-  j["openingReversalJournalEntryId"] = or_null(result.opening_reversal_journal_entry_id);
-  return j;
 }
 
 }  // namespace vt

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "authorization/access.h"
 #include "database/fiscal_year_row.h"
+#include "fiscal_years/fiscal_year_management.h"
+#include "shared/decode.h"
+#include "shared/encode.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"
 #include "year_end/preflight.h"
@@ -22,9 +23,17 @@
 namespace vt {
 
 struct YearEndReopenEligibility {
-  TenantFiscalYear fiscal_year;
+  FiscalYearPeriod fiscal_year;
   std::vector<YearEndReadinessIssue> checks;
   bool can_reopen = false;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using E = YearEndReopenEligibility;
+    return decode::record<E>("YearEndReopenEligibility", decode::UnknownKeys::Reject,
+                             field("fiscalYear", &E::fiscal_year), field("checks", &E::checks),
+                             field("canReopen", &E::can_reopen));
+  }
 };
 
 // Read-only; the id is trimmed. Blank or unknown: CrossTenantReference; a
@@ -40,12 +49,20 @@ struct YearEndReopenResult {
   std::int64_t archive_version = 0;
   std::optional<std::string> closing_reversal_journal_entry_id;
   std::optional<std::string> opening_reversal_journal_entry_id;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using R = YearEndReopenResult;
+    return decode::record<R>("YearEndReopenResult", decode::UnknownKeys::Reject,
+                             field("reopenEventId", &R::reopen_event_id), field("fiscalYearId", &R::fiscal_year_id),
+                             field("successorFiscalYearId", &R::successor_fiscal_year_id),
+                             field("archiveVersion", &R::archive_version),
+                             field("closingReversalJournalEntryId", &R::closing_reversal_journal_entry_id),
+                             field("openingReversalJournalEntryId", &R::opening_reversal_journal_entry_id));
+  }
 };
 
 Outcome<YearEndReopenResult> reopen_year_end(sql::Connection& db, const AccessContext& access,
                                              const std::string& fiscal_year_id, const std::string& reason);
-
-nlohmann::ordered_json to_json(const YearEndReopenEligibility& eligibility);
-nlohmann::ordered_json to_json(const YearEndReopenResult& result);
 
 }  // namespace vt

@@ -1,17 +1,23 @@
 #include "year_end_archive/year_archive_commands.h"
 
+#include <string_view>
 #include <utility>
 
 #include "authorization/requirements.h"
+#include "authorization/session.h"
+#include "commands/app_state.h"
 #include "commands/store_command.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/backup_attachments.h"
 #include "portable_backup/backup_commands.h"
 #include "portable_backup/backup_files.h"
+#include "shared/app_handle.h"
 #include "shared/crash_point.h"
+#include "shared/failure.h"
 #include "shared/file_name.h"
 #include "shared/json_text.h"
 #include "shared/uuid.h"
+#include "year_end/year_end_arguments.h"
 #include "year_end_archive/year_archive_contents.h"
 #include "year_end_archive/year_archive_report.h"
 #include "year_end_archive/year_archive_seal.h"
@@ -27,8 +33,6 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
-
-}  // namespace
 
 std::string suggested_year_archive_file_name(std::string_view tenant_display_name, std::string_view year_label,
                                              std::int64_t archive_version) {
@@ -118,6 +122,8 @@ Outcome<Json> get_local_year_end_archive_report(Session& session, LocalYearEndAr
   if (!report) return U(std::move(report.error()));
   return Json(year_end_archive_report_json(*report));
 }
+
+}  // namespace
 
 void register_year_archive_commands(CommandRegistry& registry) {
   registry.add("create_local_year_end_archive",

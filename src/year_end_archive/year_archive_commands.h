@@ -6,15 +6,9 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
-#include "authorization/session.h"
-#include "commands/app_state.h"
 #include "commands/command.h"
-#include "shared/app_handle.h"
 #include "shared/decode.h"
-#include "shared/failure.h"
-#include "year_end/year_end_arguments.h"
 
 namespace vt::year_archive {
 
@@ -53,17 +47,6 @@ struct LocalYearEndArchiveReportCommand {
                              decode::field("reportKey", &C::report_key));
   }
 };
-
-// The backup's default name made an archive's: "Vantorine-Jahresarchiv-",
-// the cleaned display name, "-", the year label, "-v", the version and
-// ".vtarchive".
-std::string suggested_year_archive_file_name(std::string_view tenant_display_name, std::string_view year_label,
-                                             std::int64_t archive_version);
-
-// The writer's summary, null after a cancelled dialog, or a text.
-Outcome<Json> create_local_year_end_archive(AppHandle& app, AppState& state, CreateLocalYearEndArchiveCommand request);
-Outcome<Json> get_local_year_end_archives(Session& session, LocalYearEndFiscalYearCommand request);
-Outcome<Json> get_local_year_end_archive_report(Session& session, LocalYearEndArchiveReportCommand request);
 
 void register_year_archive_commands(CommandRegistry& registry);
 

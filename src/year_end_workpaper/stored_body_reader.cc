@@ -2,13 +2,14 @@
 // into the records, without a tree of JSON values (a body of 1000 positions
 // is read on every view, save and action).
 //
-// It reads what the strict JSON layer reads (UTF-8 texts, integers told from
-// floats, a key repeated in one object refused, also inside a value that is
-// skipped, nesting capped) and matches each record's keys through the
-// record's own declaration (shared/decode.h), so that the stored form and
-// the command arguments accept the same keys, types and array lengths. The
-// refusal details are the decoder's texts; syntax errors carry their line
-// and column.
+// It reads its tokens with the strict JSON layer's tokenizer
+// (shared/json_tokens.h) and accepts what that layer accepts (UTF-8 texts,
+// integers told from floats, a key repeated in one object refused, also
+// inside a value that is skipped, nesting capped), and matches each
+// record's keys through the record's own declaration (shared/decode.h), so
+// that the stored form and the command arguments accept the same keys,
+// types and array lengths. The refusal details are the decoder's texts;
+// syntax errors carry their line and column.
 #include "year_end_workpaper/stored_body_reader.h"
 
 #include <algorithm>
@@ -23,22 +24,14 @@
 
 #include "shared/json_error.h"
 #include "shared/json_strict.h"
+#include "shared/json_tokens.h"
 
 namespace vt {
 namespace {
 
-// Bytes a string may hold as they stand: not the quotation mark, the
-// reverse solidus, a control character or the start of a multi-byte
-// sequence (checked on its own).
-constexpr auto kPlain = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-  return plain;
-}();
-
-class Reader {
+class Reader : json::Tokenizer {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  explicit Reader(std::string_view text) : Tokenizer(text) {}
 
   std::string error;
   // The stored input's own bytes, when they are exactly what the compact
@@ -64,13 +57,7 @@ class Reader {
   }
 
   void skip_white_space() {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-      ++pos_;
-    }
-    if (pos_ != start) deviate();
+    if (Tokenizer::skip_white_space()) deviate();
   }
 
   // Anything the compact writer would write otherwise (white space, another
@@ -120,145 +107,21 @@ class Reader {
   }
 
   bool literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return syntax("expected value");
-    pos_ += word.size();
+    if (!take_literal(word)) return syntax("expected value");
     return true;
   }
 
-  // A string at the current position (after white space), escapes decoded.
+  // A string at the current position (after white space), escapes decoded;
+  // an escape the compact writer would not write is a deviation.
   bool string(std::string& out) {
-    out.clear();
     if (peek() != '"') return syntax("expected a string");
-    ++pos_;
-    while (true) {
-      std::size_t run = pos_;
-      while (run < text_.size() && kPlain[static_cast<unsigned char>(text_[run])]) ++run;
-      out.append(text_.data() + pos_, run - pos_);
-      pos_ = run;
-      if (pos_ >= text_.size()) return syntax("EOF while parsing a string");
-      const auto c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"') {
-        ++pos_;
-        return true;
-      }
-      if (c < 0x20) return syntax("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c >= 0x80) {
-        const std::size_t n = utf8_length(pos_);
-        if (n == 0) return syntax("invalid unicode code point");
-        out.append(text_.data() + pos_, n);
-        pos_ += n;
-        continue;
-      }
-      ++pos_;
-      if (pos_ >= text_.size()) return syntax("EOF while parsing a string");
-      switch (text_[pos_++]) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/':
-          out.push_back('/');
-          deviate();
-          break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          std::uint32_t cp = 0;
-          if (!hex4(cp)) return syntax("invalid escape");
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return syntax("lone leading surrogate in hex escape");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            std::uint32_t low = 0;
-            if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
-              return syntax("unexpected end of hex escape");
-            pos_ += 2;
-            if (!hex4(low)) return syntax("invalid escape");
-            if (low < 0xDC00 || low > 0xDFFF) return syntax("lone leading surrogate in hex escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          // The writer escapes only the control characters without a short
-          // escape, in lower-case hexadecimal.
-          if (cp >= 0x20 || cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t' ||
-              text_.substr(pos_ - 4, 4) != lower_hex4(cp))
-            deviate();
-          append_utf8(out, cp);
-          break;
-        }
-        default:
-          --pos_;
-          return syntax("invalid escape");
-      }
-    }
+    if (const char* fault = read_string(out, &deviations_)) return syntax(fault);
+    return true;
   }
 
-  // One number at the current position, as the strict JSON layer reads it:
-  // an integer of 64 bits (signed, or unsigned above the signed range), or
-  // a finite float ("-0" and any fraction or exponent are floats).
+  // One number at the current position, as the strict JSON layer reads it.
   bool number(json::Value& out) {
-    const std::size_t start = pos_;
-    bool negative = false;
-    if (pos_ < text_.size() && text_[pos_] == '-') {
-      negative = true;
-      ++pos_;
-    }
-    if (pos_ >= text_.size()) return syntax("EOF while parsing a value");
-    if (text_[pos_] == '0') {
-      ++pos_;
-      if (pos_ < text_.size() && digit(text_[pos_])) return syntax("invalid number");
-    } else if (text_[pos_] >= '1' && text_[pos_] <= '9') {
-      while (pos_ < text_.size() && digit(text_[pos_])) ++pos_;
-    } else {
-      return syntax("invalid number");
-    }
-    const std::size_t int_end = pos_;
-    bool is_float = false;
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      is_float = true;
-      ++pos_;
-      if (pos_ >= text_.size() || !digit(text_[pos_])) return syntax("invalid number");
-      while (pos_ < text_.size() && digit(text_[pos_])) ++pos_;
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      is_float = true;
-      ++pos_;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (pos_ >= text_.size() || !digit(text_[pos_])) return syntax("invalid number");
-      while (pos_ < text_.size() && digit(text_[pos_])) ++pos_;
-    }
-    const std::size_t digits_start = negative ? start + 1 : start;
-    const std::string_view digits = text_.substr(digits_start, int_end - digits_start);
-    if (!is_float) {
-      std::uint64_t magnitude = 0;
-      const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-      if (ec == std::errc::result_out_of_range) return syntax("integer out of range");
-      if (ec == std::errc() && p == digits.data() + digits.size()) {
-        constexpr auto kSignedMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        if (!negative) {
-          if (magnitude <= kSignedMax) out = json::Value(static_cast<std::int64_t>(magnitude));
-          else out = json::Value(magnitude);
-          return true;
-        }
-        if (magnitude != 0 && magnitude <= kSignedMax + 1) {
-          out = json::Value(magnitude == kSignedMax + 1 ? std::numeric_limits<std::int64_t>::min()
-                                                        : -static_cast<std::int64_t>(magnitude));
-          return true;
-        }
-        if (magnitude != 0) return syntax("integer out of range");
-      }
-    }
-    const std::string_view all = text_.substr(start, pos_ - start);
-    double d = 0;
-    const auto [p, ec] = std::from_chars(all.data(), all.data() + all.size(), d);
-    if (ec == std::errc::result_out_of_range) {
-      // Underflow to zero is fine; overflow is not.
-      const auto e = all.find_first_of("eE");
-      const bool exp_negative = e != std::string_view::npos && e + 1 < all.size() && all[e + 1] == '-';
-      if (!exp_negative) return syntax("number out of range");
-      d = negative ? -0.0 : 0.0;
-    } else if (ec != std::errc() || p != all.data() + all.size() || !std::isfinite(d)) {
-      return syntax("number out of range");
-    }
-    out = json::Value(json::Float{d});
+    if (const char* fault = read_number(out)) return syntax(fault);
     return true;
   }
 
@@ -380,71 +243,6 @@ class Reader {
  private:
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
-  static std::string lower_hex4(std::uint32_t cp) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    return {kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
-  }
-
-  bool hex4(std::uint32_t& out) {
-    if (pos_ + 4 > text_.size()) return false;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_ + i];
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else return false;
-    }
-    pos_ += 4;
-    out = v;
-    return true;
-  }
-
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
-  // Length of the well-formed UTF-8 sequence at p, or 0.
-  std::size_t utf8_length(std::size_t p) const {
-    const auto b0 = static_cast<unsigned char>(text_[p]);
-    const auto cont = [&](std::size_t i) {
-      return p + i < text_.size() && (static_cast<unsigned char>(text_[p + i]) & 0xC0) == 0x80;
-    };
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-      if (!cont(1) || !cont(2)) return 0;
-      const auto b1 = static_cast<unsigned char>(text_[p + 1]);
-      if (b0 == 0xE0 && b1 < 0xA0) return 0;
-      if (b0 == 0xED && b1 >= 0xA0) return 0;
-      return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-      if (!cont(1) || !cont(2) || !cont(3)) return 0;
-      const auto b1 = static_cast<unsigned char>(text_[p + 1]);
-      if (b0 == 0xF0 && b1 < 0x90) return 0;
-      if (b0 == 0xF4 && b1 >= 0x90) return 0;
-      return 4;
-    }
-    return 0;
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
   std::size_t depth_ = 0;
   std::size_t values_ = 0;
   std::size_t deviations_ = 0;

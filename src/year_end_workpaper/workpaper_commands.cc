@@ -1,7 +1,10 @@
 #include "year_end_workpaper/workpaper_commands.h"
 
 #include "authorization/requirements.h"
+#include "authorization/session.h"
 #include "commands/store_command.h"
+#include "shared/failure.h"
+#include "year_end/year_end_arguments.h"
 #include "year_end_workpaper/workpaper_actions.h"
 #include "year_end_workpaper/workpaper_save.h"
 #include "year_end_workpaper/workpaper_view.h"
@@ -18,8 +21,6 @@ Outcome<Json> answer(Outcome<YearEndWorkpaperView> view) {
   if (!text) return std::unexpected(std::move(text.error()));
   return pre_written_json(std::move(*text));
 }
-
-}  // namespace
 
 Outcome<Json> get_local_year_end_workpaper(Session& session, LocalYearEndFiscalYearCommand request) {
   return answer(load_year_end_workpaper_view(session.db(), session.access, request.fiscal_year_id));
@@ -44,6 +45,8 @@ Outcome<Json> apply_local_year_end_workpaper_action(Session& session, YearEndWor
                                                request.item_id));
   return std::unexpected(Failure::refused(kUnknownActionText));
 }
+
+}  // namespace
 
 void register_year_end_workpaper_commands(CommandRegistry& registry) {
   registry.add("get_local_year_end_workpaper",

@@ -9,11 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "authorization/session.h"
 #include "commands/command.h"
 #include "shared/decode.h"
-#include "shared/failure.h"
-#include "year_end/year_end_arguments.h"
 #include "year_end_workpaper/workpaper_records.h"
 
 namespace vt {
@@ -50,10 +47,6 @@ struct YearEndWorkpaperActionCommand {
                              field("action", &A::action), field("note", &A::note));
   }
 };
-
-Outcome<Json> get_local_year_end_workpaper(Session& session, LocalYearEndFiscalYearCommand request);
-Outcome<Json> save_local_year_end_workpaper(Session& session, SaveYearEndWorkpaperCommand request);
-Outcome<Json> apply_local_year_end_workpaper_action(Session& session, YearEndWorkpaperActionCommand request);
 
 void register_year_end_workpaper_commands(CommandRegistry& registry);
 

@@ -58,7 +58,7 @@ TEST(YearEndClosePreview, ProfitLossAndZeroOnTheClosingAccount) {
     EXPECT_EQ(preview->result_minor, c.result);
     EXPECT_EQ(preview->closing_account.account_id, "a2800");
     EXPECT_EQ(preview->report_snapshot.fiscal_year_id, "fy1");
-    auto text = write_year_end_close_preview(*preview);
+    auto text = write_json(result_json(*preview));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->rfind(R"({"fiscalYearId":"fy1","closingAccount":{"accountId":"a2800","number":"2800",)"
                           R"("name":"Eigenkapital"},"closingLines":[)",
@@ -133,11 +133,16 @@ TEST(YearEndClosePreview, ALargeAnswerThroughTheShellIsTheWritersText) {
     book.post("e" + std::to_string(n), {{"a1020", 100 + n, 0}, {"a3400", 0, 100 + n}}, "fy1", "posted",
               "2025-" + std::string(n % 12 < 9 ? "0" : "") + std::to_string(n % 12 + 1) + "-15");
   book.exec("COMMIT");
-  const auto expected = [&](sql::Connection& db) {
+  // The library's own text of the answer's value form, or its description
+  // of the text it cannot write.
+  const auto expected = [&](sql::Connection& db) -> std::string {
     auto preview = build_year_end_close_preview(db, CloseBook::access(), "fy1", "a2800");
     EXPECT_TRUE(preview);
-    auto text = write_year_end_close_preview(*preview);
-    return text ? "ok " + *text : "err " + text.error().text;
+    try {
+      return "ok " + decode::Encoder<YearEndClosePreview>::write(*preview).dump();
+    } catch (const std::exception& e) {
+      return "err " + std::string(e.what());
+    }
   };
   const std::string whole = expected(book.db());
   ASSERT_TRUE(whole.starts_with("ok {"));
@@ -168,6 +173,31 @@ TEST(YearEndClosePreview, ALargeAnswerThroughTheShellIsTheWritersText) {
   }
   ASSERT_TRUE(refused.starts_with("err ")) << refused.substr(0, 100);
   EXPECT_EQ(through_shell(8), R"({"id":8,"err":)" + Json(refused.substr(4)).dump() + "}\n");
+
+  // Of two texts that cannot be written, the snapshot's is the one refused,
+  // although the head (the closing account's name) comes first.
+  std::string snapshot_refused, head_refused;
+  {
+    auto store = app.state().store.lock();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE((*store)->db.exec("UPDATE local_accounting_accounts SET name = 'Ba' || CAST(X'FF' AS TEXT) "
+                                  "WHERE id = 'a1020'"));
+    ASSERT_TRUE((*store)->db.exec("UPDATE local_accounting_accounts SET name = 'E' || CAST(X'FE' AS TEXT) "
+                                  "WHERE id = 'a2800'"));
+    auto preview = build_year_end_close_preview((*store)->db, CloseBook::access(), "fy1", "a2800");
+    ASSERT_TRUE(preview);
+    auto snapshot = reporting::write_reporting_snapshot_json(preview->report_snapshot);
+    ASSERT_FALSE(snapshot);
+    snapshot_refused = snapshot.error().text;
+    try {
+      (void)Json(preview->closing_account).dump();
+    } catch (const std::exception& e) {
+      head_refused = e.what();
+    }
+  }
+  ASSERT_FALSE(head_refused.empty());
+  ASSERT_NE(snapshot_refused, head_refused);
+  EXPECT_EQ(through_shell(9), R"({"id":9,"err":)" + Json(snapshot_refused).dump() + "}\n");
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ TEST(YearEndPreflight, AYearWithoutOpenWorkPassesEveryBlockingCheck) {
   for (const auto& o : preflight->closing_account_options) options.push_back(o.number);
   EXPECT_EQ(options, (std::vector<std::string>{"2800", "2850", "28000"}));
   EXPECT_EQ(preflight->fiscal_year.fiscal_year_id, "fy1");
-  EXPECT_EQ(to_json(*preflight)["fiscalYear"].dump(),
+  EXPECT_EQ(nlohmann::ordered_json(preflight_answer(*preflight))["fiscalYear"].dump(),
             R"({"fiscalYearId":"fy1","startsOn":"2025-01-01","endsOn":"2025-12-31"})");
-  EXPECT_EQ(to_json(preflight->checks[9]).dump(),
+  EXPECT_EQ(nlohmann::ordered_json(preflight->checks[9]).dump(),
             R"({"code":"vat_not_relevant","severity":"warning","message":"Der Mandant ist nicht MWST-pflichtig; es )"
             R"(wird keine MWST-Abrechnung berechnet.","actionKey":null,"count":0})");
 }
