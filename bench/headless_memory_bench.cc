@@ -11,12 +11,12 @@
 #include <string>
 
 #include "bench_support.h"
-#include "headless_process.h"
+#include "fixtures/headless_app.h"
 
 namespace {
 
 using vt::bench::ScratchHome;
-using vt::testing::HeadlessProcess;
+using vt::testing::Headless;
 
 long status_kib(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -70,7 +70,7 @@ void BM_ShellPeakMemory(benchmark::State& state) {
   long peak = 0;
   std::string answer;
   for (auto _ : state) {
-    HeadlessProcess p(vt::testing::headless_env(home.root()));
+    Headless p(vt::testing::headless_env(home.root()));
     answer = p.request(line);
     peak = peak_rss_kib(p.pid());
     p.finish();
@@ -92,7 +92,7 @@ void BM_ShellIdleAfterReceipt(benchmark::State& state) {
   const std::string small = R"({"id":2,"cmd":"get_local_journal","args":{"filter":{}}})";
   long before = 0, after = 0;
   for (auto _ : state) {
-    HeadlessProcess p(vt::testing::headless_env(home.root()));
+    Headless p(vt::testing::headless_env(home.root()));
     (void)p.request(small);
     before = resident_kib(p.pid());
     (void)p.request(line);

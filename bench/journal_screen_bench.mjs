@@ -7,14 +7,14 @@
 //   VANTORINE_CHROMIUM=/usr/bin/chromium node bench/journal_screen_bench.mjs
 //
 // VANTORINE_HEADLESS picks the back end (default build/release/vantorine-headless
-// when it exists, else build/asan/...); its tests/test_journal beside it fills
-// the store. A Release build signs in only with the key it was given, so the
+// when it exists, else build/asan/...); its tools/vantorine-test-store beside
+// it fills the store. A Release build signs in only with the key it was given, so the
 // release directory for this benchmark is configured with the test key and
 // the development login origin:
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
 //     -DVANTORINE_DESKTOP_PUBLIC_KEY="$(cat tests/fixtures/login_keys/test_ed25519_public.txt)" \
 //     -DVANTORINE_LOGIN_ORIGIN=http://127.0.0.1:47615
-//   cmake --build build/release --target vantorine-headless test_journal
+//   cmake --build build/release --target vantorine-headless vantorine-test-store
 // VANTORINE_E2E_ENTRIES changes the number of entries (50,000).
 // The built interface (ui/dist) must be current: npm run ui:build.
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
@@ -128,7 +128,7 @@ function scrollRows([rows, duration]) {
 try {
   const page = await context.newPage();
   await withPrivateBackend(
-    { page, artifacts, testBinary: 'test_journal', suite: 'LongJournalBrowserTestStore', section: 'journal-bench' },
+    { page, artifacts, store: 'long-journal', section: 'journal-bench' },
     async (bridge) => {
       const backend = [];
       let entries = 0;

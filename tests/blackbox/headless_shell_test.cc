@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/headless_app.h"
 #include "fixtures/temp_home.h"
-#include "headless_process.h"
 
 namespace vt::testing {
 namespace {
@@ -22,7 +22,7 @@ std::vector<std::string> markers(const std::string& err) {
 
 TEST(HeadlessShell, AnswersUnknownAndCaseVariedNames) {
   TempHome home;
-  HeadlessProcess p(headless_env(home.home()));
+  Headless p(headless_env(home.home()));
   struct Case { const char* line; const char* answer; };
   const Case cases[] = {
       {R"({"id":1,"cmd":"get_local_journal_x","args":{}})", R"({"id":1,"err":"Command get_local_journal_x not found"})"},
@@ -38,7 +38,7 @@ TEST(HeadlessShell, AnswersUnknownAndCaseVariedNames) {
 
 TEST(HeadlessShell, MigrationNoticeOfAFreshStoreIsNull) {
   TempHome home;
-  HeadlessProcess p(headless_env(home.home()));
+  Headless p(headless_env(home.home()));
   EXPECT_EQ(p.request(R"({"id":1,"cmd":"take_local_startup_migration_safety_notice","args":{"extra":[1,2]}})"),
             R"({"id":1,"ok":null})");
   EXPECT_EQ(p.request(R"({"id":2,"cmd":"take_local_startup_migration_safety_notice"})"), R"({"id":2,"ok":null})");
@@ -47,7 +47,7 @@ TEST(HeadlessShell, MigrationNoticeOfAFreshStoreIsNull) {
 
 TEST(HeadlessShell, BadLinesAreAnsweredAndServingGoesOn) {
   TempHome home;
-  HeadlessProcess p(headless_env(home.home()));
+  Headless p(headless_env(home.home()));
   EXPECT_EQ(p.request(R"({"id":1,"cmd":)"), R"({"id":null,"err":"invalid request line: EOF while parsing a value at line 1 column 14"})");
   EXPECT_EQ(p.request(R"({"id":2,"args":{}})"), R"({"id":2,"err":"invalid request line: `cmd` must be a string"})");
   EXPECT_EQ(p.request(R"({"id":3,"cmd":"take_local_startup_migration_safety_notice","args":[1]})"),
@@ -61,7 +61,7 @@ TEST(HeadlessShell, TraceShowsTheWholeStartInOrder) {
   TempHome home;
   auto env = headless_env(home.home());
   env["VANTORINE_STARTUP_TRACE"] = "";
-  HeadlessProcess p(env);
+  Headless p(env);
   EXPECT_EQ(p.request(R"({"id":1,"cmd":"take_local_startup_migration_safety_notice","args":{}})"), R"({"id":1,"ok":null})");
   EXPECT_EQ(p.finish(), 0);
   const auto err = p.stderr_text();
@@ -104,19 +104,19 @@ TEST(HeadlessShell, TraceShowsTheWholeStartInOrder) {
 TEST(HeadlessShell, NoMarkersWithoutTheSwitchAndASecondStartReopens) {
   TempHome home;
   {
-    HeadlessProcess p(headless_env(home.home()));
+    Headless p(headless_env(home.home()));
     EXPECT_EQ(p.finish(), 0);
     EXPECT_TRUE(markers(p.stderr_text()).empty());
     EXPECT_EQ(p.stderr_text().rfind("VANTORINE_DESKTOP build=", 0), 0u) << p.stderr_text();
   }
-  HeadlessProcess p(headless_env(home.home()));
+  Headless p(headless_env(home.home()));
   EXPECT_EQ(p.request(R"({"id":1,"cmd":"take_local_startup_migration_safety_notice","args":{}})"), R"({"id":1,"ok":null})");
   EXPECT_EQ(p.finish(), 0);
 }
 
 TEST(HeadlessShell, ArgumentRefusalsReachTheCallerUnchanged) {
   TempHome home;
-  HeadlessProcess p(headless_env(home.home()));
+  Headless p(headless_env(home.home()));
   struct Case { const char* line; const char* answer; };
   const Case cases[] = {
       {R"({"id":1,"cmd":"desktop_login_trace","args":{}})",
@@ -133,7 +133,7 @@ TEST(HeadlessShell, ArgumentRefusalsReachTheCallerUnchanged) {
 
 TEST(HeadlessShell, FailedStartAnswersNothing) {
   TempHome home;
-  HeadlessProcess p(std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}});  // no HOME, no XDG folders
+  Headless p(std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}});  // no HOME, no XDG folders
   p.send(R"({"id":1,"cmd":"take_local_startup_migration_safety_notice","args":{}})");
   EXPECT_EQ(p.read_line(), std::nullopt);
   EXPECT_EQ(p.finish(), 101);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fixtures/book_rows.h"
+#include "fixtures/headless_app.h"
 #include "fixtures/payment_book.h"
-#include "headless_process.h"
 
 namespace vt::testing {
 namespace {
@@ -36,7 +36,7 @@ struct MethodBook {
 };
 
 // One request line with `request` as raw JSON text; the answer line.
-std::string ask(HeadlessProcess& app, int id, const std::string& command, const std::string& request) {
+std::string ask(Headless& app, int id, const std::string& command, const std::string& request) {
   return app.request(R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + command + R"(","args":{"request":)" + request +
                      "}}");
 }
@@ -46,7 +46,7 @@ std::string err(int id, const std::string& text) { return Json{{"id", id}, {"err
 TEST(IncomeExpenseRequests, CaseReadingAndItsRefusals) {
   MethodBook m;
   m.book.close();
-  HeadlessProcess app(headless_env(m.book.home().home()));
+  Headless app(headless_env(m.book.home().home()));
   struct Case {
     const char* request;
     std::string answer;  // the reading's refusal detail, or (after "=") the body's answer
@@ -184,7 +184,7 @@ TEST(IncomeExpenseRequests, ATenantOnTheMethodRecordsReplaysReversesAndReadsTheV
   std::string direct, administrative;
   Json ie01;
   {
-    HeadlessProcess app(headless_env(b.home().home()));
+    Headless app(headless_env(b.home().home()));
     ie01 = Json::parse(ask(app, 1, "submit_local_income_expense_entry",
                            R"({"referenceCaseId":"IE-01","documentId":"dx","paymentId":"dx-p"})"));
     ASSERT_TRUE(ie01.contains("ok")) << ie01.dump();
@@ -212,7 +212,7 @@ TEST(IncomeExpenseRequests, ATenantOnTheMethodRecordsReplaysReversesAndReadsTheV
                  .open_item = false});
   b.close();
 
-  HeadlessProcess app(headless_env(b.home().home()));
+  Headless app(headless_env(b.home().home()));
   // The drafts with their allocations, as the paying and crediting commands
   // leave them right before they record their case, are written while the
   // shell runs (its first answer comes after its start): at its start it
@@ -296,7 +296,7 @@ TEST(IncomeExpenseRequests, RightsMethodAndSetUpAnswerTheirTexts) {
   b.exec("DELETE FROM account_role_assignments WHERE role_id = 'role:expense'");
   b.close();
   {
-    HeadlessProcess app(headless_env(b.home().home()));
+    Headless app(headless_env(b.home().home()));
     EXPECT_EQ(ask(app, 1, "submit_local_income_expense_entry", R"(["IE-02","d1"])"),
               err(1, "Die Kontorollen oder Standardkonten sind für diese Aktion nicht gültig."));
     EXPECT_EQ(app.finish(), 0);
@@ -305,7 +305,7 @@ TEST(IncomeExpenseRequests, RightsMethodAndSetUpAnswerTheirTexts) {
   b.sign_in({"read"});
   b.close();
   {
-    HeadlessProcess app(headless_env(b.home().home()));
+    Headless app(headless_env(b.home().home()));
     EXPECT_EQ(ask(app, 1, "submit_local_income_expense_entry", R"(["IE-02","d1"])"),
               err(1, "Für diese Aktion fehlt die Buchungsberechtigung."));
     EXPECT_EQ(ask(app, 2, "reverse_local_income_expense_entry", R"(["r","x"])"),
@@ -320,7 +320,7 @@ TEST(IncomeExpenseRequests, RightsMethodAndSetUpAnswerTheirTexts) {
   b.sign_in();
   b.close();
   {
-    HeadlessProcess app(headless_env(b.home().home()));
+    Headless app(headless_env(b.home().home()));
     const std::string profile = "Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration.";
     EXPECT_EQ(ask(app, 1, "submit_local_income_expense_entry", R"(["IE-02","d1"])"), err(1, profile));
     EXPECT_EQ(app.request(R"({"id":2,"cmd":"get_local_income_expense_entry_view_model","args":{}})"), err(2, profile));

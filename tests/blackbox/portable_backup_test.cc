@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/backup_store.h"
+#include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/temp_home.h"
-#include "headless_process.h"
 #include "main/app.h"
 #include "platform/app_data.h"
 #include "portable_backup/backup_verification.h"
@@ -44,7 +44,7 @@ std::string create_line(int id, const std::string& request) {
          "}}";
 }
 
-std::string answer_dialog(HeadlessProcess& p, const Json& answer) {
+std::string answer_dialog(Headless& p, const Json& answer) {
   auto line = p.read_line();
   EXPECT_TRUE(line);
   if (!line) return {};
@@ -64,7 +64,7 @@ class PortableBackupHeadless : public ::testing::Test {
 
 TEST_F(PortableBackupHeadless, RefusalsCancelAndAnExistingTarget) {
   prepare_store({"read", "book", "review"});
-  HeadlessProcess p(headless_env(home_.home()));
+  Headless p(headless_env(home_.home()));
   // Not acknowledged: answered before any dialog.
   EXPECT_EQ(p.request(create_line(1, R"({"acknowledgeUnencrypted":false})")),
             R"({"id":1,"err":"Die unverschlüsselte Sicherung muss ausdrücklich bestätigt werden."})");
@@ -111,7 +111,7 @@ TEST_F(PortableBackupHeadless, RefusalsCancelAndAnExistingTarget) {
 
 TEST_F(PortableBackupHeadless, ABackupIsWrittenWithItsEvents) {
   prepare_store({"read", "review"});
-  HeadlessProcess p(headless_env(home_.home()));
+  Headless p(headless_env(home_.home()));
   const Json before = Json::parse(p.request(R"({"id":1,"cmd":"get_local_portable_backup_export_summary","args":{}})"));
   EXPECT_EQ(before["ok"]["attachmentCount"], 1);
   EXPECT_EQ(before["ok"]["estimatedPlaintextBytes"], 4000);
@@ -141,7 +141,7 @@ TEST_F(PortableBackupHeadless, ABackupIsWrittenWithItsEvents) {
 
 TEST_F(PortableBackupHeadless, WithoutReviewNoDialogIsShown) {
   prepare_store({"read", "book"});
-  HeadlessProcess p(headless_env(home_.home()));
+  Headless p(headless_env(home_.home()));
   EXPECT_EQ(p.request(create_line(1, R"({"acknowledgeUnencrypted":true})")),
             R"({"id":1,"err":"Für diese Aktion fehlt die Prüfberechtigung."})");
   EXPECT_EQ(p.request(R"({"id":2,"cmd":"get_local_portable_backup_export_summary","args":{}})"),
@@ -162,7 +162,7 @@ TEST_F(PortableBackupHeadless, AnOldStoreIsBackedUpOnceBeforeItMigrates) {
   const auto folder = app_data_dir().parent_path() / "automatic-migration-backups";
   const std::string take = R"({"id":1,"cmd":"take_local_startup_migration_safety_notice","args":{}})";
   {
-    HeadlessProcess p(headless_env(home_.home()));
+    Headless p(headless_env(home_.home()));
     EXPECT_EQ(p.request(take), R"({"id":1,"ok":{"backupCount":1,"directoryLabel":"Vantorine-Sicherungsordner"}})");
     EXPECT_EQ(p.request(take), R"({"id":1,"ok":null})");
     EXPECT_EQ(p.finish(), 0);
@@ -172,7 +172,7 @@ TEST_F(PortableBackupHeadless, AnOldStoreIsBackedUpOnceBeforeItMigrates) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(backup::verify_portable_backup_file(files[0], "t2"));
   // The next start finds nothing missing: no new file, no notice.
-  HeadlessProcess again(headless_env(home_.home()));
+  Headless again(headless_env(home_.home()));
   EXPECT_EQ(again.request(take), R"({"id":1,"ok":null})");
   EXPECT_EQ(again.finish(), 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "database/store_lock.h"
+#include "fixtures/headless_app.h"
 #include "fixtures/temp_home.h"
-#include "headless_process.h"
 #include "main/headless_shell.h"
 
 namespace vt::testing {
@@ -17,10 +17,10 @@ const std::string kNotice = R"({"id":1,"cmd":"take_local_startup_migration_safet
 
 TEST(ProcessFaults, SecondProcessOnTheSameStoreIsRefusedAndTheFirstGoesOn) {
   TempHome home;
-  HeadlessProcess first(headless_env(home.home()));
+  Headless first(headless_env(home.home()));
   ASSERT_EQ(first.request(kNotice), R"({"id":1,"ok":null})");
 
-  HeadlessProcess second(headless_env(home.home()));
+  Headless second(headless_env(home.home()));
   second.send(kNotice);
   EXPECT_EQ(second.read_line(), std::nullopt);
   EXPECT_EQ(second.finish(), 101);
@@ -32,14 +32,14 @@ TEST(ProcessFaults, SecondProcessOnTheSameStoreIsRefusedAndTheFirstGoesOn) {
             R"({"id":2,"ok":null})");
   EXPECT_EQ(first.finish(), 0);
   // Once the first has ended, the store opens again.
-  HeadlessProcess third(headless_env(home.home()));
+  Headless third(headless_env(home.home()));
   EXPECT_EQ(third.request(kNotice), R"({"id":1,"ok":null})");
   EXPECT_EQ(third.finish(), 0);
 }
 
 TEST(ProcessFaults, ReaderThatStopsReadingEndsTheShell) {
   TempHome home;
-  HeadlessProcess p(headless_env(home.home()));
+  Headless p(headless_env(home.home()));
   ASSERT_EQ(p.request(kNotice), R"({"id":1,"ok":null})");
   p.close_output();
   // The first answer nobody can receive ends the process, with its input
@@ -51,7 +51,7 @@ TEST(ProcessFaults, ReaderThatStopsReadingEndsTheShell) {
 
 TEST(ProcessFaults, SlowReaderOfANonBlockingOutputLosesNoAnswer) {
   TempHome home;
-  HeadlessProcess p(headless_env(home.home()), /*nonblocking_output=*/true);
+  Headless p(headless_env(home.home()), /*nonblocking_output=*/true);
   ASSERT_EQ(p.request(kNotice), R"({"id":1,"ok":null})");
   // Far more answers than the pipe holds, sent while nobody reads.
   constexpr int kRequests = 4000;
@@ -71,7 +71,7 @@ TEST(ProcessFaults, SlowReaderOfANonBlockingOutputLosesNoAnswer) {
 
 TEST(ProcessFaults, HostileLinesAreRefusedAndServingGoesOn) {
   TempHome home;
-  HeadlessProcess p(headless_env(home.home()));
+  Headless p(headless_env(home.home()));
   // One byte longer than the longest request served.
   std::string too_long = R"({"id":1,"cmd":"x","args":{"a":")";
   too_long += std::string(kMaxRequestLineBytes + 1 - too_long.size() - 3, 'a');

@@ -18,11 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "fixtures/wbs_fake_service.h"
-#include "headless_process.h"
 
 namespace vt::testing {
 namespace {
@@ -99,7 +99,7 @@ TEST_F(WbsConnectionHeadless, ASaveIsTwoLoginRequestsAndLeavesNoSecretAnywhere) 
   account.app_token = "app-token-zz-77";
   account.token = "user-token-yy-66";
   fake_.set_account(account);
-  HeadlessProcess p(env());
+  Headless p(env());
   EXPECT_EQ(p.request(status_line(1)), R"({"id":1,"ok":)" + std::string(kNotConfigured) + "}");
   const Json saved = Json::parse(p.request(save_line(2, account)));
   ASSERT_TRUE(saved.contains("ok")) << saved.dump();
@@ -134,7 +134,7 @@ TEST_F(WbsConnectionHeadless, RefusalsComeInOrderAndChangeNothing) {
   {
     // Read and book without review: refused before the fields are looked at.
     signed_in({"read", "book"});
-    HeadlessProcess p(env());
+    Headless p(env());
     EXPECT_EQ(p.request(save_line(1, blank)), err(1, "Für diese Aktion fehlt die Prüfberechtigung."));
     EXPECT_EQ(p.request(save_line(2, account)), err(2, "Für diese Aktion fehlt die Prüfberechtigung."));
     // The status needs the read rule only.
@@ -143,7 +143,7 @@ TEST_F(WbsConnectionHeadless, RefusalsComeInOrderAndChangeNothing) {
   }
   {
     signed_in({"book"});
-    HeadlessProcess p(env());
+    Headless p(env());
     EXPECT_EQ(p.request(status_line(1)), err(1, "Für diese Aktion fehlt die Leseberechtigung."));
     EXPECT_EQ(p.request(save_line(2, account)), err(2, "Für diese Aktion fehlt die Leseberechtigung."));
     EXPECT_EQ(p.finish(), 0);
@@ -151,7 +151,7 @@ TEST_F(WbsConnectionHeadless, RefusalsComeInOrderAndChangeNothing) {
   EXPECT_TRUE(fake_.requests().empty());
 
   signed_in({"review"});
-  HeadlessProcess p(env());
+  Headless p(env());
   EXPECT_EQ(p.request(save_line(1, blank)), err(1, "Bitte alle WBS-Verbindungsdaten vollständig eingeben."));
   auto empty = account;
   empty.username = "";
@@ -173,7 +173,7 @@ TEST_F(WbsConnectionHeadless, RefusalsComeInOrderAndChangeNothing) {
                               "last_error_code = 'remote_read_failed', last_error_message = 'WBS-Dokumente konnten "
                               "nicht gelesen werden.', sync_locked_at = '1700000100', sync_lock_token = 'alt'"));
   }
-  HeadlessProcess q(env());
+  Headless q(env());
   const std::string before = q.request(status_line(1));
   auto wrong = account;
   wrong.password = "falsch";
@@ -190,7 +190,7 @@ TEST_F(WbsConnectionHeadless, RefusalsComeInOrderAndChangeNothing) {
   }
 
   // A successful save keeps the last sync time and clears error and lease.
-  HeadlessProcess r(env());
+  Headless r(env());
   const Json saved = Json::parse(r.request(save_line(1, account)));
   ASSERT_TRUE(saved.contains("ok")) << saved.dump();
   EXPECT_EQ(saved["ok"]["lastSyncedAt"], "1700000000");
@@ -212,7 +212,7 @@ TEST_F(WbsConnectionHeadless, WithoutAUsableEndpointNothingIsSent) {
            {"VANTORINE_WBS_CA_FILE", (home_.root() / "fehlt.pem").string()}}) {
     auto e = env();
     e[name] = value;
-    HeadlessProcess p(e);
+    Headless p(e);
     EXPECT_EQ(p.request(save_line(1, account)), err(1, "WBS-Dokumente konnten nicht sicher gespeichert werden."))
         << name << "=" << value;
     EXPECT_EQ(p.finish(), 0);
@@ -262,7 +262,7 @@ TEST_F(WbsConnectionHeadless, TheTypedSecretsAreNotInTheProcessMemoryAfterTheSav
   account.app_secret = "AppGeheimnisSpeicherprobe5522";
   account.password = "KennwortSpeicherprobe7319";
   fake_.set_account(account);
-  HeadlessProcess p(env());
+  Headless p(env());
   const Json saved = Json::parse(p.request(save_line(1, account)));
   ASSERT_TRUE(saved.contains("ok")) << saved.dump();
   for (int id = 2; id <= 6; ++id) EXPECT_TRUE(Json::parse(p.request(status_line(id))).contains("ok"));

@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "fixtures/wbs_fake_service.h"
-#include "headless_process.h"
 #include "shared/bytes.h"
 #include "wbs/wbs_sync.h"
 
@@ -74,7 +74,7 @@ class WbsSyncHeadless : public ::testing::Test {
       LocalStore store = written_headless_store(home_);
       sign_in(store, "t1", "admin", {"read", "review"}, "user-admin");
     }
-    HeadlessProcess p(env());
+    Headless p(env());
     const auto a = fake_.account();
     const Json request = {{"companyId", a.company_id}, {"appKey", a.app_key},     {"appSecret", a.app_secret},
                           {"username", a.username},    {"password", a.password}};
@@ -109,7 +109,7 @@ class WbsSyncHeadless : public ::testing::Test {
 
 TEST_F(WbsSyncHeadless, AFirstSyncOfTwoDocumentsAndASecondWithoutChange) {
   connect();
-  HeadlessProcess p(env());
+  Headless p(env());
   EXPECT_EQ(p.request(sync_line(1)), R"({"id":1,"ok":{"imported":2,"updated":0,"unchanged":0,"failed":0}})");
 
   const std::string tokens = "app_token=fake-app-token&token=fake-user-token";
@@ -176,7 +176,7 @@ TEST_F(WbsSyncHeadless, AFirstSyncOfTwoDocumentsAndASecondWithoutChange) {
 
 TEST_F(WbsSyncHeadless, EachFailureAfterAGoodSyncIsStoredAndFreesTheLease) {
   connect();
-  HeadlessProcess p(env());
+  Headless p(env());
   ASSERT_EQ(p.request(sync_line(1)), R"({"id":1,"ok":{"imported":2,"updated":0,"unchanged":0,"failed":0}})");
   const std::string revisions =
       query("SELECT revision_id, content_sha256, is_current, imported_at FROM local_wbs_document_revisions");
@@ -245,7 +245,7 @@ TEST_F(WbsSyncHeadless, PagesFromZeroThenByTheRowsReceived) {
   fake_.set_documents(std::move(docs));
   fake_.set_page_limit(2);
   connect();
-  HeadlessProcess p(env());
+  Headless p(env());
   EXPECT_EQ(p.request(sync_line(1)), R"({"id":1,"ok":{"imported":5,"updated":0,"unchanged":0,"failed":0}})");
   std::vector<std::string> starts;
   for (const auto& r : fake_.requests()) {
@@ -260,7 +260,7 @@ TEST_F(WbsSyncHeadless, PagesFromZeroThenByTheRowsReceived) {
 }
 
 TEST_F(WbsSyncHeadless, WithoutConnectionOnlyTheStartIsTraced) {
-  HeadlessProcess p(env());
+  Headless p(env());
   EXPECT_EQ(p.request(sync_line(1)), R"({"id":1,"err":"WBS-Verbindung ist nicht eingerichtet."})");
   EXPECT_EQ(trace_of(p.stderr_text()), std::vector<std::string>{"start"});
   // The request: exactly one boolean `restart`, or an array of one.
@@ -282,7 +282,7 @@ TEST_F(WbsSyncHeadless, AHeldLeaseIsBusyUntilARestart) {
     LocalStore store = written_headless_store(home_);
     ASSERT_TRUE(store.db.exec("UPDATE local_wbs_connections SET sync_locked_at = '1', sync_lock_token = 'alt'"));
   }
-  HeadlessProcess p(env());
+  Headless p(env());
   EXPECT_EQ(p.request(sync_line(1)), R"({"id":1,"err":"Eine WBS-Synchronisation läuft bereits."})");
   EXPECT_EQ(trace_of(p.stderr_text()), (std::vector<std::string>{"start", "phase=connection_loaded"}));
   EXPECT_EQ(query("SELECT sync_lock_token, ifnull(last_error_code, '-') FROM local_wbs_connections"), "alt|-\n");

@@ -29,7 +29,7 @@ export const tests = [
     name: 'the cash book: opening balance, a cash expense with its receipt, its reversal and a refused booking',
     async run({ page, artifacts }) {
       await withPrivateBackend(
-        { page, artifacts, testBinary: 'test_phase6_cash_book', suite: 'CashBookBrowserTestStore', section: 'cash-book' },
+        { page, artifacts, store: 'cash-book', section: 'cash-book' },
         async (bridge) => {
           await page.goto(bridge.url);
           await page.locator('.desktop-application').waitFor({ timeout: 20_000 });

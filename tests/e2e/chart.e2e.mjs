@@ -3,8 +3,8 @@ import path from 'node:path';
 import { withPrivateBackend } from './private_backend.mjs';
 
 // Adopting the GmbH template on the chart settings section against the real
-// back end. The test runs its own back end on its own HOME, prepared by the
-// store preparation of the account tests (a GmbH tenant whose open active
+// back end. The test runs its own back end on its own HOME, prepared by
+// `vantorine-test-store chart` (a GmbH tenant whose open active
 // year uses a chart with a renamed template account and an own account, a
 // signed-in reviewer), and serves the section on the bridge's origin.
 
@@ -15,8 +15,7 @@ export const tests = [
       await withPrivateBackend({
         page,
         artifacts,
-        testBinary: 'test_accounts',
-        suite: 'ChartBrowserTestStore',
+        store: 'chart',
         section: 'chart',
         entry: 'chart.page.tsx',
         title: 'Kontenplan',

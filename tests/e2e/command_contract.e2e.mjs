@@ -398,7 +398,7 @@ export const tests = [
       const { RESULT_SHAPES } = await loadContract();
       const files = mkdtempSync(path.join(os.tmpdir(), 'vantorine-contract-files-'));
       try {
-        await withPrivateBackend({ page, artifacts, testBinary: 'test_journal', suite: 'CommandContractStore', section: 'contract' }, async (bridge, env) => {
+        await withPrivateBackend({ page, artifacts, store: 'command-contract', section: 'contract' }, async (bridge, env) => {
           const c = {
             files,
             backup: path.join(files, 'Vertrag Muster.vtbackup'),

@@ -74,7 +74,7 @@ export const tests = [
     name: 'the start page shows the booked figures and keeps a hidden widget hidden',
     async run({ page, artifacts }) {
       await withPrivateBackend(
-        { page, artifacts, testBinary: 'test_reporting', suite: 'ReportingBrowserTestStore', section: 'dashboard' },
+        { page, artifacts, store: 'reporting', section: 'dashboard' },
         async (bridge) => {
           await page.setViewportSize({ width: 1280, height: 800 });
           const service = startDevLoginService();

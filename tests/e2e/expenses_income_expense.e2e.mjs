@@ -12,7 +12,7 @@ export const tests = [
     name: 'an income/expense tenant books a supplier invoice and pays it on the expenses page',
     async run({ page, artifacts }) {
       await withPrivateBackend(
-        { page, artifacts, testBinary: 'test_phase6_income_expense', suite: 'IncomeExpenseBrowserTestStore', section: 'expenses-income-expense' },
+        { page, artifacts, store: 'income-expense', section: 'expenses-income-expense' },
         async (bridge) => {
           await page.goto(bridge.url);
           await page.locator('.desktop-application').waitFor({ timeout: 20_000 });

@@ -25,7 +25,7 @@ export const tests = [
     name: 'a long worklist opens, scrolls, searches and keeps every row action in reach at 880 × 640',
     async run({ page, artifacts }) {
       await withPrivateBackend(
-        { page, artifacts, testBinary: 'test_expenses', suite: 'LongExpenseWorklistBrowserTestStore', section: 'long-worklist' },
+        { page, artifacts, store: 'long-expense-worklist', section: 'long-worklist' },
         async (bridge) => {
           await page.setViewportSize({ width: 880, height: 640 });
           await page.goto(bridge.url);

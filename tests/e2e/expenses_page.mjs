@@ -10,7 +10,7 @@ export const PDF = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>en
 
 export function withExpensesBackend({ page, artifacts, section }, body) {
   return withPrivateBackend(
-    { page, artifacts, testBinary: 'test_expenses', suite: 'ExpensesBrowserTestStore', section },
+    { page, artifacts, store: 'expenses', section },
     async (bridge) => {
       await page.goto(bridge.url);
       await page.locator('.desktop-application').waitFor({ timeout: 20_000 });

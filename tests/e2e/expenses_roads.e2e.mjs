@@ -25,7 +25,7 @@ async function shots(page, artifacts, name) {
 
 function withRoadsBackend({ page, artifacts, section }, body) {
   return withPrivateBackend(
-    { page, artifacts, testBinary: 'test_expenses', suite: 'ExpenseRoadsBrowserTestStore', section },
+    { page, artifacts, store: 'expense-roads', section },
     async (bridge) => {
       await page.setViewportSize({ width: 1280, height: 800 });
       await page.goto(bridge.url);

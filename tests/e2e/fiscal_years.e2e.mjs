@@ -4,7 +4,7 @@ import { withPrivateBackend } from './private_backend.mjs';
 
 // Creating and activating a fiscal year on the fiscal-year settings section
 // against the real back end. The test runs its own back end on its own HOME,
-// prepared by the store preparation of the fiscal-year tests (one tenant
+// prepared by `vantorine-test-store fiscal-years` (one tenant
 // whose year 2025 is configured and active, a signed-in reviewer), and serves
 // the section on the bridge's origin. Every fiscal-year command goes to the
 // back end; only the chart-version options, a command of the chart
@@ -19,8 +19,7 @@ export const tests = [
       await withPrivateBackend({
         page,
         artifacts,
-        testBinary: 'test_fiscal_years',
-        suite: 'BrowserTestStore',
+        store: 'fiscal-years',
         section: 'fiscal-years',
         entry: 'fiscal_years.page.tsx',
         title: 'Geschäftsjahre',

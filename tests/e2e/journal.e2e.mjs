@@ -4,7 +4,7 @@ import { withPrivateBackend } from './private_backend.mjs';
 
 // Posting a manual booking on the journal screen against the real back end
 // and seeing it listed. The test runs its own back end on its own HOME,
-// prepared by the store preparation of the journal tests (one tenant with the
+// prepared by `vantorine-test-store journal` (one tenant with the
 // open year 2025, two accounts, a signed-in bookkeeper).
 
 export const tests = [
@@ -14,8 +14,7 @@ export const tests = [
       await withPrivateBackend({
         page,
         artifacts,
-        testBinary: 'test_journal',
-        suite: 'JournalBrowserTestStore',
+        store: 'journal',
         section: 'journal',
         entry: 'journal.page.tsx',
         title: 'Journal',

@@ -20,7 +20,7 @@ export const tests = [
       process.env.VANTORINE_E2E_ENTRIES = '5';
       try {
         await withPrivateBackend(
-          { page, artifacts, testBinary: 'test_journal', suite: 'LongJournalBrowserTestStore', section: 'draft-receipts' },
+          { page, artifacts, store: 'long-journal', section: 'draft-receipts' },
           async (bridge) => {
             const created = await bridge.backend.invoke('create_local_journal_draft', {
               request: {

@@ -18,7 +18,7 @@ export const tests = [
     name: 'a year of 50,000 entries opens, scrolls, searches and keeps every action in reach at 880 × 640',
     async run({ page, artifacts }) {
       await withPrivateBackend(
-        { page, artifacts, testBinary: 'test_journal', suite: 'LongJournalBrowserTestStore', section: 'long-book' },
+        { page, artifacts, store: 'long-journal', section: 'long-book' },
         async (bridge) => {
           await page.setViewportSize({ width: 880, height: 640 });
           await page.goto(bridge.url);

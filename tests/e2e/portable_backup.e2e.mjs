@@ -7,8 +7,8 @@ import { withPrivateBackend } from './private_backend.mjs';
 // A reviewer opens "Daten & Sicherung" through the frame's navigation, sees
 // what the backup holds, confirms the unencrypted file and writes a verified
 // backup, following its progress to the success line. The store (one tenant
-// with three receipts, a signed-in admin with review) is prepared by the
-// store preparation of the backup tests.
+// with three receipts, a signed-in admin with review) is prepared by
+// `vantorine-test-store portable-backup`.
 
 export const tests = [
   {
@@ -20,8 +20,7 @@ export const tests = [
         await withPrivateBackend({
           page,
           artifacts,
-          testBinary: 'test_portable_backup',
-          suite: 'PortableBackupBrowserTestStore',
+          store: 'portable-backup',
           section: 'portable-backup',
         }, async (bridge) => {
           await page.goto(bridge.url);

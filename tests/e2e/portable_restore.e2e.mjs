@@ -9,7 +9,7 @@ import { withPrivateBackend } from './private_backend.mjs';
 // confirms that the local data is replaced and prepares the restore up to its
 // success line. From then on the frame shows on every page that a restore
 // waits for the restart, until the reviewer discards it on the same page. The store (one tenant with data, a signed-in admin with
-// review) and the backup are prepared by the restore tests' store preparation.
+// review) and the backup are prepared by `vantorine-test-store portable-restore`.
 
 export const tests = [
   {
@@ -22,8 +22,7 @@ export const tests = [
         await withPrivateBackend({
           page,
           artifacts,
-          testBinary: 'test_portable_backup',
-          suite: 'PortableRestoreBrowserTestStore',
+          store: 'portable-restore',
           section: 'portable-restore',
         }, async (bridge) => {
           assert.ok(existsSync(backup), 'the preparation wrote no backup');

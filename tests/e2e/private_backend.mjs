@@ -8,8 +8,8 @@ import { build } from 'esbuild';
 import { startBridge } from './bridge.mjs';
 
 // A browser test that needs a store in a particular state runs its own back
-// end instead of the shared one: a fresh HOME filled by a disabled gtest of
-// the back end's test binaries (run with VANTORINE_E2E_STORE=1), a test bridge
+// end instead of the shared one: a fresh HOME filled by vantorine-test-store
+// (tools/test_store, run with VANTORINE_E2E_STORE=1), a test bridge
 // on it, and one screen bundled from a *.page.tsx beside this file, served on
 // the bridge's origin under /<section>/ so its calls reach the real /invoke.
 
@@ -18,19 +18,18 @@ const repo = path.resolve(here, '..', '..');
 const headless = path.resolve(repo, process.env.VANTORINE_HEADLESS ?? 'build/asan/vantorine-headless');
 const dist = path.join(repo, 'ui', 'dist');
 
-function prepareStore(root, testBinary, suite) {
+function prepareStore(root, store) {
   const env = { ...process.env, VANTORINE_E2E_STORE: '1' };
   for (const [name, dir] of [['HOME', 'home'], ['XDG_DATA_HOME', 'data'], ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache']]) {
     env[name] = path.join(root, dir);
     mkdirSync(env[name], { recursive: true });
   }
-  // The preparing test binaries are built beside the back end (build/<dir>/tests/).
-  const run = spawnSync(
-    path.join(path.dirname(headless), 'tests', testBinary),
-    ['--gtest_also_run_disabled_tests', `--gtest_filter=${suite}.DISABLED_Prepare`],
-    { env, encoding: 'utf8' },
-  );
-  assert.equal(run.status, 0, `store preparation failed:\n${run.stdout}\n${run.stderr}`);
+  // The store tool is built beside the back end (build/<dir>/tools/).
+  const run = spawnSync(path.join(path.dirname(headless), 'tools', 'vantorine-test-store'), [store], {
+    env,
+    encoding: 'utf8',
+  });
+  assert.equal(run.status, 0, `store preparation (${store}) failed:\n${run.error ?? ''}${run.stdout}\n${run.stderr}`);
   return env;
 }
 
@@ -70,18 +69,18 @@ async function serveScreen(page, bridge, { section, entry, title }) {
   });
 }
 
-// Runs `body(bridge, env)` (env: the prepared HOME and XDG folders) against a private back end whose store `suite`'s
-// DISABLED_Prepare in tests/`testBinary` has prepared, with the screen of
+// Runs `body(bridge, env)` (env: the prepared HOME and XDG folders) against a
+// private back end on the store `vantorine-test-store <store>` has written, with the screen of
 // `entry` at `${bridge.url}/${section}/` (without `entry`, the real frame at
 // `${bridge.url}/`). The back end's standard error goes
 // to `${section}-headless.stderr.log` among the artifacts; after the body it
 // must end cleanly (exit code 0), which is what catches leaks under ASan.
-export async function withPrivateBackend({ page, artifacts, testBinary, suite, section, entry, title }, body) {
+export async function withPrivateBackend({ page, artifacts, store, section, entry, title }, body) {
   const root = mkdtempSync(path.join(os.tmpdir(), `vantorine-e2e-${section}-`));
   const log = `${section}-headless.stderr.log`;
   let bridge;
   try {
-    const env = prepareStore(root, testBinary, suite);
+    const env = prepareStore(root, store);
     bridge = await startBridge({
       binary: headless,
       dist,

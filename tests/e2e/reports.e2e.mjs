@@ -48,7 +48,7 @@ export const tests = [
     name: 'the reports show the booked figures, keep a budget and print the open tab',
     async run({ page, artifacts }) {
       await withPrivateBackend(
-        { page, artifacts, testBinary: 'test_reporting', suite: 'ReportingBrowserTestStore', section: 'reports' },
+        { page, artifacts, store: 'reporting', section: 'reports' },
         async (bridge) => {
           await page.setViewportSize({ width: 1280, height: 800 });
           // The web interface exchanges the code at the login service after the sign-in page.

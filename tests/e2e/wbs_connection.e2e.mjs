@@ -62,7 +62,7 @@ export const tests = [
     name: 'a bookkeeper without review sees the WBS status but no connection form',
     async run({ page, artifacts }) {
       await withWbsBackend(
-        { page, artifacts, section: 'wbs-connection-bookkeeper', suite: 'WbsBookkeeperBrowserTestStore' },
+        { page, artifacts, section: 'wbs-connection-bookkeeper', store: 'wbs-bookkeeper' },
         async () => {
           const section = await openWbsSettings(page);
           await section.getByText('Für diesen Mandanten ist noch keine WBS-Verbindung eingerichtet.').waitFor({ timeout: 20_000 });

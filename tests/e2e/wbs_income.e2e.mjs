@@ -12,7 +12,7 @@ export const tests = [
   {
     name: 'an invoice is booked and paid in Einnahmen and reversed with its payment from the journal',
     async run({ page, artifacts }) {
-      await withWbsBackend({ page, artifacts, section: 'wbs-income', suite: 'WbsIncomeBrowserTestStore' }, async (bridge) => {
+      await withWbsBackend({ page, artifacts, section: 'wbs-income', store: 'wbs-income' }, async (bridge) => {
         await connectWbs(page);
         await page.locator('.desktop-nav-item', { hasText: 'Dokumente' }).click();
         await page.getByRole('button', { name: 'Synchronisieren', exact: true }).click();

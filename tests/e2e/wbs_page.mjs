@@ -1,7 +1,7 @@
 // What the WBS browser tests share: the stand-in WBS service
 // (tools/wbs_fake_service) on 127.0.0.1 with the test CA, a private back end
 // pointed at it (VANTORINE_WBS_ORIGIN, VANTORINE_WBS_CA_FILE) on a store
-// prepared by tests/wbs/wbs_browser_test_store_test.cc, the way into the
+// prepared by vantorine-test-store (tools/test_store/wbs_stores.cc), the way into the
 // real frame, and the connection section as a user finds it.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -46,13 +46,13 @@ export async function startWbsFake() {
   };
 }
 
-/** A private back end on `suite`'s store, pointed at a fresh stand-in service, with the frame open. */
-export async function withWbsBackend({ page, artifacts, section, suite = 'WbsBrowserTestStore' }, body) {
+/** A private back end on the store `store` (a name of vantorine-test-store), pointed at a fresh stand-in service, with the frame open. */
+export async function withWbsBackend({ page, artifacts, section, store = 'wbs' }, body) {
   const fake = await startWbsFake();
   process.env.VANTORINE_WBS_ORIGIN = fake.origin;
   process.env.VANTORINE_WBS_CA_FILE = fake.caFile;
   try {
-    await withPrivateBackend({ page, artifacts, testBinary: 'test_wbs', suite, section }, async (bridge) => {
+    await withPrivateBackend({ page, artifacts, store, section }, async (bridge) => {
       await page.setViewportSize({ width: 1280, height: 800 });
       await page.goto(bridge.url);
       await page.locator('.desktop-application').waitFor({ timeout: 20_000 });

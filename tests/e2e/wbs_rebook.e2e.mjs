@@ -11,7 +11,7 @@ export const tests = [
   {
     name: 'a reversed invoice is booked again on a corrected account',
     async run({ page, artifacts }) {
-      await withWbsBackend({ page, artifacts, section: 'wbs-rebook', suite: 'WbsIncomeBrowserTestStore' }, async (bridge) => {
+      await withWbsBackend({ page, artifacts, section: 'wbs-rebook', store: 'wbs-income' }, async (bridge) => {
         await connectWbs(page);
         await page.locator('.desktop-nav-item', { hasText: 'Dokumente' }).click();
         await page.getByRole('button', { name: 'Synchronisieren', exact: true }).click();

@@ -57,7 +57,7 @@ export const tests = [
     name: 'the checked year is closed, archived, read back, reopened and archived again',
     async run({ page, artifacts }) {
       await withPrivateBackend(
-        { page, artifacts, testBinary: 'test_year_end', suite: 'CloseBrowserTestStore', section: 'year-end-close' },
+        { page, artifacts, store: 'year-end-close', section: 'year-end-close' },
         async (bridge, env) => {
           await page.goto(bridge.url);
           await page.locator('.desktop-application').waitFor({ timeout: 20_000 });

@@ -83,7 +83,7 @@ async function confirmAndPreview(panel) {
 
 const topBarYear = (page) => page.getByLabel('Geschäftsjahr wählen').evaluate((select) => select.options[select.selectedIndex]?.text ?? '');
 
-const store = (section) => ({ testBinary: 'test_year_end', suite: 'CloseBrowserTestStore', section });
+const store = (section) => ({ store: 'year-end-close', section });
 
 export const tests = [
   {

@@ -45,7 +45,7 @@ export const tests = [
     name: 'a position is judged, drafted, posted in the journal and the reviewed workpaper is kept',
     async run({ page, artifacts }) {
       await withPrivateBackend(
-        { page, artifacts, testBinary: 'test_year_end_workpaper', suite: 'WorkpaperBrowserTestStore', section: 'year-end-workpaper' },
+        { page, artifacts, store: 'year-end-workpaper', section: 'year-end-workpaper' },
         async (bridge) => {
           await page.goto(bridge.url);
           await page.locator('.desktop-application').waitFor({ timeout: 20_000 });

@@ -1,11 +1,11 @@
 // Prepares the store of the browser test of the chart section
-// (tests/e2e/chart.e2e.mjs): run with
-//   --gtest_also_run_disabled_tests --gtest_filter=ChartBrowserTestStore.DISABLED_Prepare
-// and HOME/XDG_* pointing at the test's own folders, it writes, in the data
-// directory the application itself opens, one GmbH tenant whose open active
-// year 2025 uses a chart version with three accounts, one of them renamed
-// against the GmbH template and one of the tenant's own, and a signed-in
-// reviewer. Disabled in ordinary runs: it writes where HOME points.
+// (tests/e2e/chart.e2e.mjs): `vantorine-test-store chart` with HOME/XDG_*
+// pointing at the test's own folders writes, in the data directory the
+// application itself opens, one GmbH tenant whose open active year 2025 uses a
+// chart version with three accounts, one of them renamed against the GmbH
+// template and one of the tenant's own, and a signed-in reviewer.
+#include "test_stores.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,12 +16,11 @@
 #include "fixtures/login_tokens.h"
 #include "shared/sqlite.h"
 
-namespace vt {
-namespace {
+namespace vt::test_store {
 
 namespace rows = testing::rows;
 
-TEST(ChartBrowserTestStore, DISABLED_Prepare) {
+void prepare_chart_store() {
   std::optional<LocalStore> store;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
   auto& db = store->db;
@@ -45,5 +44,4 @@ TEST(ChartBrowserTestStore, DISABLED_Prepare) {
   testing::sign_in(*store, "e2e-tenant", "admin", {"read", "review"}, "e2e-reviewer");
 }
 
-}  // namespace
-}  // namespace vt
+}  // namespace vt::test_store

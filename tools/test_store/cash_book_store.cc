@@ -1,16 +1,15 @@
-// Prepares the store of the cash book's browser test (tests/e2e/cash_book.e2e.mjs):
-// run with
-//   --gtest_also_run_disabled_tests --gtest_filter=CashBookBrowserTestStore.DISABLED_Prepare
-// and HOME/XDG_* pointing at the test's own folders, it writes, in the data
-// directory the application itself opens, the set-up tenant "t1" ("Muster
-// GmbH") on the cash book for the calendar year of today (reversals are
-// dated today), its cash account 1000 Kasse with the role and default
-// 'cash', the expense account 6000 Büromaterial, the clearing account 2100
-// Privatkonto, the supplier "Lieferant AG" with the posted invoice "R-100"
-// (CHF 250.00 open) and the posted private expense "Zugbillett" (CHF 80.00
-// owed), and a signed-in admin with read, book and review; no opening
-// balance.
-// Disabled in ordinary runs: it writes where HOME points.
+// Prepares the store of the cash book's browser test
+// (tests/e2e/cash_book.e2e.mjs): `vantorine-test-store cash-book` with
+// HOME/XDG_* pointing at the test's own folders writes, in the data directory
+// the application itself opens, the set-up tenant "t1" ("Muster GmbH") on the
+// cash book for the calendar year of today (reversals are dated today), its
+// cash account 1000 Kasse with the role and default 'cash', the expense account
+// 6000 Büromaterial, the clearing account 2100 Privatkonto, the supplier
+// "Lieferant AG" with the posted invoice "R-100" (CHF 250.00 open) and the
+// posted private expense "Zugbillett" (CHF 80.00 owed), and a signed-in admin
+// with read, book and review; no opening balance.
+#include "test_stores.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -23,10 +22,9 @@
 #include "fixtures/posting_store.h"
 #include "shared/time.h"
 
-namespace vt {
-namespace {
+namespace vt::test_store {
 
-TEST(CashBookBrowserTestStore, DISABLED_Prepare) {
+void prepare_cash_book_store() {
   namespace rows = testing::rows;
   std::optional<LocalStore> store;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
@@ -61,13 +59,21 @@ TEST(CashBookBrowserTestStore, DISABLED_Prepare) {
                          "supplier_contact_id, currency, original_amount_minor, invoice_date, due_date, created_by, "
                          "created_at, updated_by, updated_at) VALUES ('oi-100', 't1', 'e2e-year', 'inv-100', 's1', "
                          "'CHF', 25000, '" + day + "', '" + year + "-02-09', 'e2e-admin', '1', 'e2e-admin', '1')");
-  rows::insert_creditor_document(db, {.document_id = "pe-1", .tenant_id = "t1", .fiscal_year_id = "e2e-year",
-                                      .supplier_id = std::nullopt, .invoice_number = "Zugbillett", .invoice_date = day,
-                                      .due_date = std::nullopt, .total_minor = 8000, .status = "posted",
-                                      .document_type = "private_expense", .created_by = "e2e-admin", .stamp = "1",
-                                      .lines = {{"pe-1-0", "a6000", 8000}}, .clearing_account_id = std::string("a2100")});
+  rows::insert_creditor_document(db, {.document_id = "pe-1",
+                                      .tenant_id = "t1",
+                                      .fiscal_year_id = "e2e-year",
+                                      .supplier_id = std::nullopt,
+                                      .invoice_number = "Zugbillett",
+                                      .invoice_date = day,
+                                      .due_date = std::nullopt,
+                                      .total_minor = 8000,
+                                      .status = "posted",
+                                      .document_type = "private_expense",
+                                      .created_by = "e2e-admin",
+                                      .stamp = "1",
+                                      .lines = {{"pe-1-0", "a6000", 8000}},
+                                      .clearing_account_id = std::string("a2100")});
   testing::sign_in(*store, "t1", "admin", {"read", "book", "review"}, "e2e-admin");
 }
 
-}  // namespace
-}  // namespace vt
+}  // namespace vt::test_store

@@ -1,21 +1,20 @@
 // Prepares the store of the browser test of the backup page
-// (tests/e2e/portable_backup.e2e.mjs): run with
-//   --gtest_also_run_disabled_tests --gtest_filter=PortableBackupBrowserTestStore.DISABLED_Prepare
-// and HOME/XDG_* pointing at the test's own folders, it writes, in the data
+// (tests/e2e/portable_backup.e2e.mjs): `vantorine-test-store portable-backup`
+// with HOME/XDG_* pointing at the test's own folders writes, in the data
 // directory the application itself opens, one set-up tenant with the open
 // active year 2026, two journal entries with three receipts and a signed-in
-// admin with the review permission. Disabled in ordinary runs: it writes
-// where HOME points.
+// admin with the review permission.
+#include "test_stores.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "fixtures/backup_store.h"
 
-namespace vt {
-namespace {
+namespace vt::test_store {
 
-TEST(PortableBackupBrowserTestStore, DISABLED_Prepare) {
+void prepare_portable_backup_store() {
   std::optional<testing::BackupStore> s;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_backup_store(s));
   s->add_entry("e2e-tenant", "e2e-entry-2", "e2e-year-2026", "draft");
@@ -24,5 +23,4 @@ TEST(PortableBackupBrowserTestStore, DISABLED_Prepare) {
   testing::sign_in_browser_test_admin(*s);
 }
 
-}  // namespace
-}  // namespace vt
+}  // namespace vt::test_store

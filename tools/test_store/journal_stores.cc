@@ -1,10 +1,10 @@
 // Prepares the store of the journal screen's browser test
-// (tests/e2e/journal.e2e.mjs): run with
-//   --gtest_also_run_disabled_tests --gtest_filter=JournalBrowserTestStore.DISABLED_Prepare
-// and HOME/XDG_* pointing at the test's own folders, it writes, in the data
-// directory the application itself opens, one tenant with the open active
-// year 2025, two bookable accounts and a signed-in bookkeeper. Disabled in
-// ordinary runs: it writes where HOME points.
+// (tests/e2e/journal.e2e.mjs): `vantorine-test-store journal` with HOME/XDG_*
+// pointing at the test's own folders writes, in the data directory the
+// application itself opens, one tenant with the open active year 2025, two
+// bookable accounts and a signed-in bookkeeper.
+#include "test_stores.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,12 +23,11 @@
 #include "fixtures/posting_store.h"
 #include "shared/sqlite.h"
 
-namespace vt {
-namespace {
+namespace vt::test_store {
 
 namespace rows = testing::rows;
 
-TEST(JournalBrowserTestStore, DISABLED_Prepare) {
+void prepare_journal_store() {
   std::optional<LocalStore> store;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
   auto& db = store->db;
@@ -58,19 +57,15 @@ TEST(JournalBrowserTestStore, DISABLED_Prepare) {
 // entries (50,000 unless set) of two lines each: every 1,000th is a
 // "Kundentermin", and the last day of the year holds one entry whose
 // description and reference are each 10,000 characters long; and one draft.
-TEST(LongJournalBrowserTestStore, DISABLED_Prepare) {
+void prepare_long_journal_store() {
   std::optional<LocalStore> store;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
   auto& db = store->db;
-  testing::seed_posting_tenant(db, "accrual");
-  testing::seed_exec(db, "UPDATE local_tenant_profiles SET setup_status = 'ready' WHERE tenant_id = 't1'");
-  testing::seed_exec(db, "UPDATE local_tenant_setup SET setup_status = 'ready' WHERE tenant_id = 't1'");
-  testing::seed_exec(db, "UPDATE local_accounting_accounts SET name = 'Büromaterial' WHERE id = 'a6000'");
-  testing::seed_exec(db, "UPDATE local_accounting_accounts SET name = 'Bank' WHERE id = 'a1020'");
+  seed_set_up_posting_tenant(db, "accrual");
+  rename_accounts(db, {{"a6000", "Büromaterial"}, {"a1020", "Bank"}});
   testing::sign_in(*store, "t1", "admin", {"read", "book", "review"}, "e2e-admin");
 
-  const char* wanted = std::getenv("VANTORINE_E2E_ENTRIES");
-  const int entries = wanted != nullptr ? std::atoi(wanted) : 50'000;
+  const int entries = count_from_env("VANTORINE_E2E_ENTRIES", 50'000);
   ASSERT_GT(entries, 0);
   auto tx = sql::Transaction::begin(db);
   ASSERT_TRUE(tx);
@@ -128,7 +123,7 @@ TEST(LongJournalBrowserTestStore, DISABLED_Prepare) {
 // tenants that are not set up yet (the test sets them up and books through
 // commands), and the same entitlement in "contract-entitlement.txt" in HOME
 // for the test's own call of store_desktop_authorization.
-TEST(CommandContractStore, DISABLED_Prepare) {
+void prepare_command_contract_store() {
   std::optional<LocalStore> store;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
   const std::vector<std::string> all{"read", "book", "review", "close"};
@@ -141,5 +136,4 @@ TEST(CommandContractStore, DISABLED_Prepare) {
   std::ofstream(std::filesystem::path(std::getenv("HOME")) / "contract-entitlement.txt") << testing::mint_token(claims);
 }
 
-}  // namespace
-}  // namespace vt
+}  // namespace vt::test_store

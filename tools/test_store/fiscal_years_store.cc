@@ -1,10 +1,10 @@
 // Prepares the store of the browser test of the fiscal-year screen
-// (tests/e2e/fiscal_years.e2e.mjs): run with
-//   --gtest_also_run_disabled_tests --gtest_filter=BrowserTestStore.DISABLED_Prepare
-// and HOME/XDG_* pointing at the test's own folders, it writes, in the data
-// directory the application itself opens, one tenant whose active year 2025
-// is completely configured and a signed-in reviewer for it. Disabled in
-// ordinary runs: it writes where HOME points.
+// (tests/e2e/fiscal_years.e2e.mjs): `vantorine-test-store fiscal-years` with
+// HOME/XDG_* pointing at the test's own folders writes, in the data directory
+// the application itself opens, one tenant whose active year 2025 is completely
+// configured and a signed-in reviewer for it.
+#include "test_stores.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,12 +15,11 @@
 #include "fixtures/login_tokens.h"
 #include "shared/sqlite.h"
 
-namespace vt {
-namespace {
+namespace vt::test_store {
 
 namespace rows = testing::rows;
 
-TEST(BrowserTestStore, DISABLED_Prepare) {
+void prepare_fiscal_years_store() {
   std::optional<LocalStore> store;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
   auto& db = store->db;
@@ -54,5 +53,4 @@ TEST(BrowserTestStore, DISABLED_Prepare) {
   testing::sign_in(*store, "e2e-tenant", "admin", {"read", "review"}, "e2e-reviewer");
 }
 
-}  // namespace
-}  // namespace vt
+}  // namespace vt::test_store

@@ -1,23 +1,22 @@
 // Prepares the store of the long expenses worklist's browser test
-// (tests/e2e/expenses_long_worklist.e2e.mjs): run with
-//   --gtest_also_run_disabled_tests --gtest_filter=LongExpenseWorklistBrowserTestStore.DISABLED_Prepare
-// and HOME/XDG_* pointing at the test's own folders, it writes the expenses
-// page's store (the set-up accrual tenant "t1" with its expense, bank,
-// payables and clearing accounts, the supplier "Lieferant AG" and a signed-in
-// admin) and, straight into the tables in one transaction (the commands would
-// book them one by one), a year of creditor documents:
-// VANTORINE_E2E_EXPENSES booked direct expenses (3,000 unless set), every
-// 250th archived and the year's last one with a 10,000-character
-// description; 500 booked private expenses; the year's oldest row, a
-// supplier invoice "R-ALT" due on 2 January with its whole amount open; and
-// a reversed private expense "Taxi storniert" and a reversed supplier credit
-// "GS-STORNO", which the live lists leave out. Disabled in ordinary runs: it
-// writes where HOME points.
+// (tests/e2e/expenses_long_worklist.e2e.mjs): `vantorine-test-store
+// long-expense-worklist` with HOME/XDG_* pointing at the test's own folders
+// writes the expenses page's store (the set-up accrual tenant "t1" with its
+// expense, bank, payables and clearing accounts, the supplier "Lieferant AG"
+// and a signed-in admin) and, straight into the tables in one transaction (the
+// commands would book them one by one), a year of creditor documents:
+// VANTORINE_E2E_EXPENSES booked direct expenses (3,000 unless set), every 250th
+// archived and the year's last one with a 10,000-character description; 500
+// booked private expenses; the year's oldest row, a supplier invoice "R-ALT"
+// due on 2 January with its whole amount open; and a reversed private expense
+// "Taxi storniert" and a reversed supplier credit "GS-STORNO", which the live
+// lists leave out.
+#include "test_stores.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -28,7 +27,7 @@
 #include "fixtures/posting_store.h"
 #include "shared/sqlite.h"
 
-namespace vt {
+namespace vt::test_store {
 namespace {
 
 namespace rows = testing::rows;
@@ -57,24 +56,19 @@ rows::CreditorDocument document(const std::string& id, const std::string& type, 
           .lines = {{id + "-line", "a6000", total}}};
 }
 
-TEST(LongExpenseWorklistBrowserTestStore, DISABLED_Prepare) {
+}  // namespace
+
+void prepare_long_expense_worklist_store() {
   std::optional<LocalStore> store;
   ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
   auto& db = store->db;
-  testing::seed_posting_tenant(db, "accrual");
-  testing::seed_exec(db, "UPDATE local_tenant_profiles SET setup_status = 'ready' WHERE tenant_id = 't1'");
-  testing::seed_exec(db, "UPDATE local_tenant_setup SET setup_status = 'ready' WHERE tenant_id = 't1'");
-  for (const char* row : {"UPDATE local_accounting_accounts SET name = 'Büromaterial' WHERE id = 'a6000'",
-                          "UPDATE local_accounting_accounts SET name = 'Bank' WHERE id = 'a1020'",
-                          "UPDATE local_accounting_accounts SET name = 'Kreditoren' WHERE id = 'a2000'"}) {
-    testing::seed_exec(db, row);
-  }
+  seed_set_up_posting_tenant(db, "accrual");
+  rename_accounts(db, {{"a6000", "Büromaterial"}, {"a1020", "Bank"}, {"a2000", "Kreditoren"}});
   testing::seed_employee_clearing_account(db);
   testing::rows::insert_account_default(db, "t1", "fy1", "bank", "a1020");
   testing::sign_in(*store, "t1", "admin", {"read", "book", "review"}, "e2e-admin");
 
-  const char* wanted = std::getenv("VANTORINE_E2E_EXPENSES");
-  const int direct = wanted != nullptr ? std::atoi(wanted) : 3'000;
+  const int direct = count_from_env("VANTORINE_E2E_EXPENSES", 3'000);
   ASSERT_GT(direct, 0);
   auto tx = sql::Transaction::begin(db);
   ASSERT_TRUE(tx);
@@ -105,12 +99,13 @@ TEST(LongExpenseWorklistBrowserTestStore, DISABLED_Prepare) {
   auto invoice = document("inv-alt", "supplier_invoice", "posted", "R-ALT", "2025-01-02", 48'000);
   invoice.due_date = "2025-01-02";
   ASSERT_TRUE(rows::insert_creditor_document(db, invoice));
-  ASSERT_TRUE(sql::execute(db,
-                           "INSERT INTO local_supplier_open_items (open_item_id, tenant_id, fiscal_year_id, document_id, "
-                           "supplier_contact_id, currency, original_amount_minor, invoice_date, due_date, created_by, "
-                           "created_at, updated_by, updated_at) VALUES ('oi-alt', 't1', 'fy1', 'inv-alt', 's1', 'CHF', "
-                           "48000, '2025-01-02', '2025-01-02', 'e2e-admin', '1700000000', 'e2e-admin', '1700000000')")
-                  .has_value());
+  ASSERT_TRUE(
+      sql::execute(db,
+                   "INSERT INTO local_supplier_open_items (open_item_id, tenant_id, fiscal_year_id, document_id, "
+                   "supplier_contact_id, currency, original_amount_minor, invoice_date, due_date, created_by, "
+                   "created_at, updated_by, updated_at) VALUES ('oi-alt', 't1', 'fy1', 'inv-alt', 's1', 'CHF', "
+                   "48000, '2025-01-02', '2025-01-02', 'e2e-admin', '1700000000', 'e2e-admin', '1700000000')")
+          .has_value());
   // Reversed documents that only the list of reversed documents names.
   auto taxi = document("p-storno", "private_expense", "reversed", "Taxi storniert", "2025-06-14", 4'200);
   taxi.supplier_id = std::nullopt;
@@ -118,13 +113,13 @@ TEST(LongExpenseWorklistBrowserTestStore, DISABLED_Prepare) {
   ASSERT_TRUE(rows::insert_creditor_document(db, taxi));
   ASSERT_TRUE(rows::insert_creditor_document(
       db, document("cr-storno", "supplier_credit", "reversed", "GS-STORNO", "2025-06-15", 900)));
-  ASSERT_TRUE(sql::execute(db,
-                           "INSERT INTO local_supplier_credits (supplier_credit_id, tenant_id, document_id, supplier_id, "
-                           "currency, total_minor, created_by, created_at, updated_by, updated_at) VALUES ('sc-storno', "
-                           "'t1', 'cr-storno', 's1', 'CHF', 900, 'e2e-admin', '1700000000', 'e2e-admin', '1700000000')")
-                  .has_value());
+  ASSERT_TRUE(
+      sql::execute(db,
+                   "INSERT INTO local_supplier_credits (supplier_credit_id, tenant_id, document_id, supplier_id, "
+                   "currency, total_minor, created_by, created_at, updated_by, updated_at) VALUES ('sc-storno', "
+                   "'t1', 'cr-storno', 's1', 'CHF', 900, 'e2e-admin', '1700000000', 'e2e-admin', '1700000000')")
+          .has_value());
   ASSERT_TRUE(tx->commit().has_value());
 }
 
-}  // namespace
-}  // namespace vt
+}  // namespace vt::test_store

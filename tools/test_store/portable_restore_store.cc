@@ -1,11 +1,11 @@
 // Prepares the store of the browser test of the restore part
-// (tests/e2e/portable_restore.e2e.mjs): run with
-//   --gtest_also_run_disabled_tests --gtest_filter=PortableRestoreBrowserTestStore.DISABLED_Prepare
-// and HOME/XDG_* pointing at the test's own folders, it writes, in the data
-// directory the application itself opens, one set-up tenant with an entry and
-// a receipt, a signed-in admin with the review permission, and a backup of
-// that tenant at $VANTORINE_E2E_BACKUP. Disabled in ordinary runs: it writes
-// where HOME points.
+// (tests/e2e/portable_restore.e2e.mjs): `vantorine-test-store portable-restore`
+// with HOME/XDG_* pointing at the test's own folders writes, in the data
+// directory the application itself opens, one set-up tenant with an entry and a
+// receipt, a signed-in admin with the review permission, and a backup of that
+// tenant at $VANTORINE_E2E_BACKUP.
+#include "test_stores.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,10 +14,9 @@
 #include "fixtures/backup_store.h"
 #include "portable_backup/backup_writer.h"
 
-namespace vt {
-namespace {
+namespace vt::test_store {
 
-TEST(PortableRestoreBrowserTestStore, DISABLED_Prepare) {
+void prepare_portable_restore_store() {
   const char* backup = std::getenv("VANTORINE_E2E_BACKUP");
   ASSERT_NE(backup, nullptr) << "where the backup file goes";
   std::optional<testing::BackupStore> s;
@@ -28,5 +27,4 @@ TEST(PortableRestoreBrowserTestStore, DISABLED_Prepare) {
   testing::sign_in_browser_test_admin(*s);
 }
 
-}  // namespace
-}  // namespace vt
+}  // namespace vt::test_store
