@@ -83,12 +83,13 @@ export const tests = [
           await panel.getByRole('button', { name: 'Abschlussvorschau laden' }).click();
           await panel.getByText('Unveränderbare Abschlussvorschau').waitFor({ timeout: 20_000 });
           await panel.getByText(/^Jahresgewinn: CHF\s600\.00$/).waitFor();
-          const rows = await panel.getByRole('row').allInnerTexts();
+          // The kit's table writes its headings in capitals: their names are compared as the page holds them.
+          assert.deepEqual(await panel.getByRole('columnheader').allTextContents(), ['Konto', 'Soll', 'Haben']);
+          const rows = (await panel.getByRole('row').allInnerTexts()).slice(1);
           const separator = await apostrophe(page);
           assert.deepEqual(
             rows.map((row) => row.replace(/\s+/g, ' ').trim()),
             [
-              'Konto Soll Haben',
               "3000 – Dienstleistungserlöse CHF 1’000.00 —",
               '6000 – Büromaterial — CHF 400.00',
               '2800 – Eigenkapital — CHF 600.00',
