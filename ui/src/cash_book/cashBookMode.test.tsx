@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ExpensesScreen } from '../creditors/ExpensesScreen';
+import { ExpensesScreen } from '../expenses/ExpensesScreen';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
 
 afterEach(cleanup);

@@ -15,7 +15,7 @@ import {
 import { createCall } from '../repositories/commandContract';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { createYearEndRepository } from '../repositories/yearEndRepository';
-import { detailsFocus } from '../creditors/pageStatus';
+import { detailsFocus } from '../expenses/pageStatus';
 import { ClosingYearNotice } from '../year_end/ClosingYearNotice';
 import { YearEndRoadsContext, closingYearOf } from '../year_end/yearEndRoads';
 import type { YearEndRoads } from '../year_end/yearEndRoads';

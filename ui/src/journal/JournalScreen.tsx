@@ -22,7 +22,7 @@ import { errorText } from '../errorText';
 import { useRunAction } from '../frame/runAction';
 import { ReversalDialog } from '../kit/ReversalDialog';
 import { journalReferenceLines } from '../wbs/wbsDocuments';
-import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../creditors/pageStatus';
+import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../expenses/pageStatus';
 import { CREDITOR_ROAD_REFUSAL, CREDITOR_ROAD_TEXTS, creditorDocumentOf } from './creditorRoad';
 import { ManualBookingForm, type StoredReceipt } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';

@@ -6,47 +6,36 @@
 // frame's reload of the lists.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import '../expenses/expenses.css';
+import './expenses.css';
 import { MarkIcon, WorklistActionRail, formatCount, formatMoney, useNoticeFocus } from '../kit';
 import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
-import {
-  ACTION_LABELS,
-  BatchReimbursementDialog,
-  DirectExpenseDialog,
-  ExpenseWorklist,
-  FINALIZERS,
-  PrivateExpenseDialog,
-  REIMBURSEMENT_TEXTS,
-  ReimbursementDialog,
-  RoleHintContext,
-  batchPayable,
-  buildRows,
-  listFrom,
-  offeredTools,
-  openTarget,
-  rolesFrom,
-  rowActions,
-  toolOffered,
-} from '../expenses';
+import { ACTION_LABELS, ExpenseWorklist } from './ExpenseWorklist';
+import { BatchReimbursementDialog } from './BatchReimbursementDialog';
+import { DirectExpenseDialog } from './DirectExpenseDialog';
+import { PRIVATE_TEXTS, PrivateExpenseDialog } from './PrivateExpenseDialog';
+import type { PrivateMemory } from './PrivateExpenseDialog';
+import { REIMBURSEMENT_TEXTS, ReimbursementDialog } from './ReimbursementDialog';
+import { RoleHintContext } from './RoleHint';
+import { rolesFrom } from './roleHints';
+import type { AccountRoles } from './roleHints';
+import { FINALIZERS, offeredTools, toolOffered } from './pageActions';
+import type { RailTool } from './pageActions';
+import { batchPayable, buildRows, listFrom, openTarget, rowActions } from './worklistRows';
 import type {
-  AccountRoles,
-  MenuAction,
-  PrivateMemory,
-  RailTool,
   CreditorDraftItem,
   DirectExpenseItem,
   ExpenseLists,
   ExpenseRow,
+  MenuAction,
   OpenItem,
   PrivateExpenseItem,
   ReversedDocumentItem,
   RowAction,
   SupplierCreditItem,
-} from '../expenses';
-import { PRIVATE_TEXTS } from '../expenses/PrivateExpenseDialog';
-import { withYearHint } from '../expenses/activeYear';
+} from './worklistRows';
+import { withYearHint } from './activeYear';
 import {
   BatchPaymentDialog,
   InvoiceCreditDialog,
@@ -57,11 +46,11 @@ import {
 } from '../payments';
 import type { SupplierPaymentValues } from '../payments';
 import { CashBookPanel, CashExpenseDialog, cashBookModel, reversedCashDocumentIds } from '../cash_book';
+import { ExpenseDetailsDialog } from '../creditors/ExpenseDetailsDialog';
+import { SupplierInvoiceDialog } from '../creditors/SupplierInvoiceDialog';
+import type { SupplierInvoiceDraftRow } from '../creditors/supplierInvoiceForm';
+import { SupplierManagement } from '../creditors/SupplierManagement';
 import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, keptPrivateMemory } from './pageStatus';
-import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
-import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
-import type { SupplierInvoiceDraftRow } from './supplierInvoiceForm';
-import { SupplierManagement } from './SupplierManagement';
 
 type Handler = (...args: unknown[]) => Promise<unknown>;
 
