@@ -143,13 +143,13 @@ describe('module slots', () => {
     const before = api.count('get_local_supplier_open_items');
     let answer: unknown;
     await act(async () => {
-      answer = await props!.actions.bookSupplierInvoiceDirect({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
+      answer = await props!.actions.bookSupplierInvoiceDirect!({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
     });
     expect(answer).toEqual({ documentId: 'n1' });
     // The expense lists reload, and with them the bell's task hints.
     expect(api.count('get_local_supplier_open_items')).toBe(before + 2);
     await act(async () => {
-      await props!.actions.createSupplier('Neu AG');
+      await props!.actions.createSupplier!('Neu AG');
     });
     expect(props!.suppliers).toEqual([{ contactId: 'c1' }, { contactId: 'c2' }]);
   });
@@ -178,7 +178,7 @@ describe('module slots', () => {
     await screen.findByText('Ausgaben', { selector: 'p' });
     let answer: unknown;
     await act(async () => {
-      answer = await props!.actions.bookSupplierInvoiceDirect({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
+      answer = await props!.actions.bookSupplierInvoiceDirect!({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
     });
     expect(answer).toEqual({ documentId: 'n1' });
     expect((await screen.findByRole('alert')).textContent).toBe(
