@@ -1088,6 +1088,25 @@ export type YearEndArchiveProgressRecord = {
   message: string;
 };
 
+// The cash book's requests as its dialogs send them (a receipt reference only when one is typed).
+export type CashExpenseDraftRequest = {
+  supplierId: string;
+  receiptReference?: string;
+  occurredOn: string;
+  description: string;
+  amountMinor: number;
+  categoryAccountId: string;
+};
+export type CashRefundRequest = { originalMovementId: string; occurredOn: string; amountMinor: number; receiptReference?: string };
+export type CashSupplierPaymentRequest = { openItemId: string; paymentDate: string; amountMinor: number; receiptReference?: string };
+export type CashPrivateReimbursementRequest = {
+  privateExpenseDocumentId: string;
+  paymentDate: string;
+  amountMinor: number;
+  receiptReference?: string;
+};
+export type CashReversalRequest = { movementId: string; reason: string };
+
 /** A supplier invoice as the dialog sends it (see creditorRequests.ts). */
 export type SupplierInvoiceRequest = { input: Form; plannedPaymentDate: unknown };
 
@@ -1248,14 +1267,14 @@ export interface CommandContract {
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   // The cash book.
-  create_local_cash_book_expense_draft: { args: { request: Form }; result: CreditorDocumentRecord };
+  create_local_cash_book_expense_draft: { args: { request: CashExpenseDraftRequest }; result: CreditorDocumentRecord };
   finalize_local_cash_book_expense: { args: { request: { documentId: string } }; result: CashBookMovementRecord };
   get_local_cash_book_movement_view_model: { args: NoArgs; result: CashBookMovementViewModelRecord };
   get_local_cash_book_opening_balance_settings: { args: NoArgs; result: CashBookOpeningBalanceSettingsRecord };
-  record_local_cash_book_private_reimbursement: { args: { request: Form }; result: CashBookMovementRecord };
-  record_local_cash_book_refund: { args: { request: Form }; result: CashBookMovementRecord };
-  record_local_cash_book_supplier_payment: { args: { request: Form }; result: CashBookMovementRecord };
-  reverse_local_cash_book_movement: { args: { request: { movementId: string; reason: string } }; result: CashBookMovementRecord };
+  record_local_cash_book_private_reimbursement: { args: { request: CashPrivateReimbursementRequest }; result: CashBookMovementRecord };
+  record_local_cash_book_refund: { args: { request: CashRefundRequest }; result: CashBookMovementRecord };
+  record_local_cash_book_supplier_payment: { args: { request: CashSupplierPaymentRequest }; result: CashBookMovementRecord };
+  reverse_local_cash_book_movement: { args: { request: CashReversalRequest }; result: CashBookMovementRecord };
   set_local_cash_book_opening_balance: { args: { request: { amountMinor: number } }; result: null };
   // The income/expense method: the repository sends the case under `request`.
   get_local_income_expense_entry_view_model: { args: NoArgs; result: IncomeExpenseEntryViewModel };

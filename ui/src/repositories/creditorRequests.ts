@@ -2,6 +2,13 @@
 // screen's form; any other property of the form is never sent.
 import { isNotBlank, isNotEmpty } from './shared';
 import type { Form } from './types';
+import type {
+  CashExpenseDraftRequest,
+  CashPrivateReimbursementRequest,
+  CashRefundRequest,
+  CashReversalRequest,
+  CashSupplierPaymentRequest,
+} from './commandContract';
 
 type Line = { accountId?: unknown; amountMinor?: unknown };
 
@@ -115,7 +122,7 @@ export function toReimbursementRequest(form: Form) {
   };
 }
 
-export function toCashExpenseDraftRequest(form: Form) {
+export function toCashExpenseDraftRequest(form: CashExpenseDraftRequest): CashExpenseDraftRequest {
   return {
     supplierId: form.supplierId,
     receiptReference: form.receiptReference,
@@ -126,7 +133,7 @@ export function toCashExpenseDraftRequest(form: Form) {
   };
 }
 
-export function toCashRefundRequest(form: Form) {
+export function toCashRefundRequest(form: CashRefundRequest): CashRefundRequest {
   return {
     originalMovementId: form.originalMovementId,
     occurredOn: form.occurredOn,
@@ -135,7 +142,7 @@ export function toCashRefundRequest(form: Form) {
   };
 }
 
-export function toCashSupplierPaymentRequest(form: Form) {
+export function toCashSupplierPaymentRequest(form: CashSupplierPaymentRequest): CashSupplierPaymentRequest {
   return {
     openItemId: form.openItemId,
     paymentDate: form.paymentDate,
@@ -144,7 +151,7 @@ export function toCashSupplierPaymentRequest(form: Form) {
   };
 }
 
-export function toCashPrivateReimbursementRequest(form: Form) {
+export function toCashPrivateReimbursementRequest(form: CashPrivateReimbursementRequest): CashPrivateReimbursementRequest {
   return {
     privateExpenseDocumentId: form.privateExpenseDocumentId,
     paymentDate: form.paymentDate,
@@ -153,6 +160,6 @@ export function toCashPrivateReimbursementRequest(form: Form) {
   };
 }
 
-export function toCashReversalRequest(form: Form) {
+export function toCashReversalRequest(form: CashReversalRequest): CashReversalRequest {
   return { movementId: form.movementId, reason: form.reason };
 }

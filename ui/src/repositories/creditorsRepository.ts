@@ -2,7 +2,14 @@ import * as build from './creditorRequests';
 import { toByteList, toUploads } from './shared';
 import type { ByteInput, Form, Invoke, UploadSource } from './types';
 import { createCall } from './commandContract';
-import type { UntypedCommand } from './commandContract';
+import type {
+  CashExpenseDraftRequest,
+  CashPrivateReimbursementRequest,
+  CashRefundRequest,
+  CashReversalRequest,
+  CashSupplierPaymentRequest,
+  UntypedCommand,
+} from './commandContract';
 
 export interface OpenItemFilter {
   query?: string;
@@ -61,18 +68,18 @@ export function createCreditorsRepository(invoke: Invoke) {
       }
       return req('submit_local_income_expense_entry', entry);
     },
-    createCashBookExpenseDraft: (form: Form) =>
+    createCashBookExpenseDraft: (form: CashExpenseDraftRequest) =>
       call('create_local_cash_book_expense_draft', { request: build.toCashExpenseDraftRequest(form) }),
     finalizeCashBookExpense: (documentId: string) =>
       call('finalize_local_cash_book_expense', { request: { documentId } }),
-    recordCashBookRefund: (form: Form) =>
+    recordCashBookRefund: (form: CashRefundRequest) =>
       call('record_local_cash_book_refund', { request: build.toCashRefundRequest(form) }),
-    recordCashBookSupplierPayment: (form: Form) =>
+    recordCashBookSupplierPayment: (form: CashSupplierPaymentRequest) =>
       call('record_local_cash_book_supplier_payment', { request: build.toCashSupplierPaymentRequest(form) }),
-    recordCashBookPrivateReimbursement: (form: Form) =>
+    recordCashBookPrivateReimbursement: (form: CashPrivateReimbursementRequest) =>
       call('record_local_cash_book_private_reimbursement', { request: build.toCashPrivateReimbursementRequest(form) }),
-    reverseCashBookMovement: (form: Form) =>
-      call('reverse_local_cash_book_movement', { request: build.toCashReversalRequest(form) as { movementId: string; reason: string } }),
+    reverseCashBookMovement: (form: CashReversalRequest) =>
+      call('reverse_local_cash_book_movement', { request: build.toCashReversalRequest(form) }),
 
     // Payments, credits and expenses.
     recordSupplierPayment: (form: Form) =>

@@ -61,6 +61,9 @@ async function sent(run: (r: Repos) => Promise<unknown>) {
   return { cmd: call.cmd, args: call.json === undefined ? undefined : JSON.parse(call.json) };
 }
 
+/** A request with one key more than its type names (which is never sent). */
+const withExtra = <T extends object>(request: T): T => ({ ...request, extra: 1 });
+
 describe('confirmation checks', () => {
   it.each([false, undefined, 0, ''])('createBackup(%s) rejects before any call', async (flag) => {
     const r = repositories();
@@ -253,8 +256,8 @@ describe('commands and argument shapes', () => {
     ['archiveMetadata', (r) => r.creditors.archiveMetadata('d'), 'archive_local_creditor_document', { request: { documentId: 'd' } }],
     ['finalizeSupplierCredit', (r) => r.creditors.finalizeSupplierCredit({ supplierCreditId: 'c', allocations: [{ openItemId: 'o', amountMinor: 3, x: 1 }] }), 'finalize_local_supplier_credit', { request: { supplierCreditId: 'c', allocations: [{ targetId: 'o', amountMinor: 3 }] } }],
     ['recordSupplierBatchPayment', (r) => r.creditors.recordSupplierBatchPayment({ paymentDate: 'd', paymentAccountId: 'p', reference: 'r', allocations: [{ targetId: 't', amountMinor: 1, y: 2 }], z: 3 }), 'record_local_supplier_batch_payment', { request: { paymentDate: 'd', paymentAccountId: 'p', reference: 'r', allocations: [{ targetId: 't', amountMinor: 1 }] } }],
-    ['reverseCashBookMovement', (r) => r.creditors.reverseCashBookMovement({ movementId: 'm', reason: 'falsch', extra: 1 }), 'reverse_local_cash_book_movement', { request: { movementId: 'm', reason: 'falsch' } }],
-    ['recordCashBookRefund', (r) => r.creditors.recordCashBookRefund({ originalMovementId: 'm', occurredOn: 'd', amountMinor: 2, receiptReference: 'q', extra: 1 }), 'record_local_cash_book_refund', { request: { originalMovementId: 'm', occurredOn: 'd', amountMinor: 2, receiptReference: 'q' } }],
+    ['reverseCashBookMovement', (r) => r.creditors.reverseCashBookMovement(withExtra({ movementId: 'm', reason: 'falsch' })), 'reverse_local_cash_book_movement', { request: { movementId: 'm', reason: 'falsch' } }],
+    ['recordCashBookRefund', (r) => r.creditors.recordCashBookRefund(withExtra({ originalMovementId: 'm', occurredOn: 'd', amountMinor: 2, receiptReference: 'q' })), 'record_local_cash_book_refund', { request: { originalMovementId: 'm', occurredOn: 'd', amountMinor: 2, receiptReference: 'q' } }],
     ['reverseReimbursementPayment', (r) => r.creditors.reverseReimbursementPayment('p', 'r'), 'reverse_local_reimbursement_payment', { request: { reimbursementPaymentId: 'p', reason: 'r' } }],
   ])('%s', async (_name, run, cmd, args) => {
     expect(await sent(run)).toEqual({ cmd, args });
