@@ -1,9 +1,9 @@
 import type { ComponentType } from 'react';
 import type { ReactNode } from 'react';
 import type { CreateAction, CreateActionId, ModuleId } from './modules';
-import type { CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
+import type { AuthorizationStatus, CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
 import type { AccountingRepository } from '../repositories/accountingRepository';
-import type { ResultOf } from '../repositories/commandContract';
+import type { ResultOf, SupplierOpenItemRecord } from '../repositories/commandContract';
 import type { CreditorsRepository } from '../repositories/creditorsRepository';
 import type { Form } from '../repositories/types';
 import type { PortableBackupRepository } from '../repositories/portableBackupRepository';
@@ -18,12 +18,12 @@ type Callback<A extends unknown[] = [], R = void> = (...args: A) => R;
 
 export interface DashboardScreenProps {
   repository: DashboardRepository;
-  authorizationStatus: unknown;
+  authorizationStatus: AuthorizationStatus | null;
   refreshKey: number;
   sessionGeneration: number;
   tenantId: string;
   displayName: string;
-  openSupplierItems: unknown[];
+  openSupplierItems: SupplierOpenItemRecord[];
   creditorDraftCount: number;
   createActions: CreateAction[];
   onCreate: Callback<[CreateActionId]>;
@@ -33,9 +33,9 @@ export interface DashboardScreenProps {
 export interface AccountingJournalScreenProps {
   accountingRepository: AccountingRepository;
   wbsRepository: WbsRepository;
-  expenseDrafts: unknown;
-  worklistItems: unknown[];
-  privateExpenses: unknown;
+  expenseDrafts: ResultOf<'get_local_creditor_drafts'> | null;
+  worklistItems: SupplierOpenItemRecord[];
+  privateExpenses: ResultOf<'get_local_private_expense_worklist'> | null;
   canBook: boolean;
   sessionGeneration: number;
   tenantId: string;
