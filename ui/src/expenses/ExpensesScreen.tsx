@@ -22,7 +22,7 @@ import { rolesFrom } from './roleHints';
 import type { AccountRoles } from './roleHints';
 import { FINALIZERS, offeredTools, toolOffered } from './pageActions';
 import type { RailTool } from './pageActions';
-import { batchPayable, buildRows, listFrom, openTarget, rowActions } from './worklistRows';
+import { batchPayable, buildRows, openTarget, rowActions } from './worklistRows';
 import type {
   CreditorDraftItem,
   DirectExpenseItem,
@@ -114,20 +114,20 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   );
   const lists: ExpenseLists = useMemo(
     () => ({
-      creditorDrafts: listFrom<CreditorDraftItem>(props.creditorDrafts),
-      openItems: listFrom<OpenItem>(props.worklist),
-      directExpenses: listFrom<DirectExpenseItem>(props.directExpenses).map((expense) =>
+      creditorDrafts: props.creditorDrafts ?? NONE,
+      openItems: props.worklist?.items ?? NONE,
+      directExpenses: (props.directExpenses ?? NONE).map<DirectExpenseItem>((expense) =>
         cashReversed.has(expense.documentId) ? { ...expense, status: 'reversed' } : expense,
       ),
-      privateExpenses: listFrom<PrivateExpenseItem>(props.privateExpenses),
-      supplierCredits: listFrom<SupplierCreditItem>(props.supplierCredits),
+      privateExpenses: props.privateExpenses ?? NONE,
+      supplierCredits: props.supplierCredits ?? NONE,
       reversedDocuments,
     }),
     [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments, cashReversed],
   );
-  const invoiceDrafts = useMemo(() => listFrom<SupplierInvoiceDraftRow>(props.supplierInvoiceDrafts), [props.supplierInvoiceDrafts]);
+  const invoiceDrafts: SupplierInvoiceDraftRow[] = props.supplierInvoiceDrafts ?? NONE;
   const reversible = useMemo(
-    () => new Set(listFrom<{ documentId: string }>(props.reversalTargets).map((t) => t.documentId)),
+    () => new Set((props.reversalTargets ?? NONE).map((t) => t.documentId)),
     [props.reversalTargets],
   );
   const rows = useMemo(() => buildRows(lists), [lists]);
@@ -802,6 +802,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 }
 
 const NO_REVERSED: ReversedDocumentItem[] = [];
+/** An empty list, the same one on every render. */
+const NONE: never[] = [];
 
 /**
  * The year's reversed documents while the user asks for them, read again
@@ -825,7 +827,7 @@ function useReversedDocuments(
     }
     let live = true;
     current().then(
-      (answer) => live && setDocuments(listFrom<ReversedDocumentItem>(answer)),
+      (answer) => live && setDocuments(answer),
       () => live && setDocuments(NO_REVERSED),
     );
     return () => {
