@@ -28,7 +28,7 @@ import { createSessionGenerations } from './generations';
 import type { GenerationToken } from './generations';
 import { availableModules, canBook as canBookFor, createActionsFor, effectiveModule, moduleCatalogue } from './modules';
 import type { CreateActionId, ModuleId } from './modules';
-import type { ExpenseActions, ExpensesScreenProps, ModuleScreens } from './moduleSlots';
+import type { ExpenseActions, ExpensesScreenProps, ModuleScreens, TenantSetupForm } from './moduleSlots';
 import { UserProfilePanel } from './profileView';
 import { useFrameLookups } from './frameLookups';
 import { AccountingSlot, DashboardSlot } from './moduleSlotData';
@@ -692,7 +692,7 @@ export function DesktopApp({
   }, [abandonSignIn, resetSession, enqueueAction, invoke, loadAuthorizationStatus, loadWorkspace]);
 
   const completeTenantSetup = useCallback(
-    async (form: Record<string, unknown>) => {
+    async (form: TenantSetupForm) => {
       const { chartSelection, chartAccounts, ...input } = form;
       const answer = await call('initialize_local_tenant_setup', {
         request: { input, accountingMethod: form.accountingMethod, chartSelection, chartAccounts },

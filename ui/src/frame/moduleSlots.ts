@@ -3,7 +3,8 @@ import type { ReactNode } from 'react';
 import type { CreateAction, CreateActionId, ModuleId } from './modules';
 import type { AuthorizationStatus, CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
 import type { AccountingRepository } from '../repositories/accountingRepository';
-import type { ResultOf, SupplierOpenItemRecord } from '../repositories/commandContract';
+import type { ResultOf, SupplierOpenItemRecord, TenantSetupInput } from '../repositories/commandContract';
+import type { ChartAccount, ChartSelection } from '../chart/chartTexts';
 import type { CreditorsRepository } from '../repositories/creditorsRepository';
 import type { Form } from '../repositories/types';
 import type { PortableBackupRepository } from '../repositories/portableBackupRepository';
@@ -196,10 +197,13 @@ export interface SettingsScreenProps {
   onSectionRequestConsumed?: Callback;
 }
 
+/** The set-up wizard's entries: the tenant and its year, with the chosen chart and its accounts. */
+export type TenantSetupForm = TenantSetupInput & { chartSelection: ChartSelection | null; chartAccounts: ChartAccount[] };
+
 export interface TenantSetupWizardProps {
   displayName: string;
   existingSetup: SetupStatus | null;
-  onComplete: Callback<[Form], Promise<unknown>>;
+  onComplete: Callback<[TenantSetupForm], Promise<unknown>>;
 }
 
 export interface OpeningBookingScreenProps {

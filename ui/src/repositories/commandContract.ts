@@ -1107,6 +1107,21 @@ export type CashPrivateReimbursementRequest = {
 };
 export type CashReversalRequest = { movementId: string; reason: string };
 
+/** The tenant and its first fiscal year as the set-up wizard enters them. */
+export type TenantSetupInput = {
+  displayName: string;
+  organizationForm: string;
+  address?: string | null;
+  postalCode?: string | null;
+  locality?: string | null;
+  country?: string | null;
+  startsOn: string;
+  endsOn: string;
+  openingRoute: string;
+  chartTemplateId?: string | null;
+  accountingMethod?: string;
+};
+
 /** A supplier invoice as the dialog sends it (see creditorRequests.ts). */
 export type SupplierInvoiceRequest = { input: Form; plannedPaymentDate: unknown };
 
@@ -1157,7 +1172,7 @@ export interface CommandContract {
   get_local_wbs_invoice_reversal_dependencies: { args: { request: { entryId: string } }; result: ReversalDependencies };
   get_local_workspace_status: { args: NoArgs; result: WorkspaceStatusRecord };
   import_local_journal_attachment: { args: { request: AttachmentUpload }; result: JournalAttachmentRecord };
-  initialize_local_tenant_setup: { args: { request: { input: Form; accountingMethod: unknown; chartSelection: unknown; chartAccounts: unknown } }; result: TenantSetupStatus };
+  initialize_local_tenant_setup: { args: { request: { input: TenantSetupInput; accountingMethod: string | undefined; chartSelection: ChartSelection | null; chartAccounts: ChartAccount[] } }; result: TenantSetupStatus };
   list_local_journal_attachments: { args: { request: { journalEntryId: string } }; result: JournalAttachmentRecord[] };
   list_local_workspace_choices: { args: NoArgs; result: WorkspaceChoice[] };
   mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: NoArgs; result: WbsHistoricalMarkRecord };

@@ -5,7 +5,7 @@ import { errorText } from '../errorText';
 import { useNoticeFocus } from '../kit/useNoticeFocus';
 import { WindowedTable } from '../kit/WindowedTable';
 import { formatCount } from '../kit/counts';
-import type { TenantSetupWizardProps } from '../frame/moduleSlots';
+import type { TenantSetupForm, TenantSetupWizardProps } from '../frame/moduleSlots';
 import {
   ACCOUNTING_METHODS,
   OPENING_ROUTES,
@@ -171,7 +171,7 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
     if (busy) return;
     setBusy(true);
     setError('');
-    const form: Record<string, unknown> = {
+    const form: TenantSetupForm = {
       displayName: name,
       organizationForm,
       address: address.trim() === '' ? null : address,
