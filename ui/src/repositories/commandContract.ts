@@ -1107,6 +1107,13 @@ export type CashPrivateReimbursementRequest = {
 };
 export type CashReversalRequest = { movementId: string; reason: string };
 
+/** What becomes of an account's default keys and roles when it is deleted, and the account that takes them over. */
+export type AccountReplacementChoice = {
+  defaultKeysToReplace: string[];
+  roleKeysToRemove: string[];
+  replacementAccountId?: string | null;
+};
+
 /** The tenant and its first fiscal year as the set-up wizard enters them. */
 export type TenantSetupInput = {
   displayName: string;
@@ -1144,7 +1151,7 @@ export interface CommandContract {
   create_local_account: { args: { request: Form }; result: string };
   create_local_fiscal_year_draft: { args: { request: { startsOn: string; endsOn: string } }; result: null };
   create_local_journal_draft: { args: { request: { input: Form } }; result: JournalEntryRecord };
-  delete_or_replace_local_account: { args: { request: { accountId: string } & Form }; result: null };
+  delete_or_replace_local_account: { args: { request: { accountId: string } & AccountReplacementChoice }; result: null };
   desktop_login_trace: { args: { marker: string }; result: null };
   end_local_desktop_session: { args: NoArgs; result: null };
   export_local_journal_attachment: { args: { request: AttachmentReference }; result: boolean };
