@@ -595,9 +595,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             findOpenItem={(id) => lists.openItems.find((item) => item.documentId === id) ?? null}
             findBookedOpenItem={(supplierId, invoiceNumber) =>
               lists.openItems.find(
-                (item) =>
-                  (item as OpenItem & { supplierContactId?: string }).supplierContactId === supplierId &&
-                  item.invoiceNumber === invoiceNumber,
+                (item) => item.supplierContactId === supplierId && item.invoiceNumber === invoiceNumber,
               ) ?? null
             }
             onCreateSupplier={actions.createSupplier ? act(actions.createSupplier) : undefined}
