@@ -5,14 +5,7 @@
 // that grows, loses or reorders a key fails here or there. A screen that
 // needs more than a record holds reads it with a command of its own.
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
-import { build } from 'esbuild';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const contractSource = path.resolve(here, '..', '..', 'ui', 'src', 'repositories', 'commandContract.ts');
+import { loadContract } from './contract_shapes.mjs';
 
 const CREDITOR_FINALIZE = ['referenceCaseId', 'outcome', 'journalEntryId'];
 const CREDITOR_DOCUMENT = [
@@ -93,19 +86,13 @@ const DEFINED = {
   sync_local_wbs_documents: ['imported', 'updated', 'unchanged', 'failed'],
   get_local_year_end_preflight: ['fiscalYear', 'checks', 'closingAccountOptions', 'canClose'],
   get_local_year_end_close_preview: ['fiscalYearId', 'closingAccount', 'closingLines', 'resultMinor', 'reportSnapshot'],
+  create_local_year_end_archive: [
+    'tenantDisplayName', 'fiscalYearId', 'fiscalYearStartsOn', 'fiscalYearEndsOn', 'closeRunId', 'archiveVersion',
+    'attachmentCount', 'manifestSha256', 'archiveSha256',
+  ],
+  get_local_year_end_archives: ['archiveVersionId', 'version', 'status', 'createdAt', 'sealedAt', 'supersededAt'],
+  get_local_year_end_archive_report: ['archiveVersionId', 'version', 'status', 'reportKey', 'content'],
 };
-
-async function loadContract() {
-  const bundled = await build({ entryPoints: [contractSource], bundle: true, write: false, format: 'esm', logLevel: 'silent' });
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'vantorine-answer-keys-'));
-  try {
-    const file = path.join(dir, 'contract.mjs');
-    writeFileSync(file, bundled.outputFiles[0].text);
-    return await import(pathToFileURL(file).href);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 export const tests = [
   {

@@ -9,57 +9,17 @@
 // not serve yet answers the shell's "Command … not found" and is skipped by
 // name; a served command the book does not call yet is named too (its call
 // joins the book with the work that serves it); every answer of a call is
-// compared, and a difference fails the test.
+// compared, and a difference fails the test, as does a served command that
+// the contract still marks as not served.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
-import { build } from 'esbuild';
+import { compare, loadContract } from './contract_shapes.mjs';
 import { withPrivateBackend } from './private_backend.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const contractSource = path.resolve(here, '..', '..', 'ui', 'src', 'repositories', 'commandContract.ts');
 const NOT_SERVED = /^Command [a-z_]+ not found$/;
 const PDF = [...Buffer.from('%PDF-1.7\n')].concat([0, 255]);
-
-async function loadContract() {
-  const bundled = await build({ entryPoints: [contractSource], bundle: true, write: false, format: 'esm', logLevel: 'silent' });
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'vantorine-contract-'));
-  try {
-    const file = path.join(dir, 'contract.mjs');
-    writeFileSync(file, bundled.outputFiles[0].text);
-    return await import(pathToFileURL(file).href);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-/** What an answer looks like to the contract: its keys, or those of its first item. */
-function describe(value) {
-  if (Array.isArray(value)) return { kind: 'list', keys: value.length > 0 && isRecord(value[0]) ? Object.keys(value[0]) : null };
-  if (isRecord(value)) return { kind: 'record', keys: Object.keys(value) };
-  return { kind: 'value', keys: null };
-}
-
-function isRecord(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
-
-/** Differences between an answer and its declared shape, as sentences. */
-function compare(cmd, shape, answer) {
-  if (shape.kind === 'value') return [];
-  if (shape.nullable && answer === null) return [];
-  const seen = describe(answer);
-  if (seen.kind !== shape.kind) return [`${cmd}: answered a ${seen.kind}, the contract declares a ${shape.kind}`];
-  if (seen.keys === null) return [`${cmd}: answered an empty list, its item keys cannot be compared (call it on a book that has one)`];
-  const missing = shape.keys.filter((key) => !seen.keys.includes(key));
-  const extra = seen.keys.filter((key) => !shape.keys.includes(key));
-  const out = [];
-  if (missing.length > 0) out.push(`${cmd}: the contract declares keys the back end does not answer: ${missing.join(', ')}`);
-  if (extra.length > 0) out.push(`${cmd}: the back end answers keys the contract lacks: ${extra.join(', ')}`);
-  return out;
-}
 
 // The book's year is this calendar year: reversals are dated today and must
 // fall into the open active year.
@@ -452,6 +412,7 @@ export const tests = [
             if (called.has(cmd)) continue;
             const answer = await bridge.backend.invoke(cmd, {});
             if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) notServed.push(cmd);
+            else if (RESULT_SHAPES[cmd] === null) problems.push(`${cmd}: served, but the contract still marks it as not served (no result type)`);
             else notCalled.push(cmd);
           }
           console.log(`     not served yet, not compared (${notServed.length}): ${notServed.join(', ')}`);

@@ -10,9 +10,10 @@
 // the income statement is read back from the file, the reopening supersedes
 // the version and the next close seals version 2 beside it, the superseded
 // one still readable. Screenshots at 1280×800 and 880×640; the back end
-// agrees.
+// agrees, and its archive answers carry the keys the typed contract declares.
 import assert from 'node:assert/strict';
 import path from 'node:path';
+import { compare, loadContract } from './contract_shapes.mjs';
 import { withPrivateBackend } from './private_backend.mjs';
 
 const WORKPAPER = 'Abschreibungen und Wertberichtigungen';
@@ -56,6 +57,8 @@ export const tests = [
   {
     name: 'the checked year is closed, archived, read back, reopened and archived again',
     async run({ page, artifacts }) {
+      const { RESULT_SHAPES } = await loadContract();
+      const contract = (cmd, answer) => assert.deepEqual(compare(cmd, RESULT_SHAPES[cmd], answer), [], `${cmd} against the contract`);
       await withPrivateBackend(
         { page, artifacts, store: 'year-end-close', section: 'year-end-close' },
         async (bridge, env) => {
@@ -80,12 +83,13 @@ export const tests = [
           await panel.getByRole('button', { name: 'Abschlussvorschau laden' }).click();
           await panel.getByText('Unveränderbare Abschlussvorschau').waitFor({ timeout: 20_000 });
           await panel.getByText(/^Jahresgewinn: CHF\s600\.00$/).waitFor();
-          const rows = await panel.getByRole('row').allInnerTexts();
+          // The kit's table writes its headings in capitals: their names are compared as the page holds them.
+          assert.deepEqual(await panel.getByRole('columnheader').allTextContents(), ['Konto', 'Soll', 'Haben']);
+          const rows = (await panel.getByRole('row').allInnerTexts()).slice(1);
           const separator = await apostrophe(page);
           assert.deepEqual(
             rows.map((row) => row.replace(/\s+/g, ' ').trim()),
             [
-              'Konto Soll Haben',
               "3000 – Dienstleistungserlöse CHF 1’000.00 —",
               '6000 – Büromaterial — CHF 400.00',
               '2800 – Eigenkapital — CHF 600.00',
@@ -145,7 +149,13 @@ export const tests = [
           // Saved: the year is closed, its archive version sealed and listed.
           const first = path.join(env.HOME, 'Jahresarchiv 2025.vtarchive');
           await answerDialogs(bridge, [first]);
+          const archived = page.waitForResponse(
+            (response) => response.url().endsWith('/invoke') && response.request().postDataJSON()?.cmd === 'create_local_year_end_archive',
+          );
           await continueArchive.click();
+          const created = await (await archived).json();
+          assert.ok('ok' in created && created.ok !== null, JSON.stringify(created));
+          contract('create_local_year_end_archive', created.ok);
           const closed = card.getByRole('region', { name: PANEL });
           await closed.getByText('Geschlossenes Geschäftsjahr').waitFor({ timeout: 60_000 });
           await page.getByText('Der Jahresabschluss wurde gespeichert. Das Folgejahr ist jetzt das aktive Arbeitsjahr.').first().waitFor({ timeout: 20_000 });
@@ -163,6 +173,12 @@ export const tests = [
           assert.deepEqual([sealedYear.closeRunSummary.status, sealedYear.closeRunSummary.archiveStatus], ['sealed', 'sealed']);
           const listed = await bridge.backend.invoke('get_local_year_end_archives', { request: { fiscalYearId: 'fy1' } });
           assert.deepEqual(listed.ok.map((v) => [v.version, v.status]), [[1, 'sealed']]);
+          contract('get_local_year_end_archives', listed.ok);
+          const read = await bridge.backend.invoke('get_local_year_end_archive_report', {
+            request: { fiscalYearId: 'fy1', archiveVersionId: listed.ok[0].archiveVersionId, reportKey: 'journal' },
+          });
+          assert.ok('ok' in read, JSON.stringify(read));
+          contract('get_local_year_end_archive_report', read.ok);
 
           // A report read back from the sealed file.
           await closed.getByRole('radio', { name: 'Version 1 – versiegelt' }).check();

@@ -3,7 +3,7 @@ import './styles/app.css';
 // The reversal dialog of the kit, used by the journal and the expenses page.
 import './kit/reversalDialog.css';
 import { bridge, invoke, listen } from './bridge';
-import { ExpensesScreen } from './creditors';
+import { ExpensesScreen } from './expenses';
 import { DesktopApp } from './frame/DesktopApp';
 import type { ModuleScreens } from './frame/moduleSlots';
 import { RELEASE_CHANNEL, createUpdaterClient } from './frame/updater';

@@ -1,6 +1,12 @@
 import { useState } from 'react';
 import { ActionMenu, DenseTable, Notice, formatMoney, formatShortDate } from '../kit';
 import type { ActionMenuItem, DenseTableRow } from '../kit';
+import type {
+  CashPrivateReimbursementRequest,
+  CashRefundRequest,
+  CashReversalRequest,
+  CashSupplierPaymentRequest,
+} from '../repositories/commandContract';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
 import { CASH_TEXTS, cashRefusalText } from './cashBook';
 import type { CashBookMovementRow, CashBookMovementViewModel } from './cashBook';
@@ -17,10 +23,10 @@ export interface CashBookPanelProps extends ReceiptActions {
   status: string;
   onStatus: (text: string) => void;
   onNewExpense: () => void;
-  onRecordRefund: (form: Record<string, unknown>) => Promise<unknown>;
-  onRecordSupplierPayment: (form: Record<string, unknown>) => Promise<unknown>;
-  onRecordReimbursement: (form: Record<string, unknown>) => Promise<unknown>;
-  onReverse: (form: Record<string, unknown>) => Promise<unknown>;
+  onRecordRefund: (form: CashRefundRequest) => Promise<unknown>;
+  onRecordSupplierPayment: (form: CashSupplierPaymentRequest) => Promise<unknown>;
+  onRecordReimbursement: (form: CashPrivateReimbursementRequest) => Promise<unknown>;
+  onReverse: (form: CashReversalRequest) => Promise<unknown>;
   /** The panel's completion step: the cash book and the expense lists loaded again. */
   onCompleted: () => Promise<void>;
 }

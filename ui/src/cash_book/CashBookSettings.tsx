@@ -8,7 +8,7 @@ import type { CashBookOpeningBalanceSettings } from './cashBook';
 
 /** The accounting repository methods the section calls. */
 export interface CashBookSettingsRepository {
-  getCashBookOpeningBalanceSettings: () => Promise<unknown>;
+  getCashBookOpeningBalanceSettings: () => Promise<CashBookOpeningBalanceSettings>;
   setCashBookOpeningBalance: (amountMinor: number) => Promise<unknown>;
 }
 
@@ -99,7 +99,7 @@ export function savedText(amountMinor: number): string {
 /** "Kassenbuch": the opening balance of the year's cash account, set while no movement exists. */
 export function CashBookSettings({ repository, generation, tenantId }: CashBookSettingsProps) {
   const settings = useModuleData<CashBookOpeningBalanceSettings>(
-    () => repository.getCashBookOpeningBalanceSettings() as Promise<CashBookOpeningBalanceSettings>,
+    () => repository.getCashBookOpeningBalanceSettings(),
     LOAD_FAILED,
     [repository, generation, tenantId],
   );

@@ -7,6 +7,12 @@ import type { ReactNode } from 'react';
 import { Modal, formatFullDate, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
 import type { CashBookMovementRow, CashBookRefundCandidate } from './cashBook';
+import type {
+  CashPrivateReimbursementRequest,
+  CashRefundRequest,
+  CashReversalRequest,
+  CashSupplierPaymentRequest,
+} from '../repositories/commandContract';
 
 /** What the panel shares with the dialog it opened. */
 export interface CashDialogState {
@@ -91,7 +97,7 @@ export function CashRefundDialog({
 }: {
   state: CashDialogState;
   candidates: CashBookRefundCandidate[];
-  onRecord: (form: Record<string, unknown>) => Promise<unknown>;
+  onRecord: (form: CashRefundRequest) => Promise<unknown>;
 }) {
   const [movementId, setMovementId] = useState(candidates[0]?.movementId ?? '');
   const [date, setDate] = useState('');
@@ -159,7 +165,7 @@ export function CashSupplierPaymentDialog({
   state: CashDialogState;
   openItems: OpenItem[];
   balanceMinor: number;
-  onRecord: (form: Record<string, unknown>) => Promise<unknown>;
+  onRecord: (form: CashSupplierPaymentRequest) => Promise<unknown>;
 }) {
   const payable = openItems.filter((item) => item.openMinor > 0);
   const [itemId, setItemId] = useState(payable[0]?.openItemId ?? '');
@@ -230,7 +236,7 @@ export function CashReimbursementDialog({
   state: CashDialogState;
   privateExpenses: PrivateExpenseItem[];
   balanceMinor: number;
-  onRecord: (form: Record<string, unknown>) => Promise<unknown>;
+  onRecord: (form: CashPrivateReimbursementRequest) => Promise<unknown>;
 }) {
   const owed = privateExpenses.filter((expense) => expense.outstandingMinor > 0);
   const [documentId, setDocumentId] = useState(owed[0]?.documentId ?? '');
@@ -316,7 +322,7 @@ export function CashReversalDialog({
 }: {
   state: CashDialogState;
   movement: CashBookMovementRow;
-  onReverse: (form: Record<string, unknown>) => Promise<unknown>;
+  onReverse: (form: CashReversalRequest) => Promise<unknown>;
 }) {
   const [reason, setReason] = useState('');
   return (

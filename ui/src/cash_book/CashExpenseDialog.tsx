@@ -10,6 +10,7 @@ import { ReceiptsPanel } from '../expenses/ReceiptsPanel';
 import { storedFrom } from '../expenses/expenseForms';
 import type { StoredAttachment } from '../expenses/expenseForms';
 import type { CreditorDraftItem } from '../expenses/worklistRows';
+import type { CashExpenseDraftRequest } from '../repositories/commandContract';
 import { CASH_TEXTS, amountFieldText, cashRefusalText } from './cashBook';
 import { CashReceiptsDialog } from './CashReceiptsDialog';
 import type { ReceiptActions } from './CashReceiptsDialog';
@@ -30,7 +31,7 @@ export interface CashExpenseDialogProps extends ReceiptActions {
   suppliers: unknown;
   accounts: unknown;
   onCreateSupplier: (displayName: string) => Promise<unknown>;
-  onCreateDraft: (form: Record<string, unknown>) => Promise<unknown>;
+  onCreateDraft: (form: CashExpenseDraftRequest) => Promise<unknown>;
   onFinalize: (documentId: string) => Promise<unknown>;
   onDeleteDraft: (documentId: string) => Promise<unknown>;
   onImportAttachment: (documentId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
@@ -54,7 +55,7 @@ function fieldsOf(draft: CreditorDraftItem | null): CashExpenseFields {
 }
 
 /** The draft request of the fields, or the refusal to show. */
-export function cashExpenseRequest(fields: CashExpenseFields): Record<string, unknown> | string {
+export function cashExpenseRequest(fields: CashExpenseFields): CashExpenseDraftRequest | string {
   const description = fields.description.trim();
   if (!fields.supplierId || !fields.date || fields.amount.trim() === '' || !description || !fields.categoryAccountId)
     return CASH_TEXTS.required;

@@ -1,57 +1,17 @@
-// What the cash-book screens read and how they read typed amounts.
+// What the cash-book screens read (the records of the command contract) and how they read typed amounts.
 import { MONEY_FORMAT_TEXT, MONEY_RANGE_TEXT, formatMoney } from '../kit/money';
 import { errorText } from '../errorText';
+import type {
+  CashBookMovementRowRecord,
+  CashBookMovementViewModelRecord,
+  CashBookOpeningBalanceSettingsRecord,
+  CashBookRefundCandidateRecord,
+} from '../repositories/commandContract';
 
-export interface CashBookMovementRow {
-  movementId: string;
-  documentId: string;
-  occurredOn: string;
-  description: string;
-  direction: 'in' | 'out' | string;
-  amountMinor: number;
-  balanceAfterMinor: number;
-  receiptReference: string;
-  status: 'storniert' | 'erfasst' | string;
-  canReverse: boolean;
-  reversalBlockReason: string | null;
-}
-
-export interface CashBookRefundCandidate {
-  movementId: string;
-  label: string;
-  remainingRefundableMinor: number;
-}
-
-export interface CashBookMovementViewModel {
-  cashAccountLabel: string;
-  balanceMinor: number;
-  openingBalanceConfigured: boolean;
-  movements: CashBookMovementRow[];
-  refundCandidates: CashBookRefundCandidate[];
-}
-
-export interface CashBookOpeningBalanceSettings {
-  cashAccountLabel: string;
-  fiscalYearLabel: string;
-  openingDate: string;
-  openingBalanceMinor: number | null;
-  canEdit: boolean;
-  blockReason: string | null;
-}
-
-/** The view model the frame hands in, or null when it holds none. */
-export function cashBookModel(value: unknown): CashBookMovementViewModel | null {
-  if (!value || typeof value !== 'object') return null;
-  const model = value as Partial<CashBookMovementViewModel>;
-  if (typeof model.cashAccountLabel !== 'string' || !Array.isArray(model.movements)) return null;
-  return {
-    cashAccountLabel: model.cashAccountLabel,
-    balanceMinor: typeof model.balanceMinor === 'number' ? model.balanceMinor : 0,
-    openingBalanceConfigured: model.openingBalanceConfigured === true,
-    movements: model.movements,
-    refundCandidates: Array.isArray(model.refundCandidates) ? model.refundCandidates : [],
-  };
-}
+export type CashBookMovementRow = CashBookMovementRowRecord;
+export type CashBookRefundCandidate = CashBookRefundCandidateRecord;
+export type CashBookMovementViewModel = CashBookMovementViewModelRecord;
+export type CashBookOpeningBalanceSettings = CashBookOpeningBalanceSettingsRecord;
 
 /**
  * The documents whose cash payment out of the box was reversed. For a cash

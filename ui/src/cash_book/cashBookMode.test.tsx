@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ExpensesScreen } from '../creditors/ExpensesScreen';
+import { ExpensesScreen } from '../expenses/ExpensesScreen';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
 
 afterEach(cleanup);
@@ -18,7 +18,7 @@ function props(overrides: Partial<ExpensesScreenProps> = {}): ExpensesScreenProp
   return {
     moduleId: 'expenses-receipts',
     profile: { method: 'cash_book' },
-    worklist: { items: [], summary: {} },
+    worklist: { items: [], summary: { openMinor: 0, overdueMinor: 0, dueWithin7DaysMinor: 0, dueWithin30DaysMinor: 0 } },
     supplierCredits: [],
     privateExpenses: [],
     directExpenses: [],
@@ -32,9 +32,9 @@ function props(overrides: Partial<ExpensesScreenProps> = {}): ExpensesScreenProp
     supplierManagement: [],
     supplierInvoiceDrafts: [],
     creditorDrafts: [
-      { documentId: 'd-dir', documentType: 'direct_expense', supplierId: 's1', supplierDisplayName: 'Alpha AG', reference: 'Porto', documentDate: '2025-03-02', totalMinor: 800, description: 'Briefmarken', lines: [{ accountId: 'a6000', amountMinor: 800 }] },
+      { documentId: 'd-dir', documentType: 'direct_expense', supplierId: 's1', supplierDisplayName: 'Alpha AG', reference: 'Porto', documentDate: '2025-03-02', totalMinor: 800, description: 'Briefmarken', note: null, clearingAccountId: null, paymentAccountId: null, lines: [{ accountId: 'a6000', amountMinor: 800 }] },
     ],
-    accounts: [{ id: 'a6000', number: '6000', name: 'Büromaterial', kind: 'expense', isActive: true, isDirectlyBookable: true }],
+    accounts: [{ id: 'a6000', chartVersionId: 'cv', number: '6000', name: 'Büromaterial', kind: 'expense', isActive: true, isDirectlyBookable: true, isStandard: false }],
     supplierInvoiceAccounts: [],
     focusExpenseDocumentId: null,
     globalCreateRequest: null,

@@ -7,5 +7,5 @@ export type { CashBookPanelProps } from './CashBookPanel';
 export { CashExpenseDialog, cashExpenseRequest } from './CashExpenseDialog';
 export type { CashExpenseDialogProps } from './CashExpenseDialog';
 export { CashBookSettings } from './CashBookSettings';
-export { cashBookModel, parseOpeningBalance, reversedCashDocumentIds, CASH_TEXTS, OPENING_TEXTS } from './cashBook';
+export { parseOpeningBalance, reversedCashDocumentIds, CASH_TEXTS, OPENING_TEXTS } from './cashBook';
 export type { CashBookMovementViewModel, CashBookMovementRow, CashBookOpeningBalanceSettings } from './cashBook';

@@ -1,3 +1,4 @@
+import type { AccountReplacementChoice } from '../repositories/commandContract';
 import { useRunAction } from '../frame/runAction';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
@@ -253,7 +254,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       return;
     }
     await dialogAction.runAction('Das Konto konnte nicht geändert werden. Bitte erneut versuchen.', async () => {
-      const choice: Record<string, unknown> = { defaultKeysToReplace: moveDefaults, roleKeysToRemove: dropRoles };
+      const choice: AccountReplacementChoice = { defaultKeysToReplace: moveDefaults, roleKeysToRemove: dropRoles };
       if (replacement !== '') choice.replacementAccountId = replacement;
       const ok = await change(() => repository.deleteOrReplaceAccount(account.id, choice), setDialogReason);
       if (!alive.current) return;

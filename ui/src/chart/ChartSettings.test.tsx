@@ -36,8 +36,10 @@ function repository(overrides: Partial<ChartRepository> = {}): ChartRepository {
       selection,
       label: 'GmbH',
       accounts: [{ number: '1000', name: 'Kasse', kind: 'asset', group: 'Flüssige Mittel', directlyBookable: true }],
+      defaults: [],
       notices: [],
       activationBlockers: [],
+      sources: [],
     })),
     getChartProvenance: vi.fn(async () => null),
     compareChartTemplate: vi.fn(async () => comparison()),
@@ -50,9 +52,15 @@ function repository(overrides: Partial<ChartRepository> = {}): ChartRepository {
     updateAccount: vi.fn(async () => null),
     deleteOrReplaceAccount: vi.fn(async () => null),
     setAccountDirectlyBookable: vi.fn(async () => ({ applied: true, warningDefaultKey: null })),
-    assignAccountRole: vi.fn(async () => ({})),
+    assignAccountRole: vi.fn(async (accountId: string, roleKey: string) => ({
+      assignment_id: 'as-1', tenant_id: 't1', fiscal_year_id: 'fy1', chart_version_id: 'cv', account_id: accountId, role_id: 'r-1',
+      role_key: roleKey, source: 'user', created_by: 'u', created_at: '2026-01-01', updated_by: 'u', updated_at: '2026-01-01',
+    })),
     removeAccountRole: vi.fn(async () => ({ applied: true, warningDefaultKey: null })),
-    setFiscalYearAccountDefault: vi.fn(async () => ({})),
+    setFiscalYearAccountDefault: vi.fn(async (defaultKey: string, accountId: string) => ({
+      tenant_id: 't1', fiscal_year_id: 'fy1', default_key: defaultKey, account_id: accountId,
+      created_by: 'u', created_at: '2026-01-01', updated_by: 'u', updated_at: '2026-01-01',
+    })),
     ...overrides,
   };
 }

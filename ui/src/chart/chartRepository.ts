@@ -1,23 +1,25 @@
+import type { AccountingRepository } from '../repositories/accountingRepository';
 import type { Invoke } from '../repositories/types';
 import type { ChartSelection } from './chartTexts';
 
 /** The accounting repository methods the chart section calls. */
-export interface ChartRepository {
-  getChartTemplates: () => Promise<unknown>;
-  previewChartTemplate: (selection: ChartSelection) => Promise<unknown>;
-  getChartProvenance: () => Promise<unknown>;
-  compareChartTemplate: (selection: ChartSelection) => Promise<unknown>;
-  adoptChartTemplate: (selection: ChartSelection) => Promise<unknown>;
-  getAccountConfiguration: () => Promise<unknown>;
-  getAccountUsage: (accountId: string) => Promise<unknown>;
-  createAccount: (input: Record<string, unknown>) => Promise<unknown>;
-  updateAccount: (accountId: string, changes: Record<string, unknown>) => Promise<unknown>;
-  deleteOrReplaceAccount: (accountId: string, choice: Record<string, unknown>) => Promise<unknown>;
-  setAccountDirectlyBookable: (accountId: string, isDirectlyBookable: boolean) => Promise<unknown>;
-  assignAccountRole: (accountId: string, roleKey: string) => Promise<unknown>;
-  removeAccountRole: (accountId: string, roleKey: string) => Promise<unknown>;
-  setFiscalYearAccountDefault: (defaultKey: string, accountId: string) => Promise<unknown>;
-}
+export type ChartRepository = Pick<
+  AccountingRepository,
+  | 'getChartTemplates'
+  | 'previewChartTemplate'
+  | 'getChartProvenance'
+  | 'compareChartTemplate'
+  | 'adoptChartTemplate'
+  | 'getAccountConfiguration'
+  | 'getAccountUsage'
+  | 'createAccount'
+  | 'updateAccount'
+  | 'deleteOrReplaceAccount'
+  | 'setAccountDirectlyBookable'
+  | 'assignAccountRole'
+  | 'removeAccountRole'
+  | 'setFiscalYearAccountDefault'
+>;
 
 /** The template calls over the shell's invoke (one command each, the selection as `request`). */
 export function createChartTemplateCalls(invoke: Invoke) {

@@ -19,8 +19,9 @@ import {
   isDuplicateRefusal,
 } from './supplierInvoiceForm';
 import type { InvoiceFields, SupplierInvoiceDraftRow } from './supplierInvoiceForm';
+import type { SupplierInvoiceForm } from '../repositories/creditorRequests';
 
-type Form = Record<string, unknown>;
+type Form = SupplierInvoiceForm;
 
 export interface SupplierInvoiceDialogProps {
   /** The draft to continue, or none for a new invoice. */

@@ -1,6 +1,4 @@
-// The expenses page and the creditor documents' screens composed into it
-// with the payment dialogs of ../payments and the expense parts of ../expenses.
-export { ExpensesScreen } from './ExpensesScreen';
+// The creditor documents' screens, composed into the expenses page (../expenses/ExpensesScreen).
 export { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
 export type { SupplierInvoiceDialogProps } from './SupplierInvoiceDialog';
 export type { SupplierInvoiceDraftRow } from './supplierInvoiceForm';

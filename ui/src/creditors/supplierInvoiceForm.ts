@@ -1,3 +1,4 @@
+import type { SupplierInvoiceForm } from '../repositories/creditorRequests';
 import { formatFullDate, minorToDecimalText, parseMoneyInput } from '../kit';
 
 /** A supplier invoice draft as the drafts list gives it. */
@@ -48,11 +49,11 @@ export function fieldsFromDraft(draft: SupplierInvoiceDraftRow): InvoiceFields {
  * whole amount, and the planned payment date only when typed (the builder
  * then falls back to the due date). An unreadable amount gives its message.
  */
-export function invoiceForm(fields: InvoiceFields): Record<string, unknown> | string {
+export function invoiceForm(fields: InvoiceFields): SupplierInvoiceForm | string {
   const amount = parseMoneyInput(fields.amount);
   if (!amount.ok) return amount.error;
   if (fields.supplierId === '' || fields.accountId === '') return 'Lieferant und Aufwandskonto sind erforderlich.';
-  const form: Record<string, unknown> = {
+  const form: SupplierInvoiceForm = {
     supplier: { kind: 'existing', contactId: fields.supplierId },
     invoiceNumber: fields.invoiceNumber,
     invoiceDate: fields.invoiceDate,

@@ -8,12 +8,12 @@ import { impactLines } from './expenseForms';
 import { RoleHint } from './RoleHint';
 import type { PrivateExpenseItem } from './worklistRows';
 
-export interface BatchReimbursementValues {
+export type BatchReimbursementValues = {
   paymentDate: string;
   paymentAccountId: string;
   reference: string | undefined;
   allocations: { targetId: string; amountMinor: number }[];
-}
+};
 
 export interface BatchReimbursementDialogProps {
   privateExpenses: PrivateExpenseItem[];

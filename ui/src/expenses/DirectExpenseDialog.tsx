@@ -12,9 +12,9 @@ import { DeleteDraftButton, DraftFooter } from './DraftControls';
 import { ReceiptsPanel } from './ReceiptsPanel';
 import { useExpenseDraft } from './useExpenseDraft';
 import type { ExpenseDraftHandlers } from './useExpenseDraft';
+import type { DirectExpenseForm } from '../repositories/creditorRequests';
 import type { CreditorDraftItem } from './worklistRows';
 
-type Form = Record<string, unknown>;
 
 export interface DirectFields {
   supplierId: string;
@@ -56,7 +56,7 @@ export function directFieldsFromDraft(draft: CreditorDraftItem): DirectFields {
 }
 
 /** The direct expense input of the repository's builder, or the refusal to show. */
-export function directExpenseForm(fields: DirectFields): Form | string {
+export function directExpenseForm(fields: DirectFields): DirectExpenseForm | string {
   const description = fields.description.trim();
   if (
     !fields.supplierId ||
@@ -82,7 +82,7 @@ export function directExpenseForm(fields: DirectFields): Form | string {
   };
 }
 
-export interface DirectExpenseDialogProps extends ExpenseDraftHandlers {
+export interface DirectExpenseDialogProps extends ExpenseDraftHandlers<DirectExpenseForm> {
   /** A saved direct expense draft to continue, or none for a new one. */
   draft?: CreditorDraftItem | null;
   suppliers: unknown;

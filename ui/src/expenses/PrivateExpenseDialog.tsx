@@ -11,10 +11,10 @@ import { RoleHint, RoleHintContext } from './RoleHint';
 import { CLEARING_ROLES, PICKER_TEXTS, ROLE_HINT_TEXTS, accountsWithRole, clearingFirst, hasClearingRole } from './roleHints';
 import { useExpenseDraft } from './useExpenseDraft';
 import type { ExpenseDraftHandlers } from './useExpenseDraft';
+import type { PrivateExpenseForm } from '../repositories/creditorRequests';
 import { privateExpenseStatus } from './worklistRows';
 import type { CreditorDraftItem, PrivateExpenseItem } from './worklistRows';
 
-type Form = Record<string, unknown>;
 
 export interface PrivateFields {
   date: string;
@@ -60,7 +60,7 @@ export function privateFieldsFromDraft(draft: CreditorDraftItem): PrivateFields 
 }
 
 /** The private expense input of the repository's builder, or the refusal to show. */
-export function privateExpenseForm(fields: PrivateFields): Form | string {
+export function privateExpenseForm(fields: PrivateFields): PrivateExpenseForm | string {
   const description = fields.description.trim();
   if (!fields.date || fields.amount.trim() === '' || !description || !fields.expenseAccountId || !fields.clearingAccountId) {
     return PRIVATE_TEXTS.required;
@@ -76,7 +76,7 @@ export function privateExpenseForm(fields: PrivateFields): Form | string {
   };
 }
 
-export interface PrivateExpenseDialogProps extends ExpenseDraftHandlers {
+export interface PrivateExpenseDialogProps extends ExpenseDraftHandlers<PrivateExpenseForm> {
   /** A saved private expense draft to continue, or none for a new one. */
   draft?: CreditorDraftItem | null;
   /** The values of the last new dialog that was closed. */

@@ -8,13 +8,13 @@ import { impactLines, previewAmount } from './expenseForms';
 import { RoleHint } from './RoleHint';
 import type { PrivateExpenseItem } from './worklistRows';
 
-export interface ReimbursementValues {
+export type ReimbursementValues = {
   privateExpenseDocumentId: string;
   paymentDate: string;
   amountMinor: number;
   paymentAccountId: string;
   reference: string | undefined;
-}
+};
 
 export interface ReimbursementDialogProps {
   expense: PrivateExpenseItem;

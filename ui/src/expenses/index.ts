@@ -1,4 +1,5 @@
-// The parts of the expenses page (composed in ../creditors/ExpensesScreen).
+// The expenses page and its parts.
+export { ExpensesScreen } from './ExpensesScreen';
 export { ACTION_LABELS, ExpenseWorklist } from './ExpenseWorklist';
 export { DirectExpenseDialog } from './DirectExpenseDialog';
 export type { DirectExpenseDialogProps } from './DirectExpenseDialog';

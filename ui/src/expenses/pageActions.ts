@@ -1,3 +1,5 @@
+import type { ExpenseActionName, ExpenseActions } from '../frame/moduleSlots';
+
 // Which tools the expenses page offers: each only when the frame hands in the
 // handlers its dialog calls, the expense dialogs only under a method that
 // books them, and under the cash-book method none that books.
@@ -12,7 +14,7 @@ export type RailTool =
   | 'batch-payment'
   | 'batch-reimbursement';
 
-const DIRECT_EXPENSE_HANDLERS = [
+const DIRECT_EXPENSE_HANDLERS: readonly ExpenseActionName[] = [
   'createSupplier',
   'createDirectExpenseDraft',
   'updateDirectExpenseDraft',
@@ -23,7 +25,7 @@ const DIRECT_EXPENSE_HANDLERS = [
 ];
 
 /** The handlers (names of the frame's actions) each tool's dialog needs. */
-export const TOOL_HANDLERS: Record<RailTool, readonly string[]> = {
+export const TOOL_HANDLERS: Record<RailTool, readonly ExpenseActionName[]> = {
   suppliers: ['updateSupplier', 'archiveSupplier', 'deleteUnusedSupplier'],
   'supplier-invoice': [
     'createDraft',
@@ -63,12 +65,12 @@ export const RAIL_ORDER: readonly RailTool[] = [
 
 const EXPENSE_METHODS = new Set(['accrual', 'cash', 'income_expense']);
 
-export function hasHandlers(actions: Record<string, unknown>, names: readonly string[]): boolean {
+export function hasHandlers(actions: ExpenseActions, names: readonly ExpenseActionName[]): boolean {
   return names.every((name) => typeof actions[name] === 'function');
 }
 
 /** Whether a tool's dialog may be shown at all. */
-export function toolOffered(tool: RailTool, actions: Record<string, unknown>, method: string | null | undefined): boolean {
+export function toolOffered(tool: RailTool, actions: ExpenseActions, method: string | null | undefined): boolean {
   if (!hasHandlers(actions, TOOL_HANDLERS[tool])) return false;
   if (method === 'cash_book') return tool === 'suppliers';
   if (
@@ -82,12 +84,12 @@ export function toolOffered(tool: RailTool, actions: Record<string, unknown>, me
   return true;
 }
 
-export function offeredTools(actions: Record<string, unknown>, method: string | null | undefined): RailTool[] {
+export function offeredTools(actions: ExpenseActions, method: string | null | undefined): RailTool[] {
   return RAIL_ORDER.filter((tool) => toolOffered(tool, actions, method));
 }
 
 /** The frame's handler of the worklist's "Definitiv buchen" by draft type, with its fallback text. */
-export const FINALIZERS: Record<string, { action: string; fallback: string }> = {
+export const FINALIZERS: Record<string, { action: 'finalizeSupplierInvoice' | 'finalizeDirectExpense' | 'finalizePrivateExpense'; fallback: string }> = {
   supplier_invoice: { action: 'finalizeSupplierInvoice', fallback: 'Der Ausgabenentwurf konnte nicht definitiv gebucht werden.' },
   direct_expense: { action: 'finalizeDirectExpense', fallback: 'Direkt bezahlte Ausgabe konnte nicht definitiv gebucht werden.' },
   private_expense: { action: 'finalizePrivateExpense', fallback: 'Private Auslage konnte nicht definitiv erfasst werden.' },

@@ -11,14 +11,13 @@ import {
 } from './expenseForms';
 import type { Importer, StoredAttachment } from './expenseForms';
 
-type Form = Record<string, unknown>;
-
 export type Pending = 'book' | 'save' | 'finalize' | 'delete' | 'import' | null;
 
-export interface ExpenseDraftHandlers {
-  onCreateDraft: (form: Form) => Promise<unknown>;
-  onUpdateDraft: (documentId: string, form: Form) => Promise<unknown>;
-  onBookDirect: (form: Form, files: File[]) => Promise<unknown>;
+/** The frame's calls a draft dialog makes; `F` is the form the repository's builder reads. */
+export interface ExpenseDraftHandlers<F> {
+  onCreateDraft: (form: F) => Promise<unknown>;
+  onUpdateDraft: (documentId: string, form: F) => Promise<unknown>;
+  onBookDirect: (form: F, files: File[]) => Promise<unknown>;
   onFinalize: (documentId: string) => Promise<unknown>;
   onDeleteDraft: (documentId: string) => Promise<unknown>;
   onImportAttachment: Importer;
@@ -40,14 +39,14 @@ export interface ExpenseDraftTexts {
   attachmentAdded?: string;
 }
 
-export interface ExpenseDraftOptions {
+export interface ExpenseDraftOptions<F> {
   /** The saved draft the dialog continues, if any. */
   draftId: string | undefined;
   initialFiles?: File[];
-  handlers: ExpenseDraftHandlers;
+  handlers: ExpenseDraftHandlers<F>;
   texts: ExpenseDraftTexts;
   /** The input of the repository's builder from the dialog's fields, or the refusal to show. */
-  build: () => Form | string;
+  build: () => F | string;
   /** Empties the dialog's own fields. */
   onCleared: () => void;
   /** Receipts chosen for a saved draft go in all together, else one after another. */
@@ -62,7 +61,7 @@ export interface ExpenseDraftOptions {
  * action: the previous texts are cleared, the dialog's buttons wait, and a
  * failure shows the command's text or the dialog's fallback.
  */
-export function useExpenseDraft(options: ExpenseDraftOptions) {
+export function useExpenseDraft<F>(options: ExpenseDraftOptions<F>) {
   const { handlers, texts } = options;
   const [files, setFiles] = useState<File[]>(options.initialFiles ?? []);
   const [documentId, setDocumentId] = useState<string | null>(options.draftId ?? null);
@@ -87,7 +86,7 @@ export function useExpenseDraft(options: ExpenseDraftOptions) {
     return runner.runAction(failText, action);
   };
 
-  const form = (): Form => {
+  const form = (): F => {
     const built = options.build();
     if (typeof built === 'string') throw new Error(built);
     return built;

@@ -25,6 +25,7 @@ export interface CreditorDraftItem {
 export interface OpenItem extends OpenItemRow {
   documentId: string;
   status: string;
+  supplierContactId?: string;
   archivedAt?: string | null;
 }
 

@@ -4,6 +4,7 @@ import type { ChartSelection } from '../chart/chartTexts';
 import { defaultKeyLabel, roleLabel } from '../chart/chartTexts';
 import { Notice } from '../kit/Notice';
 import { useRunAction } from '../frame/runAction';
+import type { YearEndRepository } from '../repositories/yearEndRepository';
 import { useModuleData } from '../frame/useModuleData';
 import {
   ACCOUNTING_METHODS,
@@ -50,7 +51,7 @@ export interface FiscalYearRepository {
 
 /** What the year-end close panel of a card is given. */
 export interface YearEndPanelProps {
-  repository: unknown;
+  repository: YearEndRepository;
   fiscalYearId: string;
   fiscalYearLabel: string;
   fiscalYearStatus: string;
@@ -75,7 +76,7 @@ export interface FiscalYearSettingsProps {
   accountingPermissions?: readonly string[] | null;
   generation?: number | null;
   tenantId?: string | null;
-  yearEndRepository?: unknown;
+  yearEndRepository?: YearEndRepository | null;
   YearEndPanel?: ComponentType<YearEndPanelProps>;
   /** The page frame's completion handler of a close or reopening (reloads the workspace). */
   onYearEndCompleted?: (confirmation?: string) => unknown;
@@ -312,7 +313,7 @@ function FiscalYearSettingsScreen({
                   {mayManage ? null : <p>{TEXT.activatePermission}</p>}
                 </div>
               ) : null}
-              {showYearEnd && YearEndPanel ? (
+              {showYearEnd && YearEndPanel && yearEndRepository ? (
                 <YearEndPanel
                   repository={yearEndRepository}
                   fiscalYearId={item.fiscalYearId}

@@ -4,6 +4,7 @@ import type { Invoke, Subscribe } from '../repositories/types';
 import { MISSING_YEAR_TEXT } from '../year_end/ClosingYearNotice';
 import { useYearEndRoads } from '../year_end/yearEndRoads';
 import { DesktopApp, FRAME_TEXTS } from './DesktopApp';
+import type { TenantSetupForm, TenantSetupWizardProps } from './moduleSlots';
 
 // A loaded machine gets more time before a wait gives up.
 configure({ asyncUtilTimeout: 5000 });
@@ -62,6 +63,18 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
+/** The wizard's entries for a tenant with the accrual method and the starter chart. */
+const SETUP_FORM: TenantSetupForm = {
+  displayName: 'Muster GmbH',
+  organizationForm: 'gmbh',
+  startsOn: '2026-01-01',
+  endsOn: '2026-12-31',
+  openingRoute: 'no_opening_balances',
+  accountingMethod: 'accrual',
+  chartSelection: null,
+  chartAccounts: [],
+};
+
 describe('DesktopApp', () => {
   it('stays signed out without a notice when the status is not valid', async () => {
     const api = backEnd({ get_desktop_authorization_status: () => ({ valid: false }) });
@@ -110,8 +123,8 @@ describe('DesktopApp', () => {
       },
     });
     const screens = {
-      TenantSetupWizard: ({ onComplete }: { onComplete: (form: Record<string, unknown>) => Promise<unknown> }) => (
-        <button type="button" onClick={() => void onComplete({ accountingMethod: 'accrual' })}>
+      TenantSetupWizard: ({ onComplete }: TenantSetupWizardProps) => (
+        <button type="button" onClick={() => void onComplete(SETUP_FORM)}>
           Einrichten
         </button>
       ),

@@ -15,7 +15,7 @@ import {
 import { createCall } from '../repositories/commandContract';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { createYearEndRepository } from '../repositories/yearEndRepository';
-import { detailsFocus } from '../creditors/pageStatus';
+import { detailsFocus } from '../expenses/pageStatus';
 import { ClosingYearNotice } from '../year_end/ClosingYearNotice';
 import { YearEndRoadsContext, closingYearOf } from '../year_end/yearEndRoads';
 import type { YearEndRoads } from '../year_end/yearEndRoads';
@@ -28,7 +28,7 @@ import { createSessionGenerations } from './generations';
 import type { GenerationToken } from './generations';
 import { availableModules, canBook as canBookFor, createActionsFor, effectiveModule, moduleCatalogue } from './modules';
 import type { CreateActionId, ModuleId } from './modules';
-import type { ModuleScreens } from './moduleSlots';
+import type { ExpenseActions, ExpensesScreenProps, ModuleScreens, TenantSetupForm } from './moduleSlots';
 import { UserProfilePanel } from './profileView';
 import { useFrameLookups } from './frameLookups';
 import { AccountingSlot, DashboardSlot } from './moduleSlotData';
@@ -68,25 +68,19 @@ export const FRAME_TEXTS = {
 const DEFAULT_OPEN_ITEM_FILTER = { query: '', statuses: ['open', 'partial', 'settled'] };
 
 type OpenItemFilterState = { query: string; statuses: string[] };
-type Loose = Record<string, unknown>;
+type ExpenseData = Pick<
+  ExpensesScreenProps,
+  | 'worklist'
+  | 'supplierCredits'
+  | 'privateExpenses'
+  | 'directExpenses'
+  | 'finalizedAttachmentOwners'
+  | 'reversalTargets'
+  | 'supplierInvoiceDrafts'
+  | 'creditorDrafts'
+>;
 
-interface ExpenseData {
-  worklist: Loose | null;
-  supplierCredits: unknown;
-  privateExpenses: unknown;
-  directExpenses: unknown;
-  finalizedAttachmentOwners: unknown;
-  reversalTargets: unknown;
-  supplierInvoiceDrafts: unknown;
-  creditorDrafts: unknown;
-}
-
-interface SupplierData {
-  suppliers: unknown;
-  supplierManagement: unknown;
-  accounts: unknown;
-  supplierInvoiceAccounts: unknown;
-}
+type SupplierData = Pick<ExpensesScreenProps, 'suppliers' | 'supplierManagement' | 'accounts' | 'supplierInvoiceAccounts'>;
 
 const NO_EXPENSE_DATA: ExpenseData = {
   worklist: null,
@@ -181,8 +175,8 @@ export function DesktopApp({
   // Whether each list only the expenses area shows has answered since the area was shown.
   const [expenseOnlyAnswered, setExpenseOnlyAnswered] = useState({ suppliers: false, incomeExpense: false, cashBook: false });
   const [supplierData, setSupplierData] = useState<SupplierData>(NO_SUPPLIER_DATA);
-  const [incomeExpense, setIncomeExpense] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
-  const [cashBook, setCashBook] = useState<{ model: unknown; error: string }>({ model: null, error: '' });
+  const [incomeExpense, setIncomeExpense] = useState<{ model: ExpensesScreenProps['incomeExpense']; error: string }>({ model: null, error: '' });
+  const [cashBook, setCashBook] = useState<{ model: ExpensesScreenProps['cashBook']; error: string }>({ model: null, error: '' });
   const [openItemFilter, setOpenItemFilter] = useState<OpenItemFilterState>(DEFAULT_OPEN_ITEM_FILTER);
   const [focusDocumentId, setFocusDocumentId] = useState<string | null>(null);
   const [focusJournalEntryId, setFocusJournalEntryId] = useState<string | null>(null);
@@ -353,7 +347,7 @@ export function DesktopApp({
           if (!current()) return;
           setExpenseLoadError('');
           setExpenseData({
-            worklist: (worklist as Loose) ?? null,
+            worklist: worklist ?? null,
             supplierCredits,
             privateExpenses,
             directExpenses,
@@ -477,7 +471,7 @@ export function DesktopApp({
       ]);
     if (!generations.isCurrent(token, current.tenantId)) return;
     setExpenseData({
-      worklist: (worklist as Loose) ?? null,
+      worklist: worklist ?? null,
       supplierCredits,
       privateExpenses,
       directExpenses,
@@ -698,7 +692,7 @@ export function DesktopApp({
   }, [abandonSignIn, resetSession, enqueueAction, invoke, loadAuthorizationStatus, loadWorkspace]);
 
   const completeTenantSetup = useCallback(
-    async (form: Record<string, unknown>) => {
+    async (form: TenantSetupForm) => {
       const { chartSelection, chartAccounts, ...input } = form;
       const answer = await call('initialize_local_tenant_setup', {
         request: { input, accountingMethod: form.accountingMethod, chartSelection, chartAccounts },
@@ -1180,52 +1174,76 @@ export function DesktopApp({
   }
 
   /** The expenses screen's actions: guarded tenant actions with their follow-up reloads. */
-  function expenseActions(): Record<string, (...args: unknown[]) => Promise<unknown>> {
-    const c = repositories.creditors as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
-    const plain = [
-      'updateSupplier', 'archiveSupplier', 'deleteUnusedSupplier',
-      'createDraft', 'updateSupplierInvoiceDraft', 'confirmDuplicateOverride', 'importDraftAttachment',
-      'finalizeSupplierInvoice', 'deleteDraft',
-      'createPrivateExpenseDraft', 'updatePrivateExpenseDraft', 'createDirectExpenseDraft', 'updateDirectExpenseDraft',
-      'finalizePrivateExpense', 'finalizeDirectExpense',
-      'recordPrivateExpenseReimbursement', 'recordPrivateExpenseBatchReimbursement',
-      'recordSupplierPayment', 'recordSupplierBatchPayment', 'createSupplierCreditDraft', 'finalizeSupplierCredit', 'recordSupplierRefund',
-      'createCashBookExpenseDraft',
-      'listDocumentAttachments', 'removeDraftAttachment', 'readDocumentAttachment', 'exportDocumentAttachment',
-      'getDocumentDetail', 'setDocumentReviewStatus', 'archiveDocument', 'archiveMetadata',
-      // Reversals go through the same guard; the screen reloads what it shows.
-      'reverseDocument', 'reverseSupplierPayment', 'reverseReimbursementPayment',
-      // The chart's roles and default accounts, for the screen's hints on role refusals.
-      'getAccountRoles',
-      // The year's reversed documents, read by the screen while it shows them.
-      'getReversedDocuments',
-    ];
-    const withReload = ['bookSupplierInvoiceDirect', 'bookDirectExpenseDirect', 'bookPrivateExpenseDirect'];
-    const withCashReload = ['finalizeCashBookExpense', 'recordCashBookRefund'];
-    const withBoth = ['recordCashBookSupplierPayment', 'recordCashBookPrivateReimbursement', 'reverseCashBookMovement'];
-    const actions: Record<string, (...args: unknown[]) => Promise<unknown>> = {};
-    const define = (name: string, after: () => Promise<void>) => {
-      actions[name] = async (...args: unknown[]) => {
-        const answer = await runTenantAction(() => c[name](...args));
+  function expenseActions(): Required<ExpenseActions> {
+    const c = repositories.creditors;
+    const guarded =
+      <A extends unknown[], R>(operation: (...args: A) => Promise<R>, after: () => Promise<void> = async () => undefined) =>
+      async (...args: A): Promise<R> => {
+        const answer = await runTenantAction(() => operation(...args));
         await refreshAfterAction(after);
         return answer;
       };
+    const lists = reloadExpenseWorklists;
+    const cash = reloadCashBookViewModel;
+    const both = async () => {
+      await reloadExpenseWorklists();
+      await reloadCashBookViewModel();
     };
-    const nothing = async () => undefined;
-    for (const name of plain) define(name, nothing);
-    for (const name of withReload) define(name, reloadExpenseWorklists);
-    for (const name of withCashReload) define(name, reloadCashBookViewModel);
-    for (const name of withBoth)
-      define(name, async () => {
-        await reloadExpenseWorklists();
-        await reloadCashBookViewModel();
-      });
-    actions.createSupplier = async (...args: unknown[]) => {
-      const created = await runTenantAction(() => c.createSupplier(...args));
-      setSupplierData((s) => ({ ...s, suppliers: [...listOf(s.suppliers, 'items', 'suppliers'), created] }));
-      return created;
+    return {
+      updateSupplier: guarded(c.updateSupplier),
+      archiveSupplier: guarded(c.archiveSupplier),
+      deleteUnusedSupplier: guarded(c.deleteUnusedSupplier),
+      // A new supplier joins the choosers' list at once.
+      createSupplier: async (displayName: string) => {
+        const created = await runTenantAction(() => c.createSupplier(displayName));
+        setSupplierData((s) => ({ ...s, suppliers: [...(s.suppliers ?? []), created] }));
+        return created;
+      },
+      createDraft: guarded(c.createDraft),
+      updateSupplierInvoiceDraft: guarded(c.updateSupplierInvoiceDraft),
+      confirmDuplicateOverride: guarded(c.confirmDuplicateOverride),
+      importDraftAttachment: guarded(c.importDraftAttachment),
+      finalizeSupplierInvoice: guarded(c.finalizeSupplierInvoice),
+      deleteDraft: guarded(c.deleteDraft),
+      bookSupplierInvoiceDirect: guarded(c.bookSupplierInvoiceDirect, lists),
+      createPrivateExpenseDraft: guarded(c.createPrivateExpenseDraft),
+      updatePrivateExpenseDraft: guarded(c.updatePrivateExpenseDraft),
+      bookPrivateExpenseDirect: guarded(c.bookPrivateExpenseDirect, lists),
+      finalizePrivateExpense: guarded(c.finalizePrivateExpense),
+      createDirectExpenseDraft: guarded(c.createDirectExpenseDraft),
+      updateDirectExpenseDraft: guarded(c.updateDirectExpenseDraft),
+      bookDirectExpenseDirect: guarded(c.bookDirectExpenseDirect, lists),
+      finalizeDirectExpense: guarded(c.finalizeDirectExpense),
+      recordPrivateExpenseReimbursement: guarded(c.recordPrivateExpenseReimbursement),
+      recordPrivateExpenseBatchReimbursement: guarded(c.recordPrivateExpenseBatchReimbursement),
+      recordSupplierPayment: guarded(c.recordSupplierPayment),
+      recordSupplierBatchPayment: guarded(c.recordSupplierBatchPayment),
+      createSupplierCreditDraft: guarded(c.createSupplierCreditDraft),
+      finalizeSupplierCredit: guarded(c.finalizeSupplierCredit),
+      recordSupplierRefund: guarded(c.recordSupplierRefund),
+      createCashBookExpenseDraft: guarded(c.createCashBookExpenseDraft),
+      finalizeCashBookExpense: guarded(c.finalizeCashBookExpense, cash),
+      recordCashBookRefund: guarded(c.recordCashBookRefund, cash),
+      recordCashBookSupplierPayment: guarded(c.recordCashBookSupplierPayment, both),
+      recordCashBookPrivateReimbursement: guarded(c.recordCashBookPrivateReimbursement, both),
+      reverseCashBookMovement: guarded(c.reverseCashBookMovement, both),
+      listDocumentAttachments: guarded(c.listDocumentAttachments),
+      removeDraftAttachment: guarded(c.removeDraftAttachment),
+      readDocumentAttachment: guarded(c.readDocumentAttachment),
+      exportDocumentAttachment: guarded(c.exportDocumentAttachment),
+      getDocumentDetail: guarded(c.getDocumentDetail),
+      setDocumentReviewStatus: guarded(c.setDocumentReviewStatus),
+      archiveDocument: guarded(c.archiveDocument),
+      archiveMetadata: guarded(c.archiveMetadata),
+      // Reversals go through the same guard; the screen reloads what it shows.
+      reverseDocument: guarded(c.reverseDocument),
+      reverseSupplierPayment: guarded(c.reverseSupplierPayment),
+      reverseReimbursementPayment: guarded(c.reverseReimbursementPayment),
+      // The chart's roles and default accounts, for the screen's hints on role refusals.
+      getAccountRoles: guarded(c.getAccountRoles),
+      // The year's reversed documents, read by the screen while it shows them.
+      getReversedDocuments: guarded(c.getReversedDocuments),
     };
-    return actions;
   }
 }
 

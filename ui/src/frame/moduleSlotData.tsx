@@ -5,13 +5,12 @@
 import { useCallback } from 'react';
 import type { ComponentType } from 'react';
 import type { CreditorsRepository } from '../repositories/creditorsRepository';
-import { listOf } from './listOf';
 import type { AccountingJournalScreenProps, DashboardScreenProps } from './moduleSlots';
 import { useModuleData } from './useModuleData';
 
 type ListSources = Pick<CreditorsRepository, 'getOpenItems' | 'getCreditorDrafts' | 'getPrivateExpenses'>;
 
-const orNull = (answer: Promise<unknown>): Promise<unknown> => answer.catch(() => null);
+const orNull = <T,>(answer: Promise<T>): Promise<T | null> => answer.catch(() => null);
 
 export function DashboardSlot({
   Screen,
@@ -24,7 +23,7 @@ export function DashboardSlot({
   const { data } = useModuleData(
     async () => {
       const [worklist, drafts] = await Promise.all([orNull(creditors.getOpenItems()), orNull(creditors.getCreditorDrafts())]);
-      return { openItems: listOf(worklist, 'items'), draftCount: listOf(drafts, 'items', 'drafts').length };
+      return { openItems: worklist?.items ?? [], draftCount: drafts?.length ?? 0 };
     },
     '',
     [props.refreshKey],
@@ -47,7 +46,7 @@ export function AccountingSlot({
         orNull(creditors.getOpenItems()),
         orNull(creditors.getPrivateExpenses()),
       ]);
-      return { drafts, worklistItems: listOf(worklist, 'items'), privateExpenses };
+      return { drafts, worklistItems: worklist?.items ?? [], privateExpenses };
     },
     '',
     [],

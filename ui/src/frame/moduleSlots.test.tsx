@@ -1,4 +1,5 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import type { SupplierInvoiceForm } from '../repositories/creditorRequests';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Invoke, Subscribe } from '../repositories/types';
@@ -79,6 +80,16 @@ async function showJournal(api: ReturnType<typeof backEnd>) {
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
 
+/** A supplier invoice as its dialog hands it in. */
+const INVOICE: SupplierInvoiceForm = {
+  supplier: { kind: 'existing', contactId: 'c1' },
+  invoiceNumber: 'R-1',
+  invoiceDate: '2026-03-01',
+  dueDate: '2026-03-31',
+  totalMinor: 1000,
+  lines: [{ accountId: 'a6000', amountMinor: 1000 }],
+};
+
 describe('module slots', () => {
   it('creates a keyed screen afresh for each generation', async () => {
     const mounts: number[] = [];
@@ -143,13 +154,13 @@ describe('module slots', () => {
     const before = api.count('get_local_supplier_open_items');
     let answer: unknown;
     await act(async () => {
-      answer = await props!.actions.bookSupplierInvoiceDirect({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
+      answer = await props!.actions.bookSupplierInvoiceDirect!(INVOICE, []);
     });
     expect(answer).toEqual({ documentId: 'n1' });
     // The expense lists reload, and with them the bell's task hints.
     expect(api.count('get_local_supplier_open_items')).toBe(before + 2);
     await act(async () => {
-      await props!.actions.createSupplier('Neu AG');
+      await props!.actions.createSupplier!('Neu AG');
     });
     expect(props!.suppliers).toEqual([{ contactId: 'c1' }, { contactId: 'c2' }]);
   });
@@ -178,7 +189,7 @@ describe('module slots', () => {
     await screen.findByText('Ausgaben', { selector: 'p' });
     let answer: unknown;
     await act(async () => {
-      answer = await props!.actions.bookSupplierInvoiceDirect({ supplier: { kind: 'existing', contactId: 'c1' } }, []);
+      answer = await props!.actions.bookSupplierInvoiceDirect!(INVOICE, []);
     });
     expect(answer).toEqual({ documentId: 'n1' });
     expect((await screen.findByRole('alert')).textContent).toBe(

@@ -1,8 +1,12 @@
 import type { ComponentType } from 'react';
 import type { ReactNode } from 'react';
 import type { CreateAction, CreateActionId, ModuleId } from './modules';
-import type { CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
+import type { AuthorizationStatus, CreditorsProfile, FiscalYearItem, SetupStatus, WorkspaceStatus } from './types';
 import type { AccountingRepository } from '../repositories/accountingRepository';
+import type { ResultOf, SupplierOpenItemRecord, TenantSetupInput } from '../repositories/commandContract';
+import type { ChartAccount, ChartSelection } from '../chart/chartTexts';
+import type { CreditorsRepository } from '../repositories/creditorsRepository';
+import type { Form } from '../repositories/types';
 import type { PortableBackupRepository } from '../repositories/portableBackupRepository';
 import type { DashboardRepository, ReportingRepository, WbsRepository } from '../repositories/smallRepositories';
 import type { YearEndRepository } from '../repositories/yearEndRepository';
@@ -15,12 +19,12 @@ type Callback<A extends unknown[] = [], R = void> = (...args: A) => R;
 
 export interface DashboardScreenProps {
   repository: DashboardRepository;
-  authorizationStatus: unknown;
+  authorizationStatus: AuthorizationStatus | null;
   refreshKey: number;
   sessionGeneration: number;
   tenantId: string;
   displayName: string;
-  openSupplierItems: unknown[];
+  openSupplierItems: SupplierOpenItemRecord[];
   creditorDraftCount: number;
   createActions: CreateAction[];
   onCreate: Callback<[CreateActionId]>;
@@ -30,9 +34,9 @@ export interface DashboardScreenProps {
 export interface AccountingJournalScreenProps {
   accountingRepository: AccountingRepository;
   wbsRepository: WbsRepository;
-  expenseDrafts: unknown;
-  worklistItems: unknown[];
-  privateExpenses: unknown;
+  expenseDrafts: ResultOf<'get_local_creditor_drafts'> | null;
+  worklistItems: SupplierOpenItemRecord[];
+  privateExpenses: ResultOf<'get_local_private_expense_worklist'> | null;
   canBook: boolean;
   sessionGeneration: number;
   tenantId: string;
@@ -86,37 +90,88 @@ export interface ExpensesScreenProps {
   /** The active working year's period, to name a date a booking refused as outside it. */
   activeYear?: { startsOn: string; endsOn: string } | null;
   profile: CreditorsProfile | null;
-  worklist: unknown;
-  supplierCredits: unknown;
-  privateExpenses: unknown;
-  directExpenses: unknown;
-  finalizedAttachmentOwners: unknown;
-  reversalTargets: unknown;
-  incomeExpense: unknown;
-  cashBook: unknown;
+  worklist: ResultOf<'get_local_supplier_open_items'> | null;
+  supplierCredits: ResultOf<'get_local_supplier_credits'> | null;
+  privateExpenses: ResultOf<'get_local_private_expense_worklist'> | null;
+  directExpenses: ResultOf<'get_local_direct_expense_worklist'> | null;
+  finalizedAttachmentOwners: ResultOf<'get_local_finalized_creditor_attachment_owners'> | null;
+  reversalTargets: ResultOf<'get_local_creditor_reversal_targets'> | null;
+  incomeExpense: ResultOf<'get_local_income_expense_entry_view_model'> | null;
+  cashBook: ResultOf<'get_local_cash_book_movement_view_model'> | null;
   incomeExpenseLoadError: string;
   cashBookLoadError: string;
-  suppliers: unknown;
-  supplierManagement: unknown;
-  supplierInvoiceDrafts: unknown;
-  creditorDrafts: unknown;
-  accounts: unknown;
-  supplierInvoiceAccounts: unknown;
+  suppliers: ResultOf<'get_local_supplier_contacts'> | null;
+  supplierManagement: ResultOf<'get_local_supplier_management'> | null;
+  supplierInvoiceDrafts: ResultOf<'get_local_supplier_invoice_drafts'> | null;
+  creditorDrafts: ResultOf<'get_local_creditor_drafts'> | null;
+  accounts: ResultOf<'get_local_chart_accounts'> | null;
+  supplierInvoiceAccounts: ResultOf<'get_local_supplier_invoice_coding_accounts'> | null;
   focusExpenseDocumentId: string | null;
   globalCreateRequest: { action: CreateActionId; requestId: number } | null;
-  actions: Record<string, (...args: unknown[]) => Promise<unknown>>;
+  actions: ExpenseActions;
   onSupplierManagementChanged: Callback<[], Promise<void>>;
   onSupplierInvoiceCompleted: Callback<[], Promise<void>>;
   onDocumentChanged: Callback<[], Promise<void>>;
   onOpenItemFilterChange: Callback<[{ query: string; statuses: string[] }]>;
   onReloadIncomeExpense: Callback<[], Promise<void>>;
   onReloadCashBook: Callback<[], Promise<void>>;
-  onSubmitIncomeExpense: Callback<[Record<string, unknown>], Promise<unknown>>;
+  onSubmitIncomeExpense: Callback<[Form], Promise<unknown>>;
   onFocusConsumed: Callback;
   onCreateRequestConsumed: Callback;
   /** Opens a section of the settings (e.g. "account-plan", where roles and default accounts are assigned). */
   onOpenSettingsSection?: Callback<[string]>;
 }
+
+/** The creditor repository's calls the expenses screen makes, each behind the frame's guarded tenant action. */
+export type ExpenseActionName =
+  | 'updateSupplier'
+  | 'archiveSupplier'
+  | 'deleteUnusedSupplier'
+  | 'createSupplier'
+  | 'createDraft'
+  | 'updateSupplierInvoiceDraft'
+  | 'confirmDuplicateOverride'
+  | 'importDraftAttachment'
+  | 'finalizeSupplierInvoice'
+  | 'deleteDraft'
+  | 'bookSupplierInvoiceDirect'
+  | 'createPrivateExpenseDraft'
+  | 'updatePrivateExpenseDraft'
+  | 'bookPrivateExpenseDirect'
+  | 'finalizePrivateExpense'
+  | 'createDirectExpenseDraft'
+  | 'updateDirectExpenseDraft'
+  | 'bookDirectExpenseDirect'
+  | 'finalizeDirectExpense'
+  | 'recordPrivateExpenseReimbursement'
+  | 'recordPrivateExpenseBatchReimbursement'
+  | 'recordSupplierPayment'
+  | 'recordSupplierBatchPayment'
+  | 'createSupplierCreditDraft'
+  | 'finalizeSupplierCredit'
+  | 'recordSupplierRefund'
+  | 'createCashBookExpenseDraft'
+  | 'finalizeCashBookExpense'
+  | 'recordCashBookRefund'
+  | 'recordCashBookSupplierPayment'
+  | 'recordCashBookPrivateReimbursement'
+  | 'reverseCashBookMovement'
+  | 'listDocumentAttachments'
+  | 'removeDraftAttachment'
+  | 'readDocumentAttachment'
+  | 'exportDocumentAttachment'
+  | 'getDocumentDetail'
+  | 'setDocumentReviewStatus'
+  | 'archiveDocument'
+  | 'archiveMetadata'
+  | 'reverseDocument'
+  | 'reverseSupplierPayment'
+  | 'reverseReimbursementPayment'
+  | 'getAccountRoles'
+  | 'getReversedDocuments';
+
+/** The expenses screen's actions: a tool or road whose action is missing is not offered. */
+export type ExpenseActions = Partial<Pick<CreditorsRepository, ExpenseActionName>>;
 
 export interface SettingsScreenProps {
   workspace: WorkspaceStatus;
@@ -142,10 +197,13 @@ export interface SettingsScreenProps {
   onSectionRequestConsumed?: Callback;
 }
 
+/** The set-up wizard's entries: the tenant and its year, with the chosen chart and its accounts. */
+export type TenantSetupForm = TenantSetupInput & { chartSelection: ChartSelection | null; chartAccounts: ChartAccount[] };
+
 export interface TenantSetupWizardProps {
   displayName: string;
   existingSetup: SetupStatus | null;
-  onComplete: Callback<[Record<string, unknown>], Promise<unknown>>;
+  onComplete: Callback<[TenantSetupForm], Promise<unknown>>;
 }
 
 export interface OpeningBookingScreenProps {

@@ -2,6 +2,7 @@
 // journal of definitive entries with its filters, the tools, the details and
 // the reversal dialog, and the hosts of the entry form and the correction
 // dialog. Every rule on money, accounts and years is the back end's.
+import type { AccountingRepository } from '../repositories/accountingRepository';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import {
   ActionMenu,
@@ -23,7 +24,7 @@ import { useRunAction } from '../frame/runAction';
 import { useModuleData } from '../frame/useModuleData';
 import { ReversalDialog } from '../kit/ReversalDialog';
 import { journalReferenceLines } from '../wbs/wbsDocuments';
-import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../creditors/pageStatus';
+import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../expenses/pageStatus';
 import { CREDITOR_ROAD_REFUSAL, CREDITOR_ROAD_TEXTS, creditorDocumentOf } from './creditorRoad';
 import { ManualBookingForm, type StoredReceipt } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';
@@ -56,24 +57,25 @@ import {
   type WorklistSort,
 } from './worklist';
 
-export interface JournalRepository {
-  getAccounts: () => Promise<unknown>;
-  getJournal: (filter: Record<string, unknown>) => Promise<unknown>;
-  createDraft: (input: Record<string, unknown>) => Promise<unknown>;
-  updateDraft: (entryId: string, input: Record<string, unknown>) => Promise<unknown>;
-  post: (entryId: string) => Promise<unknown>;
-  postNewJournalEntry: (input: Record<string, unknown>, attachments?: readonly File[]) => Promise<unknown>;
-  importJournalAttachment: (journalEntryId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
-  listJournalAttachments: (journalEntryId: string) => Promise<unknown>;
-  removeJournalDraftAttachment: (journalEntryId: string, attachmentId: string) => Promise<unknown>;
-  updatePostedMetadata: (entryId: string, input: Record<string, unknown>) => Promise<unknown>;
-  reverse: (entryId: string, reason: string) => Promise<unknown>;
-  getWbsInvoiceReversalDependencies: (entryId: string) => Promise<unknown>;
-  appendFinalJournalAttachment?: (journalEntryId: string, originalFileName: string, bytes: ArrayBuffer) => Promise<unknown>;
-  readJournalAttachment?: (journalEntryId: string, attachmentId: string) => Promise<unknown>;
-  exportJournalAttachment?: (journalEntryId: string, attachmentId: string) => Promise<unknown>;
-  reverseWbsInvoiceAndPayments?: (entryId: string, reason: string) => Promise<unknown>;
-}
+/** The accounting repository's calls the journal makes (the attachment reads and the WBS reversal where offered). */
+export type JournalRepository = Pick<
+  AccountingRepository,
+  | 'getAccounts'
+  | 'getJournal'
+  | 'createDraft'
+  | 'updateDraft'
+  | 'post'
+  | 'postNewJournalEntry'
+  | 'importJournalAttachment'
+  | 'listJournalAttachments'
+  | 'removeJournalDraftAttachment'
+  | 'updatePostedMetadata'
+  | 'reverse'
+  | 'getWbsInvoiceReversalDependencies'
+> &
+  Partial<
+    Pick<AccountingRepository, 'appendFinalJournalAttachment' | 'readJournalAttachment' | 'exportJournalAttachment' | 'reverseWbsInvoiceAndPayments'>
+  >;
 
 export interface WbsRepository {
   listAccountingWorklist: () => Promise<unknown>;

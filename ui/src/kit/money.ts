@@ -78,7 +78,7 @@ export function formatMoney(minor: number | bigint | string): string {
   }
   const negative = value < 0n;
   // The formatter reads a decimal string exactly, every digit kept.
-  const text = moneyFormat.format(signedDecimalText(negative ? -value : value) as unknown as number);
+  const text = moneyFormat.format(signedDecimalText(negative ? -value : value) as Intl.StringNumericLiteral);
   if (!negative) return text;
   const firstDigit = text.search(/\d/u);
   return `${text.slice(0, firstDigit)}-${text.slice(firstDigit)}`;

@@ -11,12 +11,12 @@ export interface BatchOpenItem extends OpenItemRow {
   supplierContactId?: string | null;
 }
 
-export interface BatchPaymentValues {
+export type BatchPaymentValues = {
   paymentDate: string;
   paymentAccountId: string;
   reference: string | undefined;
   allocations: { targetId: string; amountMinor: number }[];
-}
+};
 
 export interface BatchPaymentDialogProps {
   /** The open items with an open amount, of every supplier. */

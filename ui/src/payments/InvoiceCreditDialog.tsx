@@ -5,12 +5,12 @@ import { RoleHint } from '../expenses/RoleHint';
 import { missingFieldsText } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
 
-export interface InvoiceCreditDraftValues {
+export type InvoiceCreditDraftValues = {
   openItemId: string;
   creditNumber: string;
   creditDate: string;
   amountMinor: number;
-}
+};
 
 export interface InvoiceCreditDialogProps {
   item: OpenItemRow;

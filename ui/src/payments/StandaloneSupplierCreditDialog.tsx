@@ -8,14 +8,14 @@ import { RoleHint } from '../expenses/RoleHint';
 import { bookableAccounts, trimmedOrAbsent } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
 
-export interface SupplierCreditInput {
+export type SupplierCreditInput = {
   supplierId: string;
   codingAccountId: string;
   creditNumber: string;
   creditDate: string;
   amountMinor: number;
   note: string | undefined;
-}
+};
 
 interface SavedCredit {
   supplierCreditId: string;

@@ -6,13 +6,13 @@ import type { OpenItemRow } from './paymentForms';
 import { AccountChoice } from './AccountChoice';
 import { RoleHint } from '../expenses/RoleHint';
 
-export interface SupplierPaymentValues {
+export type SupplierPaymentValues = {
   openItemId: string;
   paymentDate: string;
   amountMinor: number;
   paymentAccountId: string;
   reference: string | undefined;
-}
+};
 
 export interface SupplierPaymentDialogProps {
   item: OpenItemRow;

@@ -20,14 +20,14 @@ export interface RefundableCredit {
   refundOrigins?: { documentId: string; label: string }[];
 }
 
-export interface SupplierRefundValues {
+export type SupplierRefundValues = {
   supplierCreditId: string;
   paymentDate: string;
   amountMinor: number;
   paymentAccountId: string;
   reference: string | undefined;
   realizedOriginDocumentId: string | undefined;
-}
+};
 
 export interface SupplierRefundDialogProps {
   credit: RefundableCredit;

@@ -170,7 +170,13 @@ describe('DashboardScreen', () => {
 
   it('offers no widget when the preferences cannot be loaded, but shows cards and tasks', async () => {
     const repo = repository({ getPreferences: vi.fn(async () => Promise.reject('Lokale Datenbank ist gesperrt.')) });
-    render(<DashboardScreen {...props(repo, { openSupplierItems: [{ openMinor: 500, archivedAt: null, dueIndicator: 'overdue' }] })} />);
+    render(<DashboardScreen {...props(repo, { openSupplierItems: [
+          {
+            openItemId: 'oi-1', documentId: 'd-1', supplierContactId: 's-1', supplierName: 'Alpha AG', internalNumber: null,
+            invoiceNumber: 'R-1', archivedAt: null, status: 'open', dueDate: '2025-01-31', plannedPaymentDate: null,
+            dueIndicator: 'overdue', totalMinor: 500, paidMinor: 0, openMinor: 500,
+          },
+        ] })} />);
     await screen.findByRole('region', { name: 'Finanzkennzahlen' });
     expect(screen.getByRole('button', { name: /1 überfällige Rechnung/ })).toBeTruthy();
     expect(screen.queryByRole('region', { name: 'Letzte Buchungen' })).toBeNull();

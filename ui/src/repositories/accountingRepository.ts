@@ -2,6 +2,7 @@ import { toByteList, toUploads } from './shared';
 import type { ChartSelection } from '../chart/chartTexts';
 import type { ByteInput, Form, Invoke, UploadSource } from './types';
 import { createCall } from './commandContract';
+import type { AccountReplacementChoice } from './commandContract';
 
 export function createAccountingRepository(invoke: Invoke) {
   const call = createCall(invoke);
@@ -19,7 +20,7 @@ export function createAccountingRepository(invoke: Invoke) {
       call('get_local_account_usage', { request: { accountId } }),
     updateAccount: (accountId: string, changes: Form) =>
       call('update_local_account', { request: { accountId, ...changes } }),
-    deleteOrReplaceAccount: (accountId: string, choice: Form) =>
+    deleteOrReplaceAccount: (accountId: string, choice: AccountReplacementChoice) =>
       call('delete_or_replace_local_account', { request: { accountId, ...choice } }),
     getJournal: (filter: Form) => call('get_local_journal', { filter }),
     completeOpeningBookingSetup: (lines: unknown[]) =>

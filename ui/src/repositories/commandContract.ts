@@ -3,10 +3,10 @@
 // types, the typed `call` over the shell's invoke, and, for each served
 // command, the keys of its result as a value, so that the browser test
 // (tests/e2e/command_contract.e2e.mjs) compares them with what the back end
-// answers and a drift fails. Commands not served by the back end yet carry
-// `unknown` results and no keys; the test names and skips them while they
-// answer "not found", names a served command its book does not call yet, and
-// fails for a called one that still has no keys.
+// answers and a drift fails. A command not served by the back end yet would
+// carry an `unknown` result and no keys; the test names and skips such a
+// command while it answers "not found", names a served command its book does
+// not call yet, and fails for a served one that still has no keys.
 //
 // This file imports types only, so that the browser test can bundle it alone.
 import type { ChartAccount, ChartSelection, PartnerAccount } from '../chart/chartTexts';
@@ -1047,6 +1047,88 @@ export type IncomeExpenseEntryViewModel = {
   entries: IncomeExpenseMethodRecord[];
 };
 
+/** A written and sealed year-end archive. */
+export type YearEndArchiveSummaryRecord = {
+  tenantDisplayName: string;
+  fiscalYearId: string;
+  fiscalYearStartsOn: string;
+  fiscalYearEndsOn: string;
+  closeRunId: string;
+  archiveVersion: number;
+  attachmentCount: number;
+  manifestSha256: string;
+  archiveSha256: string;
+};
+
+/** One sealed or superseded archive version of a year (a pending one is never listed). */
+export type YearEndArchiveVersionRecord = {
+  archiveVersionId: string;
+  version: number;
+  status: string;
+  createdAt: string;
+  sealedAt: string | null;
+  supersededAt: string | null;
+};
+
+/** One report read back from an archive file; `content` is the report's own JSON, as the file holds it. */
+export type YearEndArchiveReportRecord = {
+  archiveVersionId: string;
+  version: number;
+  status: string;
+  reportKey: string;
+  content: unknown;
+};
+
+/** The payload of the "year-end-archive-progress" event while an archive is written. */
+export type YearEndArchiveProgressRecord = {
+  operationId: string;
+  phase: 'prepare' | 'attachments' | 'verify' | 'complete' | string;
+  completedItems: number;
+  totalItems: number;
+  message: string;
+};
+
+// The cash book's requests as its dialogs send them (a receipt reference only when one is typed).
+export type CashExpenseDraftRequest = {
+  supplierId: string;
+  receiptReference?: string;
+  occurredOn: string;
+  description: string;
+  amountMinor: number;
+  categoryAccountId: string;
+};
+export type CashRefundRequest = { originalMovementId: string; occurredOn: string; amountMinor: number; receiptReference?: string };
+export type CashSupplierPaymentRequest = { openItemId: string; paymentDate: string; amountMinor: number; receiptReference?: string };
+export type CashPrivateReimbursementRequest = {
+  privateExpenseDocumentId: string;
+  paymentDate: string;
+  amountMinor: number;
+  receiptReference?: string;
+};
+export type CashReversalRequest = { movementId: string; reason: string };
+
+/** What becomes of an account's default keys and roles when it is deleted, and the account that takes them over. */
+export type AccountReplacementChoice = {
+  defaultKeysToReplace: string[];
+  roleKeysToRemove: string[];
+  replacementAccountId?: string | null;
+};
+
+/** The tenant and its first fiscal year as the set-up wizard enters them. */
+export type TenantSetupInput = {
+  displayName: string;
+  organizationForm: string;
+  address?: string | null;
+  postalCode?: string | null;
+  locality?: string | null;
+  country?: string | null;
+  startsOn: string;
+  endsOn: string;
+  openingRoute: string;
+  chartTemplateId?: string | null;
+  accountingMethod?: string;
+};
+
 /** A supplier invoice as the dialog sends it (see creditorRequests.ts). */
 export type SupplierInvoiceRequest = { input: Form; plannedPaymentDate: unknown };
 
@@ -1069,7 +1151,7 @@ export interface CommandContract {
   create_local_account: { args: { request: Form }; result: string };
   create_local_fiscal_year_draft: { args: { request: { startsOn: string; endsOn: string } }; result: null };
   create_local_journal_draft: { args: { request: { input: Form } }; result: JournalEntryRecord };
-  delete_or_replace_local_account: { args: { request: { accountId: string } & Form }; result: null };
+  delete_or_replace_local_account: { args: { request: { accountId: string } & AccountReplacementChoice }; result: null };
   desktop_login_trace: { args: { marker: string }; result: null };
   end_local_desktop_session: { args: NoArgs; result: null };
   export_local_journal_attachment: { args: { request: AttachmentReference }; result: boolean };
@@ -1097,7 +1179,7 @@ export interface CommandContract {
   get_local_wbs_invoice_reversal_dependencies: { args: { request: { entryId: string } }; result: ReversalDependencies };
   get_local_workspace_status: { args: NoArgs; result: WorkspaceStatusRecord };
   import_local_journal_attachment: { args: { request: AttachmentUpload }; result: JournalAttachmentRecord };
-  initialize_local_tenant_setup: { args: { request: { input: Form; accountingMethod: unknown; chartSelection: unknown; chartAccounts: unknown } }; result: TenantSetupStatus };
+  initialize_local_tenant_setup: { args: { request: { input: TenantSetupInput; accountingMethod: string | undefined; chartSelection: ChartSelection | null; chartAccounts: ChartAccount[] } }; result: TenantSetupStatus };
   list_local_journal_attachments: { args: { request: { journalEntryId: string } }; result: JournalAttachmentRecord[] };
   list_local_workspace_choices: { args: NoArgs; result: WorkspaceChoice[] };
   mark_local_wbs_invoices_before_active_fiscal_year_historical: { args: NoArgs; result: WbsHistoricalMarkRecord };
@@ -1207,31 +1289,30 @@ export interface CommandContract {
   update_local_direct_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   update_local_private_expense_draft: { args: { request: { documentId: string; input: Form } }; result: CreditorDocumentRecord };
   // The cash book.
-  create_local_cash_book_expense_draft: { args: { request: Form }; result: CreditorDocumentRecord };
+  create_local_cash_book_expense_draft: { args: { request: CashExpenseDraftRequest }; result: CreditorDocumentRecord };
   finalize_local_cash_book_expense: { args: { request: { documentId: string } }; result: CashBookMovementRecord };
   get_local_cash_book_movement_view_model: { args: NoArgs; result: CashBookMovementViewModelRecord };
   get_local_cash_book_opening_balance_settings: { args: NoArgs; result: CashBookOpeningBalanceSettingsRecord };
-  record_local_cash_book_private_reimbursement: { args: { request: Form }; result: CashBookMovementRecord };
-  record_local_cash_book_refund: { args: { request: Form }; result: CashBookMovementRecord };
-  record_local_cash_book_supplier_payment: { args: { request: Form }; result: CashBookMovementRecord };
-  reverse_local_cash_book_movement: { args: { request: { movementId: string; reason: string } }; result: CashBookMovementRecord };
+  record_local_cash_book_private_reimbursement: { args: { request: CashPrivateReimbursementRequest }; result: CashBookMovementRecord };
+  record_local_cash_book_refund: { args: { request: CashRefundRequest }; result: CashBookMovementRecord };
+  record_local_cash_book_supplier_payment: { args: { request: CashSupplierPaymentRequest }; result: CashBookMovementRecord };
+  reverse_local_cash_book_movement: { args: { request: CashReversalRequest }; result: CashBookMovementRecord };
   set_local_cash_book_opening_balance: { args: { request: { amountMinor: number } }; result: null };
   // The income/expense method: the repository sends the case under `request`.
   get_local_income_expense_entry_view_model: { args: NoArgs; result: IncomeExpenseEntryViewModel };
   reverse_local_income_expense_entry: { args: { request: { originalRecordId: string; reason: string } }; result: IncomeExpenseMethodRecord };
   submit_local_income_expense_entry: { args: Form; result: IncomeExpenseMethodRecord };
-  // Not served by the back end yet: called by their repositories with these
-  // arguments; their results get their types when the back end serves them.
-  create_local_year_end_archive: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_archive_report: { args: Form | NoArgs; result: unknown };
-  get_local_year_end_archives: { args: Form | NoArgs; result: unknown };
+  // The year-end archive: created through the save dialog (null when it was cancelled), listed, read back.
+  create_local_year_end_archive: { args: { request: { fiscalYearId: string; closeRunId: string; acknowledgeUnencrypted: boolean } }; result: YearEndArchiveSummaryRecord | null };
+  get_local_year_end_archive_report: { args: { request: { fiscalYearId: string; archiveVersionId: string; reportKey: string } }; result: YearEndArchiveReportRecord };
+  get_local_year_end_archives: { args: { request: { fiscalYearId: string } }; result: YearEndArchiveVersionRecord[] };
 }
 
 export type CommandName = keyof CommandContract;
 export type ArgsOf<K extends CommandName> = CommandContract[K]['args'];
 export type ResultOf<K extends CommandName> = CommandContract[K]['result'];
 
-/** The commands whose arguments are any record (those not served by the back end yet). */
+/** The commands whose arguments are any record. */
 export type UntypedCommand = { [K in CommandName]: Form extends ArgsOf<K> ? K : never }[CommandName];
 
 /** The arguments a call passes: none for a command without arguments. */
@@ -1348,7 +1429,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   create_local_portable_backup: nullableRecord<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
   create_local_private_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_supplier_credit_draft: record<SupplierCreditRecord>()(["supplierCreditId", "tenantId", "documentId", "supplierId", "totalMinor", "documentType"]),
-  create_local_year_end_archive: null,
+  create_local_year_end_archive: nullableRecord<YearEndArchiveSummaryRecord>()(["tenantDisplayName", "fiscalYearId", "fiscalYearStartsOn", "fiscalYearEndsOn", "closeRunId", "archiveVersion", "attachmentCount", "manifestSha256", "archiveSha256"]),
   delete_local_creditor_draft: value(),
   discard_local_portable_restore: value(),
   delete_or_replace_local_account: value(),
@@ -1410,8 +1491,8 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_wbs_receivable_account: nullableRecord<WbsAccountOptionRecord>()(["accountId", "label", "kind"]),
   get_local_wbs_revenue_accounts: list<WbsAccountOptionRecord>()(["accountId", "label", "kind"]),
   get_local_workspace_status: record<WorkspaceStatusRecord>()(["tenantId", "displayName", "role", "accountingPermissions", "profileDisplayName", "profileEmail"]),
-  get_local_year_end_archive_report: null,
-  get_local_year_end_archives: null,
+  get_local_year_end_archive_report: record<YearEndArchiveReportRecord>()(["archiveVersionId", "version", "status", "reportKey", "content"]),
+  get_local_year_end_archives: list<YearEndArchiveVersionRecord>()(["archiveVersionId", "version", "status", "createdAt", "sealedAt", "supersededAt"]),
   get_local_year_end_close_preview: record<YearEndClosePreviewRecord>()(["fiscalYearId", "closingAccount", "closingLines", "resultMinor", "reportSnapshot"]),
   get_local_year_end_preflight: record<YearEndPreflightRecord>()(["fiscalYear", "checks", "closingAccountOptions", "canClose"]),
   get_local_year_end_preflight_cases: list<YearEndPreflightCaseRecord>()(["code", "sourceKind", "sourceId", "documentId", "reference", "date", "amountMinor", "description"]),

@@ -2,25 +2,66 @@
 // screen's form; any other property of the form is never sent.
 import { isNotBlank, isNotEmpty } from './shared';
 import type { Form } from './types';
+import type {
+  CashExpenseDraftRequest,
+  CashPrivateReimbursementRequest,
+  CashRefundRequest,
+  CashReversalRequest,
+  CashSupplierPaymentRequest,
+} from './commandContract';
 
-type Line = { accountId?: unknown; amountMinor?: unknown };
+/** A supplier as a dialog chose it: an existing contact or one to create. */
+export type SupplierChoice = { kind: 'existing'; contactId: string } | { kind: 'create'; displayName: string };
 
-function reduceLines(lines: unknown): Array<{ accountId: unknown; amountMinor: unknown }> {
-  return Array.isArray(lines)
-    ? lines.map((line: Line) => ({ accountId: line.accountId, amountMinor: line.amountMinor }))
-    : (lines as never);
+/** One coding line of a document: the account and its amount. */
+export type CodingLine = { accountId: string; amountMinor: number };
+
+/** A supplier invoice as its dialog hands it in; the planned payment date only when typed. */
+export type SupplierInvoiceForm = {
+  supplier: SupplierChoice;
+  invoiceNumber: string;
+  invoiceDate: string;
+  dueDate: string;
+  totalMinor: number;
+  lines: CodingLine[];
+  plannedPaymentDate?: string | null;
+};
+
+/** A direct expense as its dialog hands it in; reference and note only when typed. */
+export type DirectExpenseForm = {
+  supplier: SupplierChoice;
+  documentDate: string;
+  description: string;
+  reference?: string;
+  note?: string;
+  totalMinor: number;
+  paymentAccountId: string;
+  lines: CodingLine[];
+};
+
+/** A private expense as its dialog hands it in. */
+export type PrivateExpenseForm = {
+  reference: string;
+  documentDate: string;
+  totalMinor: number;
+  clearingAccountId: string;
+  lines: CodingLine[];
+};
+
+function reduceLines(lines: readonly CodingLine[]): CodingLine[] {
+  return lines.map((line) => ({ accountId: line.accountId, amountMinor: line.amountMinor }));
 }
 
-export function toSupplierReference(reference: Form) {
-  if (reference?.kind === 'existing') {
+export function toSupplierReference(reference: SupplierChoice) {
+  if (reference.kind === 'existing') {
     return { kind: 'existing', contact_id: reference.contactId };
   }
-  return { kind: 'create', display_name: reference?.displayName };
+  return { kind: 'create', display_name: reference.displayName };
 }
 
-export function toSupplierInvoiceInput(form: Form) {
+export function toSupplierInvoiceInput(form: SupplierInvoiceForm) {
   return {
-    supplier: toSupplierReference(form.supplier as Form),
+    supplier: toSupplierReference(form.supplier),
     invoiceNumber: form.invoiceNumber,
     invoiceDate: form.invoiceDate,
     dueDate: form.dueDate,
@@ -30,11 +71,11 @@ export function toSupplierInvoiceInput(form: Form) {
 }
 
 /** The form's planned payment date, or its due date when none is set (an empty text stays). */
-export function plannedPaymentDate(form: Form): unknown {
+export function plannedPaymentDate(form: SupplierInvoiceForm): string {
   return form.plannedPaymentDate ?? form.dueDate;
 }
 
-export function toPrivateExpenseInput(form: Form) {
+export function toPrivateExpenseInput(form: PrivateExpenseForm) {
   return {
     reference: form.reference,
     documentDate: form.documentDate,
@@ -44,9 +85,9 @@ export function toPrivateExpenseInput(form: Form) {
   };
 }
 
-export function toDirectExpenseInput(form: Form) {
+export function toDirectExpenseInput(form: DirectExpenseForm) {
   return {
-    supplier: toSupplierReference(form.supplier as Form),
+    supplier: toSupplierReference(form.supplier),
     documentDate: form.documentDate,
     description: form.description,
     reference: form.reference,
@@ -57,7 +98,60 @@ export function toDirectExpenseInput(form: Form) {
   };
 }
 
-export function toSupplierPaymentRequest(form: Form) {
+/** A payment of one open item as its dialog hands it in. */
+export type SupplierPaymentForm = {
+  openItemId: string;
+  paymentDate: string;
+  amountMinor: number;
+  paymentAccountId: string;
+  reference?: string;
+};
+
+/** One payment (or reimbursement) set against several items. */
+export type BatchPaymentForm = {
+  paymentDate: string;
+  paymentAccountId: string;
+  reference?: string;
+  allocations: readonly { targetId: string; amountMinor: number }[];
+};
+
+/** A supplier credit draft: against an open item, or standalone with supplier and coding account. */
+export type SupplierCreditDraftForm = {
+  openItemId?: string;
+  supplierId?: string;
+  creditNumber: string;
+  creditDate: string;
+  amountMinor: number;
+  codingAccountId?: string | null;
+  note?: string;
+};
+
+/** A supplier credit set against open items. */
+export type SupplierCreditFinalizeForm = {
+  supplierCreditId: string;
+  allocations: readonly { openItemId: string; amountMinor: number }[];
+};
+
+/** A refund of a supplier credit. */
+export type SupplierRefundForm = {
+  supplierCreditId: string;
+  paymentDate: string;
+  amountMinor: number;
+  paymentAccountId: string;
+  reference?: string;
+  realizedOriginDocumentId?: string;
+};
+
+/** A reimbursement of one private expense. */
+export type ReimbursementForm = {
+  privateExpenseDocumentId: string;
+  paymentDate: string;
+  amountMinor: number;
+  paymentAccountId: string;
+  reference?: string;
+};
+
+export function toSupplierPaymentRequest(form: SupplierPaymentForm): SupplierPaymentForm {
   return {
     openItemId: form.openItemId,
     paymentDate: form.paymentDate,
@@ -67,32 +161,29 @@ export function toSupplierPaymentRequest(form: Form) {
   };
 }
 
-export function toBatchPaymentRequest(form: Form) {
-  const allocations = form.allocations;
+export function toBatchPaymentRequest(form: BatchPaymentForm): BatchPaymentForm {
   return {
     paymentDate: form.paymentDate,
     paymentAccountId: form.paymentAccountId,
     reference: form.reference,
-    allocations: Array.isArray(allocations)
-      ? allocations.map((a: Form) => ({ targetId: a.targetId, amountMinor: a.amountMinor }))
-      : allocations,
+    allocations: form.allocations.map((a) => ({ targetId: a.targetId, amountMinor: a.amountMinor })),
   };
 }
 
-export function toSupplierCreditDraftRequest(form: Form) {
-  const request: Record<string, unknown> = {};
-  if (isNotEmpty(form.openItemId)) request.openItemId = form.openItemId;
-  if (isNotEmpty(form.supplierId)) request.supplierId = form.supplierId;
-  request.creditNumber = form.creditNumber;
-  request.creditDate = form.creditDate;
-  request.amountMinor = form.amountMinor;
-  if (isNotEmpty(form.codingAccountId)) request.codingAccountId = form.codingAccountId;
-  if (isNotBlank(form.note)) request.note = form.note.trim();
-  return request;
+export function toSupplierCreditDraftRequest(form: SupplierCreditDraftForm): SupplierCreditDraftForm {
+  return {
+    ...(isNotEmpty(form.openItemId) ? { openItemId: form.openItemId } : {}),
+    ...(isNotEmpty(form.supplierId) ? { supplierId: form.supplierId } : {}),
+    creditNumber: form.creditNumber,
+    creditDate: form.creditDate,
+    amountMinor: form.amountMinor,
+    ...(isNotEmpty(form.codingAccountId) ? { codingAccountId: form.codingAccountId } : {}),
+    ...(isNotBlank(form.note) ? { note: form.note.trim() } : {}),
+  };
 }
 
-export function toSupplierRefundRequest(form: Form) {
-  const request: Record<string, unknown> = {
+export function toSupplierRefundRequest(form: SupplierRefundForm): SupplierRefundForm {
+  const request: SupplierRefundForm = {
     supplierCreditId: form.supplierCreditId,
     paymentDate: form.paymentDate,
     amountMinor: form.amountMinor,
@@ -105,7 +196,7 @@ export function toSupplierRefundRequest(form: Form) {
   return request;
 }
 
-export function toReimbursementRequest(form: Form) {
+export function toReimbursementRequest(form: ReimbursementForm): ReimbursementForm {
   return {
     privateExpenseDocumentId: form.privateExpenseDocumentId,
     paymentDate: form.paymentDate,
@@ -115,7 +206,7 @@ export function toReimbursementRequest(form: Form) {
   };
 }
 
-export function toCashExpenseDraftRequest(form: Form) {
+export function toCashExpenseDraftRequest(form: CashExpenseDraftRequest): CashExpenseDraftRequest {
   return {
     supplierId: form.supplierId,
     receiptReference: form.receiptReference,
@@ -126,7 +217,7 @@ export function toCashExpenseDraftRequest(form: Form) {
   };
 }
 
-export function toCashRefundRequest(form: Form) {
+export function toCashRefundRequest(form: CashRefundRequest): CashRefundRequest {
   return {
     originalMovementId: form.originalMovementId,
     occurredOn: form.occurredOn,
@@ -135,7 +226,7 @@ export function toCashRefundRequest(form: Form) {
   };
 }
 
-export function toCashSupplierPaymentRequest(form: Form) {
+export function toCashSupplierPaymentRequest(form: CashSupplierPaymentRequest): CashSupplierPaymentRequest {
   return {
     openItemId: form.openItemId,
     paymentDate: form.paymentDate,
@@ -144,7 +235,7 @@ export function toCashSupplierPaymentRequest(form: Form) {
   };
 }
 
-export function toCashPrivateReimbursementRequest(form: Form) {
+export function toCashPrivateReimbursementRequest(form: CashPrivateReimbursementRequest): CashPrivateReimbursementRequest {
   return {
     privateExpenseDocumentId: form.privateExpenseDocumentId,
     paymentDate: form.paymentDate,
@@ -153,6 +244,6 @@ export function toCashPrivateReimbursementRequest(form: Form) {
   };
 }
 
-export function toCashReversalRequest(form: Form) {
+export function toCashReversalRequest(form: CashReversalRequest): CashReversalRequest {
   return { movementId: form.movementId, reason: form.reason };
 }

@@ -1,8 +1,26 @@
 import * as build from './creditorRequests';
+import type {
+  BatchPaymentForm,
+  DirectExpenseForm,
+  PrivateExpenseForm,
+  ReimbursementForm,
+  SupplierCreditDraftForm,
+  SupplierCreditFinalizeForm,
+  SupplierInvoiceForm,
+  SupplierPaymentForm,
+  SupplierRefundForm,
+} from './creditorRequests';
 import { toByteList, toUploads } from './shared';
 import type { ByteInput, Form, Invoke, UploadSource } from './types';
 import { createCall } from './commandContract';
-import type { UntypedCommand } from './commandContract';
+import type {
+  CashExpenseDraftRequest,
+  CashPrivateReimbursementRequest,
+  CashRefundRequest,
+  CashReversalRequest,
+  CashSupplierPaymentRequest,
+  UntypedCommand,
+} from './commandContract';
 
 export interface OpenItemFilter {
   query?: string;
@@ -12,7 +30,7 @@ export interface OpenItemFilter {
 export function createCreditorsRepository(invoke: Invoke) {
   const call = createCall(invoke);
   const req = (cmd: UntypedCommand, request: unknown) => call(cmd, { request });
-  const invoiceRequest = (form: Form) => ({
+  const invoiceRequest = (form: SupplierInvoiceForm) => ({
     input: build.toSupplierInvoiceInput(form),
     plannedPaymentDate: build.plannedPaymentDate(form),
   });
@@ -61,63 +79,62 @@ export function createCreditorsRepository(invoke: Invoke) {
       }
       return req('submit_local_income_expense_entry', entry);
     },
-    createCashBookExpenseDraft: (form: Form) =>
+    createCashBookExpenseDraft: (form: CashExpenseDraftRequest) =>
       call('create_local_cash_book_expense_draft', { request: build.toCashExpenseDraftRequest(form) }),
     finalizeCashBookExpense: (documentId: string) =>
       call('finalize_local_cash_book_expense', { request: { documentId } }),
-    recordCashBookRefund: (form: Form) =>
+    recordCashBookRefund: (form: CashRefundRequest) =>
       call('record_local_cash_book_refund', { request: build.toCashRefundRequest(form) }),
-    recordCashBookSupplierPayment: (form: Form) =>
+    recordCashBookSupplierPayment: (form: CashSupplierPaymentRequest) =>
       call('record_local_cash_book_supplier_payment', { request: build.toCashSupplierPaymentRequest(form) }),
-    recordCashBookPrivateReimbursement: (form: Form) =>
+    recordCashBookPrivateReimbursement: (form: CashPrivateReimbursementRequest) =>
       call('record_local_cash_book_private_reimbursement', { request: build.toCashPrivateReimbursementRequest(form) }),
-    reverseCashBookMovement: (form: Form) =>
-      call('reverse_local_cash_book_movement', { request: build.toCashReversalRequest(form) as { movementId: string; reason: string } }),
+    reverseCashBookMovement: (form: CashReversalRequest) =>
+      call('reverse_local_cash_book_movement', { request: build.toCashReversalRequest(form) }),
 
     // Payments, credits and expenses.
-    recordSupplierPayment: (form: Form) =>
+    recordSupplierPayment: (form: SupplierPaymentForm) =>
       call('record_local_supplier_payment', { request: build.toSupplierPaymentRequest(form) }),
-    recordSupplierBatchPayment: (form: Form) =>
+    recordSupplierBatchPayment: (form: BatchPaymentForm) =>
       call('record_local_supplier_batch_payment', { request: build.toBatchPaymentRequest(form) }),
-    createSupplierCreditDraft: (form: Form) =>
+    createSupplierCreditDraft: (form: SupplierCreditDraftForm) =>
       call('create_local_supplier_credit_draft', { request: build.toSupplierCreditDraftRequest(form) }),
-    finalizeSupplierCredit: (form: Form) => {
-      const allocations = Array.isArray(form.allocations)
-        ? form.allocations.map((a: Form) => ({ targetId: a.openItemId, amountMinor: a.amountMinor }))
-        : form.allocations;
-      return call('finalize_local_supplier_credit', {
-        request: { supplierCreditId: form.supplierCreditId, allocations },
-      });
-    },
-    recordSupplierRefund: (form: Form) =>
+    finalizeSupplierCredit: (form: SupplierCreditFinalizeForm) =>
+      call('finalize_local_supplier_credit', {
+        request: {
+          supplierCreditId: form.supplierCreditId,
+          allocations: form.allocations.map((a) => ({ targetId: a.openItemId, amountMinor: a.amountMinor })),
+        },
+      }),
+    recordSupplierRefund: (form: SupplierRefundForm) =>
       call('record_local_supplier_refund', { request: build.toSupplierRefundRequest(form) }),
-    createPrivateExpenseDraft: (form: Form) =>
+    createPrivateExpenseDraft: (form: PrivateExpenseForm) =>
       call('create_local_private_expense_draft', { request: build.toPrivateExpenseInput(form) }),
-    updatePrivateExpenseDraft: (documentId: string, form: Form) =>
+    updatePrivateExpenseDraft: (documentId: string, form: PrivateExpenseForm) =>
       call('update_local_private_expense_draft', {
         request: { documentId, input: build.toPrivateExpenseInput(form) },
       }),
-    bookPrivateExpenseDirect: async (form: Form, files: readonly UploadSource[] = []) =>
+    bookPrivateExpenseDirect: async (form: PrivateExpenseForm, files: readonly UploadSource[] = []) =>
       call('book_local_private_expense_direct', {
         request: { input: build.toPrivateExpenseInput(form), attachments: await toUploads(files) },
       }),
     finalizePrivateExpense: (documentId: string) =>
       call('finalize_local_private_expense', { request: { documentId } }),
-    createDirectExpenseDraft: (form: Form) =>
+    createDirectExpenseDraft: (form: DirectExpenseForm) =>
       call('create_local_direct_expense_draft', { request: build.toDirectExpenseInput(form) }),
-    updateDirectExpenseDraft: (documentId: string, form: Form) =>
+    updateDirectExpenseDraft: (documentId: string, form: DirectExpenseForm) =>
       call('update_local_direct_expense_draft', {
         request: { documentId, input: build.toDirectExpenseInput(form) },
       }),
-    bookDirectExpenseDirect: async (form: Form, files: readonly UploadSource[] = []) =>
+    bookDirectExpenseDirect: async (form: DirectExpenseForm, files: readonly UploadSource[] = []) =>
       call('book_local_direct_expense_direct', {
         request: { input: build.toDirectExpenseInput(form), attachments: await toUploads(files) },
       }),
     finalizeDirectExpense: (documentId: string) =>
       call('finalize_local_direct_expense', { request: { documentId } }),
-    recordPrivateExpenseReimbursement: (form: Form) =>
+    recordPrivateExpenseReimbursement: (form: ReimbursementForm) =>
       call('record_local_private_expense_reimbursement', { request: build.toReimbursementRequest(form) }),
-    recordPrivateExpenseBatchReimbursement: (form: Form) =>
+    recordPrivateExpenseBatchReimbursement: (form: BatchPaymentForm) =>
       call('record_local_private_expense_batch_reimbursement', { request: build.toBatchPaymentRequest(form) }),
 
     // Suppliers, supplier invoices, receipts and reversals.
@@ -128,14 +145,14 @@ export function createCreditorsRepository(invoke: Invoke) {
     archiveSupplier: (contactId: string) => call('archive_local_supplier_contact', { request: { contactId } }),
     deleteUnusedSupplier: (contactId: string) =>
       call('delete_unused_local_supplier_contact', { request: { contactId } }),
-    createDraft: (form: Form) => call('save_local_creditor_draft', { request: invoiceRequest(form) }),
-    bookSupplierInvoiceDirect: async (form: Form, files: readonly UploadSource[] = []) =>
+    createDraft: (form: SupplierInvoiceForm) => call('save_local_creditor_draft', { request: invoiceRequest(form) }),
+    bookSupplierInvoiceDirect: async (form: SupplierInvoiceForm, files: readonly UploadSource[] = []) =>
       call('book_local_supplier_invoice_direct', {
         request: { ...invoiceRequest(form), attachments: await toUploads(files) },
       }),
-    updateSupplierInvoiceDraft: (documentId: string, form: Form) =>
+    updateSupplierInvoiceDraft: (documentId: string, form: SupplierInvoiceForm) =>
       call('update_local_supplier_invoice_draft', { request: { documentId, ...invoiceRequest(form) } }),
-    confirmDuplicateOverride: (form: Form, reason: string) =>
+    confirmDuplicateOverride: (form: SupplierInvoiceForm, reason: string) =>
       call('confirm_local_creditor_duplicate_override', { request: { ...invoiceRequest(form), reason } }),
     finalizeSupplierInvoice: (documentId: string) =>
       call('finalize_local_supplier_invoice', { request: { documentId } }),

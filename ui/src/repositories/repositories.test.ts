@@ -61,6 +61,9 @@ async function sent(run: (r: Repos) => Promise<unknown>) {
   return { cmd: call.cmd, args: call.json === undefined ? undefined : JSON.parse(call.json) };
 }
 
+/** A request with one key more than its type names (which is never sent). */
+const withExtra = <T extends object>(request: T): T => ({ ...request, extra: 1 });
+
 describe('confirmation checks', () => {
   it.each([false, undefined, 0, ''])('createBackup(%s) rejects before any call', async (flag) => {
     const r = repositories();
@@ -168,7 +171,7 @@ describe('open items and request builders', () => {
 
   it('a supplier invoice without planned payment date sends its due date; an empty text stays', async () => {
     const form = {
-      supplier: { kind: 'existing', contactId: 'c-1', displayName: 'nie' },
+      supplier: { kind: 'existing' as const, contactId: 'c-1', displayName: 'nie' },
       invoiceNumber: 'R-7',
       invoiceDate: '2026-03-01',
       dueDate: '2026-03-31',
@@ -193,16 +196,16 @@ describe('open items and request builders', () => {
   });
 
   it('a new supplier reference sends only its display name', async () => {
-    const { args } = await sent((r) =>
-      r.creditors.createDirectExpenseDraft({ supplier: { kind: 'create', displayName: 'Neu AG', contactId: 'x' } }),
-    );
+    const supplier = { kind: 'create' as const, displayName: 'Neu AG', contactId: 'x' };
+    const expense = { supplier, documentDate: '2026-03-01', description: 'Porto', totalMinor: 100, paymentAccountId: 'a-1', lines: [] };
+    const { args } = await sent((r) => r.creditors.createDirectExpenseDraft(expense));
     expect(args.request.supplier).toEqual({ kind: 'create', display_name: 'Neu AG' });
   });
 
   it('uploads send the bytes as a list of numbers in file order', async () => {
     const file = new File([new Uint8Array([0, 255, 7])], 'beleg.pdf', { type: 'application/pdf' });
     const { args } = await sent((r) =>
-      r.creditors.bookPrivateExpenseDirect({ reference: 'x' }, [file, { originalFileName: 'b.png', bytes: new Uint8Array([1, 2]) }]),
+      r.creditors.bookPrivateExpenseDirect({ reference: 'x', documentDate: '2026-03-01', totalMinor: 100, clearingAccountId: 'a-2', lines: [] }, [file, { originalFileName: 'b.png', bytes: new Uint8Array([1, 2]) }]),
     );
     expect(args.request.attachments).toEqual([
       { originalFileName: 'beleg.pdf', bytes: [0, 255, 7] },
@@ -251,10 +254,10 @@ describe('commands and argument shapes', () => {
     ['finalizePaymentDraft', (r) => r.wbs.finalizePaymentDraft('p'), 'finalize_local_wbs_payment_draft', { request: { paymentDraftId: 'p' } }],
     ['createSupplier', (r) => r.creditors.createSupplier('Muster AG'), 'create_local_creditor_contact', { request: { request: { displayName: 'Muster AG', roles: ['supplier'] } } }],
     ['archiveMetadata', (r) => r.creditors.archiveMetadata('d'), 'archive_local_creditor_document', { request: { documentId: 'd' } }],
-    ['finalizeSupplierCredit', (r) => r.creditors.finalizeSupplierCredit({ supplierCreditId: 'c', allocations: [{ openItemId: 'o', amountMinor: 3, x: 1 }] }), 'finalize_local_supplier_credit', { request: { supplierCreditId: 'c', allocations: [{ targetId: 'o', amountMinor: 3 }] } }],
-    ['recordSupplierBatchPayment', (r) => r.creditors.recordSupplierBatchPayment({ paymentDate: 'd', paymentAccountId: 'p', reference: 'r', allocations: [{ targetId: 't', amountMinor: 1, y: 2 }], z: 3 }), 'record_local_supplier_batch_payment', { request: { paymentDate: 'd', paymentAccountId: 'p', reference: 'r', allocations: [{ targetId: 't', amountMinor: 1 }] } }],
-    ['reverseCashBookMovement', (r) => r.creditors.reverseCashBookMovement({ movementId: 'm', reason: 'falsch', extra: 1 }), 'reverse_local_cash_book_movement', { request: { movementId: 'm', reason: 'falsch' } }],
-    ['recordCashBookRefund', (r) => r.creditors.recordCashBookRefund({ originalMovementId: 'm', occurredOn: 'd', amountMinor: 2, receiptReference: 'q', extra: 1 }), 'record_local_cash_book_refund', { request: { originalMovementId: 'm', occurredOn: 'd', amountMinor: 2, receiptReference: 'q' } }],
+    ['finalizeSupplierCredit', (r) => r.creditors.finalizeSupplierCredit({ supplierCreditId: 'c', allocations: [withExtra({ openItemId: 'o', amountMinor: 3 })] }), 'finalize_local_supplier_credit', { request: { supplierCreditId: 'c', allocations: [{ targetId: 'o', amountMinor: 3 }] } }],
+    ['recordSupplierBatchPayment', (r) => r.creditors.recordSupplierBatchPayment(withExtra({ paymentDate: 'd', paymentAccountId: 'p', reference: 'r', allocations: [withExtra({ targetId: 't', amountMinor: 1 })] })), 'record_local_supplier_batch_payment', { request: { paymentDate: 'd', paymentAccountId: 'p', reference: 'r', allocations: [{ targetId: 't', amountMinor: 1 }] } }],
+    ['reverseCashBookMovement', (r) => r.creditors.reverseCashBookMovement(withExtra({ movementId: 'm', reason: 'falsch' })), 'reverse_local_cash_book_movement', { request: { movementId: 'm', reason: 'falsch' } }],
+    ['recordCashBookRefund', (r) => r.creditors.recordCashBookRefund(withExtra({ originalMovementId: 'm', occurredOn: 'd', amountMinor: 2, receiptReference: 'q' })), 'record_local_cash_book_refund', { request: { originalMovementId: 'm', occurredOn: 'd', amountMinor: 2, receiptReference: 'q' } }],
     ['reverseReimbursementPayment', (r) => r.creditors.reverseReimbursementPayment('p', 'r'), 'reverse_local_reimbursement_payment', { request: { reimbursementPaymentId: 'p', reason: 'r' } }],
   ])('%s', async (_name, run, cmd, args) => {
     expect(await sent(run)).toEqual({ cmd, args });

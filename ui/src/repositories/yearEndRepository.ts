@@ -1,7 +1,7 @@
 import { confirmationRequired, nullToUndefined } from './shared';
 import type { Invoke, Subscribe } from './types';
 import { createCall } from './commandContract';
-import type { WorkpaperInputRecord } from './commandContract';
+import type { WorkpaperInputRecord, YearEndArchiveProgressRecord } from './commandContract';
 
 export const ARCHIVE_CONFIRMATION_MESSAGE =
   'Das unverschlüsselte Jahresarchiv muss ausdrücklich bestätigt werden.';
@@ -57,8 +57,8 @@ export function createYearEndRepository(invoke: Invoke, subscribe: Subscribe) {
         }),
       );
     },
-    onArchiveProgress: <T = unknown>(handler: (payload: T) => void) =>
-      subscribe<T>(YEAR_END_ARCHIVE_PROGRESS_EVENT, (event) => handler(event.payload)),
+    onArchiveProgress: (handler: (payload: YearEndArchiveProgressRecord) => void) =>
+      subscribe<YearEndArchiveProgressRecord>(YEAR_END_ARCHIVE_PROGRESS_EVENT, (event) => handler(event.payload)),
   };
 }
 

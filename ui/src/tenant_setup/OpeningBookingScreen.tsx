@@ -99,7 +99,7 @@ export const CASH_BOOK_OPENING_TEXTS = {
 // The cash book keeps no journal: its year opens with the cash on hand,
 // stored as the cash book's opening balance, which completes the set-up.
 function CashBookOpening({ repository, onComplete }: Omit<OpeningBookingScreenProps, 'accountingMethod'>) {
-  const repo = repository as unknown as CashBookOpeningRepository;
+  const repo: CashBookOpeningRepository = repository;
   const [amount, setAmount] = useState('');
   const [fieldError, setFieldError] = useState('');
   const saving = useRunAction();

@@ -1,3 +1,4 @@
+import type { AccountingRepository } from '../repositories/accountingRepository';
 import { useRunAction } from '../frame/runAction';
 import { Notice } from '../kit/Notice';
 import { useCallback, useState } from 'react';
@@ -13,11 +14,10 @@ import type { TenantSetupSettings } from '../repositories/commandContract';
 export type TenantSettings = TenantSetupSettings;
 
 /** The accounting repository methods this section calls. */
-export interface TenantSettingsRepository {
-  getTenantSetupSettings: () => Promise<unknown>;
-  updateTenantProfile: (input: Record<string, unknown>) => Promise<unknown>;
-  updateTenantAccountingSetup: (input: Record<string, unknown>) => Promise<unknown>;
-}
+export type TenantSettingsRepository = Pick<
+  AccountingRepository,
+  'getTenantSetupSettings' | 'updateTenantProfile' | 'updateTenantAccountingSetup'
+>;
 
 export const tenantProfileSection = {
   id: 'tenant-profile',

@@ -6,7 +6,7 @@ import { useModuleData } from '../frame/useModuleData';
 import { Notice } from '../kit/Notice';
 import { WindowedTable } from '../kit/WindowedTable';
 import { formatCount } from '../kit/counts';
-import type { TenantSetupWizardProps } from '../frame/moduleSlots';
+import type { TenantSetupForm, TenantSetupWizardProps } from '../frame/moduleSlots';
 import {
   ACCOUNTING_METHODS,
   OPENING_ROUTES,
@@ -160,7 +160,7 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
     if (busy) return;
     setBusy(true);
     setError('');
-    const form: Record<string, unknown> = {
+    const form: TenantSetupForm = {
       displayName: name,
       organizationForm,
       address: address.trim() === '' ? null : address,

@@ -1,22 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
+import type { ChartAccount, ChartSelection } from '../chart/chartTexts';
 
-export interface ChartSelection {
-  templateId: string;
-  templateVersion: string;
-  organizationForm: string;
-  accountingMethod: string;
-  vatMethod: string;
-  vatTiming: string | null;
-  partnerAccounts: unknown[];
-}
-
-export interface ChartAccount {
-  number: string;
-  name: string;
-  kind: string;
-  group: string;
-  directlyBookable: boolean;
-}
+export type { ChartAccount, ChartSelection };
 
 export interface ResolvedChart {
   label?: string;

@@ -1,8 +1,7 @@
 import './yearEnd.css';
 import { useEffect, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { formatMoney } from '../kit/money';
-import { useNoticeFocus, useNoticeInView } from '../kit/useNoticeFocus';
+import { ActionToolbar, DenseTable, formatMoney, useNoticeFocus, useNoticeInView } from '../kit';
 import {
   CLOSE_TEXTS,
   REPORT_KEYS,
@@ -79,6 +78,8 @@ export interface YearEndClosePanelInputs {
   onClosingAccountChange?: (accountId: string) => void;
   workpaperSaving?: boolean;
 }
+
+const PREVIEW_COLUMNS = ['Konto', 'Soll', 'Haben'];
 
 type Busy = 'preflight' | 'preview' | 'close' | 'archive' | 'reopen' | null;
 
@@ -353,13 +354,15 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
                   ))}
                 </select>
               </label>
-              <button
-                type="button"
-                disabled={!selectedVersion || !props.loadArchiveReport || busy !== null}
-                onClick={showReport}
-              >
-                {busy === 'preflight' ? 'Archiv wird geprüft …' : 'Auswertung anzeigen'}
-              </button>
+              <ActionToolbar label="Archivansicht">
+                <button
+                  type="button"
+                  disabled={!selectedVersion || !props.loadArchiveReport || busy !== null}
+                  onClick={showReport}
+                >
+                  {busy === 'preflight' ? 'Archiv wird geprüft …' : 'Auswertung anzeigen'}
+                </button>
+              </ActionToolbar>
               {report ? (
                 <pre className="year-end-archive-report" aria-label={`Archivreport ${report.reportKey || reportKey}`}>
                   {JSON.stringify(report.content, null, 2)}
@@ -412,11 +415,11 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
         )}
         {notices}
         {canClose ? (
-          <div className="year-end-close-actions">
+          <ActionToolbar label="Wiedereröffnung">
             <button type="button" data-tone="primary" disabled={!reopenAllowed} onClick={reopen}>
               {busy === 'reopen' ? 'Geschäftsjahr wird wiedereröffnet …' : 'Geschäftsjahr wiedereröffnen'}
             </button>
-          </div>
+          </ActionToolbar>
         ) : null}
       </section>
     );
@@ -485,7 +488,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
         {progress ? (
           <p className="year-end-progress">{`${progress.message} (${progress.completedItems}/${progress.totalItems})`}</p>
         ) : null}
-        <div className="year-end-close-actions">
+        <ActionToolbar label="Archiv-Aktionen">
           <button
             type="button"
             data-tone="primary"
@@ -494,7 +497,7 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
           >
             {busy === 'archive' ? 'Jahresarchiv wird gespeichert …' : 'Jahresarchiv fortsetzen'}
           </button>
-        </div>
+        </ActionToolbar>
       </section>
     );
   }
@@ -592,35 +595,26 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
               ))}
             </select>
           </label>
-          <div className="year-end-close-actions">
+          <ActionToolbar label="Vorschau-Aktionen">
             <button type="button" disabled={!chosen || busy !== null || blocking.length > 0} onClick={loadPreview}>
               {busy === 'preview' ? 'Vorschau wird erstellt …' : 'Abschlussvorschau laden'}
             </button>
-          </div>
+          </ActionToolbar>
           {preview ? (
             <div className="year-end-preview">
               <h5>Unveränderbare Abschlussvorschau</h5>
               <p className="year-end-result">{formatYearResult(preview.resultMinor)}</p>
-              <div className="year-end-preview-table">
-                <table>
-                  <thead>
-                    <tr>
-                      <th scope="col">Konto</th>
-                      <th scope="col">Soll</th>
-                      <th scope="col">Haben</th>
-                    </tr>
-                  </thead>
-                  <tbody>
-                    {preview.closingLines.map((line) => (
-                      <tr key={line.accountId}>
-                        <td>{`${line.accountNumber} – ${line.accountName}`}</td>
-                        <td className="is-amount">{amount(line.debitMinor)}</td>
-                        <td className="is-amount">{amount(line.creditMinor)}</td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
+              <DenseTable
+                columns={PREVIEW_COLUMNS}
+                rows={preview.closingLines.map((line) => ({
+                  key: line.accountId,
+                  cells: [
+                    `${line.accountNumber} – ${line.accountName}`,
+                    <span className="is-amount">{amount(line.debitMinor)}</span>,
+                    <span className="is-amount">{amount(line.creditMinor)}</span>,
+                  ],
+                }))}
+              />
               <p className="year-end-preview-note">
                 Die Beträge und Kontierungen sind nur lesbar und werden beim Abschluss erneut nativ berechnet.
               </p>
@@ -660,11 +654,11 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
 
       </div>
       {notices}
-      <div className="year-end-close-actions">
+      <ActionToolbar label="Abschluss-Aktionen">
         <button type="button" data-tone="primary" disabled={!closeAllowed || busy !== null} onClick={start}>
           {busy === 'close' ? 'Abschluss wird vorbereitet …' : 'Abschlussbuchung vorbereiten'}
         </button>
-      </div>
+      </ActionToolbar>
     </section>
   );
 }

@@ -5,7 +5,6 @@ import type { CaseRoad } from './closePanelLogic';
 import { YearEndClosePanelOnRepository } from './closePanelSlot';
 import type { YearEndClosePanelProps } from './closePanelSlot';
 import { YearEndWorkpaperScreen } from './YearEndWorkpaperScreen';
-import type { WorkpaperRepository } from './useWorkpaperEditor';
 import { useYearEndRoads } from './yearEndRoads';
 import type { YearEndRoads } from './yearEndRoads';
 
@@ -13,13 +12,6 @@ import type { YearEndRoads } from './yearEndRoads';
 // pending close, a user with the close permission works on the year's
 // workpaper, whose review step holds the close panel; otherwise the close
 // panel stands alone.
-
-function workpaperOf(repository: unknown): WorkpaperRepository | null {
-  const workpaper = (repository as { workpaper?: Partial<WorkpaperRepository> } | null)?.workpaper;
-  if (!workpaper || typeof workpaper.load !== 'function' || typeof workpaper.save !== 'function') return null;
-  if (typeof workpaper.action !== 'function') return null;
-  return workpaper as WorkpaperRepository;
-}
 
 /** A close run that still waits for its archive. */
 export function isPendingRun(run: CloseRunSummary | null | undefined): boolean {
@@ -39,7 +31,7 @@ function caseOpener(roads: YearEndRoads | null): ((road: CaseRoad) => void) | un
 export function createYearEndSection(ClosePanel: ComponentType<YearEndClosePanelProps>) {
   return function YearEndSection(props: YearEndPanelProps) {
     const status = props.fiscalYearStatus || 'open';
-    const workpaper = workpaperOf(props.repository);
+    const workpaper = props.repository.workpaper;
     const navigate = props.onNavigateToModule;
     const roads = useYearEndRoads();
     const panelProps: YearEndClosePanelProps = {

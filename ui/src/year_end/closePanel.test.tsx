@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { YearEndClosePanel } from './YearEndClosePanel';
 import type { YearEndClosePanelInputs } from './YearEndClosePanel';
 import { describeReadinessCheck, formatYearResult } from './closePanelLogic';
-import type { ClosePreview, CloseRun, Preflight, ReadinessCheck, ReopenEligibility } from './closePanelLogic';
+import type { ArchiveSummary, ArchiveVersion, ClosePreview, CloseRun, Preflight, ReadinessCheck, ReopenEligibility } from './closePanelLogic';
 
 afterEach(cleanup);
 
@@ -46,6 +46,23 @@ const PREVIEW: ClosePreview = {
 
 const RUN: CloseRun = { closeRunId: 'run-1', status: 'archive_pending', archiveVersion: 1, archiveStatus: 'pending' };
 
+const SEALED_ARCHIVE: ArchiveSummary = {
+  tenantDisplayName: 'Muster GmbH',
+  fiscalYearId: 'fy1',
+  fiscalYearStartsOn: '2025-01-01',
+  fiscalYearEndsOn: '2025-12-31',
+  closeRunId: 'run-1',
+  archiveVersion: 1,
+  attachmentCount: 3,
+  manifestSha256: 'm',
+  archiveSha256: 'a',
+};
+
+function archiveVersion(archiveVersionId: string, version: number, status: string): ArchiveVersion {
+  const superseded = status === 'superseded';
+  return { archiveVersionId, version, status, createdAt: '2026-01-05T10:00:00Z', sealedAt: '2026-01-05T10:01:00Z', supersededAt: superseded ? '2026-02-01T09:00:00Z' : null };
+}
+
 function inputs(overrides: Partial<YearEndClosePanelInputs> = {}): YearEndClosePanelInputs {
   return {
     fiscalYearId: 'fy1',
@@ -69,9 +86,9 @@ function inputs(overrides: Partial<YearEndClosePanelInputs> = {}): YearEndCloseP
       closingReversalJournalEntryId: null,
       openingReversalJournalEntryId: null,
     })),
-    loadArchives: vi.fn(async () => [{ archiveVersionId: 'v1', version: 1, status: 'sealed' }]),
-    loadArchiveReport: vi.fn(async () => ({ content: { rows: 1 } })),
-    createArchive: vi.fn(async () => ({ archiveVersion: 1, attachmentCount: 3 })),
+    loadArchives: vi.fn(async () => [archiveVersion('v1', 1, 'sealed')]),
+    loadArchiveReport: vi.fn(async () => ({ archiveVersionId: 'v1', version: 1, status: 'sealed', reportKey: 'journal', content: { rows: 1 } })),
+    createArchive: vi.fn(async () => SEALED_ARCHIVE),
     onCompleted: vi.fn(async () => undefined),
     ...overrides,
   };
@@ -171,7 +188,7 @@ describe('YearEndClosePanel', () => {
   });
 
   it('continues a pending close: a cancelled dialog keeps it, a created archive ends it', async () => {
-    const createArchive = vi.fn().mockResolvedValueOnce(undefined).mockResolvedValueOnce({ archiveVersion: 1, attachmentCount: 3 });
+    const createArchive = vi.fn().mockResolvedValueOnce(undefined).mockResolvedValueOnce(SEALED_ARCHIVE);
     const props = inputs({ pendingRun: RUN, createArchive });
     render(<YearEndClosePanel {...props} />);
     expect(props.loadPreflight).not.toHaveBeenCalled();
@@ -226,10 +243,7 @@ describe('YearEndClosePanel', () => {
       .mockResolvedValueOnce({ reportKey: 'income-statement', content: [{ accountId: 'a3000' }] })
       .mockRejectedValueOnce('  Jahresarchiv beschädigt – die gespeicherte Prüfsumme stimmt nicht. ')
       .mockRejectedValueOnce(new Error(''));
-    const loadArchives = vi.fn(async () => [
-      { archiveVersionId: 'v2', version: 2, status: 'sealed' },
-      { archiveVersionId: 'v1', version: 1, status: 'superseded' },
-    ]);
+    const loadArchives = vi.fn(async () => [archiveVersion('v2', 2, 'sealed'), archiveVersion('v1', 1, 'superseded')]);
     render(<YearEndClosePanel {...inputs({ fiscalYearStatus: 'closed', canClose: false, loadArchives, loadArchiveReport })} />);
     await flush();
     const show = button('Auswertung anzeigen');

@@ -229,7 +229,7 @@ describe('the close panel lists the counted cases', () => {
   it.each([
     ['a back end that does not serve the list yet', () => Promise.reject('Command get_local_year_end_preflight_cases not found')],
     ['a failing list', () => Promise.reject('Die Kreditorenaktion konnte nicht ausgeführt werden.')],
-    ['an answer that is no list', () => Promise.resolve(null as unknown as PreflightCase[])],
+    ['an answer that is no list', () => Promise.resolve(null) as Promise<never>],
   ])('keeps the counts and says so for %s', async (_name, answer) => {
     render(<YearEndClosePanel {...inputs({ loadPreflight: vi.fn(async () => BLOCKED), loadPreflightCases: vi.fn(answer), onOpenAction: vi.fn() })} />);
     await flush();

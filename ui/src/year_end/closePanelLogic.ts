@@ -3,6 +3,10 @@ import { formatMoney } from '../kit/money';
 import { NOT_SERVED_TEXT, errorText, isCommandNotServed } from '../errorText';
 import type {
   YearEndAccountOptionRecord,
+  YearEndArchiveProgressRecord,
+  YearEndArchiveReportRecord,
+  YearEndArchiveSummaryRecord,
+  YearEndArchiveVersionRecord,
   YearEndClosePreviewRecord,
   YearEndCloseRunSummaryRecord,
   YearEndPreflightCaseRecord,
@@ -51,34 +55,10 @@ export type ReadinessCheck = YearEndReadinessIssueRecord;
 export type AccountOption = YearEndAccountOptionRecord;
 export type PreflightCase = YearEndPreflightCaseRecord;
 
-/** One archive version of a closed year (the archive's list). */
-export interface ArchiveVersion {
-  archiveVersionId: string;
-  version: number;
-  status: string;
-}
-
-/** A created archive (only the fields the panel shows). */
-export interface ArchiveSummary {
-  archiveVersion: number;
-  attachmentCount: number;
-}
-
-export interface ArchiveReport {
-  archiveVersionId?: string;
-  version?: number;
-  status?: string;
-  reportKey?: string;
-  content: unknown;
-}
-
-export interface ArchiveProgress {
-  operationId?: string;
-  phase?: string;
-  completedItems: number;
-  totalItems: number;
-  message: string;
-}
+export type ArchiveVersion = YearEndArchiveVersionRecord;
+export type ArchiveSummary = YearEndArchiveSummaryRecord;
+export type ArchiveReport = YearEndArchiveReportRecord;
+export type ArchiveProgress = YearEndArchiveProgressRecord;
 
 export function checkSeverityLabel(severity: string): string {
   if (severity === 'blocking') return 'Blockiert';

@@ -1,12 +1,23 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LocalAccount } from '../repositories/commandContract';
+import { createYearEndRepository } from '../repositories/yearEndRepository';
+import type { YearEndRepository } from '../repositories/yearEndRepository';
 import { YearEndSection } from './YearEndSection';
 import { YearEndWorkpaperScreen } from './YearEndWorkpaperScreen';
 import { AUTOSAVE_DELAY_MS } from './useWorkpaperEditor';
 import type { WorkpaperRepository } from './useWorkpaperEditor';
 import { formatFieldValue, newWorkItem, parseFieldText } from './workpaperLogic';
 import type { WorkItem, WorkpaperInput, WorkpaperView } from './workpaperLogic';
+
+/** The year-end repository on a shell that never answers, with the given workpaper. */
+function yearEnd(workpaper: WorkpaperRepository): YearEndRepository {
+  const repository = createYearEndRepository(
+    () => new Promise<never>(() => undefined),
+    async () => () => undefined,
+  );
+  return { ...repository, workpaper: { ...repository.workpaper, ...workpaper } };
+}
 
 const ACCOUNTS: LocalAccount[] = [
   { id: 'a1500', chartVersionId: 'cv', number: '1500', name: 'Maschinen', kind: 'asset', isActive: true, isDirectlyBookable: true, isStandard: false },
@@ -348,7 +359,7 @@ describe('YearEndSection', () => {
 
   it('shows the workpaper for an open year without a pending close, else the close panel', async () => {
     const workpaper = fakeRepository();
-    const { unmount } = render(<YearEndSection {...props} repository={{ workpaper }} />);
+    const { unmount } = render(<YearEndSection {...props} repository={yearEnd(workpaper)} />);
     await flush();
     await flush();
     expect(screen.getByRole('region', { name: 'Abschreibungen und Wertberichtigungen' })).toBeTruthy();
@@ -359,7 +370,7 @@ describe('YearEndSection', () => {
       { canClose: false },
       { pendingRun: { closeRunId: 'r', status: 'archive_pending', archiveVersion: 1, archiveStatus: 'pending' } },
     ]) {
-      const shown = render(<YearEndSection {...props} {...other} repository={{ workpaper }} />);
+      const shown = render(<YearEndSection {...props} {...other} repository={yearEnd(workpaper)} />);
       expect(screen.queryByRole('region', { name: 'Abschreibungen und Wertberichtigungen' })).toBeNull();
       expect(screen.getByRole('region', { name: 'Jahresabschluss Geschäftsjahr 2025' })).toBeTruthy();
       shown.unmount();

@@ -6,47 +6,36 @@
 // frame's reload of the lists.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import '../expenses/expenses.css';
+import './expenses.css';
 import { MarkIcon, WorklistActionRail, formatCount, formatMoney, useNoticeFocus } from '../kit';
 import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
-import type { ExpensesScreenProps } from '../frame/moduleSlots';
-import {
-  ACTION_LABELS,
-  BatchReimbursementDialog,
-  DirectExpenseDialog,
-  ExpenseWorklist,
-  FINALIZERS,
-  PrivateExpenseDialog,
-  REIMBURSEMENT_TEXTS,
-  ReimbursementDialog,
-  RoleHintContext,
-  batchPayable,
-  buildRows,
-  listFrom,
-  offeredTools,
-  openTarget,
-  rolesFrom,
-  rowActions,
-  toolOffered,
-} from '../expenses';
+import type { ExpenseActions, ExpensesScreenProps } from '../frame/moduleSlots';
+import { ACTION_LABELS, ExpenseWorklist } from './ExpenseWorklist';
+import { BatchReimbursementDialog } from './BatchReimbursementDialog';
+import { DirectExpenseDialog } from './DirectExpenseDialog';
+import { PRIVATE_TEXTS, PrivateExpenseDialog } from './PrivateExpenseDialog';
+import type { PrivateMemory } from './PrivateExpenseDialog';
+import { REIMBURSEMENT_TEXTS, ReimbursementDialog } from './ReimbursementDialog';
+import { RoleHintContext } from './RoleHint';
+import { rolesFrom } from './roleHints';
+import type { AccountRoles } from './roleHints';
+import { FINALIZERS, offeredTools, toolOffered } from './pageActions';
+import type { RailTool } from './pageActions';
+import { batchPayable, buildRows, openTarget, rowActions } from './worklistRows';
 import type {
-  AccountRoles,
-  MenuAction,
-  PrivateMemory,
-  RailTool,
   CreditorDraftItem,
   DirectExpenseItem,
   ExpenseLists,
   ExpenseRow,
+  MenuAction,
   OpenItem,
   PrivateExpenseItem,
   ReversedDocumentItem,
   RowAction,
   SupplierCreditItem,
-} from '../expenses';
-import { PRIVATE_TEXTS } from '../expenses/PrivateExpenseDialog';
-import { withYearHint } from '../expenses/activeYear';
+} from './worklistRows';
+import { withYearHint } from './activeYear';
 import {
   BatchPaymentDialog,
   InvoiceCreditDialog,
@@ -56,14 +45,12 @@ import {
   supplierKey,
 } from '../payments';
 import type { SupplierPaymentValues } from '../payments';
-import { CashBookPanel, CashExpenseDialog, cashBookModel, reversedCashDocumentIds } from '../cash_book';
+import { CashBookPanel, CashExpenseDialog, reversedCashDocumentIds } from '../cash_book';
+import { ExpenseDetailsDialog } from '../creditors/ExpenseDetailsDialog';
+import { SupplierInvoiceDialog } from '../creditors/SupplierInvoiceDialog';
+import type { SupplierInvoiceDraftRow } from '../creditors/supplierInvoiceForm';
+import { SupplierManagement } from '../creditors/SupplierManagement';
 import { EXPENSES_PAGE_FOCUS, EXPENSE_STATUS, detailsFocusTarget, keepPrivateMemory, keptPrivateMemory } from './pageStatus';
-import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
-import { SupplierInvoiceDialog } from './SupplierInvoiceDialog';
-import type { SupplierInvoiceDraftRow } from './supplierInvoiceForm';
-import { SupplierManagement } from './SupplierManagement';
-
-type Handler = (...args: unknown[]) => Promise<unknown>;
 
 type MainDialog =
   | { type: 'suppliers' }
@@ -114,40 +101,33 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const method = props.profile?.method ?? null;
   const tenantKey = String(props.profile?.tenantId ?? '');
   const actions = props.actions;
-  const act = (name: string): Handler => {
-    const handler = actions[name];
-    // A refusal for want of a fitting fiscal year names the request's date when it lies outside the active year.
-    return handler
-      ? (...args: unknown[]) =>
-          Promise.resolve(handler(...args)).catch((failure: unknown) => {
-            throw withYearHint(failure, args[0], props.activeYear);
-          })
-      : () => Promise.reject(new Error('Diese Funktion ist in dieser Version noch nicht verfügbar.'));
-  };
+  // A refusal for want of a fitting fiscal year names the request's date when it lies outside the active year.
+  const act = <A extends unknown[], R>(handler: ((...args: A) => Promise<R>) | undefined) =>
+    withYearHints(handler, props.activeYear);
 
   const [showReversed, setShowReversed] = useState(false);
   const reversedDocuments = useReversedDocuments(showReversed, actions.getReversedDocuments, props.worklist);
   // In the cash book a cash expense is its movement: a reversed movement is a reversed expense.
   const cashReversed = useMemo(
-    () => reversedCashDocumentIds(method === 'cash_book' ? cashBookModel(props.cashBook) : null),
+    () => reversedCashDocumentIds(method === 'cash_book' ? props.cashBook : null),
     [method, props.cashBook],
   );
   const lists: ExpenseLists = useMemo(
     () => ({
-      creditorDrafts: listFrom<CreditorDraftItem>(props.creditorDrafts),
-      openItems: listFrom<OpenItem>(props.worklist),
-      directExpenses: listFrom<DirectExpenseItem>(props.directExpenses).map((expense) =>
+      creditorDrafts: props.creditorDrafts ?? NONE,
+      openItems: props.worklist?.items ?? NONE,
+      directExpenses: (props.directExpenses ?? NONE).map<DirectExpenseItem>((expense) =>
         cashReversed.has(expense.documentId) ? { ...expense, status: 'reversed' } : expense,
       ),
-      privateExpenses: listFrom<PrivateExpenseItem>(props.privateExpenses),
-      supplierCredits: listFrom<SupplierCreditItem>(props.supplierCredits),
+      privateExpenses: props.privateExpenses ?? NONE,
+      supplierCredits: props.supplierCredits ?? NONE,
       reversedDocuments,
     }),
     [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments, cashReversed],
   );
-  const invoiceDrafts = useMemo(() => listFrom<SupplierInvoiceDraftRow>(props.supplierInvoiceDrafts), [props.supplierInvoiceDrafts]);
+  const invoiceDrafts: SupplierInvoiceDraftRow[] = props.supplierInvoiceDrafts ?? NONE;
   const reversible = useMemo(
-    () => new Set(listFrom<{ documentId: string }>(props.reversalTargets).map((t) => t.documentId)),
+    () => new Set((props.reversalTargets ?? NONE).map((t) => t.documentId)),
     [props.reversalTargets],
   );
   const rows = useMemo(() => buildRows(lists), [lists]);
@@ -170,7 +150,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const [pageError, setPageError] = useState('');
   // The cash-book panel's status line (set by its dialogs and the cash expense dialog).
   const [cashStatus, setCashStatus] = useState('');
-  const cashModel = method === 'cash_book' ? cashBookModel(props.cashBook) : null;
+  const cashModel = method === 'cash_book' ? props.cashBook : null;
   const [status, setStatus] = useState('');
   const [selected, setSelected] = useState<string[]>([]);
   const [roles, setRoles] = useState<AccountRoles[] | null>(null);
@@ -265,7 +245,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     setStatus('');
     setFinalizingId(draft.documentId);
     try {
-      await act(finalizer.action)(draft.documentId);
+      await act(actions[finalizer.action])(draft.documentId);
     } catch (failure) {
       setPageError(errorText(failure, finalizer.fallback));
       return;
@@ -515,13 +495,13 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
                 setCashStatus('');
                 open({ type: 'cash-expense', draft: null });
               }}
-              onRecordRefund={act('recordCashBookRefund')}
-              onRecordSupplierPayment={act('recordCashBookSupplierPayment')}
-              onRecordReimbursement={act('recordCashBookPrivateReimbursement')}
-              onReverse={act('reverseCashBookMovement')}
-              onListAttachments={act('listDocumentAttachments')}
-              onReadAttachment={act('readDocumentAttachment')}
-              onExportAttachment={act('exportDocumentAttachment')}
+              onRecordRefund={act(actions.recordCashBookRefund)}
+              onRecordSupplierPayment={act(actions.recordCashBookSupplierPayment)}
+              onRecordReimbursement={act(actions.recordCashBookPrivateReimbursement)}
+              onReverse={act(actions.reverseCashBookMovement)}
+              onListAttachments={act(actions.listDocumentAttachments)}
+              onReadAttachment={act(actions.readDocumentAttachment)}
+              onExportAttachment={act(actions.exportDocumentAttachment)}
               onCompleted={cashCompleted}
             />
           ) : null}
@@ -553,7 +533,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             item={paying}
             accounts={props.accounts}
             onRecord={async (values) => {
-              const answer = await act('recordSupplierPayment')(values);
+              const answer = await act(actions.recordSupplierPayment)(values);
               lastPayment.current = values;
               return answer;
             }}
@@ -575,7 +555,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             key={`reimburse-${reimbursing.documentId}`}
             expense={reimbursing}
             accounts={props.accounts}
-            onRecord={act('recordPrivateExpenseReimbursement')}
+            onRecord={act(actions.recordPrivateExpenseReimbursement)}
             onRecorded={async () => {
               setPrivateNotice({ text: REIMBURSEMENT_TEXTS.recorded, id: Date.now() });
               confirm(REIMBURSEMENT_TEXTS.recorded);
@@ -597,10 +577,10 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
           <SupplierManagement
             key={dialogKey}
             rows={props.supplierManagement}
-            onRename={act('updateSupplier')}
-            onArchive={act('archiveSupplier')}
-            onDelete={act('deleteUnusedSupplier')}
-            onCreate={actions.createSupplier ? act('createSupplier') : undefined}
+            onRename={act(actions.updateSupplier)}
+            onArchive={act(actions.archiveSupplier)}
+            onDelete={act(actions.deleteUnusedSupplier)}
+            onCreate={actions.createSupplier ? act(actions.createSupplier) : undefined}
             onChanged={reloading(props.onSupplierManagementChanged)}
             onClose={close}
           />
@@ -615,20 +595,18 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             findOpenItem={(id) => lists.openItems.find((item) => item.documentId === id) ?? null}
             findBookedOpenItem={(supplierId, invoiceNumber) =>
               lists.openItems.find(
-                (item) =>
-                  (item as OpenItem & { supplierContactId?: string }).supplierContactId === supplierId &&
-                  item.invoiceNumber === invoiceNumber,
+                (item) => item.supplierContactId === supplierId && item.invoiceNumber === invoiceNumber,
               ) ?? null
             }
-            onCreateSupplier={actions.createSupplier ? act('createSupplier') : undefined}
-            onCreateDraft={act('createDraft')}
-            onUpdateDraft={act('updateSupplierInvoiceDraft')}
-            onConfirmDuplicateOverride={act('confirmDuplicateOverride')}
-            onBookDirect={act('bookSupplierInvoiceDirect')}
-            onFinalize={act('finalizeSupplierInvoice')}
-            onDeleteDraft={act('deleteDraft')}
-            onImportAttachment={act('importDraftAttachment')}
-            onListAttachments={actions.listDocumentAttachments ? act('listDocumentAttachments') : undefined}
+            onCreateSupplier={actions.createSupplier ? act(actions.createSupplier) : undefined}
+            onCreateDraft={act(actions.createDraft)}
+            onUpdateDraft={act(actions.updateSupplierInvoiceDraft)}
+            onConfirmDuplicateOverride={act(actions.confirmDuplicateOverride)}
+            onBookDirect={act(actions.bookSupplierInvoiceDirect)}
+            onFinalize={act(actions.finalizeSupplierInvoice)}
+            onDeleteDraft={act(actions.deleteDraft)}
+            onImportAttachment={act(actions.importDraftAttachment)}
+            onListAttachments={actions.listDocumentAttachments ? act(actions.listDocumentAttachments) : undefined}
             onPay={actions.recordSupplierPayment ? (item) => setPaying(item as OpenItem) : undefined}
             paymentNotice={invoicePaymentNotice}
             onBooked={confirm}
@@ -643,14 +621,14 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             draft={dialog.draft}
             suppliers={props.suppliers}
             accounts={props.accounts}
-            onCreateSupplier={act('createSupplier')}
-            onCreateDraft={act('createDirectExpenseDraft')}
-            onUpdateDraft={act('updateDirectExpenseDraft')}
-            onBookDirect={act('bookDirectExpenseDirect')}
-            onFinalize={act('finalizeDirectExpense')}
-            onDeleteDraft={act('deleteDraft')}
-            onImportAttachment={act('importDraftAttachment')}
-            onListAttachments={actions.listDocumentAttachments ? act('listDocumentAttachments') : undefined}
+            onCreateSupplier={act(actions.createSupplier)}
+            onCreateDraft={act(actions.createDirectExpenseDraft)}
+            onUpdateDraft={act(actions.updateDirectExpenseDraft)}
+            onBookDirect={act(actions.bookDirectExpenseDirect)}
+            onFinalize={act(actions.finalizeDirectExpense)}
+            onDeleteDraft={act(actions.deleteDraft)}
+            onImportAttachment={act(actions.importDraftAttachment)}
+            onListAttachments={actions.listDocumentAttachments ? act(actions.listDocumentAttachments) : undefined}
             onBooked={() => confirm(EXPENSE_STATUS.directExpense)}
             onCompleted={reload}
             onClose={close}
@@ -665,13 +643,13 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             accounts={props.accounts}
             privateExpenses={lists.privateExpenses}
             notice={privateNotice}
-            onCreateDraft={act('createPrivateExpenseDraft')}
-            onUpdateDraft={act('updatePrivateExpenseDraft')}
-            onBookDirect={act('bookPrivateExpenseDirect')}
-            onFinalize={act('finalizePrivateExpense')}
-            onDeleteDraft={act('deleteDraft')}
-            onImportAttachment={act('importDraftAttachment')}
-            onListAttachments={actions.listDocumentAttachments ? act('listDocumentAttachments') : undefined}
+            onCreateDraft={act(actions.createPrivateExpenseDraft)}
+            onUpdateDraft={act(actions.updatePrivateExpenseDraft)}
+            onBookDirect={act(actions.bookPrivateExpenseDirect)}
+            onFinalize={act(actions.finalizePrivateExpense)}
+            onDeleteDraft={act(actions.deleteDraft)}
+            onImportAttachment={act(actions.importDraftAttachment)}
+            onListAttachments={actions.listDocumentAttachments ? act(actions.listDocumentAttachments) : undefined}
             onReimburse={(expense) => {
               setPrivateNotice(null);
               setReimbursing(expense);
@@ -699,14 +677,14 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             cashAccountLabel={cashModel?.cashAccountLabel ?? ''}
             suppliers={props.suppliers}
             accounts={props.accounts}
-            onCreateSupplier={act('createSupplier')}
-            onCreateDraft={act('createCashBookExpenseDraft')}
-            onFinalize={act('finalizeCashBookExpense')}
-            onDeleteDraft={act('deleteDraft')}
-            onImportAttachment={act('importDraftAttachment')}
-            onListAttachments={act('listDocumentAttachments')}
-            onReadAttachment={act('readDocumentAttachment')}
-            onExportAttachment={act('exportDocumentAttachment')}
+            onCreateSupplier={act(actions.createSupplier)}
+            onCreateDraft={act(actions.createCashBookExpenseDraft)}
+            onFinalize={act(actions.finalizeCashBookExpense)}
+            onDeleteDraft={act(actions.deleteDraft)}
+            onImportAttachment={act(actions.importDraftAttachment)}
+            onListAttachments={act(actions.listDocumentAttachments)}
+            onReadAttachment={act(actions.readDocumentAttachment)}
+            onExportAttachment={act(actions.exportDocumentAttachment)}
             onCompleted={cashCompleted}
             onBooked={(text) => {
               setCashStatus(text);
@@ -722,11 +700,11 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             suppliers={props.suppliers}
             accounts={props.accounts}
             openItems={lists.openItems}
-            onCreateSupplier={actions.createSupplier ? act('createSupplier') : undefined}
-            onCreateDraft={act('createSupplierCreditDraft')}
-            onFinalize={act('finalizeSupplierCredit')}
-            onImportAttachment={act('importDraftAttachment')}
-            onDeleteDraft={actions.deleteDraft ? act('deleteDraft') : undefined}
+            onCreateSupplier={actions.createSupplier ? act(actions.createSupplier) : undefined}
+            onCreateDraft={act(actions.createSupplierCreditDraft)}
+            onFinalize={act(actions.finalizeSupplierCredit)}
+            onImportAttachment={act(actions.importDraftAttachment)}
+            onDeleteDraft={actions.deleteDraft ? act(actions.deleteDraft) : undefined}
             onBooked={confirm}
             onCompleted={reload}
             onClose={close}
@@ -738,16 +716,16 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             key={`${dialogKey}-${dialog.documentId}`}
             documentId={dialog.documentId}
             listedAsReversible={reversible.has(dialog.documentId)}
-            onLoadDetail={act('getDocumentDetail')}
-            onListAttachments={act('listDocumentAttachments')}
-            onReadAttachment={act('readDocumentAttachment')}
-            onExportAttachment={act('exportDocumentAttachment')}
-            onSetReviewStatus={actions.setDocumentReviewStatus ? act('setDocumentReviewStatus') : undefined}
-            onArchive={actions.archiveDocument ? act('archiveDocument') : undefined}
-            onReverse={actions.reverseDocument && !cashBookMethod ? act('reverseDocument') : undefined}
-            onReverseSupplierPayment={actions.reverseSupplierPayment && !cashBookMethod ? act('reverseSupplierPayment') : undefined}
+            onLoadDetail={act(actions.getDocumentDetail)}
+            onListAttachments={act(actions.listDocumentAttachments)}
+            onReadAttachment={act(actions.readDocumentAttachment)}
+            onExportAttachment={act(actions.exportDocumentAttachment)}
+            onSetReviewStatus={actions.setDocumentReviewStatus ? act(actions.setDocumentReviewStatus) : undefined}
+            onArchive={actions.archiveDocument ? act(actions.archiveDocument) : undefined}
+            onReverse={actions.reverseDocument && !cashBookMethod ? act(actions.reverseDocument) : undefined}
+            onReverseSupplierPayment={actions.reverseSupplierPayment && !cashBookMethod ? act(actions.reverseSupplierPayment) : undefined}
             onReverseReimbursement={
-              actions.reverseReimbursementPayment && !cashBookMethod ? act('reverseReimbursementPayment') : undefined
+              actions.reverseReimbursementPayment && !cashBookMethod ? act(actions.reverseReimbursementPayment) : undefined
             }
             onOpenDocument={(id) => setDialog({ type: 'details', documentId: id })}
             rowActions={detailsRowActions(dialog.documentId)}
@@ -763,7 +741,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             openItems={lists.openItems}
             selectedIds={dialog.selectedIds}
             accounts={props.accounts}
-            onRecord={act('recordSupplierBatchPayment')}
+            onRecord={act(actions.recordSupplierBatchPayment)}
             onRecorded={async (booked) => {
               setSelected([]);
               confirm(EXPENSE_STATUS.batchPayment(formatMoney(booked.totalMinor), booked.supplier, booked.count));
@@ -779,7 +757,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             privateExpenses={lists.privateExpenses}
             accounts={props.accounts}
             initialClearingAccountId={dialog.clearingAccountId}
-            onRecord={act('recordPrivateExpenseBatchReimbursement')}
+            onRecord={act(actions.recordPrivateExpenseBatchReimbursement)}
             onRecorded={async (booked) => {
               confirm(EXPENSE_STATUS.batchReimbursement(formatMoney(booked.totalMinor), booked.count));
               await reload();
@@ -793,7 +771,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             key={dialogKey}
             credit={dialog.credit}
             accounts={props.accounts}
-            onRecord={act('recordSupplierRefund')}
+            onRecord={act(actions.recordSupplierRefund)}
             onRecorded={async (amountMinor) => {
               confirm(EXPENSE_STATUS.refund(formatMoney(amountMinor), dialog.credit.creditNumber ?? '—'));
               await reload();
@@ -806,9 +784,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
           <InvoiceCreditDialog
             key={dialogKey}
             item={dialog.item}
-            onCreateDraft={act('createSupplierCreditDraft')}
-            onFinalize={act('finalizeSupplierCredit')}
-            onDeleteDraft={actions.deleteDraft ? act('deleteDraft') : undefined}
+            onCreateDraft={act(actions.createSupplierCreditDraft)}
+            onFinalize={act(actions.finalizeSupplierCredit)}
+            onDeleteDraft={actions.deleteDraft ? act(actions.deleteDraft) : undefined}
             onChanged={reload}
             onBooked={async (booked) => {
               confirm(EXPENSE_STATUS.invoiceCredit(booked.creditNumber, formatMoney(booked.allocatedMinor), dialog.item.invoiceNumber ?? '—'));
@@ -822,6 +800,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 }
 
 const NO_REVERSED: ReversedDocumentItem[] = [];
+/** An empty list, the same one on every render. */
+const NONE: never[] = [];
 
 /**
  * The year's reversed documents while the user asks for them, read again
@@ -830,7 +810,7 @@ const NO_REVERSED: ReversedDocumentItem[] = [];
  */
 function useReversedDocuments(
   shown: boolean,
-  read: ((...args: unknown[]) => Promise<unknown>) | undefined,
+  read: ExpenseActions['getReversedDocuments'],
   reloaded: unknown,
 ): ReversedDocumentItem[] {
   const [documents, setDocuments] = useState<ReversedDocumentItem[]>(NO_REVERSED);
@@ -845,7 +825,7 @@ function useReversedDocuments(
     }
     let live = true;
     current().then(
-      (answer) => live && setDocuments(listFrom<ReversedDocumentItem>(answer)),
+      (answer) => live && setDocuments(answer),
       () => live && setDocuments(NO_REVERSED),
     );
     return () => {
@@ -853,6 +833,18 @@ function useReversedDocuments(
     };
   }, [shown, reloaded]);
   return documents;
+}
+
+/** A frame action whose refusals name a date outside the active year; a missing action refuses. */
+function withYearHints<A extends unknown[], R>(
+  handler: ((...args: A) => Promise<R>) | undefined,
+  activeYear: ExpensesScreenProps['activeYear'],
+): (...args: A) => Promise<R> {
+  if (!handler) return () => Promise.reject(new Error('Diese Funktion ist in dieser Version noch nicht verfügbar.'));
+  return (...args: A) =>
+    Promise.resolve(handler(...args)).catch((failure: unknown) => {
+      throw withYearHint(failure, args[0], activeYear);
+    });
 }
 
 /** A view of the page that could not be loaded: its error and the way to load it again. */

@@ -1,7 +1,7 @@
 // What the expenses page says after a booking, what it keeps of a new
 // private expense while the user leaves the page (to assign a role, for
 // one), and the request of another screen to open a document's details.
-import type { PrivateMemory } from '../expenses';
+import type { PrivateMemory } from './PrivateExpenseDialog';
 import { formatCount } from '../kit';
 
 /** The confirmations in the page once a booking's dialog has closed. */

@@ -1,24 +1,43 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ExpensesScreenProps } from '../frame/moduleSlots';
+import type { CreditorDraftSummaryRecord, LocalAccount, SupplierOpenItemRecord } from '../repositories/commandContract';
 import { ExpensesScreen } from './ExpensesScreen';
 
 afterEach(cleanup);
 
-const accounts = [
-  { id: 'a6000', number: '6000', name: 'Büromaterial', kind: 'expense', isActive: true, isDirectlyBookable: true },
-  { id: 'a1020', number: '1020', name: 'Bank', kind: 'asset', isActive: true, isDirectlyBookable: true },
+const accounts: LocalAccount[] = [
+  { id: 'a6000', chartVersionId: 'cv', number: '6000', name: 'Büromaterial', kind: 'expense', isActive: true, isDirectlyBookable: true, isStandard: false },
+  { id: 'a1020', chartVersionId: 'cv', number: '1020', name: 'Bank', kind: 'asset', isActive: true, isDirectlyBookable: true, isStandard: false },
 ];
 
+const draft = (patch: Partial<CreditorDraftSummaryRecord>): CreditorDraftSummaryRecord => ({
+  documentId: '',
+  documentType: '',
+  supplierId: null,
+  supplierDisplayName: null,
+  reference: '',
+  description: null,
+  note: null,
+  documentDate: '',
+  totalMinor: 0,
+  clearingAccountId: null,
+  paymentAccountId: null,
+  lines: [],
+  ...patch,
+});
+
 const drafts = [
-  { documentId: 'd-inv', documentType: 'supplier_invoice', supplierDisplayName: 'Alpha AG', reference: 'R-1', documentDate: '2025-03-01', totalMinor: 10_000, lines: [] },
-  { documentId: 'd-dir', documentType: 'direct_expense', supplierDisplayName: 'Alpha AG', reference: 'Porto', documentDate: '2025-03-02', totalMinor: 800, lines: [] },
-  { documentId: 'd-priv', documentType: 'private_expense', supplierDisplayName: null, reference: 'Taxi', documentDate: '2025-03-03', totalMinor: 4_500, lines: [] },
+  draft({ documentId: 'd-inv', documentType: 'supplier_invoice', supplierDisplayName: 'Alpha AG', reference: 'R-1', documentDate: '2025-03-01', totalMinor: 10_000 }),
+  draft({ documentId: 'd-dir', documentType: 'direct_expense', supplierDisplayName: 'Alpha AG', reference: 'Porto', documentDate: '2025-03-02', totalMinor: 800 }),
+  draft({ documentId: 'd-priv', documentType: 'private_expense', supplierDisplayName: null, reference: 'Taxi', documentDate: '2025-03-03', totalMinor: 4_500 }),
 ];
-const openItem = {
-  openItemId: 'oi-1', documentId: 'inv-1', supplierName: 'Beta GmbH', invoiceNumber: 'B-7', dueDate: '2025-04-30',
-  plannedPaymentDate: null, totalMinor: 5_000, paidMinor: 2_000, openMinor: 3_000, status: 'partial',
+const openItem: SupplierOpenItemRecord = {
+  openItemId: 'oi-1', documentId: 'inv-1', supplierContactId: '', supplierName: 'Beta GmbH', internalNumber: null, invoiceNumber: 'B-7',
+  archivedAt: null, dueDate: '2025-04-30', plannedPaymentDate: null, dueIndicator: '', totalMinor: 5_000, paidMinor: 2_000, openMinor: 3_000,
+  status: 'partial',
 };
+const SUMMARY = { openMinor: 0, overdueMinor: 0, dueWithin7DaysMinor: 0, dueWithin30DaysMinor: 0 };
 
 function actionsWith(names: string[]) {
   return Object.fromEntries(names.map((name) => [name, vi.fn().mockResolvedValue({})]));
@@ -38,7 +57,7 @@ function props(overrides: Partial<ExpensesScreenProps> = {}): ExpensesScreenProp
   return {
     moduleId: 'expenses-receipts',
     profile: { method: 'accrual' },
-    worklist: { items: [openItem], summary: {} },
+    worklist: { items: [openItem], summary: SUMMARY },
     supplierCredits: [],
     privateExpenses: [],
     directExpenses: [],
@@ -143,7 +162,7 @@ describe('ExpensesScreen', () => {
   it('confirms a payment in the page, chooses a batch of one supplier and shows reversed invoices on request', async () => {
     const other = { ...openItem, openItemId: 'oi-2', documentId: 'inv-2', supplierName: 'Gamma AG', supplierContactId: 's3', invoiceNumber: 'G-1', status: 'open' };
     const p = props({
-      worklist: { items: [{ ...openItem, supplierContactId: 's2' }, other], summary: {} },
+      worklist: { items: [{ ...openItem, supplierContactId: 's2' }, other], summary: SUMMARY },
       actions: actionsWith([...ALL, 'recordSupplierBatchPayment', 'recordPrivateExpenseBatchReimbursement', 'recordSupplierRefund']),
     });
     render(<ExpensesScreen {...p} />);
@@ -188,7 +207,7 @@ describe('ExpensesScreen', () => {
     expect(within(row('Taxi doppelt')).getAllByRole('button').map((b) => b.textContent)).toEqual(['Öffnen']);
     expect(screen.getByText('6 Ausgaben')).toBeTruthy();
     // The lists reloaded after a change: the reversed documents are read again.
-    rerender(<ExpensesScreen {...p} worklist={{ items: [openItem], summary: {} }} />);
+    rerender(<ExpensesScreen {...p} worklist={{ items: [openItem], summary: SUMMARY }} />);
     await waitFor(() => expect(actions.getReversedDocuments).toHaveBeenCalledTimes(2));
     // Enter on a row opens it; a reversed document in its details.
     const taxi = row('Taxi doppelt');
@@ -228,8 +247,8 @@ describe('ExpensesScreen', () => {
     ];
     const withClearing = [
       ...accounts,
-      { id: 'a2210', number: '2210', name: 'Übrige Verbindlichkeiten', kind: 'liability', isActive: true, isDirectlyBookable: true },
-      { id: 'a2100', number: '2100', name: 'Verrechnung Mitarbeitende', kind: 'liability', isActive: true, isDirectlyBookable: true },
+      { id: 'a2210', number: '2210', name: 'Übrige Verbindlichkeiten', kind: 'liability', isActive: true, isDirectlyBookable: true, chartVersionId: 'cv', isStandard: false },
+      { id: 'a2100', number: '2100', name: 'Verrechnung Mitarbeitende', kind: 'liability', isActive: true, isDirectlyBookable: true, chartVersionId: 'cv', isStandard: false },
     ];
     const actions = actionsWith(ALL);
     actions.getAccountRoles = vi.fn().mockResolvedValue(roles);
