@@ -6,7 +6,10 @@
 // - `create_local_year_end_archive` (contents, receipts, writer with its
 //   verification, seal) against a bare SELECT of the year's entries with
 //   their lines on the same store plus `zip -6` of the written file's
-//   entries (target: at most 2 times their sum);
+//   entries (target: at most 2 times their sum), and against `zip -6` plus
+//   `unzip -t` of the same files (with YEAR_ARCHIVE_BENCH_RECEIPTS=0, the
+//   archive without receipts: target at most 1.5 times), with the peak
+//   resident size of the process during the call;
 // - `get_local_year_end_archive_report` ("journal") against `unzip -t` of
 //   the file (target: at most 3 times).
 //
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -74,6 +78,17 @@ class BenchApp final : public vt::AppHandle {
   Clock::time_point dialog_closed;
   std::map<std::string, Clock::time_point> started;
 };
+
+long status_kib(const char* key) {
+  std::ifstream in("/proc/self/status");
+  const std::string prefix = std::string(key) + ":";
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  return -1;
+}
+
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double run_seconds(const std::string& command) {
   const auto begin = Clock::now();
@@ -144,9 +159,12 @@ void BM_YearArchiveOfAClosedYear(benchmark::State& state) {
     const std::size_t bare_bytes = bare(app_state);
     const double bare_s = seconds(Clock::now() - bare_begin);
 
+    reset_peak_rss();
+    const long rss_before_kib = status_kib("VmRSS");
     const auto begin = Clock::now();
     auto answer = vt::bench::dispatch_call(registry, app_state, "create_local_year_end_archive", create_args, &app);
     const auto end = Clock::now();
+    const long peak_kib = status_kib("VmHWM");
     if (!answer || !answer->is_object()) {
       const std::string text = answer ? answer->dump() : answer.error().dump();
       return state.SkipWithError(text.substr(0, 300).c_str());
@@ -184,6 +202,9 @@ void BM_YearArchiveOfAClosedYear(benchmark::State& state) {
     state.counters["bare_select_s"] = bare_s;
     state.counters["zip6_s"] = zip_s;
     state.counters["create_to_select_zip6"] = create_s / (bare_s + zip_s);
+    state.counters["create_to_zip6_unzip_t"] = create_s / (zip_s + unzip_s);
+    state.counters["rss_before_MiB"] = rss_before_kib / 1024.0;
+    state.counters["peak_MiB"] = peak_kib / 1024.0;
     state.counters["report_s"] = report_s;
     state.counters["unzip_t_s"] = unzip_s;
     state.counters["report_to_unzip_t"] = report_s / unzip_s;
@@ -196,6 +217,9 @@ void BM_YearArchiveOfAClosedYear(benchmark::State& state) {
                 "(target <= 2); journal report %.1f s against unzip -t %.1f s: %.2f (target <= 3)\n",
                 kEntries / 2, kReceiptCount, create_s, bare_s, zip_s, create_s / (bare_s + zip_s), report_s, unzip_s,
                 report_s / unzip_s);
+    std::printf("create against zip -6 %.2f s + unzip -t %.2f s: %.2f (target <= 1.5 without receipts); peak %.0f MiB "
+                "(%.0f MiB before the call)\n",
+                zip_s, unzip_s, create_s / (zip_s + unzip_s), peak_kib / 1024.0, rss_before_kib / 1024.0);
     std::printf("phases: before the dialog %.2f s, contents and receipts %.2f s, entries %.2f s, verification %.2f s, "
                 "seal %.2f s; bare SELECT read %zu bytes\n",
                 seconds(app.dialog_closed - begin), seconds(at("prepare") - app.dialog_closed),

@@ -63,6 +63,19 @@ constexpr const char* kLinesOfOneEntry =
 
 constexpr const char* kOneEntry = VT_ENTRY_COLUMNS "WHERE id = ?1 AND tenant_id = ?2";
 
+// The lines of one entry for a batch, in line order, with their line index
+// last: a few entries' lines with their accounts (the columns of
+// kLinesOfEntry), many entries' lines with the account read from the chart
+// read once (the amounts at the same columns).
+constexpr const char* kIndexedLinesOfEntry =
+    "SELECT line.account_id, account.number, account.name, line.debit_minor, line.credit_minor, line.line_index "
+    "FROM local_accounting_journal_lines line "
+    "INNER JOIN local_accounting_accounts account ON account.id = line.account_id "
+    "WHERE line.entry_id = ?1 ORDER BY line.line_index";
+constexpr const char* kBareLinesOfEntry =
+    "SELECT account_id, entry_id, id, debit_minor, credit_minor, line_index FROM local_accounting_journal_lines "
+    "WHERE entry_id = ?1 ORDER BY line_index";
+
 constexpr const char* kLinesOfEntry =
     "SELECT line.account_id, account.number, account.name, line.debit_minor, line.credit_minor "
     "FROM local_accounting_journal_lines line "
@@ -94,6 +107,10 @@ constexpr const char* kFiscalYearsOfTenant =
     "SELECT fiscal_year_id, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1";
 
 using Refusal = std::unexpected<Failure>;
+
+// Up to this many entries are loaded as each alone is; more read their
+// derived fields over the whole tenant.
+constexpr std::size_t kFewEntries = 16;
 
 // A store failure as it reaches the caller: kind Store, the engine's text.
 Refusal db_failure(sql::Error e) { return Refusal(Failure(std::move(e))); }
@@ -193,6 +210,148 @@ bool correction_candidate(const LocalJournalEntry& e) {
   return e.status == "posted" && !e.reversal_of_id && !e.reversed_by_id && e.fiscal_year_id;
 }
 
+// The chart's accounts by id, read once for the lines of many entries.
+struct AccountName {
+  std::string number, name;
+};
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+};
+using ChartNames = std::unordered_map<std::string, AccountName, TextHash, std::equal_to<>>;
+
+Outcome<ChartNames> read_chart_names(sql::Connection& db) {
+  ChartNames accounts;
+  auto names = db.prepare(kAccountNames);
+  if (!names) return db_failure(names.error());
+  auto named = read_each<AccountRow>(*names, [&](AccountRow row) {
+    accounts.emplace(std::move(row.id), AccountName{std::move(row.number), std::move(row.name)});
+  });
+  if (!named) return std::unexpected(std::move(named.error()));
+  return accounts;
+}
+
+// A line whose account, debit and credit stand at these columns, with its
+// account from the chart; nothing for a line on no account of the chart.
+sql::Result<std::optional<LocalJournalLine>> chart_line(const sql::Statement& row, const ChartNames& accounts,
+                                                        int account_column, int debit_column) {
+  auto account_id = sql::text_view_column(row, account_column);
+  if (!account_id) return std::unexpected(std::move(account_id.error()));
+  auto account = accounts.find(*account_id);
+  if (account == accounts.end()) return std::nullopt;
+  auto debit = sql::integer_column(row, debit_column);
+  if (!debit) return std::unexpected(std::move(debit.error()));
+  auto credit = sql::integer_column(row, debit_column + 1);
+  if (!credit) return std::unexpected(std::move(credit.error()));
+  return LocalJournalLine{account->first, account->second.number, account->second.name, *debit, *credit};
+}
+
+// The derived fields of many entries, from reads over the whole tenant:
+// the reversing entries (which may lie outside `out`), the source displays,
+// the entries' own receipts and links, and the years open for correction.
+// `index_of` finds an entry of `out` by its id.
+Outcome<void> finish_tenant_entries(sql::Connection& db, const std::string& tenant_id,
+                                    std::vector<LocalJournalEntry>& out,
+                                    const std::unordered_map<std::string_view, std::size_t>& index_of) {
+  {
+    auto st = db.prepare(kReversalsOfTenant);
+    if (!st) return std::unexpected(st.error());
+    st->bind(1, tenant_id);
+    auto r = read_each<TextPair>(*st, [&](TextPair row) {
+      auto it = index_of.find(row.first);
+      if (it == index_of.end()) return;
+      auto& target = out[it->second].reversed_by_id;
+      if (!target) target = std::move(row.second);
+    });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  auto sources = read_source_displays(db, tenant_id, std::nullopt, out);
+  if (!sources) return std::unexpected(std::move(sources.error()));
+  std::unordered_map<std::string, std::int64_t> journal_receipts;
+  {
+    auto st = db.prepare(kJournalReceiptsOfTenant);
+    if (!st) return std::unexpected(st.error());
+    st->bind(1, tenant_id);
+    auto r =
+        read_each<EntryCount>(*st, [&](EntryCount row) { journal_receipts[std::move(row.entry_id)] = row.count; });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  std::unordered_map<std::string, bool> linked;
+  {
+    auto st = db.prepare(kLinkedEntriesOfTenant);
+    if (!st) return std::unexpected(st.error());
+    st->bind(1, tenant_id);
+    auto ids = sql::read_column<std::string>(*st);
+    if (!ids) return db_failure(ids.error());
+    for (auto& id : *ids) linked[std::move(id)] = true;
+  }
+  std::unordered_map<std::string, bool> open_year;
+  {
+    auto st = db.prepare(kFiscalYearsOfTenant);
+    if (!st) return std::unexpected(st.error());
+    st->bind(1, tenant_id);
+    auto r = read_each<TextPair>(*st, [&](TextPair row) { open_year[std::move(row.first)] = row.second == "open"; });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  for (auto& e : out) {
+    const std::int64_t* receipts = find_in(journal_receipts, e.id);
+    if (auto r = finish_entry(e, *sources, receipts ? *receipts : 0, linked.contains(e.id)); !r)
+      return std::unexpected(std::move(r.error()));
+    if (correction_candidate(e)) {
+      const bool* open = find_in(open_year, *e.fiscal_year_id);
+      e.metadata_correction_allowed = open != nullptr && *open;
+    }
+  }
+  return {};
+}
+
+// The entry that reverses `e` (the least id, should there be more), read for it alone.
+Outcome<void> read_reversing_entry(sql::Connection& db, const std::string& tenant_id, LocalJournalEntry& e) {
+  auto st = db.prepare(kReversingEntry);
+  if (!st) return std::unexpected(st.error());
+  st->bind_all(e.id, tenant_id);
+  auto has = st->step();
+  if (!has) return db_failure(has.error());
+  if (*has) {
+    auto id = sql::text_column(*st, 0);
+    if (!id) return db_failure(id.error());
+    e.reversed_by_id = std::move(*id);
+  }
+  return {};
+}
+
+// The derived fields of one loaded entry (its reversing entry known), each
+// read for that entry alone.
+Outcome<void> finish_one_entry(sql::Connection& db, const std::string& tenant_id, LocalJournalEntry& e) {
+  const std::optional<std::string> source = e.reversal_of_id ? *e.reversal_of_id : e.id;
+  auto sources = read_source_displays(db, tenant_id, source, std::span<const LocalJournalEntry>(&e, 1));
+  if (!sources) return std::unexpected(std::move(sources.error()));
+  std::int64_t journal_receipts = 0;
+  {
+    auto st = db.prepare(kJournalReceiptsOfEntry);
+    if (!st) return std::unexpected(st.error());
+    st->bind_all(tenant_id, e.id);
+    auto r = read_each<EntryCount>(*st, [&](EntryCount row) { journal_receipts = row.count; });
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  // EXISTS always answers an integer.
+  auto linked = sql::query_int64(db, kEntryHasLinks, tenant_id, e.id);
+  if (!linked) return std::unexpected(linked.error());
+  if (auto r = finish_entry(e, *sources, journal_receipts, *linked != 0); !r) return std::unexpected(std::move(r.error()));
+  auto allowed =
+      metadata_correction_allowed(db, tenant_id, e.fiscal_year_id, e.status, e.reversal_of_id, e.reversed_by_id);
+  if (!allowed) return std::unexpected(std::move(allowed.error()));
+  e.metadata_correction_allowed = *allowed;
+  return {};
+}
+
+// Ends the read transaction a batch began of its own, if it did.
+Outcome<void> end_reading(std::optional<sql::Transaction>& reading) {
+  if (!reading) return {};
+  if (auto done = reading->commit(); !done) return db_failure(done.error());
+  return {};
+}
+
 }  // namespace
 
 Outcome<std::vector<LocalJournalEntry>> load_one_stored_entry(sql::Connection& db, const std::string& tenant_id,
@@ -217,18 +376,7 @@ Outcome<std::vector<LocalJournalEntry>> load_one_stored_entry(sql::Connection& d
     });
     if (!r) return std::unexpected(std::move(r.error()));
   }
-  {
-    auto st = db.prepare(kReversingEntry);
-    if (!st) return std::unexpected(st.error());
-    st->bind_all(entry_id, tenant_id);
-    auto has = st->step();
-    if (!has) return db_failure(has.error());
-    if (*has) {
-      auto id = sql::text_column(*st, 0);
-      if (!id) return db_failure(id.error());
-      e.reversed_by_id = std::move(*id);
-    }
-  }
+  if (auto r = read_reversing_entry(db, tenant_id, e); !r) return std::unexpected(std::move(r.error()));
   // A total beyond the 64-bit range fails the entry as the full load does.
   auto total = journal_entry_total_minor(e.lines);
   if (!total) return std::unexpected(std::move(total.error()));
@@ -240,26 +388,7 @@ Outcome<std::vector<LocalJournalEntry>> load_one_entry(sql::Connection& db, cons
                                                        const std::string& entry_id) {
   auto out = load_one_stored_entry(db, tenant_id, entry_id);
   if (!out || out->empty()) return out;
-  LocalJournalEntry& e = out->front();
-  const std::optional<std::string> source = e.reversal_of_id ? *e.reversal_of_id : e.id;
-  auto sources = read_source_displays(db, tenant_id, source, *out);
-  if (!sources) return std::unexpected(std::move(sources.error()));
-  std::int64_t journal_receipts = 0;
-  {
-    auto st = db.prepare(kJournalReceiptsOfEntry);
-    if (!st) return std::unexpected(st.error());
-    st->bind_all(tenant_id, entry_id);
-    auto r = read_each<EntryCount>(*st, [&](EntryCount row) { journal_receipts = row.count; });
-    if (!r) return std::unexpected(std::move(r.error()));
-  }
-  // EXISTS always answers an integer.
-  auto linked = sql::query_int64(db, kEntryHasLinks, tenant_id, entry_id);
-  if (!linked) return std::unexpected(linked.error());
-  if (auto r = finish_entry(e, *sources, journal_receipts, *linked != 0); !r) return std::unexpected(std::move(r.error()));
-  auto allowed =
-      metadata_correction_allowed(db, tenant_id, e.fiscal_year_id, e.status, e.reversal_of_id, e.reversed_by_id);
-  if (!allowed) return std::unexpected(std::move(allowed.error()));
-  e.metadata_correction_allowed = *allowed;
+  if (auto r = finish_one_entry(db, tenant_id, out->front()); !r) return std::unexpected(std::move(r.error()));
   return out;
 }
 
@@ -286,20 +415,9 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
   // Keyed by views into the entries' own ids, which stay in place once sorted.
   std::unordered_map<std::string_view, std::size_t> index_of;
   {
-    struct AccountName {
-      std::string number, name;
-    };
-    struct TextHash {
-      using is_transparent = void;
-      std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
-    };
-    std::unordered_map<std::string, AccountName, TextHash, std::equal_to<>> accounts;
-    auto names = db.prepare(kAccountNames);
-    if (!names) return db_failure(names.error());
-    auto named = read_each<AccountRow>(*names, [&](AccountRow row) {
-      accounts.emplace(std::move(row.id), AccountName{std::move(row.number), std::move(row.name)});
-    });
-    if (!named) return std::unexpected(std::move(named.error()));
+    auto chart = read_chart_names(db);
+    if (!chart) return std::unexpected(std::move(chart.error()));
+    const ChartNames& accounts = *chart;
 
     // Through an index, only the entries on the account or of the year are
     // read (amounts are bounded where they enter, so that no year's sums can
@@ -363,18 +481,12 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
         if (auto reset = lines->reset(); !reset) return db_failure(reset.error());
         lines->bind(1, e.id);
         auto r = each_row(*lines, [&](const sql::Statement& row) -> sql::Result<void> {
-          auto account_id = sql::text_view_column(row, 1);
-          if (!account_id) return std::unexpected(std::move(account_id.error()));
-          auto account = accounts.find(*account_id);
-          if (account == accounts.end()) return {};
-          auto debit = sql::integer_column(row, 2);
-          if (!debit) return std::unexpected(std::move(debit.error()));
-          auto credit = sql::integer_column(row, 3);
-          if (!credit) return std::unexpected(std::move(credit.error()));
+          auto line = chart_line(row, accounts, 1, 2);
+          if (!line) return std::unexpected(std::move(line.error()));
+          if (!*line) return {};
           auto line_index = sql::integer_column(row, 0);
           if (!line_index) return std::unexpected(std::move(line_index.error()));
-          e.lines.push_back(
-              LocalJournalLine{account->first, account->second.number, account->second.name, *debit, *credit});
+          e.lines.push_back(std::move(**line));
           return {};
         });
         if (!r) return std::unexpected(std::move(r.error()));
@@ -450,56 +562,95 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
       }
     }
   }
-  // The reversing entry may lie outside the selection; read all of them.
-  {
-    auto st = db.prepare(kReversalsOfTenant);
-    if (!st) return std::unexpected(st.error());
-    st->bind(1, tenant_id);
-    auto r = read_each<TextPair>(*st, [&](TextPair row) {
-      auto it = index_of.find(row.first);
-      if (it == index_of.end()) return;
-      auto& target = out[it->second].reversed_by_id;
-      if (!target) target = std::move(row.second);
-    });
-    if (!r) return std::unexpected(std::move(r.error()));
+  if (auto r = finish_tenant_entries(db, tenant_id, out, index_of); !r) return std::unexpected(std::move(r.error()));
+  return out;
+}
+
+Outcome<std::vector<LocalJournalEntry>> load_journal_entries(sql::Connection& db, const std::string& tenant_id,
+                                                             std::span<const std::string> ids,
+                                                             std::vector<StoredEntryRows>* stored) {
+  std::vector<LocalJournalEntry> out;
+  if (stored) stored->clear();
+  if (ids.empty()) return out;
+  const bool few = ids.size() <= kFewEntries;
+  // One read transaction for the whole batch, when the caller has none: the
+  // entries are read as of one moment, and the store's lock is taken once
+  // instead of once per statement run.
+  std::optional<sql::Transaction> reading;
+  if (!db.in_transaction()) {
+    auto begun = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
+    if (!begun) return db_failure(begun.error());
+    reading.emplace(std::move(*begun));
   }
-  auto sources = read_source_displays(db, tenant_id, std::nullopt, out);
-  if (!sources) return std::unexpected(std::move(sources.error()));
-  std::unordered_map<std::string, std::int64_t> journal_receipts;
-  {
-    auto st = db.prepare(kJournalReceiptsOfTenant);
-    if (!st) return std::unexpected(st.error());
-    st->bind(1, tenant_id);
-    auto r =
-        read_each<EntryCount>(*st, [&](EntryCount row) { journal_receipts[std::move(row.entry_id)] = row.count; });
-    if (!r) return std::unexpected(std::move(r.error()));
+  // Many entries' lines take their accounts from the chart read once; a few
+  // entries' lines read theirs beside them.
+  ChartNames accounts;
+  if (!few) {
+    auto chart = read_chart_names(db);
+    if (!chart) return std::unexpected(std::move(chart.error()));
+    accounts = std::move(*chart);
   }
-  std::unordered_map<std::string, bool> linked;
+  std::unordered_map<std::string_view, std::size_t> index_of;
+  index_of.reserve(ids.size());
+  out.reserve(ids.size());
+  std::vector<std::vector<std::int64_t>> line_indexes;
   {
-    auto st = db.prepare(kLinkedEntriesOfTenant);
-    if (!st) return std::unexpected(st.error());
-    st->bind(1, tenant_id);
-    auto ids = sql::read_column<std::string>(*st);
-    if (!ids) return db_failure(ids.error());
-    for (auto& id : *ids) linked[std::move(id)] = true;
-  }
-  std::unordered_map<std::string, bool> open_year;
-  {
-    auto st = db.prepare(kFiscalYearsOfTenant);
-    if (!st) return std::unexpected(st.error());
-    st->bind(1, tenant_id);
-    auto r = read_each<TextPair>(*st, [&](TextPair row) { open_year[std::move(row.first)] = row.second == "open"; });
-    if (!r) return std::unexpected(std::move(r.error()));
-  }
-  for (auto& e : out) {
-    const std::int64_t* receipts = find_in(journal_receipts, e.id);
-    if (auto r = finish_entry(e, *sources, receipts ? *receipts : 0, linked.contains(e.id)); !r)
-      return std::unexpected(std::move(r.error()));
-    if (correction_candidate(e)) {
-      const bool* open = find_in(open_year, *e.fiscal_year_id);
-      e.metadata_correction_allowed = open != nullptr && *open;
+    auto entry = db.prepare(kOneEntry);
+    if (!entry) return std::unexpected(entry.error());
+    auto lines = db.prepare(few ? kIndexedLinesOfEntry : kBareLinesOfEntry);
+    if (!lines) return std::unexpected(lines.error());
+    for (const auto& id : ids) {
+      if (index_of.contains(id)) continue;
+      if (auto reset = entry->reset(); !reset) return db_failure(reset.error());
+      entry->bind_all(id, tenant_id);
+      auto has = entry->step();
+      if (!has) return std::unexpected(has.error());
+      if (!*has) continue;
+      LocalJournalEntry& e = out.emplace_back();
+      if (auto r = sql::read_columns(*entry, kStoredEntry, e); !r) return db_failure(r.error());
+      index_of.emplace(id, out.size() - 1);
+      auto& indexes = line_indexes.emplace_back();
+      if (auto reset = lines->reset(); !reset) return db_failure(reset.error());
+      lines->bind(1, id);
+      auto r = each_row(*lines, [&](const sql::Statement& row) -> sql::Result<void> {
+        if (few) {
+          if (auto read = sql::read_columns(row, kStoredLine, e.lines.emplace_back()); !read) return read;
+        } else {
+          auto line = chart_line(row, accounts, 0, 3);
+          if (!line) return std::unexpected(std::move(line.error()));
+          if (!*line) return {};
+          e.lines.push_back(std::move(**line));
+        }
+        auto line_index = sql::integer_column(row, 5);
+        if (!line_index) return std::unexpected(std::move(line_index.error()));
+        indexes.push_back(*line_index);
+        return {};
+      });
+      if (!r) return std::unexpected(std::move(r.error()));
+      // As the single load, a total beyond the 64-bit range fails before
+      // anything is derived.
+      if (few) {
+        if (auto total = journal_entry_total_minor(e.lines); !total) return std::unexpected(std::move(total.error()));
+      }
     }
   }
+  if (stored) {
+    stored->reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+      stored->push_back(StoredEntryRows{out[i].description, std::move(line_indexes[i])});
+  }
+  if (!few) {
+    if (auto r = finish_tenant_entries(db, tenant_id, out, index_of); !r) return std::unexpected(std::move(r.error()));
+    if (auto done = end_reading(reading); !done) return std::unexpected(std::move(done.error()));
+    return out;
+  }
+  // A few entries: each derived field read for its entry alone, as
+  // load_one_entry reads it.
+  for (auto& e : out) {
+    if (auto r = read_reversing_entry(db, tenant_id, e); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = finish_one_entry(db, tenant_id, e); !r) return std::unexpected(std::move(r.error()));
+  }
+  if (auto done = end_reading(reading); !done) return std::unexpected(std::move(done.error()));
   return out;
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <expected>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,26 @@ struct EntrySelection {
 // over the whole tenant, any entry of the tenant does.
 Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection& db, const std::string& tenant_id,
                                                                 const EntrySelection& selection = {});
+
+// What a loaded entry shows differently from its stored rows, for a caller
+// that needs both (the ledger lists the stored text, in line order): the
+// stored description and the line index of each loaded line.
+struct StoredEntryRows {
+  std::string description;
+  std::vector<std::int64_t> line_indexes;
+};
+
+// The tenant's entries with these ids, in the order of the ids, each exactly
+// as load_one_entry gives it; an id the tenant has no entry with is left
+// out, a repeated id is loaded at its first place only. Up to 16 ids are
+// loaded as each alone is; more read the entries and their lines with one
+// statement each, reused, and the derived fields over the whole tenant (as
+// the list does: a failure reading any of those rows fails the load).
+// `stored`, when given, gets the StoredEntryRows of each loaded entry, at
+// its position.
+Outcome<std::vector<LocalJournalEntry>> load_journal_entries(sql::Connection& db, const std::string& tenant_id,
+                                                             std::span<const std::string> ids,
+                                                             std::vector<StoredEntryRows>* stored = nullptr);
 
 // The one entry as stored, for the writers' tests: its columns (the stored
 // description, no display reference), its lines with account number and

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "database/fiscal_year_row.h"
+#include "journal/journal_loader.h"
 #include "journal/journal_store.h"
 #include "reporting/dashboard_texts.h"
 #include "reporting/reporting_dates.h"
@@ -191,16 +192,10 @@ Outcome<std::vector<LocalJournalEntry>> load_recent_entries(sql::Connection& db,
     if (!read) return Refusal(read.error());
     ids = std::move(*read);
   }
-  std::vector<LocalJournalEntry> entries;
-  entries.reserve(ids.size());
-  const std::string tenant(tenant_id);
-  for (const auto& id : ids) {
-    auto entry = load_journal_entry(db, tenant, id);
-    if (!entry) return Refusal(std::move(entry.error()));
-    if (!*entry) return Refusal(Failure(reporting_text::kEntryNotLoaded));
-    entries.push_back(std::move(**entry));
-  }
-  return entries;
+  auto entries = journal::load_journal_entries(db, std::string(tenant_id), ids);
+  if (!entries) return Refusal(std::move(entries.error()));
+  if (entries->size() != ids.size()) return Refusal(Failure(reporting_text::kEntryNotLoaded));
+  return std::move(*entries);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "reporting/reporting_snapshot.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -51,12 +52,6 @@ constexpr const char* kGroupedTotals =
     "SUM(CASE WHEN entry.booked_on >= ?3 THEN line.debit_minor ELSE 0 END), "
     "SUM(CASE WHEN entry.booked_on >= ?3 THEN line.credit_minor ELSE 0 END) " VT_COUNTED_LINES
     "AND entry.booked_on <= ?4 GROUP BY line.account_id";
-// The ledger order of every account at once; an account's lines keep it.
-constexpr const char* kGroupedLedgers =
-    "SELECT line.account_id, entry.id, entry.booked_on, entry.description, entry.reference, line.debit_minor, "
-    "line.credit_minor " VT_COUNTED_LINES "AND entry.booked_on >= ?3 AND entry.booked_on <= ?4 "
-    "ORDER BY entry.booked_on, entry.created_at, line.line_index, entry.id";
-
 constexpr const char* kPeriodEntryIds =
     "SELECT id FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
     "AND status IN ('posted', 'reversed') AND booked_on >= ?3 AND booked_on <= ?4 "
@@ -89,24 +84,29 @@ Outcome<std::vector<AccountLedgerLine>> load_account_ledger(sql::Connection& db,
   return lines;
 }
 
-// What the grouped statements give for one account.
+// Each account's position by its id.
+std::unordered_map<std::string_view, std::size_t> positions_of(const std::vector<ReportingAccount>& accounts) {
+  std::unordered_map<std::string_view, std::size_t> position;
+  position.reserve(accounts.size());
+  for (std::size_t i = 0; i < accounts.size(); ++i) position.emplace(accounts[i].id, i);
+  return position;
+}
+
+// What the grouped statement gives for one account.
 struct GroupedFigures {
   AccountPeriodTotals totals;
-  std::vector<AccountLedgerLine> lines;
 };
 
-// Both grouped statements, by the accounts' positions. Any failure (a sum
+// The grouped totals, by the accounts' positions. Any failure (a sum
 // that overflows, a value of another storage class, on any account of the
 // year) sends the caller to the statements of one account at a time, whose
 // answer it then is.
 Outcome<std::vector<GroupedFigures>> load_grouped_figures(sql::Connection& db, std::string_view tenant_id,
                                                           std::string_view fiscal_year_id,
                                                           const std::vector<ReportingAccount>& accounts,
-                                                          std::string_view from, std::string_view to, bool ledgers) {
+                                                          std::string_view from, std::string_view to) {
   std::vector<GroupedFigures> out(accounts.size());
-  std::unordered_map<std::string_view, std::size_t> position;
-  position.reserve(accounts.size());
-  for (std::size_t i = 0; i < accounts.size(); ++i) position.emplace(accounts[i].id, i);
+  const auto position = positions_of(accounts);
   {
     auto st = db.prepare(kGroupedTotals);
     if (!st) return Refusal(st.error());
@@ -128,21 +128,6 @@ Outcome<std::vector<GroupedFigures>> load_grouped_figures(sql::Connection& db, s
       // Both sums lie in [0, INT64_MAX]: the difference cannot overflow.
       out[at->second].totals = AccountPeriodTotals{sums[0] - sums[1], sums[2], sums[3]};
     }
-  }
-  if (!ledgers) return out;
-  auto st = db.prepare(kGroupedLedgers);
-  if (!st) return Refusal(st.error());
-  st->bind_all(tenant_id, fiscal_year_id, from, to);
-  for (;;) {
-    auto has = st->step();
-    if (!has) return Refusal(has.error());
-    if (!*has) break;
-    auto account = sql::text_view_column(*st, 0);
-    if (!account) return Refusal(account.error());
-    auto at = position.find(*account);
-    LedgerRow row;
-    if (auto r = sql::read_columns(*st, LedgerRow::columns(), row, 1); !r) return Refusal(r.error());
-    if (at != position.end()) out[at->second].lines.push_back(ledger_line(std::move(row)));
   }
   return out;
 }
@@ -185,24 +170,104 @@ Outcome<std::vector<LocalJournalEntry>> load_period_entries_one_by_one(sql::Conn
   return entries;
 }
 
-// The same entries loaded together: the year's journal read through its
-// index and narrowed to the period, drafts dropped, oldest first. Should the shared load fail, the
-// entries are loaded one by one, whose answer that is.
-Outcome<std::vector<LocalJournalEntry>> load_period_entries(sql::Connection& db, std::string_view tenant_id,
-                                                            std::string_view fiscal_year_id, std::string_view from,
-                                                            std::string_view to) {
-  journal::EntrySelection selection;
-  selection.fiscal_year_id = std::string(fiscal_year_id);
-  selection.from = std::string(from);
-  selection.to = std::string(to);
-  selection.through_year_index = true;
-  auto all = journal::load_all_tenant_entries(db, std::string(tenant_id), selection);
-  if (!all) return load_period_entries_one_by_one(db, tenant_id, fiscal_year_id, from, to);
-  std::erase_if(*all, [](const LocalJournalEntry& e) { return e.status != "posted" && e.status != "reversed"; });
-  // The journal lists the newest first; every tie is broken, so the reverse
-  // is the oldest first.
-  std::reverse(all->begin(), all->end());
-  return std::move(*all);
+// The fast path of a full snapshot: the period's entries loaded together,
+// every account's ledger and movements taken from their lines.
+struct PeriodFigures {
+  std::vector<LocalJournalEntry> entries;
+  std::vector<AccountPeriodTotals> totals;  // by the accounts' positions
+  std::vector<std::vector<AccountLedgerLine>> ledgers;
+};
+
+// The counted entries of the year up to `to` (?4) in the snapshot's order,
+// each marked whether it lies inside the period (from ?3 on).
+constexpr const char* kCountedEntryIdsUpTo =
+    "SELECT id, booked_on >= ?3 FROM local_accounting_journal_entries WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
+    "AND status IN ('posted', 'reversed') AND booked_on <= ?4 ORDER BY booked_on, created_at, id";
+
+// Any failure (a read, a value of another storage class, a sum leaving
+// int64) sends the caller to the build one account at a time, whose answer
+// it then is. The ledger's order is the booking date, the creation time, the
+// line index, then the entry id: the lines of entries that share date and
+// time are interleaved by their line index.
+Outcome<PeriodFigures> load_period_figures(sql::Connection& db, std::string_view tenant_id,
+                                           std::string_view fiscal_year_id,
+                                           const std::vector<ReportingAccount>& accounts, std::string_view from,
+                                           std::string_view to) {
+  std::vector<std::string> ids;
+  bool before_period = false;
+  {
+    auto st = db.prepare(kCountedEntryIdsUpTo);
+    if (!st) return Refusal(st.error());
+    st->bind_all(tenant_id, fiscal_year_id, from, to);
+    for (;;) {
+      auto has = st->step();
+      if (!has) return Refusal(has.error());
+      if (!*has) break;
+      auto inside = sql::integer_column(*st, 1);
+      if (!inside) return Refusal(inside.error());
+      if (*inside == 0) {
+        before_period = true;
+        continue;
+      }
+      auto id = sql::text_column(*st, 0);
+      if (!id) return Refusal(id.error());
+      ids.push_back(std::move(*id));
+    }
+  }
+  PeriodFigures out;
+  std::vector<journal::StoredEntryRows> stored;
+  auto entries = journal::load_journal_entries(db, std::string(tenant_id), ids, &stored);
+  if (!entries) return Refusal(std::move(entries.error()));
+  if (entries->size() != ids.size()) return Refusal(Failure(text::kEntryNotLoaded));
+  out.entries = std::move(*entries);
+
+  const auto position = positions_of(accounts);
+  out.totals.resize(accounts.size());
+  out.ledgers.resize(accounts.size());
+  struct Line {
+    std::int64_t line_index;
+    std::size_t entry, line;
+  };
+  std::vector<Line> group;
+  const auto& all = out.entries;
+  for (std::size_t first = 0; first < all.size();) {
+    std::size_t last = first + 1;
+    while (last < all.size() && all[last].booked_on == all[first].booked_on &&
+           all[last].created_at == all[first].created_at)
+      ++last;
+    group.clear();
+    for (std::size_t e = first; e < last; ++e)
+      for (std::size_t l = 0; l < all[e].lines.size(); ++l) group.push_back(Line{stored[e].line_indexes[l], e, l});
+    // One entry's lines come in line order already.
+    if (last - first > 1)
+      std::stable_sort(group.begin(), group.end(), [&](const Line& a, const Line& b) {
+        if (a.line_index != b.line_index) return a.line_index < b.line_index;
+        return all[a.entry].id < all[b.entry].id;
+      });
+    for (const Line& item : group) {
+      const LocalJournalEntry& entry = all[item.entry];
+      const LocalJournalLine& line = entry.lines[item.line];
+      auto at = position.find(line.account_id);
+      if (at == position.end()) continue;
+      auto& totals = out.totals[at->second];
+      auto debit = checked_add(totals.debit_minor, line.debit_minor);
+      auto credit = checked_add(totals.credit_minor, line.credit_minor);
+      if (!debit || !credit) return Refusal(Failure(text::kBalanceTooLarge));
+      totals.debit_minor = *debit;
+      totals.credit_minor = *credit;
+      out.ledgers[at->second].push_back(AccountLedgerLine{entry.id, entry.booked_on, stored[item.entry].description,
+                                                          entry.reference, line.debit_minor, line.credit_minor, 0});
+    }
+    first = last;
+  }
+  // Entries of the year before the period: the opening balances (and the
+  // same movements) from the grouped statement.
+  if (before_period) {
+    auto grouped = load_grouped_figures(db, tenant_id, fiscal_year_id, accounts, from, to);
+    if (!grouped) return Refusal(std::move(grouped.error()));
+    for (std::size_t i = 0; i < accounts.size(); ++i) out.totals[i] = (*grouped)[i].totals;
+  }
+  return out;
 }
 
 enum class Method { Grouped, AccountByAccount };
@@ -218,15 +283,22 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
   if (full) out.ledgers.reserve(accounts.size());
 
   std::vector<GroupedFigures> grouped;
-  if (method == Method::Grouped) {
-    auto figures = load_grouped_figures(db, tenant_id, year.fiscal_year_id, accounts, from, to, full);
+  std::optional<PeriodFigures> period;
+  if (method == Method::Grouped && full) {
+    auto figures = load_period_figures(db, tenant_id, year.fiscal_year_id, accounts, from, to);
+    if (!figures) return build(db, tenant_id, year, from, to, full, Method::AccountByAccount);
+    period = std::move(*figures);
+  } else if (method == Method::Grouped) {
+    auto figures = load_grouped_figures(db, tenant_id, year.fiscal_year_id, accounts, from, to);
     if (!figures) return build(db, tenant_id, year, from, to, full, Method::AccountByAccount);
     grouped = std::move(*figures);
   }
   for (std::size_t i = 0; i < accounts.size(); ++i) {
     const ReportingAccount& account = accounts[i];
     AccountPeriodTotals totals;
-    if (method == Method::Grouped) {
+    if (period) {
+      totals = period->totals[i];
+    } else if (method == Method::Grouped) {
       totals = grouped[i].totals;
     } else {
       auto loaded = load_account_period_totals(db, tenant_id, year.fiscal_year_id, account.id, from, to);
@@ -238,8 +310,8 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
     out.accounts.push_back(std::move(*balance));
     if (!full) continue;
     std::vector<AccountLedgerLine> lines;
-    if (method == Method::Grouped) {
-      lines = std::move(grouped[i].lines);
+    if (period) {
+      lines = std::move(period->ledgers[i]);
     } else {
       auto loaded = load_account_ledger(db, tenant_id, year.fiscal_year_id, account.id, from, to);
       if (!loaded) return Refusal(std::move(loaded.error()));
@@ -249,9 +321,11 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
     out.ledgers.push_back(AccountLedger{account.id, totals.opening_minor, std::move(lines)});
   }
   if (!full) return out;
-  auto entries = method == Method::Grouped
-                     ? load_period_entries(db, tenant_id, year.fiscal_year_id, from, to)
-                     : load_period_entries_one_by_one(db, tenant_id, year.fiscal_year_id, from, to);
+  if (period) {
+    out.journal_entries = std::move(period->entries);
+    return out;
+  }
+  auto entries = load_period_entries_one_by_one(db, tenant_id, year.fiscal_year_id, from, to);
   if (!entries) return Refusal(std::move(entries.error()));
   out.journal_entries = std::move(*entries);
   return out;

@@ -1,6 +1,8 @@
 #include "year_end_archive/year_archive_database.h"
 
+#include <algorithm>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +18,7 @@ namespace vt::year_archive {
 
 const char* const kArchiveDatabaseSchema =
     "PRAGMA journal_mode=DELETE;\n"
-    "PRAGMA synchronous=FULL;\n"
+    "PRAGMA synchronous=OFF;\n"
     "CREATE TABLE archive_metadata (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);\n"
     "CREATE TABLE fiscal_year (fiscal_year_id TEXT PRIMARY KEY NOT NULL, starts_on TEXT NOT NULL, ends_on TEXT NOT "
     "NULL, status TEXT NOT NULL);\n"
@@ -96,9 +98,12 @@ bool insert(sql::Statement& st, A&&... values) {
 Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_view tenant_id,
                    const TenantFiscalYear& year, const LocalReportingSnapshot& snapshot) {
   if (!out.exec(kArchiveDatabaseSchema)) return U(invalid());
-  // The rows go in as one transaction of the private file: with full syncs
-  // and a rollback journal every autocommitted row would be synced on its
-  // own. The file is deleted after any failure, so nothing partial is kept.
+  // The whole file stays in the page cache while it is built (it is a few
+  // tens of MiB for a large year): a smaller cache would write pages out and
+  // read them back in the middle of the rows.
+  if (!out.exec("PRAGMA cache_size=-262144")) return U(invalid());
+  // The rows go in as one transaction of the private file. The file is
+  // deleted after any failure, so nothing partial is kept.
   if (!out.exec("BEGIN")) return U(invalid());
   {
     auto meta = out.prepare("INSERT INTO archive_metadata (key, value) VALUES (?1, ?2)");
@@ -135,10 +140,15 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
                                       "SELECT id, booked_on, description, reference, note, status, reversal_of_id, "
                                       "document_number, created_at, posted_at FROM local_accounting_journal_entries "
                                       "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
-                                      "AND status IN ('posted', 'reversed') "
-                                      "ORDER BY booked_on ASC, created_at ASC, id ASC",
+                                      "AND status IN ('posted', 'reversed')",
                                       tenant_id, year.fiscal_year_id);
   if (!entries) return U(std::move(entries.error()));
+  // By booking date, creation time and id, each compared byte by byte (as
+  // the store's texts compare): sorted here, since a sort of the engine
+  // spills the year's rows into temporary files.
+  std::sort(entries->begin(), entries->end(), [](const EntryRow& a, const EntryRow& b) {
+    return std::tie(a.booked_on, a.created_at, a.id) < std::tie(b.booked_on, b.created_at, b.id);
+  });
   {
     auto st = out.prepare("INSERT INTO final_journal_entries VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     if (!st) return U(invalid());
@@ -151,13 +161,17 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
 
   auto lines = read_store<LineRow>(store,
                                    "SELECT line.entry_id, line.line_index, line.account_id, line.debit_minor, "
-                                   "line.credit_minor FROM local_accounting_journal_lines line "
-                                   "JOIN local_accounting_journal_entries entry ON entry.id = line.entry_id "
+                                   "line.credit_minor FROM local_accounting_journal_entries entry "
+                                   "CROSS JOIN local_accounting_journal_lines line ON line.entry_id = entry.id "
                                    "WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 "
-                                   "AND entry.status IN ('posted', 'reversed') "
-                                   "ORDER BY line.entry_id ASC, line.line_index ASC",
+                                   "AND entry.status IN ('posted', 'reversed')",
                                    tenant_id, year.fiscal_year_id);
   if (!lines) return U(std::move(lines.error()));
+  // The year's entries drive the read (never a walk over every line of the
+  // store); by entry id (byte by byte) and line index.
+  std::sort(lines->begin(), lines->end(), [](const LineRow& a, const LineRow& b) {
+    return std::tie(a.entry_id, a.line_index) < std::tie(b.entry_id, b.line_index);
+  });
   {
     auto st = out.prepare("INSERT INTO final_journal_lines VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!st) return U(invalid());

@@ -289,6 +289,57 @@ TEST_F(JournalDisplay, ListLoadingEqualsLoadingEachEntryAlone) {
   EXPECT_FALSE(foreign->has_value());
 }
 
+// The batch load gives each entry exactly as loading it alone does, in the
+// order of the ids, for a few ids (each loaded alone) and for many (read
+// together): missing and other tenants' ids are left out, a repeated id is
+// loaded once, and the stored rows keep the stored text and line indexes.
+TEST_F(JournalDisplay, BatchLoadingEqualsLoadingEachEntryAlone) {
+  entry(book, "ac02", "AC-02 Lieferantenrechnung / offener Posten", "'AC-02'", "NULL", "reversed");
+  link(book, "ac02", "creditor_document", "doc-1");
+  entry(book, "ac02-storno", "Storno: x", "'AC-02'", "'ac02'");
+  entry(book, "wbs", "WBS Rechnung", "'WBS-AC-01'", "NULL", "posted", "2025-05-02");
+  link(book, "wbs", "wbs_sales_document", "sd-1");
+  entry(book, "draft", "Entwurf", "'R'", "NULL", "draft", "2025-04-30");
+  receipt("local_journal_entry_attachments", "journal_entry_id", "j1", "wbs", "ready");
+  receipt("local_creditor_attachments", "document_id", "c1", "doc-1", "ready");
+  run(book, "UPDATE local_accounting_journal_lines SET line_index = 7 WHERE id = 'wbs-l1';"
+            "INSERT INTO local_accounting_journal_entries (id, tenant_id, booked_on, description, status, created_at) "
+            "VALUES ('other-tenant', 't2', '2025-05-01', 'fremd', 'draft', '100')");
+  std::vector<std::string> plain;
+  for (int i = 0; i < 20; ++i) {
+    plain.push_back("p" + std::to_string(i));
+    entry(book, plain.back(), "Buchung " + std::to_string(i), "NULL");
+  }
+  const std::vector<std::string> few = {"wbs", "missing", "ac02-storno", "ac02", "wbs", "draft", "other-tenant"};
+  std::vector<std::string> many = few;
+  many.insert(many.begin() + 2, plain.begin(), plain.end());
+  const std::vector<std::string> few_loaded = {"wbs", "ac02-storno", "ac02", "draft"};
+  std::vector<std::string> many_loaded = few_loaded;
+  many_loaded.insert(many_loaded.begin() + 1, plain.begin(), plain.end());
+  for (const auto& [ids, loaded_ids] : {std::pair{few, few_loaded}, std::pair{many, many_loaded}}) {
+    SCOPED_TRACE(ids.size());
+    std::vector<journal::StoredEntryRows> stored;
+    auto loaded = journal::load_journal_entries(book.db(), "t1", ids, &stored);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
+    ASSERT_EQ(loaded->size(), loaded_ids.size());
+    ASSERT_EQ(stored.size(), loaded_ids.size());
+    for (std::size_t i = 0; i < loaded->size(); ++i) {
+      const auto& e = (*loaded)[i];
+      EXPECT_EQ(e.id, loaded_ids[i]);
+      nlohmann::ordered_json alone = load(e.id);
+      nlohmann::ordered_json together = e;
+      EXPECT_EQ(together.dump(), alone.dump());
+      EXPECT_EQ(stored[i].line_indexes, (std::vector<std::int64_t>{0, e.id == "wbs" ? 7 : 1}));
+    }
+    EXPECT_EQ((*loaded)[0].description, "WBS Rechnung Nr. 2025-17");
+    EXPECT_EQ(stored[0].description, "WBS Rechnung");
+    EXPECT_FALSE(book.db().in_transaction());
+  }
+  auto none = journal::load_journal_entries(book.db(), "t1", std::vector<std::string>{});
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+}
+
 // A stored value of another storage class than its column's fails the list
 // and the entry's load with the store's text instead of being read as
 // something else (a BLOB as text, a text as the amount 0).
@@ -310,6 +361,11 @@ TEST_F(JournalDisplay, AValueOfTheWrongStorageClassFailsTheListAndTheLoad) {
        "Invalid column type Blob at index: 2, name: name"},
   };
   entry(book, "e1", "Barbezug", "NULL");
+  // One id is loaded as alone; with more than a few the lines' accounts come
+  // from the chart read once (missing ids make the batch large).
+  const std::vector<std::string> one = {"e1"};
+  std::vector<std::string> many = one;
+  for (int i = 0; i < 20; ++i) many.push_back("missing-" + std::to_string(i));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     ASSERT_TRUE(book.db().exec("SAVEPOINT wrong_class"));
@@ -317,10 +373,14 @@ TEST_F(JournalDisplay, AValueOfTheWrongStorageClassFailsTheListAndTheLoad) {
     auto listed = list_journal_entries(book.store(), "t1", {});
     auto loaded = load_journal_entry(book.db(), "t1", "e1");
     auto stored = load_stored_journal_entry(book.db(), "t1", "e1");
+    auto batch_of_one = journal::load_journal_entries(book.db(), "t1", one);
+    auto batch_of_many = journal::load_journal_entries(book.db(), "t1", many);
     ASSERT_TRUE(book.db().exec("ROLLBACK TO wrong_class; RELEASE wrong_class"));
     expect_store_failure(listed, c.failure);
     expect_store_failure(loaded, c.failure);
     expect_store_failure(stored, c.failure);
+    expect_store_failure(batch_of_one, c.failure);
+    expect_store_failure(batch_of_many, c.failure);
   }
   EXPECT_EQ(list_ids(book, {}), "Barbezug");
   EXPECT_EQ(load("e1").total_minor, 700);

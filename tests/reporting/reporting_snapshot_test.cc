@@ -358,6 +358,37 @@ TEST(ReportingSnapshot, GroupedBuildEqualsTheBuildOneAccountAtATime) {
     }
   }
   book.exec("COMMIT");
+  // Line indexes with gaps that differ between entries (the ledger orders a
+  // day's lines by them, not by their place), and an automatic posting whose
+  // journal text is its source's while its ledger lines keep the stored text.
+  book.exec("UPDATE local_accounting_journal_lines SET line_index = -1 - line_index;"
+            "UPDATE local_accounting_journal_lines SET line_index = (-1 - line_index) * 3 + length(entry_id) % 3");
+  const std::string wbs = book.entry({.booked_on = "2025-05-02",
+                                      .lines = {{"a1000", 700, 0}, {"a3000", 0, 700}},
+                                      .description = "WBS Rechnung",
+                                      .reference = "WBS-AC-01",
+                                      .created_at = "1700000003"});
+  book.exec("PRAGMA foreign_keys = OFF;"
+            "INSERT INTO local_wbs_sales_documents (sales_document_id, tenant_id, fiscal_year_id, wbs_document_id, "
+            "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+            "wbs_status, lifecycle_status, created_by, created_at, updated_by, updated_at) VALUES "
+            "('sd-1', 't1', 'fy2025', 'w1', 'h', '2025-17', 'invoice', 'Kunde Meier', '2025-05-01', 700, 'CHF', "
+            "'open', 'posted', 'u', '1', 'u', '1');"
+            "INSERT INTO local_journal_source_references (journal_source_reference_id, tenant_id, entry_id, "
+            "source_kind, source_reference, created_at) VALUES ('link-1', 't1', '" + wbs +
+            "', 'wbs_sales_document', 'sd-1', '1');"
+            "PRAGMA foreign_keys = ON;");
+  {
+    const auto s = book.snapshot("2025-05-01", "2025-05-31");
+    bool shown = false;
+    for (const auto& e : s.journal_entries)
+      if (e.id == wbs) shown = e.description == "WBS Rechnung Nr. 2025-17";
+    EXPECT_TRUE(shown);
+    bool kept = false;
+    for (const auto& line : ledger(s, "a3000").lines)
+      if (line.entry_id == wbs) kept = line.description == "WBS Rechnung";
+    EXPECT_TRUE(kept);
+  }
   for (int m = 1; m <= 12; ++m) {
     char key[8];
     std::snprintf(key, sizeof key, "2025-%02d", m);
