@@ -1,6 +1,6 @@
 #include "accounts/account_editing.h"
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
@@ -28,19 +28,19 @@ Outcome<Normalized> validate(std::string_view number, std::string_view name, std
 }  // namespace
 
 Outcome<std::string> normalized_account_number(std::string_view number) {
-  const std::string_view trimmed = chart::trim_unicode_white_space(number);
-  const std::size_t length = chart::unicode_length(trimmed);
-  if (length < 1 || length > 32 || chart::contains_unicode_white_space(trimmed) ||
-      chart::contains_control_character(trimmed)) {
+  const std::string_view trimmed = trim_unicode_white_space(number);
+  const std::size_t length = unicode_length(trimmed);
+  if (length < 1 || length > 32 || contains_unicode_white_space(trimmed) ||
+      contains_control_character(trimmed)) {
     return refuse(kAccountNumberInvalidText);
   }
   return std::string(trimmed);
 }
 
 Outcome<std::string> normalized_account_name(std::string_view name) {
-  const std::string_view trimmed = chart::trim_unicode_white_space(name);
-  const std::size_t length = chart::unicode_length(trimmed);
-  if (length < 1 || length > 200 || chart::contains_control_character(trimmed)) return refuse(kAccountNameInvalidText);
+  const std::string_view trimmed = trim_unicode_white_space(name);
+  const std::size_t length = unicode_length(trimmed);
+  if (length < 1 || length > 200 || contains_control_character(trimmed)) return refuse(kAccountNameInvalidText);
   return std::string(trimmed);
 }
 

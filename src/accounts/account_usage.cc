@@ -2,7 +2,7 @@
 
 #include "accounts/account_editing.h"
 #include "accounts/account_roles.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
 
@@ -55,7 +55,7 @@ std::expected<void, sql::Error> read_key_lists(sql::Connection& db, std::string_
 std::vector<std::string> trimmed_keys(const std::vector<std::string>& keys) {
   std::vector<std::string> out;
   for (const auto& key : keys) {
-    std::string_view t = chart::trim_unicode_white_space(key);
+    std::string_view t = trim_unicode_white_space(key);
     if (!t.empty()) out.emplace_back(t);
   }
   return out;
@@ -140,7 +140,7 @@ Outcome<void> delete_or_replace_account(const Session& session, std::string_view
 
   std::optional<std::string> replacement;
   if (replacement_account_id) {
-    std::string_view t = chart::trim_unicode_white_space(*replacement_account_id);
+    std::string_view t = trim_unicode_white_space(*replacement_account_id);
     if (!t.empty()) replacement = std::string(t);
   }
   if (replacement) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database/chart_versions.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -180,7 +180,7 @@ namespace {
 
 // Whether the tenant needs the guarded inserts of the starter chart.
 Outcome<bool> starter_chart_wanted(sql::Connection& db, const std::string& tenant_id) {
-  if (chart::trim_unicode_white_space(tenant_id).empty()) return std::unexpected(std::string("Lokaler Mandant fehlt."));
+  if (trim_unicode_white_space(tenant_id).empty()) return std::unexpected(std::string("Lokaler Mandant fehlt."));
   // Taken before the reading: a change during it moves the state on.
   const auto state = chart_tables_state(db);
   if (state && complete_charts().known(tenant_id, *state)) return false;

@@ -5,7 +5,7 @@
 #include <set>
 #include <string_view>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 
 namespace vt::chart {
 namespace {

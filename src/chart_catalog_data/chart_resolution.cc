@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "chart_catalog_data/chart_catalogue.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 
 namespace vt::chart {
 namespace {

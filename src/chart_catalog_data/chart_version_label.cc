@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 
 namespace vt::chart {
 namespace {

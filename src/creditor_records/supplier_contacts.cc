@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr auto kInvalid = AccountingError::InvalidDoubleEntry;
 
-std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 Outcome<void> require(const AccessContext& access, std::string_view action) {
   return check_accounting_permission(access, action);

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "fiscal_years/accounting_method_guards.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditors/creditor_drafts.h"
 #include "expenses/settlement_state.h"
 #include "journal/journal_reversal.h"
@@ -20,7 +20,7 @@ namespace {
 
 using Kind = AccountingError;
 
-std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 bool is_review_status(std::string_view status) {
   return status == "not_reviewed" || status == "in_review" || status == "reviewed" ||

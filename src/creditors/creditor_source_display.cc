@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "journal/source_display.h"
 #include "payments/payment_source_links.h"
 #include "shared/failure.h"
@@ -235,7 +235,7 @@ CreditorDisplay creditor_source_display_reference(const std::string& text, const
     if (text != title) continue;
     std::string shown(label);
     if (row->supplier_display_name) {
-      const auto name = chart::trim_unicode_white_space(*row->supplier_display_name);
+      const auto name = trim_unicode_white_space(*row->supplier_display_name);
       if (!name.empty()) {
         shown += kSeparator;
         shown += name;

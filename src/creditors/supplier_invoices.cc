@@ -4,7 +4,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "fiscal_years/accounting_method_guards.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/draft_header.h"
 #include "fiscal_years/fiscal_year.h"
 #include "phase6_income_expense/income_expense_recording.h"
@@ -20,7 +20,7 @@ namespace {
 using Kind = AccountingError;
 constexpr std::string_view kSupplierInvoiceType = "supplier_invoice";
 
-std::string_view trimmed(std::string_view text) { return chart::trim_unicode_white_space(text); }
+std::string_view trimmed(std::string_view text) { return trim_unicode_white_space(text); }
 
 // An optional date: absent, null or blank is none; anything else must be a
 // real day written "YYYY-MM-DD".

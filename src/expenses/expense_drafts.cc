@@ -6,7 +6,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "fiscal_years/accounting_method_guards.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/draft_header.h"
 #include "fiscal_years/fiscal_year.h"
 #include "payments/payment_store.h"
@@ -19,8 +19,8 @@ namespace {
 
 using Kind = AccountingError;
 
-std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
-bool blank(std::string_view text) { return chart::trim_unicode_white_space(text).empty(); }
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
+bool blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 // At least one line, each on a named account with at least 1, the sum
 // without overflow and equal to the total.

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "payments/payment_reversals.h"
 #include "phase6_income_expense/income_expense_creditor_reversals.h"
@@ -122,7 +122,7 @@ Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const Ac
 
 Outcome<std::monostate> reverse_local_reimbursement_payment(Session& session,
                                                             ReverseLocalReimbursementPaymentCommand request) {
-  const std::string payment_id(chart::trim_unicode_white_space(request.reimbursement_payment_id));
+  const std::string payment_id(trim_unicode_white_space(request.reimbursement_payment_id));
   if (auto done = route_reimbursement_payment_reversal(session.db(), session.access, payment_id, request.reason); !done)
     return std::unexpected(done.error());
   return std::monostate{};

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "accounts/posting_account_tests.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "expenses/expense_worklists.h"
 #include "fiscal_years/fiscal_year.h"
@@ -22,7 +22,7 @@ namespace {
 
 using Kind = AccountingError;
 
-std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 Outcome<void> audit(sql::Connection& db, const AccessContext& access, std::optional<std::string_view> document_id,
                     std::string_view event, std::optional<std::string_view> details, std::string_view now) {

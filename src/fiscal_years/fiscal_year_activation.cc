@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/chart_template_binding.h"
 #include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
@@ -180,7 +180,7 @@ Outcome<FiscalYearConfigurationCheck> check_fiscal_year_readiness(sql::Connectio
 
 Outcome<void> activate_fiscal_year(sql::Connection& db, std::string_view tenant_id, std::string_view fiscal_year_id,
                                    std::string_view actor_id) {
-  if (chart::trim_unicode_white_space(actor_id).empty()) {
+  if (trim_unicode_white_space(actor_id).empty()) {
     return std::unexpected(std::string(kActivationActorMissingText));
   }
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);

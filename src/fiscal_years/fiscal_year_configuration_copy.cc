@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fiscal_years/account_default_keys.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year_activation.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
@@ -81,7 +81,7 @@ constexpr const char* kInsertDefault =
 Outcome<void> copy_fiscal_year_configuration(sql::Connection& db, std::string_view tenant_id,
                                              std::string_view source_fiscal_year_id,
                                              std::string_view target_fiscal_year_id, std::string_view actor_id) {
-  const auto actor = chart::trim_unicode_white_space(actor_id);
+  const auto actor = trim_unicode_white_space(actor_id);
   if (actor.empty()) return std::unexpected(std::string(kCopyActorMissingText));
   if (source_fiscal_year_id == target_fiscal_year_id) return std::unexpected(std::string(kSameYearsText));
 

@@ -1,6 +1,6 @@
 #include "fiscal_years/fiscal_year_confirmation.h"
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/chart_template_binding.h"
 #include "shared/accounting_error.h"
 #include "fiscal_years/fiscal_year.h"
@@ -47,7 +47,7 @@ Outcome<void> confirm_fiscal_year_accounting_method(sql::Connection& db, std::st
       !bound) {
     return bound;
   }
-  if (chart::trim_unicode_white_space(actor_id).empty()) return std::unexpected(std::string(kMethodActorMissingText));
+  if (trim_unicode_white_space(actor_id).empty()) return std::unexpected(std::string(kMethodActorMissingText));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
@@ -76,7 +76,7 @@ Outcome<void> confirm_fiscal_year_accounting_method(sql::Connection& db, std::st
 Outcome<void> confirm_fiscal_year_chart_context(sql::Connection& db, std::string_view tenant_id,
                                                 std::string_view fiscal_year_id, std::string_view chart_version_id,
                                                 std::string_view actor_id) {
-  const auto trimmed_actor = chart::trim_unicode_white_space(actor_id);
+  const auto trimmed_actor = trim_unicode_white_space(actor_id);
   if (trimmed_actor.empty()) return std::unexpected(std::string(kChartActorMissingText));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);

@@ -1,6 +1,6 @@
 #include "fiscal_years/fiscal_year_drafts.h"
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -10,7 +10,7 @@ namespace vt {
 Outcome<TenantFiscalYear> create_fiscal_year_draft(sql::Connection& db, std::string_view tenant_id,
                                                    const CreateLocalFiscalYearDraftCommand& request,
                                                    std::string_view actor_id) {
-  if (chart::trim_unicode_white_space(actor_id).empty()) return std::unexpected(std::string(kDraftActorMissingText));
+  if (trim_unicode_white_space(actor_id).empty()) return std::unexpected(std::string(kDraftActorMissingText));
   if (auto valid = validate_fiscal_year_dates(request.starts_on, request.ends_on, kFiscalYearOpen); !valid) {
     return std::unexpected(std::move(valid.error()));
   }

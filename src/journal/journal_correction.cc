@@ -11,10 +11,7 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<Failure>;
 using Json = nlohmann::ordered_json;
-
-Refusal text(std::string_view t) { return Refusal(Failure::refused(t)); }
 
 Json optional_text(const std::optional<std::string>& value) {
   if (!value) return nullptr;
@@ -65,20 +62,20 @@ Outcome<LocalJournalEntry> correct_posted_journal_metadata(const Session& sessio
   const AccessContext& access = session.access;
   // The stored columns themselves: the loaded entry would carry a display text.
   auto loaded = load_stored_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Refusal(std::move(loaded.error()));
-  if (!*loaded) return text(journal_text::kEntryNotFound);
+  if (!loaded) return fail(std::move(loaded.error()));
+  if (!*loaded) return fail(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **loaded;
-  if (entry.status != "posted") return text(journal_text::kOnlyPostedCorrectable);
-  if (entry.reversal_of_id || entry.reversed_by_id) return text(journal_text::kReversalNotCorrectable);
+  if (entry.status != "posted") return fail(journal_text::kOnlyPostedCorrectable);
+  if (entry.reversal_of_id || entry.reversed_by_id) return fail(journal_text::kReversalNotCorrectable);
   auto allowed = metadata_correction_allowed(db, access.tenant_id, entry.fiscal_year_id, entry.status, std::nullopt,
                                              std::nullopt);
-  if (!allowed) return Refusal(std::move(allowed.error()));
-  if (!*allowed) return text(journal_text::kCorrectionNeedsOpenYear);
+  if (!allowed) return fail(std::move(allowed.error()));
+  if (!*allowed) return fail(journal_text::kCorrectionNeedsOpenYear);
   const std::string new_description = journal::trimmed(description);
-  if (new_description.empty()) return text(journal_text::kDescriptionMissing);
+  if (new_description.empty()) return fail(journal_text::kDescriptionMissing);
 
   auto automatic = is_automatic_posting(db, access.tenant_id, entry);
-  if (!automatic) return Refusal(std::move(automatic.error()));
+  if (!automatic) return fail(std::move(automatic.error()));
   const std::optional<std::string> new_note = journal::trimmed_or_null(note);
   const std::optional<std::string> new_reference = *automatic ? entry.reference : journal::trimmed_or_null(reference);
   const std::string details = metadata_correction_details(new_description, new_reference, new_note,
@@ -103,16 +100,16 @@ Outcome<LocalJournalEntry> correct_posted_journal_metadata(const Session& sessio
       "AND counter.reversal_of_id = local_accounting_journal_entries.id)",
       new_description, new_reference, new_note, entry_id, access.tenant_id);
   if (!changed) return std::unexpected(changed.error());
-  if (*changed != 1) return text(journal_text::kCorrectionStatusChanged);
+  if (*changed != 1) return fail(journal_text::kCorrectionStatusChanged);
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.metadata_corrected",
                                           details, now);
       !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto reloaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!reloaded) return Refusal(std::move(reloaded.error()));
-  if (!*reloaded) return text(journal_text::kCorrectedNotLoaded);
+  if (!reloaded) return fail(std::move(reloaded.error()));
+  if (!*reloaded) return fail(journal_text::kCorrectedNotLoaded);
   return std::move(**reloaded);
 }
 

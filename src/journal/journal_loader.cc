@@ -106,21 +106,16 @@ constexpr const char* kEntryHasLinks =
 constexpr const char* kFiscalYearsOfTenant =
     "SELECT fiscal_year_id, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1";
 
-using Refusal = std::unexpected<Failure>;
-
 // Up to this many entries are loaded as each alone is; more read their
 // derived fields over the whole tenant.
 constexpr std::size_t kFewEntries = 16;
-
-// A store failure as it reaches the caller: kind Store, the engine's text.
-Refusal db_failure(sql::Error e) { return Refusal(Failure(std::move(e))); }
 
 // Every row read through the row reader; a failed step or a column of
 // another storage class fails as the store does.
 template <class Row, class F>
 Outcome<void> read_each(sql::Statement& st, F&& f) {
   auto done = sql::for_each_row<Row>(st, std::forward<F>(f));
-  if (!done) return db_failure(done.error());
+  if (!done) return fail(done.error());
   return {};
 }
 
@@ -132,7 +127,7 @@ Outcome<void> each_row(sql::Statement& st, Row&& row) {
     auto has = st.step();
     if (!has) return std::unexpected(has.error());
     if (!*has) return {};
-    if (auto r = row(st); !r) return db_failure(r.error());
+    if (auto r = row(st); !r) return fail(r.error());
   }
 }
 
@@ -223,7 +218,7 @@ using ChartNames = std::unordered_map<std::string, AccountName, TextHash, std::e
 Outcome<ChartNames> read_chart_names(sql::Connection& db) {
   ChartNames accounts;
   auto names = db.prepare(kAccountNames);
-  if (!names) return db_failure(names.error());
+  if (!names) return fail(names.error());
   auto named = read_each<AccountRow>(*names, [&](AccountRow row) {
     accounts.emplace(std::move(row.id), AccountName{std::move(row.number), std::move(row.name)});
   });
@@ -282,7 +277,7 @@ Outcome<void> finish_tenant_entries(sql::Connection& db, const std::string& tena
     if (!st) return std::unexpected(st.error());
     st->bind(1, tenant_id);
     auto ids = sql::read_column<std::string>(*st);
-    if (!ids) return db_failure(ids.error());
+    if (!ids) return fail(ids.error());
     for (auto& id : *ids) linked[std::move(id)] = true;
   }
   std::unordered_map<std::string, bool> open_year;
@@ -311,10 +306,10 @@ Outcome<void> read_reversing_entry(sql::Connection& db, const std::string& tenan
   if (!st) return std::unexpected(st.error());
   st->bind_all(e.id, tenant_id);
   auto has = st->step();
-  if (!has) return db_failure(has.error());
+  if (!has) return fail(has.error());
   if (*has) {
     auto id = sql::text_column(*st, 0);
-    if (!id) return db_failure(id.error());
+    if (!id) return fail(id.error());
     e.reversed_by_id = std::move(*id);
   }
   return {};
@@ -348,7 +343,7 @@ Outcome<void> finish_one_entry(sql::Connection& db, const std::string& tenant_id
 // Ends the read transaction a batch began of its own, if it did.
 Outcome<void> end_reading(std::optional<sql::Transaction>& reading) {
   if (!reading) return {};
-  if (auto done = reading->commit(); !done) return db_failure(done.error());
+  if (auto done = reading->commit(); !done) return fail(done.error());
   return {};
 }
 
@@ -364,7 +359,7 @@ Outcome<std::vector<LocalJournalEntry>> load_one_stored_entry(sql::Connection& d
     auto has = st->step();
     if (!has) return std::unexpected(has.error());
     if (!*has) return out;
-    if (auto r = sql::read_columns(*st, kStoredEntry, out.emplace_back()); !r) return db_failure(r.error());
+    if (auto r = sql::read_columns(*st, kStoredEntry, out.emplace_back()); !r) return fail(r.error());
   }
   LocalJournalEntry& e = out.front();
   {
@@ -478,7 +473,7 @@ Outcome<std::vector<LocalJournalEntry>> load_all_tenant_entries(sql::Connection&
       auto lines = db.prepare(kLinesOfOneEntry);
       if (!lines) return std::unexpected(lines.error());
       for (auto& e : out) {
-        if (auto reset = lines->reset(); !reset) return db_failure(reset.error());
+        if (auto reset = lines->reset(); !reset) return fail(reset.error());
         lines->bind(1, e.id);
         auto r = each_row(*lines, [&](const sql::Statement& row) -> sql::Result<void> {
           auto line = chart_line(row, accounts, 1, 2);
@@ -579,7 +574,7 @@ Outcome<std::vector<LocalJournalEntry>> load_journal_entries(sql::Connection& db
   std::optional<sql::Transaction> reading;
   if (!db.in_transaction()) {
     auto begun = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-    if (!begun) return db_failure(begun.error());
+    if (!begun) return fail(begun.error());
     reading.emplace(std::move(*begun));
   }
   // Many entries' lines take their accounts from the chart read once; a few
@@ -601,16 +596,16 @@ Outcome<std::vector<LocalJournalEntry>> load_journal_entries(sql::Connection& db
     if (!lines) return std::unexpected(lines.error());
     for (const auto& id : ids) {
       if (index_of.contains(id)) continue;
-      if (auto reset = entry->reset(); !reset) return db_failure(reset.error());
+      if (auto reset = entry->reset(); !reset) return fail(reset.error());
       entry->bind_all(id, tenant_id);
       auto has = entry->step();
       if (!has) return std::unexpected(has.error());
       if (!*has) continue;
       LocalJournalEntry& e = out.emplace_back();
-      if (auto r = sql::read_columns(*entry, kStoredEntry, e); !r) return db_failure(r.error());
+      if (auto r = sql::read_columns(*entry, kStoredEntry, e); !r) return fail(r.error());
       index_of.emplace(id, out.size() - 1);
       auto& indexes = line_indexes.emplace_back();
-      if (auto reset = lines->reset(); !reset) return db_failure(reset.error());
+      if (auto reset = lines->reset(); !reset) return fail(reset.error());
       lines->bind(1, id);
       auto r = each_row(*lines, [&](const sql::Statement& row) -> sql::Result<void> {
         if (few) {

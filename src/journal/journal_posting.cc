@@ -13,10 +13,6 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<Failure>;
-
-Refusal text(std::string_view t) { return Refusal(Failure::refused(t)); }
-
 constexpr std::int64_t kMaxReceiptBytes = 26'214'400;
 
 bool receipt_is_sound(const attachments::PreparedJournalAttachment& r) {
@@ -70,20 +66,20 @@ Outcome<LocalJournalEntry> post_journal_entry(const Session& session, const std:
   auto& db = session.db();
   const AccessContext& access = session.access;
   auto current = load_stored_journal_entry(db, access.tenant_id, entry_id);
-  if (!current) return Refusal(std::move(current.error()));
-  if (!*current) return text(journal_text::kEntryNotFound);
+  if (!current) return fail(std::move(current.error()));
+  if (!*current) return fail(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **current;
-  if (entry.status != "draft") return text(journal_text::kOnlyDraftsPostable);
+  if (entry.status != "draft") return fail(journal_text::kOnlyDraftsPostable);
   // The stored draft is tested again as if it were new input: accounts and
   // years may have changed since it was saved. Its stored description is
   // blank exactly when the displayed one is.
   const JournalDraftInput stored{entry.booked_on, entry.description, entry.reference, entry.note,
                                  journal_line_inputs_from_entry(entry.lines)};
-  if (auto r = validate_journal_draft_input(stored); !r) return Refusal(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(stored); !r) return fail(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, stored.lines); !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   if (auto r = resolve_booking_fiscal_year(db, access.tenant_id, entry.booked_on, entry.fiscal_year_id); !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
@@ -93,16 +89,16 @@ Outcome<LocalJournalEntry> post_journal_entry(const Session& session, const std:
                               "WHERE id = ?2 AND tenant_id = ?3 AND status = 'draft'",
                               now, entry_id, access.tenant_id);
   if (!changed) return std::unexpected(changed.error());
-  if (*changed != 1) return text(journal_text::kPostStatusChanged);
+  if (*changed != 1) return fail(journal_text::kPostStatusChanged);
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Refusal(std::move(loaded.error()));
-  if (!*loaded) return text(journal_text::kPostedNotLoaded);
+  if (!loaded) return fail(std::move(loaded.error()));
+  if (!*loaded) return fail(journal_text::kPostedNotLoaded);
   return std::move(**loaded);
 }
 
@@ -112,26 +108,26 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
                                                   const std::function<void()>& on_committed) {
   auto& db = session.db();
   const AccessContext& access = session.access;
-  if (auto r = validate_journal_draft_input(input); !r) return Refusal(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(input); !r) return fail(std::move(r.error()));
   // The starter chart and the checks are read inside the transaction that
   // writes the entry: one reading of the store for all of them and the rows
   // after them. A refused posting rolls all of it back, the starter accounts
   // it added too (the next reading of the chart adds them again).
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
-  if (auto r = ensure_starter_chart_in_transaction(db, access.tenant_id); !r) return Refusal(std::move(r.error()));
+  if (auto r = ensure_starter_chart_in_transaction(db, access.tenant_id); !r) return fail(std::move(r.error()));
   auto named_lines = check_journal_accounts_bookable_named(db, access.tenant_id, input.lines);
-  if (!named_lines) return Refusal(std::move(named_lines.error()));
+  if (!named_lines) return fail(std::move(named_lines.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, input.booked_on, std::nullopt);
-  if (!year) return Refusal(std::move(year.error()));
-  if (journal::trimmed(entry_id).empty()) return text(journal_text::kEntryIdInvalid);
+  if (!year) return fail(std::move(year.error()));
+  if (journal::trimmed(entry_id).empty()) return fail(journal_text::kEntryIdInvalid);
   for (const auto& receipt : receipts)
-    if (!receipt_is_sound(receipt)) return text(journal_text::kPreparedAttachmentInvalid);
+    if (!receipt_is_sound(receipt)) return fail(journal_text::kPreparedAttachmentInvalid);
 
   const std::string now = unix_seconds_text();
   const auto row = journal::manual_entry_row(entry_id, access.tenant_id, year->fiscal_year_id, input,
                                              JournalEntryStatus::Posted, now);
-  if (auto r = insert_journal_entry(db, row, input.lines); !r) return Refusal(std::move(r.error()));
+  if (auto r = insert_journal_entry(db, row, input.lines); !r) return fail(std::move(r.error()));
   for (const auto& receipt : receipts) {
     if (auto r = sql::execute(
             db,
@@ -147,12 +143,12 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
     if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal_attachment.ready",
                                             receipt.attachment_id, now);
         !r)
-      return Refusal(std::move(r.error()));
+      return fail(std::move(r.error()));
   }
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   if (on_committed) on_committed();
 
@@ -160,8 +156,8 @@ Outcome<LocalJournalEntry> post_new_journal_entry(const Session& session, const 
     return posted_as_written(db, access.tenant_id, entry_id, input, *year, now, std::move(*named_lines),
                              receipts.size());
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Refusal(std::move(loaded.error()));
-  if (!*loaded) return text(journal_text::kDirectPostedNotLoaded);
+  if (!loaded) return fail(std::move(loaded.error()));
+  if (!*loaded) return fail(journal_text::kDirectPostedNotLoaded);
   return std::move(**loaded);
 }
 

@@ -12,10 +12,6 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<Failure>;
-
-Refusal text(std::string_view t) { return Refusal(Failure::refused(t)); }
-
 constexpr const char* kMarkReversed =
     "UPDATE local_accounting_journal_entries SET status = 'reversed' "
     "WHERE id = ?1 AND tenant_id = ?2 AND status = 'posted'";
@@ -46,18 +42,18 @@ Outcome<std::string> create_reversal_entry(sql::Connection& db, const AccessCont
                             .status = JournalEntryStatus::Posted,
                             .reversal_of_id = reversed.id,
                             .created_at = now};
-  if (auto r = insert_journal_entry(db, row, lines); !r) return Refusal(std::move(r.error()));
+  if (auto r = insert_journal_entry(db, row, lines); !r) return fail(std::move(r.error()));
   auto changed = sql::execute(db, kMarkReversed, reversed.id, access.tenant_id);
   if (!changed) return std::unexpected(changed.error());
-  if (*changed != 1) return text(journal_text::kReverseStatusChanged);
+  if (*changed != 1) return fail(journal_text::kReverseStatusChanged);
   if (auto r = insert_journal_audit_event(db, access.tenant_id, reversed.id, access.user_id, "journal.reversed",
                                           trimmed_reason, now);
       !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.reversal_created",
                                           reversed.id, now);
       !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   return entry_id;
 }
 
@@ -77,13 +73,13 @@ Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const s
   auto& db = session.db();
   const AccessContext& access = session.access;
   const std::string today = utc_date_text(now());
-  if (journal::trimmed(reason).empty()) return text(journal_text::kReasonRequired);
+  if (journal::trimmed(reason).empty()) return fail(journal_text::kReasonRequired);
   auto loaded = load_stored_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Refusal(std::move(loaded.error()));
-  if (!*loaded) return text(journal_text::kEntryNotFound);
+  if (!loaded) return fail(std::move(loaded.error()));
+  if (!*loaded) return fail(journal_text::kEntryNotFound);
   const LocalJournalEntry& entry = **loaded;
-  if (entry.reversal_of_id || entry.reversed_by_id) return text(journal_text::kAlreadyLinked);
-  if (entry.status != "posted") return text(journal_text::kOnlyPostedReversible);
+  if (entry.reversal_of_id || entry.reversed_by_id) return fail(journal_text::kAlreadyLinked);
+  if (entry.status != "posted") return fail(journal_text::kOnlyPostedReversible);
 
   auto creditor = sql::query_int64(db,
                                    "SELECT EXISTS(SELECT 1 FROM local_journal_source_references "
@@ -91,7 +87,7 @@ Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const s
                                    "('creditor_document', 'creditor_payment', 'reimbursement_payment'))",
                                    access.tenant_id, entry_id);
   if (!creditor) return std::unexpected(creditor.error());
-  if (*creditor != 0) return text(journal_text::kCreditorProcess);
+  if (*creditor != 0) return fail(journal_text::kCreditorProcess);
   auto live_payment = sql::query_int64(db,
                                        "SELECT EXISTS(SELECT 1 FROM local_journal_source_references source "
                                        "JOIN local_wbs_payments payment ON payment.tenant_id = source.tenant_id "
@@ -101,30 +97,29 @@ Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const s
                                        "AND source.source_kind = 'wbs_sales_document')",
                                        access.tenant_id, entry_id);
   if (!live_payment) return std::unexpected(live_payment.error());
-  if (*live_payment != 0) return text(journal_text::kWbsPaymentFirst);
+  if (*live_payment != 0) return fail(journal_text::kWbsPaymentFirst);
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   auto counter_id = create_reversal_entry(db, access, entry, reason, today, year->fiscal_year_id);
-  if (!counter_id) return Refusal(std::move(counter_id.error()));
+  if (!counter_id) return fail(std::move(counter_id.error()));
   const std::string stamp = unix_seconds_text();
   for (const auto& follower : journal::reversal_followers())
-    if (auto r = follower.follow(db, access, entry_id, *counter_id, stamp); !r) return Refusal(std::move(r.error()));
+    if (auto r = follower.follow(db, access, entry_id, *counter_id, stamp); !r) return fail(std::move(r.error()));
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto counter = load_journal_entry(db, access.tenant_id, *counter_id);
-  if (!counter) return Refusal(std::move(counter.error()));
-  if (!*counter) return text(journal_text::kReversalNotLoaded);
+  if (!counter) return fail(std::move(counter.error()));
+  if (!*counter) return fail(journal_text::kReversalNotLoaded);
   return std::move(**counter);
 }
 
 Outcome<void> reverse_journal_entry_with_event(sql::Connection& db, const LocalJournalEntry& reversed,
                                                const ReversalWithEvent& values) {
-  using Refusal = std::unexpected<AccountingError>;
   if (reversed.status != "posted" || reversed.reversal_of_id || reversed.reversed_by_id)
-    return Refusal(AccountingError::AccountingPeriodClosed);
+    return fail<AccountingError>(AccountingError::AccountingPeriodClosed);
   auto reversible = sql::query_int64(db,
                                      "SELECT EXISTS(SELECT 1 FROM local_accounting_journal_entries entry "
                                      "WHERE entry.id = ?1 AND entry.tenant_id = ?2 AND entry.fiscal_year_id = ?3 "
@@ -132,11 +127,11 @@ Outcome<void> reverse_journal_entry_with_event(sql::Connection& db, const LocalJ
                                      "AND NOT EXISTS(SELECT 1 FROM local_accounting_journal_entries counter "
                                      "WHERE counter.tenant_id = ?2 AND counter.reversal_of_id = ?1))",
                                      reversed.id, values.tenant_id, values.fiscal_year_id);
-  if (!reversible) return Refusal(AccountingError::InvalidDoubleEntry);
-  if (*reversible == 0) return Refusal(AccountingError::AccountingPeriodClosed);
+  if (!reversible) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
+  if (*reversible == 0) return fail<AccountingError>(AccountingError::AccountingPeriodClosed);
   const auto lines = mirror_journal_lines(journal_line_inputs_from_entry(reversed.lines));
   const JournalDraftInput draft{values.booked_on, values.description, values.reference, values.note, lines};
-  if (!validate_journal_draft_input(draft)) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!validate_journal_draft_input(draft)) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   const JournalEntryRow row{.id = values.new_entry_id,
                             .tenant_id = values.tenant_id,
                             .fiscal_year_id = values.fiscal_year_id,
@@ -147,17 +142,17 @@ Outcome<void> reverse_journal_entry_with_event(sql::Connection& db, const LocalJ
                             .status = JournalEntryStatus::Posted,
                             .reversal_of_id = reversed.id,
                             .created_at = values.occurred_at};
-  if (!insert_journal_entry(db, row, lines)) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!insert_journal_entry(db, row, lines)) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   auto changed = sql::execute(db, kMarkReversed, reversed.id, values.tenant_id);
-  if (!changed) return Refusal(AccountingError::InvalidDoubleEntry);
-  if (*changed != 1) return Refusal(AccountingError::AccountingPeriodClosed);
+  if (!changed) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
+  if (*changed != 1) return fail<AccountingError>(AccountingError::AccountingPeriodClosed);
   if (!insert_journal_audit_event(db, values.tenant_id, reversed.id, values.actor_id, "journal.reversed", values.note,
                                   values.occurred_at) ||
       !insert_journal_audit_event(db, values.tenant_id, values.new_entry_id, values.actor_id,
                                   "journal.reversal_created", reversed.id, values.occurred_at) ||
       !insert_journal_audit_event(db, values.tenant_id, values.new_entry_id, values.actor_id, values.event_type,
                                   std::nullopt, values.occurred_at))
-    return Refusal(AccountingError::InvalidDoubleEntry);
+    return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   return {};
 }
 

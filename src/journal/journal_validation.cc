@@ -1,7 +1,7 @@
 #include "journal/journal_validation.h"
 
 #include "accounts/posting_account_tests.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include "journal/journal_texts.h"
 #include "shared/money.h"
@@ -22,13 +22,13 @@ bool has_booking_date_form(std::string_view text) {
 
 Outcome<void> validate_journal_draft_input(const JournalDraftInput& input) {
   if (!has_booking_date_form(input.booked_on)) return std::unexpected(std::string(journal_text::kDateInvalid));
-  if (chart::trim_unicode_white_space(input.description).empty())
+  if (trim_unicode_white_space(input.description).empty())
     return std::unexpected(std::string(journal_text::kDescriptionMissing));
   if (input.lines.size() < 2) return std::unexpected(std::string(journal_text::kTwoLinesRequired));
   std::int64_t debit_sum = 0;
   std::int64_t credit_sum = 0;
   for (const auto& line : input.lines) {
-    if (chart::trim_unicode_white_space(line.account_id).empty())
+    if (trim_unicode_white_space(line.account_id).empty())
       return std::unexpected(std::string(journal_text::kAccountMissing));
     if (line.debit_minor < 0 || line.credit_minor < 0)
       return std::unexpected(std::string(journal_text::kAmountsNegative));

@@ -5,7 +5,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "authorization/requirements.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "creditor_records/supplier_contacts.h"
 #include "fiscal_years/fiscal_year.h"
@@ -29,7 +29,7 @@ constexpr const char* kProfileMissingText =
 
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
-std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 // The posting of the draft by method (under income/expense the IE-04
 // record); a cash outcome without entry counts as unsupported.
@@ -76,7 +76,7 @@ Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
   std::int64_t total = 0;
   std::vector<std::string> documents;
   for (const auto& entry : request.allocations) {
-    if (chart::trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1)
+    if (trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1)
       return fail(Kind::InvalidDoubleEntry);
     if (targets.size() != request.allocations.size()) {
       // Exact comparison, untrimmed: this entry's id occurs more than once.

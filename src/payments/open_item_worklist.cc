@@ -6,7 +6,7 @@
 #include <chrono>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "creditor_records/open_balances.h"
 #include "creditor_records/record_readers.h"
@@ -172,7 +172,7 @@ OpenItemDueIndicator open_item_due_indicator(SupplierOpenItemStatus status, cons
 }
 
 bool open_item_matches_query(const SupplierOpenItemRow& row, std::string_view query) {
-  const std::string needle = unicode_lower(chart::trim_unicode_white_space(query));
+  const std::string needle = unicode_lower(trim_unicode_white_space(query));
   if (needle.empty()) return true;
   std::string haystack = row.supplier_name;
   haystack += ' ';

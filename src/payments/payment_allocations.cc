@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "accounts/posting_account_tests.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "creditor_records/creditor_documents.h"
 #include "creditor_records/supplier_contacts.h"
@@ -18,7 +18,7 @@ namespace vt {
 
 namespace {
 
-std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 std::unexpected<AccountingError> fail(AccountingError kind) { return std::unexpected(kind); }
 
@@ -235,7 +235,7 @@ Outcome<PaymentAllocationRecord> guarded_void_supplier_payment_allocation(sql::C
                                                                           std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
-  if (chart::trim_unicode_white_space(reason).empty()) return fail(AccountingError::InvalidDoubleEntry);
+  if (trim_unicode_white_space(reason).empty()) return fail(AccountingError::InvalidDoubleEntry);
   return void_supplier_payment_allocation(db, access, allocation_id, reason);
 }
 

@@ -2,7 +2,7 @@
 
 #include "authorization/requirements.h"
 #include "commands/store_command.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "payments/batch_payments.h"
 #include "payments/open_item_worklist.h"
@@ -58,14 +58,14 @@ Outcome<SupplierPaymentResult> record_local_supplier_payment(Session& session,
   auto context = load_accounting_method_context(db, access, *method);
   if (!context) return std::unexpected(context.error());
 
-  const std::string open_item_id(chart::trim_unicode_white_space(request.open_item_id));
+  const std::string open_item_id(trim_unicode_white_space(request.open_item_id));
   auto item = load_open_item_balance(db, access.tenant_id, open_item_id);
   if (!item) return std::unexpected(invalid_booking_data_error(item.error().text));
   if (!*item) return std::unexpected(AccountingError::CrossTenantReference);
   if ((*item)->open_amount_minor < 1 || request.amount_minor > (*item)->open_amount_minor)
     return std::unexpected(AccountingError::AllocationExceedsAvailableAmount);
 
-  std::string source(chart::trim_unicode_white_space(request.reference.value_or("")));
+  std::string source(trim_unicode_white_space(request.reference.value_or("")));
   if (source.empty()) source = "manual";
   const SupplierPaymentDraftInput draft{request.payment_date,
                                         "CHF",

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "fiscal_years/accounting_method_guards.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
@@ -82,7 +82,7 @@ Outcome<PaymentReversalStart> start_payment_reversal(sql::Connection& db, const 
                                                      std::string_view payment_id, std::string_view reason,
                                                      const std::vector<std::string>& accepted,
                                                      std::string_view source_kind) {
-  std::string why(chart::trim_unicode_white_space(reason));
+  std::string why(trim_unicode_white_space(reason));
   if (why.empty()) return fail(Kind::DocumentNotReversible);
   auto day = open_reversal_day(db, access);
   if (!day) return std::unexpected(day.error());
@@ -290,7 +290,7 @@ Outcome<void> route_supplier_payment_reversal(sql::Connection& db, const AccessC
 }
 
 Outcome<std::monostate> reverse_local_supplier_payment(Session& session, ReverseLocalSupplierPaymentCommand request) {
-  const std::string payment_id(chart::trim_unicode_white_space(request.payment_id));
+  const std::string payment_id(trim_unicode_white_space(request.payment_id));
   if (auto done = route_supplier_payment_reversal(session.db(), session.access, payment_id, request.reason); !done)
     return std::unexpected(done.error());
   return std::monostate{};

@@ -4,7 +4,7 @@
 
 #include "accounts/posting_account_tests.h"
 #include "fiscal_years/accounting_method_guards.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "payments/batch_payments.h"
 #include "payments/payment_store.h"
@@ -20,7 +20,7 @@ using Kind = AccountingError;
 
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
-std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 // A trimmed optional id; blank counts as not given.
 std::optional<std::string> given(const std::optional<std::string>& value) {

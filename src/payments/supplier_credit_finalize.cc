@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "fiscal_years/accounting_method_guards.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "journal/double_entry.h"
 #include "creditor_records/open_balances.h"
@@ -182,7 +182,7 @@ Outcome<SupplierCreditAllocation> guarded_void_supplier_credit_allocation(sql::C
                                                                           std::string_view reason) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
-  if (chart::trim_unicode_white_space(reason).empty()) return fail(Kind::InvalidDoubleEntry);
+  if (trim_unicode_white_space(reason).empty()) return fail(Kind::InvalidDoubleEntry);
   return void_supplier_credit_allocation(db, access, credit_allocation_id, reason);
 }
 
@@ -192,7 +192,7 @@ Outcome<CreditorFinalizeResult> finalize_local_supplier_credit(Session& session,
   for (const auto& entry : request.allocations) {
     std::size_t seen = 0;
     for (const auto& other : request.allocations) seen += other.target_id == entry.target_id ? 1 : 0;
-    if (chart::trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1 || seen != 1)
+    if (trim_unicode_white_space(entry.target_id).empty() || entry.amount_minor < 1 || seen != 1)
       return std::unexpected(Kind::AllocationExceedsAvailableAmount);
   }
   auto credit = start_supplier_credit_command(session, request.supplier_credit_id);

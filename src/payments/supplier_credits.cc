@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "authorization/requirements.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "payments/batch_payments.h"
 #include "creditor_records/open_balances.h"
@@ -150,7 +150,7 @@ Outcome<void> void_live_credit_allocation(sql::Connection& db, const AccessConte
                                           std::string_view allocation_id, std::string_view reason,
                                           std::string_view now) {
   const bool refund = kind == CreditAllocationKind::Refund;
-  const std::string why(chart::trim_unicode_white_space(reason));
+  const std::string why(trim_unicode_white_space(reason));
   auto voided = sql::execute(db,
                              refund ? "UPDATE local_credit_refund_allocations SET voided_at = ?1, voided_by = ?2, "
                                       "void_reason = ?3 WHERE tenant_id = ?4 AND credit_refund_allocation_id = ?5 "

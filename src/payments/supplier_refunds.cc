@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "fiscal_years/accounting_method_guards.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "journal/double_entry.h"
 #include "payments/batch_payments.h"
@@ -65,7 +65,7 @@ Outcome<std::optional<std::string>> refund_origin(sql::Connection& db, const Acc
                                                   const AccountingMethodContext& method,
                                                   const std::string& supplier_credit_id, bool standalone,
                                                   const std::optional<std::string>& given) {
-  const std::string named(chart::trim_unicode_white_space(given.value_or("")));
+  const std::string named(trim_unicode_white_space(given.value_or("")));
   const bool cash = method.method == AccountingMethod::Cash || method.method == AccountingMethod::IncomeExpense;
   if (standalone) {
     // Under the accrual method a named origin is never looked up nor stored.
@@ -226,7 +226,7 @@ Outcome<SupplierPaymentResult> record_local_supplier_refund(Session& session,
   const bool stores_origin = credit->standalone && (method.method == AccountingMethod::Cash ||
                                                     method.method == AccountingMethod::IncomeExpense);
 
-  std::string source(chart::trim_unicode_white_space(request.reference.value_or("")));
+  std::string source(trim_unicode_white_space(request.reference.value_or("")));
   if (source.empty()) source = "manual";
   const SupplierPaymentDraftInput draft{request.payment_date,
                                         "CHF",

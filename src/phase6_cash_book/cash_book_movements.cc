@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_transaction.h"
@@ -290,7 +290,7 @@ CashBookResult<NewCashBookMovement> build_cash_book_movement(sql::Connection& db
 }
 
 CashBookResult<std::string> trimmed_receipt_reference(std::string_view text) {
-  const std::string_view trimmed = chart::trim_unicode_white_space(text);
+  const std::string_view trimmed = trim_unicode_white_space(text);
   if (trimmed.empty()) return std::unexpected(kAmbiguousCashReference);
   return std::string(trimmed);
 }

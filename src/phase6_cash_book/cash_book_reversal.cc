@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "creditor_records/reimbursement_records.h"
 #include "journal/double_entry.h"
@@ -321,7 +321,7 @@ CashBookResult<NewCashBookMovement> build_cash_book_reversal_movement(const Cash
                              "Storno " + movement.receipt_reference,
                              movement.movement_id,
                              movement.movement_id,
-                             std::string(chart::trim_unicode_white_space(reason))};
+                             std::string(trim_unicode_white_space(reason))};
 }
 
 CashBookResult<CashBookReversalPlan> decide_cash_book_reversal(const AccessContext& access,
@@ -371,7 +371,7 @@ CashBookResult<CashBookMovementRecord> reverse_cash_book_movement(sql::Connectio
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
   if (method.method != AccountingMethod::CashBook) return std::unexpected(AccountingError::UnsupportedAccountingOperation);
-  const std::string trimmed(chart::trim_unicode_white_space(reason));
+  const std::string trimmed(trim_unicode_white_space(reason));
   if (method.tenant_id != access.tenant_id || trimmed.empty()) return std::unexpected(kReversalNotAllowed);
   auto transaction = begin_cash_book_transaction(db);
   if (!transaction) return std::unexpected(transaction.error());

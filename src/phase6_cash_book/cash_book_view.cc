@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_reversal.h"
 #include "phase6_cash_book/cash_book_transaction.h"
@@ -450,8 +450,8 @@ CashBookMovementRow row_of(CashBookMovementRecord&& m, std::string description) 
 }  // namespace
 
 std::string describe_wbs_cash_receipt(std::string_view document_number, std::string_view customer_name) {
-  const std::string number(chart::trim_unicode_white_space(document_number));
-  const std::string name(chart::trim_unicode_white_space(customer_name));
+  const std::string number(trim_unicode_white_space(document_number));
+  const std::string name(trim_unicode_white_space(customer_name));
   if (!number.empty() && !name.empty()) return "WBS Zahlung " + number + " – " + name;
   if (!number.empty()) return "WBS Zahlung " + number;
   if (!name.empty()) return "WBS Zahlung – " + name;

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_movements.h"
 #include "phase6_cash_book/cash_book_recording.h"
@@ -25,7 +25,7 @@ struct DocumentTexts {
 
 std::string cash_book_receipt_text(const std::optional<std::string>& reference, std::string_view fallback) {
   const std::string given = reference.value_or("");
-  const std::string_view trimmed = chart::trim_unicode_white_space(given);
+  const std::string_view trimmed = trim_unicode_white_space(given);
   return std::string(trimmed.empty() ? fallback : trimmed);
 }
 
@@ -34,7 +34,7 @@ CashBookResult<std::string> create_cash_book_expense_draft(sql::Connection& db, 
                                                            const CashExpenseDraftInput& input) {
   if (auto ok = check_cash_book_contexts(access, method, kPermissionBook, kAmbiguousCashReference); !ok)
     return std::unexpected(ok.error());
-  const std::string description(chart::trim_unicode_white_space(input.description));
+  const std::string description(trim_unicode_white_space(input.description));
   if (!positive_amount(input.amount_minor) || description.empty()) return std::unexpected(kAmbiguousCashReference);
   auto transaction = begin_cash_book_transaction(db);
   if (!transaction) return std::unexpected(transaction.error());

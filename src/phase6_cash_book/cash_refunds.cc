@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_movements.h"
 #include "phase6_cash_book/cash_book_recording.h"

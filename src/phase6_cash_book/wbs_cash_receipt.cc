@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_movements.h"
 #include "shared/time.h"
@@ -23,7 +23,7 @@ CashBookResult<CashBookMovementRecord> record_wbs_cash_receipt(sql::Connection& 
     return std::unexpected(allowed.error());
   if (!is_cash_book_context(method)) return std::unexpected(AccountingError::UnsupportedAccountingOperation);
   if (auto ok = check_cash_book_method_profile(db, access, method); !ok) return std::unexpected(ok.error());
-  if (chart::trim_unicode_white_space(sales_document_id).empty() || chart::trim_unicode_white_space(payment_id).empty() ||
+  if (trim_unicode_white_space(sales_document_id).empty() || trim_unicode_white_space(payment_id).empty() ||
       !positive_amount(amount_minor))
     return std::unexpected(kAmbiguousCashReference);
   auto year = load_cash_book_fiscal_year(db, access, method.fiscal_year_id);

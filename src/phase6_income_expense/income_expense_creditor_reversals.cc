@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "phase6_income_expense/income_expense_lookups.h"
 #include "phase6_income_expense/income_expense_reversal.h"
@@ -34,7 +34,7 @@ Result<OpenedReversal> open_reversal(sql::Connection& db, const AccessContext& a
     return std::unexpected(allowed.error());
   if (!names_income_expense_method(method)) return std::unexpected(AccountingError::UnsupportedAccountingOperation);
   if (method.tenant_id != access.tenant_id) return std::unexpected(kNotReversible);
-  std::string trimmed(chart::trim_unicode_white_space(reason));
+  std::string trimmed(trim_unicode_white_space(reason));
   if (trimmed.empty()) return std::unexpected(kNotReversible);
   std::string date = utc_date_text(now());
   auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/reimbursement_records.h"
 #include "creditor_records/record_readers.h"
 #include "phase6_income_expense/income_expense_lookups.h"
@@ -474,7 +474,7 @@ MethodOutcome<NewIncomeExpenseRecord> Evaluation::operator()(const Ie08PrivateEx
 }
 
 MethodOutcome<NewIncomeExpenseRecord> Evaluation::operator()(const Ie09ExpenseReclassification& c) const {
-  const std::string reason(chart::trim_unicode_white_space(c.reason));
+  const std::string reason(trim_unicode_white_space(c.reason));
   if (reason.empty()) return refuse(AccountingError::DocumentNotReversible);
   auto origin = load_live_referenced_record(db, access, method, "IE-01", c.original_record_id);
   if (!origin) return refuse(origin.error());

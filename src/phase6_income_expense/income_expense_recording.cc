@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "phase6_income_expense/income_expense_engine.h"
 #include "shared/crash_point.h"
@@ -55,7 +55,7 @@ struct KeyOf {
   }
   std::string operator()(const Ie09ExpenseReclassification& c) const {
     return joined("reclass:",
-                  {c.original_record_id, c.correct_category_account_id, chart::trim_unicode_white_space(c.reason)});
+                  {c.original_record_id, c.correct_category_account_id, trim_unicode_white_space(c.reason)});
   }
 };
 

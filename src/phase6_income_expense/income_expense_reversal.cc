@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_income_expense/income_expense_recording.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -89,7 +89,7 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_income_expense_record(sql::Conn
                                                                        std::string_view record_id,
                                                                        std::string_view reason,
                                                                        std::string_view reversal_date) {
-  const std::string trimmed(chart::trim_unicode_white_space(reason));
+  const std::string trimmed(trim_unicode_white_space(reason));
   if (trimmed.empty()) return std::unexpected(kNotReversible);
   auto original = load_income_expense_record_by_id(db, access.tenant_id, record_id);
   if (!original) return std::unexpected(original.error());
@@ -154,7 +154,7 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(
   // As every operation of the method: a context of another tenant is refused
   // before anything is read.
   if (method.tenant_id != access.tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
-  if (chart::trim_unicode_white_space(request.reason).empty()) return std::unexpected(kNotReversible);
+  if (trim_unicode_white_space(request.reason).empty()) return std::unexpected(kNotReversible);
   auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
   if (auto gate = check_income_expense_method_context(db, access, method); !gate) return std::unexpected(gate.error());
@@ -162,7 +162,7 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(
   if (auto in_year = check_income_expense_fiscal_year_date(db, access, method, today); !in_year)
     return std::unexpected(in_year.error());
   auto reversal = reverse_income_expense_record(db, access, method, request.original_record_id,
-                                                chart::trim_unicode_white_space(request.reason), today);
+                                                trim_unicode_white_space(request.reason), today);
   if (!reversal) return std::unexpected(reversal.error());
   if (!transaction->commit()) return std::unexpected(kStore);
   return reversal;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_attachments/attachment_blob.h"
 #include "phase6_attachments/attachment_files.h"
 #include "phase6_attachments/attachment_keys.h"
@@ -135,7 +135,7 @@ namespace {
 Outcome<void> restore_one(const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id_in,
                           const PortableAttachmentRecord& record, ByteView bytes,
                           const std::array<std::uint8_t, 32>* known_sha256) {
-  const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_in));
+  const std::string tenant_id(trim_unicode_white_space(tenant_id_in));
   if (tenant_id.empty()) return std::unexpected(kTenantMissingText);
   if (!validate_attachment_store_config(config)) return std::unexpected(kConfigInvalidText);
   if (auto valid = backup::validate_portable_attachment_records({record}, nullptr); !valid)

@@ -3,13 +3,11 @@
 #include <type_traits>
 #include <unordered_set>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_attachments/attachment_blob.h"
 
 namespace vt::attachments {
 namespace {
-
-using U = std::unexpected<Failure>;
 
 constexpr std::string_view kRowsUnreadableText = "Die lokalen Belege konnten nicht gelesen werden.";
 constexpr std::string_view kUnreadableReceiptText = "Ein lokaler Beleg konnte nicht sicher gelesen werden.";
@@ -36,18 +34,18 @@ Outcome<void> list_one(const AttachmentStoreConfig& config, sql::Connection& db,
                        const Row& row,
                        backup::PortableAttachmentOwnerKind kind, std::string_view owner_query,
                        std::unordered_set<std::string>& paths, std::vector<BackupReceipt>& out) {
-  if (row.storage_status != kReady) return U("Ein lokaler Beleg ist noch nicht vollständig gespeichert.");
+  if (row.storage_status != kReady) return fail("Ein lokaler Beleg ist noch nicht vollständig gespeichert.");
   auto owner = sql::query_int64(db, owner_query, tenant_id, row.owner_id);
-  if (!owner) return U(Failure::store("Die Belegverknüpfung konnte nicht geprüft werden."));
-  if (*owner == 0) return U("Ein lokaler Beleg hat keine gültige Verknüpfung.");
+  if (!owner) return fail(Failure::store("Die Belegverknüpfung konnte nicht geprüft werden."));
+  if (*owner == 0) return fail("Ein lokaler Beleg hat keine gültige Verknüpfung.");
   if (auto blob = attachment_blob_path(config.root, row.blob_id); !blob)
-    return U("Ein lokaler Beleg ist nicht verfügbar.");
+    return fail("Ein lokaler Beleg ist nicht verfügbar.");
   if (row.plaintext_size < 1 || static_cast<std::uint64_t>(row.plaintext_size) > kMaxReceiptBytes ||
       row.plaintext_sha256.size() != 32)
-    return U(kBadSizeText);
+    return fail(kBadSizeText);
   auto path = backup::portable_attachment_path(row.attachment_id, row.original_file_name);
-  if (!path) return U(std::move(path.error()));
-  if (!paths.insert(*path).second) return U("Mehrere lokale Belege haben denselben Archivpfad.");
+  if (!path) return fail(std::move(path.error()));
+  if (!paths.insert(*path).second) return fail("Mehrere lokale Belege haben denselben Archivpfad.");
   // Reading the receipt checks its plain bytes against the row's SHA-256 and
   // size, so the row's values are those of the bytes the backup carries.
   BackupReceipt receipt;
@@ -123,10 +121,10 @@ Outcome<std::vector<JournalAttachmentRow>> load_export_journal_attachment_rows(
 
 Outcome<std::vector<BackupReceipt>> list_backup_receipts(const AttachmentStoreConfig& config, sql::Connection& db,
                                                          std::string_view tenant_id) {
-  std::string tenant(chart::trim_unicode_white_space(tenant_id));
-  if (tenant.empty()) return U(Failure::refused("Der Mandant für den Belegexport fehlt."));
+  std::string tenant(trim_unicode_white_space(tenant_id));
+  if (tenant.empty()) return fail(Failure::refused("Der Mandant für den Belegexport fehlt."));
   if (!validate_attachment_store_config(config) || !config.key_provider)
-    return U(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
+    return fail(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
   auto creditor = load_export_creditor_attachment_rows(db, tenant);
   if (!creditor) return std::unexpected(std::move(creditor.error()));
   auto journal = load_export_journal_attachment_rows(db, tenant);
@@ -136,10 +134,10 @@ Outcome<std::vector<BackupReceipt>> list_backup_receipts(const AttachmentStoreCo
 
 Outcome<Bytes> read_backup_receipt(const AttachmentStoreConfig& config, sql::Connection& db,
                                    const BackupReceipt& receipt) {
-  if (!config.key_provider) return U(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
+  if (!config.key_provider) return fail(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
   const auto& fields = std::visit([](const auto& row) -> const AttachmentRowFields& { return row; }, receipt.row);
   auto blob = attachment_blob_path(config.root, fields.blob_id);
-  if (!blob) return U("Ein lokaler Beleg ist nicht verfügbar.");
+  if (!blob) return fail("Ein lokaler Beleg ist nicht verfügbar.");
   auto plain = std::visit(
       [&](const auto& row) -> Outcome<Bytes> {
         if constexpr (std::is_same_v<std::decay_t<decltype(row)>, CreditorAttachmentRow>)
@@ -149,9 +147,9 @@ Outcome<Bytes> read_backup_receipt(const AttachmentStoreConfig& config, sql::Con
       },
       receipt.row);
   if (!plain)
-    return U(plain.error().kind == FailureKind::Store ? Failure::store(std::string(kUnreadableReceiptText))
+    return fail(plain.error().kind == FailureKind::Store ? Failure::store(std::string(kUnreadableReceiptText))
                                                       : Failure::refused(kUnreadableReceiptText));
-  if (plain->size() != receipt.record.plaintext_size) return U(kBadSizeText);
+  if (plain->size() != receipt.record.plaintext_size) return fail(kBadSizeText);
   return std::move(*plain);
 }
 
@@ -180,7 +178,7 @@ Outcome<std::vector<backup::PortableAttachmentFile>> decrypt_attachments_for_exp
     const AttachmentStoreConfig& config, sql::Connection& db, std::string_view tenant_id,
     std::vector<CreditorAttachmentRow> creditor_rows, std::vector<JournalAttachmentRow> journal_rows) {
   if (!validate_attachment_store_config(config) || !config.key_provider)
-    return U(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
+    return fail(Failure::refused("Die lokale Belegsicherheit ist nicht verfügbar."));
   const std::string tenant(tenant_id);
   auto receipts = list_receipt_rows(config, db, tenant, creditor_rows, journal_rows);
   if (!receipts) return std::unexpected(std::move(receipts.error()));
@@ -200,10 +198,10 @@ Outcome<std::vector<backup::PortableAttachmentFile>> collect_archive_attachments
                                                                                  sql::Connection& db,
                                                                                  std::string_view tenant_id,
                                                                                  std::string_view fiscal_year_id) {
-  const std::string tenant(chart::trim_unicode_white_space(tenant_id));
-  const std::string year(chart::trim_unicode_white_space(fiscal_year_id));
+  const std::string tenant(trim_unicode_white_space(tenant_id));
+  const std::string year(trim_unicode_white_space(fiscal_year_id));
   if (tenant.empty() || year.empty())
-    return U(Failure::refused("Der Mandant oder das Geschäftsjahr für den Belegexport fehlt."));
+    return fail(Failure::refused("Der Mandant oder das Geschäftsjahr für den Belegexport fehlt."));
   auto creditor = load_export_creditor_attachment_rows(db, tenant, year);
   if (!creditor) return std::unexpected(std::move(creditor.error()));
   auto journal = load_export_journal_attachment_rows(db, tenant, year);

@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "portable_backup/strict_records.h"
 #include "shared/json_strict.h"
 
 namespace vt::backup {
 namespace {
 
-bool blank(std::string_view text) { return chart::trim_unicode_white_space(text).empty(); }
+bool blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 }  // namespace
 
@@ -100,7 +100,7 @@ std::string_view fiscal_year_status_text(FiscalYearStatus status) {
 
 bool is_safe_path_component(std::string_view component) {
   if (component.empty() || component == "." || component == "..") return false;
-  if (chart::contains_control_character(component)) return false;
+  if (contains_control_character(component)) return false;
   for (char c : component) {
     switch (c) {
       case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
@@ -148,7 +148,7 @@ Outcome<void> validate_archive_entry_path(std::string_view path) {
   if (refused) return unsafe();
   if (!ascii) {
     if (path.find('\\') != std::string_view::npos || path.find(':') != std::string_view::npos) return unsafe();
-    if (chart::contains_control_character(path)) return unsafe();
+    if (contains_control_character(path)) return unsafe();
   }
   // Every component is checked before the shape is looked at.
   std::size_t components = 0;

@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/attachment_records.h"
 #include "portable_backup/backup_files.h"
@@ -31,8 +31,6 @@
 
 namespace vt::backup {
 namespace {
-
-using U = std::unexpected<Failure>;
 
 constexpr const char* kUnsupportedEntryText = "Sicherungsdatei enthält einen nicht unterstützten Archiv-Eintrag.";
 
@@ -233,29 +231,29 @@ Outcome<BackupArchive> BackupArchive::open(const std::filesystem::path& path, Co
                                            const ZipReadFormat& format) {
   const int wait = format.regular_files_only ? O_NONBLOCK : 0;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait);
-  if (fd < 0) return U(format.cannot_open);
+  if (fd < 0) return fail(format.cannot_open);
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return U(format.regular_files_only ? format.cannot_open : format.not_a_zip);
+    return fail(format.regular_files_only ? format.cannot_open : format.not_a_zip);
   }
   zip_t* archive = open_archive_on(fd, static_cast<zip_uint64_t>(st.st_size), consistency);
-  if (!archive) return U(format.not_a_zip);
+  if (!archive) return fail(format.not_a_zip);
   return BackupArchive(archive, fd);
 }
 
 Outcome<BackupArchive> BackupArchive::beside() const {
   constexpr const char* kNotBeside = "Die Sicherungsdatei konnte nicht erneut geöffnet werden.";
-  if (fd_ < 0) return U(kNotBeside);
+  if (fd_ < 0) return fail(kNotBeside);
   const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return U(kNotBeside);
+  if (fd < 0) return fail(kNotBeside);
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return U(kNotBeside);
+    return fail(kNotBeside);
   }
   zip_t* archive = open_archive_on(fd, static_cast<zip_uint64_t>(st.st_size), Consistency::Plain);
-  if (!archive) return U(kNotBeside);
+  if (!archive) return fail(kNotBeside);
   return BackupArchive(archive, fd);
 }
 
@@ -265,24 +263,24 @@ BackupArchive::~BackupArchive() {
 
 Outcome<BackupListing> read_backup_listing(zip_t* archive, const EntryLimits& limits) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
-  if (count < 0) return U("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
-  if (static_cast<std::uint64_t>(count) > limits.most_entries) return U("Sicherungsdatei enthält zu viele Einträge.");
+  if (count < 0) return fail("Sicherungsdatei beschädigt – das ZIP-Archiv ist ungültig.");
+  if (static_cast<std::uint64_t>(count) > limits.most_entries) return fail("Sicherungsdatei enthält zu viele Einträge.");
   BackupListing listing;
   listing.reserve(static_cast<std::size_t>(count));
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
-      return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+      return fail("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
     // Opened as stored, without the decompressor that is not read from
     // here: the local header is read and an encrypted entry refused as on
     // any opening, and the method is one that is read.
-    if (!readable_method(st)) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
-    if (!zip_entry_opens(archive, i)) return U("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
-    if (unsupported_entry(archive, i, st)) return U(kUnsupportedEntryText);
+    if (!readable_method(st)) return fail("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    if (!zip_entry_opens(archive, i)) return fail("Sicherungsdatei beschädigt – ein Archiv-Eintrag ist ungültig.");
+    if (unsupported_entry(archive, i, st)) return fail(kUnsupportedEntryText);
     listing.emplace_back(st.name, st.size);
   }
-  if (auto ok = check_manifest_entries(listing, limits); !ok) return U(std::move(ok.error()));
+  if (auto ok = check_manifest_entries(listing, limits); !ok) return fail(std::move(ok.error()));
   return listing;
 }
 
@@ -290,16 +288,16 @@ Outcome<void> match_backup_listing(const std::vector<PortableBackupFileDigest>& 
                                    const std::set<std::string, std::less<>>& listing_names) {
   for (const auto& e : entries)
     if (e.relative_path == kManifestEntry)
-      return U("Sicherungsdatei beschädigt – manifest.json darf nicht sich selbst enthalten.");
+      return fail("Sicherungsdatei beschädigt – manifest.json darf nicht sich selbst enthalten.");
   std::set<std::string, std::less<>> paths;
   bool repeated = false;
   for (const auto& e : entries)
     if (!paths.insert(e.relative_path).second) repeated = true;
   if (entries.empty() || repeated || !paths.contains(kSnapshotEntry) || !paths.contains(kAttachmentsEntry))
-    return U("Sicherungsdatei beschädigt – die Dateiliste ist unvollständig.");
+    return fail("Sicherungsdatei beschädigt – die Dateiliste ist unvollständig.");
   std::set<std::string, std::less<>> names = listing_names;
   names.erase(std::string(kManifestEntry));
-  if (names != paths) return U("Sicherungsdatei beschädigt – die Dateiliste stimmt nicht mit dem Archiv überein.");
+  if (names != paths) return fail("Sicherungsdatei beschädigt – die Dateiliste stimmt nicht mit dem Archiv überein.");
   return {};
 }
 
@@ -395,20 +393,20 @@ Outcome<HashedBackupEntry> hash_entry(zip_t* archive, std::string_view name, boo
   const std::string missing = "Sicherungsdatei beschädigt – " + std::string(name) + " fehlt.";
   const std::string name_text(name);
   zip_int64_t index = zip_name_locate(archive, name_text.c_str(), 0);
-  if (index < 0) return U(missing);
+  if (index < 0) return fail(missing);
   const auto i = static_cast<zip_uint64_t>(index);
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !readable_method(st))
-    return U(missing);
+    return fail(missing);
   zip_file_t* file = zip_fopen_index(archive, i, 0);
-  if (!file) return U(missing);
+  if (!file) return fail(missing);
   struct Closer {
     zip_file_t* f;
     ~Closer() { zip_fclose(f); }
   } closer{file};
-  if (unsupported_entry(archive, i, st)) return U(kUnsupportedEntryText);
-  if (st.size > kMaxEntryBytes) return U(kEntryTooLargePrefix + name_text);
+  if (unsupported_entry(archive, i, st)) return fail(kUnsupportedEntryText);
+  if (st.size > kMaxEntryBytes) return fail(kEntryTooLargePrefix + name_text);
   HashedBackupEntry out;
   crypto_hash_sha256_state hash;
   crypto_hash_sha256_init(&hash);
@@ -428,7 +426,7 @@ Outcome<HashedBackupEntry> hash_entry(zip_t* archive, std::string_view name, boo
       into = out.bytes.data() + read;
     }
     zip_int64_t n = zip_fread(file, into, kPieceBytes);
-    if (n < 0) return U("Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.");
+    if (n < 0) return fail("Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.");
     if (keep) out.bytes.resize(static_cast<std::size_t>(read) + static_cast<std::size_t>(n));
     if (n == 0) break;
     const auto got = static_cast<std::uint64_t>(n);
@@ -437,11 +435,11 @@ Outcome<HashedBackupEntry> hash_entry(zip_t* archive, std::string_view name, boo
     read_out = read;
     running_total += overflow ? 0 : got;
     if (overflow || read > kMaxEntryBytes || running_total > kMaxTotalBytes)
-      return U("Sicherungsdatei überschreitet die Grössengrenze.");
+      return fail("Sicherungsdatei überschreitet die Grössengrenze.");
     if (side) side->hand_over(static_cast<std::size_t>(got));
     else crypto_hash_sha256_update(&hash, into, got);
   }
-  if (read != st.size) return U("Sicherungsdatei beschädigt – ein Eintrag hat eine ungültige Grösse.");
+  if (read != st.size) return fail("Sicherungsdatei beschädigt – ein Eintrag hat eine ungültige Grösse.");
   static_assert(sizeof out.sha256_raw == crypto_hash_sha256_BYTES);
   if (side) side->finish(out.sha256_raw.data());
   else crypto_hash_sha256_final(&hash, out.sha256_raw.data());
@@ -548,9 +546,9 @@ std::vector<EntryRead> hash_entries_beside(const BackupArchive& archive, const s
 Outcome<HashedBackupEntry> take_in_turn(EntryRead&& r, std::uint64_t& running_total) {
   // An entry that was not begun comes after a failed one, where the caller
   // has stopped.
-  if (!r.done) return U("Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.");
+  if (!r.done) return fail("Sicherungsdatei beschädigt – ein Eintrag konnte nicht gelesen werden.");
   if (r.read > kMaxTotalBytes - std::min(running_total, kMaxTotalBytes))
-    return U("Sicherungsdatei überschreitet die Grössengrenze.");
+    return fail("Sicherungsdatei überschreitet die Grössengrenze.");
   running_total += r.read;
   return std::move(r.outcome);
 }
@@ -558,11 +556,11 @@ Outcome<HashedBackupEntry> take_in_turn(EntryRead&& r, std::uint64_t& running_to
 }  // namespace
 
 Outcome<PortableBackupExportSummary> verify_snapshot_entry(ByteView bytes, const std::string& tenant_id) {
-  if (!has_sqlite_header(bytes)) return U("Sicherungsdatei beschädigt – snapshot.sqlite ist nicht lesbar.");
+  if (!has_sqlite_header(bytes)) return fail("Sicherungsdatei beschädigt – snapshot.sqlite ist nicht lesbar.");
   const auto path = temporary_folder() / (std::string(kBackupCheckFilePrefix) + new_uuid_v4() + ".sqlite");
   const std::string unwritable = "Die Sicherungsdatei konnte nicht geprüft werden.";
   auto file = create_exclusive_file(path);
-  if (!file) return U(unwritable);
+  if (!file) return fail(unwritable);
   // Removed whatever happens from here on; locked while in use, so that the
   // start's sweep of check files left by killed processes passes this one.
   struct Remove {
@@ -570,42 +568,42 @@ Outcome<PortableBackupExportSummary> verify_snapshot_entry(ByteView bytes, const
     ~Remove() { remove_file_quietly(p); }
   } remove{path};
   (void)::flock(file->get(), LOCK_EX | LOCK_NB);
-  if (!write_all(file->get(), bytes) || ::fsync(file->get()) != 0) return U(unwritable);
-  if (auto ok = verify_portable_snapshot_file(path, tenant_id); !ok) return U(std::move(ok.error()));
+  if (!write_all(file->get(), bytes) || ::fsync(file->get()) != 0) return fail(unwritable);
+  if (auto ok = verify_portable_snapshot_file(path, tenant_id); !ok) return fail(std::move(ok.error()));
   return read_backup_tenant_facts(path, tenant_id);
 }
 
 Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::filesystem::path& path,
                                                                  std::string_view tenant_id_text) {
-  const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_text));
-  if (tenant_id.empty()) return U("Der Mandant für die Sicherungsprüfung fehlt.");
+  const std::string tenant_id(trim_unicode_white_space(tenant_id_text));
+  if (tenant_id.empty()) return fail("Der Mandant für die Sicherungsprüfung fehlt.");
   auto archive = BackupArchive::open(path);
-  if (!archive) return U(std::move(archive.error()));
+  if (!archive) return fail(std::move(archive.error()));
   zip_t* za = archive->get();
   auto listing = read_backup_listing(za, kBackupEntryLimits);
-  if (!listing) return U(std::move(listing.error()));
+  if (!listing) return fail(std::move(listing.error()));
   std::set<std::string, std::less<>> names;
   for (const auto& [name, size] : *listing) names.insert(name);
-  if (!names.contains(kManifestEntry)) return U("Sicherungsdatei beschädigt – manifest.json fehlt.");
+  if (!names.contains(kManifestEntry)) return fail("Sicherungsdatei beschädigt – manifest.json fehlt.");
   std::uint64_t total = 0;
   auto manifest_entry = hash_backup_entry(za, kManifestEntry, true, total);
-  if (!manifest_entry) return U(std::move(manifest_entry.error()));
-  if (manifest_entry->size > kMaxJsonEntryBytes) return U("Sicherungsdatei beschädigt – das Manifest ist zu gross.");
+  if (!manifest_entry) return fail(std::move(manifest_entry.error()));
+  if (manifest_entry->size > kMaxJsonEntryBytes) return fail("Sicherungsdatei beschädigt – das Manifest ist zu gross.");
   auto manifest = read_portable_backup_manifest(as_chars(manifest_entry->bytes));
-  if (!manifest) return U(std::move(manifest.error()));
-  if (auto ok = match_backup_listing(manifest->entries, names); !ok) return U(std::move(ok.error()));
+  if (!manifest) return fail(std::move(manifest.error()));
+  if (auto ok = match_backup_listing(manifest->entries, names); !ok) return fail(std::move(ok.error()));
   auto list_entry = hash_backup_entry(za, kAttachmentsEntry, true, total);
-  if (!list_entry) return U(std::move(list_entry.error()));
-  if (list_entry->size > kMaxJsonEntryBytes) return U("Sicherungsdatei beschädigt – die Belegliste ist zu gross.");
+  if (!list_entry) return fail(std::move(list_entry.error()));
+  if (list_entry->size > kMaxJsonEntryBytes) return fail("Sicherungsdatei beschädigt – die Belegliste ist zu gross.");
   auto records = read_portable_attachment_records(as_chars(list_entry->bytes));
-  if (!records) return U(std::move(records.error()));
+  if (!records) return fail(std::move(records.error()));
   const auto lookup = manifest_entry_lookup(manifest->entries);
-  if (auto ok = validate_portable_attachment_records(*records, &lookup); !ok) return U(std::move(ok.error()));
+  if (auto ok = validate_portable_attachment_records(*records, &lookup); !ok) return fail(std::move(ok.error()));
   // A restore reads each receipt into memory to encrypt it again, and the
   // attachment store takes none above 25 MiB: such a list is refused before
   // any entry is read.
   for (const auto& r : *records)
-    if (r.plaintext_size > attachments::kMaxReceiptBytes) return U(kInvalidBackupReceiptText);
+    if (r.plaintext_size > attachments::kMaxReceiptBytes) return fail(kInvalidBackupReceiptText);
   {
     std::set<std::string_view> record_paths;
     for (const auto& r : *records) record_paths.insert(r.relative_path);
@@ -613,7 +611,7 @@ Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::file
     for (const auto& name : names)
       if (name.starts_with(kAttachmentsPrefix)) attachment_names.insert(name);
     if (record_paths != attachment_names)
-      return U("Sicherungsdatei beschädigt – ein Beleg fehlt oder ist nicht verknüpft.");
+      return fail("Sicherungsdatei beschädigt – ein Beleg fehlt oder ist nicht verknüpft.");
   }
   std::unordered_map<std::string, HashedBackupEntry> read_entries;
   list_entry->bytes.clear();
@@ -626,7 +624,7 @@ Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::file
   auto hashed = hash_entries_beside(*archive, rest);
   for (std::size_t i = 0; i < rest.size(); ++i) {
     auto entry = take_in_turn(std::move(hashed[i]), total);
-    if (!entry) return U(std::move(entry.error()));
+    if (!entry) return fail(std::move(entry.error()));
     if (rest[i] == kSnapshotEntry) snapshot = std::move(entry->bytes);
     entry->bytes.clear();
     read_entries.emplace(std::string(rest[i]), std::move(*entry));
@@ -634,13 +632,13 @@ Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::file
   for (const auto& e : manifest->entries) {
     auto found = read_entries.find(e.relative_path);
     if (found == read_entries.end() || found->second.size != e.plaintext_size || found->second.sha256 != e.sha256)
-      return U("Sicherungsdatei beschädigt – Prüfsumme für " + e.relative_path + " stimmt nicht");
+      return fail("Sicherungsdatei beschädigt – Prüfsumme für " + e.relative_path + " stimmt nicht");
   }
   auto facts = verify_snapshot_entry(snapshot, tenant_id);
-  if (!facts) return U(std::move(facts.error()));
+  if (!facts) return fail(std::move(facts.error()));
   if (manifest->tenant_id != tenant_id || manifest->tenant_display_name != facts->tenant_display_name ||
       !same_portable_fiscal_years(manifest->fiscal_years, facts->fiscal_years))
-    return U("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
+    return fail("Sicherungsdatei gehört nicht zum aktiven Mandanten.");
   facts->attachment_count = records->size();
   facts->estimated_plaintext_bytes = total;
   return facts;
@@ -648,18 +646,18 @@ Outcome<PortableBackupExportSummary> verify_portable_backup_file(const std::file
 
 Outcome<BackupCreationInfo> read_portable_backup_creation_info(const std::filesystem::path& path) {
   auto archive = BackupArchive::open(path);
-  if (!archive) return U(std::move(archive.error()));
+  if (!archive) return fail(std::move(archive.error()));
   auto listing = read_backup_listing(archive->get(), kBackupEntryLimits);
-  if (!listing) return U(std::move(listing.error()));
+  if (!listing) return fail(std::move(listing.error()));
   bool has_manifest = false;
   for (const auto& [name, size] : *listing)
     if (name == kManifestEntry) has_manifest = true;
-  if (!has_manifest) return U("Sicherungsdatei beschädigt – manifest.json fehlt.");
+  if (!has_manifest) return fail("Sicherungsdatei beschädigt – manifest.json fehlt.");
   std::uint64_t total = 0;
   auto entry = hash_backup_entry(archive->get(), kManifestEntry, true, total);
-  if (!entry) return U(std::move(entry.error()));
+  if (!entry) return fail(std::move(entry.error()));
   auto manifest = read_portable_backup_manifest(as_chars(entry->bytes));
-  if (!manifest) return U(std::move(manifest.error()));
+  if (!manifest) return fail(std::move(manifest.error()));
   return BackupCreationInfo{manifest->created_at, manifest->application_version};
 }
 

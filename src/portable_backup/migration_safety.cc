@@ -10,28 +10,26 @@
 namespace vt::backup {
 namespace {
 
-using U = std::unexpected<Failure>;
-
 }  // namespace
 
 Outcome<std::filesystem::path> prepare_migration_backup_folder(const std::filesystem::path& data_dir) {
   auto parent = require_local_data_directory(data_dir);
-  if (!parent) return U(std::move(parent.error()));
+  if (!parent) return fail(std::move(parent.error()));
   std::error_code ec;
-  if (!std::filesystem::is_directory(*parent, ec)) return U("Der lokale Sicherungsordner ist nicht verfügbar.");
+  if (!std::filesystem::is_directory(*parent, ec)) return fail("Der lokale Sicherungsordner ist nicht verfügbar.");
   const auto folder = *parent / kMigrationBackupFolderName;
   if (path_entry_exists(folder)) {
     auto plain = require_plain_directory(folder);
-    if (!plain) return U(std::move(plain.error()));
-    if (!*plain) return U("Der lokale Sicherungsordner ist nicht verfügbar.");
+    if (!plain) return fail(std::move(plain.error()));
+    if (!*plain) return fail("Der lokale Sicherungsordner ist nicht verfügbar.");
   }
   std::filesystem::create_directories(folder, ec);
-  if (ec) return U("Der lokale Sicherungsordner konnte nicht angelegt werden.");
+  if (ec) return fail("Der lokale Sicherungsordner konnte nicht angelegt werden.");
   for (int attempt = 0; attempt < 8; ++attempt) {
     auto path = folder / ("Vantorine-Migrationsschutz-" + utc_date_text(now()) + "-" + new_uuid_v4() + ".vtbackup");
     if (!path_entry_exists(path)) return path;
   }
-  return U("Der lokale Sicherungsordner konnte nicht vorbereitet werden.");
+  return fail("Der lokale Sicherungsordner konnte nicht vorbereitet werden.");
 }
 
 MigrationSafetyBackups migration_safety_backups(const attachments::AttachmentStoreConfig& config) {

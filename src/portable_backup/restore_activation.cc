@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "database/store.h"
 #include "portable_backup/backup_folders.h"
 #include "portable_backup/snapshot_check.h"
@@ -156,7 +156,7 @@ Outcome<void> verify_store_directory(const fs::path& folder, std::string_view te
   if (auto files = both_store_files_in(folder); !files) return files;
   auto store = open_and_migrate_store(folder);
   if (!store) return std::unexpected(kStagingInvalidText);
-  const std::string trimmed(chart::trim_unicode_white_space(tenant_id));
+  const std::string trimmed(trim_unicode_white_space(tenant_id));
   if (!verify_snapshot_database(store->db, trimmed, true)) return std::unexpected(kStagingInvalidText);
   return {};
 }
@@ -273,7 +273,7 @@ Outcome<PortableRestoreOutcome> activate_pending_portable_restore(const fs::path
   auto read = read_pending_restore_marker(marker_path);
   if (!read) return std::unexpected(std::move(read.error()));
   const PendingPortableRestore marker = *read;
-  const std::string tenant_id(chart::trim_unicode_white_space(marker.tenant_id));
+  const std::string tenant_id(trim_unicode_white_space(marker.tenant_id));
   const PortableRestorePaths paths{marker_path, *parent / marker.staging_directory_name,
                                    *parent / marker.recovery_directory_name};
 

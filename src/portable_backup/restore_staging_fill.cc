@@ -12,7 +12,7 @@
 #include <set>
 #include <system_error>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_attachments/attachment_files.h"
 #include "portable_backup/attachment_restore.h"
 #include "portable_backup/backup_attachments.h"
@@ -272,7 +272,7 @@ Outcome<LocalStore> verify_and_stage_portable_backup(const fs::path& backup_path
                                                      const fs::path& staging,
                                                      const attachments::AttachmentStoreConfig& staged_config,
                                                      const BackupProgressTarget& progress) {
-  const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_in));
+  const std::string tenant_id(trim_unicode_white_space(tenant_id_in));
   if (tenant_id.empty()) return std::unexpected(kTenantMissingText);
   if (!staging.is_absolute() || !staging.has_relative_path() ||
       !attachments::is_existing_directory(staging.parent_path()) || path_entry_exists(staging))

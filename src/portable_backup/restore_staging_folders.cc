@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_attachments/attachment_files.h"
 #include "portable_backup/backup_files.h"
 #include "portable_backup/backup_folders.h"
@@ -86,7 +86,7 @@ Outcome<fs::path> prepare_restore_staging_directory(const fs::path& data_dir) {
 }
 
 Outcome<void> stage_portable_restore(const fs::path& data_dir, const fs::path& staging, std::string_view tenant_id_in) {
-  const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_in));
+  const std::string tenant_id(trim_unicode_white_space(tenant_id_in));
   if (tenant_id.empty()) return std::unexpected(kTenantMissingText);
   auto parent = require_local_data_directory(data_dir);
   if (!parent) return std::unexpected(std::move(parent.error()));

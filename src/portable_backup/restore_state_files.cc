@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_attachments/attachment_files.h"
 #include "shared/crash_point.h"
 #include "shared/files.h"
@@ -154,7 +154,7 @@ Outcome<PendingPortableRestore> parse_pending_restore_marker(std::string_view by
     }
   }
   if (m.format != kPortableBackupFormat || m.format_version != 1 ||
-      chart::trim_unicode_white_space(m.tenant_id).empty() || !is_canonical_uuid(m.activation_id) ||
+      trim_unicode_white_space(m.tenant_id).empty() || !is_canonical_uuid(m.activation_id) ||
       !is_rfc3339_date_time(m.created_at) ||
       !validate_restore_directory_name(m.staging_directory_name, kRestoreStagePrefix) ||
       !validate_restore_directory_name(m.recovery_directory_name, kRestoreRecoveryPrefix))

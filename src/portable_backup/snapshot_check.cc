@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "portable_backup/snapshot_tables.h"
 #include "shared/files.h"
 #include "shared/money.h"
@@ -121,7 +121,7 @@ Outcome<void> verify_snapshot_database(sql::Connection& db, const std::string& t
 }
 
 Outcome<void> verify_portable_snapshot_file(const std::filesystem::path& path, std::string_view tenant_id) {
-  std::string tenant(chart::trim_unicode_white_space(tenant_id));
+  std::string tenant(trim_unicode_white_space(tenant_id));
   {
     auto bytes = read_file_bytes(path);
     if (!bytes)
@@ -137,7 +137,7 @@ Outcome<void> verify_portable_snapshot_file(const std::filesystem::path& path, s
 }
 
 Outcome<void> verify_staged_store(LocalStore& store, std::string_view tenant_id) {
-  return verify_snapshot_database(store.db, std::string(chart::trim_unicode_white_space(tenant_id)), true);
+  return verify_snapshot_database(store.db, std::string(trim_unicode_white_space(tenant_id)), true);
 }
 
 }  // namespace vt::backup

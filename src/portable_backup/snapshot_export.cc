@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "portable_backup/backup_files.h"
 #include "portable_backup/snapshot_check.h"
 #include "portable_backup/snapshot_tables.h"
@@ -11,19 +11,17 @@
 namespace vt::backup {
 namespace {
 
-using U = std::unexpected<Failure>;
-
 // Steps 6 to 16 on the private connection; the caller deletes the file on failure.
 Outcome<void> filter_snapshot(const std::filesystem::path& path, const std::string& tenant_id) {
   auto db = sql::Connection::open(path);
-  if (!db) return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht geöffnet werden."));
+  if (!db) return fail(Failure::store("Die portable Sicherungsdatenbank konnte nicht geöffnet werden."));
   auto tables = list_snapshot_tables(*db);
-  if (!tables) return U(std::move(tables.error()));
+  if (!tables) return fail(std::move(tables.error()));
   std::vector<std::string> device_bound, tenant_scoped;
   bool has_journal_lines = false;
   for (const auto& name : *tables) {
     auto kind = classify_snapshot_table(name);
-    if (!kind) return U("Die Sicherungsdatenbank enthält eine noch nicht klassifizierte Tabelle.");
+    if (!kind) return fail("Die Sicherungsdatenbank enthält eine noch nicht klassifizierte Tabelle.");
     if (*kind == SnapshotTableClass::DeviceBound) device_bound.push_back(name);
     if (*kind == SnapshotTableClass::TenantScoped) tenant_scoped.push_back(name);
     if (*kind == SnapshotTableClass::JournalLines) has_journal_lines = true;
@@ -32,32 +30,32 @@ Outcome<void> filter_snapshot(const std::filesystem::path& path, const std::stri
   // sign-ins and key envelopes do not stay readable in free pages of the
   // unencrypted file.
   if (!db->exec("PRAGMA secure_delete = ON;") || !db->exec("PRAGMA foreign_keys = OFF;"))
-    return U(Failure::store("Die Sicherungsdatenbank konnte nicht vorbereitet werden."));
+    return fail(Failure::store("Die Sicherungsdatenbank konnte nicht vorbereitet werden."));
   Outcome<void> result = [&]() -> Outcome<void> {
     if (!db->exec("BEGIN DEFERRED"))
-      return U(Failure::store("Die Sicherungsdatenbank konnte nicht vorbereitet werden."));
+      return fail(Failure::store("Die Sicherungsdatenbank konnte nicht vorbereitet werden."));
     for (const auto& name : device_bound) {
       auto quoted = quote_snapshot_table_name(name);
-      if (!quoted) return U(std::move(quoted.error()));
+      if (!quoted) return fail(std::move(quoted.error()));
       if (!db->exec("DELETE FROM " + *quoted))
-        return U(Failure::store("Gerätegebundene Sicherungsdaten konnten nicht entfernt werden."));
+        return fail(Failure::store("Gerätegebundene Sicherungsdaten konnten nicht entfernt werden."));
     }
     for (const auto& name : tenant_scoped) {
       auto quoted = quote_snapshot_table_name(name);
-      if (!quoted) return U(std::move(quoted.error()));
+      if (!quoted) return fail(std::move(quoted.error()));
       if (!sql::execute(*db, "DELETE FROM " + *quoted + " WHERE tenant_id IS NOT ?1", tenant_id))
-        return U(Failure::store("Fremde Mandantendaten konnten nicht aus der Sicherung entfernt werden."));
+        return fail(Failure::store("Fremde Mandantendaten konnten nicht aus der Sicherung entfernt werden."));
     }
     if (has_journal_lines &&
         !db->exec("DELETE FROM local_accounting_journal_lines "
                   "WHERE entry_id NOT IN (SELECT id FROM local_accounting_journal_entries)"))
-      return U(Failure::store("Fremde Journalzeilen konnten nicht aus der Sicherung entfernt werden."));
-    if (!db->exec("COMMIT")) return U(Failure::store("Die portable Sicherung konnte nicht abgeschlossen werden."));
+      return fail(Failure::store("Fremde Journalzeilen konnten nicht aus der Sicherung entfernt werden."));
+    if (!db->exec("COMMIT")) return fail(Failure::store("Die portable Sicherung konnte nicht abgeschlossen werden."));
     return {};
   }();
   if (!result && db->in_transaction()) (void)db->exec("ROLLBACK");
   if (!db->exec("PRAGMA foreign_keys = ON;"))
-    result = U(Failure::store("Die Sicherungsdatenbank konnte nicht geprüft werden."));
+    result = fail(Failure::store("Die Sicherungsdatenbank konnte nicht geprüft werden."));
   if (result) result = verify_snapshot_database(*db, tenant_id, false);
   db->close();
   return result;
@@ -67,27 +65,27 @@ Outcome<void> filter_snapshot(const std::filesystem::path& path, const std::stri
 
 Outcome<void> export_portable_snapshot(LocalStore& store, std::string_view tenant_id_text,
                                        const std::filesystem::path& snapshot_path) {
-  const std::string tenant_id(chart::trim_unicode_white_space(tenant_id_text));
-  if (tenant_id.empty()) return U("Der Mandant für die Sicherung fehlt.");
-  if (path_entry_exists(snapshot_path)) return U("Das vorbereitete Sicherungsziel existiert bereits.");
+  const std::string tenant_id(trim_unicode_white_space(tenant_id_text));
+  if (tenant_id.empty()) return fail("Der Mandant für die Sicherung fehlt.");
+  if (path_entry_exists(snapshot_path)) return fail("Das vorbereitete Sicherungsziel existiert bereits.");
   const std::string path_text = snapshot_path.string();
-  if (!is_valid_utf8(path_text)) return U("Das Sicherungsziel enthält ungültige Zeichen.");
+  if (!is_valid_utf8(path_text)) return fail("Das Sicherungsziel enthält ungültige Zeichen.");
   // The file is created empty and private before SQLCipher writes into it.
   {
     auto created = create_exclusive_file(snapshot_path);
-    if (!created) return U("Die portable Sicherungsdatenbank konnte nicht erstellt werden.");
+    if (!created) return fail("Die portable Sicherungsdatenbank konnte nicht erstellt werden.");
   }
   auto result = [&]() -> Outcome<void> {
     if (!sql::execute(store.db, "ATTACH DATABASE ?1 AS portable_snapshot KEY ''", path_text))
-      return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht erstellt werden."));
+      return fail(Failure::store("Die portable Sicherungsdatenbank konnte nicht erstellt werden."));
     auto exported = sql::query_optional_text(store.db, "SELECT sqlcipher_export('portable_snapshot')");
     auto detached = store.db.exec("DETACH DATABASE portable_snapshot;");
     if (!exported) {
       // The export reports the failed copy's cause only in its message.
       note_storage_cause_from_sqlite_message(exported.error().message);
-      return U(Failure::store("Die lokalen Daten konnten nicht vollständig gesichert werden."));
+      return fail(Failure::store("Die lokalen Daten konnten nicht vollständig gesichert werden."));
     }
-    if (!detached) return U(Failure::store("Die portable Sicherungsdatenbank konnte nicht abgeschlossen werden."));
+    if (!detached) return fail(Failure::store("Die portable Sicherungsdatenbank konnte nicht abgeschlossen werden."));
     return filter_snapshot(snapshot_path, tenant_id);
   }();
   if (!result) remove_file_quietly(snapshot_path);

@@ -61,18 +61,17 @@ sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& d
 }
 
 Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection& db, const std::string& tenant_id) {
-  using U = std::unexpected<Failure>;
   constexpr const char* kOtherTenantText = "Sicherungsdatei gehört nicht zum aktiven Mandanten.";
   PortableBackupExportSummary s;
   {
     auto st = db.prepare("SELECT display_name FROM local_tenant_profiles WHERE tenant_id = ?1");
-    if (!st) return U(Failure::store(kOtherTenantText));
+    if (!st) return fail(Failure::store(kOtherTenantText));
     st->bind(1, tenant_id);
     auto has = st->step();
-    if (!has) return U(Failure::store(kOtherTenantText));
-    if (!*has) return U(kOtherTenantText);
+    if (!has) return fail(Failure::store(kOtherTenantText));
+    if (!*has) return fail(kOtherTenantText);
     auto name = sql::text_column(*st, 0);
-    if (!name) return U(Failure::store(kOtherTenantText));
+    if (!name) return fail(Failure::store(kOtherTenantText));
     s.tenant_display_name = std::move(*name);
   }
   struct Row {
@@ -85,24 +84,24 @@ Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection&
     auto st = db.prepare(
         "SELECT fiscal_year_id, starts_on, ends_on, status FROM local_tenant_fiscal_years WHERE tenant_id = ?1 "
         "ORDER BY starts_on ASC, fiscal_year_id ASC");
-    if (!st) return U(Failure::store(failure));
+    if (!st) return fail(Failure::store(failure));
     st->bind(1, tenant_id);
     auto read = sql::read_rows<Row>(*st);
-    if (!read) return U(Failure::store(failure));
+    if (!read) return fail(Failure::store(failure));
     rows = std::move(*read);
   }
   for (auto& row : rows) {
     FiscalYearStatus status;
     if (row.status == "open") status = FiscalYearStatus::Open;
     else if (row.status == "closed") status = FiscalYearStatus::Closed;
-    else return U("Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
+    else return fail("Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
     s.fiscal_years.push_back({std::move(row.id), std::move(row.starts), std::move(row.ends), status});
   }
-  if (s.fiscal_years.empty()) return U("Sicherungsdatei enthält keine Geschäftsjahre.");
+  if (s.fiscal_years.empty()) return fail("Sicherungsdatei enthält keine Geschäftsjahre.");
   auto counts = query_portable_backup_export_counts(db, tenant_id);
-  if (!counts) return U(Failure::store("Die Inhaltsübersicht der Sicherung konnte nicht gelesen werden."));
+  if (!counts) return fail(Failure::store("Die Inhaltsübersicht der Sicherung konnte nicht gelesen werden."));
   if (counts->journal_entries < 0 || counts->drafts < 0 || counts->creditor_documents < 0 || counts->wbs_documents < 0)
-    return U("Die Inhaltsübersicht der Sicherung ist ungültig.");
+    return fail("Die Inhaltsübersicht der Sicherung ist ungültig.");
   s.journal_entry_count = static_cast<std::uint64_t>(counts->journal_entries);
   s.draft_count = static_cast<std::uint64_t>(counts->drafts);
   s.creditor_document_count = static_cast<std::uint64_t>(counts->creditor_documents);

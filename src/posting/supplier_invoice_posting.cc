@@ -1,7 +1,7 @@
 #include "posting/supplier_invoice_posting.h"
 
 #include "accounts/posting_account_tests.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
@@ -61,7 +61,7 @@ Outcome<PostingCasePlan> build_accrual_supplier_invoice_posting(sql::Connection&
   auto header = load_creditor_posting_header(db, tenant_id, document_id);
   if (!header) return std::unexpected(header.error());
   const bool fits = header->fiscal_year_id == fiscal_year_id && header->document_type == "supplier_invoice" &&
-                    header->document_status == "draft" && !chart::trim_unicode_white_space(header->supplier_id).empty() &&
+                    header->document_status == "draft" && !trim_unicode_white_space(header->supplier_id).empty() &&
                     header->total_minor >= 1 && parse_calendar_date(header->invoice_date).has_value() &&
                     (!header->due_date || parse_calendar_date(*header->due_date).has_value());
   if (!fits) return std::unexpected(Kind::AccountingReferenceInvalid);

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "accounts/posting_account_tests.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "creditor_records/open_balances.h"
 #include "creditor_records/record_readers.h"
@@ -47,7 +47,7 @@ Outcome<PaymentRow> read_payment(sql::Connection& db, std::string_view tenant_id
   }
   auto amount = sql::integer_column(*st, 2);
   auto source = sql::text_column(*st, 6);
-  if (!amount || !source || chart::trim_unicode_white_space(*source).empty()) return fail(Kind::CrossTenantReference);
+  if (!amount || !source || trim_unicode_white_space(*source).empty()) return fail(Kind::CrossTenantReference);
   row.amount_minor = *amount;
   return row;
 }

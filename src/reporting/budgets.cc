@@ -13,7 +13,6 @@ namespace vt::reporting {
 namespace {
 
 namespace text = reporting_text;
-using Refusal = std::unexpected<Failure>;
 
 constexpr const char* kChartVersionOfYear =
     "SELECT chart_version_id FROM local_fiscal_year_chart_configurations WHERE tenant_id = ?1 AND fiscal_year_id = ?2";
@@ -33,17 +32,17 @@ constexpr const char* kUpsertBudget =
 // The month lies in the year only with its first and its last day.
 Outcome<MonthSpan> month_inside_year(const TenantFiscalYear& year, std::string_view key) {
   auto month = parse_budget_month_key(key);
-  if (!month) return Refusal(std::move(month.error()));
+  if (!month) return fail(std::move(month.error()));
   auto start = parse_fiscal_year_date(year.starts_on);
-  if (!start) return Refusal(std::move(start.error()));
+  if (!start) return fail(std::move(start.error()));
   auto end = parse_fiscal_year_date(year.ends_on);
-  if (!end) return Refusal(std::move(end.error()));
-  if (month->first < *start || month->last > *end) return Refusal(Failure(text::kMonthOutsideYear));
+  if (!end) return fail(std::move(end.error()));
+  if (month->first < *start || month->last > *end) return fail(Failure(text::kMonthOutsideYear));
   return *month;
 }
 
 Outcome<void> require_book_permission(const AccessContext& access) {
-  if (!has_accounting_permission(access, kPermissionBook)) return Refusal(Failure(journal_text::kPermissionMissing));
+  if (!has_accounting_permission(access, kPermissionBook)) return fail(Failure(journal_text::kPermissionMissing));
   return {};
 }
 
@@ -51,12 +50,12 @@ Outcome<std::string> chart_version_of_year(sql::Connection& db, const AccessCont
                                            const TenantFiscalYear& year) {
   // No row, a null value and a failed read alike: the year has no chart.
   auto st = db.prepare(kChartVersionOfYear);
-  if (!st) return Refusal(Failure(text::kNoChartForYear));
+  if (!st) return fail(Failure(text::kNoChartForYear));
   st->bind_all(access.tenant_id, year.fiscal_year_id);
   auto has = st->step();
-  if (!has || !*has) return Refusal(Failure(text::kNoChartForYear));
+  if (!has || !*has) return fail(Failure(text::kNoChartForYear));
   auto version = sql::text_column(*st, 0);
-  if (!version) return Refusal(Failure(text::kNoChartForYear));
+  if (!version) return fail(Failure(text::kNoChartForYear));
   return std::move(*version);
 }
 
@@ -66,29 +65,29 @@ Outcome<void> save_monthly_budgets(sql::Connection& db, const AccessContext& acc
                                    const std::vector<BudgetMonthInput>& values) {
   if (auto allowed = require_book_permission(access); !allowed) return allowed;
   auto year = load_open_active_fiscal_year(db, access.tenant_id);
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
   auto chart = chart_version_of_year(db, access, *year);
-  if (!chart) return Refusal(std::move(chart.error()));
+  if (!chart) return fail(std::move(chart.error()));
   for (const auto& value : values) {
-    if (!amount_within_bound(value.amount_minor)) return Refusal(Failure(text::kBudgetTooLarge));
-    if (auto month = month_inside_year(*year, value.month_key); !month) return Refusal(std::move(month.error()));
+    if (!amount_within_bound(value.amount_minor)) return fail(Failure(text::kBudgetTooLarge));
+    if (auto month = month_inside_year(*year, value.month_key); !month) return fail(std::move(month.error()));
     auto active = sql::query_int64(db, kActiveAccountOfChart, value.account_id, access.tenant_id, *chart);
-    if (!active) return Refusal(active.error());
-    if (*active == 0) return Refusal(Failure(text::kBudgetAccountInvalid));
+    if (!active) return fail(active.error());
+    if (*active == 0) return fail(Failure(text::kBudgetAccountInvalid));
   }
   const std::string stamp = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(tx.error());
+  if (!tx) return fail(tx.error());
   for (const auto& value : values) {
     auto written = value.amount_minor == 0
                        ? sql::execute(db, kDeleteBudget, access.tenant_id, year->fiscal_year_id, value.account_id,
                                       value.month_key)
                        : sql::execute(db, kUpsertBudget, access.tenant_id, year->fiscal_year_id, value.account_id,
                                       value.month_key, value.amount_minor, access.user_id, stamp);
-    if (!written) return Refusal(written.error());
+    if (!written) return fail(written.error());
     crash_point("monthly-budget-written");
   }
-  if (auto committed = tx->commit(); !committed) return Refusal(committed.error());
+  if (auto committed = tx->commit(); !committed) return fail(committed.error());
   return {};
 }
 
@@ -110,24 +109,24 @@ Outcome<void> save_annual_budgets(sql::Connection& db, const AccessContext& acce
                                   const std::vector<AnnualBudgetInput>& values) {
   if (auto allowed = require_book_permission(access); !allowed) return allowed;
   auto year = load_open_active_fiscal_year(db, access.tenant_id);
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
   auto start = parse_fiscal_year_date(year->starts_on);
-  if (!start) return Refusal(std::move(start.error()));
+  if (!start) return fail(std::move(start.error()));
   auto end = parse_fiscal_year_date(year->ends_on);
-  if (!end) return Refusal(std::move(end.error()));
+  if (!end) return fail(std::move(end.error()));
   auto end_month = parse_budget_month_key(month_key(*end));
   if (start->day() != std::chrono::day{1} || !end_month || end_month->last != *end)
-    return Refusal(Failure(text::kAnnualNeedsWholeMonths));
+    return fail(Failure(text::kAnnualNeedsWholeMonths));
   std::vector<std::string> months;
   for (std::chrono::year_month month = start->year() / start->month();
        Date{month / std::chrono::day{1}} <= *end; month += std::chrono::months{1}) {
-    if (!month.ok()) return Refusal(Failure(text::kYearMisconfigured));
+    if (!month.ok()) return fail(Failure(text::kYearMisconfigured));
     months.push_back(month_key(Date{month / std::chrono::day{1}}));
     if (months.size() > 12) break;
   }
-  if (months.size() != 12) return Refusal(Failure(text::kAnnualNeedsTwelveMonths));
+  if (months.size() != 12) return fail(Failure(text::kAnnualNeedsTwelveMonths));
   for (const auto& value : values)
-    if (!amount_within_bound(value.amount_minor)) return Refusal(Failure(text::kBudgetTooLarge));
+    if (!amount_within_bound(value.amount_minor)) return fail(Failure(text::kBudgetTooLarge));
   std::vector<BudgetMonthInput> monthly;
   monthly.reserve(values.size() * 12);
   for (const auto& value : values) {
@@ -140,18 +139,18 @@ Outcome<void> save_annual_budgets(sql::Connection& db, const AccessContext& acce
 Outcome<LocalReportingSnapshot> build_month_reporting_snapshot(sql::Connection& db, std::string_view tenant_id,
                                                                std::string_view from, std::string_view to) {
   auto year = load_open_active_fiscal_year(db, tenant_id);
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
   return build_reporting_snapshot(db, tenant_id, *year, from, to);
 }
 
 Outcome<std::vector<BudgetComparisonRow>> build_budget_comparison(sql::Connection& db, std::string_view tenant_id,
                                                                   std::string_view key) {
   auto year = load_open_active_fiscal_year(db, tenant_id);
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
   auto month = month_inside_year(*year, key);
-  if (!month) return Refusal(std::move(month.error()));
+  if (!month) return fail(std::move(month.error()));
   auto snapshot = build_month_reporting_snapshot(db, tenant_id, date_text(month->first), date_text(month->last));
-  if (!snapshot) return Refusal(std::move(snapshot.error()));
+  if (!snapshot) return fail(std::move(snapshot.error()));
   std::vector<BudgetComparisonRow> rows;
   rows.reserve(snapshot->accounts.size());
   for (const auto& account : snapshot->accounts)

@@ -16,7 +16,6 @@ namespace vt::reporting {
 namespace {
 
 namespace text = dashboard_text;
-using Refusal = std::unexpected<Failure>;
 
 // ?1 the tenant, ?2 the working year's id or NULL (no active year: every
 // entry of the tenant).
@@ -63,11 +62,11 @@ struct WorkingYear {
 
 Outcome<WorkingYear> working_year(sql::Connection& db, std::string_view tenant_id, std::int32_t caller_year) {
   auto active = load_active_fiscal_year(db, tenant_id);
-  if (!active) return Refusal(std::move(active.error()));
+  if (!active) return fail(std::move(active.error()));
   if (!*active) return WorkingYear{caller_year, std::nullopt};
-  if ((*active)->status != kFiscalYearOpen) return Refusal(Failure(text::kYearNotOpen));
+  if ((*active)->status != kFiscalYearOpen) return fail(Failure(text::kYearNotOpen));
   auto start = read_date((*active)->starts_on);
-  if (!start) return Refusal(Failure(text::kYearStartInvalid));
+  if (!start) return fail(Failure(text::kYearStartInvalid));
   return WorkingYear{static_cast<std::int32_t>(static_cast<int>(start->year())), (*active)->fiscal_year_id};
 }
 
@@ -94,25 +93,25 @@ Outcome<std::vector<DashboardMonthTotals>> load_months(sql::Connection& db, std:
   std::vector<DashboardMonthTotals> months(12);
   for (std::size_t i = 0; i < months.size(); ++i) months[i].month = static_cast<std::uint8_t>(i + 1);
   auto st = db.prepare(kMonthFigures);
-  if (!st) return Refusal(st.error());
+  if (!st) return fail(st.error());
   st->bind_all(tenant_id, filter);
   for (;;) {
     auto has = st->step();
-    if (!has && is_sum_overflow(has.error())) return Refusal(month_sum_too_large(db, tenant_id, filter));
-    if (!has) return Refusal(has.error());
+    if (!has && is_sum_overflow(has.error())) return fail(month_sum_too_large(db, tenant_id, filter));
+    if (!has) return fail(has.error());
     if (!*has) break;
     auto month_text = sql::text_view_column(*st, 0);
-    if (!month_text) return Refusal(month_text.error());
+    if (!month_text) return fail(month_text.error());
     std::int64_t sums[3];
     for (int c = 0; c < 3; ++c) {
       auto v = sql::integer_column(*st, c + 1);
-      if (!v) return Refusal(v.error());
+      if (!v) return fail(v.error());
       sums[c] = *v;
     }
     auto month = read_journal_month(*month_text);
-    if (!month) return Refusal(Failure(text::kJournalMonthInvalid));
+    if (!month) return fail(Failure(text::kJournalMonthInvalid));
     auto result = checked_sub(sums[0], sums[1]);
-    if (!result) return Refusal(Failure(text::kResultTooLarge));
+    if (!result) return fail(Failure(text::kResultTooLarge));
     months[*month - 1] = DashboardMonthTotals{*month, sums[0], sums[1], *result, sums[2]};
   }
   return months;
@@ -122,17 +121,17 @@ Outcome<DashboardPeriodTotals> sum_year(const std::vector<DashboardMonthTotals>&
   DashboardPeriodTotals total;
   for (const auto& m : months) {
     auto revenue = checked_add(total.revenue_minor, m.revenue_minor);
-    if (!revenue) return Refusal(Failure(text::kRevenueTooLarge));
+    if (!revenue) return fail(Failure(text::kRevenueTooLarge));
     auto expense = checked_add(total.expense_minor, m.expense_minor);
-    if (!expense) return Refusal(Failure(text::kExpenseTooLarge));
+    if (!expense) return fail(Failure(text::kExpenseTooLarge));
     auto count = checked_add(total.entry_count, m.entry_count);
-    if (!count) return Refusal(Failure(text::kEntryCountTooLarge));
+    if (!count) return fail(Failure(text::kEntryCountTooLarge));
     total.revenue_minor = *revenue;
     total.expense_minor = *expense;
     total.entry_count = *count;
   }
   auto result = checked_sub(total.revenue_minor, total.expense_minor);
-  if (!result) return Refusal(Failure(text::kResultTooLarge));
+  if (!result) return fail(Failure(text::kResultTooLarge));
   total.result_minor = *result;
   return total;
 }
@@ -141,16 +140,16 @@ Outcome<DashboardStatusCounts> load_status_counts(sql::Connection& db, std::stri
                                                   const std::optional<std::string>& filter) {
   DashboardStatusCounts counts;
   auto st = db.prepare(kStatusCounts);
-  if (!st) return Refusal(st.error());
+  if (!st) return fail(st.error());
   st->bind_all(tenant_id, filter);
   for (;;) {
     auto has = st->step();
-    if (!has) return Refusal(has.error());
+    if (!has) return fail(has.error());
     if (!*has) break;
     auto status = sql::text_view_column(*st, 0);
-    if (!status) return Refusal(status.error());
+    if (!status) return fail(status.error());
     auto count = sql::integer_column(*st, 1);
-    if (!count) return Refusal(count.error());
+    if (!count) return fail(count.error());
     if (*status == "draft") counts.draft_count = *count;
     else if (*status == "posted") counts.posted_count = *count;
     else if (*status == "reversed") counts.reversed_count = *count;
@@ -169,15 +168,15 @@ struct ExpenseRow {
 Outcome<std::vector<DashboardExpenseAccount>> load_expense_structure(sql::Connection& db, std::string_view tenant_id,
                                                                      const std::optional<std::string>& filter) {
   auto st = db.prepare(kExpenseStructure);
-  if (!st) return Refusal(st.error());
+  if (!st) return fail(st.error());
   st->bind_all(tenant_id, filter);
   std::vector<DashboardExpenseAccount> out;
   auto read = sql::for_each_row<ExpenseRow>(*st, [&](ExpenseRow row) {
     out.push_back(DashboardExpenseAccount{std::move(row.id), std::move(row.number), std::move(row.name),
                                           row.amount_minor});
   });
-  if (!read && is_sum_overflow(read.error())) return Refusal(Failure(text::kExpenseTooLarge));
-  if (!read) return Refusal(read.error());
+  if (!read && is_sum_overflow(read.error())) return fail(Failure(text::kExpenseTooLarge));
+  if (!read) return fail(read.error());
   return out;
 }
 
@@ -186,15 +185,15 @@ Outcome<std::vector<LocalJournalEntry>> load_recent_entries(sql::Connection& db,
   std::vector<std::string> ids;
   {
     auto st = db.prepare(kRecentEntryIds);
-    if (!st) return Refusal(st.error());
+    if (!st) return fail(st.error());
     st->bind_all(tenant_id, filter);
     auto read = sql::read_column<std::string>(*st);
-    if (!read) return Refusal(read.error());
+    if (!read) return fail(read.error());
     ids = std::move(*read);
   }
   auto entries = journal::load_journal_entries(db, std::string(tenant_id), ids);
-  if (!entries) return Refusal(std::move(entries.error()));
-  if (entries->size() != ids.size()) return Refusal(Failure(reporting_text::kEntryNotLoaded));
+  if (!entries) return fail(std::move(entries.error()));
+  if (entries->size() != ids.size()) return fail(Failure(reporting_text::kEntryNotLoaded));
   return std::move(*entries);
 }
 
@@ -215,34 +214,34 @@ std::optional<std::uint8_t> read_journal_month(std::string_view text) {
 
 Outcome<LocalAccountingDashboard> build_accounting_dashboard(sql::Connection& db, std::string_view tenant_id,
                                                              std::int32_t year, std::uint8_t month) {
-  if (month < 1 || month > 12) return Refusal(Failure(text::kMonthInvalid));
+  if (month < 1 || month > 12) return fail(Failure(text::kMonthInvalid));
   auto working = working_year(db, tenant_id, year);
-  if (!working) return Refusal(std::move(working.error()));
+  if (!working) return fail(std::move(working.error()));
   const auto& filter = working->fiscal_year_id;
 
   LocalAccountingDashboard out;
   out.year = working->year;
   auto months = load_months(db, tenant_id, filter);
-  if (!months) return Refusal(std::move(months.error()));
+  if (!months) return fail(std::move(months.error()));
   out.months = std::move(*months);
   auto total = sum_year(out.months);
-  if (!total) return Refusal(std::move(total.error()));
+  if (!total) return fail(std::move(total.error()));
   out.current_year = *total;
   const auto& chosen = out.months[month - 1];
   out.current_month = DashboardPeriodTotals{chosen.revenue_minor, chosen.expense_minor, chosen.result_minor,
                                             chosen.entry_count};
 
   auto drafts = sql::query_int64(db, kOpenDrafts, tenant_id, filter);
-  if (!drafts) return Refusal(drafts.error());
+  if (!drafts) return fail(drafts.error());
   out.open_draft_count = *drafts;
   auto counts = load_status_counts(db, tenant_id, filter);
-  if (!counts) return Refusal(std::move(counts.error()));
+  if (!counts) return fail(std::move(counts.error()));
   out.status_counts = *counts;
   auto expenses = load_expense_structure(db, tenant_id, filter);
-  if (!expenses) return Refusal(std::move(expenses.error()));
+  if (!expenses) return fail(std::move(expenses.error()));
   out.expense_structure = std::move(*expenses);
   auto recent = load_recent_entries(db, tenant_id, filter);
-  if (!recent) return Refusal(std::move(recent.error()));
+  if (!recent) return fail(std::move(recent.error()));
   out.recent_entries = std::move(*recent);
   out.has_no_posted_entries = out.status_counts.posted_count == 0 && out.status_counts.reversed_count == 0;
   return out;

@@ -1,6 +1,6 @@
 #include "reporting/dashboard_preferences.h"
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "journal/journal_texts.h"
 #include "reporting/dashboard_texts.h"
 #include "shared/crash_point.h"
@@ -8,8 +8,6 @@
 
 namespace vt::reporting {
 namespace {
-
-using Refusal = std::unexpected<Failure>;
 
 constexpr std::size_t kMaxWidgetIdBytes = 120;
 
@@ -35,7 +33,7 @@ struct PreferenceRow {
 };
 
 bool valid(const LocalDashboardWidgetPreference& p) {
-  return !chart::trim_unicode_white_space(p.widget_id).empty() && p.widget_id.size() <= kMaxWidgetIdBytes &&
+  return !trim_unicode_white_space(p.widget_id).empty() && p.widget_id.size() <= kMaxWidgetIdBytes &&
          p.position >= 0 && (p.size == "small" || p.size == "medium" || p.size == "wide");
 }
 
@@ -45,36 +43,36 @@ Outcome<std::vector<LocalDashboardWidgetPreference>> load_dashboard_preferences(
                                                                                 std::string_view tenant_id,
                                                                                 std::string_view user_id) {
   auto st = db.prepare(kLoadPreferences);
-  if (!st) return Refusal(st.error());
+  if (!st) return fail(st.error());
   st->bind_all(tenant_id, user_id);
   std::vector<LocalDashboardWidgetPreference> out;
   auto read = sql::for_each_row<PreferenceRow>(*st, [&](PreferenceRow row) {
     out.push_back(LocalDashboardWidgetPreference{std::move(row.widget_id), row.visible == 1, row.position,
                                                  std::move(row.size), std::move(row.period)});
   });
-  if (!read) return Refusal(read.error());
+  if (!read) return fail(read.error());
   return out;
 }
 
 Outcome<void> replace_dashboard_preferences(sql::Connection& db, const AccessContext& access,
                                             const std::vector<LocalDashboardWidgetPreference>& preferences) {
-  if (!has_accounting_permission(access, kPermissionRead)) return Refusal(Failure(journal_text::kPermissionMissing));
+  if (!has_accounting_permission(access, kPermissionRead)) return fail(Failure(journal_text::kPermissionMissing));
   for (const auto& p : preferences)
-    if (!valid(p)) return Refusal(Failure(dashboard_text::kPreferencesInvalid));
+    if (!valid(p)) return fail(Failure(dashboard_text::kPreferencesInvalid));
   // The guard rolls back on every way out before the commit, a failed commit
   // included, so the previous set stays whole.
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
-  if (!tx) return Refusal(tx.error());
+  if (!tx) return fail(tx.error());
   if (auto deleted = sql::execute(db, kDeletePreferences, access.tenant_id, access.user_id); !deleted)
-    return Refusal(deleted.error());
+    return fail(deleted.error());
   crash_point("dashboard-preferences-deleted");
   for (const auto& p : preferences) {
     auto inserted = sql::execute(db, kInsertPreference, access.tenant_id, access.user_id, p.widget_id,
                                  static_cast<std::int64_t>(p.visible ? 1 : 0), p.position, p.size, p.period,
                                  unix_seconds_text());
-    if (!inserted) return Refusal(inserted.error());
+    if (!inserted) return fail(inserted.error());
   }
-  if (auto committed = tx->commit(); !committed) return Refusal(committed.error());
+  if (auto committed = tx->commit(); !committed) return fail(committed.error());
   return {};
 }
 

@@ -8,7 +8,6 @@ namespace vt::reporting {
 namespace {
 
 namespace text = reporting_text;
-using Refusal = std::unexpected<Failure>;
 
 constexpr const char* kAccountsOfYear =
     "SELECT account.id, account.number, account.name, account.kind FROM local_accounting_accounts account "
@@ -37,18 +36,18 @@ struct Period {
 
 Outcome<Period> check_period(std::string_view tenant_id, const TenantFiscalYear& year, std::string_view from,
                              std::string_view to) {
-  if (year.tenant_id != tenant_id) return Refusal(Failure(text::kYearOfOtherTenant));
+  if (year.tenant_id != tenant_id) return fail(Failure(text::kYearOfOtherTenant));
   auto first = parse_report_date(from, text::kFromLabel);
-  if (!first) return Refusal(std::move(first.error()));
+  if (!first) return fail(std::move(first.error()));
   auto last = parse_report_date(to, text::kToLabel);
-  if (!last) return Refusal(std::move(last.error()));
-  if (*first > *last) return Refusal(Failure(text::kPeriodInvalid));
+  if (!last) return fail(std::move(last.error()));
+  if (*first > *last) return fail(Failure(text::kPeriodInvalid));
   auto start = parse_fiscal_year_date(year.starts_on);
-  if (!start) return Refusal(std::move(start.error()));
-  if (*first < *start) return Refusal(Failure(text::kPeriodOutsideYear));
+  if (!start) return fail(std::move(start.error()));
+  if (*first < *start) return fail(Failure(text::kPeriodOutsideYear));
   auto end = parse_fiscal_year_date(year.ends_on);
-  if (!end) return Refusal(std::move(end.error()));
-  if (*last > *end) return Refusal(Failure(text::kPeriodOutsideYear));
+  if (!end) return fail(std::move(end.error()));
+  if (*last > *end) return fail(Failure(text::kPeriodOutsideYear));
   return Period{month_key(*first), month_key(*last)};
 }
 
@@ -57,23 +56,23 @@ Outcome<Period> check_period(std::string_view tenant_id, const TenantFiscalYear&
 Outcome<AccountRows> prepare_account_rows(sql::Connection& db, std::string_view tenant_id,
                                           const TenantFiscalYear& year, std::string_view from, std::string_view to) {
   auto period = check_period(tenant_id, year, from, to);
-  if (!period) return Refusal(std::move(period.error()));
+  if (!period) return fail(std::move(period.error()));
   AccountRows out;
   {
     auto st = db.prepare(kAccountsOfYear);
-    if (!st) return Refusal(st.error());
+    if (!st) return fail(st.error());
     st->bind_all(tenant_id, year.fiscal_year_id);
     auto rows = sql::read_rows<ReportingAccount>(*st);
-    if (!rows) return Refusal(rows.error());
+    if (!rows) return fail(rows.error());
     out.accounts = std::move(*rows);
   }
   std::vector<BudgetRow> rows;
   {
     auto st = db.prepare(kBudgetRowsOfPeriod);
-    if (!st) return Refusal(st.error());
+    if (!st) return fail(st.error());
     st->bind_all(tenant_id, year.fiscal_year_id, period->first_month, period->last_month);
     auto read = sql::read_rows<BudgetRow>(*st);
-    if (!read) return Refusal(read.error());
+    if (!read) return fail(read.error());
     rows = std::move(*read);
   }
   std::unordered_map<std::string_view, std::string_view> kind_of;
@@ -88,7 +87,7 @@ Outcome<AccountRows> prepare_account_rows(sql::Connection& db, std::string_view 
     if (counts) {
       auto [sum, inserted] = out.budgets.try_emplace(row.account_id, 0);
       auto added = checked_add(sum->second, row.amount_minor);
-      if (!added) return Refusal(Failure(text::kBudgetTooLarge));
+      if (!added) return fail(Failure(text::kBudgetTooLarge));
       sum->second = *added;
     }
     out.listed_budgets.push_back(
@@ -101,15 +100,15 @@ Outcome<ReportingAccountBalance> account_balance(const ReportingAccount& account
                                                  const BudgetSums& budgets) {
   auto debited = checked_add(totals.opening_minor, totals.debit_minor);
   auto closing = debited ? checked_sub(*debited, totals.credit_minor) : std::nullopt;
-  if (!closing) return Refusal(Failure(text::kBalanceTooLarge));
+  if (!closing) return fail(Failure(text::kBalanceTooLarge));
   std::optional<std::int64_t> actual = closing;
   if (account.kind == "revenue") actual = checked_sub(totals.credit_minor, totals.debit_minor);
   else if (account.kind == "expense") actual = checked_sub(totals.debit_minor, totals.credit_minor);
-  if (!actual) return Refusal(Failure(text::kMovementTooLarge));
+  if (!actual) return fail(Failure(text::kMovementTooLarge));
   const auto budget = budgets.find(account.id);
   const std::int64_t budget_minor = budget == budgets.end() ? 0 : budget->second;
   auto variance = checked_sub(*actual, budget_minor);
-  if (!variance) return Refusal(Failure(text::kVarianceTooLarge));
+  if (!variance) return fail(Failure(text::kVarianceTooLarge));
   return ReportingAccountBalance{account.id,
                                  account.number,
                                  account.name,

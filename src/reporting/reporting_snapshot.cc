@@ -17,7 +17,6 @@ namespace vt::reporting {
 namespace {
 
 namespace text = reporting_text;
-using Refusal = std::unexpected<Failure>;
 
 // A sum of the engine that leaves int64 (an old store's amounts, from before
 // amounts were bounded where they enter) fails with the engine's English
@@ -76,11 +75,11 @@ Outcome<std::vector<AccountLedgerLine>> load_account_ledger(sql::Connection& db,
                                                             std::string_view fiscal_year_id, std::string_view account_id,
                                                             std::string_view from, std::string_view to) {
   auto st = db.prepare(kAccountLedger);
-  if (!st) return Refusal(st.error());
+  if (!st) return fail(st.error());
   st->bind_all(tenant_id, fiscal_year_id, account_id, from, to);
   std::vector<AccountLedgerLine> lines;
   auto read = sql::for_each_row<LedgerRow>(*st, [&](LedgerRow row) { lines.push_back(ledger_line(std::move(row))); });
-  if (!read) return Refusal(read.error());
+  if (!read) return fail(read.error());
   return lines;
 }
 
@@ -109,18 +108,18 @@ Outcome<std::vector<GroupedFigures>> load_grouped_figures(sql::Connection& db, s
   const auto position = positions_of(accounts);
   {
     auto st = db.prepare(kGroupedTotals);
-    if (!st) return Refusal(st.error());
+    if (!st) return fail(st.error());
     st->bind_all(tenant_id, fiscal_year_id, from, to);
     for (;;) {
       auto has = st->step();
-      if (!has) return Refusal(has.error());
+      if (!has) return fail(has.error());
       if (!*has) break;
       auto account = sql::text_view_column(*st, 0);
-      if (!account) return Refusal(account.error());
+      if (!account) return fail(account.error());
       std::int64_t sums[4];
       for (int c = 0; c < 4; ++c) {
         auto v = sql::integer_column(*st, c + 1);
-        if (!v) return Refusal(v.error());
+        if (!v) return fail(v.error());
         sums[c] = *v;
       }
       auto at = position.find(*account);
@@ -138,7 +137,7 @@ Outcome<void> build_ledger_lines(std::int64_t opening, std::vector<AccountLedger
   for (auto& line : lines) {
     auto debited = checked_add(running, line.debit_minor);
     auto credited = debited ? checked_sub(*debited, line.credit_minor) : std::nullopt;
-    if (!credited) return Refusal(Failure(text::kLedgerLineTooLarge));
+    if (!credited) return fail(Failure(text::kLedgerLineTooLarge));
     running = *credited;
     line.running_balance_minor = running;
   }
@@ -152,10 +151,10 @@ Outcome<std::vector<LocalJournalEntry>> load_period_entries_one_by_one(sql::Conn
   std::vector<std::string> ids;
   {
     auto st = db.prepare(kPeriodEntryIds);
-    if (!st) return Refusal(st.error());
+    if (!st) return fail(st.error());
     st->bind_all(tenant_id, fiscal_year_id, from, to);
     auto read = sql::read_column<std::string>(*st);
-    if (!read) return Refusal(read.error());
+    if (!read) return fail(read.error());
     ids = std::move(*read);
   }
   std::vector<LocalJournalEntry> entries;
@@ -163,8 +162,8 @@ Outcome<std::vector<LocalJournalEntry>> load_period_entries_one_by_one(sql::Conn
   const std::string tenant(tenant_id);
   for (const auto& id : ids) {
     auto entry = load_journal_entry(db, tenant, id);
-    if (!entry) return Refusal(std::move(entry.error()));
-    if (!*entry) return Refusal(Failure(text::kEntryNotLoaded));
+    if (!entry) return fail(std::move(entry.error()));
+    if (!*entry) return fail(Failure(text::kEntryNotLoaded));
     entries.push_back(std::move(**entry));
   }
   return entries;
@@ -197,28 +196,28 @@ Outcome<PeriodFigures> load_period_figures(sql::Connection& db, std::string_view
   bool before_period = false;
   {
     auto st = db.prepare(kCountedEntryIdsUpTo);
-    if (!st) return Refusal(st.error());
+    if (!st) return fail(st.error());
     st->bind_all(tenant_id, fiscal_year_id, from, to);
     for (;;) {
       auto has = st->step();
-      if (!has) return Refusal(has.error());
+      if (!has) return fail(has.error());
       if (!*has) break;
       auto inside = sql::integer_column(*st, 1);
-      if (!inside) return Refusal(inside.error());
+      if (!inside) return fail(inside.error());
       if (*inside == 0) {
         before_period = true;
         continue;
       }
       auto id = sql::text_column(*st, 0);
-      if (!id) return Refusal(id.error());
+      if (!id) return fail(id.error());
       ids.push_back(std::move(*id));
     }
   }
   PeriodFigures out;
   std::vector<journal::StoredEntryRows> stored;
   auto entries = journal::load_journal_entries(db, std::string(tenant_id), ids, &stored);
-  if (!entries) return Refusal(std::move(entries.error()));
-  if (entries->size() != ids.size()) return Refusal(Failure(text::kEntryNotLoaded));
+  if (!entries) return fail(std::move(entries.error()));
+  if (entries->size() != ids.size()) return fail(Failure(text::kEntryNotLoaded));
   out.entries = std::move(*entries);
 
   const auto position = positions_of(accounts);
@@ -252,7 +251,7 @@ Outcome<PeriodFigures> load_period_figures(sql::Connection& db, std::string_view
       auto& totals = out.totals[at->second];
       auto debit = checked_add(totals.debit_minor, line.debit_minor);
       auto credit = checked_add(totals.credit_minor, line.credit_minor);
-      if (!debit || !credit) return Refusal(Failure(text::kBalanceTooLarge));
+      if (!debit || !credit) return fail(Failure(text::kBalanceTooLarge));
       totals.debit_minor = *debit;
       totals.credit_minor = *credit;
       out.ledgers[at->second].push_back(AccountLedgerLine{entry.id, entry.booked_on, stored[item.entry].description,
@@ -264,7 +263,7 @@ Outcome<PeriodFigures> load_period_figures(sql::Connection& db, std::string_view
   // same movements) from the grouped statement.
   if (before_period) {
     auto grouped = load_grouped_figures(db, tenant_id, fiscal_year_id, accounts, from, to);
-    if (!grouped) return Refusal(std::move(grouped.error()));
+    if (!grouped) return fail(std::move(grouped.error()));
     for (std::size_t i = 0; i < accounts.size(); ++i) out.totals[i] = (*grouped)[i].totals;
   }
   return out;
@@ -275,7 +274,7 @@ enum class Method { Grouped, AccountByAccount };
 Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tenant_id, const TenantFiscalYear& year,
                                       std::string_view from, std::string_view to, bool full, Method method) {
   auto base = prepare_account_rows(db, tenant_id, year, from, to);
-  if (!base) return Refusal(std::move(base.error()));
+  if (!base) return fail(std::move(base.error()));
   LocalReportingSnapshot out{year.fiscal_year_id, year.starts_on, year.ends_on, std::string(from), std::string(to),
                              {}, {}, {}, std::move(base->listed_budgets)};
   const auto& accounts = base->accounts;
@@ -302,11 +301,11 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
       totals = grouped[i].totals;
     } else {
       auto loaded = load_account_period_totals(db, tenant_id, year.fiscal_year_id, account.id, from, to);
-      if (!loaded) return Refusal(std::move(loaded.error()));
+      if (!loaded) return fail(std::move(loaded.error()));
       totals = *loaded;
     }
     auto balance = account_balance(account, totals, base->budgets);
-    if (!balance) return Refusal(std::move(balance.error()));
+    if (!balance) return fail(std::move(balance.error()));
     out.accounts.push_back(std::move(*balance));
     if (!full) continue;
     std::vector<AccountLedgerLine> lines;
@@ -314,10 +313,10 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
       lines = std::move(period->ledgers[i]);
     } else {
       auto loaded = load_account_ledger(db, tenant_id, year.fiscal_year_id, account.id, from, to);
-      if (!loaded) return Refusal(std::move(loaded.error()));
+      if (!loaded) return fail(std::move(loaded.error()));
       lines = std::move(*loaded);
     }
-    if (auto built = build_ledger_lines(totals.opening_minor, lines); !built) return Refusal(std::move(built.error()));
+    if (auto built = build_ledger_lines(totals.opening_minor, lines); !built) return fail(std::move(built.error()));
     out.ledgers.push_back(AccountLedger{account.id, totals.opening_minor, std::move(lines)});
   }
   if (!full) return out;
@@ -326,7 +325,7 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
     return out;
   }
   auto entries = load_period_entries_one_by_one(db, tenant_id, year.fiscal_year_id, from, to);
-  if (!entries) return Refusal(std::move(entries.error()));
+  if (!entries) return fail(std::move(entries.error()));
   out.journal_entries = std::move(*entries);
   return out;
 }
@@ -339,7 +338,7 @@ Outcome<std::string> write_compact(const T& value) {
   try {
     return decode::Encoder<T>::write(value).dump();
   } catch (const std::exception& e) {
-    return Refusal(Failure(std::string(e.what())));
+    return fail(Failure(std::string(e.what())));
   }
 }
 
@@ -351,10 +350,10 @@ bool is_balance_account_kind(std::string_view kind) {
 
 Outcome<TenantFiscalYear> load_open_active_fiscal_year(sql::Connection& db, std::string_view tenant_id) {
   auto year = load_active_fiscal_year(db, tenant_id);
-  if (!year) return Refusal(std::move(year.error()));
-  if (!*year) return Refusal(Failure(journal_text::kNoFiscalYear));
+  if (!year) return fail(std::move(year.error()));
+  if (!*year) return fail(Failure(journal_text::kNoFiscalYear));
   if ((*year)->tenant_id != tenant_id || (*year)->status != kFiscalYearOpen)
-    return Refusal(Failure(journal_text::kFiscalYearClosedOrInvalid));
+    return fail(Failure(journal_text::kFiscalYearClosedOrInvalid));
   return std::move(**year);
 }
 
@@ -362,19 +361,19 @@ Outcome<AccountPeriodTotals> load_account_period_totals(sql::Connection& db, std
                                                         std::string_view fiscal_year_id, std::string_view account_id,
                                                         std::string_view from, std::string_view to) {
   auto st = db.prepare(kAccountTotals);
-  if (!st) return Refusal(st.error());
+  if (!st) return fail(st.error());
   st->bind_all(tenant_id, fiscal_year_id, account_id, from, to);
   auto has = st->step();
   // The opening balance and the movements are the account's balance: a sum
   // of them that overflows is a balance too large.
-  if (!has && is_sum_overflow(has.error())) return Refusal(Failure(text::kBalanceTooLarge));
-  if (!has) return Refusal(has.error());
+  if (!has && is_sum_overflow(has.error())) return fail(Failure(text::kBalanceTooLarge));
+  if (!has) return fail(has.error());
   AccountPeriodTotals totals;
   if (!*has) return totals;
   std::int64_t* values[] = {&totals.opening_minor, &totals.debit_minor, &totals.credit_minor};
   for (int c = 0; c < 3; ++c) {
     auto v = sql::integer_column(*st, c);
-    if (!v) return Refusal(v.error());
+    if (!v) return fail(v.error());
     *values[c] = *v;
   }
   return totals;
@@ -397,7 +396,7 @@ Outcome<std::vector<ReportingAccountBalance>> build_reporting_balances(sql::Conn
                                                                        const TenantFiscalYear& year,
                                                                        std::string_view from, std::string_view to) {
   auto snapshot = build(db, tenant_id, year, from, to, false, Method::Grouped);
-  if (!snapshot) return Refusal(std::move(snapshot.error()));
+  if (!snapshot) return fail(std::move(snapshot.error()));
   return std::move(snapshot->accounts);
 }
 
@@ -405,7 +404,7 @@ Outcome<std::vector<ReportingAccountBalance>> build_reporting_balances_account_b
     sql::Connection& db, std::string_view tenant_id, const TenantFiscalYear& year, std::string_view from,
     std::string_view to) {
   auto snapshot = build(db, tenant_id, year, from, to, false, Method::AccountByAccount);
-  if (!snapshot) return Refusal(std::move(snapshot.error()));
+  if (!snapshot) return fail(std::move(snapshot.error()));
   return std::move(snapshot->accounts);
 }
 

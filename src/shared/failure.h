@@ -9,9 +9,9 @@
 //
 //   std::expected<Entry, Failure> load(...) {
 //     auto row = sql::query_row(...);           // std::expected<Row, sql::Error>
-//     if (!row) return std::unexpected(row.error());          // kind Store, the engine's text
-//     if (!allowed) return std::unexpected(AccountingError::CrossTenantReference);  // kind Accounting
-//     if (bad) return std::unexpected(Failure::refused(kTextOfThisRefusal));        // kind Refused
+//     if (!row) return fail(row.error());                                // kind Store, the engine's text
+//     if (!allowed) return fail(AccountingError::CrossTenantReference);  // kind Accounting
+//     if (bad) return fail(kTextOfThisRefusal);                          // kind Refused
 //     ...
 //   }
 #pragma once
@@ -63,5 +63,16 @@ struct Failure {
 
 template <class T>
 using Outcome = std::expected<T, Failure>;
+
+// Hands a failure on to the caller: the value is anything a Failure is made
+// from (a failure, a finished text, an AccountingError, a sql::Error).
+//   if (!row) return fail(row.error());
+//   if (bad) return fail(text::kTextOfThisRefusal);
+// Code that still returns `std::expected<T, AccountingError>` names the error
+// type: `return fail<AccountingError>(AccountingError::InvalidAmount);`.
+template <class To = Failure, class E>
+[[nodiscard]] std::unexpected<To> fail(E&& error) {
+  return std::unexpected<To>(std::in_place, std::forward<E>(error));
+}
 
 }  // namespace vt

@@ -12,8 +12,6 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<Failure>;
-
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -31,21 +29,21 @@ Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
   sql::Connection& db = store.db;
   const AccessContext& access = session.access;
   auto status = tenant::load_tenant_setup_status(db, access.tenant_id);
-  if (!status) return Refusal(std::move(status.error()));
-  if (status->setup_status != tenant::kSetupOpeningBookingRequired) return Refusal(kNoOpeningBookingPendingText);
-  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return Refusal(std::move(r.error()));
+  if (!status) return fail(std::move(status.error()));
+  if (status->setup_status != tenant::kSetupOpeningBookingRequired) return fail(kNoOpeningBookingPendingText);
+  if (auto r = ensure_starter_chart(store, access.tenant_id); !r) return fail(std::move(r.error()));
 
   auto active = load_active_fiscal_year(db, access.tenant_id);
-  if (!active) return Refusal(std::move(active.error()));
-  if (!*active) return Refusal(std::string(journal_text::kNoFiscalYear));
+  if (!active) return fail(std::move(active.error()));
+  if (!*active) return fail(std::string(journal_text::kNoFiscalYear));
   const std::string label = opening_booking_label((*active)->starts_on);
   const JournalDraftInput draft{(*active)->starts_on, "Eröffnungsbuchung " + label, "ERÖFFNUNG-" + label,
                                 std::nullopt, input.lines};
-  if (auto r = validate_journal_draft_input(draft); !r) return Refusal(std::move(r.error()));
+  if (auto r = validate_journal_draft_input(draft); !r) return fail(std::move(r.error()));
   if (auto r = check_journal_accounts_bookable(db, access.tenant_id, draft.lines); !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, draft.booked_on, std::nullopt);
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
 
   const std::string entry_id = new_uuid_v4();
   const std::string now = unix_seconds_text();
@@ -59,11 +57,11 @@ Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
                             .reference = draft.reference,
                             .status = JournalEntryStatus::Posted,
                             .created_at = now};
-  if (auto r = insert_journal_entry(db, row, draft.lines); !r) return Refusal(std::move(r.error()));
+  if (auto r = insert_journal_entry(db, row, draft.lines); !r) return fail(std::move(r.error()));
   if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.posted",
                                           std::nullopt, now);
       !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   // Only a tenant still awaiting its booking moves on, so two bookings never
   // both count as the opening.
   auto profile = sql::execute(db,
@@ -76,12 +74,12 @@ Outcome<LocalJournalEntry> complete_opening_booking(Session& session,
                             "WHERE tenant_id = ?1 AND setup_status = 'opening_booking_required'",
                             access.tenant_id, now);
   if (!setup) return std::unexpected(setup.error());
-  if (*setup != 1) return Refusal(kNoOpeningBookingPendingText);
+  if (*setup != 1) return fail(kNoOpeningBookingPendingText);
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
 
   auto loaded = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Refusal(std::move(loaded.error()));
-  if (!*loaded) return Refusal(std::string(journal_text::kEntryNotFound));
+  if (!loaded) return fail(std::move(loaded.error()));
+  if (!*loaded) return fail(std::string(journal_text::kEntryNotFound));
   return std::move(**loaded);
 }
 

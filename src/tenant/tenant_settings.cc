@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include <nlohmann/json.hpp>
 
@@ -18,7 +18,6 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<Failure>;
 using Json = nlohmann::ordered_json;
 
 bool may_review(const Session& session) {
@@ -28,17 +27,17 @@ bool may_review(const Session& session) {
 
 std::optional<std::string> trimmed_or_null(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  auto t = chart::trim_unicode_white_space(*text);
+  auto t = trim_unicode_white_space(*text);
   if (t.empty()) return std::nullopt;
   return std::string(t);
 }
 
 // The active year, which must be the tenant's and open.
 Outcome<TenantFiscalYear> open_active_year(sql::Connection& db, std::string_view tenant_id) {
-  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return Refusal(std::move(r.error()));
+  if (auto r = require_open_active_fiscal_year(db, tenant_id); !r) return fail(std::move(r.error()));
   auto year = load_active_fiscal_year(db, tenant_id);
-  if (!year) return Refusal(std::move(year.error()));
-  if (!*year) return Refusal(AccountingError::FiscalYearAssignmentRequired);
+  if (!year) return fail(std::move(year.error()));
+  if (!*year) return fail(AccountingError::FiscalYearAssignmentRequired);
   return std::move(**year);
 }
 
@@ -86,11 +85,11 @@ Outcome<Json> load_tenant_settings(const Session& session) {
     }
   }
   auto status = tenant::load_tenant_setup_status(db, session.tenant_id());
-  if (!status) return Refusal(std::move(status.error()));
+  if (!status) return fail(std::move(status.error()));
   out["setupStatus"] = status->setup_status;
   out["accountingMethod"] = decode::Encoder<std::optional<std::string>>::write(status->accounting_method);
   auto year = load_active_fiscal_year(db, session.tenant_id());
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
   if (*year) out["fiscalYearId"] = (*year)->fiscal_year_id;
   // Keep the key order of the record: the year comes before the method.
   Json ordered;
@@ -103,15 +102,15 @@ Outcome<Json> load_tenant_settings(const Session& session) {
 
 Outcome<Json> update_tenant_profile(const Session& session, const UpdateLocalTenantProfileInput& input) {
   auto& db = session.db();
-  if (!may_review(session)) return Refusal(kReviewPermissionRequiredText);
-  const std::string display_name(chart::trim_unicode_white_space(input.display_name));
-  if (display_name.empty()) return Refusal(kTenantNameRequiredText);
+  if (!may_review(session)) return fail(kReviewPermissionRequiredText);
+  const std::string display_name(trim_unicode_white_space(input.display_name));
+  if (display_name.empty()) return fail(kTenantNameRequiredText);
   auto exists = profile_exists(db, session.tenant_id());
-  if (!exists) return Refusal(std::move(exists.error()));
-  if (!*exists) return Refusal(kTenantNotSetUpText);
+  if (!exists) return fail(std::move(exists.error()));
+  if (!*exists) return fail(kTenantNotSetUpText);
   auto year = load_active_fiscal_year(db, session.tenant_id());
-  if (!year) return Refusal(std::move(year.error()));
-  if (!*year) return Refusal(kNoValidFiscalYearText);
+  if (!year) return fail(std::move(year.error()));
+  if (!*year) return fail(kNoValidFiscalYearText);
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
@@ -129,7 +128,7 @@ Outcome<Json> update_tenant_profile(const Session& session, const UpdateLocalTen
   event.fiscal_year_id = (*year)->fiscal_year_id;
   event.actor_id = session.user_id();
   event.action = "tenant_profile_updated";
-  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return fail(std::move(r.error()));
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return load_tenant_settings(session);
 }
@@ -151,20 +150,20 @@ Outcome<bool> fiscal_year_holds_bookings(sql::Connection& db, std::string_view t
 Outcome<Json> update_tenant_accounting_setup(const Session& session,
                                              const UpdateLocalTenantAccountingSetupInput& input) {
   auto& db = session.db();
-  if (!may_review(session)) return Refusal(kReviewPermissionRequiredText);
-  if (auto r = validate_accounting_method(input.accounting_method); !r) return Refusal(r.error());
+  if (!may_review(session)) return fail(kReviewPermissionRequiredText);
+  if (auto r = validate_accounting_method(input.accounting_method); !r) return fail(r.error());
   auto year = open_active_year(db, session.tenant_id());
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
   auto current = tenant::load_tenant_setup_status(db, session.tenant_id());
-  if (!current) return Refusal(std::move(current.error()));
+  if (!current) return fail(std::move(current.error()));
   if (current->accounting_method == input.accounting_method) return load_tenant_settings(session);
   if (auto r = ensure_method_matches_chart_template(db, session.tenant_id(), year->fiscal_year_id,
                                                             input.accounting_method);
       !r)
-    return Refusal(r.error());
+    return fail(r.error());
   auto booked = fiscal_year_holds_bookings(db, session.tenant_id(), year->fiscal_year_id);
-  if (!booked) return Refusal(std::move(booked.error()));
-  if (*booked) return Refusal(kMethodFixedByBookingsText);
+  if (!booked) return fail(std::move(booked.error()));
+  if (*booked) return fail(kMethodFixedByBookingsText);
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
@@ -174,14 +173,14 @@ Outcome<Json> update_tenant_accounting_setup(const Session& session,
                               "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND profile_version = ?3",
                               session.tenant_id(), year->fiscal_year_id, 1, input.accounting_method, now);
   if (!changed) return std::unexpected(changed.error());
-  if (*changed != 1) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+  if (*changed != 1) return fail(AccountingError::AccountingProfileConfigurationRequired);
   FiscalYearAuditEvent event;
   event.tenant_id = session.tenant_id();
   event.fiscal_year_id = year->fiscal_year_id;
   event.actor_id = session.user_id();
   event.action = "tenant_accounting_setup_updated";
   event.detail = input.accounting_method;
-  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
+  if (auto r = insert_fiscal_year_audit_event(db, event); !r) return fail(std::move(r.error()));
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return load_tenant_settings(session);
 }

@@ -10,7 +10,7 @@
 #include "chart_catalog_data/chart_account_validation.h"
 #include "chart_catalog_data/chart_records_json.h"
 #include "chart_catalog_data/chart_resolution.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include "accounts/account_roles.h"
 #include "fiscal_years/accounting_method.h"
@@ -21,12 +21,10 @@
 namespace vt {
 namespace {
 
-using Refusal = std::unexpected<Failure>;
-
 constexpr std::array<std::string_view, 7> kOrganizationForms{
     "sole_proprietorship", "individual", "partnership", "gmbh", "ag", "association", "household"};
 
-std::string trimmed(std::string_view text) { return std::string(chart::trim_unicode_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 std::optional<std::string> trimmed_or_null(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -57,18 +55,18 @@ Outcome<SetupPlan> plan_setup(const Session& session, const InitializeLocalTenan
   plan.tenant_id = session.tenant_id();
   plan.user_id = session.user_id();
   plan.display_name = trimmed(in.display_name.value_or(session.workspace.tenant().display_name));
-  if (plan.display_name.empty()) return Refusal(kTenantNameRequiredText);
-  if (!is_organization_form(in.organization_form)) return Refusal(kOrganizationFormUnsupportedText);
+  if (plan.display_name.empty()) return fail(kTenantNameRequiredText);
+  if (!is_organization_form(in.organization_form)) return fail(kOrganizationFormUnsupportedText);
   plan.organization_form = in.organization_form;
-  if (auto r = validate_accounting_method(request.accounting_method); !r) return Refusal(r.error());
+  if (auto r = validate_accounting_method(request.accounting_method); !r) return fail(r.error());
   plan.accounting_method = request.accounting_method;
   if (auto r = validate_fiscal_year_dates(in.starts_on, in.ends_on, kFiscalYearOpen); !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   plan.starts_on = in.starts_on;
   plan.ends_on = in.ends_on;
   if (in.opening_route == kOpeningBalancesPending) plan.setup_status = tenant::kSetupOpeningBookingRequired;
   else if (in.opening_route == kNoOpeningBalances) plan.setup_status = tenant::kSetupReady;
-  else return Refusal(kOpeningRouteUnsupportedText);
+  else return fail(kOpeningRouteUnsupportedText);
   plan.opening_route = in.opening_route;
   plan.address = trimmed_or_null(in.address);
   plan.postal_code = trimmed_or_null(in.postal_code);
@@ -76,37 +74,37 @@ Outcome<SetupPlan> plan_setup(const Session& session, const InitializeLocalTenan
   plan.country = trimmed_or_null(in.country);
 
   auto status = tenant::load_tenant_setup_status(db, session.tenant_id());
-  if (!status) return Refusal(std::move(status.error()));
+  if (!status) return fail(std::move(status.error()));
   if (status->setup_status != tenant::kSetupNotStarted && status->setup_status != tenant::kSetupInProgress)
-    return Refusal(kTenantAlreadySetUpText);
+    return fail(kTenantAlreadySetUpText);
   auto years = sql::query_int64(db, "SELECT COUNT(*) FROM local_tenant_fiscal_years WHERE tenant_id = ?1",
                                 session.tenant_id());
   if (!years) return std::unexpected(years.error());
-  if (*years != 0) return Refusal(kTenantHasFiscalYearsText);
+  if (*years != 0) return fail(kTenantHasFiscalYearsText);
 
   if (request.chart_selection) {
     const chart::ChartSelection& selection = *request.chart_selection;
     auto resolved = chart::resolve_chart_template(selection);
-    if (!resolved) return Refusal(std::move(resolved.error()));
+    if (!resolved) return fail(std::move(resolved.error()));
     if (!resolved->activation_blockers.empty()) {
       std::string joined;
       for (const auto& blocker : resolved->activation_blockers) {
         if (!joined.empty()) joined += ' ';
         joined += blocker;
       }
-      return Refusal(std::move(joined));
+      return fail(std::move(joined));
     }
     if (selection.accounting_method != plan.accounting_method ||
         normalized_organization_form(selection.organization_form) !=
             normalized_organization_form(plan.organization_form) ||
         (in.chart_template_id && *in.chart_template_id != selection.template_id))
-      return Refusal(kTemplateDoesNotFitText);
+      return fail(kTemplateDoesNotFitText);
     auto accounts = chart::validate_chart_accounts(request.chart_accounts.value_or(std::vector<chart::ChartAccount>{}));
-    if (!accounts) return Refusal(std::move(accounts.error()));
+    if (!accounts) return fail(std::move(accounts.error()));
     auto stored = sql::query_int64(
         db, "SELECT EXISTS(SELECT 1 FROM local_chart_template_selections WHERE tenant_id = ?1)", session.tenant_id());
     if (!stored) return std::unexpected(stored.error());
-    if (*stored != 0) return Refusal(kTemplateAlreadyStoredText);
+    if (*stored != 0) return fail(kTemplateAlreadyStoredText);
     plan.chart = std::move(*resolved);
     plan.accounts = std::move(*accounts);
   }
@@ -191,33 +189,33 @@ Outcome<void> remove_unreferenced_starter_chart(sql::Connection& db, const Setup
                                  "SELECT chart_version_id FROM local_chart_versions WHERE tenant_id = ?1 "
                                  "AND source = 'local_starter_chart' ORDER BY chart_version_id",
                                  plan.tenant_id);
-  if (!version_ids) return Refusal(std::move(version_ids.error()));
+  if (!version_ids) return fail(std::move(version_ids.error()));
   for (const std::string& version_id : *version_ids) {
     // Row by row, so that a referenced account stops at once with its own
     // constraint failure instead of a raw database text.
     auto account_ids = query_texts(
         db, "SELECT id FROM local_accounting_accounts WHERE tenant_id = ?1 AND chart_version_id = ?2 ORDER BY id",
         plan.tenant_id, version_id);
-    if (!account_ids) return Refusal(std::move(account_ids.error()));
+    if (!account_ids) return fail(std::move(account_ids.error()));
     for (const std::string& account_id : *account_ids) {
       auto removed = sql::execute(db, "DELETE FROM local_accounting_accounts WHERE tenant_id = ?1 AND id = ?2",
                                   plan.tenant_id, account_id);
       if (!removed) {
-        if (is_constraint_failure(removed.error())) return Refusal(kStarterChartInUseText);
+        if (is_constraint_failure(removed.error())) return fail(kStarterChartInUseText);
         return std::unexpected(removed.error());
       }
     }
     auto removed = sql::execute(db, "DELETE FROM local_chart_versions WHERE tenant_id = ?1 AND chart_version_id = ?2",
                                 plan.tenant_id, version_id);
     if (!removed) {
-      if (is_constraint_failure(removed.error())) return Refusal(kStarterChartInUseText);
+      if (is_constraint_failure(removed.error())) return fail(kStarterChartInUseText);
       return std::unexpected(removed.error());
     }
   }
   auto remaining =
       sql::query_int64(db, "SELECT EXISTS(SELECT 1 FROM local_accounting_accounts WHERE tenant_id = ?1)", plan.tenant_id);
   if (!remaining) return std::unexpected(remaining.error());
-  if (*remaining != 0) return Refusal(kStarterChartInUseText);
+  if (*remaining != 0) return fail(kStarterChartInUseText);
   return {};
 }
 
@@ -251,18 +249,18 @@ Outcome<void> write_template_chart(sql::Connection& db, const SetupPlan& plan, c
     const std::string missing_account =
         "Die Kontenplanvorlage enthält kein gültiges Standardkonto für " + d.default_key + ".";
     auto role_key = required_role_for_default_key(d.default_key);
-    if (!role_key || *role_key != d.role_key) return Refusal(missing_account);
+    if (!role_key || *role_key != d.role_key) return fail(missing_account);
     auto account = sql::query_optional_text(db,
                                             "SELECT id FROM local_accounting_accounts WHERE tenant_id = ?1 "
                                             "AND chart_version_id = ?2 AND number = ?3 "
                                             "AND is_active = 1 AND is_directly_bookable = 1",
                                             plan.tenant_id, version_id, d.account_number);
     if (!account) return std::unexpected(account.error());
-    if (!*account) return Refusal(missing_account);
+    if (!*account) return fail(missing_account);
     auto role = sql::query_optional_text(db, "SELECT role_id FROM account_roles WHERE role_key = ?1 AND is_active = 1",
                                          d.role_key);
     if (!role) return std::unexpected(role.error());
-    if (!*role) return Refusal("Die erforderliche Kontorolle " + d.role_key + " ist nicht verfügbar.");
+    if (!*role) return fail("Die erforderliche Kontorolle " + d.role_key + " ist nicht verfügbar.");
     if (auto r = sql::execute(db,
                               "INSERT INTO account_role_assignments (assignment_id, tenant_id, fiscal_year_id, "
                               "chart_version_id, account_id, role_id, source, created_by, created_at, updated_by, "
@@ -283,7 +281,7 @@ Outcome<void> write_template_chart(sql::Connection& db, const SetupPlan& plan, c
   if (auto r = assign_method_accounts(db, plan.tenant_id, fiscal_year_id, version_id, plan.accounting_method,
                                      plan.organization_form, false, "desktop_catalog");
       !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
 
   if (auto r = sql::execute(db,
                             "INSERT INTO local_chart_template_selections (chart_version_id,tenant_id,template_id,"
@@ -300,9 +298,9 @@ Outcome<void> write_template_chart(sql::Connection& db, const SetupPlan& plan, c
 Outcome<void> write_starter_chart(sql::Connection& db, const SetupPlan& plan, const std::string& fiscal_year_id,
                                   const std::string& now) {
   auto version = ensure_chart_version(db, plan.tenant_id, "local_setup", "system");
-  if (!version) return Refusal(std::move(version.error()));
+  if (!version) return fail(std::move(version.error()));
   if (auto r = insert_starter_chart_accounts(db, plan.tenant_id, *version, now); !r)
-    return Refusal(std::move(r.error()));
+    return fail(std::move(r.error()));
   // The year needs its chart context, or neither its configuration check nor
   // the account commands find the chart the year books on.
   if (auto r = write_chart_context(db, plan, fiscal_year_id, *version, now); !r) return r;
@@ -332,7 +330,7 @@ Outcome<void> write_audit(sql::Connection& db, const SetupPlan& plan, const std:
       event.starts_on = plan.starts_on;
       event.ends_on = plan.ends_on;
     }
-    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(std::move(r.error()));
+    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return fail(std::move(r.error()));
   }
   return {};
 }
@@ -352,22 +350,22 @@ Outcome<TenantSetupStatus> initialize_tenant_setup(const Session& session,
   auto& db = session.db();
   if (std::ranges::find(session.workspace.tenant().accounting_permissions, kPermissionReview) ==
       session.workspace.tenant().accounting_permissions.end())
-    return Refusal(kReviewPermissionRequiredText);
+    return fail(kReviewPermissionRequiredText);
   auto plan = plan_setup(session, request);
-  if (!plan) return Refusal(std::move(plan.error()));
+  if (!plan) return fail(std::move(plan.error()));
 
   const std::string now = unix_seconds_text();
   const std::string fiscal_year_id = new_uuid_v4();
   auto tx = sql::Transaction::begin(db);
   if (!tx) return std::unexpected(tx.error());
   if (plan->chart) {
-    if (auto r = remove_unreferenced_starter_chart(db, *plan); !r) return Refusal(std::move(r.error()));
+    if (auto r = remove_unreferenced_starter_chart(db, *plan); !r) return fail(std::move(r.error()));
   }
-  if (auto r = write_profile_and_year(db, *plan, fiscal_year_id, now); !r) return Refusal(std::move(r.error()));
+  if (auto r = write_profile_and_year(db, *plan, fiscal_year_id, now); !r) return fail(std::move(r.error()));
   auto chart = plan->chart ? write_template_chart(db, *plan, fiscal_year_id, now)
                            : write_starter_chart(db, *plan, fiscal_year_id, now);
-  if (!chart) return Refusal(std::move(chart.error()));
-  if (auto r = write_audit(db, *plan, fiscal_year_id); !r) return Refusal(std::move(r.error()));
+  if (!chart) return fail(std::move(chart.error()));
+  if (auto r = write_audit(db, *plan, fiscal_year_id); !r) return fail(std::move(r.error()));
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return tenant::load_tenant_setup_status(db, session.tenant_id());
 }

@@ -15,8 +15,6 @@ namespace vt {
 
 namespace {
 
-using Refusal = std::unexpected<AccountingError>;
-
 constexpr const char* kPaymentRoleKeys = "('bank', 'cash', 'owner_clearing', 'shareholder_clearing', 'employee_clearing')";
 
 // "number – name" joined in the query, as the account lists show it.
@@ -34,24 +32,24 @@ std::expected<std::vector<WbsAccountOption>, AccountingError> read_options(sql::
                                                                            std::optional<std::string_view> year,
                                                                            AccountingError on_failure) {
   auto st = db.prepare(sql);
-  if (!st) return Refusal(on_failure);
+  if (!st) return fail<AccountingError>(on_failure);
   st->bind(1, tenant_id);
   if (year) st->bind(2, *year);
   auto rows = sql::read_rows<WbsAccountOption>(*st);
-  if (!rows) return Refusal(on_failure);
+  if (!rows) return fail<AccountingError>(on_failure);
   return std::move(*rows);
 }
 
 std::expected<std::string, AccountingError> active_year_id(sql::Connection& db, std::string_view tenant_id) {
   auto year = load_active_fiscal_year(db, tenant_id);
-  if (!year || !*year) return Refusal(AccountingError::FiscalYearAssignmentRequired);
+  if (!year || !*year) return fail<AccountingError>(AccountingError::FiscalYearAssignmentRequired);
   return (*year)->fiscal_year_id;
 }
 
 std::expected<std::string, AccountingError> year_method(sql::Connection& db, std::string_view tenant_id,
                                                         std::string_view year_id) {
   auto method = load_fiscal_year_accounting_method(db, tenant_id, year_id);
-  if (!method || !*method) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+  if (!method || !*method) return fail<AccountingError>(AccountingError::AccountingProfileConfigurationRequired);
   return std::move(**method);
 }
 
@@ -78,9 +76,9 @@ std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connecti
   static const std::string kConnectedHash = wbs_connected_revision_select("r.content_sha256");
   static const std::string kHashSelect = wbs_current_revision_select("r.content_sha256");
   auto connected = sql::query_optional_text(db, kConnectedHash, tenant_id, id);
-  if (!connected) return Refusal(AccountingError::CrossTenantReference);
+  if (!connected) return fail<AccountingError>(AccountingError::CrossTenantReference);
   auto hash = *connected ? sql::Result<std::string>(std::move(**connected)) : sql::query_text(db, kHashSelect, tenant_id, id);
-  if (!hash) return Refusal(AccountingError::CrossTenantReference);
+  if (!hash) return fail<AccountingError>(AccountingError::CrossTenantReference);
 
   WbsBookingState state;
   {
@@ -90,10 +88,10 @@ std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connecti
         "ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
         "WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.content_sha256 = ?3 "
         "AND s.lifecycle_status = 'booking_draft' ORDER BY d.created_at, d.revenue_draft_id LIMIT 1");
-    if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!st) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     st->bind_all(tenant_id, id, *hash);
     auto has = st->step();
-    if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!has) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     if (*has) {
       state.revenue_draft =
           WbsRevenueDraftView{st->text(0), st->text(1), st->text(2), st->int64(3), st->text(4), st->text(5)};
@@ -109,25 +107,25 @@ std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connecti
         "AND p.sales_document_id = s.sales_document_id AND p.reversal_payment_id IS NULL) "
         "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 "
         "AND s.content_sha256 = ?3 AND s.lifecycle_status = 'posted'");
-    if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!st) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     st->bind_all(tenant_id, id, *hash);
     auto has = st->step();
-    if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!has) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     if (!*has) return state;
     // The sum of 64-bit amounts may leave the range: SQLite then answers a
     // REAL or fails the step; neither is a number we may show.
-    if (st->column_type(3) != SQLITE_INTEGER) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (st->column_type(3) != SQLITE_INTEGER) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     sales_document_id = st->text(0);
     fiscal_year_id = st->text(1);
     amount = st->int64(2);
     paid = st->int64(3);
   }
   auto remaining = checked_sub(amount, paid);
-  if (!remaining) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!remaining) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   auto known = methods.find(fiscal_year_id);
   if (known == methods.end()) {
     auto method = year_method(db, tenant_id, fiscal_year_id);
-    if (!method) return Refusal(method.error());
+    if (!method) return fail<AccountingError>(method.error());
     known = methods.emplace(fiscal_year_id, std::move(*method)).first;
   }
   state.posted_invoice = WbsPostedInvoiceView{sales_document_id, known->second, amount, *remaining};
@@ -137,10 +135,10 @@ std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connecti
         "SELECT payment_draft_id, sales_document_id, amount_cents, payment_date, payment_account_id, draft_status "
         "FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND sales_document_id = ?2 AND draft_status = 'draft' "
         "ORDER BY created_at DESC, payment_draft_id DESC LIMIT 1");
-    if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!st) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     st->bind_all(tenant_id, sales_document_id);
     auto has = st->step();
-    if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!has) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     if (*has) {
       state.payment_draft =
           WbsPaymentDraftView{st->text(0), st->text(1), st->int64(2), st->text(3), st->text(4), st->text(5)};
@@ -152,10 +150,10 @@ std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connecti
         "FROM local_wbs_payment_observations WHERE tenant_id = ?1 AND wbs_document_id = ?2 AND content_sha256 = ?3 "
         "AND (sales_document_id IS NULL OR sales_document_id = ?4) "
         "ORDER BY observed_at DESC, observation_id DESC LIMIT 1");
-    if (!st) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!st) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     st->bind_all(tenant_id, id, *hash, sales_document_id);
     auto has = st->step();
-    if (!has) return Refusal(AccountingError::InvalidDoubleEntry);
+    if (!has) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     if (*has) {
       state.payment_observation =
           WbsPaymentObservationView{st->text(0), st->opt_int64(1), st->opt_text(2), st->text(3)};
@@ -290,7 +288,7 @@ std::expected<WbsBookingState, AccountingError> state_from_tables(sql::Connectio
   } else if (auto any = t.any_company_hash.find(id); any != t.any_company_hash.end()) {
     hash = &any->second.hash;
   } else {
-    return Refusal(AccountingError::CrossTenantReference);
+    return fail<AccountingError>(AccountingError::CrossTenantReference);
   }
   revision_key(key, id, *hash);
   WbsBookingState state;
@@ -298,13 +296,13 @@ std::expected<WbsBookingState, AccountingError> state_from_tables(sql::Connectio
   auto posted = t.posted.find(key);
   if (posted == t.posted.end()) return state;
   const auto& p = posted->second;
-  if (!p.paid_is_integer) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!p.paid_is_integer) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   auto remaining = checked_sub(p.amount, p.paid);
-  if (!remaining) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!remaining) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   auto known = methods.find(p.fiscal_year_id);
   if (known == methods.end()) {
     auto method = year_method(db, tenant_id, p.fiscal_year_id);
-    if (!method) return Refusal(method.error());
+    if (!method) return fail<AccountingError>(method.error());
     known = methods.emplace(p.fiscal_year_id, std::move(*method)).first;
   }
   state.posted_invoice = WbsPostedInvoiceView{p.sales_document_id, known->second, p.amount, *remaining};
@@ -327,29 +325,29 @@ std::expected<WbsBookingState, AccountingError> state_from_tables(sql::Connectio
 std::expected<WbsBookingState, AccountingError> load_wbs_booking_state(sql::Connection& db,
                                                                       const AccessContext& access,
                                                                       std::string_view document_id) {
-  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return fail<AccountingError>(allowed.error());
   const std::string id(wbs_trim(document_id));
-  if (id.empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
+  if (id.empty()) return fail<AccountingError>(AccountingError::UnsupportedAccountingOperation);
   // One reading of the store for all the statements of the state; it ends
   // when the state is read.
   auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!reading) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   YearMethods methods;
   return read_booking_state(db, access.tenant_id, id, methods);
 }
 
 std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_states(
     sql::Connection& db, const AccessContext& access, const std::vector<std::string>& document_ids) {
-  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return fail<AccountingError>(allowed.error());
   std::vector<std::string> ids;
   ids.reserve(document_ids.size());
   for (const auto& document_id : document_ids) {
     ids.emplace_back(wbs_trim(document_id));
-    if (ids.back().empty()) return Refusal(AccountingError::UnsupportedAccountingOperation);
+    if (ids.back().empty()) return fail<AccountingError>(AccountingError::UnsupportedAccountingOperation);
   }
   // Every state from one reading of the store.
   auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
-  if (!reading) return Refusal(AccountingError::InvalidDoubleEntry);
+  if (!reading) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   YearMethods methods;
   std::vector<WbsBookingState> states;
   states.reserve(ids.size());
@@ -361,14 +359,14 @@ std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_st
     std::string key;
     for (const auto& id : ids) {
       auto state = state_from_tables(db, access.tenant_id, id, tables, methods, key);
-      if (!state) return Refusal(state.error());
+      if (!state) return fail<AccountingError>(state.error());
       states.push_back(std::move(*state));
     }
     return states;
   }
   for (const auto& id : ids) {
     auto state = read_booking_state(db, access.tenant_id, id, methods);
-    if (!state) return Refusal(state.error());
+    if (!state) return fail<AccountingError>(state.error());
     states.push_back(std::move(*state));
   }
   return states;
@@ -411,8 +409,8 @@ const char* wbs_accounting_worklist_statement() {
 
 std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
     sql::Connection& db, const AccessContext& access, const std::function<bool(const WbsWorklistItem&)>& visit) {
-  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
-  const auto failed = Refusal(AccountingError::InvalidDoubleEntry);
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return fail<AccountingError>(allowed.error());
+  const auto failed = fail<AccountingError>(AccountingError::InvalidDoubleEntry);
   // The three reads see one state of the store.
   auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!reading) return failed;
@@ -521,14 +519,14 @@ std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting
     rows.push_back(item);
     return true;
   });
-  if (!listed) return Refusal(listed.error());
+  if (!listed) return fail<AccountingError>(listed.error());
   return rows;
 }
 
 std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_revenue_accounts(sql::Connection& db,
                                                                                        const AccessContext& access) {
-  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
-  if (auto year = active_year_id(db, access.tenant_id); !year) return Refusal(year.error());
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return fail<AccountingError>(allowed.error());
+  if (auto year = active_year_id(db, access.tenant_id); !year) return fail<AccountingError>(year.error());
   return read_options(db,
                       std::string("SELECT ") + kOptionColumns +
                           " FROM local_accounting_accounts a WHERE a.tenant_id = ?1 AND a.kind = 'revenue' "
@@ -538,11 +536,11 @@ std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_revenue_a
 
 std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_payment_sources(sql::Connection& db,
                                                                                       const AccessContext& access) {
-  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return fail<AccountingError>(allowed.error());
   auto year = active_year_id(db, access.tenant_id);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail<AccountingError>(year.error());
   auto method = year_method(db, access.tenant_id, *year);
-  if (!method) return Refusal(method.error());
+  if (!method) return fail<AccountingError>(method.error());
   if (*method == "cash_book") {
     auto options = read_options(
         db,
@@ -552,8 +550,8 @@ std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_payment_s
             "AND f.default_key = 'cash' AND a.is_active = 1 AND a.is_directly_bookable = 1 AND " +
             account_with_role_condition("('cash')") + " LIMIT 1",
         access.tenant_id, *year, AccountingError::InvalidDoubleEntry);
-    if (!options) return Refusal(options.error());
-    if (options->empty()) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+    if (!options) return fail<AccountingError>(options.error());
+    if (options->empty()) return fail<AccountingError>(AccountingError::AccountingProfileConfigurationRequired);
     return std::move(*options);
   }
   return read_options(db,
@@ -566,11 +564,11 @@ std::expected<std::vector<WbsAccountOption>, AccountingError> list_wbs_payment_s
 
 std::expected<std::optional<WbsAccountOption>, AccountingError> load_wbs_receivable_account(
     sql::Connection& db, const AccessContext& access) {
-  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_accounting_permission(access, "read"); !allowed) return fail<AccountingError>(allowed.error());
   auto year = active_year_id(db, access.tenant_id);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail<AccountingError>(year.error());
   auto method = year_method(db, access.tenant_id, *year);
-  if (!method) return Refusal(method.error());
+  if (!method) return fail<AccountingError>(method.error());
   if (*method != "accrual") return std::optional<WbsAccountOption>{};
   auto options = read_options(db,
                               std::string("SELECT ") + kOptionColumns +
@@ -578,8 +576,8 @@ std::expected<std::optional<WbsAccountOption>, AccountingError> load_wbs_receiva
                                   "AND a.is_active = 1 AND a.is_directly_bookable = 1 AND " +
                                   account_with_role_condition("('accounts_receivable')") + " ORDER BY a.id",
                               access.tenant_id, *year, AccountingError::AccountingProfileConfigurationRequired);
-  if (!options) return Refusal(options.error());
-  if (options->size() != 1) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+  if (!options) return fail<AccountingError>(options.error());
+  if (options->size() != 1) return fail<AccountingError>(AccountingError::AccountingProfileConfigurationRequired);
   return std::optional<WbsAccountOption>{std::move(options->front())};
 }
 

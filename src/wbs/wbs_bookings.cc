@@ -19,7 +19,6 @@ namespace vt {
 
 namespace {
 
-using Refusal = std::unexpected<AccountingError>;
 constexpr AccountingError kInvalid = AccountingError::InvalidDoubleEntry;
 
 // The kind a failure of a neighbouring service carries, else the general one.
@@ -31,8 +30,8 @@ std::expected<void, AccountingError> refuse_historical(sql::Connection& db, std:
                                  "SELECT EXISTS (SELECT 1 FROM local_wbs_document_local_statuses WHERE tenant_id = ?1 "
                                  "AND wbs_document_id = ?2 AND local_status = 'historical')",
                                  tenant_id, wbs_document_id);
-  if (!marked) return Refusal(kInvalid);
-  if (*marked != 0) return Refusal(AccountingError::WbsDocumentHistorical);
+  if (!marked) return fail<AccountingError>(kInvalid);
+  if (*marked != 0) return fail<AccountingError>(AccountingError::WbsDocumentHistorical);
   return {};
 }
 
@@ -47,14 +46,14 @@ struct MethodOfYear {
 std::expected<MethodOfYear, AccountingError> method_of_year_for_date(sql::Connection& db, const AccessContext& access,
                                                                      std::string_view date) {
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, date);
-  if (!year) return Refusal(AccountingError::FiscalYearAssignmentRequired);
+  if (!year) return fail<AccountingError>(AccountingError::FiscalYearAssignmentRequired);
   auto stored = load_fiscal_year_accounting_method(db, access.tenant_id, year->fiscal_year_id);
-  if (!stored || !*stored) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+  if (!stored || !*stored) return fail<AccountingError>(AccountingError::AccountingProfileConfigurationRequired);
   auto method = accounting_method_from_text(**stored);
-  if (!method) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+  if (!method) return fail<AccountingError>(AccountingError::AccountingProfileConfigurationRequired);
   auto context = load_accounting_method_context(db, access, *method);
-  if (!context) return Refusal(kind_of(context.error()));
-  if (context->fiscal_year_id != year->fiscal_year_id) return Refusal(AccountingError::FiscalYearAssignmentRequired);
+  if (!context) return fail<AccountingError>(kind_of(context.error()));
+  if (context->fiscal_year_id != year->fiscal_year_id) return fail<AccountingError>(AccountingError::FiscalYearAssignmentRequired);
   return MethodOfYear{year->fiscal_year_id, **stored, std::move(*context)};
 }
 
@@ -64,12 +63,12 @@ std::expected<std::int64_t, AccountingError> booked_payments(sql::Connection& db
   auto st = db.prepare(
       "SELECT amount_cents FROM local_wbs_payments WHERE tenant_id = ?1 AND sales_document_id = ?2 "
       "AND reversal_payment_id IS NULL");
-  if (!st) return Refusal(kInvalid);
+  if (!st) return fail<AccountingError>(kInvalid);
   st->bind_all(tenant_id, sales_document_id);
   auto amounts = sql::read_column<std::int64_t>(*st);
-  if (!amounts) return Refusal(kInvalid);
+  if (!amounts) return fail<AccountingError>(kInvalid);
   auto sum = checked_sum(*amounts);
-  if (!sum) return Refusal(AccountingError::AllocationExceedsAvailableAmount);
+  if (!sum) return fail<AccountingError>(AccountingError::AllocationExceedsAvailableAmount);
   return *sum;
 }
 
@@ -81,14 +80,14 @@ struct StoredLine {
 std::expected<std::vector<StoredLine>, AccountingError> read_lines(sql::Connection& db, const std::string& sql,
                                                                    std::string_view tenant_id, std::string_view id) {
   auto st = db.prepare(sql);
-  if (!st) return Refusal(kInvalid);
+  if (!st) return fail<AccountingError>(kInvalid);
   st->bind_all(tenant_id, id);
   std::vector<StoredLine> lines;
   while (true) {
     auto has = st->step();
-    if (!has) return Refusal(kInvalid);
+    if (!has) return fail<AccountingError>(kInvalid);
     if (!*has) break;
-    if (st->column_type(1) != SQLITE_INTEGER) return Refusal(kInvalid);
+    if (st->column_type(1) != SQLITE_INTEGER) return fail<AccountingError>(kInvalid);
     lines.push_back({st->text(0), st->int64(1)});
   }
   return lines;
@@ -114,12 +113,12 @@ std::expected<std::int64_t, AccountingError> sum_wbs_revenue_lines(sql::Connecti
                                                                    const std::vector<std::int64_t>& amounts) {
   std::int64_t total = 0;
   for (std::size_t i = 0; i < account_ids.size() && i < amounts.size(); ++i) {
-    if (amounts[i] <= 0) return Refusal(kInvalid);
+    if (amounts[i] <= 0) return fail<AccountingError>(kInvalid);
     if (!is_bookable_revenue_account(db, tenant_id, account_ids[i])) {
-      return Refusal(AccountingError::AccountNotDirectlyBookable);
+      return fail<AccountingError>(AccountingError::AccountNotDirectlyBookable);
     }
     auto next = checked_add(total, amounts[i]);
-    if (!next) return Refusal(kInvalid);
+    if (!next) return fail<AccountingError>(kInvalid);
     total = *next;
   }
   return total;
@@ -145,17 +144,17 @@ std::expected<RevenueRequest, AccountingError> check_revenue_request(sql::Connec
                                                                      const std::vector<WbsRevenueLineCommand>& lines) {
   const std::string id(wbs_trim(wbs_document_id));
   auto current = sql::query_text(db, wbs_current_revision_select("r.content_sha256"), access.tenant_id, id);
-  if (!current) return Refusal(AccountingError::CrossTenantReference);
-  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return Refusal(allowed.error());
+  if (!current) return fail<AccountingError>(AccountingError::CrossTenantReference);
+  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return fail<AccountingError>(allowed.error());
   const std::string hash(wbs_trim(*current));
-  if (id.empty() || hash.empty() || !parse_calendar_date(booking_date) || lines.empty()) return Refusal(kInvalid);
+  if (id.empty() || hash.empty() || !parse_calendar_date(booking_date) || lines.empty()) return fail<AccountingError>(kInvalid);
   auto year = require_open_fiscal_year_for_date(db, access.tenant_id, booking_date);
-  if (!year) return Refusal(AccountingError::FiscalYearAssignmentRequired);
+  if (!year) return fail<AccountingError>(AccountingError::FiscalYearAssignmentRequired);
   std::int64_t total = 0;
   for (const auto& line : lines) {
-    if (wbs_trim(line.account_id).empty() || line.amount_cents < 1) return Refusal(kInvalid);
+    if (wbs_trim(line.account_id).empty() || line.amount_cents < 1) return fail<AccountingError>(kInvalid);
     auto next = checked_add(total, line.amount_cents);
-    if (!next) return Refusal(kInvalid);
+    if (!next) return fail<AccountingError>(kInvalid);
     total = *next;
   }
   return RevenueRequest{id, hash, year->fiscal_year_id, total};
@@ -178,24 +177,24 @@ std::expected<RequestRevision, AccountingError> read_request_revision(sql::Conne
       "wbs_status FROM local_wbs_document_revisions WHERE tenant_id = ?1 AND wbs_document_id = ?2 "
       "AND content_sha256 = ?3 AND is_current = 1 ORDER BY CAST(imported_at AS INTEGER) DESC, revision_id DESC "
       "LIMIT 1");
-  if (!st) return Refusal(AccountingError::CrossTenantReference);
+  if (!st) return fail<AccountingError>(AccountingError::CrossTenantReference);
   st->bind_all(access.tenant_id, request.id, request.hash);
   auto has = st->step();
-  if (!has || !*has) return Refusal(AccountingError::CrossTenantReference);
+  if (!has || !*has) return fail<AccountingError>(AccountingError::CrossTenantReference);
   RequestRevision revision{st->text(0), st->text(1), st->text(2), st->opt_text(3), st->opt_text(4), 0,
                            st->text(6),  st->text(7)};
   const bool amount_is_integer = st->column_type(5) == SQLITE_INTEGER;
   const std::optional<std::int64_t> amount = st->opt_int64(5);
   st = sql::Statement();
 
-  if (auto ok = refuse_historical(db, access.tenant_id, request.id); !ok) return Refusal(ok.error());
-  if (!amount || !amount_is_integer || !revision.document_date) return Refusal(kInvalid);
+  if (auto ok = refuse_historical(db, access.tenant_id, request.id); !ok) return fail<AccountingError>(ok.error());
+  if (!amount || !amount_is_integer || !revision.document_date) return fail<AccountingError>(kInvalid);
   if (!is_wbs_invoice_type(revision.type) || revision.currency != "CHF" || *amount != request.total || *amount <= 0) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   for (const auto& line : lines) {
     if (!is_bookable_revenue_account(db, access.tenant_id, line.account_id)) {
-      return Refusal(AccountingError::AccountNotDirectlyBookable);
+      return fail<AccountingError>(AccountingError::AccountNotDirectlyBookable);
     }
   }
   revision.amount = *amount;
@@ -218,7 +217,7 @@ std::expected<void, AccountingError> insert_draft_lines(sql::Connection& db, con
                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
                       new_uuid_v4(), access.tenant_id, draft_id, static_cast<std::int64_t>(i),
                       std::string(wbs_trim(lines[i].account_id)), lines[i].amount_cents, line_text_of(lines[i]), now)) {
-      return Refusal(kInvalid);
+      return fail<AccountingError>(kInvalid);
     }
   }
   return {};
@@ -241,13 +240,13 @@ std::expected<void, AccountingError> release_reversed_invoice_links(sql::Connect
       "ON counter.tenant_id = entry.tenant_id AND counter.reversal_of_id = entry.id "
       "WHERE entry.tenant_id = ?1 AND entry.id = link.entry_id AND entry.status = 'reversed'))",
       access.tenant_id, sales_document_id);
-  if (!standing || *standing != 0) return Refusal(kInvalid);
+  if (!standing || *standing != 0) return fail<AccountingError>(kInvalid);
   if (!sql::execute(db,
                     "UPDATE local_journal_source_references SET source_kind = 'wbs_sales_document_reversed', "
                     "source_reference = source_reference || ':' || entry_id "
                     "WHERE tenant_id = ?1 AND source_kind = 'wbs_sales_document' AND source_reference = ?2",
                     access.tenant_id, sales_document_id)) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   return {};
 }
@@ -266,11 +265,11 @@ std::expected<WbsRevenueBookingResult, AccountingError> post_revenue_draft(sql::
       "s.currency, s.lifecycle_status, s.document_number, d.booking_date, d.draft_status "
       "FROM local_wbs_revenue_drafts d JOIN local_wbs_sales_documents s ON s.tenant_id = d.tenant_id "
       "AND s.sales_document_id = d.sales_document_id WHERE d.tenant_id = ?1 AND d.revenue_draft_id = ?2");
-  if (!st) return Refusal(kInvalid);
+  if (!st) return fail<AccountingError>(kInvalid);
   st->bind_all(access.tenant_id, draft_id);
   auto has = st->step();
-  if (!has) return Refusal(kInvalid);
-  if (!*has) return Refusal(AccountingError::CrossTenantReference);
+  if (!has) return fail<AccountingError>(kInvalid);
+  if (!*has) return fail<AccountingError>(AccountingError::CrossTenantReference);
   const std::string sales_document_id = st->text(0), fiscal_year_id = st->text(1), wbs_document_id = st->text(2),
                     hash = st->text(3);
   const std::int64_t amount = st->int64(4);
@@ -279,44 +278,44 @@ std::expected<WbsRevenueBookingResult, AccountingError> post_revenue_draft(sql::
   st = sql::Statement();
   if (fiscal_year_id != year.fiscal_year_id || date != booking_date || currency != "CHF" || amount <= 0 ||
       lifecycle != "booking_draft" || draft_status != "draft") {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   auto current = sql::query_int64(db,
                                   "SELECT EXISTS (SELECT 1 FROM local_wbs_document_revisions WHERE tenant_id = ?1 "
                                   "AND wbs_document_id = ?2 AND content_sha256 = ?3 AND is_current = 1)",
                                   access.tenant_id, wbs_document_id, hash);
-  if (!current || *current == 0) return Refusal(AccountingError::CrossTenantReference);
-  if (auto ok = refuse_historical(db, access.tenant_id, wbs_document_id); !ok) return Refusal(ok.error());
+  if (!current || *current == 0) return fail<AccountingError>(AccountingError::CrossTenantReference);
+  if (auto ok = refuse_historical(db, access.tenant_id, wbs_document_id); !ok) return fail<AccountingError>(ok.error());
   // A WBS document's revenue is booked once: while another revision's sales
   // document stands posted the user reverses it first.
   auto booked = sql::query_int64(db,
                                  "SELECT EXISTS (SELECT 1 FROM local_wbs_sales_documents WHERE tenant_id = ?1 "
                                  "AND wbs_document_id = ?2 AND lifecycle_status = 'posted' AND sales_document_id <> ?3)",
                                  access.tenant_id, wbs_document_id, sales_document_id);
-  if (!booked || *booked != 0) return Refusal(kInvalid);
+  if (!booked || *booked != 0) return fail<AccountingError>(kInvalid);
   if (auto released = release_reversed_invoice_links(db, access, sales_document_id); !released) {
-    return Refusal(released.error());
+    return fail<AccountingError>(released.error());
   }
 
   auto lines = read_lines(db,
                           "SELECT account_id, amount_cents FROM local_wbs_revenue_draft_lines "
                           "WHERE tenant_id = ?1 AND revenue_draft_id = ?2 ORDER BY line_index",
                           access.tenant_id, draft_id);
-  if (!lines) return Refusal(lines.error());
+  if (!lines) return fail<AccountingError>(lines.error());
   auto sum = sum_stored_lines(db, access.tenant_id, *lines);
-  if (!sum) return Refusal(sum.error());
-  if (lines->empty() || *sum != amount) return Refusal(kInvalid);
+  if (!sum) return fail<AccountingError>(sum.error());
+  if (lines->empty() || *sum != amount) return fail<AccountingError>(kInvalid);
   const std::string description = numbered_description("WBS Rechnung", number);
 
   std::optional<std::string> journal_entry_id;
   if (year.method == "accrual") {
     auto receivable = find_receivable_account(db, access.tenant_id, year.fiscal_year_id);
-    if (!receivable) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+    if (!receivable) return fail<AccountingError>(AccountingError::AccountingProfileConfigurationRequired);
     DoubleEntryPosting posting{booking_date, description, {}, {{"wbs_sales_document", sales_document_id}}};
     posting.lines.push_back({*receivable, amount, 0});
     for (const auto& line : *lines) posting.lines.push_back({line.account_id, 0, line.amount_cents});
     auto posted = post_double_entry(db, access, year.fiscal_year_id, "WBS-AC-01", posting);
-    if (!posted) return Refusal(kind_of(posted.error()));
+    if (!posted) return fail<AccountingError>(kind_of(posted.error()));
     journal_entry_id = posted->entry_id;
   }
   auto document = sql::execute(db,
@@ -324,19 +323,19 @@ std::expected<WbsRevenueBookingResult, AccountingError> post_revenue_draft(sql::
                                "updated_by = ?4, updated_at = ?3 WHERE tenant_id = ?1 AND sales_document_id = ?2 "
                                "AND lifecycle_status = 'booking_draft'",
                                access.tenant_id, sales_document_id, now, access.user_id);
-  if (!document) return Refusal(kInvalid);
+  if (!document) return fail<AccountingError>(kInvalid);
   auto draft = sql::execute(db,
                             "UPDATE local_wbs_revenue_drafts SET draft_status = 'posted', updated_by = ?4, "
                             "updated_at = ?3 WHERE tenant_id = ?1 AND revenue_draft_id = ?2 AND draft_status = 'draft'",
                             access.tenant_id, draft_id, now, access.user_id);
-  if (!draft) return Refusal(kInvalid);
-  if (*document != 1 || *draft != 1) return Refusal(AccountingError::DocumentAlreadyPosted);
+  if (!draft) return fail<AccountingError>(kInvalid);
+  if (*document != 1 || *draft != 1) return fail<AccountingError>(AccountingError::DocumentAlreadyPosted);
   const std::string metadata = "{\"accounting_method\":\"" + year.method +
                                "\",\"journal_posted\":" + json_bool(journal_entry_id.has_value()) + "}";
   if (auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
                                                 "wbs_revenue_draft_finalized", metadata, now);
       !audit) {
-    return Refusal(audit.error());
+    return fail<AccountingError>(audit.error());
   }
   return WbsRevenueBookingResult{draft_id, sales_document_id, year.method, amount, amount, journal_entry_id};
 }
@@ -361,39 +360,39 @@ std::expected<WbsRevenueBookingResult, AccountingError> resume_revenue_draft(
     const std::string& open_hash, std::string_view wbs_document_id, std::string_view booking_date,
     const std::vector<WbsRevenueLineCommand>& lines) {
   auto request = check_revenue_request(db, access, wbs_document_id, booking_date, lines);
-  if (!request) return Refusal(request.error());
+  if (!request) return fail<AccountingError>(request.error());
   // A draft of an earlier revision cannot be posted any more.
-  if (open_hash != request->hash) return Refusal(kInvalid);
-  if (auto gate = is_chf_tenant_without_vat(db, access.tenant_id); !gate) return Refusal(kind_of(gate.error()));
+  if (open_hash != request->hash) return fail<AccountingError>(kInvalid);
+  if (auto gate = is_chf_tenant_without_vat(db, access.tenant_id); !gate) return fail<AccountingError>(kind_of(gate.error()));
   auto year = method_of_year_for_date(db, access, booking_date);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail<AccountingError>(year.error());
   const std::string now = unix_seconds_text();
   const std::string date(booking_date);
 
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(kInvalid);
+  if (!tx) return fail<AccountingError>(kInvalid);
   auto revision = read_request_revision(db, access, *request, lines);
-  if (!revision) return Refusal(revision.error());
+  if (!revision) return fail<AccountingError>(revision.error());
   auto st = db.prepare(
       "SELECT d.booking_date, s.sales_document_id FROM local_wbs_revenue_drafts d JOIN local_wbs_sales_documents s "
       "ON s.tenant_id = d.tenant_id AND s.sales_document_id = d.sales_document_id "
       "WHERE d.tenant_id = ?1 AND d.revenue_draft_id = ?2 AND d.draft_status = 'draft' "
       "AND s.lifecycle_status = 'booking_draft' AND s.wbs_document_id = ?3 AND s.content_sha256 = ?4");
-  if (!st) return Refusal(kInvalid);
+  if (!st) return fail<AccountingError>(kInvalid);
   st->bind_all(access.tenant_id, open_draft_id, request->id, request->hash);
   auto has = st->step();
-  if (!has || !*has) return Refusal(kInvalid);
+  if (!has || !*has) return fail<AccountingError>(kInvalid);
   const std::string stored_date = st->text(0), sales_document_id = st->text(1);
   st = sql::Statement();
 
   auto lst = db.prepare(
       "SELECT account_id, amount_cents, line_text FROM local_wbs_revenue_draft_lines "
       "WHERE tenant_id = ?1 AND revenue_draft_id = ?2 ORDER BY line_index");
-  if (!lst) return Refusal(kInvalid);
+  if (!lst) return fail<AccountingError>(kInvalid);
   lst->bind_all(access.tenant_id, open_draft_id);
   std::vector<StoredSplitLine> stored;
   if (!sql::for_each_row<StoredSplitLine>(*lst, [&](StoredSplitLine line) { stored.push_back(std::move(line)); })) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   lst = sql::Statement();
   bool same = stored_date == date && stored.size() == lines.size();
@@ -408,20 +407,20 @@ std::expected<WbsRevenueBookingResult, AccountingError> resume_revenue_draft(
                       access.tenant_id, open_draft_id, date, access.user_id, now) ||
         !sql::execute(db, "DELETE FROM local_wbs_revenue_draft_lines WHERE tenant_id = ?1 AND revenue_draft_id = ?2",
                       access.tenant_id, open_draft_id)) {
-      return Refusal(kInvalid);
+      return fail<AccountingError>(kInvalid);
     }
     if (auto inserted = insert_draft_lines(db, access, open_draft_id, lines, now); !inserted) {
-      return Refusal(inserted.error());
+      return fail<AccountingError>(inserted.error());
     }
     if (auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
                                                   "wbs_revenue_draft_updated", "{}", now);
         !audit) {
-      return Refusal(audit.error());
+      return fail<AccountingError>(audit.error());
     }
   }
   auto posted = post_revenue_draft(db, access, open_draft_id, date, *year, now);
-  if (!posted) return Refusal(posted.error());
-  if (!tx->commit()) return Refusal(kInvalid);
+  if (!posted) return fail<AccountingError>(posted.error());
+  if (!tx->commit()) return fail<AccountingError>(kInvalid);
   return posted;
 }
 
@@ -431,29 +430,29 @@ std::expected<WbsRevenueDraftView, AccountingError> save_wbs_revenue_draft(
     sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
     std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines) {
   auto request = check_revenue_request(db, access, wbs_document_id, booking_date, lines);
-  if (!request) return Refusal(request.error());
+  if (!request) return fail<AccountingError>(request.error());
   const std::string& id = request->id;
   const std::string& hash = request->hash;
 
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(kInvalid);
+  if (!tx) return fail<AccountingError>(kInvalid);
   auto revision = read_request_revision(db, access, *request, lines);
-  if (!revision) return Refusal(revision.error());
+  if (!revision) return fail<AccountingError>(revision.error());
 
   auto open = db.prepare(
       "SELECT d.revenue_draft_id, s.sales_document_id, s.amount_cents, s.currency FROM local_wbs_sales_documents s "
       "JOIN local_wbs_revenue_drafts d ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id "
       "AND d.draft_status = 'draft' WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.content_sha256 = ?3 "
       "AND s.lifecycle_status = 'booking_draft' ORDER BY d.created_at, d.revenue_draft_id LIMIT 1");
-  if (!open) return Refusal(kInvalid);
+  if (!open) return fail<AccountingError>(kInvalid);
   open->bind_all(access.tenant_id, id, hash);
   auto found = open->step();
-  if (!found) return Refusal(kInvalid);
+  if (!found) return fail<AccountingError>(kInvalid);
   if (*found) {
     WbsRevenueDraftView existing{open->text(0), open->text(1), id, open->int64(2), open->text(3), "draft"};
     open = sql::Statement();
-    if (!tx->commit()) return Refusal(kInvalid);
+    if (!tx->commit()) return fail<AccountingError>(kInvalid);
     return existing;
   }
   open = sql::Statement();
@@ -469,45 +468,45 @@ std::expected<WbsRevenueDraftView, AccountingError> save_wbs_revenue_draft(
                     sales_document_id, access.tenant_id, request->fiscal_year_id, id, hash, revision->number,
                     revision->type, revision->customer, *revision->document_date, revision->due_date, revision->amount,
                     revision->currency, revision->wbs_status, access.user_id, now)) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   if (!sql::execute(db,
                     "INSERT INTO local_wbs_revenue_drafts (revenue_draft_id, tenant_id, sales_document_id, "
                     "booking_date, description, draft_status, created_by, created_at, updated_by, updated_at) "
                     "VALUES (?1, ?2, ?3, ?4, NULL, 'draft', ?5, ?6, ?5, ?6)",
                     draft_id, access.tenant_id, sales_document_id, booking_date, access.user_id, now)) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
-  if (auto inserted = insert_draft_lines(db, access, draft_id, lines, now); !inserted) return Refusal(inserted.error());
+  if (auto inserted = insert_draft_lines(db, access, draft_id, lines, now); !inserted) return fail<AccountingError>(inserted.error());
   if (auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
                                                 "wbs_revenue_draft_created", "{}", now);
       !audit) {
-    return Refusal(audit.error());
+    return fail<AccountingError>(audit.error());
   }
-  if (!tx->commit()) return Refusal(kInvalid);
+  if (!tx->commit()) return fail<AccountingError>(kInvalid);
   return WbsRevenueDraftView{draft_id, sales_document_id, id, request->total, revision->currency, "draft"};
 }
 
 std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_draft(sql::Connection& db,
                                                                                   const AccessContext& access,
                                                                                   std::string_view revenue_draft_id) {
-  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return fail<AccountingError>(allowed.error());
   const std::string draft_id(wbs_trim(revenue_draft_id));
-  if (draft_id.empty()) return Refusal(kInvalid);
+  if (draft_id.empty()) return fail<AccountingError>(kInvalid);
   auto booking_date = sql::query_text(
       db, "SELECT booking_date FROM local_wbs_revenue_drafts WHERE tenant_id = ?1 AND revenue_draft_id = ?2",
       access.tenant_id, draft_id);
-  if (!booking_date) return Refusal(AccountingError::CrossTenantReference);
-  if (auto gate = is_chf_tenant_without_vat(db, access.tenant_id); !gate) return Refusal(kind_of(gate.error()));
+  if (!booking_date) return fail<AccountingError>(AccountingError::CrossTenantReference);
+  if (auto gate = is_chf_tenant_without_vat(db, access.tenant_id); !gate) return fail<AccountingError>(kind_of(gate.error()));
   auto year = method_of_year_for_date(db, access, *booking_date);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail<AccountingError>(year.error());
   const std::string now = unix_seconds_text();
 
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(kInvalid);
+  if (!tx) return fail<AccountingError>(kInvalid);
   auto posted = post_revenue_draft(db, access, draft_id, *booking_date, *year, now);
-  if (!posted) return Refusal(posted.error());
-  if (!tx->commit()) return Refusal(kInvalid);
+  if (!posted) return fail<AccountingError>(posted.error());
+  if (!tx->commit()) return fail<AccountingError>(kInvalid);
   return posted;
 }
 
@@ -527,34 +526,34 @@ std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
         "ON d.tenant_id = s.tenant_id AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft' "
         "WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 AND s.content_sha256 = ?3 "
         "AND s.lifecycle_status = 'booking_draft' ORDER BY d.created_at, d.revenue_draft_id");
-    if (!open) return Refusal(kInvalid);
+    if (!open) return fail<AccountingError>(kInvalid);
     open->bind_all(access.tenant_id, id, std::string(wbs_trim(*current)));
     auto open_drafts = sql::read_column<std::string>(*open);
     open = sql::Statement();
-    if (!open_drafts || open_drafts->size() > 1) return Refusal(kInvalid);
+    if (!open_drafts || open_drafts->size() > 1) return fail<AccountingError>(kInvalid);
     if (open_drafts->size() == 1) {
       return resume_revenue_draft(db, access, open_drafts->front(), std::string(wbs_trim(*current)), wbs_document_id,
                                   booking_date, lines);
     }
   }
   auto saved = save_wbs_revenue_draft(db, access, wbs_document_id, booking_date, lines);
-  if (!saved) return Refusal(saved.error());
+  if (!saved) return fail<AccountingError>(saved.error());
   crash_point("wbs-direct-booking-draft-saved");
   auto booked = finalize_wbs_revenue_draft(db, access, saved->revenue_draft_id);
   if (booked) return booked;
 
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(kInvalid);
+  if (!tx) return fail<AccountingError>(kInvalid);
   auto sales_document_id = sql::query_text(db,
                                            "SELECT sales_document_id FROM local_wbs_revenue_drafts WHERE tenant_id = ?1 "
                                            "AND revenue_draft_id = ?2 AND draft_status = 'draft'",
                                            access.tenant_id, saved->revenue_draft_id);
-  if (!sales_document_id) return Refusal(kInvalid);
+  if (!sales_document_id) return fail<AccountingError>(kInvalid);
   if (!sql::execute(db, "DELETE FROM local_wbs_revenue_draft_lines WHERE tenant_id = ?1 AND revenue_draft_id = ?2",
                     access.tenant_id, saved->revenue_draft_id) ||
       !sql::execute(db, "DELETE FROM local_wbs_sales_audit_events WHERE tenant_id = ?1 AND sales_document_id = ?2",
                     access.tenant_id, *sales_document_id)) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   auto draft = sql::execute(db,
                             "DELETE FROM local_wbs_revenue_drafts WHERE tenant_id = ?1 AND revenue_draft_id = ?2 "
@@ -564,9 +563,9 @@ std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
                                "DELETE FROM local_wbs_sales_documents WHERE tenant_id = ?1 AND sales_document_id = ?2 "
                                "AND lifecycle_status = 'booking_draft'",
                                access.tenant_id, *sales_document_id);
-  if (!draft || !document || *draft != 1 || *document != 1) return Refusal(kInvalid);
-  if (!tx->commit()) return Refusal(kInvalid);
-  return Refusal(booked.error());
+  if (!draft || !document || *draft != 1 || *document != 1) return fail<AccountingError>(kInvalid);
+  if (!tx->commit()) return fail<AccountingError>(kInvalid);
+  return fail<AccountingError>(booked.error());
 }
 
 // ---- payments ----
@@ -604,50 +603,50 @@ struct SavedPaymentDraft {
 
 std::expected<SavedPaymentDraft, AccountingError> save_payment_draft(sql::Connection& db, const AccessContext& access,
                                                                      const SaveLocalWbsPaymentDraftCommand& request) {
-  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return fail<AccountingError>(allowed.error());
   const std::string sales_document_id(wbs_trim(request.sales_document_id));
   const std::string account_id(wbs_trim(request.payment_account_id));
-  if (sales_document_id.empty() || account_id.empty() || request.amount_cents < 1) return Refusal(kInvalid);
+  if (sales_document_id.empty() || account_id.empty() || request.amount_cents < 1) return fail<AccountingError>(kInvalid);
   auto year = method_of_year_for_date(db, access, request.payment_date);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail<AccountingError>(year.error());
   const std::string now = unix_seconds_text();
 
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(kInvalid);
+  if (!tx) return fail<AccountingError>(kInvalid);
   auto st = db.prepare(
       "SELECT wbs_document_id, fiscal_year_id, amount_cents, lifecycle_status FROM local_wbs_sales_documents "
       "WHERE tenant_id = ?1 AND sales_document_id = ?2");
-  if (!st) return Refusal(kInvalid);
+  if (!st) return fail<AccountingError>(kInvalid);
   st->bind_all(access.tenant_id, sales_document_id);
   auto has = st->step();
-  if (!has) return Refusal(kInvalid);
-  if (!*has) return Refusal(AccountingError::CrossTenantReference);
+  if (!has) return fail<AccountingError>(kInvalid);
+  if (!*has) return fail<AccountingError>(AccountingError::CrossTenantReference);
   const std::string wbs_document_id = st->text(0), fiscal_year_id = st->text(1), lifecycle = st->text(3);
   const std::int64_t amount = st->int64(2);
   st = sql::Statement();
-  if (auto ok = refuse_historical(db, access.tenant_id, wbs_document_id); !ok) return Refusal(ok.error());
-  if (fiscal_year_id != year->fiscal_year_id || lifecycle != "posted" || amount <= 0) return Refusal(kInvalid);
+  if (auto ok = refuse_historical(db, access.tenant_id, wbs_document_id); !ok) return fail<AccountingError>(ok.error());
+  if (fiscal_year_id != year->fiscal_year_id || lifecycle != "posted" || amount <= 0) return fail<AccountingError>(kInvalid);
   if (auto roles = payment_account_role_keys(db, access.tenant_id, year->fiscal_year_id, year->method, account_id);
       !roles) {
-    return Refusal(kind_of(roles.error()));
+    return fail<AccountingError>(kind_of(roles.error()));
   }
   auto booked = booked_payments(db, access.tenant_id, sales_document_id);
-  if (!booked) return Refusal(booked.error());
+  if (!booked) return fail<AccountingError>(booked.error());
   auto dst = db.prepare(
       "SELECT amount_cents FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND sales_document_id = ?2 "
       "AND draft_status = 'draft'");
-  if (!dst) return Refusal(kInvalid);
+  if (!dst) return fail<AccountingError>(kInvalid);
   dst->bind_all(access.tenant_id, sales_document_id);
   auto reserved_amounts = sql::read_column<std::int64_t>(*dst);
   dst = sql::Statement();
-  if (!reserved_amounts) return Refusal(kInvalid);
+  if (!reserved_amounts) return fail<AccountingError>(kInvalid);
   auto reserved = checked_sum(*reserved_amounts);
-  if (!reserved) return Refusal(AccountingError::AllocationExceedsAvailableAmount);
+  if (!reserved) return fail<AccountingError>(AccountingError::AllocationExceedsAvailableAmount);
   auto after_booked = checked_sub(amount, *booked);
-  if (!after_booked) return Refusal(AccountingError::AllocationExceedsAvailableAmount);
+  if (!after_booked) return fail<AccountingError>(AccountingError::AllocationExceedsAvailableAmount);
   auto open = checked_sub(*after_booked, *reserved);
-  if (!open) return Refusal(AccountingError::AllocationExceedsAvailableAmount);
-  if (request.amount_cents > *open) return Refusal(AccountingError::AllocationExceedsAvailableAmount);
+  if (!open) return fail<AccountingError>(AccountingError::AllocationExceedsAvailableAmount);
+  if (request.amount_cents > *open) return fail<AccountingError>(AccountingError::AllocationExceedsAvailableAmount);
 
   std::optional<std::string> reference;
   if (request.reference && !is_wbs_blank(*request.reference)) reference = std::string(wbs_trim(*request.reference));
@@ -659,12 +658,12 @@ std::expected<SavedPaymentDraft, AccountingError> save_payment_draft(sql::Connec
                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL, 'draft', ?8, ?9, ?8, ?9)",
                     draft_id, access.tenant_id, sales_document_id, request.payment_date, request.amount_cents,
                     account_id, reference, access.user_id, now)) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
                                             "wbs_payment_draft_created", R"({"source":"local_review"})", now);
-  if (!audit) return Refusal(audit.error());
-  if (!tx->commit()) return Refusal(kInvalid);
+  if (!audit) return fail<AccountingError>(audit.error());
+  if (!tx->commit()) return fail<AccountingError>(kInvalid);
   return SavedPaymentDraft{WbsPaymentDraftView{draft_id, sales_document_id, request.amount_cents, request.payment_date,
                                                request.payment_account_id, "draft"},
                            std::move(*audit)};
@@ -675,54 +674,54 @@ std::expected<SavedPaymentDraft, AccountingError> save_payment_draft(sql::Connec
 std::expected<WbsPaymentDraftView, AccountingError> save_wbs_payment_draft(
     sql::Connection& db, const AccessContext& access, const SaveLocalWbsPaymentDraftCommand& request) {
   auto saved = save_payment_draft(db, access, request);
-  if (!saved) return Refusal(saved.error());
+  if (!saved) return fail<AccountingError>(saved.error());
   return std::move(saved->view);
 }
 
 std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_draft(sql::Connection& db,
                                                                                   const AccessContext& access,
                                                                                   std::string_view payment_draft_id) {
-  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return fail<AccountingError>(allowed.error());
   const std::string draft_id(wbs_trim(payment_draft_id));
-  if (draft_id.empty()) return Refusal(kInvalid);
+  if (draft_id.empty()) return fail<AccountingError>(kInvalid);
   auto payment_date = sql::query_text(
       db, "SELECT payment_date FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND payment_draft_id = ?2",
       access.tenant_id, draft_id);
-  if (!payment_date) return Refusal(AccountingError::CrossTenantReference);
+  if (!payment_date) return fail<AccountingError>(AccountingError::CrossTenantReference);
   auto year = method_of_year_for_date(db, access, *payment_date);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail<AccountingError>(year.error());
   const std::string now = unix_seconds_text();
 
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(kInvalid);
+  if (!tx) return fail<AccountingError>(kInvalid);
   auto st = db.prepare(
       "SELECT d.sales_document_id, d.payment_date, d.amount_cents, d.payment_account_id, d.draft_status, "
       "s.wbs_document_id, s.fiscal_year_id, s.amount_cents, s.lifecycle_status, s.document_number "
       "FROM local_wbs_payment_drafts d JOIN local_wbs_sales_documents s ON s.tenant_id = d.tenant_id "
       "AND s.sales_document_id = d.sales_document_id WHERE d.tenant_id = ?1 AND d.payment_draft_id = ?2");
-  if (!st) return Refusal(kInvalid);
+  if (!st) return fail<AccountingError>(kInvalid);
   st->bind_all(access.tenant_id, draft_id);
   auto has = st->step();
-  if (!has) return Refusal(kInvalid);
-  if (!*has) return Refusal(AccountingError::CrossTenantReference);
+  if (!has) return fail<AccountingError>(kInvalid);
+  if (!*has) return fail<AccountingError>(AccountingError::CrossTenantReference);
   const std::string sales_document_id = st->text(0), date = st->text(1), account_id = st->text(3),
                     draft_status = st->text(4), wbs_document_id = st->text(5), fiscal_year_id = st->text(6),
                     lifecycle = st->text(8), number = st->text(9);
   const std::int64_t amount = st->int64(2), document_amount = st->int64(7);
   st = sql::Statement();
-  if (auto ok = refuse_historical(db, access.tenant_id, wbs_document_id); !ok) return Refusal(ok.error());
+  if (auto ok = refuse_historical(db, access.tenant_id, wbs_document_id); !ok) return fail<AccountingError>(ok.error());
   if (fiscal_year_id != year->fiscal_year_id || date != *payment_date || document_amount <= 0 || amount <= 0 ||
       lifecycle != "posted" || draft_status != "draft") {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   if (auto roles = payment_account_role_keys(db, access.tenant_id, year->fiscal_year_id, year->method, account_id);
       !roles) {
-    return Refusal(kind_of(roles.error()));
+    return fail<AccountingError>(kind_of(roles.error()));
   }
   auto booked = booked_payments(db, access.tenant_id, sales_document_id);
-  if (!booked) return Refusal(booked.error());
+  if (!booked) return fail<AccountingError>(booked.error());
   auto open = checked_sub(document_amount, *booked);
-  if (!open || amount > *open) return Refusal(AccountingError::AllocationExceedsAvailableAmount);
+  if (!open || amount > *open) return fail<AccountingError>(AccountingError::AllocationExceedsAvailableAmount);
 
   auto lines = read_lines(db,
                           "SELECT l.account_id, l.amount_cents FROM local_wbs_revenue_draft_lines l "
@@ -730,10 +729,10 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
                           "AND r.revenue_draft_id = l.revenue_draft_id WHERE l.tenant_id = ?1 "
                           "AND r.sales_document_id = ?2 AND r.draft_status = 'posted' ORDER BY l.line_index",
                           access.tenant_id, sales_document_id);
-  if (!lines) return Refusal(lines.error());
+  if (!lines) return fail<AccountingError>(lines.error());
   auto sum = sum_stored_lines(db, access.tenant_id, *lines);
-  if (!sum) return Refusal(sum.error());
-  if (lines->empty() || *sum != document_amount) return Refusal(kInvalid);
+  if (!sum) return fail<AccountingError>(sum.error());
+  if (lines->empty() || *sum != document_amount) return fail<AccountingError>(kInvalid);
 
   const std::string payment_id = new_uuid_v4();
   const std::string description = numbered_description("WBS Zahlung", number);
@@ -743,26 +742,26 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
     std::string case_code;
     if (year->method == "accrual") {
       auto receivable = find_receivable_account(db, access.tenant_id, year->fiscal_year_id);
-      if (!receivable) return Refusal(AccountingError::AccountingProfileConfigurationRequired);
+      if (!receivable) return fail<AccountingError>(AccountingError::AccountingProfileConfigurationRequired);
       posting.lines.push_back({*receivable, 0, amount});
       case_code = "WBS-AC-02";
     } else {
       std::vector<std::int64_t> line_amounts;
       for (const auto& line : *lines) line_amounts.push_back(line.amount_cents);
       auto shares = split_wbs_payment_over_revenue_lines(line_amounts, document_amount, amount);
-      if (!shares) return Refusal(kInvalid);
+      if (!shares) return fail<AccountingError>(kInvalid);
       for (std::size_t i = 0; i < lines->size(); ++i) posting.lines.push_back({(*lines)[i].account_id, 0, (*shares)[i]});
       auto credited = checked_sum(*shares);
-      if (!credited || *credited != amount) return Refusal(kInvalid);
+      if (!credited || *credited != amount) return fail<AccountingError>(kInvalid);
       case_code = "WBS-CA-01";
     }
     auto posted = post_double_entry(db, access, year->fiscal_year_id, case_code, posting);
-    if (!posted) return Refusal(kind_of(posted.error()));
+    if (!posted) return fail<AccountingError>(kind_of(posted.error()));
     journal_entry_id = posted->entry_id;
   } else if (year->method == "cash_book") {
     auto receipt = record_wbs_cash_receipt(db, access, year->context, account_id, sales_document_id, payment_id, date,
                                            amount);
-    if (!receipt) return Refusal(wbs_cash_receipt_accounting_error(receipt.error()));
+    if (!receipt) return fail<AccountingError>(wbs_cash_receipt_accounting_error(receipt.error()));
   }
   if (!sql::execute(db,
                     "INSERT INTO local_wbs_payments (payment_id, tenant_id, sales_document_id, payment_draft_id, "
@@ -770,7 +769,7 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL, ?8, ?9)",
                     payment_id, access.tenant_id, sales_document_id, draft_id, amount, date, account_id, now,
                     access.user_id)) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   if (year->method == "income_expense" &&
       !sql::execute(db,
@@ -779,26 +778,26 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
                     "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                     new_uuid_v4(), access.tenant_id, year->fiscal_year_id, sales_document_id, payment_id, amount,
                     account_id, date, access.user_id, now)) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   auto posted_draft = sql::execute(db,
                                    "UPDATE local_wbs_payment_drafts SET draft_status = 'posted', updated_by = ?3, "
                                    "updated_at = ?4 WHERE tenant_id = ?1 AND payment_draft_id = ?2 "
                                    "AND draft_status = 'draft'",
                                    access.tenant_id, draft_id, access.user_id, now);
-  if (!posted_draft) return Refusal(kInvalid);
-  if (*posted_draft != 1) return Refusal(AccountingError::DocumentAlreadyPosted);
+  if (!posted_draft) return fail<AccountingError>(kInvalid);
+  if (*posted_draft != 1) return fail<AccountingError>(AccountingError::DocumentAlreadyPosted);
   auto remaining = checked_sub(*open, amount);
-  if (!remaining) return Refusal(AccountingError::AllocationExceedsAvailableAmount);
+  if (!remaining) return fail<AccountingError>(AccountingError::AllocationExceedsAvailableAmount);
   const std::string metadata = "{\"accounting_method\":\"" + year->method +
                                "\",\"fully_paid\":" + json_bool(*remaining == 0) +
                                ",\"journal_posted\":" + json_bool(journal_entry_id.has_value()) + "}";
   if (auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, sales_document_id, access.user_id,
                                                 "wbs_payment_draft_finalized", metadata, now);
       !audit) {
-    return Refusal(audit.error());
+    return fail<AccountingError>(audit.error());
   }
-  if (!tx->commit()) return Refusal(kInvalid);
+  if (!tx->commit()) return fail<AccountingError>(kInvalid);
   return WbsPaymentBookingResult{draft_id, payment_id, sales_document_id, year->method, amount, *remaining,
                                  journal_entry_id};
 }
@@ -821,11 +820,11 @@ std::expected<WbsPaymentBookingResult, AccountingError> book_wbs_payment_direct(
   auto open = db.prepare(
       "SELECT payment_draft_id, payment_date, payment_account_id, amount_cents, reference FROM local_wbs_payment_drafts "
       "WHERE tenant_id = ?1 AND sales_document_id = ?2 AND draft_status = 'draft'");
-  if (!open) return Refusal(kInvalid);
+  if (!open) return fail<AccountingError>(kInvalid);
   open->bind_all(access.tenant_id, std::string(wbs_trim(request.sales_document_id)));
   std::vector<OpenDraft> open_drafts;
   if (!sql::for_each_row<OpenDraft>(*open, [&](OpenDraft d) { open_drafts.push_back(std::move(d)); })) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   open = sql::Statement();
   if (!open_drafts.empty()) {
@@ -834,12 +833,12 @@ std::expected<WbsPaymentBookingResult, AccountingError> book_wbs_payment_direct(
     const OpenDraft& d = open_drafts.front();
     if (open_drafts.size() != 1 || d.payment_date != request.payment_date || d.amount_cents != request.amount_cents ||
         d.account_id != wbs_trim(request.payment_account_id) || d.reference != reference) {
-      return Refusal(kInvalid);
+      return fail<AccountingError>(kInvalid);
     }
     return finalize_wbs_payment_draft(db, access, d.id);
   }
   auto saved_draft = save_payment_draft(db, access, request);
-  if (!saved_draft) return Refusal(saved_draft.error());
+  if (!saved_draft) return fail<AccountingError>(saved_draft.error());
   crash_point("wbs-direct-payment-draft-saved");
   const WbsPaymentDraftView* saved = &saved_draft->view;
   auto booked = finalize_wbs_payment_draft(db, access, saved->payment_draft_id);
@@ -849,25 +848,25 @@ std::expected<WbsPaymentBookingResult, AccountingError> book_wbs_payment_direct(
   // nothing in the row itself names the draft, and rows of earlier drafts of
   // the same invoice stay.
   auto tx = sql::Transaction::begin(db);
-  if (!tx) return Refusal(kInvalid);
+  if (!tx) return fail<AccountingError>(kInvalid);
   auto sales_document_id = sql::query_text(db,
                                            "SELECT sales_document_id FROM local_wbs_payment_drafts WHERE tenant_id = ?1 "
                                            "AND payment_draft_id = ?2 AND draft_status = 'draft'",
                                            access.tenant_id, saved->payment_draft_id);
-  if (!sales_document_id) return Refusal(kInvalid);
+  if (!sales_document_id) return fail<AccountingError>(kInvalid);
   if (!sql::execute(db,
                     "DELETE FROM local_wbs_sales_audit_events WHERE tenant_id = ?1 AND sales_document_id = ?2 "
                     "AND event_type = 'wbs_payment_draft_created' AND audit_event_id = ?3",
                     access.tenant_id, *sales_document_id, saved_draft->audit_event_id)) {
-    return Refusal(kInvalid);
+    return fail<AccountingError>(kInvalid);
   }
   auto draft = sql::execute(db,
                             "DELETE FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND payment_draft_id = ?2 "
                             "AND draft_status = 'draft'",
                             access.tenant_id, saved->payment_draft_id);
-  if (!draft || *draft != 1) return Refusal(kInvalid);
-  if (!tx->commit()) return Refusal(kInvalid);
-  return Refusal(booked.error());
+  if (!draft || *draft != 1) return fail<AccountingError>(kInvalid);
+  if (!tx->commit()) return fail<AccountingError>(kInvalid);
+  return fail<AccountingError>(booked.error());
 }
 
 }  // namespace vt

@@ -36,9 +36,6 @@ namespace vt {
 
 namespace {
 
-using Refusal = std::unexpected<Failure>;
-Refusal refused(std::string_view text) { return Refusal(Failure::refused(text)); }
-
 }  // namespace
 
 Outcome<std::vector<LocalJournalEntry>> reverse_wbs_invoice_and_payments(sql::Connection& db,
@@ -46,26 +43,26 @@ Outcome<std::vector<LocalJournalEntry>> reverse_wbs_invoice_and_payments(sql::Co
                                                                          const std::string& entry_id,
                                                                          const std::string& reason) {
   if (!has_accounting_permission(access, "book")) {
-    return refused("Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.");
+    return fail("Für diese Buchhaltungsaktion fehlt die erforderliche Berechtigung.");
   }
-  if (wbs_trim(reason).empty()) return refused("Für eine Stornobuchung ist ein Korrekturgrund erforderlich.");
+  if (wbs_trim(reason).empty()) return fail("Für eine Stornobuchung ist ein Korrekturgrund erforderlich.");
   auto loaded = load_stored_journal_entry(db, access.tenant_id, entry_id);
-  if (!loaded) return Refusal(std::move(loaded.error()));
-  if (!*loaded) return refused("Buchung wurde für diesen Mandanten nicht gefunden.");
+  if (!loaded) return fail(std::move(loaded.error()));
+  if (!*loaded) return fail("Buchung wurde für diesen Mandanten nicht gefunden.");
   const LocalJournalEntry invoice = std::move(**loaded);
   if (invoice.reversal_of_id || invoice.reversed_by_id) {
-    return refused("Ein Eintrag mit bestehendem Stornobezug kann nicht erneut storniert werden.");
+    return fail("Ein Eintrag mit bestehendem Stornobezug kann nicht erneut storniert werden.");
   }
-  if (invoice.status != "posted") return refused("Nur gebuchte Einträge können storniert werden.");
+  if (invoice.status != "posted") return fail("Nur gebuchte Einträge können storniert werden.");
   auto linked = sql::query_int64(db,
                                  "SELECT EXISTS (SELECT 1 FROM local_journal_source_references WHERE tenant_id = ?1 "
                                  "AND entry_id = ?2 AND source_kind = 'wbs_sales_document')",
                                  access.tenant_id, entry_id);
-  if (!linked) return Refusal(std::move(linked.error()));
-  if (*linked == 0) return refused("Diese Buchung ist keine lokal gebuchte WBS-Rechnung.");
+  if (!linked) return fail(std::move(linked.error()));
+  if (*linked == 0) return fail("Diese Buchung ist keine lokal gebuchte WBS-Rechnung.");
   auto payment_ids = list_wbs_invoice_payment_entries(db, access.tenant_id, entry_id);
-  if (!payment_ids) return Refusal(std::move(payment_ids.error()));
-  if (payment_ids->empty()) return refused("Für diese WBS-Rechnung bestehen keine aktiven lokalen Zahlungen.");
+  if (!payment_ids) return fail(std::move(payment_ids.error()));
+  if (payment_ids->empty()) return fail("Für diese WBS-Rechnung bestehen keine aktiven lokalen Zahlungen.");
   auto active = sql::query_int64(db,
                                  "SELECT COUNT(DISTINCT p.payment_id) FROM local_wbs_payments p "
                                  "JOIN local_journal_source_references il ON il.tenant_id = p.tenant_id "
@@ -73,44 +70,44 @@ Outcome<std::vector<LocalJournalEntry>> reverse_wbs_invoice_and_payments(sql::Co
                                  "AND il.source_reference = p.sales_document_id "
                                  "WHERE p.tenant_id = ?1 AND p.reversal_payment_id IS NULL",
                                  access.tenant_id, entry_id);
-  if (!active) return Refusal(std::move(active.error()));
+  if (!active) return fail(std::move(active.error()));
   if (*active != static_cast<std::int64_t>(payment_ids->size())) {
-    return refused("Mindestens eine lokale WBS-Zahlung kann nicht sicher über das Journal storniert werden.");
+    return fail("Mindestens eine lokale WBS-Zahlung kann nicht sicher über das Journal storniert werden.");
   }
   std::vector<LocalJournalEntry> payments;
   for (const auto& id : *payment_ids) {
     auto payment = load_stored_journal_entry(db, access.tenant_id, id);
-    if (!payment) return Refusal(std::move(payment.error()));
-    if (!*payment) return refused("Lokale WBS-Zahlungsbuchung wurde nicht gefunden.");
+    if (!payment) return fail(std::move(payment.error()));
+    if (!*payment) return fail("Lokale WBS-Zahlungsbuchung wurde nicht gefunden.");
     if ((*payment)->status != "posted" || (*payment)->reversal_of_id || (*payment)->reversed_by_id) {
-      return refused("Eine lokale WBS-Zahlung wurde bereits verändert und kann nicht gesammelt storniert werden.");
+      return fail("Eine lokale WBS-Zahlung wurde bereits verändert und kann nicht gesammelt storniert werden.");
     }
     payments.push_back(std::move(**payment));
   }
   const std::string today = local_date_text();
   auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
-  if (!year) return Refusal(std::move(year.error()));
+  if (!year) return fail(std::move(year.error()));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
-  if (!tx) return Refusal(std::move(tx.error()));
+  if (!tx) return fail(std::move(tx.error()));
   std::vector<std::string> counter_ids;
   payments.push_back(invoice);
   for (const auto& reversed : payments) {
     auto counter = create_reversal_entry(db, access, reversed, reason, today, year->fiscal_year_id);
-    if (!counter) return Refusal(std::move(counter.error()));
+    if (!counter) return fail(std::move(counter.error()));
     if (auto r = set_counter_entry_description(db, access.tenant_id, *counter, "Storno: " + reversed.description); !r)
-      return Refusal(std::move(r.error()));
+      return fail(std::move(r.error()));
     if (auto r = release_wbs_records_of_reversed_entry(db, access, reversed.id, *counter, unix_seconds_text()); !r)
-      return Refusal(std::move(r.error()));
+      return fail(std::move(r.error()));
     counter_ids.push_back(std::move(*counter));
   }
-  if (auto r = tx->commit(); !r) return Refusal(std::move(r.error()));
+  if (auto r = tx->commit(); !r) return fail(std::move(r.error()));
 
   std::vector<LocalJournalEntry> answer;
   for (const auto& id : counter_ids) {
     auto counter = load_journal_entry(db, access.tenant_id, id);
-    if (!counter) return Refusal(std::move(counter.error()));
-    if (!*counter) return refused("Stornobuchung konnte nicht geladen werden.");
+    if (!counter) return fail(std::move(counter.error()));
+    if (!*counter) return fail("Stornobuchung konnte nicht geladen werden.");
     answer.push_back(std::move(**counter));
   }
   return answer;

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "journal/source_display.h"
 #include "shared/failure.h"
 
@@ -111,7 +111,7 @@ Outcome<std::unique_ptr<journal::SourceDisplayRows>> read_wbs_rows(sql::Connecti
 }  // namespace
 
 std::string numbered_description(const std::string& label, const std::string& number) {
-  const auto trimmed = chart::trim_unicode_white_space(number);
+  const auto trimmed = trim_unicode_white_space(number);
   if (trimmed.empty()) return label;
   return label + " Nr. " + std::string(trimmed);
 }
@@ -119,8 +119,8 @@ std::string numbered_description(const std::string& label, const std::string& nu
 WbsDisplay wbs_source_display_reference(const std::string& description, bool is_reversal,
                                         const std::optional<WbsDisplayRow>& row) {
   if (!row) return {description, std::nullopt};
-  const auto number = chart::trim_unicode_white_space(row->document_number);
-  const auto customer = chart::trim_unicode_white_space(row->customer_name);
+  const auto number = trim_unicode_white_space(row->document_number);
+  const auto customer = trim_unicode_white_space(row->customer_name);
   const std::string full = full_text(row->label, number, customer);
   const std::string numbered = numbered_description(row->label, row->document_number);
   const std::string prefix = is_reversal ? std::string(kReversalPrefix) : std::string();

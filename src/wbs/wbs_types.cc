@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "shared/uuid.h"
 
 namespace vt {
@@ -66,7 +66,7 @@ sql::Result<void> insert_wbs_audit_event(sql::Connection& db, std::string_view t
   return {};
 }
 
-std::string_view wbs_trim(std::string_view text) { return chart::trim_unicode_white_space(text); }
+std::string_view wbs_trim(std::string_view text) { return trim_unicode_white_space(text); }
 
 bool is_wbs_invoice_type(std::string_view document_type) {
   const auto type = wbs_trim(document_type);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include "year_end/preflight.h"
 
@@ -93,7 +93,7 @@ Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection&
                                                                 YearEndPreflight preflight,
                                                                 const std::string& closing_account_id) {
   if (!preflight.can_close) return std::unexpected(AccountingError::InvalidDoubleEntry);
-  const auto wanted = chart::trim_unicode_white_space(closing_account_id);
+  const auto wanted = trim_unicode_white_space(closing_account_id);
   const YearEndAccountOption* chosen = nullptr;
   for (const auto& option : preflight.closing_account_options) {
     if (option.account_id == wanted) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "fiscal_years/fiscal_year_configuration_copy.h"
 #include "journal/journal_store.h"
@@ -265,8 +265,8 @@ Outcome<YearEndCloseRun> start_year_end_close(sql::Connection& db, const AccessC
                                               const std::string& fiscal_year_id,
                                               const std::string& closing_account_id) {
   if (auto rights = check_year_end_rights(access); !rights) return std::unexpected(std::move(rights.error()));
-  const std::string year_id(chart::trim_unicode_white_space(fiscal_year_id));
-  const std::string account_id(chart::trim_unicode_white_space(closing_account_id));
+  const std::string year_id(trim_unicode_white_space(fiscal_year_id));
+  const std::string account_id(trim_unicode_white_space(closing_account_id));
   if (year_id.empty() || account_id.empty()) return std::unexpected(AccountingError::CrossTenantReference);
 
   auto waiting = find_archive_pending_close_run(db, access.tenant_id, year_id);

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "fiscal_years/fiscal_year_management.h"
 #include "shared/accounting_error.h"
@@ -250,7 +250,7 @@ Outcome<void> check_year_end_rights(const AccessContext& access) {
 
 Outcome<TenantFiscalYear> load_open_fiscal_year_of_tenant(sql::Connection& db, std::string_view tenant_id,
                                                           std::string_view fiscal_year_id) {
-  const auto id = chart::trim_unicode_white_space(fiscal_year_id);
+  const auto id = trim_unicode_white_space(fiscal_year_id);
   if (id.empty()) return std::unexpected(AccountingError::CrossTenantReference);
   auto years = list_fiscal_years(db, tenant_id);
   if (!years) return std::unexpected(AccountingError::InvalidDoubleEntry);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "fiscal_years/fiscal_year_management.h"
 #include "journal/journal_reversal.h"
@@ -53,7 +53,7 @@ Outcome<std::optional<LocalJournalEntry>> load_reversible_posted_entry(sql::Conn
 Outcome<YearEndReopenEligibility> check_year_end_reopen_eligibility(sql::Connection& db, const AccessContext& access,
                                                                     const std::string& fiscal_year_id) {
   if (auto rights = check_year_end_rights(access); !rights) return std::unexpected(std::move(rights.error()));
-  const auto id = chart::trim_unicode_white_space(fiscal_year_id);
+  const auto id = trim_unicode_white_space(fiscal_year_id);
   auto year = load_requested_fiscal_year(db, access.tenant_id, id);
   if (!year) return std::unexpected(std::move(year.error()));
 
@@ -107,8 +107,8 @@ Outcome<YearEndReopenEligibility> check_year_end_reopen_eligibility(sql::Connect
 Outcome<YearEndReopenResult> reopen_year_end(sql::Connection& db, const AccessContext& access,
                                              const std::string& fiscal_year_id, const std::string& reason) {
   if (auto rights = check_year_end_rights(access); !rights) return std::unexpected(std::move(rights.error()));
-  const std::string id(chart::trim_unicode_white_space(fiscal_year_id));
-  const std::string why(chart::trim_unicode_white_space(reason));
+  const std::string id(trim_unicode_white_space(fiscal_year_id));
+  const std::string why(trim_unicode_white_space(reason));
   if (id.empty() || why.empty()) return std::unexpected(invalid());
   auto eligibility = check_year_end_reopen_eligibility(db, access, id);
   if (!eligibility) return std::unexpected(std::move(eligibility.error()));

@@ -27,8 +27,6 @@
 namespace vt::year_archive {
 namespace {
 
-using U = std::unexpected<Failure>;
-
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -44,11 +42,11 @@ std::string suggested_year_archive_file_name(std::string_view tenant_display_nam
 
 Outcome<Json> create_local_year_end_archive(AppHandle& app, AppState& state,
                                             CreateLocalYearEndArchiveCommand request) {
-  if (!request.acknowledge_unencrypted) return U(kAcknowledgeUnencryptedArchiveText);
+  if (!request.acknowledge_unencrypted) return fail(kAcknowledgeUnencryptedArchiveText);
   auto context = with_session(state, requirement::kYearEnd, [&](Session& session) -> Outcome<YearArchiveContext> {
     return load_year_archive_context(session.db(), session.access, request.fiscal_year_id, request.close_run_id);
   });
-  if (!context) return U(std::move(context.error()));
+  if (!context) return fail(std::move(context.error()));
 
   // The dialog waits for the user: never while the store lock is held.
   FileDialogRequest dialog;
@@ -59,28 +57,28 @@ Outcome<Json> create_local_year_end_archive(AppHandle& app, AppState& state,
   dialog.filters = {{kArchiveDialogFilter, {"vtarchive"}}};
   dialog.confirm_overwrite = false;
   const FileDialogResult chosen = app.file_dialog(dialog);
-  if (chosen.is_failed()) return U(kArchiveDialogFailedText);
+  if (chosen.is_failed()) return fail(kArchiveDialogFailedText);
   if (!chosen.is_chosen()) return Json(nullptr);
   const std::string& text = chosen.path.native();
   // A path that is no UTF-8 could not be stored as the sealed version's
   // path: every later read of its reports would fail.
   if (text.size() >= backup::kMaxDialogPathBytes || text.find('\0') != std::string::npos || !json_text::is_valid_utf8(text))
-    return U(kArchivePathInvalidText);
+    return fail(kArchivePathInvalidText);
   if (!backup::is_absolute_path(chosen.path) || !backup::has_extension(chosen.path, kArchiveExtension))
-    return U(kWrongExtensionText);
+    return fail(kWrongExtensionText);
   const std::string operation_id = new_uuid_v4();
 
   return with_session(state, requirement::kYearEnd, [&](Session& session) -> Outcome<Json> {
     // The state may have changed while the dialog was open.
     auto run = check_year_archive_prerequisites(session.db(), session.access, request.fiscal_year_id,
                                                 request.close_run_id);
-    if (!run) return U(std::move(run.error()));
+    if (!run) return fail(std::move(run.error()));
     auto contents = create_year_archive(session.store, session.access, request.fiscal_year_id);
-    if (!contents) return U(std::move(contents.error()));
+    if (!contents) return fail(std::move(contents.error()));
     const auto config = attachments::configure_attachment_store(session.store.data_dir);
     auto receipts = attachments::collect_archive_attachments(config, session.db(), session.tenant_id(),
                                                              request.fiscal_year_id);
-    if (!receipts) return U(std::string(kArchivePreparationPrefix) + receipts.error().text);
+    if (!receipts) return fail(std::string(kArchivePreparationPrefix) + receipts.error().text);
 
     YearArchiveWriteInput input;
     input.tenant_id = std::move(contents->tenant_id);
@@ -95,14 +93,14 @@ Outcome<Json> create_local_year_end_archive(AppHandle& app, AppState& state,
     input.report_files = std::move(contents->report_files);
     input.data_dir = session.store.data_dir;
     auto summary = write_year_archive(input, chosen.path, &app, operation_id);
-    if (!summary) return U(std::move(summary.error()));
+    if (!summary) return fail(std::move(summary.error()));
     crash_point("year-archive-written");
 
     bool committed = false;
     auto sealed = seal_year_archive(session.db(), session.access, request.fiscal_year_id, run->close_run_id, text,
                                     summary->manifest_sha256, &committed);
     // Once committed the close is sealed, whatever its read-back answered.
-    if (!sealed && !committed) return U(std::move(sealed.error()));
+    if (!sealed && !committed) return fail(std::move(sealed.error()));
     forget_year_archive_move(session.store.data_dir, chosen.path);
     return Json(year_end_archive_summary_json(*summary));
   });
@@ -110,7 +108,7 @@ Outcome<Json> create_local_year_end_archive(AppHandle& app, AppState& state,
 
 Outcome<Json> get_local_year_end_archives(Session& session, LocalYearEndFiscalYearCommand request) {
   auto versions = list_year_archive_versions(session.db(), session.access, request.fiscal_year_id);
-  if (!versions) return U(std::move(versions.error()));
+  if (!versions) return fail(std::move(versions.error()));
   Json list = Json::array();
   for (const auto& v : *versions) list.push_back(year_end_archive_version_json(v));
   return list;
@@ -119,7 +117,7 @@ Outcome<Json> get_local_year_end_archives(Session& session, LocalYearEndFiscalYe
 Outcome<Json> get_local_year_end_archive_report(Session& session, LocalYearEndArchiveReportCommand request) {
   auto report = read_year_archive_report(session.db(), session.access, request.fiscal_year_id,
                                          request.archive_version_id, request.report_key);
-  if (!report) return U(std::move(report.error()));
+  if (!report) return fail(std::move(report.error()));
   return Json(year_end_archive_report_json(*report));
 }
 

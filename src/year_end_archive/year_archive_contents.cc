@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/accounting_error.h"
 #include "year_end/close_runs.h"
@@ -13,8 +13,6 @@
 
 namespace vt::year_archive {
 namespace {
-
-using U = std::unexpected<Failure>;
 
 Failure invalid() { return AccountingError::InvalidDoubleEntry; }
 
@@ -47,7 +45,7 @@ Outcome<std::vector<ReportingAccountBalance>> compute_income_statement_rows(
           if (line.entry_id != *closing_entry_id) continue;
           if (!add(closing_debit, line.debit_minor, closing_debit) ||
               !add(closing_credit, line.credit_minor, closing_credit))
-            return U(invalid());
+            return fail(invalid());
         }
         break;  // only the first ledger of the account counts
       }
@@ -61,7 +59,7 @@ Outcome<std::vector<ReportingAccountBalance>> compute_income_statement_rows(
         !(revenue ? sub(out.credit_minor, out.debit_minor, out.actual_minor)
                   : sub(out.debit_minor, out.credit_minor, out.actual_minor)) ||
         !sub(out.actual_minor, row.budget_minor, out.variance_minor))
-      return U(invalid());
+      return fail(invalid());
     rows.push_back(std::move(out));
   }
   return rows;
@@ -70,7 +68,7 @@ Outcome<std::vector<ReportingAccountBalance>> compute_income_statement_rows(
 Outcome<std::map<std::string, Bytes>> build_year_archive_report_files(
     const LocalReportingSnapshot& snapshot, const std::optional<std::string>& closing_entry_id) {
   auto income = compute_income_statement_rows(snapshot.accounts, snapshot.ledgers, closing_entry_id);
-  if (!income) return U(std::move(income.error()));
+  if (!income) return fail(std::move(income.error()));
   std::map<std::string, Bytes> files;
   const auto put = [&](std::string_view path, Outcome<std::string> json) -> bool {
     if (!json) return false;
@@ -82,45 +80,45 @@ Outcome<std::map<std::string, Bytes>> build_year_archive_report_files(
       !put(kTrialBalanceReport, reporting::write_account_balances_json(snapshot.accounts)) ||
       !put(kBalanceSheetReport, reporting::write_account_balances_json(select_balance_sheet_rows(snapshot.accounts))) ||
       !put(kIncomeStatementReport, reporting::write_account_balances_json(*income)))
-    return U(invalid());
+    return fail(invalid());
   return files;
 }
 
 Outcome<YearArchiveContents> create_year_archive(LocalStore& store, const AccessContext& access,
                                                  std::string_view fiscal_year_id) {
-  if (auto read = check_accounting_permission(access, "read"); !read) return U(read.error());
-  if (!has_accounting_permission(access, "close")) return U(AccountingError::PermissionCloseRequired);
-  const auto year_id = chart::trim_unicode_white_space(fiscal_year_id);
-  if (year_id.empty()) return U(AccountingError::CrossTenantReference);
+  if (auto read = check_accounting_permission(access, "read"); !read) return fail(read.error());
+  if (!has_accounting_permission(access, "close")) return fail(AccountingError::PermissionCloseRequired);
+  const auto year_id = trim_unicode_white_space(fiscal_year_id);
+  if (year_id.empty()) return fail(AccountingError::CrossTenantReference);
   auto years = list_fiscal_years(store.db, access.tenant_id);
-  if (!years) return U(invalid());
+  if (!years) return fail(invalid());
   const TenantFiscalYear* year = nullptr;
   for (const auto& y : *years)
     if (y.fiscal_year_id == year_id) {
       year = &y;
       break;
     }
-  if (year == nullptr) return U(AccountingError::CrossTenantReference);
+  if (year == nullptr) return fail(AccountingError::CrossTenantReference);
   if (year->status != "closing" && year->status != "closed" && year->status != "open")
-    return U(AccountingError::AccountingPeriodClosed);
+    return fail(AccountingError::AccountingPeriodClosed);
   auto name = sql::query_optional_text(store.db, "SELECT display_name FROM local_tenant_profiles WHERE tenant_id = ?1",
                                        access.tenant_id);
-  if (!name || !*name) return U(AccountingError::CrossTenantReference);
+  if (!name || !*name) return fail(AccountingError::CrossTenantReference);
   auto snapshot = reporting::build_reporting_snapshot(store.db, access.tenant_id, *year, year->starts_on, year->ends_on);
-  if (!snapshot) return U(invalid());
+  if (!snapshot) return fail(invalid());
   auto run = find_archive_pending_close_run(store.db, access.tenant_id, year->fiscal_year_id);
-  if (!run) return U(std::move(run.error()));
+  if (!run) return fail(std::move(run.error()));
   const std::optional<std::string> closing_entry = *run ? (*run)->closing_journal_entry_id : std::nullopt;
   auto files = build_year_archive_report_files(*snapshot, closing_entry);
-  if (!files) return U(std::move(files.error()));
+  if (!files) return fail(std::move(files.error()));
   // The loaded year's id: the workpaper view compares it byte for byte.
   auto view = load_year_end_workpaper_view(store.db, access, year->fiscal_year_id);
-  if (!view) return U(invalid());
+  if (!view) return fail(invalid());
   auto indented = write_workpaper_view_indented(*view);
-  if (!indented) return U(invalid());
+  if (!indented) return fail(invalid());
   files->emplace(std::string(kDepreciationWorkpaperReport), to_bytes(*indented));
   auto database = write_year_archive_database(store, access.tenant_id, *year, *snapshot);
-  if (!database) return U(std::move(database.error()));
+  if (!database) return fail(std::move(database.error()));
   YearArchiveContents contents;
   contents.tenant_id = access.tenant_id;
   contents.tenant_display_name = std::move(**name);

@@ -37,8 +37,6 @@ const char* const kArchiveDatabaseSchema =
 
 namespace {
 
-using U = std::unexpected<Failure>;
-
 Failure invalid() { return AccountingError::InvalidDoubleEntry; }
 
 struct ChartAccountRow {
@@ -80,10 +78,10 @@ template <class Row>
 Outcome<std::vector<Row>> read_store(sql::Connection& db, std::string_view sql, std::string_view tenant_id,
                                      std::string_view fiscal_year_id) {
   auto st = db.prepare(sql);
-  if (!st) return U(invalid());
+  if (!st) return fail(invalid());
   st->bind_all(tenant_id, fiscal_year_id);
   auto rows = sql::read_rows<Row>(*st);
-  if (!rows) return U(invalid());
+  if (!rows) return fail(invalid());
   return std::move(*rows);
 }
 
@@ -97,27 +95,27 @@ bool insert(sql::Statement& st, A&&... values) {
 
 Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_view tenant_id,
                    const TenantFiscalYear& year, const LocalReportingSnapshot& snapshot) {
-  if (!out.exec(kArchiveDatabaseSchema)) return U(invalid());
+  if (!out.exec(kArchiveDatabaseSchema)) return fail(invalid());
   // The whole file stays in the page cache while it is built (it is a few
   // tens of MiB for a large year): a smaller cache would write pages out and
   // read them back in the middle of the rows.
-  if (!out.exec("PRAGMA cache_size=-262144")) return U(invalid());
+  if (!out.exec("PRAGMA cache_size=-262144")) return fail(invalid());
   // The rows go in as one transaction of the private file. The file is
   // deleted after any failure, so nothing partial is kept.
-  if (!out.exec("BEGIN")) return U(invalid());
+  if (!out.exec("BEGIN")) return fail(invalid());
   {
     auto meta = out.prepare("INSERT INTO archive_metadata (key, value) VALUES (?1, ?2)");
-    if (!meta || !insert(*meta, "tenant_id", tenant_id)) return U(invalid());
+    if (!meta || !insert(*meta, "tenant_id", tenant_id)) return fail(invalid());
     auto chart = sql::query_optional_text(store,
                                           "SELECT chart_version_id FROM local_fiscal_year_chart_configurations "
                                           "WHERE tenant_id = ?1 AND fiscal_year_id = ?2",
                                           tenant_id, year.fiscal_year_id);
-    if (!chart) return U(invalid());
-    if (*chart && !insert(*meta, "chart_version_id", **chart)) return U(invalid());
+    if (!chart) return fail(invalid());
+    if (*chart && !insert(*meta, "chart_version_id", **chart)) return fail(invalid());
   }
   if (!sql::execute(out, "INSERT INTO fiscal_year (fiscal_year_id, starts_on, ends_on, status) VALUES (?1, ?2, ?3, ?4)",
                     year.fiscal_year_id, year.starts_on, year.ends_on, year.status))
-    return U(invalid());
+    return fail(invalid());
 
   auto accounts = read_store<ChartAccountRow>(
       store,
@@ -128,12 +126,12 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
       "WHERE account.tenant_id = ?1 AND chart.fiscal_year_id = ?2 "
       "ORDER BY CAST(account.number AS INTEGER), account.number",
       tenant_id, year.fiscal_year_id);
-  if (!accounts) return U(std::move(accounts.error()));
+  if (!accounts) return fail(std::move(accounts.error()));
   {
     auto st = out.prepare("INSERT INTO chart_accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    if (!st) return U(invalid());
+    if (!st) return fail(invalid());
     for (const auto& a : *accounts)
-      if (!insert(*st, a.id, a.number, a.name, a.kind, a.is_active, a.is_directly_bookable)) return U(invalid());
+      if (!insert(*st, a.id, a.number, a.name, a.kind, a.is_active, a.is_directly_bookable)) return fail(invalid());
   }
 
   auto entries = read_store<EntryRow>(store,
@@ -142,7 +140,7 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
                                       "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 "
                                       "AND status IN ('posted', 'reversed')",
                                       tenant_id, year.fiscal_year_id);
-  if (!entries) return U(std::move(entries.error()));
+  if (!entries) return fail(std::move(entries.error()));
   // By booking date, creation time and id, each compared byte by byte (as
   // the store's texts compare): sorted here, since a sort of the engine
   // spills the year's rows into temporary files.
@@ -151,11 +149,11 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
   });
   {
     auto st = out.prepare("INSERT INTO final_journal_entries VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    if (!st) return U(invalid());
+    if (!st) return fail(invalid());
     for (const auto& e : *entries)
       if (!insert(*st, e.id, e.booked_on, e.description, e.reference, e.note, e.status, e.reversal_of_id,
                   e.document_number, e.created_at, e.posted_at))
-        return U(invalid());
+        return fail(invalid());
   }
   entries->clear();
 
@@ -166,7 +164,7 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
                                    "WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 "
                                    "AND entry.status IN ('posted', 'reversed')",
                                    tenant_id, year.fiscal_year_id);
-  if (!lines) return U(std::move(lines.error()));
+  if (!lines) return fail(std::move(lines.error()));
   // The year's entries drive the read (never a walk over every line of the
   // store); by entry id (byte by byte) and line index.
   std::sort(lines->begin(), lines->end(), [](const LineRow& a, const LineRow& b) {
@@ -174,30 +172,30 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
   });
   {
     auto st = out.prepare("INSERT INTO final_journal_lines VALUES (?1, ?2, ?3, ?4, ?5)");
-    if (!st) return U(invalid());
+    if (!st) return fail(invalid());
     for (const auto& l : *lines)
-      if (!insert(*st, l.entry_id, l.line_index, l.account_id, l.debit_minor, l.credit_minor)) return U(invalid());
+      if (!insert(*st, l.entry_id, l.line_index, l.account_id, l.debit_minor, l.credit_minor)) return fail(invalid());
   }
   lines->clear();
 
   {
     auto st = out.prepare("INSERT INTO report_accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    if (!st) return U(invalid());
+    if (!st) return fail(invalid());
     for (const auto& a : snapshot.accounts)
       if (!insert(*st, a.account_id, a.number, a.name, a.kind, a.opening_balance_minor, a.debit_minor,
                   a.credit_minor, a.closing_balance_minor, a.actual_minor))
-        return U(invalid());
+        return fail(invalid());
   }
   {
     auto st = out.prepare("INSERT INTO report_monthly_budgets VALUES (?1, ?2, ?3)");
-    if (!st) return U(invalid());
+    if (!st) return fail(invalid());
     for (const auto& b : snapshot.monthly_budgets)
-      if (!insert(*st, b.account_id, b.month_key, b.amount_minor)) return U(invalid());
+      if (!insert(*st, b.account_id, b.month_key, b.amount_minor)) return fail(invalid());
   }
   crash_point("year-archive-database-rows");
-  if (!out.exec("COMMIT")) return U(invalid());
+  if (!out.exec("COMMIT")) return fail(invalid());
   crash_point("year-archive-database-filled");
-  if (injected_failure("year-archive-database-filled") || !out.exec("VACUUM;")) return U(invalid());
+  if (injected_failure("year-archive-database-filled") || !out.exec("VACUUM;")) return fail(invalid());
   return {};
 }
 
@@ -215,12 +213,12 @@ Outcome<Bytes> write_year_archive_database(LocalStore& store, std::string_view t
     }
   } remove{path};
   auto out = sql::Connection::open(path);
-  if (!out) return U(invalid());
+  if (!out) return fail(invalid());
   auto filled = fill(*out, store.db, tenant_id, year, snapshot);
   out->close();
-  if (!filled) return U(std::move(filled.error()));
+  if (!filled) return fail(std::move(filled.error()));
   auto bytes = read_file_bytes(path);
-  if (!bytes) return U(invalid());
+  if (!bytes) return fail(invalid());
   return std::move(*bytes);
 }
 

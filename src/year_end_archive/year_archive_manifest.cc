@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "accounts/account_usage.h"
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "portable_backup/strict_records.h"
 #include "shared/json_strict.h"
 #include "year_end_archive/year_archive_paths.h"
@@ -15,10 +15,9 @@
 namespace vt::year_archive {
 namespace {
 
-using U = std::unexpected<Failure>;
 namespace strict = backup::strict;
 
-bool blank(std::string_view text) { return chart::trim_unicode_white_space(text).empty(); }
+bool blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 std::optional<std::int64_t> signed_integer(const json::Value& value) {
   if (const auto* i = std::get_if<std::int64_t>(&value.v)) return *i;
@@ -122,7 +121,7 @@ Outcome<void> validate_year_archive_manifest(const YearEndArchiveManifest& m) {
       blank(m.application_version) || blank(m.tenant_id) || blank(m.tenant_display_name) ||
       blank(m.fiscal_year_id) || blank(m.fiscal_year_starts_on) || blank(m.fiscal_year_ends_on) ||
       blank(m.close_run_id) || m.archive_version < 1)
-    return U(kInvalidClosingDataText);
+    return fail(kInvalidClosingDataText);
   // 2. The listed paths.
   std::vector<std::string> paths;
   paths.reserve(m.entries.size());
@@ -132,17 +131,17 @@ Outcome<void> validate_year_archive_manifest(const YearEndArchiveManifest& m) {
   std::uint64_t total = 0;
   bool overflow = false;
   for (const auto& e : m.entries) {
-    if (e.plaintext_size > kMaxEntryBytes) return U(kEntryTooLargeText);
+    if (e.plaintext_size > kMaxEntryBytes) return fail(kEntryTooLargeText);
     overflow = overflow || __builtin_add_overflow(total, e.plaintext_size, &total);
   }
-  if (overflow || total > kMaxTotalBytes) return U(kTotalTooLargeText);
+  if (overflow || total > kMaxTotalBytes) return fail(kTotalTooLargeText);
   // 4. The required entries, no manifest, digests of their form.
   const std::vector<std::string> required{std::string(kDatabaseEntry),         std::string(kJournalReport),
                                           std::string(kAccountLedgersReport),  std::string(kTrialBalanceReport),
                                           std::string(kBalanceSheetReport),    std::string(kIncomeStatementReport)};
-  if (find_key_not_in_list(required, paths)) return U(kInvalidFileListText);
+  if (find_key_not_in_list(required, paths)) return fail(kInvalidFileListText);
   for (const auto& e : m.entries)
-    if (e.relative_path == kManifestEntry || !backup::is_lower_sha256_hex(e.sha256)) return U(kInvalidFileListText);
+    if (e.relative_path == kManifestEntry || !backup::is_lower_sha256_hex(e.sha256)) return fail(kInvalidFileListText);
   // 5. Each receipt record, against its entry.
   std::unordered_map<std::string_view, const YearEndArchiveFileDigest*> by_path;
   by_path.reserve(m.entries.size());
@@ -156,7 +155,7 @@ Outcome<void> validate_year_archive_manifest(const YearEndArchiveManifest& m) {
         !validate_year_archive_entry_path(r.relative_path) || !r.relative_path.starts_with(kAttachmentsPrefix) ||
         !record_paths.insert(r.relative_path).second || found == by_path.end() ||
         found->second->plaintext_size != r.plaintext_size || found->second->sha256 != r.sha256)
-      return U(kInvalidReceiptRecordsText);
+      return fail(kInvalidReceiptRecordsText);
   }
   // 6. Records and receipt entries one to one.
   std::uint64_t receipt_entries = 0;
@@ -166,9 +165,9 @@ Outcome<void> validate_year_archive_manifest(const YearEndArchiveManifest& m) {
       ++receipt_entries;
       receipt_paths.insert(e.relative_path);
     }
-  if (record_paths.size() != receipt_entries) return U(kIncompleteReceiptRecordsText);
+  if (record_paths.size() != receipt_entries) return fail(kIncompleteReceiptRecordsText);
   for (std::string_view path : record_paths)
-    if (!receipt_paths.contains(path)) return U(kIncompleteReceiptRecordsText);
+    if (!receipt_paths.contains(path)) return fail(kIncompleteReceiptRecordsText);
   return {};
 }
 
@@ -193,7 +192,7 @@ Outcome<std::string> encode_year_archive_manifest(const YearEndArchiveManifest& 
   try {
     return j.dump();
   } catch (const nlohmann::json::exception&) {
-    return U("Das Jahresarchiv konnte nicht vorbereitet werden.");
+    return fail("Das Jahresarchiv konnte nicht vorbereitet werden.");
   }
 }
 

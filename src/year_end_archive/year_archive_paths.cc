@@ -2,13 +2,11 @@
 
 #include <unordered_set>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "portable_backup/backup_format.h"
 
 namespace vt::year_archive {
 namespace {
-
-using U = std::unexpected<Failure>;
 
 }  // namespace
 
@@ -27,15 +25,15 @@ bool is_archive_attachment_id(std::string_view text) {
 
 Outcome<void> validate_year_archive_entry_path(std::string_view path) {
   if (path.empty() || path.size() > kMaxPathBytes || path.front() == '/' || path.front() == '\\' ||
-      path.find_first_of("\\:") != std::string_view::npos || chart::contains_control_character(path))
-    return U(kUnsafePathText);
+      path.find_first_of("\\:") != std::string_view::npos || contains_control_character(path))
+    return fail(kUnsafePathText);
   // Every component is looked at before the shape; an empty one (a trailing
   // slash, two slashes in a row) is unsafe.
   std::vector<std::string_view> components;
   for (std::size_t start = 0;;) {
     const std::size_t slash = path.find('/', start);
     components.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (!backup::is_safe_path_component(components.back())) return U(kUnsafePathText);
+    if (!backup::is_safe_path_component(components.back())) return fail(kUnsafePathText);
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -52,16 +50,16 @@ Outcome<void> validate_year_archive_entry_path(std::string_view path) {
     default:
       break;
   }
-  return U(kUnsupportedPathText);
+  return fail(kUnsupportedPathText);
 }
 
 Outcome<void> check_year_archive_entries(const std::vector<std::string>& paths) {
-  if (paths.size() > kMaxEntries) return U(kTooManyEntriesText);
+  if (paths.size() > kMaxEntries) return fail(kTooManyEntriesText);
   std::unordered_set<std::string_view> seen;
   seen.reserve(paths.size());
   for (const std::string& path : paths) {
     if (auto ok = validate_year_archive_entry_path(path); !ok) return ok;
-    if (!seen.insert(path).second) return U(kDuplicateEntriesText);
+    if (!seen.insert(path).second) return fail(kDuplicateEntriesText);
   }
   return {};
 }

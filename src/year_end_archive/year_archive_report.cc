@@ -3,15 +3,13 @@
 #include <array>
 #include <utility>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "year_end_archive/year_archive_paths.h"
 #include "year_end_archive/year_archive_verification.h"
 
 namespace vt::year_archive {
 namespace {
-
-using U = std::unexpected<Failure>;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kReportKeys{{
     {"journal", kJournalReport},
@@ -55,44 +53,44 @@ Outcome<YearEndArchiveReport> read_year_archive_report(sql::Connection& db, cons
                                                        std::string_view fiscal_year_id,
                                                        std::string_view archive_version_id,
                                                        std::string_view report_key) {
-  if (!check_accounting_permission(access, "read")) return U(kArchiveReadPermissionText);
-  const auto year_id = chart::trim_unicode_white_space(fiscal_year_id);
-  const auto version_id = chart::trim_unicode_white_space(archive_version_id);
-  const auto key = chart::trim_unicode_white_space(report_key);
-  if (year_id.empty()) return U(kArchiveYearNotTenantsText);
+  if (!check_accounting_permission(access, "read")) return fail(kArchiveReadPermissionText);
+  const auto year_id = trim_unicode_white_space(fiscal_year_id);
+  const auto version_id = trim_unicode_white_space(archive_version_id);
+  const auto key = trim_unicode_white_space(report_key);
+  if (year_id.empty()) return fail(kArchiveYearNotTenantsText);
   auto year = load_fiscal_year(db, access.tenant_id, year_id);
-  if (!year || !*year) return U(kArchiveYearNotTenantsText);
+  if (!year || !*year) return fail(kArchiveYearNotTenantsText);
   const auto entry = archive_report_entry(key);
-  if (!entry) return U(kUnknownReportText);
+  if (!entry) return fail(kUnknownReportText);
 
   auto st = db.prepare(
       "SELECT version, status, archive_path, manifest_sha256 FROM local_year_end_archive_versions "
       "WHERE tenant_id = ?1 AND fiscal_year_id = ?2 AND archive_version_id = ?3");
-  if (!st) return U(kArchiveUnreadableText);
+  if (!st) return fail(kArchiveUnreadableText);
   st->bind_all(access.tenant_id, year_id, version_id);
   auto has = st->step();
-  if (!has) return U(kArchiveUnreadableText);
-  if (!*has) return U(kArchiveOfOtherYearText);
+  if (!has) return fail(kArchiveUnreadableText);
+  if (!*has) return fail(kArchiveOfOtherYearText);
   auto row = sql::read_row<StoredVersion>(*st);
-  if (!row) return U(kArchiveUnreadableText);
-  if (row->status != "sealed" && row->status != "superseded") return U(kArchiveNotSealedText);
-  if (!row->archive_path || chart::trim_unicode_white_space(*row->archive_path).empty())
-    return U(kArchivePathMissingText);
-  if (!row->manifest_sha256 || row->manifest_sha256->size() != 64) return U(kArchiveDigestMissingText);
+  if (!row) return fail(kArchiveUnreadableText);
+  if (row->status != "sealed" && row->status != "superseded") return fail(kArchiveNotSealedText);
+  if (!row->archive_path || trim_unicode_white_space(*row->archive_path).empty())
+    return fail(kArchivePathMissingText);
+  if (!row->manifest_sha256 || row->manifest_sha256->size() != 64) return fail(kArchiveDigestMissingText);
 
   // The stored path as it was sealed, untrimmed.
   const std::filesystem::path path(*row->archive_path);
   auto verified = verify_year_archive_entries(path, access.tenant_id, year_id, row->version);
-  if (!verified) return U(std::move(verified.error()));
-  if (verified->summary.manifest_sha256 != *row->manifest_sha256) return U(kArchiveDigestMismatchText);
+  if (!verified) return fail(std::move(verified.error()));
+  if (verified->summary.manifest_sha256 != *row->manifest_sha256) return fail(kArchiveDigestMismatchText);
   // The entry is read from the file once more and held to its digest in the
   // manifest just verified: a file replaced meanwhile gives no unverified
   // content, without a second pass over every entry.
   auto bytes = read_listed_report_entry(path, verified->entries, *entry);
-  if (!bytes) return U(std::move(bytes.error()));
+  if (!bytes) return fail(std::move(bytes.error()));
 
   nlohmann::ordered_json content = nlohmann::ordered_json::parse(bytes->begin(), bytes->end(), nullptr, false);
-  if (content.is_discarded()) return U(kArchiveReportNotJsonText);
+  if (content.is_discarded()) return fail(kArchiveReportNotJsonText);
   return YearEndArchiveReport{std::string(version_id), row->version, std::move(row->status), std::string(key),
                               std::move(content)};
 }

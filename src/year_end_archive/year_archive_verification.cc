@@ -20,8 +20,6 @@
 namespace vt::year_archive {
 namespace {
 
-using U = std::unexpected<Failure>;
-
 constexpr std::size_t kPieceBytes = 65'536;
 constexpr std::uintmax_t kEndRecordBytes = 22;
 
@@ -46,26 +44,26 @@ bool names_security_data(std::string_view table) {
 Outcome<void> check_database_copy(sql::Connection& db) {
   {
     auto st = db.prepare("PRAGMA integrity_check");
-    if (!st) return U(kDatabaseInvalidText);
+    if (!st) return fail(kDatabaseInvalidText);
     auto has = st->step();
-    if (!has || !*has) return U(kDatabaseInvalidText);
+    if (!has || !*has) return fail(kDatabaseInvalidText);
     auto first = sql::text_column(*st, 0);
-    if (!first) return U(kDatabaseInvalidText);
-    if (*first != "ok") return U(kDatabaseDamagedText);
+    if (!first) return fail(kDatabaseInvalidText);
+    if (*first != "ok") return fail(kDatabaseDamagedText);
   }
   auto st = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-  if (!st) return U(kDatabaseInvalidText);
+  if (!st) return fail(kDatabaseInvalidText);
   std::vector<std::string> tables;
   for (;;) {
     auto has = st->step();
-    if (!has) return U(kDatabaseInvalidText);
+    if (!has) return fail(kDatabaseInvalidText);
     if (!*has) break;
     auto name = sql::text_column(*st, 0);
-    if (!name) return U(kDatabaseInvalidText);
+    if (!name) return fail(kDatabaseInvalidText);
     tables.push_back(std::move(*name));
   }
   if (tables.empty() || std::any_of(tables.begin(), tables.end(), names_security_data))
-    return U(kDatabaseSecurityDataText);
+    return fail(kDatabaseSecurityDataText);
   return {};
 }
 
@@ -73,14 +71,14 @@ Outcome<void> check_database_copy(sql::Connection& db) {
 Outcome<std::string> whole_file_sha256(const std::filesystem::path& path) {
   backup::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st{};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return U(kIncompleteReadText);
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(kIncompleteReadText);
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   std::vector<std::uint8_t> piece(1u << 20);
   for (;;) {
     const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return U(kIncompleteReadText);
+    if (n < 0) return fail(kIncompleteReadText);
     if (n == 0) break;
     crypto_hash_sha256_update(&state, piece.data(), static_cast<unsigned long long>(n));
   }
@@ -102,26 +100,26 @@ Outcome<VerifiedYearArchive> verify(const std::filesystem::path& path, std::stri
     // above all); a file whose listing shows nothing wrong is no valid zip.
     if (archive.error().text == kNotAZipText) {
       if (auto plain = OpenYearArchive::open(path, backup::BackupArchive::Consistency::Plain)) {
-        if (auto listing = read_year_archive_listing(*plain); !listing) return U(std::move(listing.error()));
+        if (auto listing = read_year_archive_listing(*plain); !listing) return fail(std::move(listing.error()));
       }
     }
-    return U(std::move(archive.error()));
+    return fail(std::move(archive.error()));
   }
   auto names = read_year_archive_listing(*archive);
-  if (!names) return U(std::move(names.error()));
+  if (!names) return fail(std::move(names.error()));
   const std::unordered_set<std::string> name_set(names->begin(), names->end());
 
   auto manifest_entry = hash_year_archive_entry(*archive, kManifestEntry, true);
-  if (!manifest_entry) return U(std::move(manifest_entry.error()));
-  if (manifest_entry->size > kMaxManifestBytes) return U(kManifestTooLargeText);
+  if (!manifest_entry) return fail(std::move(manifest_entry.error()));
+  if (manifest_entry->size > kMaxManifestBytes) return fail(kManifestTooLargeText);
   auto manifest = parse_year_archive_manifest(as_chars(manifest_entry->bytes));
-  if (!manifest) return U(kManifestInvalidText);
+  if (!manifest) return fail(kManifestInvalidText);
   Bytes().swap(manifest_entry->bytes);
-  if (auto ok = validate_year_archive_manifest(*manifest); !ok) return U(std::move(ok.error()));
+  if (auto ok = validate_year_archive_manifest(*manifest); !ok) return fail(std::move(ok.error()));
   if (manifest->tenant_id != tenant_id || manifest->fiscal_year_id != fiscal_year_id ||
       manifest->archive_version != archive_version)
-    return U(kOtherCloseText);
-  if (auto ok = match_year_archive_listing(manifest->entries, name_set); !ok) return U(std::move(ok.error()));
+    return fail(kOtherCloseText);
+  if (auto ok = match_year_archive_listing(manifest->entries, name_set); !ok) return fail(std::move(ok.error()));
 
   // Every listed entry against its digest, in the manifest's order. The
   // database streams from this pass into a check file of its own, a piece at
@@ -132,20 +130,20 @@ Outcome<VerifiedYearArchive> verify(const std::filesystem::path& path, std::stri
     const bool is_database = e.relative_path == kDatabaseEntry;
     if (is_database && !database) {
       auto created = DatabaseCheckFile::create();
-      if (!created) return U(std::move(created.error()));
+      if (!created) return fail(std::move(created.error()));
       database.emplace(std::move(*created));
     }
     auto entry = hash_year_archive_entry(*archive, e.relative_path, false, is_database ? database->fd() : -1);
-    if (!entry) return U(std::move(entry.error()));
-    if (entry->size != e.plaintext_size || entry->sha256 != e.sha256) return U(digest_mismatch_text(e.relative_path));
+    if (!entry) return fail(std::move(entry.error()));
+    if (entry->size != e.plaintext_size || entry->sha256 != e.sha256) return fail(digest_mismatch_text(e.relative_path));
     if (is_database) database_size = entry->size;
   }
-  if (!database || database_size == 0) return U(kNoDatabaseText);
-  if (auto ok = database->check(); !ok) return U(std::move(ok.error()));
+  if (!database || database_size == 0) return fail(kNoDatabaseText);
+  if (auto ok = database->check(); !ok) return fail(std::move(ok.error()));
   database.reset();
 
   auto archive_sha256 = whole_file_sha256(path);
-  if (!archive_sha256) return U(std::move(archive_sha256.error()));
+  if (!archive_sha256) return fail(std::move(archive_sha256.error()));
   VerifiedYearArchive out;
   out.summary = YearEndArchiveSummary{manifest->tenant_display_name,
                                       manifest->fiscal_year_id,
@@ -173,13 +171,13 @@ std::string digest_mismatch_text(std::string_view path) {
 Outcome<OpenYearArchive> OpenYearArchive::open(const std::filesystem::path& path,
                                                backup::BackupArchive::Consistency consistency) {
   auto archive = backup::BackupArchive::open(path, consistency, kYearArchiveReadFormat);
-  if (!archive) return U(std::move(archive.error()));
+  if (!archive) return fail(std::move(archive.error()));
   // libzip reads a file of fewer bytes than an end record as an empty
   // archive; without that record it is no zip.
   if (zip_get_num_entries(archive->get(), 0) == 0) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size < kEndRecordBytes) return U(kNotAZipText);
+    if (ec || size < kEndRecordBytes) return fail(kNotAZipText);
   }
   return OpenYearArchive(std::move(*archive));
 }
@@ -199,8 +197,8 @@ Outcome<std::vector<std::string>> read_year_archive_listing(OpenYearArchive& arc
   archive.names_.clear();
   archive.index_.clear();
   const zip_int64_t count = zip_get_num_entries(za, 0);
-  if (count < 0) return U(kNotAZipText);
-  if (static_cast<std::uint64_t>(count) > kMaxEntries) return U(kTooManyEntriesText);
+  if (count < 0) return fail(kNotAZipText);
+  if (static_cast<std::uint64_t>(count) > kMaxEntries) return fail(kTooManyEntriesText);
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(count));
   std::uint64_t total = 0;
@@ -208,18 +206,18 @@ Outcome<std::vector<std::string>> read_year_archive_listing(OpenYearArchive& arc
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
-      return U(kInvalidEntryText);
+      return fail(kInvalidEntryText);
     // Opened as stored bytes: the local header is read and an encrypted
     // entry refused, and its method is one that is read.
     if (backup::zip_entry_encrypted(st) || !backup::zip_entry_method_readable(st) || !backup::zip_entry_opens(za, i))
-      return U(kInvalidEntryText);
-    if (backup::zip_entry_directory(st.name) || backup::zip_entry_symbolic_link(za, i)) return U(kUnsupportedEntryText);
-    if (st.size > kMaxEntryBytes) return U(kEntryTooLargeText);
+      return fail(kInvalidEntryText);
+    if (backup::zip_entry_directory(st.name) || backup::zip_entry_symbolic_link(za, i)) return fail(kUnsupportedEntryText);
+    if (st.size > kMaxEntryBytes) return fail(kEntryTooLargeText);
     total += st.size;  // at most 25,000 entries of at most 512 MiB each
-    if (total > kMaxTotalBytes) return U(kTotalTooLargeText);
+    if (total > kMaxTotalBytes) return fail(kTotalTooLargeText);
     names.emplace_back(st.name);
   }
-  if (auto ok = check_year_archive_entries(names); !ok) return U(std::move(ok.error()));
+  if (auto ok = check_year_archive_entries(names); !ok) return fail(std::move(ok.error()));
   archive.names_ = names;
   archive.index_.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) archive.index_.emplace(names[i], i);
@@ -230,20 +228,20 @@ Outcome<HashedYearArchiveEntry> hash_year_archive_entry(const OpenYearArchive& a
                                                         bool keep, int sink_fd) {
   zip_t* za = archive.get();
   const auto index = archive.find(name);
-  if (!index) return U(missing_entry_text(name));
+  if (!index) return fail(missing_entry_text(name));
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(za, *index, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
       backup::zip_entry_encrypted(st) || !backup::zip_entry_method_readable(st))
-    return U(missing_entry_text(name));
+    return fail(missing_entry_text(name));
   zip_file_t* file = zip_fopen_index(za, *index, 0);
-  if (!file) return U(missing_entry_text(name));
+  if (!file) return fail(missing_entry_text(name));
   struct Closer {
     zip_file_t* f;
     ~Closer() { zip_fclose(f); }
   } closer{file};
   if (backup::zip_entry_directory(name) || backup::zip_entry_symbolic_link(za, *index) || st.size > kMaxEntryBytes)
-    return U(kUnsupportedEntryText);
+    return fail(kUnsupportedEntryText);
 
   // Read up to one byte past the declared size: reaching the end there lets
   // libzip compare the CRC-32; a byte more is an entry of another size.
@@ -265,17 +263,17 @@ Outcome<HashedYearArchiveEntry> hash_year_archive_entry(const OpenYearArchive& a
       into = out.bytes.data() + read;
     }
     const zip_int64_t n = zip_fread(file, into, want);
-    if (n < 0) return U(kUnreadableEntryText);
+    if (n < 0) return fail(kUnreadableEntryText);
     if (keep) out.bytes.resize(static_cast<std::size_t>(read) + static_cast<std::size_t>(n));
     if (n == 0) break;
     crypto_hash_sha256_update(&hash, into, static_cast<unsigned long long>(n));
     // Up to the declared size only: a byte past it refuses the entry below.
     if (sink_fd >= 0 && read + static_cast<std::uint64_t>(n) <= declared &&
         !backup::write_all(sink_fd, ByteView(into, static_cast<std::size_t>(n))))
-      return U(kDatabaseUncheckableText);
+      return fail(kDatabaseUncheckableText);
     read += static_cast<std::uint64_t>(n);
   }
-  if (read != declared) return U(kEntrySizeText);
+  if (read != declared) return fail(kEntrySizeText);
   out.sha256 = hex_digest(hash);
   out.size = read;
   return out;
@@ -286,14 +284,14 @@ Outcome<void> match_year_archive_listing(const std::vector<YearEndArchiveFileDig
   std::unordered_set<std::string_view> paths;
   paths.reserve(entries.size());
   for (const auto& e : entries)
-    if (!paths.insert(e.relative_path).second) return U(kListingMismatchText);
+    if (!paths.insert(e.relative_path).second) return fail(kListingMismatchText);
   std::size_t listed = 0;
   for (const std::string& name : names) {
     if (name == kManifestEntry) continue;
-    if (!paths.contains(name)) return U(kListingMismatchText);
+    if (!paths.contains(name)) return fail(kListingMismatchText);
     ++listed;
   }
-  if (listed != paths.size()) return U(kListingMismatchText);
+  if (listed != paths.size()) return fail(kListingMismatchText);
   return {};
 }
 
@@ -303,7 +301,7 @@ Outcome<DatabaseCheckFile> DatabaseCheckFile::create() {
   auto file = backup::create_exclusive_file(out.path_);
   if (!file) {
     out.path_.clear();  // nothing of ours lies at the path
-    return U(kDatabaseUncheckableText);
+    return fail(kDatabaseUncheckableText);
   }
   out.file_ = std::move(*file);
   return out;
@@ -326,26 +324,26 @@ void DatabaseCheckFile::remove() {
 }
 
 Outcome<void> DatabaseCheckFile::check() {
-  if (!file_.reset()) return U(kDatabaseUncheckableText);
+  if (!file_.reset()) return fail(kDatabaseUncheckableText);
   auto db = sql::Connection::open_with_flags(path_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!db) return U(kDatabaseInvalidText);
+  if (!db) return fail(kDatabaseInvalidText);
   auto checked = check_database_copy(*db);
   db->close();
   return checked;
 }
 
 Outcome<void> verify_year_archive_database(ByteView content) {
-  if (content.empty()) return U(kNoDatabaseText);
+  if (content.empty()) return fail(kNoDatabaseText);
   auto file = DatabaseCheckFile::create();
-  if (!file) return U(std::move(file.error()));
-  if (!backup::write_all(file->fd(), content)) return U(kDatabaseUncheckableText);
+  if (!file) return fail(std::move(file.error()));
+  if (!backup::write_all(file->fd(), content)) return fail(kDatabaseUncheckableText);
   return file->check();
 }
 
 Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& path, std::string_view tenant_id,
                                                    std::string_view fiscal_year_id, std::int64_t archive_version) {
   auto verified = verify(path, tenant_id, fiscal_year_id, archive_version);
-  if (!verified) return U(std::move(verified.error()));
+  if (!verified) return fail(std::move(verified.error()));
   return std::move(verified->summary);
 }
 
@@ -354,7 +352,7 @@ Outcome<VerifiedYearArchiveSummary> verify_year_archive_entries(const std::files
                                                                 std::string_view fiscal_year_id,
                                                                 std::int64_t archive_version) {
   auto verified = verify(path, tenant_id, fiscal_year_id, archive_version);
-  if (!verified) return U(std::move(verified.error()));
+  if (!verified) return fail(std::move(verified.error()));
   return VerifiedYearArchiveSummary{std::move(verified->summary), std::move(verified->manifest.entries)};
 }
 
@@ -363,23 +361,23 @@ Outcome<Bytes> read_listed_report_entry(const std::filesystem::path& path,
                                         std::string_view report_path) {
   const auto listed = std::find_if(verified_entries.begin(), verified_entries.end(),
                                    [&](const auto& e) { return e.relative_path == report_path; });
-  if (listed == verified_entries.end()) return U(missing_entry_text(report_path));
+  if (listed == verified_entries.end()) return fail(missing_entry_text(report_path));
   auto archive = OpenYearArchive::open(path);
-  if (!archive) return U(std::move(archive.error()));
-  if (auto names = read_year_archive_listing(*archive); !names) return U(std::move(names.error()));
+  if (!archive) return fail(std::move(archive.error()));
+  if (auto names = read_year_archive_listing(*archive); !names) return fail(std::move(names.error()));
   auto entry = hash_year_archive_entry(*archive, report_path, true);
-  if (!entry) return U(std::move(entry.error()));
+  if (!entry) return fail(std::move(entry.error()));
   if (entry->size != listed->plaintext_size || entry->sha256 != listed->sha256)
-    return U(digest_mismatch_text(report_path));
+    return fail(digest_mismatch_text(report_path));
   return std::move(entry->bytes);
 }
 
 Outcome<Bytes> read_archived_depreciation_workpaper(const std::filesystem::path& path, std::string_view tenant_id,
                                                     std::string_view fiscal_year_id, std::int64_t archive_version,
                                                     std::string_view report_path) {
-  if (!is_report_path(report_path)) return U(kUnknownReportText);
+  if (!is_report_path(report_path)) return fail(kUnknownReportText);
   auto verified = verify(path, tenant_id, fiscal_year_id, archive_version);
-  if (!verified) return U(std::move(verified.error()));
+  if (!verified) return fail(std::move(verified.error()));
   return read_listed_report_entry(path, verified->manifest.entries, report_path);
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "phase6_attachments/attachment_store_config.h"
 #include "portable_backup/backup_files.h"
 #include "shared/crash_point.h"
@@ -24,14 +24,12 @@
 namespace vt::year_archive {
 namespace {
 
-using U = std::unexpected<Failure>;
-
 constexpr const char* kPrepareMessage = "Jahresarchiv wird vorbereitet.";
 constexpr const char* kAttachmentsMessage = "Originalbelege werden in das Jahresarchiv aufgenommen.";
 constexpr const char* kVerifyMessage = "Jahresarchiv wird vollständig geprüft.";
 constexpr const char* kCompleteMessage = "Jahresarchiv wurde erstellt und geprüft.";
 
-bool blank(std::string_view text) { return chart::trim_unicode_white_space(text).empty(); }
+bool blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 // Steps 1 to 4: the input whole, before any file exists. Answers the entry
 // paths in the order they are written (without "manifest.json").
@@ -39,24 +37,24 @@ Outcome<std::vector<std::string>> check_input(const YearArchiveWriteInput& input
   if (blank(input.tenant_id) || blank(input.tenant_display_name) || blank(input.fiscal_year_id) ||
       blank(input.fiscal_year_starts_on) || blank(input.fiscal_year_ends_on) || blank(input.close_run_id) ||
       input.archive_version < 1 || input.database.empty())
-    return U(kIncompleteInputText);
+    return fail(kIncompleteInputText);
   for (const auto& [path, bytes] : input.report_files)
-    if (!is_report_path(path)) return U(kIncompleteReportsText);
+    if (!is_report_path(path)) return fail(kIncompleteReportsText);
   for (std::string_view required : kRequiredReportPaths)
-    if (!input.report_files.contains(std::string(required))) return U(kIncompleteReportsText);
+    if (!input.report_files.contains(std::string(required))) return fail(kIncompleteReportsText);
   std::vector<std::string> paths;
   paths.reserve(1 + input.report_files.size() + input.attachments.size());
   paths.emplace_back(kDatabaseEntry);
   for (const auto& [path, bytes] : input.report_files) paths.push_back(path);
   for (const auto& receipt : input.attachments) {
     const auto& r = receipt.record;
-    if (auto ok = validate_year_archive_entry_path(r.relative_path); !ok) return U(std::move(ok.error()));
+    if (auto ok = validate_year_archive_entry_path(r.relative_path); !ok) return fail(std::move(ok.error()));
     if (!r.relative_path.starts_with(kAttachmentsPrefix) || r.plaintext_size != receipt.bytes.size() ||
         sha256_hex(ByteView(receipt.bytes)) != r.sha256)
-      return U(kInvalidReceiptText);
+      return fail(kInvalidReceiptText);
     paths.push_back(r.relative_path);
   }
-  if (auto ok = check_year_archive_entries(paths); !ok) return U(std::move(ok.error()));
+  if (auto ok = check_year_archive_entries(paths); !ok) return fail(std::move(ok.error()));
   return paths;
 }
 
@@ -148,7 +146,7 @@ bool record_move(const YearArchiveWriteInput& input, const std::filesystem::path
 Outcome<void> write_entries(const YearArchiveWriteInput& input, backup::UniqueFd& file, AppHandle* app,
                             std::string_view operation_id) {
   auto zip = backup::BackupZipWriter::start(file.get(), kYearArchiveZipFormat);
-  if (!zip) return U(std::move(zip.error()));
+  if (!zip) return fail(std::move(zip.error()));
   const std::uint64_t n = input.attachments.size();
   std::uint64_t written_receipts = 0;  // outlives the queueing: entries stream in finish()
   auto queued = [&]() -> Outcome<void> {
@@ -181,18 +179,18 @@ Outcome<void> write_entries(const YearArchiveWriteInput& input, backup::UniqueFd
       sort_year_archive_file_digests(m.entries);
       m.attachments.reserve(input.attachments.size());
       for (const auto& receipt : input.attachments) m.attachments.push_back(receipt.record);
-      if (auto ok = validate_year_archive_manifest(m); !ok) return U(std::move(ok.error()));
+      if (auto ok = validate_year_archive_manifest(m); !ok) return fail(std::move(ok.error()));
       auto json = encode_year_archive_manifest(m);
-      if (!json) return U(kNotPreparedText);
+      if (!json) return fail(kNotPreparedText);
       return json;
     });
   }();
   if (!queued) {
     zip->discard();
-    return U(std::move(queued.error()));
+    return fail(std::move(queued.error()));
   }
-  if (auto finished = zip->finish(); !finished) return U(std::move(finished.error()));
-  if (!file.reset()) return U(kNotFinishedText);
+  if (auto finished = zip->finish(); !finished) return fail(std::move(finished.error()));
+  if (!file.reset()) return fail(kNotFinishedText);
   return {};
 }
 
@@ -222,20 +220,20 @@ Outcome<void> write_year_archive_entry(backup::BackupZipWriter& zip, std::string
                                        backup::BackupZipWriter::EntryDone written) {
   if (auto ok = validate_year_archive_entry_path(path); !ok) return ok;
   if (content.size() > kMaxEntryBytes)
-    return U("Jahresarchiv enthält einen zu grossen Eintrag " + std::string(path) + ".");
+    return fail("Jahresarchiv enthält einen zu grossen Eintrag " + std::string(path) + ".");
   return zip.add_bytes_entry(std::string(path), content, std::move(written));
 }
 
 Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& input,
                                                   const std::filesystem::path& target, AppHandle* app,
                                                   std::string_view operation_id) {
-  if (auto paths = check_input(input); !paths) return U(std::move(paths.error()));
+  if (auto paths = check_input(input); !paths) return fail(std::move(paths.error()));
   if (!backup::is_absolute_path(target) || !backup::has_extension(target, kArchiveExtension))
-    return U(kWrongExtensionText);
-  if (target_exists(target) && !moved_there_by_this_run(input, target)) return U(kTargetExistsText);
+    return fail(kWrongExtensionText);
+  if (target_exists(target) && !moved_there_by_this_run(input, target)) return fail(kTargetExistsText);
   const auto folder = target.parent_path();
   std::error_code ec;
-  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return U(kFolderUnavailableText);
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return fail(kFolderUnavailableText);
   const auto partial = folder / (std::string(kPartialPrefix) + new_uuid_v4() + ".partial");
   const std::uint64_t n = input.attachments.size();
   emit_year_end_archive_progress(app, operation_id, {{}, "prepare", 0, n, kPrepareMessage});
@@ -245,29 +243,29 @@ Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& i
   auto record = PlaintextTemporaryRecord::keep(input.data_dir, {partial});
   if (!record) {
     note_storage_cause_from_errno(record.error());
-    return U(kNotCreatedText);
+    return fail(kNotCreatedText);
   }
   auto file = backup::create_exclusive_file(partial);
-  if (!file) return U(kNotCreatedText);
+  if (!file) return fail(kNotCreatedText);
   // From here on the temporary file goes with every failure.
   auto result = [&]() -> Outcome<YearEndArchiveSummary> {
-    if (auto ok = write_entries(input, *file, app, operation_id); !ok) return U(std::move(ok.error()));
+    if (auto ok = write_entries(input, *file, app, operation_id); !ok) return fail(std::move(ok.error()));
     emit_year_end_archive_progress(app, operation_id, {{}, "verify", n, n, kVerifyMessage});
     crash_point("year-archive-before-verify");
     auto summary = verify_year_archive(partial, input.tenant_id, input.fiscal_year_id, input.archive_version);
-    if (!summary) return U(std::move(summary.error()));
+    if (!summary) return fail(std::move(summary.error()));
     const bool replaces_own = target_exists(target) && moved_there_by_this_run(input, target);
-    if (target_exists(target) && !replaces_own) return U(kTargetExistsText);
-    if (!record_move(input, partial, target)) return U(kNotSavedText);
+    if (target_exists(target) && !replaces_own) return fail(kTargetExistsText);
+    if (!record_move(input, partial, target)) return fail(kNotSavedText);
     crash_point("year-archive-before-rename");
     if (replaces_own) {
       // The archive this run moved there before: replaced in one step.
-      if (::rename(partial.c_str(), target.c_str()) != 0) return U(kNotSavedText);
+      if (::rename(partial.c_str(), target.c_str()) != 0) return fail(kNotSavedText);
       return summary;
     }
     // A file that appeared at the target meanwhile is never replaced.
     if (auto moved = rename_no_replace(partial, target); !moved)
-      return U(moved.error() == WriteFileError::TargetExists ? kTargetExistsText : kNotSavedText);
+      return fail(moved.error() == WriteFileError::TargetExists ? kTargetExistsText : kNotSavedText);
     return summary;
   }();
   if (!result) {
@@ -278,7 +276,7 @@ Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& i
   record->release();
   // The move must survive a power loss before success is answered; the
   // verified file then lies at the target already.
-  if (injected_failure("year-archive-folder-flush") || !sync_directory(folder)) return U(kNotSavedText);
+  if (injected_failure("year-archive-folder-flush") || !sync_directory(folder)) return fail(kNotSavedText);
   emit_year_end_archive_progress(app, operation_id, {{}, "complete", n, n, kCompleteMessage});
   return result;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "journal/journal_store.h"
 #include "journal/journal_validation.h"
@@ -32,10 +32,7 @@ constexpr const char* kReceiptsAttachedText = "Bitte zuerst die Belegverknüpfun
 
 constexpr std::size_t kMaxNoteBytes = 20000;
 
-using Refusal = std::unexpected<Failure>;
-Refusal refused(std::string_view text) { return Refusal(Failure::refused(text)); }
-
-bool is_blank(std::string_view text) { return chart::trim_unicode_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 bool offers_account(const YearEndWorkpaperView& view, const std::string& account_id) {
   return std::any_of(view.accounts.begin(), view.accounts.end(),
@@ -62,41 +59,41 @@ Outcome<std::int64_t> count_journal_entry_attachments(sql::Connection& db, const
 Outcome<YearEndWorkpaperView> draft_workpaper_item_entry(sql::Connection& db, const AccessContext& access,
                                                          const std::string& fiscal_year_id,
                                                          std::int64_t expected_revision, const std::string& item_id) {
-  if (auto allowed = check_workpaper_permission(access); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_workpaper_permission(access); !allowed) return fail(allowed.error());
   auto year = resolve_workpaper_fiscal_year(db, access, fiscal_year_id, true);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail(year.error());
   auto loaded = load_stored_workpaper(db, access.tenant_id, fiscal_year_id);
-  if (!loaded) return Refusal(loaded.error());
+  if (!loaded) return fail(loaded.error());
   StoredWorkpaper& stored = loaded->stored;
   if (stored.links.contains(item_id)) return load_year_end_workpaper_view(db, access, fiscal_year_id);
-  if (expected_revision != loaded->revision) return refused(kWorkpaperRevisionChangedText);
+  if (expected_revision != loaded->revision) return fail(kWorkpaperRevisionChangedText);
 
   const WorkItemInput* item = find_work_item(stored.input.items, item_id);
-  if (!item) return refused(kItemNotFoundText);
-  if (is_blank(item->description)) return refused(kDescriptionMissingText);
+  if (!item) return fail(kItemNotFoundText);
+  if (is_blank(item->description)) return fail(kDescriptionMissingText);
   auto months = fiscal_year_month_count(*year);
-  if (!months) return Refusal(months.error());
+  if (!months) return fail(months.error());
   auto calculation = calculate_workpaper_item(item->calculation, item->kind, *months);
-  if (!calculation) return Refusal(calculation.error());
-  if (item->decision != "ready" || !is_calculation_accepted(*item, *calculation)) return refused(kNotAcceptedText);
-  if (item->debit_account_id == item->credit_account_id) return refused(kSameAccountsText);
+  if (!calculation) return fail(calculation.error());
+  if (item->decision != "ready" || !is_calculation_accepted(*item, *calculation)) return fail(kNotAcceptedText);
+  if (item->debit_account_id == item->credit_account_id) return fail(kSameAccountsText);
   auto view = load_year_end_workpaper_view(db, access, fiscal_year_id);
-  if (!view) return Refusal(view.error());
+  if (!view) return fail(view.error());
   if (!offers_account(*view, item->debit_account_id) || !offers_account(*view, item->credit_account_id))
-    return refused(kAccountsNotOfferedText);
+    return fail(kAccountsNotOfferedText);
 
   const std::int64_t amount = *item->confirmed_minor;
   JournalDraftInput draft;
   draft.booked_on = item->booked_on;
   draft.description = std::string(item->kind == "impairment" ? "Wertberichtigung" : "Abschreibung") + ": " +
-                      std::string(chart::trim_unicode_white_space(item->description));
+                      std::string(trim_unicode_white_space(item->description));
   draft.reference = item->reference;
   draft.note = item->note + "\n" + calculation->formula + "\n" + item->override_reason;
   draft.lines = {{item->debit_account_id, amount, 0}, {item->credit_account_id, 0, amount}};
-  if (auto r = validate_journal_draft_input(draft); !r) return Refusal(r.error());
-  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, draft.lines); !r) return Refusal(r.error());
+  if (auto r = validate_journal_draft_input(draft); !r) return fail(r.error());
+  if (auto r = check_journal_accounts_bookable(db, access.tenant_id, draft.lines); !r) return fail(r.error());
   if (auto r = resolve_booking_fiscal_year(db, access.tenant_id, draft.booked_on, fiscal_year_id); !r)
-    return Refusal(r.error());
+    return fail(r.error());
 
   const std::string entry_id = new_uuid_v4();
   stored.links.emplace(item_id, entry_id);
@@ -104,7 +101,7 @@ Outcome<YearEndWorkpaperView> draft_workpaper_item_entry(sql::Connection& db, co
   const std::string now = unix_seconds_text();
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
-    if (!tx) return Refusal(tx.error());
+    if (!tx) return fail(tx.error());
     const JournalEntryRow row{.id = entry_id,
                               .tenant_id = access.tenant_id,
                               .fiscal_year_id = fiscal_year_id,
@@ -114,17 +111,17 @@ Outcome<YearEndWorkpaperView> draft_workpaper_item_entry(sql::Connection& db, co
                               .note = *draft.note,
                               .status = JournalEntryStatus::Draft,
                               .created_at = now};
-    if (auto r = insert_journal_entry(db, row, draft.lines); !r) return Refusal(r.error());
+    if (auto r = insert_journal_entry(db, row, draft.lines); !r) return fail(r.error());
     if (auto r = insert_journal_audit_event(db, access.tenant_id, entry_id, access.user_id, "journal.drafted",
                                             std::string("year_end_workpaper"), now);
         !r)
-      return Refusal(r.error());
+      return fail(r.error());
     if (auto r = store_workpaper_revision(db, *tx, access, fiscal_year_id, expected_revision, stored,
                                           "year_end.workpaper.drafted");
         !r)
-      return Refusal(r.error());
+      return fail(r.error());
     crash_point(kWorkpaperDraftCrashPoint);
-    if (auto r = tx->commit(); !r) return Refusal(r.error());
+    if (auto r = tx->commit(); !r) return fail(r.error());
   }
   return load_year_end_workpaper_view(db, access, fiscal_year_id);
 }
@@ -133,23 +130,23 @@ Outcome<YearEndWorkpaperView> add_workpaper_note(sql::Connection& db, const Acce
                                                  const std::string& fiscal_year_id, std::int64_t expected_revision,
                                                  const std::string& item_id, const std::string& note) {
   auto year = resolve_workpaper_fiscal_year(db, access, fiscal_year_id, true);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail(year.error());
   auto loaded = load_stored_workpaper(db, access.tenant_id, fiscal_year_id);
-  if (!loaded) return Refusal(loaded.error());
-  if (expected_revision != loaded->revision) return refused(kWorkpaperRevisionChangedText);
+  if (!loaded) return fail(loaded.error());
+  if (expected_revision != loaded->revision) return fail(kWorkpaperRevisionChangedText);
   if (note.size() > kMaxNoteBytes || is_blank(note) || !find_work_item(loaded->stored.input.items, item_id))
-    return refused(kInvalidNoteText);
+    return fail(kInvalidNoteText);
 
   loaded->stored.notes[item_id].push_back(
-      WorkpaperNote{std::string(chart::trim_unicode_white_space(note)), access.user_id, unix_seconds_text()});
+      WorkpaperNote{std::string(trim_unicode_white_space(note)), access.user_id, unix_seconds_text()});
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
-    if (!tx) return Refusal(tx.error());
+    if (!tx) return fail(tx.error());
     if (auto r = store_workpaper_revision(db, *tx, access, fiscal_year_id, expected_revision, loaded->stored,
                                           "year_end.workpaper.note_added");
         !r)
-      return Refusal(r.error());
-    if (auto r = tx->commit(); !r) return Refusal(r.error());
+      return fail(r.error());
+    if (auto r = tx->commit(); !r) return fail(r.error());
   }
   return load_year_end_workpaper_view(db, access, fiscal_year_id);
 }
@@ -157,23 +154,23 @@ Outcome<YearEndWorkpaperView> add_workpaper_note(sql::Connection& db, const Acce
 Outcome<YearEndWorkpaperView> discard_workpaper_item_draft(sql::Connection& db, const AccessContext& access,
                                                            const std::string& fiscal_year_id,
                                                            std::int64_t expected_revision, const std::string& item_id) {
-  if (auto allowed = check_workpaper_permission(access); !allowed) return Refusal(allowed.error());
+  if (auto allowed = check_workpaper_permission(access); !allowed) return fail(allowed.error());
   auto year = resolve_workpaper_fiscal_year(db, access, fiscal_year_id, true);
-  if (!year) return Refusal(year.error());
+  if (!year) return fail(year.error());
   auto loaded = load_stored_workpaper(db, access.tenant_id, fiscal_year_id);
-  if (!loaded) return Refusal(loaded.error());
-  if (expected_revision != loaded->revision) return refused(kWorkpaperRevisionChangedText);
+  if (!loaded) return fail(loaded.error());
+  if (expected_revision != loaded->revision) return fail(kWorkpaperRevisionChangedText);
   StoredWorkpaper& stored = loaded->stored;
   const auto link = stored.links.find(item_id);
-  if (link == stored.links.end()) return refused(kNoLinkText);
+  if (link == stored.links.end()) return fail(kNoLinkText);
   const std::string entry_id = link->second;
   auto entry = load_journal_entry(db, access.tenant_id, entry_id);
-  if (!entry) return Refusal(entry.error());
-  if (!*entry) return refused(kDraftMissingText);
-  if ((*entry)->status != "draft") return refused(kOnlyDraftsText);
+  if (!entry) return fail(entry.error());
+  if (!*entry) return fail(kDraftMissingText);
+  if ((*entry)->status != "draft") return fail(kOnlyDraftsText);
   auto receipts = count_journal_entry_attachments(db, access.tenant_id, entry_id);
-  if (!receipts) return Refusal(receipts.error());
-  if (*receipts > 0) return refused(kReceiptsAttachedText);
+  if (!receipts) return fail(receipts.error());
+  if (*receipts > 0) return fail(kReceiptsAttachedText);
 
   stored.links.erase(link);
   stored.input.reviewed = false;
@@ -181,35 +178,35 @@ Outcome<YearEndWorkpaperView> discard_workpaper_item_draft(sql::Connection& db, 
   stored.notes[item_id].push_back(WorkpaperNote{"Entwurf " + entry_id + " ausdrücklich verworfen.", access.user_id, now});
   {
     auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
-    if (!tx) return Refusal(tx.error());
+    if (!tx) return fail(tx.error());
     std::string snapshot;
     if (!decode::TextEncoder<LocalJournalEntry>::write(snapshot, **entry))
-      return Refusal(Failure::refused(json_error_text(JsonError{"invalid UTF-8 in a text of the journal entry"})));
+      return fail(Failure::refused(json_error_text(JsonError{"invalid UTF-8 in a text of the journal entry"})));
     FiscalYearAuditEvent event;
     event.tenant_id = access.tenant_id;
     event.fiscal_year_id = fiscal_year_id;
     event.actor_id = access.user_id;
     event.action = "year_end.workpaper.draft_discarded_snapshot";
     event.detail = std::move(snapshot);
-    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return Refusal(r.error());
+    if (auto r = insert_fiscal_year_audit_event(db, event); !r) return fail(r.error());
     if (auto r = sql::execute(db, "DELETE FROM local_accounting_audit_events WHERE entry_id=?1 AND tenant_id=?2",
                               entry_id, access.tenant_id);
         !r)
-      return Refusal(r.error());
+      return fail(r.error());
     if (auto r = sql::execute(db, "DELETE FROM local_accounting_journal_lines WHERE entry_id=?1", entry_id); !r)
-      return Refusal(r.error());
+      return fail(r.error());
     if (auto r = sql::execute(db,
                               "DELETE FROM local_accounting_journal_entries WHERE id=?1 AND tenant_id=?2 AND "
                               "status='draft'",
                               entry_id, access.tenant_id);
         !r)
-      return Refusal(r.error());
+      return fail(r.error());
     if (auto r = store_workpaper_revision(db, *tx, access, fiscal_year_id, expected_revision, stored,
                                           "year_end.workpaper.draft_discarded");
         !r)
-      return Refusal(r.error());
+      return fail(r.error());
     crash_point(kWorkpaperDiscardCrashPoint);
-    if (auto r = tx->commit(); !r) return Refusal(r.error());
+    if (auto r = tx->commit(); !r) return fail(r.error());
   }
   return load_year_end_workpaper_view(db, access, fiscal_year_id);
 }

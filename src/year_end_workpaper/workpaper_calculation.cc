@@ -6,7 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/bytes.h"
 #include "shared/json_text.h"
@@ -234,7 +234,7 @@ bool is_calculation_accepted(const WorkItemInput& item, const WorkpaperCalculati
   if (!item.confirmed_minor || *item.confirmed_minor <= 0) return false;
   if (*item.confirmed_minor > calculation.limit_minor) return false;
   return *item.confirmed_minor == calculation.amount_minor ||
-         !chart::trim_unicode_white_space(item.override_reason).empty();
+         !trim_unicode_white_space(item.override_reason).empty();
 }
 
 }  // namespace vt

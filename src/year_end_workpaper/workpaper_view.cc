@@ -1,6 +1,6 @@
 #include "year_end_workpaper/workpaper_view.h"
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/json_text.h"
 #include "year_end_workpaper/workpaper_calculation.h"
@@ -8,7 +8,7 @@
 namespace vt {
 namespace {
 
-bool is_blank(std::string_view text) { return chart::trim_unicode_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 }  // namespace
 

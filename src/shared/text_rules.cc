@@ -1,11 +1,11 @@
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 
 #include <cstdint>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace vt::chart {
+namespace vt {
 namespace {
 
 // One decoded character: its code point (negative for an invalid byte) and
@@ -78,4 +78,4 @@ bool contains_control_character(std::string_view text) {
   return false;
 }
 
-}  // namespace vt::chart
+}  // namespace vt

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "chart_catalog_data/text_rules.h"
+#include "shared/text_rules.h"
 
 namespace vt::chart {
 namespace {

@@ -1,4 +1,4 @@
-// Character rules shared by the chart functions: trimming of Unicode white
+// Character rules of every text the system reads: trimming of Unicode white
 // space (the White_Space property), counting in Unicode scalar values, and
 // the control characters that never belong in a number or a name.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vt::chart {
+namespace vt {
 
 // The text without leading and trailing White_Space characters. Bytes that do
 // not form valid UTF-8 count as non-white characters and are kept.
@@ -24,4 +24,4 @@ bool contains_unicode_white_space(std::string_view text);
 // U+007F to U+009F.
 bool contains_control_character(std::string_view text);
 
-}  // namespace vt::chart
+}  // namespace vt
