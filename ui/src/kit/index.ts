@@ -33,4 +33,4 @@ export { MarkIcon } from './MarkIcon';
 export { FileChoice } from './FileChoice';
 export { useNoticeFocus, useNoticeInView } from './useNoticeFocus';
 export { Notice } from './Notice';
-export type { NoticeKind, NoticeReach, NoticeProps } from './Notice';
+export type { NoticeKind, NoticeLive, NoticeReach, NoticeProps } from './Notice';

@@ -1,7 +1,7 @@
 import './yearEnd.css';
 import { useEffect, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { ActionToolbar, DenseTable, formatMoney, useNoticeFocus, useNoticeInView } from '../kit';
+import { ActionToolbar, DenseTable, Notice, formatMoney } from '../kit';
 import {
   CLOSE_TEXTS,
   REPORT_KEYS,
@@ -112,8 +112,6 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
   const [progress, setProgress] = useState<ArchiveProgress | null>(null);
   const [error, setError] = useState('');
   const [statusText, setStatusText] = useState('');
-  const alertRef = useNoticeFocus<HTMLParagraphElement>(error);
-  const statusRef = useNoticeInView<HTMLParagraphElement>(statusText);
 
   // Each answer belongs to the inputs it was asked under.
   const generation = useRef(0);
@@ -248,15 +246,11 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
   const sectionLabel = `Jahresabschluss ${fiscalYearLabel}`;
   const notices = (
     <>
-      {error ? (
-        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={alertRef}>
-          {error}
-        </p>
-      ) : null}
+      {error ? <Notice kind="error">{error}</Notice> : null}
       {statusText ? (
-        <p role="status" className="desktop-notice" ref={statusRef}>
+        <Notice kind="status" reach="view">
           {statusText}
-        </p>
+        </Notice>
       ) : null}
     </>
   );
@@ -301,12 +295,12 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
           <h3>Geschäftsjahr wiedereröffnen</h3>
           <p>{fiscalYearLabel}</p>
         </header>
-        <p className="desktop-notice is-warning">
+        <Notice kind="warning" live="off">
           <strong>Achtung:</strong>
           {' Die Abschluss- und Eröffnungsbuchung werden nicht gelöscht. Vantorine erzeugt stattdessen nachvollziehbare ' +
             'Gegenbuchungen. Das bestehende Jahresarchiv bleibt als überholt erhalten; beim erneuten Abschluss entsteht ' +
             `Archivversion ${pendingRun ? pendingRun.archiveVersion + 1 : 2}.`}
-        </p>
+        </Notice>
         <div className="year-end-close-block">
           <h4>Prüfung Wiedereröffnung</h4>
           {eligibility ? (
@@ -402,9 +396,9 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
               {' Ich bestätige, dass das bestehende Archiv unverändert als überholte Version erhalten bleibt.'}
             </label>
             {blocked ? (
-              <p className="desktop-notice is-error">
+              <Notice kind="error" live="off">
                 Die Wiedereröffnung ist blockiert, weil im Folgejahr bereits eigene definitive Buchungen bestehen.
-              </p>
+              </Notice>
             ) : null}
           </div>
         ) : (
@@ -551,9 +545,9 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
         </p>
       </header>
       {conflict ? (
-        <p className="desktop-notice is-error year-end-successor-conflict">
+        <Notice kind="error" className="year-end-successor-conflict" live="off">
           {successorConflictText(conflict.year, conflict.successor)}
-        </p>
+        </Notice>
       ) : null}
       <div className="year-end-close-block">
         <div className="year-end-close-block-heading">
@@ -574,7 +568,9 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
               />
             ))}
             {cases === null && hasListedCases(preflight.checks) ? (
-              <p className="desktop-notice year-end-cases-missing">{CLOSE_TEXTS.casesFailed}</p>
+              <Notice kind="status" className="year-end-cases-missing" live="off">
+                {CLOSE_TEXTS.casesFailed}
+              </Notice>
             ) : null}
           </>
         ) : (
@@ -647,9 +643,9 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
           wurde.
         </p>
         {blocking.length > 0 ? (
-          <p className="desktop-notice is-error">
+          <Notice kind="error" live="off">
             Der Abschluss ist erst möglich, wenn alle blockierenden Punkte erledigt sind.
-          </p>
+          </Notice>
         ) : null}
 
       </div>
