@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import './expenses.css';
-import { MarkIcon, WorklistActionRail, formatCount, formatMoney, useNoticeFocus } from '../kit';
+import { MarkIcon, Notice, WorklistActionRail, formatCount, formatMoney } from '../kit';
 import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
 import type { ExpenseActions, ExpensesScreenProps } from '../frame/moduleSlots';
@@ -154,7 +154,6 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const [status, setStatus] = useState('');
   const [selected, setSelected] = useState<string[]>([]);
   const [roles, setRoles] = useState<AccountRoles[] | null>(null);
-  const alert = useNoticeFocus<HTMLDivElement>(pageError);
 
   // The chart's roles and defaults, for the hints beside role refusals;
   // read again whenever the accounts change.
@@ -449,14 +448,14 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
         <div className="expenses-workspace">
           {/* A dialog shows its own refusals; the page's would stand a second time behind its backdrop. */}
           {pageError && !dialogOpen ? (
-            <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+            <Notice kind="error" as="div">
               {pageError}
-            </div>
+            </Notice>
           ) : null}
           {status && !pageError ? (
-            <div className="desktop-notice expense-page-status" role="status">
+            <Notice kind="status" as="div" className="expense-page-status">
               {status}
-            </div>
+            </Notice>
           ) : null}
           {!method || !KNOWN_METHODS.has(method) ? (
             <section className="desktop-panel" role="status">
@@ -854,9 +853,9 @@ function ReloadPanel({ title, error, button, onReload }: { title: string; error:
       <div className="panel-heading">
         <h2>{title}</h2>
       </div>
-      <p className="desktop-notice is-error" role="alert">
+      <Notice kind="error" reach="none">
         {error}
-      </p>
+      </Notice>
       <p>
         <button type="button" onClick={() => void onReload()}>
           {button}
