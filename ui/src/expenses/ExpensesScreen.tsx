@@ -10,6 +10,7 @@ import './expenses.css';
 import { MarkIcon, Notice, WorklistActionRail, formatCount, formatMoney } from '../kit';
 import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
+import { useModuleData } from '../frame/useModuleData';
 import type { ExpenseActions, ExpensesScreenProps } from '../frame/moduleSlots';
 import { ACTION_LABELS, ExpenseWorklist } from './ExpenseWorklist';
 import { BatchReimbursementDialog } from './BatchReimbursementDialog';
@@ -156,19 +157,15 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const [roles, setRoles] = useState<AccountRoles[] | null>(null);
 
   // The chart's roles and defaults, for the hints beside role refusals;
-  // read again whenever the accounts change.
+  // read again whenever the accounts change, the last ones kept meanwhile
+  // (a failed read has none).
   const rolesAction = actions.getAccountRoles;
-  useEffect(() => {
-    if (!rolesAction) return undefined;
-    let live = true;
-    rolesAction().then(
-      (answer) => live && setRoles(rolesFrom(answer)),
-      () => live && setRoles(null),
-    );
-    return () => {
-      live = false;
-    };
-  }, [rolesAction, props.accounts]);
+  useModuleData(
+    rolesAction ? () => rolesAction().then(rolesFrom, () => null) : null,
+    '',
+    [rolesAction, props.accounts],
+    setRoles,
+  );
 
   // Items chosen for a batch payment that are no longer payable leave the choice.
   useEffect(() => {
@@ -813,24 +810,14 @@ function useReversedDocuments(
   reloaded: unknown,
 ): ReversedDocumentItem[] {
   const [documents, setDocuments] = useState<ReversedDocumentItem[]>(NO_REVERSED);
-  // The frame may hand a new function with every render; the list is read again only on a reload.
-  const reader = useRef(read);
-  reader.current = read;
-  useEffect(() => {
-    const current = reader.current;
-    if (!shown || !current) {
-      setDocuments(NO_REVERSED);
-      return undefined;
-    }
-    let live = true;
-    current().then(
-      (answer) => live && setDocuments(answer),
-      () => live && setDocuments(NO_REVERSED),
-    );
-    return () => {
-      live = false;
-    };
-  }, [shown, reloaded]);
+  // The frame may hand a new function with every render; the list is read again
+  // only on a reload, the one shown kept meanwhile.
+  useModuleData(
+    () => (shown && read ? read().catch(() => NO_REVERSED) : Promise.resolve(NO_REVERSED)),
+    '',
+    [shown, reloaded],
+    setDocuments,
+  );
   return documents;
 }
 
