@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, StatusBadge, formatFullDate, formatMoney } from '../kit';
+import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, Notice, StatusBadge, formatFullDate, formatMoney } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { ReversalDialog } from '../kit/ReversalDialog';
 import type { ReversalSubjectLine } from '../kit/ReversalDialog';
@@ -245,9 +245,9 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
         }
       >
         {notice ? (
-          <p className="desktop-notice" role="status">
+          <Notice kind="status">
             {notice}
-          </p>
+          </Notice>
         ) : null}
         {detail ? (
           <>
@@ -302,7 +302,11 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
             {settlements.length > 0 ? (
               <section className="expense-detail-settlements" aria-label={DETAIL_TEXTS.settlementsTitle}>
                 <h3>{DETAIL_TEXTS.settlementsTitle}</h3>
-                {blocked ? <p className="desktop-notice">{DETAIL_TEXTS.blocked}</p> : null}
+                {blocked ? (
+                  <Notice kind="status" live="off">
+                    {DETAIL_TEXTS.blocked}
+                  </Notice>
+                ) : null}
                 <ul>
                   {settlements.map((settlement) => {
                     const status = settlementStatus(settlement);

@@ -7,9 +7,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import './expenses.css';
-import { MarkIcon, WorklistActionRail, formatCount, formatMoney, useNoticeFocus } from '../kit';
+import { MarkIcon, Notice, WorklistActionRail, formatCount, formatMoney } from '../kit';
 import type { RailAction } from '../kit';
 import { errorText } from '../errorText';
+import { useModuleData } from '../frame/useModuleData';
 import type { ExpenseActions, ExpensesScreenProps } from '../frame/moduleSlots';
 import { ACTION_LABELS, ExpenseWorklist } from './ExpenseWorklist';
 import { BatchReimbursementDialog } from './BatchReimbursementDialog';
@@ -154,22 +155,17 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const [status, setStatus] = useState('');
   const [selected, setSelected] = useState<string[]>([]);
   const [roles, setRoles] = useState<AccountRoles[] | null>(null);
-  const alert = useNoticeFocus<HTMLDivElement>(pageError);
 
   // The chart's roles and defaults, for the hints beside role refusals;
-  // read again whenever the accounts change.
+  // read again whenever the accounts change, the last ones kept meanwhile
+  // (a failed read has none).
   const rolesAction = actions.getAccountRoles;
-  useEffect(() => {
-    if (!rolesAction) return undefined;
-    let live = true;
-    rolesAction().then(
-      (answer) => live && setRoles(rolesFrom(answer)),
-      () => live && setRoles(null),
-    );
-    return () => {
-      live = false;
-    };
-  }, [rolesAction, props.accounts]);
+  useModuleData(
+    rolesAction ? () => rolesAction().then(rolesFrom, () => null) : null,
+    '',
+    [rolesAction, props.accounts],
+    setRoles,
+  );
 
   // Items chosen for a batch payment that are no longer payable leave the choice.
   useEffect(() => {
@@ -449,14 +445,14 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
         <div className="expenses-workspace">
           {/* A dialog shows its own refusals; the page's would stand a second time behind its backdrop. */}
           {pageError && !dialogOpen ? (
-            <div className="desktop-notice is-error" role="alert" tabIndex={-1} ref={alert}>
+            <Notice kind="error" as="div">
               {pageError}
-            </div>
+            </Notice>
           ) : null}
           {status && !pageError ? (
-            <div className="desktop-notice expense-page-status" role="status">
+            <Notice kind="status" as="div" className="expense-page-status">
               {status}
-            </div>
+            </Notice>
           ) : null}
           {!method || !KNOWN_METHODS.has(method) ? (
             <section className="desktop-panel" role="status">
@@ -814,24 +810,14 @@ function useReversedDocuments(
   reloaded: unknown,
 ): ReversedDocumentItem[] {
   const [documents, setDocuments] = useState<ReversedDocumentItem[]>(NO_REVERSED);
-  // The frame may hand a new function with every render; the list is read again only on a reload.
-  const reader = useRef(read);
-  reader.current = read;
-  useEffect(() => {
-    const current = reader.current;
-    if (!shown || !current) {
-      setDocuments(NO_REVERSED);
-      return undefined;
-    }
-    let live = true;
-    current().then(
-      (answer) => live && setDocuments(answer),
-      () => live && setDocuments(NO_REVERSED),
-    );
-    return () => {
-      live = false;
-    };
-  }, [shown, reloaded]);
+  // The frame may hand a new function with every render; the list is read again
+  // only on a reload, the one shown kept meanwhile.
+  useModuleData(
+    () => (shown && read ? read().catch(() => NO_REVERSED) : Promise.resolve(NO_REVERSED)),
+    '',
+    [shown, reloaded],
+    setDocuments,
+  );
   return documents;
 }
 
@@ -854,9 +840,9 @@ function ReloadPanel({ title, error, button, onReload }: { title: string; error:
       <div className="panel-heading">
         <h2>{title}</h2>
       </div>
-      <p className="desktop-notice is-error" role="alert">
+      <Notice kind="error" reach="none">
         {error}
-      </p>
+      </Notice>
       <p>
         <button type="button" onClick={() => void onReload()}>
           {button}

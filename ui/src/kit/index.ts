@@ -31,6 +31,5 @@ export { AttachmentPreviewModal } from './AttachmentPreviewModal';
 export { ErrorBoundary } from './ErrorBoundary';
 export { MarkIcon } from './MarkIcon';
 export { FileChoice } from './FileChoice';
-export { useNoticeFocus, useNoticeInView } from './useNoticeFocus';
 export { Notice } from './Notice';
-export type { NoticeKind, NoticeReach, NoticeProps } from './Notice';
+export type { NoticeKind, NoticeLive, NoticeReach, NoticeProps } from './Notice';

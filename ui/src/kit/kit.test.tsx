@@ -418,6 +418,41 @@ describe('Notice', () => {
     expect(notice.hasAttribute('tabindex')).toBe(false);
   });
 
+  it('has no live role when it stands as part of the page and takes no focus as it appears; a polite warning is a status line', () => {
+    const Screen = ({ shown }: { shown: boolean }) => (
+      <>
+        <input aria-label="Betrag" />
+        {shown ? (
+          <Notice kind="error" live="off" className="own">
+            Blockiert.
+          </Notice>
+        ) : null}
+        <Notice kind="status" live="off">
+          Hinweis
+        </Notice>
+      </>
+    );
+    const { rerender } = render(<Screen shown={false} />);
+    const field = screen.getByLabelText('Betrag');
+    field.focus();
+    rerender(<Screen shown />);
+    expect(document.activeElement).toBe(field);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.queryByRole('status')).toBeNull();
+    const standing = screen.getByText('Blockiert.');
+    expect(standing.className).toBe('desktop-notice is-error own');
+    expect(standing.hasAttribute('role') || standing.hasAttribute('tabindex')).toBe(false);
+    expect(screen.getByText('Hinweis').className).toBe('desktop-notice');
+    cleanup();
+    render(
+      <Notice kind="warning" live="polite">
+        Wird abgeschlossen.
+      </Notice>,
+    );
+    expect(screen.getByRole('status').className).toBe('desktop-notice is-warning');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('brings an error to the user when its text appears or changes, and leaves the focus where it is otherwise', () => {
     const Screen = ({ error, status }: { error: string; status: string }) => (
       <>

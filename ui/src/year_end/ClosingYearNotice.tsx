@@ -1,5 +1,6 @@
 // Its look (year-end-closing-notice) stands in yearEnd.css, which the close panel brings into the page.
 import type { ReactNode } from 'react';
+import { Notice } from '../kit/Notice';
 import { useYearEndRoads } from './yearEndRoads';
 
 /** The back end's refusal of a screen that needs an open working year. */
@@ -19,11 +20,11 @@ export function ClosingYearNotice({ text, children }: { text: string | null | un
   const closing = roads?.closingYear;
   if (!roads || !closing || (text ?? '').trim() !== MISSING_YEAR_TEXT) return <>{children}</>;
   return (
-    <div className="desktop-notice is-warning year-end-closing-notice" role="status">
+    <Notice kind="warning" as="div" className="year-end-closing-notice" live="polite">
       <p>{closingYearText(closing.label)}</p>
       <button type="button" onClick={roads.openYearEndClose}>
         Zum Jahresabschluss
       </button>
-    </div>
+    </Notice>
   );
 }

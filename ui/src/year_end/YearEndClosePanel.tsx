@@ -1,7 +1,8 @@
 import './yearEnd.css';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { ReactNode } from 'react';
-import { ActionToolbar, DenseTable, formatMoney, useNoticeFocus, useNoticeInView } from '../kit';
+import { useModuleData } from '../frame/useModuleData';
+import { ActionToolbar, DenseTable, Notice, formatMoney } from '../kit';
 import {
   CLOSE_TEXTS,
   REPORT_KEYS,
@@ -89,7 +90,35 @@ interface LoadedChecks {
   cases: PreflightCase[] | null;
 }
 
+/** A call's answer, or the German text of its failure. */
+type Outcome<T> = { ok: true; value: T } | { ok: false; failure: string };
+
+function outcomeOf<T>(call: () => Promise<T>, fallback: string): Promise<Outcome<T>> {
+  return new Promise<T>((resolve) => resolve(call())).then(
+    (value) => ({ ok: true as const, value }),
+    (failure: unknown) => ({ ok: false as const, failure: failureText(failure, fallback) }),
+  );
+}
+
+const sameValues = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
+
+/** A new number whenever one of `inputs` is another value than at the last render. */
+function useInputsCount(inputs: readonly unknown[]): number {
+  const [seen, setSeen] = useState({ inputs, count: 0 });
+  if (sameValues(seen.inputs, inputs)) return seen.count;
+  setSeen({ inputs, count: seen.count + 1 });
+  return seen.count + 1;
+}
+
 export function YearEndClosePanel(props: YearEndClosePanelInputs) {
+  // Each answer belongs to the inputs it was asked under: other inputs are a
+  // panel of their own, afresh, and an answer still on its way for the last
+  // ones is dropped with the panel it was asked in.
+  const inputs = useInputsCount([props.fiscalYearId, props.archives, props.preflight, props.pendingRun, props.reopenEligibility]);
+  return <ClosePanelForInputs key={inputs} {...props} />;
+}
+
+function ClosePanelForInputs(props: YearEndClosePanelInputs) {
   const { fiscalYearId, fiscalYearLabel, canClose } = props;
   const status = props.fiscalYearStatus || 'open';
   const [preflight, setPreflight] = useState<Preflight | null>(props.preflight ?? null);
@@ -108,76 +137,50 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
   const [report, setReport] = useState<ArchiveReport | null>(null);
   const [finalConfirmed, setFinalConfirmed] = useState(false);
   const [unencryptedConfirmed, setUnencryptedConfirmed] = useState(false);
-  const [busy, setBusy] = useState<Busy>(null);
+  const [acting, setActing] = useState<Busy>(null);
   const [progress, setProgress] = useState<ArchiveProgress | null>(null);
   const [error, setError] = useState('');
   const [statusText, setStatusText] = useState('');
-  const alertRef = useNoticeFocus<HTMLParagraphElement>(error);
-  const statusRef = useNoticeInView<HTMLParagraphElement>(statusText);
 
-  // Each answer belongs to the inputs it was asked under.
-  const generation = useRef(0);
-  const inputsKey: unknown[] = [fiscalYearId, props.archives, props.preflight, props.pendingRun, props.reopenEligibility];
-  const firstInputs = useRef(true);
-  useEffect(() => {
-    if (firstInputs.current) {
-      firstInputs.current = false;
-      return;
-    }
-    generation.current += 1;
-    setPreflight(props.preflight ?? null);
-    setCases([]);
-    setPreview(null);
-    setPendingRun(props.pendingRun ?? null);
-    setArchiveResult(null);
-    setEligibility(props.reopenEligibility ?? null);
-    setReason('');
-    setReopenConfirmed(false);
-    setArchiveKeptConfirmed(false);
-    setArchives(props.archives ?? []);
-    setSelectedVersion('');
-    setReportKey('journal');
-    setReport(null);
-    setFinalConfirmed(false);
-    setUnencryptedConfirmed(false);
-    setBusy(null);
-    setProgress(null);
-    setError('');
-    setStatusText('');
-    // The inputs listed are the ones that reset the panel.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, inputsKey);
-  useEffect(
-    () => () => {
-      generation.current += 1;
-    },
-    [],
-  );
+  // The operation under way, started by the user's control: its answer is
+  // applied through the module data guard, so only while the panel stands and
+  // no later operation was asked (one at a time).
+  const [asked, setAsked] = useState<Promise<{ finish: () => Promise<void> }> | null>(null);
+  useModuleData(asked ? () => asked : null, '', [asked], (answered) => void answered.finish());
 
-  /** Runs one operation; its answer is applied only while the inputs are unchanged. */
-  async function run<T>(
+  /** Runs one operation; its answer (or failure) is applied while it is the panel's current one. */
+  function run<T>(
     operation: Exclude<Busy, null>,
     call: () => Promise<T>,
     fallback: string,
     apply: (value: T) => unknown,
-    clear = true,
-  ): Promise<void> {
-    const asked = generation.current;
-    if (clear) {
-      setError('');
-      setStatusText('');
-    }
-    setBusy(operation);
-    try {
-      const value = await call();
-      if (asked !== generation.current) return;
-      await apply(value);
-    } catch (failure) {
-      if (asked === generation.current) setError(failureText(failure, fallback));
-    } finally {
-      if (asked === generation.current) setBusy(null);
-    }
+  ): void {
+    setError('');
+    setStatusText('');
+    setActing(operation);
+    setAsked(
+      outcomeOf(call, fallback).then((outcome) => ({
+        finish: async () => {
+          try {
+            if (outcome.ok) await apply(outcome.value);
+            else setError(outcome.failure);
+          } catch (failure) {
+            setError(failureText(failure, fallback));
+          } finally {
+            setActing(null);
+          }
+        },
+      })),
+    );
   }
+
+  /** A load's answer applied, or its failure as the panel's notice. */
+  const settle =
+    <T,>(apply: (value: T) => unknown) =>
+    (outcome: Outcome<T>) => {
+      if (outcome.ok) apply(outcome.value);
+      else setError(outcome.failure);
+    };
 
   const closed = status === 'closed';
 
@@ -197,31 +200,30 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
     setCases(loaded.cases);
   };
 
-  // Loading while shown.
-  useEffect(() => {
-    if (closed || props.preflight || isPendingCloseRun(props.pendingRun) || !canClose) return;
-    void run('preflight', loadChecks, CLOSE_TEXTS.preflightFailed, applyChecks, false);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, inputsKey.concat([closed, canClose]));
-  useEffect(() => {
-    if (!closed || props.reopenEligibility || !props.loadReopenEligibility) return;
-    const load = props.loadReopenEligibility;
-    void run('preflight', () => load(fiscalYearId), CLOSE_TEXTS.eligibilityFailed, setEligibility, false);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, inputsKey.concat([closed]));
-  useEffect(() => {
-    if (!closed || props.archives || !props.loadArchives) return;
-    const asked = generation.current;
-    props
-      .loadArchives(fiscalYearId)
-      .then((list) => {
-        if (asked === generation.current) setArchives(Array.isArray(list) ? list : []);
-      })
-      .catch((failure) => {
-        if (asked === generation.current) setError(failureText(failure, CLOSE_TEXTS.archivesFailed));
-      });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, inputsKey.concat([closed]));
+  // Loading while shown, through the module data guard.
+  const checksShown = useModuleData(
+    !closed && !props.preflight && !isPendingCloseRun(props.pendingRun) && canClose
+      ? () => outcomeOf(loadChecks, CLOSE_TEXTS.preflightFailed)
+      : null,
+    '',
+    [closed, canClose],
+    settle(applyChecks),
+  );
+  const loadEligibility = props.reopenEligibility ? undefined : props.loadReopenEligibility;
+  const eligibilityShown = useModuleData(
+    closed && loadEligibility ? () => outcomeOf(() => loadEligibility(fiscalYearId), CLOSE_TEXTS.eligibilityFailed) : null,
+    '',
+    [closed],
+    settle(setEligibility),
+  );
+  const loadArchives = props.archives ? undefined : props.loadArchives;
+  useModuleData(
+    closed && loadArchives ? () => outcomeOf(() => loadArchives(fiscalYearId), CLOSE_TEXTS.archivesFailed) : null,
+    '',
+    [closed],
+    settle((list: ArchiveVersion[]) => setArchives(Array.isArray(list) ? list : [])),
+  );
+  const busy: Busy = acting ?? (checksShown.loading || eligibilityShown.loading ? 'preflight' : null);
   useEffect(() => {
     if (accountId || !preflight || preflight.closingAccountOptions.length === 0) return;
     setAccountId(defaultClosingAccountId(preflight.closingAccountOptions));
@@ -248,15 +250,11 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
   const sectionLabel = `Jahresabschluss ${fiscalYearLabel}`;
   const notices = (
     <>
-      {error ? (
-        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={alertRef}>
-          {error}
-        </p>
-      ) : null}
+      {error ? <Notice kind="error">{error}</Notice> : null}
       {statusText ? (
-        <p role="status" className="desktop-notice" ref={statusRef}>
+        <Notice kind="status" reach="view">
           {statusText}
-        </p>
+        </Notice>
       ) : null}
     </>
   );
@@ -301,12 +299,12 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
           <h3>Geschäftsjahr wiedereröffnen</h3>
           <p>{fiscalYearLabel}</p>
         </header>
-        <p className="desktop-notice is-warning">
+        <Notice kind="warning" live="off">
           <strong>Achtung:</strong>
           {' Die Abschluss- und Eröffnungsbuchung werden nicht gelöscht. Vantorine erzeugt stattdessen nachvollziehbare ' +
             'Gegenbuchungen. Das bestehende Jahresarchiv bleibt als überholt erhalten; beim erneuten Abschluss entsteht ' +
             `Archivversion ${pendingRun ? pendingRun.archiveVersion + 1 : 2}.`}
-        </p>
+        </Notice>
         <div className="year-end-close-block">
           <h4>Prüfung Wiedereröffnung</h4>
           {eligibility ? (
@@ -402,9 +400,9 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
               {' Ich bestätige, dass das bestehende Archiv unverändert als überholte Version erhalten bleibt.'}
             </label>
             {blocked ? (
-              <p className="desktop-notice is-error">
+              <Notice kind="error" live="off">
                 Die Wiedereröffnung ist blockiert, weil im Folgejahr bereits eigene definitive Buchungen bestehen.
-              </p>
+              </Notice>
             ) : null}
           </div>
         ) : (
@@ -551,9 +549,9 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
         </p>
       </header>
       {conflict ? (
-        <p className="desktop-notice is-error year-end-successor-conflict">
+        <Notice kind="error" className="year-end-successor-conflict" live="off">
           {successorConflictText(conflict.year, conflict.successor)}
-        </p>
+        </Notice>
       ) : null}
       <div className="year-end-close-block">
         <div className="year-end-close-block-heading">
@@ -574,7 +572,9 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
               />
             ))}
             {cases === null && hasListedCases(preflight.checks) ? (
-              <p className="desktop-notice year-end-cases-missing">{CLOSE_TEXTS.casesFailed}</p>
+              <Notice kind="status" className="year-end-cases-missing" live="off">
+                {CLOSE_TEXTS.casesFailed}
+              </Notice>
             ) : null}
           </>
         ) : (
@@ -647,9 +647,9 @@ export function YearEndClosePanel(props: YearEndClosePanelInputs) {
           wurde.
         </p>
         {blocking.length > 0 ? (
-          <p className="desktop-notice is-error">
+          <Notice kind="error" live="off">
             Der Abschluss ist erst möglich, wenn alle blockierenden Punkte erledigt sind.
-          </p>
+          </Notice>
         ) : null}
 
       </div>

@@ -1,7 +1,7 @@
 import './yearEnd.css';
 import { useLayoutEffect, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { useNoticeFocus } from '../kit/useNoticeFocus';
+import { Notice } from '../kit/Notice';
 import { WorkpaperItemCard } from './WorkpaperItemCard';
 import { useWorkpaperEditor } from './useWorkpaperEditor';
 import type { WorkpaperRepository } from './useWorkpaperEditor';
@@ -25,7 +25,6 @@ export function YearEndWorkpaperScreen({ repository, fiscalYearId, renderReview,
   const editor = useWorkpaperEditor(repository, fiscalYearId);
   const { view, input, error, loadError, saving, dirty } = editor;
   const [search, setSearch] = useState('');
-  const alertRef = useNoticeFocus<HTMLParagraphElement>(error || loadError);
   const sectionRef = useRef<HTMLElement>(null);
   const focusedBeforeSave = useRef<HTMLElement | null>(null);
 
@@ -48,9 +47,7 @@ export function YearEndWorkpaperScreen({ repository, fiscalYearId, renderReview,
       <section className="desktop-panel year-end-workpaper" aria-label={WORKPAPER_TEXTS.heading}>
         <p className="year-end-loading">{WORKPAPER_TEXTS.loading}</p>
         {loadError ? (
-          <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={alertRef}>
-            {loadError}
-          </p>
+          <Notice kind="error">{loadError}</Notice>
         ) : null}
       </section>
     );
@@ -72,10 +69,10 @@ export function YearEndWorkpaperScreen({ repository, fiscalYearId, renderReview,
         <p>{WORKPAPER_TEXTS.note}</p>
       </header>
       {error ? (
-        <p role="alert" className="desktop-notice is-error" tabIndex={-1} ref={alertRef}>
+        <Notice kind="error" watch={error}>
           {error}
           {WORKPAPER_TEXTS.keepInput}
-        </p>
+        </Notice>
       ) : null}
       <div className="year-end-workpaper-bar">
         <div className="year-end-steps" role="group" aria-label="Schritte">

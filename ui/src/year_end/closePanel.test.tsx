@@ -187,6 +187,47 @@ describe('YearEndClosePanel', () => {
     expect(screen.getByText('Unveränderbare Abschlussvorschau')).toBeTruthy();
   });
 
+  it('drops the answers of a year that was left and of a panel that is gone', async () => {
+    const later = <T,>() => {
+      let answer: (value: T) => void = () => undefined;
+      const promise = new Promise<T>((resolve) => (answer = resolve));
+      return { promise, answer: (value: T) => answer(value) };
+    };
+    const [oldChecks, oldPreview] = [later<Preflight>(), later<ClosePreview>()];
+    const props = inputs();
+    (props.loadPreflight as ReturnType<typeof vi.fn>).mockReturnValueOnce(oldChecks.promise);
+    const { rerender } = render(<YearEndClosePanel {...props} />);
+    rerender(<YearEndClosePanel {...props} fiscalYearId="fy2" fiscalYearLabel="Geschäftsjahr 2026" />);
+    await flush();
+    expect(props.loadPreflight).toHaveBeenLastCalledWith('fy2');
+    // The checks of the left year arrive late and change nothing.
+    const blocked = { ...PREFLIGHT, checks: [check('journal_drafts', 2, 'blocking', 'open_journal')], canClose: false };
+    await act(async () => oldChecks.answer(blocked));
+    expect(screen.queryByText('Blockiert · 2 Fälle')).toBeNull();
+    // A preview asked for 2026 whose answer comes after 2026 was left is not shown for 2027.
+    (props.loadPreview as ReturnType<typeof vi.fn>).mockReturnValueOnce(oldPreview.promise);
+    fireEvent.click(button('Abschlussvorschau laden'));
+    rerender(<YearEndClosePanel {...props} fiscalYearId="fy3" fiscalYearLabel="Geschäftsjahr 2027" />);
+    await flush();
+    await act(async () => oldPreview.answer(PREVIEW));
+    expect(screen.queryByText('Unveränderbare Abschlussvorschau')).toBeNull();
+    expect(button('Abschlussvorschau laden').disabled).toBe(false);
+    // A start answered after the panel went tells the host nothing.
+    const start = later<CloseRun>();
+    const onStarted = vi.fn();
+    const startClose = vi.fn(() => start.promise);
+    rerender(<YearEndClosePanel {...props} fiscalYearId="fy3" fiscalYearLabel="Geschäftsjahr 2027" startClose={startClose} onStarted={onStarted} />);
+    fireEvent.click(button('Abschlussvorschau laden'));
+    await flush();
+    fireEvent.click(box('Ich bestätige die endgültige Abschlussbuchung für dieses Geschäftsjahr.'));
+    fireEvent.click(box('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.'));
+    fireEvent.click(button('Abschlussbuchung vorbereiten'));
+    expect(startClose).toHaveBeenCalledWith('fy3', 'a2800');
+    cleanup();
+    await act(async () => start.answer(RUN));
+    expect(onStarted).not.toHaveBeenCalled();
+  });
+
   it('continues a pending close: a cancelled dialog keeps it, a created archive ends it', async () => {
     const createArchive = vi.fn().mockResolvedValueOnce(undefined).mockResolvedValueOnce(SEALED_ARCHIVE);
     const props = inputs({ pendingRun: RUN, createArchive });

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
+import { useModuleData } from '../frame/useModuleData';
 import type { YearEndWorkpaperRepository } from '../repositories/yearEndRepository';
 import { WORKPAPER_TEXTS, withStep } from './workpaperLogic';
 import type { WorkpaperInput, WorkpaperView } from './workpaperLogic';
@@ -33,7 +34,6 @@ export function useWorkpaperEditor(repository: WorkpaperRepository, fiscalYearId
   const [view, setView] = useState<WorkpaperView | null>(null);
   const [input, setInput] = useState<WorkpaperInput | null>(null);
   const [error, setError] = useState('');
-  const [loadError, setLoadError] = useState('');
   const [saving, setSaving] = useState(false);
   const [dirty, setDirty] = useState(false);
   // Restarts the autosave wait on every edit.
@@ -52,30 +52,21 @@ export function useWorkpaperEditor(repository: WorkpaperRepository, fiscalYearId
     setDirty(value);
   }, []);
 
+  // Another year (or repository) starts from its own answer; one still on its way for the last is dropped.
   useEffect(() => {
     shown.current = true;
-    let current = true;
     lastView.current = null;
     latestInput.current = null;
     setView(null);
     setInput(null);
-    setLoadError('');
-    repository.load(fiscalYearId).then(
-      (answer) => {
-        if (!current) return;
-        lastView.current = answer;
-        latestInput.current = answer.input;
-        setView(answer);
-        setInput(answer.input);
-      },
-      (failure: unknown) => {
-        if (current) setLoadError(errorText(failure, WORKPAPER_TEXTS.loadFailed));
-      },
-    );
-    return () => {
-      current = false;
-    };
   }, [repository, fiscalYearId]);
+  const loaded = useModuleData(() => repository.load(fiscalYearId), WORKPAPER_TEXTS.loadFailed, [repository, fiscalYearId], (answer) => {
+    lastView.current = answer;
+    latestInput.current = answer.input;
+    setView(answer);
+    setInput(answer.input);
+  });
+  const loadError = loaded.error;
 
   // One call at a time: `work` starts once the call under way has ended,
   // and not at all when that one failed.
