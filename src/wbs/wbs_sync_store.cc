@@ -116,6 +116,15 @@ Outcome<void> sync_wbs_documents_store(sql::Connection& db, std::string_view ten
   for (const auto& d : documents) {
     if (!validate_wbs_document_revision(d)) return std::unexpected(Failure::refused(kWbsDocumentsInvalidText));
   }
+  return sync_normalized_wbs_documents_store(db, tenant_id, company_id, actor_id, documents, counts, lease_token,
+                                             before_commit);
+}
+
+Outcome<void> sync_normalized_wbs_documents_store(sql::Connection& db, std::string_view tenant_id,
+                                                  std::string_view company_id, std::string_view actor_id,
+                                                  const std::vector<WbsDocumentRevision>& documents,
+                                                  const WbsSyncCounts& counts, std::string_view lease_token,
+                                                  const std::function<void()>& before_commit) {
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
   if (!tx) return std::unexpected(std::move(tx.error()));
