@@ -250,8 +250,9 @@ void BM_WbsSyncFirstImport(benchmark::State& state) {
   report(state, times);
 }
 
-// A sync that finds every document unchanged (each still fetched in full,
-// hashed and rewritten).
+// A sync that finds every document unchanged (each still fetched in full
+// and hashed; its stored revision takes only a fresh import time, and only
+// the paid and partly paid ones are observed again).
 void BM_WbsSyncAgain(benchmark::State& state) {
   auto& b = sync_bench();
   if (!b.error.empty()) return state.SkipWithError(b.error.c_str());

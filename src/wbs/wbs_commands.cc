@@ -2,6 +2,7 @@
 
 #include "commands/store_command.h"
 #include "journal/journal_arguments.h"
+#include "shared/json_text.h"
 #include "wbs/wbs_api.h"
 #include "wbs/wbs_booking_views.h"
 #include "wbs/wbs_bookings.h"
@@ -118,6 +119,34 @@ Outcome<std::vector<WbsBookingState>> get_local_wbs_booking_states(Session& sess
   return std::move(*states);
 }
 
+namespace {
+
+// One worklist item as the record's declaration writes it (its keys in
+// their order, an undated item's date null), its keys written once here
+// instead of escaped for every row. False when a text is not UTF-8.
+bool append_worklist_item(std::string& out, const WbsWorklistItem& item) {
+  using json_text::append_string;
+  out.append(R"({"documentId":)");
+  if (!append_string(out, item.document_id)) return false;
+  out.append(R"(,"documentNumber":)");
+  if (!append_string(out, item.document_number)) return false;
+  out.append(R"(,"customerName":)");
+  if (!append_string(out, item.customer_name)) return false;
+  out.append(R"(,"documentDate":)");
+  if (!item.document_date) out.append("null");
+  else if (!append_string(out, *item.document_date)) return false;
+  out.append(R"(,"amountCents":)");
+  json_text::append_integer(out, item.amount_cents);
+  out.append(R"(,"currency":)");
+  if (!append_string(out, item.currency)) return false;
+  out.append(R"(,"workflowStatus":)");
+  if (!append_string(out, item.workflow_status)) return false;
+  out.push_back('}');
+  return true;
+}
+
+}  // namespace
+
 // The worklist's text written row by row as the statement steps, the same
 // bytes the list of records gives, without holding the records. Should a
 // text be refused, the list of records carries it to the writer's error.
@@ -128,7 +157,7 @@ Outcome<Json> get_local_wbs_accounting_worklist(Session& session) {
   auto listed = for_each_wbs_accounting_worklist_item(session.db(), session.access, [&](const WbsWorklistItem& item) {
     if (!first) pieces.scratch.push_back(',');
     first = false;
-    written = detail::write_answer_pieces(pieces, item);
+    written = append_worklist_item(pieces.scratch, item);
     pieces.cut_when_full();
     return written;
   });

@@ -43,10 +43,14 @@ std::expected<WbsSyncResult, WbsSyncErrorCode> run_wbs_sync(sql::Connection& db,
   // transaction: the revisions, the lease's release and every observation
   // are written by one commit. The first failing observation is undone on
   // its own and ends the observations; what came before it is committed.
+  // A document whose status is neither "PAID" nor "PARTIAL_PAID" (the
+  // status the store has just written for it) gives no observation: it is
+  // not read again.
   bool observed = true;
   const auto observe = [&] {
     bool first = true;
     for (const auto& document : fetched->documents) {
+      if (document.wbs_status != "PAID" && document.wbs_status != "PARTIAL_PAID") continue;
       if (!record_wbs_payment_observation_within(db, tenant_id, actor_id, document.wbs_document_id)) {
         observed = false;
         return;
@@ -57,8 +61,8 @@ std::expected<WbsSyncResult, WbsSyncErrorCode> run_wbs_sync(sql::Connection& db,
       }
     }
   };
-  if (!sync_wbs_documents_store(db, tenant_id, company_id, actor_id, fetched->documents, fetched->counts, token,
-                                observe)) {
+  if (!sync_normalized_wbs_documents_store(db, tenant_id, company_id, actor_id, fetched->documents, fetched->counts,
+                                           token, observe)) {
     trace("failed phase=local_cache_write error=local_storage_failed");
     return std::unexpected(
         record_wbs_sync_failure(db, actor_id, tenant_id, token, WbsSyncErrorCode::LocalStorageFailed, trace));

@@ -116,6 +116,15 @@ Outcome<void> sync_wbs_documents_store(sql::Connection& db, std::string_view ten
   for (const auto& d : documents) {
     if (!validate_wbs_document_revision(d)) return std::unexpected(Failure::refused(kWbsDocumentsInvalidText));
   }
+  return sync_normalized_wbs_documents_store(db, tenant_id, company_id, actor_id, documents, counts, lease_token,
+                                             before_commit);
+}
+
+Outcome<void> sync_normalized_wbs_documents_store(sql::Connection& db, std::string_view tenant_id,
+                                                  std::string_view company_id, std::string_view actor_id,
+                                                  const std::vector<WbsDocumentRevision>& documents,
+                                                  const WbsSyncCounts& counts, std::string_view lease_token,
+                                                  const std::function<void()>& before_commit) {
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
   if (!tx) return std::unexpected(std::move(tx.error()));
@@ -135,6 +144,22 @@ Outcome<void> sync_wbs_documents_store(sql::Connection& db, std::string_view ten
                                 "wbs_company_id = ?2 AND wbs_document_id = ?3 AND content_sha256 <> ?4 AND is_current = 1",
                                 tenant_id, company_id, d.wbs_document_id, d.content_sha256);
     if (!retired) return std::unexpected(std::move(retired.error()));
+    // A revision stored with exactly these values (an unchanged document)
+    // takes only its fresh time stamp: what the upsert below would leave,
+    // without writing the other columns again.
+    if (counts.unchanged > 0) {
+      auto touched = sql::execute(
+          db,
+          "UPDATE local_wbs_document_revisions SET imported_at = ?14, is_current = 1 WHERE tenant_id = ?1 AND "
+          "wbs_company_id = ?2 AND wbs_document_id = ?3 AND content_sha256 = ?4 AND document_number = ?5 AND "
+          "document_type = ?6 AND customer_name = ?7 AND document_date IS ?8 AND due_date IS ?9 AND "
+          "amount_cents IS ?10 AND currency = ?11 AND wbs_status = ?12 AND sanitized_detail_json = ?13",
+          tenant_id, company_id, d.wbs_document_id, d.content_sha256, d.document_number, d.document_type,
+          d.customer_name, d.document_date, d.due_date, d.amount_cents, d.currency, d.wbs_status,
+          d.sanitized_detail_json, now);
+      if (!touched) return std::unexpected(std::move(touched.error()));
+      if (*touched == 1) continue;
+    }
     auto upserted = sql::execute(
         db,
         "INSERT INTO local_wbs_document_revisions (revision_id, tenant_id, wbs_company_id, wbs_document_id, "

@@ -68,6 +68,13 @@ Outcome<void> sync_wbs_documents_store(sql::Connection& db, std::string_view ten
                                        std::string_view actor_id, const std::vector<WbsDocumentRevision>& documents,
                                        const WbsSyncCounts& counts, std::string_view lease_token,
                                        const std::function<void()>& before_commit = {});
+// The same for documents as normalize_wbs_document answered them (each one
+// validated there): they are not validated a second time.
+Outcome<void> sync_normalized_wbs_documents_store(sql::Connection& db, std::string_view tenant_id,
+                                                  std::string_view company_id, std::string_view actor_id,
+                                                  const std::vector<WbsDocumentRevision>& documents,
+                                                  const WbsSyncCounts& counts, std::string_view lease_token,
+                                                  const std::function<void()>& before_commit = {});
 
 // Where `lease_token` still holds the lease: the error columns set, the
 // lease released and "wbs_sync_failed" written. Elsewhere nothing changes

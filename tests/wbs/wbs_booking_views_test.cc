@@ -168,6 +168,25 @@ TEST(WbsBookingViews, TheWorklistOffersActiveUnbookedInvoices) {
   EXPECT_EQ(book.app().run("get_local_wbs_accounting_worklist", "{}"), "ok <unwritable>");
 }
 
+// The worklist's text is the JSON library's own writing of its rows: texts
+// that need escapes or are not ASCII, an undated row, a negative amount.
+TEST(WbsBookingViews, TheWorklistIsWrittenAsTheLibraryWritesIt) {
+  WbsBookingBook book;
+  book.exec(
+      "INSERT INTO local_wbs_document_revisions (revision_id, tenant_id, wbs_company_id, wbs_document_id, "
+      "content_sha256, document_number, document_type, customer_name, document_date, amount_cents, currency, "
+      "wbs_status, sanitized_detail_json, imported_at, is_current) VALUES "
+      "('r-q', 't1', 'firma-7', 'q\"1', 'h-q', 'R\\1', 'D', 'Müller \"Zürich\" AG', '2025-05-01', -5, "
+      "'CHF', 'OPEN', '{}', '1', 1), "
+      "('r-c', 't1', 'firma-7', 'c', 'h-c', 'R-' || char(9) || char(1), 'D', 'Kunde ' || char(8364), NULL, 0, 'EUR', "
+      "'OPEN', '{}', '1', 1)");
+  const auto rows = book.app().ok("get_local_wbs_accounting_worklist");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2]["documentDate"], nullptr);
+  EXPECT_EQ(rows[2]["documentNumber"], "R-\t\x01");
+  EXPECT_EQ(book.app().run("get_local_wbs_accounting_worklist", "{}"), "ok " + rows.dump());
+}
+
 // Each way a revision's sales document decides, beside the worklist as one
 // statement joining them row by row: the same rows in the same order.
 TEST(WbsBookingViews, TheWorklistFiltersAsTheJoinedStatementDoes) {

@@ -111,6 +111,17 @@ TEST_F(WbsSyncStoreTest, RevisionsAreUpsertedOnTheirContent) {
   ASSERT_TRUE(write(token, {a}, {0, 0, 1}));
   EXPECT_EQ(text("SELECT revision_id || '/' || imported_at || '/' || is_current FROM local_wbs_document_revisions"),
             id_a + "/1750000500/1");
+  // A row of the same content whose columns differ from the document (as an
+  // earlier reading of the content left them) takes the document's values.
+  ASSERT_TRUE(store_.db.exec("UPDATE local_wbs_document_revisions SET document_number = 'alt', amount_cents = NULL, "
+                             "is_current = 0"));
+  at(1'750'000'600);
+  token = *acquire_wbs_sync_lock(store_.db, "t1", "user-1", false);
+  ASSERT_TRUE(write(token, {a}, {0, 0, 1}));
+  EXPECT_EQ(text("SELECT revision_id || '/' || imported_at || '/' || is_current || '/' || document_number || '/' || "
+                 "ifnull(amount_cents, '-') FROM local_wbs_document_revisions"),
+            id_a + "/1750000600/1/" + a.document_number + "/" +
+                (a.amount_cents ? std::to_string(*a.amount_cents) : std::string("-")));
 
   // Changed to B, then back to A: A returns under its old id.
   token = *acquire_wbs_sync_lock(store_.db, "t1", "user-1", false);
