@@ -113,7 +113,11 @@ function listOf<T>(answer: unknown): T[] {
 export function FiscalYearSettings(props: FiscalYearSettingsProps) {
   const { repository, accountingPermissions, generation, tenantId } = props;
   if (!repository || !accountingPermissions || generation === null || generation === undefined || !tenantId) {
-    return <p className="desktop-notice">{TEXT.unavailable}</p>;
+    return (
+      <Notice kind="status" live="off">
+        {TEXT.unavailable}
+      </Notice>
+    );
   }
   return (
     <FiscalYearSettingsScreen

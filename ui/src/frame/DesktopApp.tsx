@@ -883,7 +883,9 @@ export function DesktopApp({
       return (
         <section className="desktop-empty-state module-placeholder" data-module-slot={id}>
           {title ? <h2>{title} nicht verfügbar</h2> : null}
-          <p className="desktop-notice">{NOT_SERVED_TEXT}</p>
+          <Notice kind="status" live="off">
+            {NOT_SERVED_TEXT}
+          </Notice>
         </section>
       );
     };
@@ -1080,7 +1082,9 @@ export function DesktopApp({
             <section className="desktop-empty-state" role="alert">
               <h2>Ausgaben nicht verfügbar</h2>
               <ClosingYearNotice text={expenseLoadError}>
-                <p className="desktop-notice is-error">{expenseLoadError}</p>
+                <Notice kind="error" live="off">
+                  {expenseLoadError}
+                </Notice>
               </ClosingYearNotice>
             </section>
           );

@@ -336,6 +336,12 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
 
 /** The section, recreated whenever the tenant, the session or the permission changes. */
 export function PortableBackupSettings({ repository, canManage, sessionGeneration, tenantId }: PortableBackupSettingsProps) {
-  if (!canManage) return <p className="desktop-notice">{PORTABLE_BACKUP_TEXTS.permission}</p>;
+  if (!canManage) {
+    return (
+      <Notice kind="status" live="off">
+        {PORTABLE_BACKUP_TEXTS.permission}
+      </Notice>
+    );
+  }
   return <BackupSection key={`${tenantId}:${sessionGeneration}:${canManage}`} repository={repository} />;
 }
