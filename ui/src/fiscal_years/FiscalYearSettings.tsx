@@ -348,7 +348,7 @@ function NewFiscalYearForm({
   items: FiscalYearManagementItem[];
   mayManage: boolean;
   repository: FiscalYearRepository;
-  onCreated: () => Promise<void>;
+  onCreated: () => Promise<unknown>;
 }) {
   const [startsOn, setStartsOn] = useState('');
   const [endsOn, setEndsOn] = useState('');
@@ -434,7 +434,7 @@ function DraftConfiguration({
   chartOptions: FiscalYearChartOption[];
   mayManage: boolean;
   repository: FiscalYearRepository;
-  onChanged: () => Promise<void>;
+  onChanged: () => Promise<unknown>;
   onOpenChartSection?: () => void;
   missing: MissingChartSetup | null;
 }) {
