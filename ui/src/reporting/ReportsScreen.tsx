@@ -94,11 +94,14 @@ export function ReportsScreen({
   const initialFrom = initialPeriod?.from;
   const initialTo = initialPeriod?.to;
   const yearKey = initialFrom !== undefined && initialTo !== undefined ? `${initialFrom}/${initialTo}` : null;
-  // The period the next load reads, for the year it was chosen in; a new year starts at its whole period.
-  const asked = useRef<{ year: string; period: Period } | null>(null);
+  // The period the next load reads, for the year and repository it was chosen
+  // with; a new year (or a new session's repository) starts at the whole year.
+  const asked = useRef<{ year: string; repository: ReportsScreenProps['repository']; period: Period } | null>(null);
+  const chosen = (): Period | null =>
+    asked.current?.year === yearKey && asked.current.repository === repository ? asked.current.period : null;
   const reports = useModuleData<ReportsAnswer>(
     yearKey !== null && initialFrom !== undefined && initialTo !== undefined
-      ? () => loadReports(repository, asked.current?.year === yearKey ? asked.current.period : { from: initialFrom, to: initialTo })
+      ? () => loadReports(repository, chosen() ?? { from: initialFrom, to: initialTo })
       : null,
     REPORT_TEXTS.loadFailed,
     [repository, yearKey],
@@ -122,7 +125,7 @@ export function ReportsScreen({
 
   /** Loads the reports of `wanted`: the current answer, or null when it failed or a newer load began. */
   const load = (wanted: Period) => {
-    if (yearKey !== null) asked.current = { year: yearKey, period: wanted };
+    if (yearKey !== null) asked.current = { year: yearKey, repository, period: wanted };
     setError('');
     return reports.reload();
   };
