@@ -10,6 +10,8 @@ configure({ asyncUtilTimeout: 5000 });
 function backEnd(method = 'accrual') {
   const calls: string[] = [];
   let privateExpenses = [{ documentId: 'p1', reference: 'Zug', documentDate: '2025-04-02', totalMinor: 12_000, outstandingMinor: 12_000, clearingAccountId: 'a2100' }];
+  // A list whose next answer is held back until the test lets it go.
+  let held: Promise<unknown> | null = null;
   const handlers: Record<string, () => unknown> = {
     get_desktop_authorization_status: () => ({ valid: true, role: 'admin' }),
     get_local_workspace_status: () => ({ tenantId: 't1', displayName: 'Muster GmbH', role: 'admin', accountingPermissions: ['read', 'book'] }),
@@ -24,7 +26,12 @@ function backEnd(method = 'accrual') {
     get_local_chart_accounts: () => [],
     get_local_supplier_invoice_coding_accounts: () => [],
     get_local_supplier_credits: () => [],
-    get_local_private_expense_worklist: () => privateExpenses,
+    get_local_private_expense_worklist: () => {
+      const answer = privateExpenses;
+      const wait = held;
+      held = null;
+      return wait ? wait.then(() => answer) : answer;
+    },
     get_local_direct_expense_worklist: () => [],
     get_local_finalized_creditor_attachment_owners: () => [],
     get_local_creditor_reversal_targets: () => [],
@@ -46,6 +53,13 @@ function backEnd(method = 'accrual') {
     count: (cmd: string) => calls.filter((c) => c === cmd).length,
     reimburse: () => {
       privateExpenses = [{ ...privateExpenses[0], outstandingMinor: 7_000 }];
+    },
+    holdNext: () => {
+      let release = () => {};
+      held = new Promise<void>((resolve) => {
+        release = resolve;
+      });
+      return () => release();
     },
   };
 }
@@ -77,6 +91,26 @@ describe('the expenses page in the frame', () => {
     expect(await screen.findByText('Teilbezahlt', { selector: '.expense-worklist .ui-status-badge' })).toBeTruthy();
     expect(api.count('get_local_private_expense_worklist')).toBe(2);
     expect(document.querySelector('[role="alert"]')).toBeNull();
+  });
+
+  it('shows the lists of the latest showing of the page, not an answer of one that was left', async () => {
+    const api = backEnd();
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} screens={{ ExpensesScreen }} />);
+    const nav = (await screen.findByText('Ausgaben', { selector: '.desktop-nav-item-label' })).closest('button')!;
+    await act(async () => undefined);
+    // The first showing's lists are still on their way when the page is left and shown again.
+    const release = api.holdNext();
+    fireEvent.click(nav);
+    await act(async () => undefined);
+    expect(api.count('get_local_private_expense_worklist')).toBe(1);
+    api.reimburse();
+    fireEvent.click(screen.getByText('Übersicht', { selector: '.desktop-nav-item-label' }));
+    fireEvent.click(screen.getByText('Ausgaben', { selector: '.desktop-nav-item-label' }));
+    expect(await screen.findByText('Teilbezahlt', { selector: '.expense-worklist .ui-status-badge' })).toBeTruthy();
+    await act(async () => release());
+    await act(async () => undefined);
+    expect(screen.getByText('Teilbezahlt', { selector: '.expense-worklist .ui-status-badge' })).toBeTruthy();
+    expect(screen.queryByText('Offen', { selector: '.expense-worklist .ui-status-badge' })).toBeNull();
   });
 
   it('names a view the back end does not serve yet in German, with the way to load it again', async () => {

@@ -113,7 +113,11 @@ function listOf<T>(answer: unknown): T[] {
 export function FiscalYearSettings(props: FiscalYearSettingsProps) {
   const { repository, accountingPermissions, generation, tenantId } = props;
   if (!repository || !accountingPermissions || generation === null || generation === undefined || !tenantId) {
-    return <p className="desktop-notice">{TEXT.unavailable}</p>;
+    return (
+      <Notice kind="status" live="off">
+        {TEXT.unavailable}
+      </Notice>
+    );
   }
   return (
     <FiscalYearSettingsScreen
@@ -344,7 +348,7 @@ function NewFiscalYearForm({
   items: FiscalYearManagementItem[];
   mayManage: boolean;
   repository: FiscalYearRepository;
-  onCreated: () => Promise<void>;
+  onCreated: () => Promise<unknown>;
 }) {
   const [startsOn, setStartsOn] = useState('');
   const [endsOn, setEndsOn] = useState('');
@@ -430,7 +434,7 @@ function DraftConfiguration({
   chartOptions: FiscalYearChartOption[];
   mayManage: boolean;
   repository: FiscalYearRepository;
-  onChanged: () => Promise<void>;
+  onChanged: () => Promise<unknown>;
   onOpenChartSection?: () => void;
   missing: MissingChartSetup | null;
 }) {

@@ -31,6 +31,7 @@ import type { CreateActionId, ModuleId } from './modules';
 import type { ExpenseActions, ExpensesScreenProps, ModuleScreens, TenantSetupForm } from './moduleSlots';
 import { UserProfilePanel } from './profileView';
 import { useFrameLookups } from './frameLookups';
+import { useModuleData } from './useModuleData';
 import { AccountingSlot, DashboardSlot } from './moduleSlotData';
 import type { SearchTarget } from './search';
 import { runGuardedTenantAction } from './tenantAction';
@@ -122,6 +123,16 @@ export interface DesktopAppProps {
   windowTitleService?: WindowTitleService | null;
   updaterClient?: UpdaterClient | null;
   releaseChannel?: string;
+}
+
+type Outcome<T> = { ok: true; value: T } | { ok: false; failure: unknown };
+
+/** A call's answer or its failure (a throw too), for a preload that applies either. */
+function outcomeOf<T>(call: () => Promise<T>): Promise<Outcome<T>> {
+  return new Promise<T>((resolve) => resolve(call())).then(
+    (value) => ({ ok: true as const, value }),
+    (failure: unknown) => ({ ok: false as const, failure }),
+  );
 }
 
 export function DesktopApp({
@@ -310,135 +321,133 @@ export function DesktopApp({
     );
   }, [workspace, repositories]);
 
-  // Preloads. Each applies its answer only while its start token is current
-  // for the tenant and the preload has not been restarted or ended since.
-  const usePreload = (run: (stillCurrent: () => boolean) => void, deps: unknown[]) => {
+  // Preloads, through the module data guard: each applies its answer (or its
+  // failure) only while the preload has not been restarted or ended since, and
+  // while its start token is still the frame's current generation for the
+  // tenant (a new generation begins before the frame renders with it). When
+  // its page is not shown (`load` null) it drops what it holds.
+  const usePreload = <T,>(
+    load: (() => Promise<T>) | null,
+    deps: unknown[],
+    apply: (outcome: Outcome<T>) => void,
+    drop: () => void,
+  ) => {
+    const token = { value: sessionGeneration, tenantId };
+    const keys = [sessionGeneration, tenantId, setupReady, ...deps];
+    useModuleData(
+      load && tenantId !== undefined ? async () => ({ outcome: await outcomeOf(load), token }) : null,
+      '',
+      keys,
+      (answer) => {
+        if (answer.token.tenantId !== undefined && generations.isCurrent(answer.token, answer.token.tenantId)) apply(answer.outcome);
+      },
+    );
     useEffect(() => {
-      let live = true;
-      const token = { value: sessionGeneration, tenantId };
-      run(() => live && tenantId !== undefined && generations.isCurrent(token, tenantId));
-      return () => {
-        live = false;
-      };
+      if (!load || tenantId === undefined) drop();
       // eslint-disable-next-line react-hooks/exhaustive-deps
-    }, [sessionGeneration, tenantId, setupReady, ...deps]);
+    }, keys);
   };
 
   // The expense lists: loaded each time the expenses page is shown, dropped when it is left.
   usePreload(
-    (current) => {
-      if (!tenantId || !setupReady || !expensesShown) {
-        setExpenseData(NO_EXPENSE_DATA);
-        setExpenseLoadError('');
-        return;
-      }
-      const c = repositories.creditors;
-      Promise.all([
-        c.getOpenItems({ query: openItemFilter.query, statuses: openItemFilter.statuses }),
-        c.getSupplierCredits(),
-        c.getPrivateExpenses(),
-        c.getDirectExpenses(),
-        c.getFinalizedAttachmentOwners(),
-        c.getReversalTargets(),
-        c.getSupplierInvoiceDrafts(),
-        c.getCreditorDrafts(),
-      ]).then(
-        ([worklist, supplierCredits, privateExpenses, directExpenses, owners, reversalTargets, invoiceDrafts, creditorDrafts]) => {
-          if (!current()) return;
-          setExpenseLoadError('');
-          setExpenseData({
-            worklist: worklist ?? null,
-            supplierCredits,
-            privateExpenses,
-            directExpenses,
-            finalizedAttachmentOwners: owners,
-            reversalTargets,
-            supplierInvoiceDrafts: invoiceDrafts,
-            creditorDrafts,
-          });
-        },
-        (error) => {
-          if (!current()) return;
-          setExpenseData(NO_EXPENSE_DATA);
-          setExpenseLoadError(loadErrorText(error, FRAME_TEXTS.expensesLoadFailed));
-        },
-      );
-    },
+    tenantId && setupReady && expensesShown
+      ? () => {
+          const c = repositories.creditors;
+          return Promise.all([
+            c.getOpenItems({ query: openItemFilter.query, statuses: openItemFilter.statuses }),
+            c.getSupplierCredits(),
+            c.getPrivateExpenses(),
+            c.getDirectExpenses(),
+            c.getFinalizedAttachmentOwners(),
+            c.getReversalTargets(),
+            c.getSupplierInvoiceDrafts(),
+            c.getCreditorDrafts(),
+          ]);
+        }
+      : null,
     [openItemFilter, expensesShown],
+    (outcome) => {
+      if (!outcome.ok) {
+        setExpenseData(NO_EXPENSE_DATA);
+        setExpenseLoadError(loadErrorText(outcome.failure, FRAME_TEXTS.expensesLoadFailed));
+        return;
+      }
+      const [worklist, supplierCredits, privateExpenses, directExpenses, owners, reversalTargets, invoiceDrafts, creditorDrafts] =
+        outcome.value;
+      setExpenseLoadError('');
+      setExpenseData({
+        worklist: worklist ?? null,
+        supplierCredits,
+        privateExpenses,
+        directExpenses,
+        finalizedAttachmentOwners: owners,
+        reversalTargets,
+        supplierInvoiceDrafts: invoiceDrafts,
+        creditorDrafts,
+      });
+    },
+    () => {
+      setExpenseData(NO_EXPENSE_DATA);
+      setExpenseLoadError('');
+    },
   );
 
   usePreload(
-    (current) => {
-      if (!tenantId || !setupReady || !expensesShown) {
-        setSupplierData(NO_SUPPLIER_DATA);
-        setExpenseOnlyAnswered((s) => ({ ...s, suppliers: false }));
-        return;
-      }
-      Promise.all([
-        repositories.creditors.getSuppliers(),
-        repositories.creditors.getSupplierManagement(),
-        repositories.accounting.getAccounts(),
-        repositories.creditors.getSupplierInvoiceCodingAccounts(),
-      ]).then(
-        ([suppliers, supplierManagement, accounts, supplierInvoiceAccounts]) => {
-          if (!current()) return;
-          setSupplierData({ suppliers, supplierManagement, accounts, supplierInvoiceAccounts });
-          setExpenseOnlyAnswered((s) => ({ ...s, suppliers: true }));
-        },
-        () => {
-          if (!current()) return;
-          setSupplierData(NO_SUPPLIER_DATA);
-          setExpenseOnlyAnswered((s) => ({ ...s, suppliers: true }));
-        },
-      );
-    },
+    tenantId && setupReady && expensesShown
+      ? () =>
+          Promise.all([
+            repositories.creditors.getSuppliers(),
+            repositories.creditors.getSupplierManagement(),
+            repositories.accounting.getAccounts(),
+            repositories.creditors.getSupplierInvoiceCodingAccounts(),
+          ])
+      : null,
     [accountsRevision, expensesShown],
+    (outcome) => {
+      if (outcome.ok) {
+        const [suppliers, supplierManagement, accounts, supplierInvoiceAccounts] = outcome.value;
+        setSupplierData({ suppliers, supplierManagement, accounts, supplierInvoiceAccounts });
+      } else {
+        setSupplierData(NO_SUPPLIER_DATA);
+      }
+      setExpenseOnlyAnswered((s) => ({ ...s, suppliers: true }));
+    },
+    () => {
+      setSupplierData(NO_SUPPLIER_DATA);
+      setExpenseOnlyAnswered((s) => ({ ...s, suppliers: false }));
+    },
   );
 
   usePreload(
-    (current) => {
-      if (!tenantId || !setupReady || !expensesShown || method !== 'income_expense') {
-        setIncomeExpense({ model: null, error: '' });
-        setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: expensesShown && method !== 'income_expense' }));
-        return;
-      }
-      repositories.creditors.getIncomeExpenseEntryViewModel().then(
-        (model) => {
-          if (!current()) return;
-          setIncomeExpense({ model, error: '' });
-          setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: true }));
-        },
-        (error) => {
-          if (!current()) return;
-          setIncomeExpense((s) => ({ ...s, error: loadErrorText(error, FRAME_TEXTS.incomeExpenseLoadFailed) }));
-          setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: true }));
-        },
-      );
-    },
+    tenantId && setupReady && expensesShown && method === 'income_expense'
+      ? () => repositories.creditors.getIncomeExpenseEntryViewModel()
+      : null,
     [accountsRevision, profile, expensesShown],
+    (outcome) => {
+      if (outcome.ok) setIncomeExpense({ model: outcome.value, error: '' });
+      else setIncomeExpense((s) => ({ ...s, error: loadErrorText(outcome.failure, FRAME_TEXTS.incomeExpenseLoadFailed) }));
+      setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: true }));
+    },
+    () => {
+      setIncomeExpense({ model: null, error: '' });
+      setExpenseOnlyAnswered((s) => ({ ...s, incomeExpense: expensesShown && method !== 'income_expense' }));
+    },
   );
 
   usePreload(
-    (current) => {
-      if (!tenantId || !setupReady || !expensesShown || method !== 'cash_book') {
-        setCashBook({ model: null, error: '' });
-        setExpenseOnlyAnswered((s) => ({ ...s, cashBook: expensesShown && method !== 'cash_book' }));
-        return;
-      }
-      repositories.creditors.getCashBookMovementViewModel().then(
-        (model) => {
-          if (!current()) return;
-          setCashBook({ model, error: '' });
-          setExpenseOnlyAnswered((s) => ({ ...s, cashBook: true }));
-        },
-        (error) => {
-          if (!current()) return;
-          setCashBook((s) => ({ ...s, error: loadErrorText(error, FRAME_TEXTS.cashBookLoadFailed) }));
-          setExpenseOnlyAnswered((s) => ({ ...s, cashBook: true }));
-        },
-      );
-    },
+    tenantId && setupReady && expensesShown && method === 'cash_book'
+      ? () => repositories.creditors.getCashBookMovementViewModel()
+      : null,
     [accountsRevision, profile, expensesShown],
+    (outcome) => {
+      if (outcome.ok) setCashBook({ model: outcome.value, error: '' });
+      else setCashBook((s) => ({ ...s, error: loadErrorText(outcome.failure, FRAME_TEXTS.cashBookLoadFailed) }));
+      setExpenseOnlyAnswered((s) => ({ ...s, cashBook: true }));
+    },
+    () => {
+      setCashBook({ model: null, error: '' });
+      setExpenseOnlyAnswered((s) => ({ ...s, cashBook: expensesShown && method !== 'cash_book' }));
+    },
   );
 
   // The search and the task hints load what they need when they are used.
@@ -883,7 +892,9 @@ export function DesktopApp({
       return (
         <section className="desktop-empty-state module-placeholder" data-module-slot={id}>
           {title ? <h2>{title} nicht verfügbar</h2> : null}
-          <p className="desktop-notice">{NOT_SERVED_TEXT}</p>
+          <Notice kind="status" live="off">
+            {NOT_SERVED_TEXT}
+          </Notice>
         </section>
       );
     };
@@ -1080,7 +1091,9 @@ export function DesktopApp({
             <section className="desktop-empty-state" role="alert">
               <h2>Ausgaben nicht verfügbar</h2>
               <ClosingYearNotice text={expenseLoadError}>
-                <p className="desktop-notice is-error">{expenseLoadError}</p>
+                <Notice kind="error" live="off">
+                  {expenseLoadError}
+                </Notice>
               </ClosingYearNotice>
             </section>
           );

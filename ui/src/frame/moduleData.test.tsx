@@ -39,11 +39,12 @@ describe('useModuleData', () => {
     await act(async () => second.resolve('neu'));
     expect(taken).toEqual(['b:neu']);
     expect(result.current.data).toBe('neu');
-    // A reload that is still on its way when the screen goes is not taken.
-    void result.current.reload();
+    // A reload that is still on its way when the screen goes is not taken, and answers null to its caller.
+    const late = result.current.reload();
     unmount();
     await act(async () => third.resolve('zu spät'));
     expect(taken).toEqual(['b:neu']);
+    await expect(late).resolves.toBeNull();
   });
 
   it('turns a failure into its German text instead of loading for ever, and reload recovers', async () => {
@@ -55,9 +56,10 @@ describe('useModuleData', () => {
     const { result } = renderHook(() => useModuleData(load, 'Die Daten konnten nicht geladen werden.', []));
     await waitFor(() => expect(result.current.loading).toBe(false));
     expect(result.current.error).toBe('Diese Funktion ist in dieser Version noch nicht verfügbar.');
-    await act(() => result.current.reload());
+    await act(async () => expect(await result.current.reload()).toBeNull());
     expect(result.current.error).toBe('Die Daten konnten nicht geladen werden.');
-    await act(() => result.current.reload());
+    // The caller of a reload gets the answer that is now shown.
+    await act(async () => expect(await result.current.reload()).toEqual(['x']));
     expect(result.current.error).toBe('');
     expect(result.current.data).toEqual(['x']);
   });

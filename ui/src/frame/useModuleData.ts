@@ -7,8 +7,12 @@ export interface ModuleData<T> {
   /** The German failure text of the last load, empty when it succeeded. */
   error: string;
   loading: boolean;
-  /** Loads again; resolves when the answer (or its failure) is applied. */
-  reload: () => Promise<void>;
+  /**
+   * Loads again; resolves when the answer (or its failure) is applied, with
+   * the answer, or null when it failed or is no longer current (a caller that
+   * words what it did from the fresh answer sees only a current one).
+   */
+  reload: () => Promise<T | null>;
 }
 
 /**
@@ -36,23 +40,25 @@ export function useModuleData<T>(
   const takeRef = useRef(take);
   takeRef.current = take;
 
-  const run = useCallback(async () => {
+  const run = useCallback(async (): Promise<T | null> => {
     const current = loadRef.current;
     const mine = ++ticket.current;
     if (!current) {
       setLoading(false);
-      return;
+      return null;
     }
     setLoading(true);
     try {
       const answer = await current();
-      if (mine !== ticket.current) return;
+      if (mine !== ticket.current) return null;
       takeRef.current?.(answer);
       setData(answer);
       setError('');
+      return answer;
     } catch (failure) {
-      if (mine !== ticket.current) return;
+      if (mine !== ticket.current) return null;
       setError(loadErrorText(failure, failText));
+      return null;
     } finally {
       if (mine === ticket.current) setLoading(false);
     }

@@ -137,9 +137,7 @@ export function JournalScreen(props: JournalScreenProps) {
   const [reason, setReason] = useState('');
   const [dependentPayments, setDependentPayments] = useState<string[]>([]);
   const [receipts, setReceipts] = useState<AttachmentSummary[]>([]);
-  const [receiptsLoading, setReceiptsLoading] = useState(false);
   const [viewed, setViewed] = useState<{ attachment: AttachmentSummary; bytes: number[] } | null>(null);
-  const receiptRequest = useRef(0);
   const appendInput = useRef<HTMLInputElement | null>(null);
   const [reloadCounter, setReloadCounter] = useState(0);
   const [worklistSearch, setWorklistSearch] = useState('');
@@ -223,28 +221,28 @@ export function JournalScreen(props: JournalScreenProps) {
   const { drafts, journal } = useMemo(() => splitListing(entries), [entries]);
   const selected = entries.find((e) => e.id === selectedId) ?? null;
 
+  // The receipts of the entry whose details are open, read when they open;
+  // the list is the screen's own copy, since a receipt added there joins it.
+  const detailsId = details?.id ?? null;
+  const detailReceipts = useModuleData(
+    detailsId !== null ? () => repository.listJournalAttachments(detailsId) : null,
+    'Belege konnten nicht geladen werden.',
+    [repository, detailsId],
+    (list) => setReceipts(Array.isArray(list) ? (list as AttachmentSummary[]) : []),
+  );
+  const receiptsLoading = detailReceipts.loading;
+  // Their failure is the screen's failure, shown in the dialog (a later action clears it).
+  useEffect(() => {
+    if (detailReceipts.error) fail(detailReceipts.error);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [detailReceipts.error]);
   const openDetails = (entry: JournalEntry) => {
     setError('');
-    const request = ++receiptRequest.current;
     setSelectedId(entry.id);
     setDetails(entry);
     setReceipts([]);
-    setReceiptsLoading(true);
-    repository.listJournalAttachments(entry.id).then(
-      (list) => {
-        if (request !== receiptRequest.current) return;
-        setReceipts(Array.isArray(list) ? (list as AttachmentSummary[]) : []);
-        setReceiptsLoading(false);
-      },
-      (e) => {
-        if (request !== receiptRequest.current) return;
-        setReceiptsLoading(false);
-        fail(errorText(e, 'Belege konnten nicht geladen werden.'));
-      },
-    );
   };
   const closeDetails = () => {
-    receiptRequest.current++;
     // A failure of the details was shown in the dialog; it does not stay behind it.
     setError('');
     setDetails(null);

@@ -1,5 +1,6 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { deferred } from '../testStub';
 import { JournalScreen, type JournalRepository } from './JournalScreen';
 import { BookingWorkflowModal } from './BookingWorkflowModal';
 import {
@@ -264,6 +265,28 @@ describe('JournalScreen', () => {
     expect(screen.getAllByRole('alert')).toHaveLength(1);
     fireEvent.click(within(dialog).getByRole('button', { name: 'Schliessen' }));
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('lists in the details only the receipts of the entry open now', async () => {
+    const repository = fakeRepository([entry({ id: 'p1', description: 'Miete' }), entry({ id: 'p2', description: 'Strom' })]);
+    const late = deferred<unknown>();
+    repository.listJournalAttachments
+      .mockImplementationOnce(() => late.promise as Promise<never[]>)
+      .mockResolvedValueOnce([{ attachmentId: 'at2', originalFileName: 'Stromrechnung.pdf', mediaType: 'application/pdf', plaintextSize: 10 }] as never);
+    render(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" />);
+    const open = async (name: RegExp) => {
+      const row = await screen.findByRole('row', { name });
+      row.focus();
+      fireEvent.keyDown(row, { key: 'Enter' });
+      return screen.findByRole('dialog', { name: 'Buchung öffnen' });
+    };
+    // The first entry's receipts are still on their way when its details close and the next ones open.
+    fireEvent.click(within(await open(/Miete/)).getByRole('button', { name: 'Schliessen' }));
+    const dialog = await open(/Strom/);
+    await within(dialog).findByText(/Stromrechnung\.pdf/);
+    await act(async () => late.resolve([{ attachmentId: 'at1', originalFileName: 'Mietvertrag.pdf', mediaType: 'application/pdf', plaintextSize: 10 }]));
+    expect(within(dialog).queryByText(/Mietvertrag\.pdf/)).toBeNull();
+    expect(within(dialog).getByText(/Stromrechnung\.pdf/)).toBeTruthy();
   });
 
   it('reverses with the trimmed reason and announces dependent WBS payments', async () => {

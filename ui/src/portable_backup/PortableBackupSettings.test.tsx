@@ -1,5 +1,6 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { deferred } from '../testStub';
 import { PortableBackupSettings, formatBackupSize, progressLine } from './PortableBackupSettings';
 import { RESTORE_PENDING_TEXT, RestorePendingBanner } from '../frame/RestorePendingBanner';
 import type { PortableBackupProgress, PortableBackupSettingsRepository, PortableBackupSummary } from './PortableBackupSettings';
@@ -169,6 +170,28 @@ describe('PortableBackupSettings', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Wiederherstellung vorbereiten' }));
     await screen.findByText(RESTORE_PENDING_TEXT);
     screen.getByRole('button', { name: 'Vorbereitete Wiederherstellung verwerfen' });
+  });
+
+  it('announces no restore whose answer comes after the section is gone', async () => {
+    const held = deferred<{ restartRequired: boolean; recoveryBackupCreated: boolean }>();
+    const { repo } = repository({
+      chooseBackupForRestore: vi.fn(async () => ({
+        ...SUMMARY,
+        restoreToken: 'tok',
+        createdAt: '2026-03-05T14:07:00Z',
+        applicationVersion: '0.1.0',
+        targetHasLocalData: false,
+      })),
+      restoreChosenBackup: vi.fn(() => held.promise),
+    });
+    render(<RestorePendingBanner />);
+    const section = render(<PortableBackupSettings repository={repo} canManage sessionGeneration={1} tenantId="t1" />);
+    fireEvent.click(screen.getByRole('button', { name: 'Sicherung auswählen' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Wiederherstellung vorbereiten' }));
+    await waitFor(() => expect(repo.restoreChosenBackup).toHaveBeenCalledTimes(1));
+    section.unmount();
+    await act(async () => held.resolve({ restartRequired: true, recoveryBackupCreated: false }));
+    expect(screen.queryByText(RESTORE_PENDING_TEXT)).toBeNull();
   });
 
   it('formats sizes and progress lines', () => {

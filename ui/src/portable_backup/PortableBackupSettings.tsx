@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../errorText';
 import { Notice } from '../kit/Notice';
 import { announceRestorePending } from '../frame/RestorePendingBanner';
+import { useModuleData } from '../frame/useModuleData';
 import { PortableRestorePart } from './PortableRestorePart';
 import type {
   PortableBackupExportSummary,
@@ -144,6 +145,16 @@ export function SummaryList({ summary }: { summary: PortableBackupSummary }) {
   );
 }
 
+type Outcome<T> = { ok: true; value: T } | { ok: false; failure: string };
+
+/** A call's answer, or its failure (a throw too) as the German text of the section. */
+function outcomeOf<T>(call: () => Promise<T>, fallback: string): Promise<Outcome<T>> {
+  return new Promise<T>((resolve) => resolve(call())).then(
+    (value) => ({ ok: true as const, value }),
+    (failure: unknown) => ({ ok: false as const, failure: errorText(failure, fallback) }),
+  );
+}
+
 export type Action = 'create' | 'choose' | 'restore' | 'discard' | null;
 
 export interface PortableBackupSettingsProps {
@@ -163,78 +174,83 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
   const [choice, setChoice] = useState<PortableRestoreChoice | null>(null);
   const [replace, setReplace] = useState(false);
   const [restorePending, setRestorePending] = useState(false);
-  const mounted = useRef(true);
   const busy = useRef(false);
+
+  // The summary and the restore state are read through the module data guard:
+  // an answer is taken only while the section stands. A repository call that
+  // throws becomes a failed answer like any other.
+  useModuleData(
+    () => outcomeOf(() => repository.getExportSummary(), PORTABLE_BACKUP_TEXTS.summaryFailed),
+    '',
+    [repository],
+    (outcome) => (outcome.ok ? setSummary(outcome.value) : setError(outcome.failure)),
+  );
+  const readRestoreStatus = repository.getRestoreStatus;
+  useModuleData(readRestoreStatus ? () => readRestoreStatus() : null, '', [repository], (status) => {
+    if (status) setRestorePending(status.restorePending === true);
+  });
+
+  // The progress events of the running action, while the section stands: an
+  // event stream, so the subscription's own end says when they stop.
   useEffect(() => {
-    mounted.current = true;
-    // A repository call that throws becomes a failed answer like any other.
-    Promise.resolve()
-      .then(() => repository.getExportSummary())
-      .then(
-      (result) => {
-        if (mounted.current) setSummary(result);
-      },
-      (failure: unknown) => {
-        if (mounted.current) setError(errorText(failure, PORTABLE_BACKUP_TEXTS.summaryFailed));
-      },
-    );
-    if (repository.getRestoreStatus) {
-      Promise.resolve()
-        .then(() => repository.getRestoreStatus?.())
-        .then(
-          (status) => {
-            if (mounted.current && status) setRestorePending(status.restorePending === true);
-          },
-          () => undefined,
-        );
-    }
     let unsubscribe: (() => void) | undefined;
     let ended = false;
     Promise.resolve()
       .then(() =>
         repository.onProgress((payload) => {
           // Only the running action's progress is shown; a late event after its answer is not.
-          if (mounted.current && busy.current) setProgress(payload);
+          if (!ended && busy.current) setProgress(payload);
         }),
       )
       .then(
-      (stop) => {
-        if (ended) stop();
-        else unsubscribe = stop;
-      },
-      () => undefined,
-    );
+        (stop) => {
+          if (ended) stop();
+          else unsubscribe = stop;
+        },
+        () => undefined,
+      );
     return () => {
-      mounted.current = false;
       ended = true;
       unsubscribe?.();
     };
   }, [repository]);
 
-  // One action at a time; each starts with empty success, error and progress lines.
-  async function run(kind: Exclude<Action, null>, work: () => Promise<void>, fallback: string) {
+  // The action under way: its answer goes through the module data guard, so it
+  // is applied (and a restore announced to the frame) only while the section
+  // stands; one action at a time.
+  const [asked, setAsked] = useState<Promise<{ finish: () => void }> | null>(null);
+  useModuleData(asked ? () => asked : null, '', [asked], (answered) => answered.finish());
+
+  // Each action starts with empty success, error and progress lines.
+  function run<T>(kind: Exclude<Action, null>, call: () => Promise<T>, apply: (value: T) => void, fallback: string) {
     if (busy.current) return;
     busy.current = true;
     setAction(kind);
     setSuccess('');
     setError('');
     setProgress(null);
-    try {
-      await work();
-    } catch (failure) {
-      if (mounted.current) setError(errorText(failure, fallback));
-    } finally {
-      busy.current = false;
-      if (mounted.current) setAction(null);
-    }
+    setAsked(
+      outcomeOf(call, fallback).then((outcome) => ({
+        finish: () => {
+          busy.current = false;
+          setAction(null);
+          try {
+            if (outcome.ok) apply(outcome.value);
+            else setError(outcome.failure);
+          } catch (failure) {
+            setError(errorText(failure, fallback));
+          }
+        },
+      })),
+    );
   }
 
   const create = () =>
     run(
       'create',
-      async () => {
-        const result = await repository.createBackup(acknowledged);
-        if (!mounted.current || result === undefined) return;
+      () => repository.createBackup(acknowledged),
+      (result) => {
+        if (result === undefined) return;
         setSummary(result);
         // One line after the backup: the success replaces the progress.
         setProgress(null);
@@ -246,9 +262,8 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
   const choose = () =>
     run(
       'choose',
-      async () => {
-        const result = await repository.chooseBackupForRestore();
-        if (!mounted.current) return;
+      () => repository.chooseBackupForRestore(),
+      (result) => {
         setChoice(result ?? null);
         setReplace(false);
       },
@@ -258,15 +273,14 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
   const restore = () =>
     run(
       'restore',
-      async () => {
-        if (!choice) return;
-        const result = await repository.restoreChosenBackup(choice.restoreToken, replace);
-        if (!mounted.current) return;
+      async () => (choice ? { result: await repository.restoreChosenBackup(choice.restoreToken, replace) } : null),
+      (restored) => {
+        if (!restored) return;
         setChoice(null);
         setProgress(null);
         setRestorePending(true);
         announceRestorePending(true);
-        setSuccess(result?.recoveryBackupCreated ? PORTABLE_BACKUP_TEXTS.restoredWithRescue : PORTABLE_BACKUP_TEXTS.restored);
+        setSuccess(restored.result?.recoveryBackupCreated ? PORTABLE_BACKUP_TEXTS.restoredWithRescue : PORTABLE_BACKUP_TEXTS.restored);
       },
       PORTABLE_BACKUP_TEXTS.restoreFailed,
     );
@@ -275,9 +289,13 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
     run(
       'discard',
       async () => {
-        if (!repository.discardPreparedRestore) return;
-        await repository.discardPreparedRestore();
-        if (!mounted.current) return;
+        const discardRestore = repository.discardPreparedRestore;
+        if (!discardRestore) return false;
+        await discardRestore();
+        return true;
+      },
+      (discarded) => {
+        if (!discarded) return;
         setRestorePending(false);
         announceRestorePending(false);
         setSuccess(PORTABLE_BACKUP_TEXTS.discarded);
@@ -336,6 +354,12 @@ function BackupSection({ repository }: { repository: PortableBackupSettingsRepos
 
 /** The section, recreated whenever the tenant, the session or the permission changes. */
 export function PortableBackupSettings({ repository, canManage, sessionGeneration, tenantId }: PortableBackupSettingsProps) {
-  if (!canManage) return <p className="desktop-notice">{PORTABLE_BACKUP_TEXTS.permission}</p>;
+  if (!canManage) {
+    return (
+      <Notice kind="status" live="off">
+        {PORTABLE_BACKUP_TEXTS.permission}
+      </Notice>
+    );
+  }
   return <BackupSection key={`${tenantId}:${sessionGeneration}:${canManage}`} repository={repository} />;
 }

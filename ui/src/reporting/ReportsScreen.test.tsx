@@ -3,7 +3,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ReportsScreenProps } from '../frame/moduleSlots';
 import type { LocalReportingSnapshotRecord, ReportingAccountBalanceRecord } from '../repositories/commandContract';
 import { formatMoney } from '../kit';
+import { deferred } from '../testStub';
 import { ReportsScreen } from './ReportsScreen';
+import { REPORT_TEXTS } from './reportsLogic';
 
 afterEach(() => {
   cleanup();
@@ -208,6 +210,33 @@ describe('ReportsScreen', () => {
     expect(repo.getSnapshot).toHaveBeenCalledTimes(2);
     // The saved edits are gone; the field shows the stored amount again.
     expect((screen.getByLabelText('Monatsbudget 3000 – Ertrag') as HTMLInputElement).value).toBe('10.00');
+  });
+
+  it('words a save from the reload only while that reload is the current one', async () => {
+    const repo = repository();
+    const { onReportChanged } = mount(repo);
+    await screen.findByRole('tablist');
+    // The reload after the save fails: the save is confirmed without figures.
+    repo.getSnapshot.mockRejectedValueOnce('Verbindung unterbrochen');
+    fireEvent.change(screen.getByLabelText('Jahresbudget 3000 – Ertrag'), { target: { value: '5' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Budget speichern' }));
+    await waitFor(() => expect(onReportChanged).toHaveBeenCalledTimes(1));
+    expect((await screen.findByRole('status')).textContent).toBe(REPORT_TEXTS.savedNotShown);
+    expect(screen.getByRole('alert').textContent).toBe(REPORT_TEXTS.loadFailed);
+    // A newer load overtakes the save's reload: the stale answer words nothing and is not shown.
+    const held = deferred<ReturnType<typeof snapshot>>();
+    repo.getSnapshot.mockImplementationOnce(() => held.promise);
+    fireEvent.change(screen.getByLabelText('Jahresbudget 3000 – Ertrag'), { target: { value: '7' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Budget speichern' }));
+    await waitFor(() => expect(repo.getSnapshot).toHaveBeenCalledTimes(3));
+    fireEvent.click(screen.getByRole('button', { name: 'Neu laden' }));
+    await waitFor(() => expect(repo.getSnapshot).toHaveBeenCalledTimes(4));
+    await act(async () => held.resolve(snapshot(YEAR, { accounts: [row('old', '1', 'Alt', 'asset')] })));
+    await waitFor(() => expect(onReportChanged).toHaveBeenCalledTimes(2));
+    expect(screen.getByRole('status').textContent).toBe(REPORT_TEXTS.savedNotShown);
+    tab('Kontenplan');
+    expect(screen.queryByText('1 – Alt')).toBeNull();
+    expect(screen.getByText('3000 – Ertrag')).toBeTruthy();
   });
 
   it('sends nothing when no typed amount has a value, and keeps other months pending', async () => {

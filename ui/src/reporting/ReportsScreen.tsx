@@ -2,7 +2,8 @@
 // a chosen period in eight tabs, budgets for users who may book, and the
 // print of the open tab. Every figure comes from the reporting snapshot; the
 // page frame mounts a fresh screen per generation and tenant.
-import { useCallback, useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
+import { useModuleData } from '../frame/useModuleData';
 import type { ReactNode } from 'react';
 import './reports.css';
 import { ActionMenu, ExpandableCard, PageHeader, formatFullDate, formatMoney, formatShortDate, Notice } from '../kit';
@@ -51,6 +52,27 @@ export const JOURNAL_ONLY_TEXTS: Record<string, string> = {
     'Die Auswertungen lesen nur das Journal, und das Kassenbuch führt seine Bewegungen unter «Ausgaben» ausserhalb des Journals: Die Zahlen hier zeigen daher nicht das Ergebnis des Geschäftsjahres; den Kassenbestand zeigt das Kassenbuch.',
 };
 
+type ReportsAnswer = { snapshot: Snapshot; annual: Snapshot; canEdit: boolean };
+
+/** The period's snapshot, the whole year's (the same when the period is the year) and whether the user may book. */
+async function loadReports(repository: ReportsScreenProps['repository'], wanted: Period): Promise<ReportsAnswer> {
+  try {
+    return await readReports(repository, wanted);
+  } catch (failure) {
+    // The page words a failed load with its own text (a refusal of the back end reads as "nicht geladen").
+    throw new Error(failureText(failure, REPORT_TEXTS.loadFailed));
+  }
+}
+
+async function readReports(repository: ReportsScreenProps['repository'], wanted: Period): Promise<ReportsAnswer> {
+  const [periodSnapshot, access] = await Promise.all([repository.getSnapshot(wanted), repository.getEffectiveAccess()]);
+  const wholeYear =
+    periodSnapshot.from === periodSnapshot.fiscalYearStartsOn && periodSnapshot.to === periodSnapshot.fiscalYearEndsOn
+      ? periodSnapshot
+      : await repository.getSnapshot({ from: periodSnapshot.fiscalYearStartsOn, to: periodSnapshot.fiscalYearEndsOn });
+  return { snapshot: periodSnapshot, annual: wholeYear, canEdit: access.accountingPermissions.includes('book') };
+}
+
 export function ReportsScreen({
   repository,
   initialPeriod,
@@ -59,64 +81,60 @@ export function ReportsScreen({
   accountingMethod,
 }: ReportsScreenProps) {
   const journalOnly = accountingMethod ? JOURNAL_ONLY_TEXTS[accountingMethod] : undefined;
-  const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
-  const [annual, setAnnual] = useState<Snapshot | null>(null);
-  const [canEdit, setCanEdit] = useState(false);
   const [period, setPeriod] = useState<Period | null>(initialPeriod);
   const [tab, setTab] = useState<TabId>('budget');
   const [budgetMonth, setBudgetMonth] = useState('');
   const [ledgerAccountId, setLedgerAccountId] = useState('');
   const [showAll, setShowAll] = useState(false);
-  const [loading, setLoading] = useState(true);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const [saved, setSaved] = useState<string[]>([]);
   const [edits, setEdits] = useState<Edits>(NO_EDITS);
-  const loads = useRef(0);
-
-  const load = useCallback(
-    async (wanted: Period): Promise<{ snapshot: Snapshot; annual: Snapshot } | null> => {
-      const current = ++loads.current;
-      setLoading(true);
-      setError('');
-      try {
-        const [periodSnapshot, access] = await Promise.all([repository.getSnapshot(wanted), repository.getEffectiveAccess()]);
-        const wholeYear =
-          periodSnapshot.from === periodSnapshot.fiscalYearStartsOn && periodSnapshot.to === periodSnapshot.fiscalYearEndsOn
-            ? periodSnapshot
-            : await repository.getSnapshot({ from: periodSnapshot.fiscalYearStartsOn, to: periodSnapshot.fiscalYearEndsOn });
-        if (current !== loads.current) return null;
-        setSnapshot(periodSnapshot);
-        setAnnual(wholeYear);
-        setCanEdit(access.accountingPermissions.includes('book'));
-        setPeriod({ from: periodSnapshot.from, to: periodSnapshot.to });
-        setBudgetMonth((month) =>
-          monthInYear(month || monthOf(periodSnapshot.to), periodSnapshot.fiscalYearStartsOn, periodSnapshot.fiscalYearEndsOn),
-        );
-        setLedgerAccountId((id) =>
-          periodSnapshot.accounts.some((a) => a.accountId === id) ? id : (periodSnapshot.accounts[0]?.accountId ?? ''),
-        );
-        return { snapshot: periodSnapshot, annual: wholeYear };
-      } catch (failure) {
-        if (current === loads.current) setError(failureText(failure, REPORT_TEXTS.loadFailed));
-        return null;
-      } finally {
-        if (current === loads.current) setLoading(false);
-      }
-    },
-    [repository],
-  );
 
   const initialFrom = initialPeriod?.from;
   const initialTo = initialPeriod?.to;
+  const yearKey = initialFrom !== undefined && initialTo !== undefined ? `${initialFrom}/${initialTo}` : null;
+  // The period the next load reads, for the year and repository it was chosen
+  // with; a new year (or a new session's repository) starts at the whole year.
+  const asked = useRef<{ year: string; repository: ReportsScreenProps['repository']; period: Period } | null>(null);
+  const chosen = (): Period | null =>
+    asked.current?.year === yearKey && asked.current.repository === repository ? asked.current.period : null;
+  const reports = useModuleData<ReportsAnswer>(
+    yearKey !== null && initialFrom !== undefined && initialTo !== undefined
+      ? () => loadReports(repository, chosen() ?? { from: initialFrom, to: initialTo })
+      : null,
+    REPORT_TEXTS.loadFailed,
+    [repository, yearKey],
+    (answer) => {
+      const periodSnapshot = answer.snapshot;
+      setPeriod({ from: periodSnapshot.from, to: periodSnapshot.to });
+      setBudgetMonth((month) =>
+        monthInYear(month || monthOf(periodSnapshot.to), periodSnapshot.fiscalYearStartsOn, periodSnapshot.fiscalYearEndsOn),
+      );
+      setLedgerAccountId((id) =>
+        periodSnapshot.accounts.some((a) => a.accountId === id) ? id : (periodSnapshot.accounts[0]?.accountId ?? ''),
+      );
+    },
+  );
+  const snapshot = reports.data?.snapshot ?? null;
+  const annual = reports.data?.annual ?? null;
+  const canEdit = reports.data?.canEdit ?? false;
+  const loading = reports.loading;
+  // A failure of the last load shows until the next load succeeds; one of a save until the next load begins.
+  const shownError = error || reports.error;
+
+  /** Loads the reports of `wanted`: the current answer, or null when it failed or a newer load began. */
+  const load = (wanted: Period) => {
+    if (yearKey !== null) asked.current = { year: yearKey, repository, period: wanted };
+    setError('');
+    return reports.reload();
+  };
+
   useEffect(() => {
     if (initialFrom === undefined || initialTo === undefined) return;
-    const initial = { from: initialFrom, to: initialTo };
-    setPeriod(initial);
+    setPeriod({ from: initialFrom, to: initialTo });
     setEdits(NO_EDITS);
-    setAnnual(null);
-    void load(initial);
-  }, [initialFrom, initialTo, load]);
+  }, [initialFrom, initialTo, repository]);
 
   const yearShown =
     snapshot !== null &&
@@ -138,8 +156,8 @@ export function ReportsScreen({
     return (
       <section className="reports-screen" aria-label={REPORT_TEXTS.title}>
         <PageHeader title={REPORT_TEXTS.title} />
-        <Notice kind="error" as="div" watch={error}>
-          {error || REPORT_TEXTS.unavailable}
+        <Notice kind="error" as="div" watch={shownError}>
+          {shownError || REPORT_TEXTS.unavailable}
         </Notice>
       </section>
     );
@@ -198,9 +216,9 @@ export function ReportsScreen({
 
   return (
     <section className="reports-screen" aria-label={REPORT_TEXTS.title}>
-      {error ? (
+      {shownError ? (
         <Notice kind="error" as="div">
-          {error}
+          {shownError}
         </Notice>
       ) : null}
       {saved.length > 0 ? (

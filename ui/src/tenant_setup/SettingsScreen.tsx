@@ -9,6 +9,7 @@ import { PortableBackupSettings, portableBackupSection } from '../portable_backu
 import { NOT_SERVED_TEXT } from '../errorText';
 import { TenantProfileSettings, tenantProfileSection } from './TenantProfileSettings';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
+import { Notice } from '../kit/Notice';
 import { CashBookSettings } from '../cash_book/CashBookSettings';
 import { WbsConnectionSettings } from '../wbs/WbsConnectionSettings';
 import { YearEndSection } from '../year_end/YearEndSection';
@@ -193,9 +194,9 @@ export function createSettingsScreen(bodies: SettingsSectionBodies = {}) {
           return props.userProfilePanel;
         default:
           return (
-            <p className="desktop-notice module-placeholder" data-settings-section={id}>
+            <Notice kind="status" live="off" className="module-placeholder" data-settings-section={id}>
               {NOT_SERVED_TEXT}
-            </p>
+            </Notice>
           );
       }
     }

@@ -184,7 +184,9 @@ function ConnectionPart({ repository, accountingPermissions }: WbsConnectionSett
           </div>
         </form>
       ) : (
-        <p className="desktop-notice">{WBS_CONNECTION_TEXTS.noReview}</p>
+        <Notice kind="status" live="off">
+          {WBS_CONNECTION_TEXTS.noReview}
+        </Notice>
       )}
     </div>
   );
