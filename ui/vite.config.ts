@@ -33,7 +33,10 @@ export default defineConfig({
     // Logic runs in plain Node; components (*.test.tsx) get a DOM.
     projects: [
       { extends: true, test: { name: 'logic', include: ['src/**/*.test.ts'], environment: 'node' } },
-      { extends: true, test: { name: 'components', include: ['src/**/*.test.tsx'], environment: 'jsdom' } },
+      {
+        extends: true,
+        test: { name: 'components', include: ['src/**/*.test.tsx'], environment: 'jsdom', setupFiles: ['src/testSetup.ts'] },
+      },
     ],
   },
 });

@@ -1,11 +1,9 @@
-import { act, cleanup, configure, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { NOT_SERVED_TEXT } from '../errorText';
 import { DesktopApp } from '../frame/DesktopApp';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { ExpensesScreen } from './ExpensesScreen';
-
-configure({ asyncUtilTimeout: 5000 });
 
 function backEnd(method = 'accrual') {
   const calls: string[] = [];

@@ -1,4 +1,4 @@
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { MISSING_YEAR_TEXT } from '../year_end/ClosingYearNotice';
@@ -7,7 +7,6 @@ import { DesktopApp, FRAME_TEXTS } from './DesktopApp';
 import type { TenantSetupForm, TenantSetupWizardProps } from './moduleSlots';
 
 // A loaded machine gets more time before a wait gives up.
-configure({ asyncUtilTimeout: 5000 });
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

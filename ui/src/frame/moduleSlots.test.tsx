@@ -1,4 +1,4 @@
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { SupplierInvoiceForm } from '../repositories/creditorRequests';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -8,7 +8,6 @@ import type { AccountingJournalScreenProps, DashboardScreenProps, ExpensesScreen
 import { TENANT_CHANGED_NOT_SENT_TEXT } from './tenantAction';
 
 // A loaded machine gets more time before a wait gives up.
-configure({ asyncUtilTimeout: 5000 });
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

@@ -1,4 +1,4 @@
-import { act, cleanup, configure, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DesktopShell } from './DesktopShell';
 import type { DesktopShellProps } from './DesktopShell';
@@ -12,7 +12,6 @@ import type { DesktopUpdate, UpdaterClient } from './updater';
 import { WINDOW_TITLE_WARNING, useWindowTitle } from './windowTitle';
 
 // A loaded machine gets more time before a wait gives up.
-configure({ asyncUtilTimeout: 5000 });
 
 const WORKSPACE = {
   tenantId: 't1',

@@ -1,4 +1,4 @@
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { deferred } from '../testStub';
 import { PortableBackupSettings, formatBackupSize, progressLine } from './PortableBackupSettings';
@@ -6,7 +6,6 @@ import { RESTORE_PENDING_TEXT, RestorePendingBanner } from '../frame/RestorePend
 import type { PortableBackupProgress, PortableBackupSettingsRepository, PortableBackupSummary } from './PortableBackupSettings';
 
 afterEach(cleanup);
-configure({ asyncUtilTimeout: 5000 });
 
 const SUMMARY = {
   tenantDisplayName: 'Muster AG',

@@ -1,11 +1,10 @@
 import { stub } from '../testStub';
-import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { OpeningBookingScreen } from './OpeningBookingScreen';
 
 afterEach(cleanup);
 // Loaded machines answer late; the waits are for effects, not for speed.
-configure({ asyncUtilTimeout: 5000 });
 
 const ACCOUNTS = [
   { id: 'a-1000', number: '1000', name: 'Kasse', isActive: true, isDirectlyBookable: true },

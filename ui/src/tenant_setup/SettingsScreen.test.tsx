@@ -1,4 +1,4 @@
-import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SettingsScreenProps } from '../frame/moduleSlots';
 import type { AccountingRepository } from '../repositories/accountingRepository';
@@ -8,7 +8,6 @@ import type { SettingsSectionBodyProps } from './SettingsScreen';
 
 afterEach(cleanup);
 // Loaded machines answer late; the waits are for effects, not for speed.
-configure({ asyncUtilTimeout: 5000 });
 
 const SETTINGS = {
   tenantId: 't1',

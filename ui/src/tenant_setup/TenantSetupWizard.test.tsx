@@ -1,4 +1,4 @@
-import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { TenantSetupWizard } from './TenantSetupWizard';
 import type { ChartCatalog } from './TenantSetupWizard';
@@ -6,7 +6,6 @@ import type { ChartSelection, ResolvedChart } from './useChartPreview';
 
 afterEach(cleanup);
 // Loaded machines answer late; the waits are for effects, not for speed.
-configure({ asyncUtilTimeout: 5000 });
 
 const TEMPLATES = [
   { id: 'ch_gmbh_v1', version: '2026-09-22.1', label: 'KMU-Kontenplan GmbH', organizationForm: 'gmbh' },

@@ -1,10 +1,9 @@
-import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { WbsConnectionSettings, connectionStatusLine, formatSyncDate } from './WbsConnectionSettings';
 import type { WbsConnectionRepository, WbsConnectionStatus } from './WbsConnectionSettings';
 
 afterEach(cleanup);
-configure({ asyncUtilTimeout: 5000 });
 
 const NONE: WbsConnectionStatus = {
   configured: false,

@@ -1,11 +1,10 @@
-import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { WbsDocumentsScreenProps } from '../frame/moduleSlots';
 import type { WbsDocumentDetailRecord, WbsDocumentSummaryRecord } from '../repositories/commandContract';
 import { WbsDocumentsScreen } from './WbsDocumentsScreen';
 
 afterEach(cleanup);
-configure({ asyncUtilTimeout: 5000 });
 
 const INVOICE: WbsDocumentSummaryRecord = {
   documentId: '1001',

@@ -1,4 +1,4 @@
-import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type {
   WbsBookingStateRecord,
@@ -9,7 +9,6 @@ import { WbsDocumentsScreen } from './WbsDocumentsScreen';
 import { deriveIncomeStatus, filterIncome, incomeStatuses, NO_INCOME_FILTER, paymentCheck, rowActionOf } from './wbsIncome';
 
 afterEach(cleanup);
-configure({ asyncUtilTimeout: 5000 });
 
 const INVOICE: WbsDocumentSummaryRecord = {
   documentId: '1001',
