@@ -292,6 +292,28 @@ void BM_YearSnapshotThroughShellAgainstBareSelect(benchmark::State& state) {
   bench().snapshot_through_shell();
   ::malloc_trim(0);
   const double idle = status_mib("VmRSS");
+  // Where the peak lies: the snapshot built alone (and the size it holds),
+  // then the answer made without being written.
+  {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    {
+      auto store = bench().state->store.lock();
+      auto built = vt::reporting::build_reporting_snapshot((*store)->db, "t1", bench().year, bench().year.starts_on,
+                                                           bench().year.ends_on);
+      benchmark::DoNotOptimize(built);
+      state.counters["built_held_MiB"] = status_mib("VmRSS") - idle;
+    }
+    state.counters["build_peak_MiB"] = status_mib("VmHWM") - idle;
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    {
+      auto answer = vt::bench::dispatch_call(bench().registry, *bench().state, "get_local_reporting_snapshot",
+                                             kYearRequest);
+      benchmark::DoNotOptimize(answer);
+    }
+    state.counters["answer_made_peak_MiB"] = status_mib("VmHWM") - idle;
+    ::malloc_trim(0);
+  }
   double ours_seconds = 0, baseline_seconds = 0, peak = 0, kept = 0;
   std::size_t rounds = 0;
   for (auto _ : state) {

@@ -167,7 +167,7 @@ inline constexpr std::uint64_t kPreWrittenPieceSubtype = 0x4b;
 
 namespace detail {
 
-inline constexpr std::size_t kAnswerPieceBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kAnswerPieceBytes = std::size_t{1} << 16;
 
 // The text of a one-pass answer, cut into pieces between its values.
 struct AnswerPieces {
@@ -186,6 +186,16 @@ struct AnswerPieces {
     if (!scratch.empty()) cut();
     return std::move(pieces);
   }
+  // The text another writer made of what comes here, taken over whole.
+  void splice(AnswerPieces&& ahead) {
+    if (ahead.pieces.empty()) {
+      scratch.append(ahead.scratch);
+      return;
+    }
+    if (!scratch.empty()) cut();
+    for (auto& piece : ahead.pieces) pieces.push_back(std::move(piece));
+    scratch = std::move(ahead.scratch);
+  }
 };
 
 template <class T>
@@ -199,6 +209,35 @@ inline constexpr bool is_vector_v<std::vector<T>> = true;
 // itself at its end), so that the value and its text never lie side by side
 // whole.
 template <class V, class T = std::remove_const_t<V>>
+bool write_answer_pieces(AnswerPieces& out, V& value);
+
+// The fields of a record that opted in, in their order, each member's value
+// written by `member_text`.
+template <class V, class F>
+bool write_record_pieces(AnswerPieces& out, V& value, F&& member_text) {
+  constexpr auto spec = std::remove_const_t<V>::decoding();
+  bool ok = true;
+  bool first = true;
+  out.scratch.push_back('{');
+  std::apply(
+      [&](const auto&... f) {
+        (
+            [&] {
+              if (!ok) return;
+              if (!first) out.scratch.push_back(',');
+              first = false;
+              ok = json_text::append_string(out.scratch, f.key);
+              out.scratch.push_back(':');
+              ok = ok && member_text(value.*(f.member));
+            }(),
+            ...);
+      },
+      spec.fields);
+  out.scratch.push_back('}');
+  return ok;
+}
+
+template <class V, class T>
 bool write_answer_pieces(AnswerPieces& out, V& value) {
   if constexpr (is_vector_v<T>) {
     using E = typename T::value_type;
@@ -216,32 +255,44 @@ bool write_answer_pieces(AnswerPieces& out, V& value) {
   } else if constexpr (decode::DeclaredRecord<T> && decode::answer_written_in_one_pass<T>) {
     // A record that opted in is written from its declaration (any other may
     // have a writer of its own, which writes it whole).
-    constexpr auto spec = T::decoding();
-    bool ok = true;
-    bool first = true;
-    out.scratch.push_back('{');
-    std::apply(
-        [&](const auto&... f) {
-          (
-              [&] {
-                if (!ok) return;
-                if (!first) out.scratch.push_back(',');
-                first = false;
-                ok = json_text::append_string(out.scratch, f.key);
-                out.scratch.push_back(':');
-                ok = ok && write_answer_pieces(out, value.*(f.member));
-              }(),
-              ...);
-        },
-        spec.fields);
-    out.scratch.push_back('}');
-    return ok;
+    return write_record_pieces(out, value, [&](auto& member) { return write_answer_pieces(out, member); });
   } else {
     return decode::TextEncoder<T>::write(out.scratch, value);
   }
 }
 
+// The record `value` as write_answer_pieces writes it, given up as it is
+// written, but with one member written (by `write_ahead`) before the others
+// and its text then set in its place: for a member that holds more than its
+// text, whose room the other members' text then takes. A text refused
+// leaves every text not yet written where it was, so the value form of
+// what is left names the same first refused text.
+template <class R, class M, class W>
+bool write_record_pieces_ahead(AnswerPieces& out, R& value, M R::*ahead, W&& write_ahead) {
+  AnswerPieces early;
+  if (!write_ahead(early, value.*ahead)) return false;
+  return write_record_pieces(out, value, [&](auto& member) {
+    if (static_cast<const void*>(&member) != static_cast<const void*>(&(value.*ahead)))
+      return write_answer_pieces(out, member);
+    out.splice(std::move(early));
+    return true;
+  });
+}
+template <class R, class M>
+bool write_record_pieces_ahead(AnswerPieces& out, R& value, M R::*ahead) {
+  return write_record_pieces_ahead(out, value, ahead, [](AnswerPieces& o, M& member) { return write_answer_pieces(o, member); });
+}
+
 }  // namespace detail
+
+// given_up_result_json with one member written ahead (see
+// write_record_pieces_ahead); the bytes are the same.
+template <class R, class M, class... W>
+Json given_up_result_json_ahead(R value, M R::*ahead, W&&... write_ahead) {
+  detail::AnswerPieces pieces;
+  if (detail::write_record_pieces_ahead(pieces, value, ahead, std::forward<W>(write_ahead)...)) return pieces.finish();
+  return decode::Encoder<R>::write(value);
+}
 
 // The answer of a one-pass result its holder gives up (see
 // write_answer_pieces). Should a text be refused, the value form of what is

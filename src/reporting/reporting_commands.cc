@@ -10,10 +10,16 @@ namespace {
 // (review stands in for it there) and then the granted book permission.
 constexpr const Requirement& kReporting = requirement::kAccountingRead;
 
-Outcome<LocalReportingSnapshot> get_local_reporting_snapshot(Session& session, LocalReportingPeriodRequest request) {
+// The ledgers are written first: they hold more than their text (every line
+// repeats its entry's texts), so the entries' text, written next, takes the
+// room they free.
+Outcome<Json> get_local_reporting_snapshot(Session& session, LocalReportingPeriodRequest request) {
   auto year = reporting::load_open_active_fiscal_year(session.db(), session.tenant_id());
   if (!year) return std::unexpected(std::move(year.error()));
-  return reporting::build_reporting_snapshot(session.db(), session.tenant_id(), *year, request.from, request.to);
+  auto snapshot =
+      reporting::build_reporting_snapshot(session.db(), session.tenant_id(), *year, request.from, request.to);
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return given_up_result_json_ahead(std::move(*snapshot), &LocalReportingSnapshot::ledgers);
 }
 
 Outcome<void> book_rule(const Session& session) {

@@ -229,6 +229,15 @@ Outcome<PeriodFigures> load_period_figures(sql::Connection& db, std::string_view
   };
   std::vector<Line> group;
   const auto& all = out.entries;
+  // Each ledger sized to its lines: a ledger grown line by line holds up
+  // to twice its lines until it is written.
+  {
+    std::vector<std::size_t> counts(accounts.size());
+    for (const auto& entry : all)
+      for (const auto& line : entry.lines)
+        if (auto at = position.find(line.account_id); at != position.end()) ++counts[at->second];
+    for (std::size_t i = 0; i < accounts.size(); ++i) out.ledgers[i].reserve(counts[i]);
+  }
   for (std::size_t first = 0; first < all.size();) {
     std::size_t last = first + 1;
     while (last < all.size() && all[last].booked_on == all[first].booked_on &&

@@ -149,6 +149,15 @@ constexpr const char* kUnbalancedCases =
     "('posted', 'reversed') GROUP BY entry.id HAVING SUM(line.debit_minor) <> SUM(line.credit_minor) "
     "ORDER BY entry.booked_on, entry.id";
 
+// The count of kUnbalancedCases: the same entries (an entry's id is unique,
+// one without lines has no sums), each entry's lines summed through the
+// lines' entry index instead of all the year's lines sorted by entry. A sum
+// leaving int64 fails it as it fails the list.
+constexpr const char* kUnbalancedCount =
+    "SELECT COUNT(*) FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
+    "entry.fiscal_year_id = ?2 AND entry.status IN ('posted', 'reversed') AND (SELECT SUM(line.debit_minor) <> "
+    "SUM(line.credit_minor) FROM local_accounting_journal_lines line WHERE line.entry_id = entry.id)";
+
 #undef VT_PAYMENT_REFERENCE
 #undef VT_ENTRY_AMOUNT
 #undef VT_ITEM_COVERED
@@ -158,6 +167,9 @@ struct CaseStatement {
   const char* source_kind;
   const char* description;
   const char* statement;
+  // The number of the statement's rows, when a statement of its own counts
+  // them faster than counting the rows.
+  const char* count_statement = nullptr;
 };
 
 struct CountedCheck {
@@ -188,7 +200,7 @@ const std::vector<CountedCheck>& counted_checks() {
       {"invalid_opening", "open_setup", "Die erforderliche Eröffnungsbuchung ist für dieses Geschäftsjahr nicht vollständig.",
        {{"tenant_setup", "Eröffnungsbuchung fehlt", kMissingOpeningCases}}},
       {"journal_imbalance", "open_journal", "Mindestens eine definitive Journalbuchung ist nicht ausgeglichen.",
-       {{"journal_entry", "Unausgeglichene Journalbuchung", kUnbalancedCases}}},
+       {{"journal_entry", "Unausgeglichene Journalbuchung", kUnbalancedCases, kUnbalancedCount}}},
   };
   return checks;
 }
@@ -197,8 +209,10 @@ Outcome<std::int64_t> count_cases(sql::Connection& db, const CountedCheck& check
                                   std::string_view fiscal_year_id) {
   std::int64_t total = 0;
   for (const auto& source : check.cases) {
-    auto count = count_year_end_rows(db, std::string("SELECT COUNT(*) FROM (") + source.statement + ")", tenant_id,
-                                     fiscal_year_id);
+    auto count = count_year_end_rows(db,
+                                     source.count_statement ? std::string(source.count_statement)
+                                                            : std::string("SELECT COUNT(*) FROM (") + source.statement + ")",
+                                     tenant_id, fiscal_year_id);
     if (!count) return std::unexpected(std::move(count.error()));
     total += *count;
   }

@@ -36,10 +36,11 @@ bool preview_head_is_utf8(const YearEndClosePreview& preview) {
 }
 
 // The preview is written in one pass and given up as it is written (its
-// snapshot and the snapshot's text never lie side by side whole). Of two
-// texts that cannot be written, the snapshot's is the one refused.
-Outcome<YearEndClosePreview> get_local_year_end_close_preview(Session& session,
-                                                              LocalYearEndClosePreviewCommand request) {
+// snapshot and the snapshot's text never lie side by side whole): the
+// snapshot first, its ledgers before its other members (as the snapshot's
+// own answer is written). Of two texts that cannot be written, the
+// snapshot's is the one refused.
+Outcome<Json> get_local_year_end_close_preview(Session& session, LocalYearEndClosePreviewCommand request) {
   auto preview =
       build_year_end_close_preview(session.db(), session.access, request.fiscal_year_id, request.closing_account_id);
   if (!preview) return std::unexpected(std::move(preview.error()));
@@ -47,7 +48,11 @@ Outcome<YearEndClosePreview> get_local_year_end_close_preview(Session& session,
     if (auto snapshot = reporting::write_reporting_snapshot_json(preview->report_snapshot); !snapshot)
       return std::unexpected(std::move(snapshot.error()));
   }
-  return std::move(*preview);
+  return given_up_result_json_ahead(std::move(*preview), &YearEndClosePreview::report_snapshot,
+                                    [](detail::AnswerPieces& out, LocalReportingSnapshot& snapshot) {
+                                      return detail::write_record_pieces_ahead(out, snapshot,
+                                                                               &LocalReportingSnapshot::ledgers);
+                                    });
 }
 
 Outcome<YearEndCloseRunSummary> start_local_year_end_close(Session& session, StartLocalYearEndCloseCommand request) {

@@ -3,6 +3,7 @@
 // closing-account options, the VAT warnings and the refusals before any check.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -319,6 +320,37 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
       EXPECT_EQ(preflight->can_close, !counts && std::string(c.name).find("unbalanced draft") == std::string::npos);
     }
   }
+}
+
+// The unbalanced entries are counted by a statement of their own: its count
+// is the number of cases the list shows, over entries of every kind, and a
+// sum beyond 64 bits fails the preflight as it fails the list.
+TEST(YearEndPreflight, TheUnbalancedCountIsTheNumberOfListedCases) {
+  CloseBook book;
+  book.exec("PRAGMA foreign_keys = OFF; PRAGMA ignore_check_constraints = ON");
+  book.post("posted", {{"a6000", 100, 0}, {"a1020", 0, 90}});
+  book.post("reversed", {{"a6000", 100, 0}, {"a1020", 0, 100}, {"a1020", 0, 1}}, "fy1", "reversed");
+  book.post("balanced", {{"a6000", 100, 0}, {"a1020", 0, 60}, {"a1020", 0, 40}});
+  book.post("draft", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "draft");
+  book.post("other-year", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy9");
+  book.post("no-lines", {});
+  book.post("one-side", {{"a6000", 5, 0}});
+  book.exec("PRAGMA foreign_keys = ON; PRAGMA ignore_check_constraints = OFF");
+  auto preflight = get_year_end_preflight(book.db(), CloseBook::access(), "fy1");
+  ASSERT_TRUE(preflight) << preflight.error().text;
+  auto cases = list_year_end_preflight_cases(book.db(), CloseBook::access(), "fy1");
+  ASSERT_TRUE(cases) << cases.error().text;
+  std::vector<std::string> listed;
+  for (const auto& c : *cases)
+    if (c.code == "journal_imbalance") listed.push_back(c.source_id);
+  EXPECT_EQ(listed, (std::vector<std::string>{"one-side", "posted", "reversed"}));
+  EXPECT_EQ(count_of(*preflight, "journal_imbalance"), 3);
+
+  book.exec("PRAGMA ignore_check_constraints = ON");
+  book.post("huge", {{"a6000", INT64_MAX, 0}, {"a6000", 1, 0}, {"a1020", 0, 1}});
+  book.exec("PRAGMA ignore_check_constraints = OFF");
+  EXPECT_FALSE(get_year_end_preflight(book.db(), CloseBook::access(), "fy1"));
+  EXPECT_FALSE(list_year_end_preflight_cases(book.db(), CloseBook::access(), "fy1"));
 }
 
 TEST(YearEndPreflight, WorkpaperOptionsAndVatDecideTheirChecks) {
