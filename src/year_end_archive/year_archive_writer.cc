@@ -129,15 +129,16 @@ bool moved_there_by_this_run(const YearArchiveWriteInput& input, const std::file
   return false;
 }
 
-// Records the move of `partial` to `target` before it happens.
-bool record_move(const YearArchiveWriteInput& input, const std::filesystem::path& partial,
+// Records the move of the verified file to `target` before it happens, with
+// the digest the verification took of the whole file (the file is not
+// written again in between, so it is not read a second time for it).
+bool record_move(const YearArchiveWriteInput& input, std::string_view verified_sha256,
                  const std::filesystem::path& target) {
   if (input.data_dir.empty()) return true;
-  auto digest = file_sha256_hex(partial);
-  if (!digest) return false;
+  if (verified_sha256.empty()) return false;
   const auto folder = input.data_dir / kMoveRecordFolder;
   if (!create_private_directories(folder)) return false;
-  const std::string text = move_record_text(input.close_run_id, target, *digest);
+  const std::string text = move_record_text(input.close_run_id, target, verified_sha256);
   if (create_new_file_with(folder / (new_uuid_v4() + ".move"), as_bytes(text)) != NewFile::Written) return false;
   return static_cast<bool>(sync_directory(folder));
 }
@@ -256,7 +257,7 @@ Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& i
     if (!summary) return fail(std::move(summary.error()));
     const bool replaces_own = target_exists(target) && moved_there_by_this_run(input, target);
     if (target_exists(target) && !replaces_own) return fail(kTargetExistsText);
-    if (!record_move(input, partial, target)) return fail(kNotSavedText);
+    if (!record_move(input, summary->archive_sha256, target)) return fail(kNotSavedText);
     crash_point("year-archive-before-rename");
     if (replaces_own) {
       // The archive this run moved there before: replaced in one step.
