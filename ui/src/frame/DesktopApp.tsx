@@ -4,7 +4,7 @@ import { NOT_SERVED_TEXT, errorText, loadErrorText } from '../errorText';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
 import { Notice } from '../kit/Notice';
 import { createAccountingRepository } from '../repositories/accountingRepository';
-import { createCreditorsRepository } from '../repositories/creditorsRepository';
+import { createCreditorsRepository, type CreditorsRepository } from '../repositories/creditorsRepository';
 import { createPortableBackupRepository } from '../repositories/portableBackupRepository';
 import {
   createDashboardRepository,
@@ -93,6 +93,31 @@ const NO_EXPENSE_DATA: ExpenseData = {
   supplierInvoiceDrafts: null,
   creditorDrafts: null,
 };
+
+/** The expense page's lists, read together (the page's load and the reload after an action). */
+async function loadExpenseData(c: CreditorsRepository, filter: OpenItemFilterState): Promise<ExpenseData> {
+  const [worklist, supplierCredits, privateExpenses, directExpenses, owners, reversalTargets, invoiceDrafts, creditorDrafts] =
+    await Promise.all([
+      c.getOpenItems({ query: filter.query, statuses: filter.statuses }),
+      c.getSupplierCredits(),
+      c.getPrivateExpenses(),
+      c.getDirectExpenses(),
+      c.getFinalizedAttachmentOwners(),
+      c.getReversalTargets(),
+      c.getSupplierInvoiceDrafts(),
+      c.getCreditorDrafts(),
+    ]);
+  return {
+    worklist: worklist ?? null,
+    supplierCredits,
+    privateExpenses,
+    directExpenses,
+    finalizedAttachmentOwners: owners,
+    reversalTargets,
+    supplierInvoiceDrafts: invoiceDrafts,
+    creditorDrafts,
+  };
+}
 
 /** Where a tenant lands after its set-up: the methods without journal record in "Ausgaben". */
 export function landingModule(method: unknown): ModuleId {
@@ -352,17 +377,7 @@ export function DesktopApp({
   usePreload(
     tenantId && setupReady && expensesShown
       ? () => {
-          const c = repositories.creditors;
-          return Promise.all([
-            c.getOpenItems({ query: openItemFilter.query, statuses: openItemFilter.statuses }),
-            c.getSupplierCredits(),
-            c.getPrivateExpenses(),
-            c.getDirectExpenses(),
-            c.getFinalizedAttachmentOwners(),
-            c.getReversalTargets(),
-            c.getSupplierInvoiceDrafts(),
-            c.getCreditorDrafts(),
-          ]);
+          return loadExpenseData(repositories.creditors, openItemFilter);
         }
       : null,
     [openItemFilter, expensesShown],
@@ -372,19 +387,8 @@ export function DesktopApp({
         setExpenseLoadError(loadErrorText(outcome.failure, FRAME_TEXTS.expensesLoadFailed));
         return;
       }
-      const [worklist, supplierCredits, privateExpenses, directExpenses, owners, reversalTargets, invoiceDrafts, creditorDrafts] =
-        outcome.value;
       setExpenseLoadError('');
-      setExpenseData({
-        worklist: worklist ?? null,
-        supplierCredits,
-        privateExpenses,
-        directExpenses,
-        finalizedAttachmentOwners: owners,
-        reversalTargets,
-        supplierInvoiceDrafts: invoiceDrafts,
-        creditorDrafts,
-      });
+      setExpenseData(outcome.value);
     },
     () => {
       setExpenseData(NO_EXPENSE_DATA);
@@ -464,31 +468,13 @@ export function DesktopApp({
     if (!current) return;
     const token = generations.current();
     const c = repositories.creditors;
-    const filter = openItemFilterRef.current;
-    const [worklist, suppliers, supplierManagement, invoiceDrafts, creditorDrafts, supplierCredits, privateExpenses, directExpenses, owners, reversalTargets] =
-      await Promise.all([
-        c.getOpenItems({ query: filter.query, statuses: filter.statuses }),
-        c.getSuppliers(),
-        c.getSupplierManagement(),
-        c.getSupplierInvoiceDrafts(),
-        c.getCreditorDrafts(),
-        c.getSupplierCredits(),
-        c.getPrivateExpenses(),
-        c.getDirectExpenses(),
-        c.getFinalizedAttachmentOwners(),
-        c.getReversalTargets(),
-      ]);
+    const [data, suppliers, supplierManagement] = await Promise.all([
+      loadExpenseData(c, openItemFilterRef.current),
+      c.getSuppliers(),
+      c.getSupplierManagement(),
+    ]);
     if (!generations.isCurrent(token, current.tenantId)) return;
-    setExpenseData({
-      worklist: worklist ?? null,
-      supplierCredits,
-      privateExpenses,
-      directExpenses,
-      finalizedAttachmentOwners: owners,
-      reversalTargets,
-      supplierInvoiceDrafts: invoiceDrafts,
-      creditorDrafts,
-    });
+    setExpenseData(data);
     setSupplierData((s) => ({ ...s, suppliers, supplierManagement }));
     setRefreshKey((k) => k + 1);
   }, [generations, repositories]);
