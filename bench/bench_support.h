@@ -4,9 +4,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,6 +133,24 @@ inline std::string shell_text(const vt::CommandRegistry& registry, vt::AppState&
   if (!answer) return "err " + answer.error().dump();
   auto text = vt::write_json(*answer);
   return text ? std::move(*text) : "unwritable " + text.error();
+}
+
+// That call's answer sent as the headless shell sends it: piece by piece as
+// written, each copied out through a 64 KiB buffer (the shell's own gathering
+// and its pipe stand here); the bytes sent, 0 for a refused or unwritable
+// answer.
+inline std::size_t shell_sent_bytes(const vt::CommandRegistry& registry, vt::AppState& state,
+                                    const std::string& command, const std::string& args_json) {
+  auto answer = dispatch_call(registry, state, command, args_json);
+  if (!answer) return 0;
+  static std::string pipe(64 * 1024, '\0');
+  auto sent = vt::write_json_in_pieces(*answer, [&](std::string_view piece) {
+    for (std::size_t at = 0; at < piece.size(); at += pipe.size()) {
+      const std::size_t n = std::min(pipe.size(), piece.size() - at);
+      std::memcpy(pipe.data(), piece.data() + at, n);
+    }
+  });
+  return sent ? *sent : 0;
 }
 
 }  // namespace vt::bench

@@ -750,15 +750,18 @@ void BM_WbsWorklistBareSelect(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(worklist_bare_select(b));
 }
 
-// The goal row: the worklist through the dispatcher beside the bare
-// SELECT, alternated.
+// The goal row: the worklist through the dispatcher, sent as the shell
+// sends it, beside the bare SELECT, alternated.
 void BM_WbsWorklistBesideBareSelect(benchmark::State& state) {
   auto& b = worklist_bench();
   if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
   Times list, bare;
   reset_peak_resident();
   for (auto _ : state) {
-    const Times l = measured([&] { benchmark::DoNotOptimize(b.call("get_local_wbs_accounting_worklist")); });
+    const Times l = measured([&] {
+      benchmark::DoNotOptimize(
+          vt::bench::shell_sent_bytes(b.registry, *b.state, "get_local_wbs_accounting_worklist", "{}"));
+    });
     const Times q = measured([&] { benchmark::DoNotOptimize(worklist_bare_select(b)); });
     list.wall_ms += l.wall_ms;
     bare.wall_ms += q.wall_ms;
@@ -992,7 +995,7 @@ BENCHMARK(BM_WbsDocumentListBareSelect)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_WbsWorklistThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsWorklistRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WbsWorklistBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_WbsWorklistBesideBareSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WbsWorklistBesideBareSelect)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_WbsIncomeLoadThroughDispatcher)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WbsIncomeLoadOneCallEach)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WbsIncomeLoadBesideQuery)->Unit(benchmark::kMillisecond)->Iterations(5);

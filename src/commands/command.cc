@@ -164,8 +164,7 @@ bool pre_written(const Json& value, std::uint64_t subtype) {
   return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == subtype;
 }
 
-void append_pre_written(std::string& out, const Json::binary_t& text, Segments* segments) {
-  const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+void append_pre_written(std::string& out, std::string_view bytes, Segments* segments) {
   if (segments == nullptr) {
     out.append(bytes);
     return;
@@ -178,7 +177,8 @@ void append_value(std::string& out, const Json& value, Segments* segments) {
   switch (value.type()) {
     case Json::value_t::binary:
       if (pre_written(value, kPreWrittenJsonSubtype)) {
-        append_pre_written(out, value.get_binary(), segments);
+        const auto& text = value.get_binary();
+        append_pre_written(out, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), segments);
       } else {
         append_bytes(out, value.get_binary());
       }
@@ -199,7 +199,8 @@ void append_value(std::string& out, const Json& value, Segments* segments) {
     case Json::value_t::array: {
       const auto& elements = value.get_ref<const Json::array_t&>();
       if (!elements.empty() && pre_written(elements.front(), kPreWrittenPieceSubtype)) {
-        for (const auto& piece : elements) append_pre_written(out, piece.get_binary(), segments);
+        for (auto piece = std::next(elements.begin()); piece != elements.end(); ++piece)
+          append_pre_written(out, piece->get_ref<const std::string&>(), segments);
         return;
       }
       out.push_back('[');

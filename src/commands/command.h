@@ -20,6 +20,7 @@
 #include <exception>
 #include <expected>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -160,23 +161,31 @@ inline constexpr bool is_optional_v<std::optional<T>> = true;
 // (a binary value of its own subtype, never a byte result).
 inline constexpr std::uint64_t kPreWrittenJsonSubtype = 0x4a;
 Json pre_written_json(std::string text);
-// A large pre-written text is held as an array of pieces of this subtype,
-// which the writer copies one after the other (no brackets, no commas): it
-// never lies in one block that grows by copying itself.
+// A large pre-written text is held as an array that begins with an empty
+// binary value of this subtype; the strings after it are pieces of the text,
+// which the writer copies one after the other (no brackets, no commas, no
+// escapes): it never lies in one block that grows by copying itself.
 inline constexpr std::uint64_t kPreWrittenPieceSubtype = 0x4b;
 
 namespace detail {
 
 inline constexpr std::size_t kAnswerPieceBytes = std::size_t{1} << 16;
+// Room a piece keeps beyond its cut for the value that crosses it.
+inline constexpr std::size_t kAnswerPieceRoom = 1024;
 
 // The text of a one-pass answer, cut into pieces between its values.
 struct AnswerPieces {
   std::string scratch;
   Json pieces = Json::array();
 
+  // The written text becomes a piece as it is (no copy, unless a long value
+  // left it much more room than it fills); writing goes on in a new one.
   void cut() {
-    pieces.push_back(Json::binary(std::vector<std::uint8_t>(scratch.begin(), scratch.end()), kPreWrittenPieceSubtype));
-    scratch.clear();
+    if (pieces.empty()) pieces.push_back(Json::binary(Json::binary_t::container_type{}, kPreWrittenPieceSubtype));
+    if (scratch.capacity() > scratch.size() + scratch.size() / 8) scratch.shrink_to_fit();
+    pieces.push_back(Json(std::move(scratch)));
+    scratch = std::string();
+    scratch.reserve(kAnswerPieceBytes + kAnswerPieceRoom);
   }
   void cut_when_full() {
     if (scratch.size() >= kAnswerPieceBytes) cut();
@@ -193,7 +202,9 @@ struct AnswerPieces {
       return;
     }
     if (!scratch.empty()) cut();
-    for (auto& piece : ahead.pieces) pieces.push_back(std::move(piece));
+    if (pieces.empty()) pieces.push_back(Json::binary(Json::binary_t::container_type{}, kPreWrittenPieceSubtype));
+    auto& taken = ahead.pieces.get_ref<Json::array_t&>();
+    for (auto piece = std::next(taken.begin()); piece != taken.end(); ++piece) pieces.push_back(std::move(*piece));
     scratch = std::move(ahead.scratch);
   }
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "shared/accounting_error.h"
 #include "database/cipher_check.h"
@@ -160,6 +161,12 @@ constexpr const char* kWbsWorklistIndex =
     "CREATE INDEX IF NOT EXISTS local_wbs_document_revisions_worklist_idx "
     "ON local_wbs_document_revisions(tenant_id, document_date IS NULL, document_date DESC, imported_at DESC) "
     "WHERE is_current = 1;";
+// The WBS worklist reads every sales document of the tenant by document id
+// and content with its status (and its id for the open drafts' count): from
+// this index alone, without a table lookup per document.
+constexpr const char* kWbsSalesWorklistIndex =
+    "CREATE INDEX IF NOT EXISTS local_wbs_sales_documents_worklist_idx "
+    "ON local_wbs_sales_documents(tenant_id, wbs_document_id, content_sha256, lifecycle_status, sales_document_id);";
 
 }  // namespace
 
@@ -168,11 +175,18 @@ Outcome<void> create_covering_indexes(sql::Connection& db) {
   // store of any version gets them at its next start.
   if (auto r = db.exec(kCoveringIndexes); !r)
     return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(r.error())));
-  auto revisions = sql::query_optional_int64(
-      db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'local_wbs_document_revisions'");
-  if (!revisions) return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(revisions.error())));
-  if (*revisions) {
-    if (auto r = db.exec(kWbsWorklistIndex); !r)
+  // Each where the store holds its table: a snapshot of an older schema may
+  // lack it.
+  static constexpr std::pair<const char*, const char*> kWbsIndexes[] = {
+      {"local_wbs_document_revisions", kWbsWorklistIndex},
+      {"local_wbs_sales_documents", kWbsSalesWorklistIndex},
+  };
+  for (const auto& [table, index] : kWbsIndexes) {
+    auto present =
+        sql::query_optional_int64(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", std::string(table));
+    if (!present) return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(present.error())));
+    if (!*present) continue;
+    if (auto r = db.exec(index); !r)
       return std::unexpected(Failure::store(kStoreSetupFailedText + sqlite_error_text(r.error())));
   }
   return {};

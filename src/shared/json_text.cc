@@ -1,5 +1,6 @@
 #include "shared/json_text.h"
 
+#include <array>
 #include <charconv>
 
 namespace vt::json_text {
@@ -36,15 +37,25 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+namespace {
+
+// Per byte: 1 for a byte written escaped, 2 for one outside ASCII.
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 0x20; ++c) classes[static_cast<std::size_t>(c)] = 1;
+  classes['"'] = 1;
+  classes['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) classes[static_cast<std::size_t>(c)] = 2;
+  return classes;
+}();
+
+}  // namespace
+
 bool append_string(std::string& out, std::string_view s) {
-  bool plain = true;
-  bool ascii = true;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) ascii = false;
-    else if (c < 0x20 || c == '"' || c == '\\') plain = false;
-  }
-  if (!ascii && !is_valid_utf8(s)) return false;
+  unsigned char seen = 0;
+  for (const char ch : s) seen |= kByteClass[static_cast<unsigned char>(ch)];
+  const bool plain = (seen & 1) == 0;
+  if ((seen & 2) != 0 && !is_valid_utf8(s)) return false;
   out.push_back('"');
   if (plain) {
     out.append(s);

@@ -329,9 +329,12 @@ int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
 
 std::string Statement::text(int col) const {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  // One call into the statement for the column; its text and length are
+  // read from the value (the connection is used by one thread at a time).
+  sqlite3_value* value = sqlite3_column_value(stmt_, col);
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
   if (p == nullptr) return {};
-  return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+  return std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 std::optional<std::string> Statement::opt_text(int col) const {

@@ -343,7 +343,9 @@ struct ColumnReader<std::optional<T>> : CheckedColumn<std::optional<T>, ColumnRe
 // declared column is.
 inline Result<std::string> text_column(const Statement& st, int col) { return ColumnReader<std::string>::read(st, col); }
 inline Result<std::int64_t> integer_column(const Statement& st, int col) {
-  return ColumnReader<std::int64_t>::read(st, col);
+  sqlite3_value* value = sqlite3_column_value(st.raw(), col);
+  if (sqlite3_value_type(value) != SQLITE_INTEGER) return std::unexpected(column_type_error(st, col));
+  return sqlite3_value_int64(value);
 }
 inline Result<std::optional<std::string>> nullable_text_column(const Statement& st, int col) {
   return ColumnReader<std::optional<std::string>>::read(st, col);
@@ -352,12 +354,15 @@ inline Result<std::vector<std::uint8_t>> blob_column(const Statement& st, int co
   return ColumnReader<std::vector<std::uint8_t>>::read(st, col);
 }
 // A TEXT column of the current row without a copy: the view lasts until the
-// statement steps or resets.
+// statement steps or resets. The column is taken from the statement once and
+// read as a value (a connection is only ever used by one thread at a time),
+// which spares the row loops two calls into the statement per column.
 inline Result<std::string_view> text_view_column(const Statement& st, int col) {
-  if (st.column_type(col) != SQLITE_TEXT) return std::unexpected(column_type_error(st, col));
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), col));
+  sqlite3_value* value = sqlite3_column_value(st.raw(), col);
+  if (sqlite3_value_type(value) != SQLITE_TEXT) return std::unexpected(column_type_error(st, col));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   if (text == nullptr) return std::string_view{};
-  return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st.raw(), col)));
+  return std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 // The current row of `st` read by the declared columns `cols` into `into`,

@@ -387,44 +387,177 @@ struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
-// What the worklist knows of a document id besides its revisions: whether
-// it is marked historical, and its sales documents by content hash.
-struct WorklistMarks {
-  bool historical = false;
-  std::vector<std::pair<std::string, WorklistSale>> sales;
+
+// What the worklist knows of the tenant's document ids besides their
+// revisions: whether an id is marked historical, and its sales documents by
+// content hash. Every current revision is looked up here, so the ids sit in
+// one open-addressed table over contiguous entries instead of a node per id.
+class WorklistMarks {
+ public:
+  struct Entry {
+    std::string id;
+    bool historical = false;
+    std::int32_t first_sale = -1;
+  };
+
+  bool empty() const { return entries_.empty(); }
+
+  // The entry of `id`, added when it has none.
+  Entry& at(std::string_view id) {
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    if (auto* found = lookup(id, hash)) return *found;
+    if ((entries_.size() + 1) * 4 > slots_.size()) grow();
+    entries_.push_back(Entry{std::string(id)});
+    place(hash, static_cast<std::int32_t>(entries_.size() - 1));
+    return entries_.back();
+  }
+
+  const Entry* find(std::string_view id) const {
+    if (entries_.empty()) return nullptr;
+    return const_cast<WorklistMarks*>(this)->lookup(id, std::hash<std::string_view>{}(id));
+  }
+
+  // The unique key holds one sales document per hash; should two come, the
+  // later one counts.
+  void add_sale(std::string_view id, std::string_view hash, const WorklistSale& sale) {
+    Entry& entry = at(id);
+    for (std::int32_t s = entry.first_sale; s >= 0; s = sales_[static_cast<std::size_t>(s)].next) {
+      auto& known = sales_[static_cast<std::size_t>(s)];
+      if (hash_of(known) == hash) {
+        known.sale = sale;
+        return;
+      }
+    }
+    sales_.push_back(Sale{hashes_.size(), hash.size(), sale, entry.first_sale});
+    hashes_.append(hash);
+    entry.first_sale = static_cast<std::int32_t>(sales_.size() - 1);
+  }
+
+  const WorklistSale* sale(const Entry& entry, std::string_view hash) const {
+    for (std::int32_t s = entry.first_sale; s >= 0; s = sales_[static_cast<std::size_t>(s)].next) {
+      const auto& known = sales_[static_cast<std::size_t>(s)];
+      if (hash_of(known) == hash) return &known.sale;
+    }
+    return nullptr;
+  }
+
+ private:
+  // A sales document's content hash lies in `hashes_`, one text for all.
+  struct Sale {
+    std::size_t hash_at = 0;
+    std::size_t hash_size = 0;
+    WorklistSale sale;
+    std::int32_t next = -1;
+  };
+  std::string_view hash_of(const Sale& sale) const { return std::string_view(hashes_).substr(sale.hash_at, sale.hash_size); }
+  // The low half of an id's hash beside its entry: eight bytes a slot, so
+  // that the table stays small in the cache.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t entry = -1;
+  };
+
+  Entry* lookup(std::string_view id, std::size_t hash) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.entry < 0) return nullptr;
+      if (slot.hash == static_cast<std::uint32_t>(hash)) {
+        Entry& entry = entries_[static_cast<std::size_t>(slot.entry)];
+        if (entry.id == id) return &entry;
+      }
+    }
+  }
+
+  void place(std::size_t hash, std::int32_t entry) {
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].entry < 0) {
+        slots_[i] = Slot{static_cast<std::uint32_t>(hash), entry};
+        return;
+      }
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.entry >= 0) place(std::hash<std::string_view>{}(entries_[static_cast<std::size_t>(slot.entry)].id), slot.entry);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<Sale> sales_;
+  std::string hashes_;
+  std::vector<Slot> slots_;  // a power of two, at most a quarter full
 };
-using MarksById = std::unordered_map<std::string, WorklistMarks, TextHash, std::equal_to<>>;
+
+// The worklist's document types, as upper() folds them (ASCII only): "D"
+// and "INVOICE" in any case; a NULL or a number is none of them.
+bool worklist_document_type(const sql::Statement& st, int col) {
+  sqlite3_value* value = sqlite3_column_value(st.raw(), col);
+  const int type = sqlite3_value_type(value);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return false;
+  const auto* text = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+  const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+  const auto is = [&](std::string_view word) {
+    if (size != word.size()) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned char c = text[i];
+      if ((c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c) != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+  };
+  return is("D") || is("INVOICE");
+}
 
 }  // namespace
 
 const char* wbs_accounting_worklist_statement() {
-  // The current invoice revisions in the worklist's order, through their
-  // own index (no sort): undated last, newest date, latest import, then as
-  // stored.
-  return "SELECT r.wbs_document_id, r.content_sha256, r.document_number, r.customer_name, r.document_date, "
-         "ifnull(r.amount_cents, 0), r.currency FROM local_wbs_document_revisions r "
-         "WHERE r.tenant_id = ?1 AND r.is_current = 1 AND upper(r.document_type) IN ('D', 'INVOICE') "
+  // The current revisions in the worklist's order, through their own index
+  // (no sort): undated last, newest date, latest import, then as stored.
+  // The document type is told apart as the rows come (see
+  // worklist_document_type), which spares the engine a function call per
+  // row.
+  return "SELECT r.wbs_document_id, r.document_type, r.content_sha256, r.document_number, r.customer_name, "
+         "r.document_date, r.amount_cents, r.currency FROM local_wbs_document_revisions r "
+         "WHERE r.tenant_id = ?1 AND r.is_current = 1 "
          "ORDER BY r.document_date IS NULL, r.document_date DESC, r.imported_at DESC";
 }
 
 std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
-    sql::Connection& db, const AccessContext& access, const std::function<bool(const WbsWorklistItem&)>& visit) {
+    sql::Connection& db, const AccessContext& access, const std::function<bool(const WbsWorklistRow&)>& visit) {
   if (auto allowed = check_accounting_permission(access, "read"); !allowed) return fail<AccountingError>(allowed.error());
   const auto failed = fail<AccountingError>(AccountingError::InvalidDoubleEntry);
-  // The three reads see one state of the store.
+  // The four reads see one state of the store.
   auto reading = sql::Transaction::begin(db, sql::Transaction::Mode::Deferred);
   if (!reading) return failed;
 
-  // The tenant's sales documents and historical marks, each read once
-  // instead of looked up for every revision.
-  MarksById marks;
-  marks.reserve(1024);
+  // The tenant's open revenue drafts counted by sales document, its sales
+  // documents and historical marks, each read once instead of looked up for
+  // every revision.
+  std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> open_drafts;
   {
     auto st = db.prepare(
-        "SELECT s.wbs_document_id, s.content_sha256, s.lifecycle_status, CASE WHEN s.lifecycle_status = "
-        "'booking_draft' THEN (SELECT COUNT(*) FROM local_wbs_revenue_drafts d WHERE d.tenant_id = s.tenant_id "
-        "AND d.sales_document_id = s.sales_document_id AND d.draft_status = 'draft') ELSE 0 END "
-        "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1");
+        "SELECT sales_document_id, COUNT(*) FROM local_wbs_revenue_drafts WHERE tenant_id = ?1 "
+        "AND draft_status = 'draft' GROUP BY sales_document_id");
+    if (!st) return failed;
+    st->bind(1, access.tenant_id);
+    for (;;) {
+      auto has = st->step();
+      if (!has) return failed;
+      if (!*has) break;
+      auto sales = sql::text_column(*st, 0);
+      auto count = sql::integer_column(*st, 1);
+      if (!sales || !count) return failed;
+      open_drafts.emplace(std::move(*sales), *count);
+    }
+  }
+  WorklistMarks marks;
+  {
+    auto st = db.prepare(
+        "SELECT wbs_document_id, content_sha256, lifecycle_status, sales_document_id "
+        "FROM local_wbs_sales_documents WHERE tenant_id = ?1");
     if (!st) return failed;
     st->bind(1, access.tenant_id);
     for (;;) {
@@ -434,13 +567,14 @@ std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
       auto id = sql::text_view_column(*st, 0);
       auto hash = sql::text_view_column(*st, 1);
       auto status = sql::text_view_column(*st, 2);
-      auto drafts = sql::integer_column(*st, 3);
-      if (!id || !hash || !status || !drafts) return failed;
-      auto& known = marks.try_emplace(std::string(*id)).first->second.sales;
-      const WorklistSale sale{*status == "posted", *status == "booking_draft", *drafts};
-      auto same = std::find_if(known.begin(), known.end(), [&](const auto& s) { return s.first == *hash; });
-      if (same != known.end()) same->second = sale;  // the unique key holds one; the later one counts
-      else known.emplace_back(std::string(*hash), sale);
+      if (!id || !hash || !status) return failed;
+      WorklistSale sale{*status == "posted", *status == "booking_draft", 0};
+      if (sale.booking_draft) {
+        auto sales = sql::text_view_column(*st, 3);
+        if (!sales) return failed;
+        if (auto found = open_drafts.find(*sales); found != open_drafts.end()) sale.open_drafts = found->second;
+      }
+      marks.add_sale(*id, *hash, sale);
     }
   }
   {
@@ -455,68 +589,78 @@ std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
       if (!*has) break;
       auto id = sql::text_view_column(*st, 0);
       if (!id) return failed;
-      marks.try_emplace(std::string(*id)).first->second.historical = true;
+      marks.at(*id).historical = true;
     }
   }
 
-  // Not historical, not posted; no sales document (or a reversed one) needs
-  // an account, a booking draft is listed once for each open revenue draft
-  // it has and not without one. One item is filled for every listed row.
+  // Invoices only; not historical, not posted; no sales document (or a
+  // reversed one) needs an account, a booking draft is listed once for each
+  // open revenue draft it has and not without one. One view is filled for
+  // every listed row; a column is read only once the row needs it.
   auto st = db.prepare(wbs_accounting_worklist_statement());
   if (!st) return failed;
   st->bind(1, access.tenant_id);
-  WbsWorklistItem item;
+  WbsWorklistRow row;
   for (;;) {
     auto has = st->step();
     if (!has) return failed;
     if (!*has) break;
+    if (!worklist_document_type(*st, 1)) continue;
     auto id = sql::text_view_column(*st, 0);
-    auto hash = sql::text_view_column(*st, 1);
-    if (!id || !hash) return failed;
+    if (!id) return failed;
     std::int64_t times = 1;
     const char* workflow = "needs_account";
-    if (auto found = marks.find(*id); found != marks.end()) {
-      if (found->second.historical) continue;
-      const auto& known = found->second.sales;
-      auto sale = std::find_if(known.begin(), known.end(), [&](const auto& s) { return s.first == *hash; });
-      if (sale != known.end()) {
-        if (sale->second.posted) continue;
-        if (sale->second.booking_draft) {
-          times = sale->second.open_drafts;
-          workflow = "revenue_draft";
+    if (const auto* known = marks.find(*id)) {
+      if (known->historical) continue;
+      if (known->first_sale >= 0) {
+        auto hash = sql::text_view_column(*st, 2);
+        if (!hash) return failed;
+        if (const auto* sale = marks.sale(*known, *hash)) {
+          if (sale->posted) continue;
+          if (sale->booking_draft) {
+            times = sale->open_drafts;
+            workflow = "revenue_draft";
+          }
         }
       }
     }
     if (times <= 0) continue;
-    // The listed row's columns, each of its storage class.
-    auto number = sql::text_view_column(*st, 2);
-    auto customer = sql::text_view_column(*st, 3);
-    const bool undated = st->column_type(4) == SQLITE_NULL;
-    auto date = undated ? sql::Result<std::string_view>() : sql::text_view_column(*st, 4);
-    auto amount = sql::integer_column(*st, 5);
-    auto currency = sql::text_view_column(*st, 6);
+    // The listed row's columns, each of its storage class; an amount not
+    // stored counts as 0.
+    auto number = sql::text_view_column(*st, 3);
+    auto customer = sql::text_view_column(*st, 4);
+    const bool undated = st->column_type(5) == SQLITE_NULL;
+    auto date = undated ? sql::Result<std::string_view>() : sql::text_view_column(*st, 5);
+    auto amount = st->column_type(6) == SQLITE_NULL ? sql::Result<std::int64_t>(0) : sql::integer_column(*st, 6);
+    auto currency = sql::text_view_column(*st, 7);
     if (!number || !customer || !date || !amount || !currency) return failed;
-    item.document_id.assign(*id);
-    item.document_number.assign(*number);
-    item.customer_name.assign(*customer);
-    if (undated) item.document_date.reset();
-    else if (item.document_date) item.document_date->assign(*date);
-    else item.document_date.emplace(*date);
-    item.amount_cents = *amount;
-    item.currency.assign(*currency);
-    item.workflow_status.assign(workflow);
+    row.document_id = *id;
+    row.document_number = *number;
+    row.customer_name = *customer;
+    if (undated) row.document_date.reset();
+    else row.document_date = *date;
+    row.amount_cents = *amount;
+    row.currency = *currency;
+    row.workflow_status = workflow;
     for (std::int64_t n = 0; n < times; ++n) {
-      if (!visit(item)) return {};
+      if (!visit(row)) return {};
     }
   }
   return {};
 }
 
+WbsWorklistItem WbsWorklistRow::item() const {
+  WbsWorklistItem copy{std::string(document_id), std::string(document_number), std::string(customer_name),
+                       std::nullopt, amount_cents, std::string(currency), std::string(workflow_status)};
+  if (document_date) copy.document_date.emplace(*document_date);
+  return copy;
+}
+
 std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
                                                                                          const AccessContext& access) {
   std::vector<WbsWorklistItem> rows;
-  auto listed = for_each_wbs_accounting_worklist_item(db, access, [&](const WbsWorklistItem& item) {
-    rows.push_back(item);
+  auto listed = for_each_wbs_accounting_worklist_item(db, access, [&](const WbsWorklistRow& row) {
+    rows.push_back(row.item());
     return true;
   });
   if (!listed) return fail<AccountingError>(listed.error());

@@ -133,19 +133,31 @@ struct LocalWbsDocumentHandlesCommand {
 std::expected<std::vector<WbsBookingState>, AccountingError> load_wbs_booking_states(
     sql::Connection& db, const AccessContext& access, const std::vector<std::string>& document_ids);
 
-// The worklist's read of the current invoice revisions in its order (the
-// tenant as ?1); the sales documents and historical marks it filters by are
-// read once beside it.
+// The worklist's read of the current revisions in its order (the tenant as
+// ?1); the document type, the sales documents and the historical marks it
+// filters by are told apart as the rows come.
 const char* wbs_accounting_worklist_statement();
+
+// One worklist item as the statement's row holds it: the views last until
+// the next item is handed on.
+struct WbsWorklistRow {
+  std::string_view document_id;
+  std::string_view document_number;
+  std::string_view customer_name;
+  std::optional<std::string_view> document_date;
+  std::int64_t amount_cents = 0;
+  std::string_view currency;
+  std::string_view workflow_status;
+  WbsWorklistItem item() const;
+};
 
 // Current invoice revisions, not historical and not posted, that have no
 // sales document or an open draft on it; newest document date first,
 // undated last.
-// Each item is handed to `visit` in the list's order, one item object
-// refilled for every row (copy what is kept); `visit` answering false ends
-// the list there.
+// Each item is handed to `visit` in the list's order as a view of the row
+// (copy what is kept); `visit` answering false ends the list there.
 std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
-    sql::Connection& db, const AccessContext& access, const std::function<bool(const WbsWorklistItem&)>& visit);
+    sql::Connection& db, const AccessContext& access, const std::function<bool(const WbsWorklistRow&)>& visit);
 std::expected<std::vector<WbsWorklistItem>, AccountingError> list_wbs_accounting_worklist(sql::Connection& db,
                                                                                          const AccessContext& access);
 

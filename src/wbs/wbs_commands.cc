@@ -124,22 +124,23 @@ namespace {
 // One worklist item as the record's declaration writes it (its keys in
 // their order, an undated item's date null), its keys written once here
 // instead of escaped for every row. False when a text is not UTF-8.
-bool append_worklist_item(std::string& out, const WbsWorklistItem& item) {
+bool append_worklist_item(std::string& out, const WbsWorklistRow& item) {
   using json_text::append_string;
-  out.append(R"({"documentId":)");
+  using namespace std::string_view_literals;
+  out.append(R"({"documentId":)"sv);
   if (!append_string(out, item.document_id)) return false;
-  out.append(R"(,"documentNumber":)");
+  out.append(R"(,"documentNumber":)"sv);
   if (!append_string(out, item.document_number)) return false;
-  out.append(R"(,"customerName":)");
+  out.append(R"(,"customerName":)"sv);
   if (!append_string(out, item.customer_name)) return false;
-  out.append(R"(,"documentDate":)");
-  if (!item.document_date) out.append("null");
+  out.append(R"(,"documentDate":)"sv);
+  if (!item.document_date) out.append("null"sv);
   else if (!append_string(out, *item.document_date)) return false;
-  out.append(R"(,"amountCents":)");
+  out.append(R"(,"amountCents":)"sv);
   json_text::append_integer(out, item.amount_cents);
-  out.append(R"(,"currency":)");
+  out.append(R"(,"currency":)"sv);
   if (!append_string(out, item.currency)) return false;
-  out.append(R"(,"workflowStatus":)");
+  out.append(R"(,"workflowStatus":)"sv);
   if (!append_string(out, item.workflow_status)) return false;
   out.push_back('}');
   return true;
@@ -154,7 +155,7 @@ Outcome<Json> get_local_wbs_accounting_worklist(Session& session) {
   detail::AnswerPieces pieces;
   pieces.scratch.push_back('[');
   bool first = true, written = true;
-  auto listed = for_each_wbs_accounting_worklist_item(session.db(), session.access, [&](const WbsWorklistItem& item) {
+  auto listed = for_each_wbs_accounting_worklist_item(session.db(), session.access, [&](const WbsWorklistRow& item) {
     if (!first) pieces.scratch.push_back(',');
     first = false;
     written = append_worklist_item(pieces.scratch, item);
