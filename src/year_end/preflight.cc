@@ -108,6 +108,12 @@ constexpr const char* kUnassignedEntryCases =
     VT_ENTRY_AMOUNT("entry") " FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
     "entry.fiscal_year_id = ?2 AND entry.fiscal_year_assignment_required = 1 ORDER BY entry.booked_on, entry.id";
 
+// The count of kUnassignedEntryCases, one row an entry, through the index
+// of the entries waiting for their assignment instead of all the year's.
+constexpr const char* kUnassignedEntryCount =
+    "SELECT COUNT(*) FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
+    "entry.fiscal_year_id = ?2 AND entry.fiscal_year_assignment_required = 1";
+
 // A posted payment is allocated when its status says so (the journal's
 // rule), when its live allocations to open items and credits cover its
 // amount (a refund's allocation to its credit; a payment booked by a record
@@ -135,12 +141,18 @@ constexpr const char* kUnallocatedReimbursementCases =
     "payment.tenant_id AND allocation.reimbursement_payment_id = payment.reimbursement_payment_id AND "
     "allocation.voided_at IS NULL) ORDER BY payment.payment_date, payment.reimbursement_payment_id";
 
+// The searches for an opening refer to the setup row, so that they run only
+// for a setup whose openings are pending (a search that refers to no row is
+// made whatever the route), in their order: the cash book's opening by its
+// key first, then the year's posted entries in date order, where a close
+// books its opening on the year's first day.
 constexpr const char* kMissingOpeningCases =
     "SELECT setup.tenant_id, NULL, NULL, NULL, NULL FROM local_tenant_setup setup WHERE setup.tenant_id = ?1 AND "
     "setup.opening_route = 'opening_balances_pending' AND NOT EXISTS (SELECT 1 FROM "
-    "local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND "
-    "entry.status = 'posted' AND entry.reference LIKE 'ERÖFFNUNG-%') AND NOT EXISTS (SELECT 1 FROM "
-    "local_cash_book_opening_balances balance WHERE balance.tenant_id = ?1 AND balance.fiscal_year_id = ?2)";
+    "local_cash_book_opening_balances balance WHERE balance.tenant_id = setup.tenant_id AND "
+    "balance.fiscal_year_id = ?2) AND NOT EXISTS (SELECT 1 FROM local_accounting_journal_entries entry WHERE "
+    "entry.tenant_id = setup.tenant_id AND entry.fiscal_year_id = ?2 AND entry.status = 'posted' AND "
+    "entry.reference LIKE 'ERÖFFNUNG-%')";
 
 constexpr const char* kUnbalancedCases =
     "SELECT entry.id, NULL, COALESCE(entry.document_number, entry.reference), entry.booked_on, "
@@ -194,7 +206,7 @@ const std::vector<CountedCheck>& counted_checks() {
        {{"wbs_sales_document", "Offene Debitorenrechnung", kOpenDebtorCases}}},
       {"missing_allocations", "open_accounting",
        "Buchungen oder Zahlungen ohne vollständige Zuordnung müssen vor dem Abschluss geklärt werden.",
-       {{"journal_entry", "Buchung ohne Geschäftsjahreszuordnung", kUnassignedEntryCases},
+       {{"journal_entry", "Buchung ohne Geschäftsjahreszuordnung", kUnassignedEntryCases, kUnassignedEntryCount},
         {"supplier_payment", "Zahlung ohne vollständige Zuordnung", kUnallocatedPaymentCases},
         {"reimbursement_payment", "Rückzahlung ohne Zuordnung", kUnallocatedReimbursementCases}}},
       {"invalid_opening", "open_setup", "Die erforderliche Eröffnungsbuchung ist für dieses Geschäftsjahr nicht vollständig.",

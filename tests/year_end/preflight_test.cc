@@ -252,6 +252,15 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
          b.exec("UPDATE local_accounting_journal_entries SET fiscal_year_assignment_required = 1 WHERE id = 'e1'");
        },
        [](CloseBook& b) { b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 100}}); }},
+      {"a reversed entry that needs its year; one of another year that needs its year", "missing_allocations",
+       [](CloseBook& b) {
+         b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 100}}, "fy1", "reversed");
+         b.exec("UPDATE local_accounting_journal_entries SET fiscal_year_assignment_required = 1 WHERE id = 'e1'");
+       },
+       [](CloseBook& b) {
+         b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 100}}, "fy9");
+         b.exec("UPDATE local_accounting_journal_entries SET fiscal_year_assignment_required = 1 WHERE id = 'e1'");
+       }},
       {"a posted payment partly allocated; one fully allocated", "missing_allocations",
        [](CloseBook& b) { payment(b, "p1", "posted", "partially_allocated"); },
        [](CloseBook& b) { payment(b, "p1", "posted", "fully_allocated"); }},
@@ -301,6 +310,21 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
        [](CloseBook& b) {
          b.exec("UPDATE local_tenant_setup SET opening_route = 'opening_balances_pending'");
          b.post("e1", {{"a1020", 100, 0}, {"a2800", 0, 100}}, "fy1", "posted", "2025-01-01", "ERÖFFNUNG-2025");
+       }},
+      {"opening balances pending, an opening entry of another year; the cash book's opening balance",
+       "invalid_opening",
+       [](CloseBook& b) {
+         b.exec("UPDATE local_tenant_setup SET opening_route = 'opening_balances_pending'");
+         b.post("e1", {{"a1020", 100, 0}, {"a2800", 0, 100}}, "fy9", "posted", "2025-01-01", "ERÖFFNUNG-2025");
+         b.exec("INSERT INTO local_cash_book_opening_balances (tenant_id, fiscal_year_id, cash_account_id, "
+                "opening_balance_minor, occurred_on, created_by, created_at) VALUES ('t9', 'fy1', 'a1020', 100, "
+                "'2025-01-01', 'u', '1')");
+       },
+       [](CloseBook& b) {
+         b.exec("UPDATE local_tenant_setup SET opening_route = 'opening_balances_pending'");
+         b.exec("INSERT INTO local_cash_book_opening_balances (tenant_id, fiscal_year_id, cash_account_id, "
+                "opening_balance_minor, occurred_on, created_by, created_at) VALUES ('t1', 'fy1', 'a1020', 100, "
+                "'2025-01-01', 'u', '1')");
        }},
       {"a reversed unbalanced entry; an unbalanced draft", "journal_imbalance",
        [](CloseBook& b) { b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "reversed"); },
