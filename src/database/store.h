@@ -53,10 +53,11 @@ Outcome<void> use_write_ahead_log(LocalStore& store);
 // Indexes that hold every column the reports read of the journal: the
 // counted entries of a year by status and booking date, and each entry's
 // lines with their accounts and amounts; and the lines by account, through
-// which the journal lists one account's entries. Beside them the sign-in
-// rows by their time as a number, which every command reads for the current
-// workspace. Created when missing, on every start; no table, no schema
-// version.
+// which the journal lists one account's entries; the few entries still
+// waiting for their year's assignment, which the year-end check counts.
+// Beside them the sign-in rows by their time as a number, which every
+// command reads for the current workspace. Created when missing, on every
+// start; no table, no schema version.
 inline constexpr const char* kCoveringIndexes =
     "CREATE INDEX IF NOT EXISTS local_accounting_entries_reporting_idx "
     "ON local_accounting_journal_entries(tenant_id, fiscal_year_id, status, booked_on, id); "
@@ -64,6 +65,8 @@ inline constexpr const char* kCoveringIndexes =
     "ON local_accounting_journal_lines(entry_id, line_index, account_id, debit_minor, credit_minor); "
     "CREATE INDEX IF NOT EXISTS local_accounting_lines_account_idx "
     "ON local_accounting_journal_lines(account_id, entry_id); "
+    "CREATE INDEX IF NOT EXISTS local_accounting_entries_assignment_idx "
+    "ON local_accounting_journal_entries(tenant_id, fiscal_year_id) WHERE fiscal_year_assignment_required = 1; "
     "CREATE INDEX IF NOT EXISTS local_active_workspace_updated_idx "
     "ON local_active_workspace(CAST(updated_at AS INTEGER));";
 Outcome<void> create_covering_indexes(sql::Connection& db);

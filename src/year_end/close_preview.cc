@@ -64,6 +64,23 @@ Outcome<std::vector<YearEndAccountBalance>> result_account_balances(sql::Connect
   return rows;
 }
 
+// The entries of the loaded snapshot whose debits and credits differ,
+// counted as the preflight's statement counts them (an entry without lines
+// has no sums; a sum leaving int64 fails).
+Outcome<std::int64_t> count_unbalanced_entries(const std::vector<LocalJournalEntry>& entries) {
+  std::int64_t count = 0;
+  for (const auto& entry : entries) {
+    if (entry.lines.empty()) continue;
+    std::int64_t debit = 0, credit = 0;
+    for (const auto& line : entry.lines)
+      if (__builtin_add_overflow(debit, line.debit_minor, &debit) ||
+          __builtin_add_overflow(credit, line.credit_minor, &credit))
+        return std::unexpected(AccountingError::InvalidDoubleEntry);
+    if (debit != credit) ++count;
+  }
+  return count;
+}
+
 YearEndClosingLine closing_line(std::string id, std::string number, std::string name, std::int64_t debit_positive) {
   // A debit balance is taken back by a credit, a credit balance by a debit.
   YearEndClosingLine line{std::move(id), std::move(number), std::move(name), 0, 0};
@@ -84,7 +101,7 @@ const YearEndAccountBalance* find_account_balance(const std::vector<YearEndAccou
 Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, const AccessContext& access,
                                                           const std::string& fiscal_year_id,
                                                           const std::string& closing_account_id) {
-  auto preflight = get_year_end_preflight(db, access, fiscal_year_id);
+  auto preflight = get_year_end_preflight(db, access, fiscal_year_id, YearEndImbalanceScope::OutsideTheYearsDates);
   if (!preflight) return std::unexpected(std::move(preflight.error()));
   return build_year_end_close_preview_after(db, access, std::move(*preflight), closing_account_id);
 }
@@ -101,18 +118,31 @@ Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection&
       break;
     }
   }
-  if (!chosen) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
+  const bool whole_preflight = preflight.imbalance_scope == YearEndImbalanceScope::AllEntries;
+  if (!chosen && whole_preflight) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
 
   // The preflight loaded the open year of this id under the same lock; it
   // is the year the preview is of.
-  auto year = std::optional<TenantFiscalYear>(std::move(preflight.fiscal_year));
-  auto snapshot = reporting::build_reporting_snapshot(db, access.tenant_id, *year, year->starts_on, year->ends_on);
+  const TenantFiscalYear& year = preflight.fiscal_year;
+  auto snapshot = reporting::build_reporting_snapshot(db, access.tenant_id, year, year.starts_on, year.ends_on);
+  if (!whole_preflight) {
+    // The snapshot holds the year's counted entries within its dates with
+    // their lines; without it their balances are read. The preflight's
+    // answer comes before the closing account's and the snapshot's.
+    auto unbalanced = snapshot ? count_unbalanced_entries(snapshot->journal_entries)
+                               : count_unbalanced_entries_within_dates(db, access.tenant_id, year);
+    if (!unbalanced) return std::unexpected(std::move(unbalanced.error()));
+    if (auto completed = complete_imbalance_check(preflight, *unbalanced); !completed)
+      return std::unexpected(std::move(completed.error()));
+    if (!preflight.can_close) return std::unexpected(AccountingError::InvalidDoubleEntry);
+    if (!chosen) return std::unexpected(AccountingError::AccountNotDirectlyBookable);
+  }
   // A sum the report cannot form (an old store's amounts) is named as such.
   if (!snapshot) {
     if (snapshot.error().kind == FailureKind::Refused) return std::unexpected(std::move(snapshot.error()));
     return std::unexpected(AccountingError::InvalidDoubleEntry);
   }
-  auto balances = result_account_balances(db, access.tenant_id, *year, *snapshot);
+  auto balances = result_account_balances(db, access.tenant_id, year, *snapshot);
   if (!balances) return std::unexpected(std::move(balances.error()));
 
   YearEndClosePreview preview;
@@ -141,7 +171,7 @@ Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection&
   }
   if (debit != credit) return std::unexpected(AccountingError::InvalidDoubleEntry);
   preview.result_minor = result;
-  preview.fiscal_year_id = std::move(year->fiscal_year_id);
+  preview.fiscal_year_id = year.fiscal_year_id;
   preview.report_snapshot = std::move(*snapshot);
   return preview;
 }

@@ -81,7 +81,8 @@ Outcome<YearEndClosePreview> build_year_end_close_preview(sql::Connection& db, c
 
 // The same on the preflight the caller has just computed under the same
 // store lock for `fiscal_year_id` (its year, options and canClose): the
-// figures are read once per command.
+// figures are read once per command. A preflight made for the entries
+// outside the year's dates is completed from the snapshot's entries first.
 Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection& db, const AccessContext& access,
                                                                 YearEndPreflight preflight,
                                                                 const std::string& closing_account_id);

@@ -284,7 +284,7 @@ Outcome<YearEndCloseRun> start_year_end_close(sql::Connection& db, const AccessC
   if (!active) return std::unexpected(invalid());
   if (!*active || (*active)->fiscal_year_id != p.source.fiscal_year_id)
     return std::unexpected(AccountingError::AccountingPeriodClosed);
-  auto preflight = get_year_end_preflight(db, access, year_id);
+  auto preflight = get_year_end_preflight(db, access, year_id, YearEndImbalanceScope::OutsideTheYearsDates);
   if (!preflight) return std::unexpected(std::move(preflight.error()));
   if (!preflight->can_close) return std::unexpected(invalid());
   // The preview on this preflight: the year's figures are read once.

@@ -108,6 +108,12 @@ constexpr const char* kUnassignedEntryCases =
     VT_ENTRY_AMOUNT("entry") " FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
     "entry.fiscal_year_id = ?2 AND entry.fiscal_year_assignment_required = 1 ORDER BY entry.booked_on, entry.id";
 
+// The count of kUnassignedEntryCases, one row an entry, through the index
+// of the entries waiting for their assignment instead of all the year's.
+constexpr const char* kUnassignedEntryCount =
+    "SELECT COUNT(*) FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
+    "entry.fiscal_year_id = ?2 AND entry.fiscal_year_assignment_required = 1";
+
 // A posted payment is allocated when its status says so (the journal's
 // rule), when its live allocations to open items and credits cover its
 // amount (a refund's allocation to its credit; a payment booked by a record
@@ -135,12 +141,18 @@ constexpr const char* kUnallocatedReimbursementCases =
     "payment.tenant_id AND allocation.reimbursement_payment_id = payment.reimbursement_payment_id AND "
     "allocation.voided_at IS NULL) ORDER BY payment.payment_date, payment.reimbursement_payment_id";
 
+// The searches for an opening refer to the setup row, so that they run only
+// for a setup whose openings are pending (a search that refers to no row is
+// made whatever the route), in their order: the cash book's opening by its
+// key first, then the year's posted entries in date order, where a close
+// books its opening on the year's first day.
 constexpr const char* kMissingOpeningCases =
     "SELECT setup.tenant_id, NULL, NULL, NULL, NULL FROM local_tenant_setup setup WHERE setup.tenant_id = ?1 AND "
     "setup.opening_route = 'opening_balances_pending' AND NOT EXISTS (SELECT 1 FROM "
-    "local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND "
-    "entry.status = 'posted' AND entry.reference LIKE 'ERÖFFNUNG-%') AND NOT EXISTS (SELECT 1 FROM "
-    "local_cash_book_opening_balances balance WHERE balance.tenant_id = ?1 AND balance.fiscal_year_id = ?2)";
+    "local_cash_book_opening_balances balance WHERE balance.tenant_id = setup.tenant_id AND "
+    "balance.fiscal_year_id = ?2) AND NOT EXISTS (SELECT 1 FROM local_accounting_journal_entries entry WHERE "
+    "entry.tenant_id = setup.tenant_id AND entry.fiscal_year_id = ?2 AND entry.status = 'posted' AND "
+    "entry.reference LIKE 'ERÖFFNUNG-%')";
 
 constexpr const char* kUnbalancedCases =
     "SELECT entry.id, NULL, COALESCE(entry.document_number, entry.reference), entry.booked_on, "
@@ -153,15 +165,27 @@ constexpr const char* kUnbalancedCases =
 // one without lines has no sums), each entry's lines summed through the
 // lines' entry index instead of all the year's lines sorted by entry. A sum
 // leaving int64 fails it as it fails the list.
-constexpr const char* kUnbalancedCount =
-    "SELECT COUNT(*) FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
-    "entry.fiscal_year_id = ?2 AND entry.status IN ('posted', 'reversed') AND (SELECT SUM(line.debit_minor) <> "
-    "SUM(line.credit_minor) FROM local_accounting_journal_lines line WHERE line.entry_id = entry.id)";
+#define VT_UNBALANCED_COUNT(DATES)                                                                        \
+  "SELECT COUNT(*) FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "             \
+  "entry.fiscal_year_id = ?2 AND entry.status IN ('posted', 'reversed') " DATES "AND (SELECT "              \
+  "SUM(line.debit_minor) <> SUM(line.credit_minor) FROM local_accounting_journal_lines line WHERE "         \
+  "line.entry_id = entry.id)"
+constexpr const char* kUnbalancedCount = VT_UNBALANCED_COUNT("");
+// The same count for the entries booked before the year's start (?3), after
+// its end (?4) and not before its start, or from its start to its end: each
+// a range of the entries' reporting index, and each entry in one of them.
+constexpr const char* kUnbalancedBeforeCount = VT_UNBALANCED_COUNT("AND entry.booked_on < ?3 ");
+constexpr const char* kUnbalancedAfterCount =
+    VT_UNBALANCED_COUNT("AND entry.booked_on > ?4 AND entry.booked_on >= ?3 ");
+constexpr const char* kUnbalancedWithinCount =
+    VT_UNBALANCED_COUNT("AND entry.booked_on >= ?3 AND entry.booked_on <= ?4 ");
+constexpr std::string_view kImbalanceCode = "journal_imbalance";
 
 #undef VT_PAYMENT_REFERENCE
 #undef VT_ENTRY_AMOUNT
 #undef VT_ITEM_COVERED
 #undef VT_DOCUMENT_PAID
+#undef VT_UNBALANCED_COUNT
 
 struct CaseStatement {
   const char* source_kind;
@@ -194,7 +218,7 @@ const std::vector<CountedCheck>& counted_checks() {
        {{"wbs_sales_document", "Offene Debitorenrechnung", kOpenDebtorCases}}},
       {"missing_allocations", "open_accounting",
        "Buchungen oder Zahlungen ohne vollständige Zuordnung müssen vor dem Abschluss geklärt werden.",
-       {{"journal_entry", "Buchung ohne Geschäftsjahreszuordnung", kUnassignedEntryCases},
+       {{"journal_entry", "Buchung ohne Geschäftsjahreszuordnung", kUnassignedEntryCases, kUnassignedEntryCount},
         {"supplier_payment", "Zahlung ohne vollständige Zuordnung", kUnallocatedPaymentCases},
         {"reimbursement_payment", "Rückzahlung ohne Zuordnung", kUnallocatedReimbursementCases}}},
       {"invalid_opening", "open_setup", "Die erforderliche Eröffnungsbuchung ist für dieses Geschäftsjahr nicht vollständig.",
@@ -203,6 +227,16 @@ const std::vector<CountedCheck>& counted_checks() {
        {{"journal_entry", "Unausgeglichene Journalbuchung", kUnbalancedCases, kUnbalancedCount}}},
   };
   return checks;
+}
+
+// The year's unbalanced entries booked outside its dates.
+Outcome<std::int64_t> count_unbalanced_outside_dates(sql::Connection& db, std::string_view tenant_id,
+                                                     const TenantFiscalYear& year) {
+  auto before = sql::query_int64(db, kUnbalancedBeforeCount, tenant_id, year.fiscal_year_id, year.starts_on);
+  auto after =
+      sql::query_int64(db, kUnbalancedAfterCount, tenant_id, year.fiscal_year_id, year.starts_on, year.ends_on);
+  if (!before || !after) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return *before + *after;
 }
 
 Outcome<std::int64_t> count_cases(sql::Connection& db, const CountedCheck& check, std::string_view tenant_id,
@@ -296,12 +330,13 @@ Outcome<std::optional<std::string>> load_tenant_vat_status(sql::Connection& db, 
 }
 
 Outcome<YearEndPreflight> get_year_end_preflight(sql::Connection& db, const AccessContext& access,
-                                                 const std::string& fiscal_year_id) {
+                                                 const std::string& fiscal_year_id, YearEndImbalanceScope scope) {
   auto basis = load_preflight_basis(db, access, fiscal_year_id);
   if (!basis) return std::unexpected(std::move(basis.error()));
   const auto& year = basis->year;
 
   YearEndPreflight preflight;
+  preflight.imbalance_scope = scope;
   auto& checks = preflight.checks;
   checks.reserve(11);
   checks.push_back(new_readiness_issue(
@@ -310,7 +345,9 @@ Outcome<YearEndPreflight> get_year_end_preflight(sql::Connection& db, const Acce
       "markiert werden.",
       std::nullopt));
   for (const auto& check : counted_checks()) {
-    auto count = count_cases(db, check, access.tenant_id, year.fiscal_year_id);
+    auto count = scope == YearEndImbalanceScope::OutsideTheYearsDates && check.code == kImbalanceCode
+                     ? count_unbalanced_outside_dates(db, access.tenant_id, year)
+                     : count_cases(db, check, access.tenant_id, year.fiscal_year_id);
     if (!count) return std::unexpected(std::move(count.error()));
     checks.push_back(new_readiness_issue(check.code, *count, kSeverityBlocking, check.message, check.action_key));
   }
@@ -367,6 +404,26 @@ Outcome<std::vector<YearEndPreflightCase>> list_year_end_preflight_cases(sql::Co
     }
   }
   return cases;
+}
+
+Outcome<std::int64_t> count_unbalanced_entries_within_dates(sql::Connection& db, std::string_view tenant_id,
+                                                            const TenantFiscalYear& year) {
+  auto count =
+      sql::query_int64(db, kUnbalancedWithinCount, tenant_id, year.fiscal_year_id, year.starts_on, year.ends_on);
+  if (!count) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return *count;
+}
+
+Outcome<void> complete_imbalance_check(YearEndPreflight& preflight, std::int64_t unbalanced_within_dates) {
+  if (preflight.imbalance_scope == YearEndImbalanceScope::AllEntries) return {};
+  for (auto& check : preflight.checks) {
+    if (check.code != kImbalanceCode) continue;
+    if (__builtin_add_overflow(check.count, unbalanced_within_dates, &check.count))
+      return std::unexpected(AccountingError::InvalidDoubleEntry);
+  }
+  preflight.imbalance_scope = YearEndImbalanceScope::AllEntries;
+  preflight.can_close = year_end_can_close(preflight.checks);
+  return {};
 }
 
 YearEndPreflightAnswer preflight_answer(YearEndPreflight preflight) {

@@ -47,11 +47,17 @@ struct YearEndReadinessIssue {
 YearEndReadinessIssue new_readiness_issue(std::string_view code, std::int64_t count, std::string_view severity,
                                           std::string_view message, std::optional<std::string_view> action_key);
 
+// The entries whose balance the imbalance check looks at: all counted
+// entries of the year, or only those booked outside its dates (the close
+// counts the others from the year's snapshot, which loads their lines).
+enum class YearEndImbalanceScope { AllEntries, OutsideTheYearsDates };
+
 struct YearEndPreflight {
   TenantFiscalYear fiscal_year;
   std::vector<YearEndReadinessIssue> checks;
   std::vector<YearEndAccountOption> closing_account_options;
-  bool can_close = false;
+  bool can_close = false;  // with OutsideTheYearsDates: false only when the checks made already block
+  YearEndImbalanceScope imbalance_scope = YearEndImbalanceScope::AllEntries;
 };
 
 // The preflight as its command answers it: the year's period in place of
@@ -98,7 +104,19 @@ Outcome<std::optional<std::string>> load_tenant_vat_status(sql::Connection& db, 
 // The workpaper view is read with the id as received (a padded id fails
 // there and ends the preflight with InvalidDoubleEntry).
 Outcome<YearEndPreflight> get_year_end_preflight(sql::Connection& db, const AccessContext& access,
-                                                 const std::string& fiscal_year_id);
+                                                 const std::string& fiscal_year_id,
+                                                 YearEndImbalanceScope scope = YearEndImbalanceScope::AllEntries);
+
+// The year's counted entries booked from its start to its end whose debits
+// and credits differ; InvalidDoubleEntry on any failure (a sum leaving
+// int64 included).
+Outcome<std::int64_t> count_unbalanced_entries_within_dates(sql::Connection& db, std::string_view tenant_id,
+                                                            const TenantFiscalYear& year);
+
+// A preflight made for the entries outside the year's dates completed with
+// the count of those within them: the imbalance check's count and canClose
+// as the whole preflight gives them. Nothing for a whole preflight.
+Outcome<void> complete_imbalance_check(YearEndPreflight& preflight, std::int64_t unbalanced_within_dates);
 
 // One case that a counted check counts, for the close screen to list and
 // open: the row to open (`source_kind`, `source_id`), the creditor or sales

@@ -108,16 +108,51 @@ TEST(YearEndClosePreview, Refusals) {
   EXPECT_EQ(text("fy1", "a2800"), "Die Kreditorenaktion konnte nicht ausgeführt werden.");
 }
 
+// Two monthly budgets whose sum leaves int64, as an older store could take them.
+void budget_beyond_the_report(CloseBook& book) {
+  book.exec(
+      "INSERT INTO local_accounting_monthly_budgets (tenant_id, fiscal_year_id, account_id, month_key, amount_minor, "
+      "created_by, created_at, updated_by, updated_at) VALUES "
+      "('t1', 'fy1', 'a3400', '2025-01', 9223372036854775807, 'u', '0', 'u', '0'), "
+      "('t1', 'fy1', 'a3400', '2025-02', 9223372036854775807, 'u', '0', 'u', '0')");
+}
+
+// An unbalanced entry of the year refuses the preview wherever it is booked
+// (those within the year's dates are counted from the snapshot, the others
+// apart), as the preflight refuses it: before a closing account that is no
+// option, and before a snapshot that cannot be built.
+TEST(YearEndClosePreview, AnUnbalancedEntryRefusesItWhereverItIsBooked) {
+  constexpr const char* kRefused = "Die Kreditorenaktion konnte nicht ausgeführt werden.";
+  for (const char* booked_on : {"2024-12-31", "2025-01-01", "2025-06-30", "2025-12-31", "2026-01-01"}) {
+    for (const char* account : {"a2800", "a6000"}) {
+      SCOPED_TRACE(std::string(booked_on) + " " + account);
+      CloseBook book;
+      book.post("r", {{"a1020", 1000, 0}, {"a3400", 0, 1000}});
+      book.post("u", {{"a6000", 100, 0}, {"a1020", 0, 60}, {"a1020", 0, 30}}, "fy1", "reversed", booked_on);
+      auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", account);
+      ASSERT_FALSE(preview);
+      EXPECT_EQ(preview.error().text, kRefused);
+      // Balanced, the entry closes with the year.
+      book.exec("UPDATE local_accounting_journal_lines SET credit_minor = 70 WHERE entry_id = 'u' AND line_index = 1");
+      auto balanced = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", account);
+      EXPECT_EQ(balanced ? std::string("ok") : balanced.error().text,
+                std::string(account) == "a2800" ? "ok" : "Das gewählte Konto ist nicht direkt buchbar.");
+    }
+  }
+  CloseBook book;
+  book.post("u", {{"a6000", 100, 0}, {"a1020", 0, 90}});
+  budget_beyond_the_report(book);
+  auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", "a2800");
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(preview.error().text, kRefused);
+}
+
 // A budget an older store took beyond what the report can sum: the preview
 // names the report's overflow, not another subsystem's action.
 TEST(YearEndClosePreview, AReportThatCannotSumAnOldStoresBudgetSaysSo) {
   CloseBook book;
   book.post("r", {{"a1020", 1000, 0}, {"a3400", 0, 1000}});
-  ASSERT_TRUE(book.db().exec(
-      "INSERT INTO local_accounting_monthly_budgets (tenant_id, fiscal_year_id, account_id, month_key, amount_minor, "
-      "created_by, created_at, updated_by, updated_at) VALUES "
-      "('t1', 'fy1', 'a3400', '2025-01', 9223372036854775807, 'u', '0', 'u', '0'), "
-      "('t1', 'fy1', 'a3400', '2025-02', 9223372036854775807, 'u', '0', 'u', '0')"));
+  budget_beyond_the_report(book);
   auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", "a2800");
   ASSERT_FALSE(preview);
   EXPECT_EQ(preview.error().text, "Budgetbetrag ist zu gross.");

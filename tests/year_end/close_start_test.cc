@@ -149,6 +149,18 @@ TEST(YearEndCloseStart, RefusalsLeaveTheStoreAsItWas) {
        },
        kDefault},
       {"a closing account that is no option", [](CloseBook&) {}, "Das gewählte Konto ist nicht direkt buchbar."},
+      // The unbalanced entries within the year's dates are counted from its
+      // snapshot, the others by the preflight: both refuse, before the
+      // closing account does.
+      {"an unbalanced entry within the year's dates",
+       [](CloseBook& b) { b.post("u", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "posted", "2025-12-31"); },
+       kDefault},
+      {"an unbalanced entry of the year booked after its end",
+       [](CloseBook& b) { b.post("u", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "reversed", "2026-01-02"); },
+       kDefault},
+      {"an unbalanced entry and a closing account that is no option",
+       [](CloseBook& b) { b.post("u", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "posted", "2025-01-01"); },
+       kDefault},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -252,6 +252,15 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
          b.exec("UPDATE local_accounting_journal_entries SET fiscal_year_assignment_required = 1 WHERE id = 'e1'");
        },
        [](CloseBook& b) { b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 100}}); }},
+      {"a reversed entry that needs its year; one of another year that needs its year", "missing_allocations",
+       [](CloseBook& b) {
+         b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 100}}, "fy1", "reversed");
+         b.exec("UPDATE local_accounting_journal_entries SET fiscal_year_assignment_required = 1 WHERE id = 'e1'");
+       },
+       [](CloseBook& b) {
+         b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 100}}, "fy9");
+         b.exec("UPDATE local_accounting_journal_entries SET fiscal_year_assignment_required = 1 WHERE id = 'e1'");
+       }},
       {"a posted payment partly allocated; one fully allocated", "missing_allocations",
        [](CloseBook& b) { payment(b, "p1", "posted", "partially_allocated"); },
        [](CloseBook& b) { payment(b, "p1", "posted", "fully_allocated"); }},
@@ -302,6 +311,21 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
          b.exec("UPDATE local_tenant_setup SET opening_route = 'opening_balances_pending'");
          b.post("e1", {{"a1020", 100, 0}, {"a2800", 0, 100}}, "fy1", "posted", "2025-01-01", "ERÖFFNUNG-2025");
        }},
+      {"opening balances pending, an opening entry of another year; the cash book's opening balance",
+       "invalid_opening",
+       [](CloseBook& b) {
+         b.exec("UPDATE local_tenant_setup SET opening_route = 'opening_balances_pending'");
+         b.post("e1", {{"a1020", 100, 0}, {"a2800", 0, 100}}, "fy9", "posted", "2025-01-01", "ERÖFFNUNG-2025");
+         b.exec("INSERT INTO local_cash_book_opening_balances (tenant_id, fiscal_year_id, cash_account_id, "
+                "opening_balance_minor, occurred_on, created_by, created_at) VALUES ('t9', 'fy1', 'a1020', 100, "
+                "'2025-01-01', 'u', '1')");
+       },
+       [](CloseBook& b) {
+         b.exec("UPDATE local_tenant_setup SET opening_route = 'opening_balances_pending'");
+         b.exec("INSERT INTO local_cash_book_opening_balances (tenant_id, fiscal_year_id, cash_account_id, "
+                "opening_balance_minor, occurred_on, created_by, created_at) VALUES ('t1', 'fy1', 'a1020', 100, "
+                "'2025-01-01', 'u', '1')");
+       }},
       {"a reversed unbalanced entry; an unbalanced draft", "journal_imbalance",
        [](CloseBook& b) { b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "reversed"); },
        [](CloseBook& b) { b.post("e1", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "draft"); }},
@@ -351,6 +375,48 @@ TEST(YearEndPreflight, TheUnbalancedCountIsTheNumberOfListedCases) {
   book.exec("PRAGMA ignore_check_constraints = OFF");
   EXPECT_FALSE(get_year_end_preflight(book.db(), CloseBook::access(), "fy1"));
   EXPECT_FALSE(list_year_end_preflight_cases(book.db(), CloseBook::access(), "fy1"));
+}
+
+// The close counts the unbalanced entries booked outside the year's dates
+// apart from those within them: together, the count of the whole preflight,
+// each entry once, on either side of each boundary.
+TEST(YearEndPreflight, TheImbalanceCountOutsideAndWithinTheDatesMakesTheWhole) {
+  CloseBook book;
+  const std::vector<const char*> dates = {"2024-06-30", "2024-12-31", "2025-01-01", "2025-07-01",
+                                          "2025-12-31", "2026-01-01", "2027-03-01"};
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    book.post("u" + std::to_string(i), {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "posted", dates[i]);
+    book.post("b" + std::to_string(i), {{"a6000", 100, 0}, {"a1020", 0, 100}}, "fy1", "posted", dates[i]);
+  }
+  auto whole = get_year_end_preflight(book.db(), CloseBook::access(), "fy1");
+  ASSERT_TRUE(whole) << whole.error().text;
+  EXPECT_EQ(count_of(*whole, "journal_imbalance"), 7);
+  auto outside =
+      get_year_end_preflight(book.db(), CloseBook::access(), "fy1", YearEndImbalanceScope::OutsideTheYearsDates);
+  ASSERT_TRUE(outside) << outside.error().text;
+  EXPECT_EQ(count_of(*outside, "journal_imbalance"), 4);
+  EXPECT_FALSE(outside->can_close);  // the entries outside block already
+  auto within = count_unbalanced_entries_within_dates(book.db(), "t1", outside->fiscal_year);
+  ASSERT_TRUE(within) << within.error().text;
+  EXPECT_EQ(*within, 3);
+  ASSERT_TRUE(complete_imbalance_check(*outside, *within));
+  EXPECT_EQ(outside->checks, whole->checks);
+  EXPECT_EQ(outside->can_close, whole->can_close);
+  // Once complete, nothing more is added.
+  ASSERT_TRUE(complete_imbalance_check(*outside, 5));
+  EXPECT_EQ(outside->checks, whole->checks);
+
+  // Only within the dates: the preflight outside them lets the year close
+  // until the count within them is added.
+  CloseBook inside;
+  inside.post("u", {{"a6000", 100, 0}, {"a1020", 0, 90}}, "fy1", "posted", "2025-03-01");
+  auto partial =
+      get_year_end_preflight(inside.db(), CloseBook::access(), "fy1", YearEndImbalanceScope::OutsideTheYearsDates);
+  ASSERT_TRUE(partial);
+  EXPECT_TRUE(partial->can_close);
+  ASSERT_TRUE(complete_imbalance_check(*partial, 1));
+  EXPECT_EQ(count_of(*partial, "journal_imbalance"), 1);
+  EXPECT_FALSE(partial->can_close);
 }
 
 TEST(YearEndPreflight, WorkpaperOptionsAndVatDecideTheirChecks) {
