@@ -21,6 +21,10 @@ Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end())
 bool add(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_add_overflow(a, b, &out); }
 bool sub(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_sub_overflow(a, b, &out); }
 
+// Files from this size on are deflated on a thread of their own while the
+// rest of the contents is built; smaller ones are deflated by the writer.
+constexpr std::size_t kDeflateAheadBytes = 1u << 20;
+
 }  // namespace
 
 std::vector<ReportingAccountBalance> select_balance_sheet_rows(const std::vector<ReportingAccountBalance>& accounts) {
@@ -109,8 +113,15 @@ Outcome<YearArchiveContents> create_year_archive(LocalStore& store, const Access
   auto run = find_archive_pending_close_run(store.db, access.tenant_id, year->fiscal_year_id);
   if (!run) return fail(std::move(run.error()));
   const std::optional<std::string> closing_entry = *run ? (*run)->closing_journal_entry_id : std::nullopt;
-  auto files = build_year_archive_report_files(*snapshot, closing_entry);
-  if (!files) return fail(std::move(files.error()));
+  YearArchiveContents contents;
+  const auto deflate_ahead = [&](const std::string& path, const Bytes& bytes) {
+    if (bytes.size() >= kDeflateAheadBytes) contents.deflated.emplace(path, backup::DeflatedEntry::start(bytes));
+  };
+  auto built = build_year_archive_report_files(*snapshot, closing_entry);
+  if (!built) return fail(std::move(built.error()));
+  contents.report_files = std::move(*built);
+  auto* files = &contents.report_files;
+  for (const auto& [path, bytes] : *files) deflate_ahead(path, bytes);
   // The loaded year's id: the workpaper view compares it byte for byte.
   auto view = load_year_end_workpaper_view(store.db, access, year->fiscal_year_id);
   if (!view) return fail(invalid());
@@ -119,14 +130,13 @@ Outcome<YearArchiveContents> create_year_archive(LocalStore& store, const Access
   files->emplace(std::string(kDepreciationWorkpaperReport), to_bytes(*indented));
   auto database = write_year_archive_database(store, access.tenant_id, *year, *snapshot);
   if (!database) return fail(std::move(database.error()));
-  YearArchiveContents contents;
+  contents.database = std::move(*database);
+  deflate_ahead(std::string(kDatabaseEntry), contents.database);
   contents.tenant_id = access.tenant_id;
   contents.tenant_display_name = std::move(**name);
   contents.fiscal_year_id = year->fiscal_year_id;
   contents.fiscal_year_starts_on = year->starts_on;
   contents.fiscal_year_ends_on = year->ends_on;
-  contents.database = std::move(*database);
-  contents.report_files = std::move(*files);
   return contents;
 }
 
