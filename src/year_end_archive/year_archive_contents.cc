@@ -1,5 +1,9 @@
 #include "year_end_archive/year_archive_contents.h"
 
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "shared/text_rules.h"
@@ -69,23 +73,45 @@ Outcome<std::vector<ReportingAccountBalance>> compute_income_statement_rows(
   return rows;
 }
 
-Outcome<std::map<std::string, Bytes>> build_year_archive_report_files(
-    const LocalReportingSnapshot& snapshot, const std::optional<std::string>& closing_entry_id) {
+namespace {
+
+// The five snapshot reports; with `release` (the snapshot itself) its entries
+// and its ledgers are dropped as soon as their last report has been written,
+// before that report's text is copied into its file.
+Outcome<std::map<std::string, Bytes>> build_report_files(const LocalReportingSnapshot& snapshot,
+                                                         const std::optional<std::string>& closing_entry_id,
+                                                         LocalReportingSnapshot* release) {
   auto income = compute_income_statement_rows(snapshot.accounts, snapshot.ledgers, closing_entry_id);
   if (!income) return fail(std::move(income.error()));
   std::map<std::string, Bytes> files;
-  const auto put = [&](std::string_view path, Outcome<std::string> json) -> bool {
+  const auto put = [&](std::string_view path, Outcome<std::string> json, auto&& after) -> bool {
     if (!json) return false;
+    after();
     files.emplace(std::string(path), to_bytes(*json));
     return true;
   };
-  if (!put(kJournalReport, reporting::write_journal_entries_json(snapshot.journal_entries)) ||
-      !put(kAccountLedgersReport, reporting::write_account_ledgers_json(snapshot.ledgers)) ||
-      !put(kTrialBalanceReport, reporting::write_account_balances_json(snapshot.accounts)) ||
-      !put(kBalanceSheetReport, reporting::write_account_balances_json(select_balance_sheet_rows(snapshot.accounts))) ||
-      !put(kIncomeStatementReport, reporting::write_account_balances_json(*income)))
+  const auto keep = [] {};
+  const auto drop_entries = [&] {
+    if (release) std::vector<LocalJournalEntry>().swap(release->journal_entries);
+  };
+  const auto drop_ledgers = [&] {
+    if (release) std::vector<AccountLedger>().swap(release->ledgers);
+  };
+  if (!put(kJournalReport, reporting::write_journal_entries_json(snapshot.journal_entries), drop_entries) ||
+      !put(kAccountLedgersReport, reporting::write_account_ledgers_json(snapshot.ledgers), drop_ledgers) ||
+      !put(kTrialBalanceReport, reporting::write_account_balances_json(snapshot.accounts), keep) ||
+      !put(kBalanceSheetReport, reporting::write_account_balances_json(select_balance_sheet_rows(snapshot.accounts)),
+           keep) ||
+      !put(kIncomeStatementReport, reporting::write_account_balances_json(*income), keep))
     return fail(invalid());
   return files;
+}
+
+}  // namespace
+
+Outcome<std::map<std::string, Bytes>> build_year_archive_report_files(
+    const LocalReportingSnapshot& snapshot, const std::optional<std::string>& closing_entry_id) {
+  return build_report_files(snapshot, closing_entry_id, nullptr);
 }
 
 Outcome<YearArchiveContents> create_year_archive(LocalStore& store, const AccessContext& access,
@@ -113,24 +139,54 @@ Outcome<YearArchiveContents> create_year_archive(LocalStore& store, const Access
   auto run = find_archive_pending_close_run(store.db, access.tenant_id, year->fiscal_year_id);
   if (!run) return fail(std::move(run.error()));
   const std::optional<std::string> closing_entry = *run ? (*run)->closing_journal_entry_id : std::nullopt;
+  // The loaded year's id: the workpaper view compares it byte for byte.
+  auto view = load_year_end_workpaper_view(store.db, access, year->fiscal_year_id);
+  if (!view) return fail(invalid());
+
   YearArchiveContents contents;
   const auto deflate_ahead = [&](const std::string& path, const Bytes& bytes) {
     if (bytes.size() >= kDeflateAheadBytes) contents.deflated.emplace(path, backup::DeflatedEntry::start(bytes));
   };
-  auto built = build_year_archive_report_files(*snapshot, closing_entry);
+  // The archive database is built on a thread of its own while the reports
+  // are written here: from here on that thread alone uses the store's
+  // connection, until it has ended (on every path out of this function).
+  std::optional<Outcome<Bytes>> database;
+  std::exception_ptr thrown;
+  const auto build_database = [&] {
+    try {
+      database.emplace(write_year_archive_database(store, access.tenant_id, *year, *snapshot));
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  };
+  std::thread builder;
+  try {
+    builder = std::thread(build_database);
+  } catch (const std::system_error&) {
+    build_database();  // no thread to be had: built here, before the reports
+  }
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join_builder{builder};
+
+  // The entries and ledgers go as soon as they are in their reports; the
+  // database's thread reads only the accounts and budgets.
+  auto built = build_report_files(*snapshot, closing_entry, &*snapshot);
   if (!built) return fail(std::move(built.error()));
   contents.report_files = std::move(*built);
-  auto* files = &contents.report_files;
-  for (const auto& [path, bytes] : *files) deflate_ahead(path, bytes);
-  // The loaded year's id: the workpaper view compares it byte for byte.
-  auto view = load_year_end_workpaper_view(store.db, access, year->fiscal_year_id);
-  if (!view) return fail(invalid());
+  for (const auto& [path, bytes] : contents.report_files) deflate_ahead(path, bytes);
   auto indented = write_workpaper_view_indented(*view);
   if (!indented) return fail(invalid());
-  files->emplace(std::string(kDepreciationWorkpaperReport), to_bytes(*indented));
-  auto database = write_year_archive_database(store, access.tenant_id, *year, *snapshot);
-  if (!database) return fail(std::move(database.error()));
-  contents.database = std::move(*database);
+  contents.report_files.emplace(std::string(kDepreciationWorkpaperReport), to_bytes(*indented));
+
+  if (builder.joinable()) builder.join();
+  if (thrown) std::rethrow_exception(thrown);
+  if (!database) return fail(invalid());
+  if (!*database) return fail(std::move(database->error()));
+  contents.database = std::move(**database);
   deflate_ahead(std::string(kDatabaseEntry), contents.database);
   contents.tenant_id = access.tenant_id;
   contents.tenant_display_name = std::move(**name);

@@ -155,7 +155,7 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
                   e.document_number, e.created_at, e.posted_at))
         return fail(invalid());
   }
-  entries->clear();
+  std::vector<EntryRow>().swap(*entries);  // gone before the lines are read
 
   auto lines = read_store<LineRow>(store,
                                    "SELECT line.entry_id, line.line_index, line.account_id, line.debit_minor, "
@@ -176,7 +176,7 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
     for (const auto& l : *lines)
       if (!insert(*st, l.entry_id, l.line_index, l.account_id, l.debit_minor, l.credit_minor)) return fail(invalid());
   }
-  lines->clear();
+  std::vector<LineRow>().swap(*lines);  // gone before the file is rewritten
 
   {
     auto st = out.prepare("INSERT INTO report_accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
