@@ -1,6 +1,9 @@
 #include "year_end_archive/year_archive_database.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <optional>
 #include <tuple>
 #include <string>
@@ -147,36 +150,66 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
   std::sort(entries->begin(), entries->end(), [](const EntryRow& a, const EntryRow& b) {
     return std::tie(a.booked_on, a.created_at, a.id) < std::tie(b.booked_on, b.created_at, b.id);
   });
-  {
+  // The lines are read from the store on a thread of their own while the
+  // entries go into the file here (each connection used by one thread only);
+  // the thread has ended before this function goes on or returns.
+  std::optional<Outcome<std::vector<LineRow>>> lines;
+  std::exception_ptr thrown;
+  const auto read_lines = [&] {
+    try {
+      auto read = read_store<LineRow>(store,
+                                      "SELECT line.entry_id, line.line_index, line.account_id, line.debit_minor, "
+                                      "line.credit_minor FROM local_accounting_journal_entries entry "
+                                      "CROSS JOIN local_accounting_journal_lines line ON line.entry_id = entry.id "
+                                      "WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 "
+                                      "AND entry.status IN ('posted', 'reversed')",
+                                      tenant_id, year.fiscal_year_id);
+      // The year's entries drive the read (never a walk over every line of
+      // the store); by entry id (byte by byte) and line index.
+      if (read)
+        std::sort(read->begin(), read->end(), [](const LineRow& a, const LineRow& b) {
+          return std::tie(a.entry_id, a.line_index) < std::tie(b.entry_id, b.line_index);
+        });
+      lines.emplace(std::move(read));
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  };
+  std::thread reader;
+  try {
+    reader = std::thread(read_lines);
+  } catch (const std::system_error&) {
+    // Read below, after the entries.
+  }
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join_reader{reader};
+  const bool entries_written = [&] {
     auto st = out.prepare("INSERT INTO final_journal_entries VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    if (!st) return fail(invalid());
+    if (!st) return false;
     for (const auto& e : *entries)
       if (!insert(*st, e.id, e.booked_on, e.description, e.reference, e.note, e.status, e.reversal_of_id,
                   e.document_number, e.created_at, e.posted_at))
-        return fail(invalid());
-  }
-  std::vector<EntryRow>().swap(*entries);  // gone before the lines are read
-
-  auto lines = read_store<LineRow>(store,
-                                   "SELECT line.entry_id, line.line_index, line.account_id, line.debit_minor, "
-                                   "line.credit_minor FROM local_accounting_journal_entries entry "
-                                   "CROSS JOIN local_accounting_journal_lines line ON line.entry_id = entry.id "
-                                   "WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 "
-                                   "AND entry.status IN ('posted', 'reversed')",
-                                   tenant_id, year.fiscal_year_id);
-  if (!lines) return fail(std::move(lines.error()));
-  // The year's entries drive the read (never a walk over every line of the
-  // store); by entry id (byte by byte) and line index.
-  std::sort(lines->begin(), lines->end(), [](const LineRow& a, const LineRow& b) {
-    return std::tie(a.entry_id, a.line_index) < std::tie(b.entry_id, b.line_index);
-  });
+        return false;
+    return true;
+  }();
+  std::vector<EntryRow>().swap(*entries);
+  if (reader.joinable()) reader.join();
+  if (thrown) std::rethrow_exception(thrown);
+  if (!entries_written) return fail(invalid());
+  if (!lines) read_lines();
+  if (thrown) std::rethrow_exception(thrown);
+  if (!lines || !*lines) return fail(lines ? std::move(lines->error()) : invalid());
   {
     auto st = out.prepare("INSERT INTO final_journal_lines VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!st) return fail(invalid());
-    for (const auto& l : *lines)
+    for (const auto& l : **lines)
       if (!insert(*st, l.entry_id, l.line_index, l.account_id, l.debit_minor, l.credit_minor)) return fail(invalid());
   }
-  std::vector<LineRow>().swap(*lines);  // gone before the file is rewritten
+  std::vector<LineRow>().swap(**lines);  // gone before the file is rewritten
 
   {
     auto st = out.prepare("INSERT INTO report_accounts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
@@ -195,7 +228,11 @@ Outcome<void> fill(sql::Connection& out, sql::Connection& store, std::string_vie
   crash_point("year-archive-database-rows");
   if (!out.exec("COMMIT")) return fail(invalid());
   crash_point("year-archive-database-filled");
-  if (injected_failure("year-archive-database-filled") || !out.exec("VACUUM;")) return fail(invalid());
+  // The file is deleted after any failure, so its rewrite keeps no rollback
+  // journal (the same bytes either way): the file is not copied once more
+  // beside it, on the disk or in memory.
+  if (injected_failure("year-archive-database-filled") || !out.exec("PRAGMA journal_mode=OFF") || !out.exec("VACUUM;"))
+    return fail(invalid());
   return {};
 }
 
