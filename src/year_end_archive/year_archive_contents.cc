@@ -1,6 +1,9 @@
 #include "year_end_archive/year_archive_contents.h"
 
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -134,43 +137,71 @@ Outcome<YearArchiveContents> create_year_archive(LocalStore& store, const Access
   auto name = sql::query_optional_text(store.db, "SELECT display_name FROM local_tenant_profiles WHERE tenant_id = ?1",
                                        access.tenant_id);
   if (!name || !*name) return fail(AccountingError::CrossTenantReference);
-  auto snapshot = reporting::build_reporting_snapshot(store.db, access.tenant_id, *year, year->starts_on, year->ends_on);
-  if (!snapshot) return fail(invalid());
+  // The archive database's rows are read from the store first; its file is
+  // written from them on a thread of its own while the snapshot is read
+  // here, and takes the snapshot's report rows once it is there. The thread
+  // ends before this function returns, on every path; its failure is
+  // answered where the database's turn comes, after the reports.
+  auto database_rows = YearArchiveDatabaseRows::read(store, access.tenant_id, *year);
+  std::optional<LocalReportingSnapshot> snapshot;  // outlives the thread
+  std::mutex handed_lock;
+  std::condition_variable handed_over;
+  bool handed = false;
+  const LocalReportingSnapshot* report = nullptr;
+  const auto hand_over = [&](const LocalReportingSnapshot* s) {
+    std::lock_guard lock(handed_lock);
+    if (handed) return;
+    report = s;
+    handed = true;
+    handed_over.notify_all();
+  };
+  std::optional<Outcome<Bytes>> database;
+  std::exception_ptr thrown;
+  const auto build_database = [&] {
+    try {
+      database.emplace(std::move(*database_rows).write([&]() -> const LocalReportingSnapshot* {
+        std::unique_lock lock(handed_lock);
+        handed_over.wait(lock, [&] { return handed; });
+        return report;
+      }));
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  };
+  std::thread builder;
+  if (database_rows) {
+    try {
+      builder = std::thread(build_database);
+    } catch (const std::system_error&) {
+      // No thread to be had: the file is written below, after the reports.
+    }
+  }
+  struct Join {
+    std::thread& t;
+    const std::function<void()> release;
+    ~Join() {
+      release();  // a thread still waiting for the snapshot gets none
+      if (t.joinable()) t.join();
+    }
+  } join_builder{builder, [&] { hand_over(nullptr); }};
+
+  auto read_snapshot =
+      reporting::build_reporting_snapshot(store.db, access.tenant_id, *year, year->starts_on, year->ends_on);
+  if (!read_snapshot) return fail(invalid());
+  snapshot.emplace(std::move(*read_snapshot));
   auto run = find_archive_pending_close_run(store.db, access.tenant_id, year->fiscal_year_id);
   if (!run) return fail(std::move(run.error()));
   const std::optional<std::string> closing_entry = *run ? (*run)->closing_journal_entry_id : std::nullopt;
   // The loaded year's id: the workpaper view compares it byte for byte.
   auto view = load_year_end_workpaper_view(store.db, access, year->fiscal_year_id);
   if (!view) return fail(invalid());
+  // The database's thread reads only the accounts and budgets.
+  hand_over(&*snapshot);
 
   YearArchiveContents contents;
   const auto deflate_ahead = [&](const std::string& path, const Bytes& bytes) {
     if (bytes.size() >= kDeflateAheadBytes) contents.deflated.emplace(path, backup::DeflatedEntry::start(bytes));
   };
-  // The archive database is built on a thread of its own while the reports
-  // are written here: from here on that thread alone uses the store's
-  // connection, until it has ended (on every path out of this function).
-  std::optional<Outcome<Bytes>> database;
-  std::exception_ptr thrown;
-  const auto build_database = [&] {
-    try {
-      database.emplace(write_year_archive_database(store, access.tenant_id, *year, *snapshot));
-    } catch (...) {
-      thrown = std::current_exception();
-    }
-  };
-  std::thread builder;
-  try {
-    builder = std::thread(build_database);
-  } catch (const std::system_error&) {
-    build_database();  // no thread to be had: built here, before the reports
-  }
-  struct Join {
-    std::thread& t;
-    ~Join() {
-      if (t.joinable()) t.join();
-    }
-  } join_builder{builder};
 
   // The entries and ledgers go as soon as they are in their reports; the
   // database's thread reads only the accounts and budgets.
@@ -183,7 +214,9 @@ Outcome<YearArchiveContents> create_year_archive(LocalStore& store, const Access
   contents.report_files.emplace(std::string(kDepreciationWorkpaperReport), to_bytes(*indented));
 
   if (builder.joinable()) builder.join();
+  else if (database_rows) build_database();
   if (thrown) std::rethrow_exception(thrown);
+  if (!database_rows) return fail(std::move(database_rows.error()));
   if (!database) return fail(invalid());
   if (!*database) return fail(std::move(database->error()));
   contents.database = std::move(**database);
