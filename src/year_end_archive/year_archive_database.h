@@ -6,8 +6,8 @@
 //
 // It is built in a temporary file beside the store, in rollback-journal mode
 // (one self-contained file, read back whole, so no log or shared-memory file
-// may stay beside it), compacted, read into memory and deleted on every
-// path. The file is never synced: it is read back before anything refers to
+// may stay beside it), compacted (without a journal: the file goes after
+// any failure), read into memory and deleted on every path. The file is never synced: it is read back before anything refers to
 // it, a crash leaves it to the next start's sweep, and the archive that
 // holds its bytes is synced as a whole.
 #pragma once
