@@ -15,6 +15,7 @@ endfunction()
 
 vantorine_require_pkg(SODIUM libsodium libsodium-dev)
 vantorine_require_pkg(LIBZIP libzip libzip-dev)
+vantorine_require_pkg(ZLIB zlib zlib1g-dev)
 vantorine_require_pkg(CURL libcurl libcurl4-openssl-dev)
 vantorine_require_pkg(BROTLIDEC libbrotlidec libbrotli-dev)
 vantorine_require_pkg(BROTLIENC libbrotlienc libbrotli-dev)

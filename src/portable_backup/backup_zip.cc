@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "shared/storage_cause.h"
 
@@ -28,10 +32,93 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
-// One queued entry: its content comes either from a file, from bytes or from
-// the manifest builder.
+struct DeflatedEntry::Job {
+  ByteView bytes;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  bool done = false;
+  Result result;
+
+  // The bytes through zlib in pieces (the stream does not depend on how its
+  // input is cut), the digests over the same pieces.
+  void run() {
+    done = true;
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    crypto_hash_sha256_state hash;
+    crypto_hash_sha256_init(&hash);
+    uLong crc = crc32_z(0L, Z_NULL, 0);
+    Bytes out;
+    std::size_t written = 0;
+    std::size_t at = 0;
+    constexpr std::size_t kInputPiece = 1u << 20;
+    constexpr std::size_t kOutputStep = 1u << 18;
+    int rc = Z_OK;
+    for (;;) {
+      if (stop.load(std::memory_order_relaxed)) break;
+      const std::size_t piece = std::min(kInputPiece, bytes.size() - at);
+      const bool last = at + piece == bytes.size();
+      if (piece > 0) {
+        crypto_hash_sha256_update(&hash, bytes.data() + at, piece);
+        crc = crc32_z(crc, bytes.data() + at, piece);
+      }
+      z.next_in = const_cast<Bytef*>(bytes.data() + at);
+      z.avail_in = static_cast<uInt>(piece);
+      at += piece;
+      do {
+        if (written == out.size()) out.resize(written + kOutputStep);
+        z.next_out = out.data() + written;
+        z.avail_out = static_cast<uInt>(out.size() - written);
+        rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        written = out.size() - z.avail_out;
+      } while (rc == Z_OK && (z.avail_out == 0 || (last && rc != Z_STREAM_END)));
+      if (rc != Z_OK && rc != Z_BUF_ERROR && rc != Z_STREAM_END) break;
+      if (last) break;
+    }
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) return;
+    out.resize(written);
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&hash, digest);
+    result.deflated = std::move(out);
+    result.size = bytes.size();
+    result.crc32 = static_cast<std::uint32_t>(crc);
+    result.sha256 = to_lower_hex(ByteView(digest, sizeof digest));
+    result.ok = true;
+  }
+};
+
+DeflatedEntry::DeflatedEntry(std::unique_ptr<Job> job) : job_(std::move(job)) {}
+
+std::shared_ptr<DeflatedEntry> DeflatedEntry::start(ByteView bytes) {
+  auto job = std::make_unique<Job>();
+  job->bytes = bytes;
+  Job* raw = job.get();
+  try {
+    raw->thread = std::thread([raw] { raw->run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: wait() deflates the bytes itself.
+  }
+  return std::shared_ptr<DeflatedEntry>(new DeflatedEntry(std::move(job)));
+}
+
+DeflatedEntry::~DeflatedEntry() {
+  job_->stop.store(true, std::memory_order_relaxed);
+  if (job_->thread.joinable()) job_->thread.join();
+}
+
+ByteView DeflatedEntry::bytes() const { return job_->bytes; }
+
+const DeflatedEntry::Result& DeflatedEntry::wait() {
+  if (job_->thread.joinable()) job_->thread.join();
+  else if (!job_->done) job_->run();
+  return job_->result;
+}
+
+// One queued entry: its content comes either from a file, from bytes, from
+// bytes deflated ahead or from the manifest builder.
 struct EntrySource {
-  enum class Kind { File, Bytes, Read, Manifest };
+  enum class Kind { File, Bytes, Read, Deflated, Manifest };
   BackupZipWriter::State* owner = nullptr;
   Kind kind = Kind::Bytes;
   std::string name;
@@ -41,6 +128,7 @@ struct EntrySource {
   BackupZipWriter::EntryReader read;  // Kind::Read: the bytes, read when the entry is opened
   std::uint64_t read_size = 0;
   Bytes owned;  // Kind::Read: the bytes while the entry is written
+  std::shared_ptr<DeflatedEntry> deflated;  // Kind::Deflated
   std::string manifest;
   bool manifest_built = false;
   BackupZipWriter::EntryDone done;
@@ -100,7 +188,41 @@ zip_int64_t ensure_manifest(EntrySource& s) {
 std::uint64_t content_size(const EntrySource& s) {
   if (s.kind == EntrySource::Kind::File) return s.file_size;
   if (s.kind == EntrySource::Kind::Read) return s.read_size;
+  if (s.kind == EntrySource::Kind::Deflated) return s.deflated->wait().size;
   return s.bytes.size();
+}
+
+// The deflated bytes, once their job has ended: the entry's bytes in the file.
+zip_int64_t await_deflated(EntrySource& s) {
+  const DeflatedEntry::Result& r = s.deflated->wait();
+  if (!r.ok) return source_error(s, s.owner->format->write_failed);
+  if (r.size > kMaxEntryBytes) {
+    const ZipWriterFormat& format = *s.owner->format;
+    return source_error(s, format.entry_too_large_prefix + s.name + format.entry_too_large_suffix);
+  }
+  s.bytes = ByteView(r.deflated.data(), r.deflated.size());
+  return 0;
+}
+
+// Kind::Deflated: the stored deflate stream, then the plain bytes' digest.
+zip_int64_t read_deflated(EntrySource& s, void* data, zip_uint64_t len) {
+  const std::uint64_t left = s.offset < s.bytes.size() ? s.bytes.size() - s.offset : 0;
+  const auto got = static_cast<std::size_t>(std::min<std::uint64_t>({len, kPieceBytes, left}));
+  if (got > 0) {
+    std::memcpy(data, s.bytes.data() + s.offset, got);
+    s.offset += got;
+    return static_cast<zip_int64_t>(got);
+  }
+  if (!s.finished) {
+    s.finished = true;
+    const DeflatedEntry::Result& r = s.deflated->wait();
+    PortableBackupFileDigest d{s.name, r.size, r.sha256};
+    s.owner->digests.push_back(d);
+    if (s.done) {
+      if (auto ok = s.done(d); !ok) return source_error(s, std::move(ok.error()));
+    }
+  }
+  return 0;
 }
 
 void drop_owned(EntrySource& s) {
@@ -127,14 +249,23 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
     case ZIP_SOURCE_STAT: {
       if (s.kind == EntrySource::Kind::Manifest && ensure_manifest(s) < 0) return -1;
+      if (s.kind == EntrySource::Kind::Deflated && await_deflated(s) < 0) return -1;
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
       st->valid = ZIP_STAT_SIZE;
       st->size = content_size(s);
+      if (s.kind == EntrySource::Kind::Deflated) {
+        // Already deflated: libzip copies the stream as it stands.
+        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        st->comp_size = s.bytes.size();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = s.deflated->wait().crc32;
+      }
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_OPEN:
       if (s.kind == EntrySource::Kind::Manifest && ensure_manifest(s) < 0) return -1;
+      if (s.kind == EntrySource::Kind::Deflated && await_deflated(s) < 0) return -1;
       if (s.kind == EntrySource::Kind::File && ::lseek(s.fd, 0, SEEK_SET) != 0)
         return source_error(s, s.owner->format->source_unreadable);
       if (s.kind == EntrySource::Kind::Read && read_owned(s) < 0) return -1;
@@ -144,6 +275,7 @@ zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_sou
       crypto_hash_sha256_init(&s.hash);
       return 0;
     case ZIP_SOURCE_READ: {
+      if (s.kind == EntrySource::Kind::Deflated) return read_deflated(s, data, len);
       const std::size_t want = static_cast<std::size_t>(std::min<zip_uint64_t>(len, kPieceBytes));
       std::size_t got = 0;
       if (s.kind == EntrySource::Kind::File) {
@@ -351,6 +483,17 @@ Outcome<void> BackupZipWriter::add_read_entry(std::string name, std::uint64_t si
   entry->name = std::move(name);
   entry->read = std::move(read);
   entry->read_size = size;
+  entry->done = std::move(done);
+  return queue(*state_, std::move(entry));
+}
+
+Outcome<void> BackupZipWriter::add_deflated_entry(std::string name, std::shared_ptr<DeflatedEntry> content,
+                                                  EntryDone done) {
+  if (!content) return std::unexpected(std::string(state_->format->write_failed));
+  auto entry = std::make_unique<EntrySource>();
+  entry->kind = EntrySource::Kind::Deflated;
+  entry->name = std::move(name);
+  entry->deflated = std::move(content);
   entry->done = std::move(done);
   return queue(*state_, std::move(entry));
 }

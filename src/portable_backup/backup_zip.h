@@ -46,6 +46,37 @@ inline constexpr ZipWriterFormat kBackupZipFormat{
     validate_archive_entry_path, kWriteFailedText, kFinishFailedText,
     "Die lokalen Sicherungsdaten konnten nicht gelesen werden.", kBackupEntryTooLargePrefix, ""};
 
+// An entry's bytes deflated ahead on a thread of its own from the moment it
+// is made, exactly as the writer deflates an entry itself (raw Deflate,
+// level 6, zlib's largest memory level, as libzip asks zlib for it), with
+// the size, CRC-32 and SHA-256 of the plain bytes. The bytes must stay alive
+// as long as the job; its destructor stops the thread and waits for it.
+// Without a thread of its own the bytes are deflated when they are needed.
+class DeflatedEntry {
+ public:
+  struct Result {
+    bool ok = false;
+    Bytes deflated;
+    std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;
+    std::string sha256;
+  };
+  static std::shared_ptr<DeflatedEntry> start(ByteView bytes);
+  ~DeflatedEntry();
+  DeflatedEntry(const DeflatedEntry&) = delete;
+  DeflatedEntry& operator=(const DeflatedEntry&) = delete;
+  // Waits for the job; `ok` false when zlib failed.
+  const Result& wait();
+  // The plain bytes the job deflates.
+  ByteView bytes() const;
+
+  struct Job;
+
+ private:
+  explicit DeflatedEntry(std::unique_ptr<Job> job);
+  std::unique_ptr<Job> job_;
+};
+
 class BackupZipWriter {
  public:
   // Called after an entry has been streamed completely, with its digest.
@@ -69,6 +100,9 @@ class BackupZipWriter {
   // another, so only one such entry's bytes are in memory at any time.
   using EntryReader = std::function<Outcome<Bytes>()>;
   Outcome<void> add_read_entry(std::string name, std::uint64_t size, EntryReader read, EntryDone done = {});
+  // Bytes deflated ahead (the job must outlive finish()): the entry's bytes
+  // in the file are those add_bytes_entry writes for the same bytes.
+  Outcome<void> add_deflated_entry(std::string name, std::shared_ptr<DeflatedEntry> content, EntryDone done = {});
   Outcome<void> add_manifest_entry(ManifestBuilder build);
 
   // Writes every entry, the central directory and end records, and flushes

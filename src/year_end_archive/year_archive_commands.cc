@@ -91,6 +91,7 @@ Outcome<Json> create_local_year_end_archive(AppHandle& app, AppState& state,
     input.attachments = std::move(*receipts);
     input.archive_version = run->archive_version;
     input.report_files = std::move(contents->report_files);
+    input.deflated = std::move(contents->deflated);
     input.data_dir = session.store.data_dir;
     auto summary = write_year_archive(input, chosen.path, &app, operation_id);
     if (!summary) return fail(std::move(summary.error()));

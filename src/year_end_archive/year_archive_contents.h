@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include "authorization/access.h"
 #include "database/store.h"
+#include "portable_backup/backup_zip.h"
 #include "reporting/reporting_snapshot.h"
 #include "shared/bytes.h"
 #include "shared/failure.h"
@@ -32,6 +34,10 @@ struct YearArchiveContents {
   std::string fiscal_year_ends_on;
   Bytes database;
   std::map<std::string, Bytes> report_files;  // by path, in byte order
+  // The large files among them, deflated ahead from the moment each is
+  // there (by entry path; declared last, so that the jobs end before the
+  // bytes they read go).
+  std::map<std::string, std::shared_ptr<backup::DeflatedEntry>> deflated;
 };
 
 // The rows of kind "asset", "liability" and "equity", in order.

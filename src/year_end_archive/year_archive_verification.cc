@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "portable_backup/backup_files.h"
 #include "shared/sqlite.h"
@@ -85,6 +89,120 @@ Outcome<std::string> whole_file_sha256(const std::filesystem::path& path) {
   return hex_digest(state);
 }
 
+// One listed entry as its reader found it: nothing when it was read to its
+// end and matches its digest.
+struct EntryCheck {
+  std::optional<Failure> failure;
+  bool done = false;
+};
+
+// The most readers of one archive at a time: its own and up to three beside
+// it, each on a processor of its own where there are enough.
+std::size_t reader_count(std::size_t entries) {
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min({entries, processors, std::size_t{4}}));
+}
+
+// Every listed entry against its digest, the answer that of the first
+// failing one in the manifest's order. The entries are shared among the
+// archive's own reader (on this thread) and readers beside it on threads of
+// their own; where a reader cannot be opened or its thread not started, the
+// others read its share, and once an entry has failed no later one is begun.
+// The database streams into a check file of its own, a piece at a time
+// (memory never holds the entry, whatever it inflates to), and is checked
+// by its reader as soon as it is there; its check is answered after every
+// entry.
+Outcome<void> check_entries(const OpenYearArchive& archive, const std::vector<YearEndArchiveFileDigest>& entries) {
+  const std::size_t n = entries.size();
+  std::size_t database_at = n;
+  for (std::size_t i = 0; i < n && database_at == n; ++i)
+    if (entries[i].relative_path == kDatabaseEntry) database_at = i;
+  std::optional<DatabaseCheckFile> database;
+  std::optional<Failure> not_created;
+  if (database_at < n) {
+    auto created = DatabaseCheckFile::create();
+    if (created) database.emplace(std::move(*created));
+    else not_created = std::move(created.error());
+  }
+  std::uint64_t database_size = 0;
+  std::optional<Outcome<void>> database_checked;
+
+  std::vector<EntryCheck> checks(n);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> first_failed{n};
+  const auto check_share = [&](const OpenYearArchive& reader) {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= n || i > first_failed.load(std::memory_order_relaxed)) return;
+      const auto& e = entries[i];
+      EntryCheck& c = checks[i];
+      const bool is_database = i == database_at;
+      if (is_database && !database) {
+        c.failure = *not_created;
+      } else if (auto entry = hash_year_archive_entry(reader, e.relative_path, false, is_database ? database->fd() : -1);
+                 !entry) {
+        c.failure = std::move(entry.error());
+      } else if (entry->size != e.plaintext_size || entry->sha256 != e.sha256) {
+        c.failure = digest_mismatch_text(e.relative_path);
+      } else if (is_database) {
+        database_size = entry->size;
+        if (database_size > 0) database_checked.emplace(database->check());
+      }
+      c.done = true;
+      if (c.failure) {
+        std::size_t seen = first_failed.load(std::memory_order_relaxed);
+        while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  };
+  std::vector<OpenYearArchive> others;
+  const std::size_t wanted = reader_count(n);
+  for (std::size_t k = 1; k < wanted; ++k) {
+    auto other = archive.beside();
+    if (!other) break;
+    others.push_back(std::move(*other));
+  }
+  // What a reader beside throws is thrown here, after all have ended, as if
+  // this thread had read the entry.
+  std::vector<std::exception_ptr> thrown(others.size());
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    try {
+      threads.emplace_back([&, k] {
+        try {
+          check_share(others[k]);
+        } catch (...) {
+          thrown[k] = std::current_exception();
+          first_failed.store(0, std::memory_order_relaxed);
+        }
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  std::exception_ptr own;
+  try {
+    check_share(archive);
+  } catch (...) {
+    own = std::current_exception();
+    first_failed.store(0, std::memory_order_relaxed);
+  }
+  for (auto& t : threads) t.join();
+  if (own) std::rethrow_exception(own);
+  for (const auto& e : thrown)
+    if (e) std::rethrow_exception(e);
+
+  for (auto& c : checks) {
+    if (c.failure) return fail(std::move(*c.failure));
+    // An entry not begun comes after a failed one.
+    if (!c.done) return fail(kIncompleteReadText);
+  }
+  if (!database || database_size == 0) return fail(kNoDatabaseText);
+  if (!database_checked) return fail(kDatabaseUncheckableText);
+  return std::move(*database_checked);
+}
+
 struct VerifiedYearArchive {
   YearEndArchiveSummary summary;
   YearEndArchiveManifest manifest;
@@ -121,29 +239,32 @@ Outcome<VerifiedYearArchive> verify(const std::filesystem::path& path, std::stri
     return fail(kOtherCloseText);
   if (auto ok = match_year_archive_listing(manifest->entries, name_set); !ok) return fail(std::move(ok.error()));
 
-  // Every listed entry against its digest, in the manifest's order. The
-  // database streams from this pass into a check file of its own, a piece at
-  // a time: memory never holds the entry, whatever it inflates to.
-  std::optional<DatabaseCheckFile> database;
-  std::uint64_t database_size = 0;
-  for (const auto& e : manifest->entries) {
-    const bool is_database = e.relative_path == kDatabaseEntry;
-    if (is_database && !database) {
-      auto created = DatabaseCheckFile::create();
-      if (!created) return fail(std::move(created.error()));
-      database.emplace(std::move(*created));
-    }
-    auto entry = hash_year_archive_entry(*archive, e.relative_path, false, is_database ? database->fd() : -1);
-    if (!entry) return fail(std::move(entry.error()));
-    if (entry->size != e.plaintext_size || entry->sha256 != e.sha256) return fail(digest_mismatch_text(e.relative_path));
-    if (is_database) database_size = entry->size;
+  // The digest of the whole file, taken beside the entries; answered after them.
+  std::optional<Outcome<std::string>> archive_sha256;
+  std::thread whole;
+  try {
+    whole = std::thread([&] {
+      try {
+        archive_sha256.emplace(whole_file_sha256(path));
+      } catch (...) {
+        archive_sha256.reset();  // taken again below
+      }
+    });
+  } catch (const std::system_error&) {
+    // Taken below, after the entries.
   }
-  if (!database || database_size == 0) return fail(kNoDatabaseText);
-  if (auto ok = database->check(); !ok) return fail(std::move(ok.error()));
-  database.reset();
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join_whole{whole};
 
-  auto archive_sha256 = whole_file_sha256(path);
-  if (!archive_sha256) return fail(std::move(archive_sha256.error()));
+  auto checked = check_entries(*archive, manifest->entries);
+  if (!checked) return fail(std::move(checked.error()));
+  if (whole.joinable()) whole.join();
+  if (!archive_sha256) archive_sha256.emplace(whole_file_sha256(path));
+  if (!*archive_sha256) return fail(std::move(archive_sha256->error()));
   VerifiedYearArchive out;
   out.summary = YearEndArchiveSummary{manifest->tenant_display_name,
                                       manifest->fiscal_year_id,
@@ -153,7 +274,7 @@ Outcome<VerifiedYearArchive> verify(const std::filesystem::path& path, std::stri
                                       manifest->archive_version,
                                       count_archive_attachment_entries(manifest->entries),
                                       manifest_entry->sha256,
-                                      std::move(*archive_sha256)};
+                                      std::move(**archive_sha256)};
   out.manifest = std::move(*manifest);
   return out;
 }
@@ -180,6 +301,15 @@ Outcome<OpenYearArchive> OpenYearArchive::open(const std::filesystem::path& path
     if (ec || size < kEndRecordBytes) return fail(kNotAZipText);
   }
   return OpenYearArchive(std::move(*archive));
+}
+
+Outcome<OpenYearArchive> OpenYearArchive::beside() const {
+  auto other = archive_.beside();
+  if (!other) return fail(std::move(other.error()));
+  OpenYearArchive out(std::move(*other));
+  out.names_ = names_;
+  out.index_ = index_;
+  return out;
 }
 
 const std::string* OpenYearArchive::name(std::uint64_t index) const {

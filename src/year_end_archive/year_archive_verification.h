@@ -79,6 +79,9 @@ class OpenYearArchive {
   const std::string* name(std::uint64_t index) const;
   // The first entry with exactly this name.
   std::optional<std::uint64_t> find(std::string_view name) const;
+  // Another reader of the same open file with the same names, for reading
+  // entries on another thread beside this one.
+  Outcome<OpenYearArchive> beside() const;
 
  private:
   friend Outcome<std::vector<std::string>> read_year_archive_listing(OpenYearArchive& archive);

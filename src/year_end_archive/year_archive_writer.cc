@@ -150,10 +150,16 @@ Outcome<void> write_entries(const YearArchiveWriteInput& input, backup::UniqueFd
   if (!zip) return fail(std::move(zip.error()));
   const std::uint64_t n = input.attachments.size();
   std::uint64_t written_receipts = 0;  // outlives the queueing: entries stream in finish()
+  const auto ahead = [&](const std::string& path) -> std::shared_ptr<backup::DeflatedEntry> {
+    auto found = input.deflated.find(path);
+    return found == input.deflated.end() ? nullptr : found->second;
+  };
   auto queued = [&]() -> Outcome<void> {
-    if (auto ok = write_year_archive_entry(*zip, kDatabaseEntry, input.database); !ok) return ok;
+    if (auto ok = write_year_archive_entry(*zip, kDatabaseEntry, input.database, {}, ahead(std::string(kDatabaseEntry)));
+        !ok)
+      return ok;
     for (const auto& [path, bytes] : input.report_files)
-      if (auto ok = write_year_archive_entry(*zip, path, bytes); !ok) return ok;
+      if (auto ok = write_year_archive_entry(*zip, path, bytes, {}, ahead(path)); !ok) return ok;
     for (const auto& receipt : input.attachments) {
       auto after = [&](const YearEndArchiveFileDigest&) -> Outcome<void> {
         emit_year_end_archive_progress(app, operation_id, {{}, "attachments", ++written_receipts, n, kAttachmentsMessage});
@@ -218,10 +224,14 @@ void emit_year_end_archive_progress(AppHandle* app, std::string_view operation_i
 }
 
 Outcome<void> write_year_archive_entry(backup::BackupZipWriter& zip, std::string_view path, ByteView content,
-                                       backup::BackupZipWriter::EntryDone written) {
+                                       backup::BackupZipWriter::EntryDone written,
+                                       std::shared_ptr<backup::DeflatedEntry> deflated) {
   if (auto ok = validate_year_archive_entry_path(path); !ok) return ok;
   if (content.size() > kMaxEntryBytes)
     return fail("Jahresarchiv enthält einen zu grossen Eintrag " + std::string(path) + ".");
+  // A job of other bytes than the entry's is never written for it.
+  const bool same = deflated && deflated->bytes().data() == content.data() && deflated->bytes().size() == content.size();
+  if (same) return zip.add_deflated_entry(std::string(path), std::move(deflated), std::move(written));
   return zip.add_bytes_entry(std::string(path), content, std::move(written));
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,11 @@ struct YearArchiveWriteInput {
   std::vector<ExportedAttachment> attachments;  // written in this order
   std::int64_t archive_version = 0;
   std::map<std::string, Bytes> report_files;    // by path, in byte order
+  // The database's or a report's bytes deflated ahead, by entry path: the
+  // job of exactly those bytes is written as they stand (the same bytes in
+  // the file as the writer's own deflating gives); any other entry is
+  // deflated as it is written.
+  std::map<std::string, std::shared_ptr<backup::DeflatedEntry>> deflated;
   // The data folder, where the writer records the plain ".partial" it writes
   // beside the target (swept at the next start after a crash) and the digest
   // of an archive it moves into place. Empty: no record is kept.
@@ -101,7 +107,8 @@ void emit_year_end_archive_progress(AppHandle* app, std::string_view operation_i
 // their number, their SHA-256 as streamed); the manifest builder gets every
 // entry's digest.
 Outcome<void> write_year_archive_entry(backup::BackupZipWriter& zip, std::string_view path, ByteView content,
-                                       backup::BackupZipWriter::EntryDone written = {});
+                                       backup::BackupZipWriter::EntryDone written = {},
+                                       std::shared_ptr<backup::DeflatedEntry> deflated = {});
 
 // `target` is the full path the user chose; `app` may be null (no events).
 // A file at the target is never replaced, except the archive this close run

@@ -216,6 +216,16 @@ TEST_F(YearArchiveVerificationTest, DamagedArchivesAreRefused) {
       {"empty archive.sqlite", rebuilt_copy(good_, file("db-leer"), {{"archive.sqlite", {}}}), kNoDatabaseText},
       {"archive.sqlite no database", rebuilt_copy(good_, file("db-text"), {{"archive.sqlite", text_bytes("keine Datenbank, nur Text")}}), kDatabaseInvalidText},
       {"archive.sqlite corrupt", rebuilt_copy(good_, file("db-kaputt"), {{"archive.sqlite", corrupt}}), kDatabaseDamagedText},
+      // The entries are read side by side and the database checked as soon
+      // as it is there: a failing entry is still named before the database.
+      {"archive.sqlite corrupt and a receipt changed: the receipt is named",
+       edited_copy(rebuilt_copy(good_, file("db-kaputt2"), {{"archive.sqlite", corrupt}}), file("db-kaputt-beleg"),
+                   [&](zip_t* za) {
+                     Bytes b = input_.attachments[2].bytes;
+                     b[0] ^= 1;
+                     put_entry(za, receipt(2), ByteView(b));
+                   }),
+       digest_mismatch_text(receipt(2))},
       {"archive.sqlite with a session table", rebuilt_copy(good_, file("db-session"), {{"archive.sqlite", database_of({"fiscal_year", "local_user_Session"})}}), kDatabaseSecurityDataText},
       {"archive.sqlite with WBS connection keys", rebuilt_copy(good_, file("db-wbs"), {{"archive.sqlite", database_of({"local_wbs_connection_keys"})}}), kDatabaseSecurityDataText},
       {"archive.sqlite with attachment key envelopes", rebuilt_copy(good_, file("db-keys"), {{"archive.sqlite", database_of({"local_attachment_key_envelopes"})}}), kDatabaseSecurityDataText},

@@ -6,12 +6,15 @@
 #include <sys/mman.h>
 #include <zip.h>
 
+#include <random>
+
 #include <nlohmann/json.hpp>
 
 #include "archive_test_support.h"
 #include "fixtures/crash_harness.h"
 #include "fixtures/temp_home.h"
 #include "portable_backup/backup_files.h"
+#include "portable_backup/backup_zip.h"
 #include "shared/crash_point.h"
 #include "shared/plaintext_temporaries.h"
 #include "year_end_archive/year_archive_verification.h"
@@ -131,6 +134,51 @@ TEST_F(YearArchiveWriterTest, TheWrittenFileByteByByte) {
   auto again = verify_year_archive(target(), "tenant-a", "fy-2025", 1);
   ASSERT_TRUE(again) << again.error().text;
   EXPECT_EQ(*again, *summary);
+}
+
+// The same entries written by the writer's own deflating and deflated ahead
+// give the same file, byte for byte, and the same digests.
+TEST_F(YearArchiveWriterTest, EntriesDeflatedAheadGiveTheSameFile) {
+  std::mt19937_64 rng(7);
+  std::vector<std::pair<std::string, Bytes>> contents;
+  contents.emplace_back("reports/balance-sheet.json", Bytes{});
+  contents.emplace_back("reports/income-statement.json", text_bytes("{"));
+  std::string rows = "[";
+  for (int i = 0; i < 120'000; ++i)
+    rows += R"({"entryId":"e-)" + std::to_string(rng() % 100'000) + R"(","amountMinor":)" + std::to_string(rng() % 9'999) + "},";
+  rows += "{}]";
+  contents.emplace_back("reports/journal.json", text_bytes(rows));
+  Bytes noise(3u << 20);  // deflates to more than it holds
+  for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+  contents.emplace_back("reports/trial-balance.json", noise);
+  Bytes runs(5u << 20, 0x20);  // one long run of one byte
+  contents.emplace_back("reports/account-ledgers.json", runs);
+
+  const auto write = [&](const std::filesystem::path& path, bool ahead) {
+    auto file = backup::create_exclusive_file(path);
+    EXPECT_TRUE(file);
+    auto zip = backup::BackupZipWriter::start(file->get(), kYearArchiveZipFormat);
+    EXPECT_TRUE(zip);
+    std::vector<std::shared_ptr<backup::DeflatedEntry>> jobs;
+    for (const auto& [name, bytes] : contents) {
+      if (!ahead) {
+        EXPECT_TRUE(zip->add_bytes_entry(name, bytes));
+        continue;
+      }
+      jobs.push_back(backup::DeflatedEntry::start(bytes));
+      EXPECT_TRUE(zip->add_deflated_entry(name, jobs.back()));
+    }
+    EXPECT_TRUE(zip->add_manifest_entry([](const auto&) -> Outcome<std::string> { return std::string("{}"); }));
+    auto digests = zip->finish();
+    EXPECT_TRUE(digests);
+    return digests ? *digests : std::vector<backup::PortableBackupFileDigest>{};
+  };
+  const auto own = write(out_.path() / "own.zip", false);
+  const auto ahead = write(out_.path() / "ahead.zip", true);
+  ASSERT_EQ(own.size(), contents.size());
+  EXPECT_EQ(ahead, own);
+  EXPECT_EQ(read_bytes(out_.path() / "ahead.zip"), read_bytes(out_.path() / "own.zip"));
+  for (const auto& [name, bytes] : contents) EXPECT_EQ(entry_bytes(out_.path() / "ahead.zip", name), bytes) << name;
 }
 
 std::vector<std::string> event_lines(const RecordingApp& app) {
