@@ -8,11 +8,9 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <limits>
 #include <mutex>
@@ -27,6 +25,7 @@
 #include "portable_backup/attachment_records.h"
 #include "portable_backup/backup_files.h"
 #include "portable_backup/snapshot_check.h"
+#include "shared/entries_beside.h"
 #include "shared/uuid.h"
 
 namespace vt::backup {
@@ -466,13 +465,6 @@ struct EntryRead {
   bool done = false;
 };
 
-// The most readers of one archive at a time: the archive's own and up to
-// three beside it, each on a processor of its own where there are enough.
-std::size_t reader_count(std::size_t entries) {
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min({entries, processors, std::size_t{4}}));
-}
-
 // Every named entry read to its end and hashed, "snapshot.sqlite" kept, the
 // others dropped: the entries are shared among the archive's own reader (on
 // this thread) and readers beside it on threads of their own, each entry read
@@ -483,59 +475,15 @@ std::size_t reader_count(std::size_t entries) {
 // total of its own (take_in_turn adds it to the check's).
 std::vector<EntryRead> hash_entries_beside(const BackupArchive& archive, const std::vector<std::string_view>& names) {
   std::vector<EntryRead> reads(names.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> first_failed{names.size()};
-  const auto read_share = [&](zip_t* za) {
-    for (;;) {
-      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= names.size() || i > first_failed.load(std::memory_order_relaxed)) return;
-      std::uint64_t own_total = 0;
-      EntryRead& r = reads[i];
-      r.outcome = hash_entry(za, names[i], names[i] == kSnapshotEntry, own_total, false, r.read);
-      r.done = true;
-      if (!r.outcome) {
-        std::size_t seen = first_failed.load(std::memory_order_relaxed);
-        while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-        }
-      }
-    }
-  };
-  std::vector<BackupArchive> others;
-  const std::size_t wanted = reader_count(names.size());
-  for (std::size_t k = 1; k < wanted; ++k) {
-    auto other = archive.beside();
-    if (!other) break;
-    others.push_back(std::move(*other));
-  }
-  // What a reader beside throws is thrown here, after all have ended, as if
-  // this thread had read the entry.
-  std::vector<std::exception_ptr> thrown(others.size());
-  std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < others.size(); ++k) {
-    try {
-      threads.emplace_back([&, k] {
-        try {
-          read_share(others[k].get());
-        } catch (...) {
-          thrown[k] = std::current_exception();
-          first_failed.store(0, std::memory_order_relaxed);
-        }
-      });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  std::exception_ptr own;
-  try {
-    read_share(archive.get());
-  } catch (...) {
-    own = std::current_exception();
-    first_failed.store(0, std::memory_order_relaxed);
-  }
-  for (auto& t : threads) t.join();
-  if (own) std::rethrow_exception(own);
-  for (const auto& e : thrown)
-    if (e) std::rethrow_exception(e);
+  read_entries_beside(archive, names.size(), [&] { return archive.beside(); },
+                      [&](const BackupArchive& reader, std::size_t i) {
+                        std::uint64_t own_total = 0;
+                        EntryRead& r = reads[i];
+                        r.outcome = hash_entry(reader.get(), names[i], names[i] == kSnapshotEntry, own_total, false,
+                                               r.read);
+                        r.done = true;
+                        return !r.outcome;
+                      });
   return reads;
 }
 

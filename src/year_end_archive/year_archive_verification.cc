@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "portable_backup/backup_files.h"
+#include "shared/entries_beside.h"
 #include "shared/sqlite.h"
 #include "shared/uuid.h"
 #include "year_end_archive/year_archive_paths.h"
@@ -96,13 +96,6 @@ struct EntryCheck {
   bool done = false;
 };
 
-// The most readers of one archive at a time: its own and up to three beside
-// it, each on a processor of its own where there are enough.
-std::size_t reader_count(std::size_t entries) {
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min({entries, processors, std::size_t{4}}));
-}
-
 // Every listed entry against its digest, the answer that of the first
 // failing one in the manifest's order. The entries are shared among the
 // archive's own reader (on this thread) and readers beside it on threads of
@@ -128,70 +121,25 @@ Outcome<void> check_entries(const OpenYearArchive& archive, const std::vector<Ye
   std::optional<Outcome<void>> database_checked;
 
   std::vector<EntryCheck> checks(n);
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> first_failed{n};
-  const auto check_share = [&](const OpenYearArchive& reader) {
-    for (;;) {
-      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= n || i > first_failed.load(std::memory_order_relaxed)) return;
-      const auto& e = entries[i];
-      EntryCheck& c = checks[i];
-      const bool is_database = i == database_at;
-      if (is_database && !database) {
-        c.failure = *not_created;
-      } else if (auto entry = hash_year_archive_entry(reader, e.relative_path, false, is_database ? database->fd() : -1);
-                 !entry) {
-        c.failure = std::move(entry.error());
-      } else if (entry->size != e.plaintext_size || entry->sha256 != e.sha256) {
-        c.failure = digest_mismatch_text(e.relative_path);
-      } else if (is_database) {
-        database_size = entry->size;
-        if (database_size > 0) database_checked.emplace(database->check());
-      }
-      c.done = true;
-      if (c.failure) {
-        std::size_t seen = first_failed.load(std::memory_order_relaxed);
-        while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-        }
-      }
+  const auto check = [&](const OpenYearArchive& reader, std::size_t i) {
+    const auto& e = entries[i];
+    EntryCheck& c = checks[i];
+    const bool is_database = i == database_at;
+    if (is_database && !database) {
+      c.failure = *not_created;
+    } else if (auto entry = hash_year_archive_entry(reader, e.relative_path, false, is_database ? database->fd() : -1);
+               !entry) {
+      c.failure = std::move(entry.error());
+    } else if (entry->size != e.plaintext_size || entry->sha256 != e.sha256) {
+      c.failure = digest_mismatch_text(e.relative_path);
+    } else if (is_database) {
+      database_size = entry->size;
+      if (database_size > 0) database_checked.emplace(database->check());
     }
+    c.done = true;
+    return c.failure.has_value();
   };
-  std::vector<OpenYearArchive> others;
-  const std::size_t wanted = reader_count(n);
-  for (std::size_t k = 1; k < wanted; ++k) {
-    auto other = archive.beside();
-    if (!other) break;
-    others.push_back(std::move(*other));
-  }
-  // What a reader beside throws is thrown here, after all have ended, as if
-  // this thread had read the entry.
-  std::vector<std::exception_ptr> thrown(others.size());
-  std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < others.size(); ++k) {
-    try {
-      threads.emplace_back([&, k] {
-        try {
-          check_share(others[k]);
-        } catch (...) {
-          thrown[k] = std::current_exception();
-          first_failed.store(0, std::memory_order_relaxed);
-        }
-      });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  std::exception_ptr own;
-  try {
-    check_share(archive);
-  } catch (...) {
-    own = std::current_exception();
-    first_failed.store(0, std::memory_order_relaxed);
-  }
-  for (auto& t : threads) t.join();
-  if (own) std::rethrow_exception(own);
-  for (const auto& e : thrown)
-    if (e) std::rethrow_exception(e);
+  read_entries_beside(archive, n, [&] { return archive.beside(); }, check);
 
   for (auto& c : checks) {
     if (c.failure) return fail(std::move(*c.failure));
