@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -191,7 +192,7 @@ struct StateTables {
 };
 
 // Steps `sql` over the tenant (?1), handing each row to `row`; false when a
-// statement fails.
+// statement fails, or when `row` answers false (a column it could not read).
 template <class Row>
 bool each_row(sql::Connection& db, const char* sql, std::string_view tenant_id, Row&& row) {
   auto st = db.prepare(sql);
@@ -201,7 +202,11 @@ bool each_row(sql::Connection& db, const char* sql, std::string_view tenant_id, 
     auto has = st->step();
     if (!has) return false;
     if (!*has) return true;
-    row(*st);
+    if constexpr (std::is_same_v<std::invoke_result_t<Row&, sql::Statement&>, bool>) {
+      if (!row(*st)) return false;
+    } else {
+      row(*st);
+    }
   }
 }
 
@@ -537,61 +542,48 @@ std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
   // documents and historical marks, each read once instead of looked up for
   // every revision.
   std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> open_drafts;
-  {
-    auto st = db.prepare(
-        "SELECT sales_document_id, COUNT(*) FROM local_wbs_revenue_drafts WHERE tenant_id = ?1 "
-        "AND draft_status = 'draft' GROUP BY sales_document_id");
-    if (!st) return failed;
-    st->bind(1, access.tenant_id);
-    for (;;) {
-      auto has = st->step();
-      if (!has) return failed;
-      if (!*has) break;
-      auto sales = sql::text_column(*st, 0);
-      auto count = sql::integer_column(*st, 1);
-      if (!sales || !count) return failed;
-      open_drafts.emplace(std::move(*sales), *count);
-    }
-  }
   WorklistMarks marks;
-  {
-    auto st = db.prepare(
-        "SELECT wbs_document_id, content_sha256, lifecycle_status, sales_document_id "
-        "FROM local_wbs_sales_documents WHERE tenant_id = ?1");
-    if (!st) return failed;
-    st->bind(1, access.tenant_id);
-    for (;;) {
-      auto has = st->step();
-      if (!has) return failed;
-      if (!*has) break;
-      auto id = sql::text_view_column(*st, 0);
-      auto hash = sql::text_view_column(*st, 1);
-      auto status = sql::text_view_column(*st, 2);
-      if (!id || !hash || !status) return failed;
-      WorklistSale sale{*status == "posted", *status == "booking_draft", 0};
-      if (sale.booking_draft) {
-        auto sales = sql::text_view_column(*st, 3);
-        if (!sales) return failed;
-        if (auto found = open_drafts.find(*sales); found != open_drafts.end()) sale.open_drafts = found->second;
-      }
-      marks.add_sale(*id, *hash, sale);
-    }
-  }
-  {
-    auto st = db.prepare(
-        "SELECT wbs_document_id FROM local_wbs_document_local_statuses WHERE tenant_id = ?1 "
-        "AND local_status = 'historical'");
-    if (!st) return failed;
-    st->bind(1, access.tenant_id);
-    for (;;) {
-      auto has = st->step();
-      if (!has) return failed;
-      if (!*has) break;
-      auto id = sql::text_view_column(*st, 0);
-      if (!id) return failed;
-      marks.at(*id).historical = true;
-    }
-  }
+  const bool read =
+      each_row(db,
+               "SELECT sales_document_id, COUNT(*) FROM local_wbs_revenue_drafts WHERE tenant_id = ?1 "
+               "AND draft_status = 'draft' GROUP BY sales_document_id",
+               access.tenant_id,
+               [&](sql::Statement& st) {
+                 auto sales = sql::text_column(st, 0);
+                 auto count = sql::integer_column(st, 1);
+                 if (!sales || !count) return false;
+                 open_drafts.emplace(std::move(*sales), *count);
+                 return true;
+               }) &&
+      each_row(db,
+               "SELECT wbs_document_id, content_sha256, lifecycle_status, sales_document_id "
+               "FROM local_wbs_sales_documents WHERE tenant_id = ?1",
+               access.tenant_id,
+               [&](sql::Statement& st) {
+                 auto id = sql::text_view_column(st, 0);
+                 auto hash = sql::text_view_column(st, 1);
+                 auto status = sql::text_view_column(st, 2);
+                 if (!id || !hash || !status) return false;
+                 WorklistSale sale{*status == "posted", *status == "booking_draft", 0};
+                 if (sale.booking_draft) {
+                   auto sales = sql::text_view_column(st, 3);
+                   if (!sales) return false;
+                   if (auto found = open_drafts.find(*sales); found != open_drafts.end())
+                     sale.open_drafts = found->second;
+                 }
+                 marks.add_sale(*id, *hash, sale);
+                 return true;
+               }) &&
+      each_row(db,
+               "SELECT wbs_document_id FROM local_wbs_document_local_statuses WHERE tenant_id = ?1 "
+               "AND local_status = 'historical'",
+               access.tenant_id, [&](sql::Statement& st) {
+                 auto id = sql::text_view_column(st, 0);
+                 if (!id) return false;
+                 marks.at(*id).historical = true;
+                 return true;
+               });
+  if (!read) return failed;
 
   // Invoices only; not historical, not posted; no sales document (or a
   // reversed one) needs an account, a booking draft is listed once for each
