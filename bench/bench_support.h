@@ -22,12 +22,17 @@
 #include "authorization/desktop_session.h"
 #include "commands/command.h"
 #include "database/store.h"
+#include "main/app.h"
 #include "config/login_settings.h"
 #include "commands/app_state.h"
 #include "shared/json_strict.h"
 #include "shared/time.h"
 
 namespace vt::bench {
+
+// The benchmarks' processes run with the shell's allocator settings, set
+// before anything runs as the shells set them first thing.
+inline const bool kShellAllocatorSettled = (vt::settle_allocator(), true);
 
 // Points HOME and XDG_* at a fresh folder (`prefix` + random suffix in the
 // temp directory), so the DPAPI stand-in's secret and the stores never touch

@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
   (void)argc;
   vt::disable_core_dumps();
+  vt::settle_allocator();
   vt::pin_process_time_zone();
   vt::trace_process_start(vt::gtk::kShellName);
   const auto context = vt::build_on_context_thread<vt::config::ApplicationContext>(

@@ -12,6 +12,7 @@
 
 int main() {
   vt::disable_core_dumps();
+  vt::settle_allocator();
   std::ios::sync_with_stdio(false);
   vt::pin_process_time_zone();
   vt::trace_process_start(vt::kHeadlessShellName);

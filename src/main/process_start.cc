@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -33,6 +34,11 @@ void pin_process_time_zone(const char* system_zone_file) {
   const std::string zone = std::string(":") + system_zone_file;
   ::setenv("TZ", zone.c_str(), 0);
   ::tzset();
+}
+
+void settle_allocator() {
+  (void)::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  (void)::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 void trace_shell_window(std::string_view shell_name) { startup_trace("START " + std::string(shell_name) + " window"); }
