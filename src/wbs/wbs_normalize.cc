@@ -10,6 +10,7 @@
 
 #include "shared/bytes.h"
 #include "shared/json_strict.h"
+#include "shared/json_text.h"
 #include "wbs/wbs_api.h"
 #include "wbs/wbs_types.h"
 #include "shared/money.h"
@@ -132,29 +133,43 @@ bool is_sensitive_wbs_name(std::string_view name) {
   return contains_sensitive_word(lower);
 }
 
+namespace {
+
+// Sanitises in place: a sensitive member is wiped and erased, every other
+// value is kept where it lies (no member is moved into a new object).
+void sanitize_in_place(nlohmann::json& value) {
+  if (value.is_array()) {
+    for (auto& element : value) sanitize_in_place(element);
+    return;
+  }
+  if (!value.is_object()) return;
+  auto& members = value.get_ref<nlohmann::json::object_t&>();
+  for (auto it = members.begin(); it != members.end();) {
+    if (is_sensitive_wbs_name(it->first)) {
+      wipe_wbs_json(it->second);
+      it = members.erase(it);
+    } else {
+      sanitize_in_place(it->second);
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
 std::optional<std::pair<std::string, nlohmann::json>> redact_sensitive_wbs_entry(std::string name,
                                                                                  nlohmann::json value) {
   if (is_sensitive_wbs_name(name)) {
     wipe_wbs_json(value);
     return std::nullopt;
   }
-  return std::pair<std::string, nlohmann::json>(std::move(name), sanitize_wbs_detail(std::move(value)));
+  sanitize_in_place(value);
+  return std::pair<std::string, nlohmann::json>(std::move(name), std::move(value));
 }
 
 nlohmann::json sanitize_wbs_detail(nlohmann::json value) {
-  if (value.is_array()) {
-    for (auto& element : value) element = sanitize_wbs_detail(std::move(element));
-    return value;
-  }
-  if (!value.is_object()) return value;
-  nlohmann::json out = nlohmann::json::object();
-  auto& members = value.get_ref<nlohmann::json::object_t&>();
-  auto& kept = out.get_ref<nlohmann::json::object_t&>();
-  for (auto& [name, member_value] : members) {
-    auto entry = redact_sensitive_wbs_entry(name, std::move(member_value));
-    if (entry) kept.emplace_hint(kept.end(), std::move(entry->first), std::move(entry->second));
-  }
-  return out;
+  sanitize_in_place(value);
+  return value;
 }
 
 bool contains_sensitive_wbs_key(const nlohmann::json& value) {
@@ -171,7 +186,66 @@ bool contains_sensitive_wbs_key(const nlohmann::json& value) {
   return false;
 }
 
-std::string canonical_wbs_json(const nlohmann::json& value) { return value.dump(); }
+namespace {
+
+// The compact text the library writes, member names in their sorted order;
+// strings and whole numbers through the shell's writer pieces (the library's
+// bytes), the rest as the library writes it.
+void append_canonical(std::string& out, const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (!json_text::append_string(out, name)) out += nlohmann::json(name).dump();  // throws the writer's error
+        out.push_back(':');
+        append_canonical(out, member);
+      }
+      out.push_back('}');
+      return;
+    }
+    case nlohmann::json::value_t::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
+        if (!first) out.push_back(',');
+        first = false;
+        append_canonical(out, element);
+      }
+      out.push_back(']');
+      return;
+    }
+    case nlohmann::json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      if (!json_text::append_string(out, text)) out += value.dump();  // throws the writer's error
+      return;
+    }
+    case nlohmann::json::value_t::number_integer:
+      json_text::append_integer(out, value.get<std::int64_t>());
+      return;
+    case nlohmann::json::value_t::number_unsigned:
+      json_text::append_unsigned(out, value.get<std::uint64_t>());
+      return;
+    case nlohmann::json::value_t::null:
+      out += "null";
+      return;
+    case nlohmann::json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    default:
+      out += value.dump();
+  }
+}
+
+}  // namespace
+
+std::string canonical_wbs_json(const nlohmann::json& value) {
+  std::string out;
+  append_canonical(out, value);
+  return out;
+}
 
 std::optional<std::string> first_wbs_text(const nlohmann::json& object, std::initializer_list<const char*> names) {
   for (const char* name : names) {
@@ -216,12 +290,58 @@ std::optional<std::int64_t> parse_wbs_paid_amount(const nlohmann::json& value) {
   return cents;
 }
 
-bool validate_wbs_document_revision(const WbsDocumentRevision& r) {
+namespace {
+
+bool revision_fields_valid(const WbsDocumentRevision& r) {
   for (const std::string* text : {&r.wbs_document_id, &r.content_sha256, &r.document_number, &r.document_type,
                                   &r.customer_name, &r.currency, &r.wbs_status}) {
     if (is_wbs_blank(*text)) return false;
   }
-  if (r.amount_cents && (*r.amount_cents < 0 || !amount_within_bound(*r.amount_cents))) return false;
+  return !r.amount_cents || (*r.amount_cents >= 0 && amount_within_bound(*r.amount_cents));
+}
+
+// What the strict reader counts of a value written by nlohmann: every object
+// member, and every array element after the leading run of whole numbers
+// 0..255 (written as plain digits, which it keeps as bytes). False as soon
+// as the count passes `left`, the nesting passes the reader's cap or a
+// member name is sensitive.
+bool readable_within(const nlohmann::json& value, std::size_t depth, std::size_t& left) {
+  if (value.is_array()) {
+    if (depth + 1 > json::kMaxNesting) return false;
+    bool leading = true;
+    for (const auto& element : value) {
+      if (leading && element.is_number_integer()) {
+        if (element.is_number_unsigned() ? element.get<std::uint64_t>() <= 255
+                                         : (element.get<std::int64_t>() >= 0 && element.get<std::int64_t>() <= 255)) {
+          continue;
+        }
+      }
+      leading = false;
+      if (left == 0) return false;
+      --left;
+      if (!readable_within(element, depth + 1, left)) return false;
+    }
+    return true;
+  }
+  if (!value.is_object()) return true;
+  if (depth + 1 > json::kMaxNesting) return false;
+  for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+    if (left == 0) return false;
+    --left;
+    if (is_sensitive_wbs_name(name) || !readable_within(member, depth + 1, left)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool wbs_detail_reads_back(const nlohmann::json& detail) {
+  std::size_t left = json::kMaxValues;
+  return readable_within(detail, 0, left);
+}
+
+bool validate_wbs_document_revision(const WbsDocumentRevision& r) {
+  if (!revision_fields_valid(r)) return false;
   auto stored = json::parse(r.sanitized_detail_json);
   return stored && !contains_sensitive_key(*stored);
 }
@@ -265,7 +385,8 @@ std::optional<WbsNormalizedDocument> normalize_wbs_document(nlohmann::json detai
   r.document_date = string_member(*doc, "document_date");
   if (!r.document_date) r.document_date = string_member(*doc, "date");
   r.due_date = string_member(*doc, "due_date");
-  if (!validate_wbs_document_revision(r)) return std::nullopt;
+  // The stored text is the tree's: checked on the tree, not read again.
+  if (!revision_fields_valid(r) || !wbs_detail_reads_back(sanitized)) return std::nullopt;
   auto found = current_hashes.find(r.wbs_document_id);
   if (found == current_hashes.end()) out.kind = WbsRevisionClass::Imported;
   else if (found->second == r.content_sha256) out.kind = WbsRevisionClass::Unchanged;

@@ -77,6 +77,12 @@ std::optional<std::int64_t> parse_wbs_paid_amount(const nlohmann::json& value);
 // JSON value without a sensitive member name.
 bool validate_wbs_document_revision(const WbsDocumentRevision& revision);
 
+// The text nlohmann writes of `detail` is one value the strict reader takes
+// (within its nesting and value caps) without a sensitive member name; the
+// same answer as reading that text and looking, without writing or reading
+// it.
+bool wbs_detail_reads_back(const nlohmann::json& detail);
+
 struct WbsNormalizedDocument {
   WbsDocumentRevision revision;
   WbsRevisionClass kind = WbsRevisionClass::Imported;

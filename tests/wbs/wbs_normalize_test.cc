@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shared/bytes.h"
+#include "shared/json_strict.h"
 #include "wbs/wbs_normalize.h"
 
 namespace vt {
@@ -39,6 +40,24 @@ TEST(WbsSanitising, SensitiveNamesGoWithTheirWholeValue) {
   EXPECT_EQ(canonical_wbs_json(clean), R"({"Passwort":"bleibt","a":[{"keep":[{"n":2}]}],"user":{}})");
   EXPECT_FALSE(contains_sensitive_wbs_key(clean));
   EXPECT_TRUE(contains_sensitive_wbs_key(parsed(R"([1,{"x":[{"refreshToken":0}]}])")));
+}
+
+// The canonical text is the library's own, byte for byte.
+TEST(WbsSanitising, TheCanonicalTextIsTheLibrarys) {
+  for (const char* text :
+       {R"({"b":[],"a":{},"c":"","d":[null,true,false,0,-0,-1,9223372036854775807,-9223372036854775808]})",
+        R"({"f":[5.0,-0.0,0.1,1e300,2.5e-310,123456789.125,1E2,-7.25]})",
+        R"(["\u0000\u001f\u007f\b\f\n\r\t\"\\\/","üé€😀","\u2028"])",
+        R"({"z":{"y":{"x":[[[18446744073709551615]]]}},"Z":1,"ä":2})", R"("x")", "3", "null"}) {
+    const auto value = parsed(text);
+    EXPECT_EQ(canonical_wbs_json(value), value.dump()) << text;
+  }
+  // Text that is not UTF-8 fails as the library's writer fails.
+  const nlohmann::json broken = {{"note", "a\xff"}};
+  EXPECT_THROW((void)canonical_wbs_json(broken), nlohmann::json::exception);
+  nlohmann::json broken_name = nlohmann::json::object();
+  broken_name[std::string(1, static_cast<char>(0xc3))] = 1;
+  EXPECT_THROW((void)canonical_wbs_json(broken_name), nlohmann::json::exception);
 }
 
 TEST(WbsSanitising, TheHashIgnoresMemberOrderAndSecretValues) {
@@ -168,6 +187,50 @@ TEST(WbsNormalising, TheTypesLine) {
   docs[2].document_type = "INVOICE";
   EXPECT_EQ(summarize_wbs_document_types(docs), "D=2 INVOICE=1");
   EXPECT_EQ(summarize_wbs_document_types({}), "");
+}
+
+// The check on the tree answers as reading its written text back would,
+// at the reader's caps too.
+TEST(WbsNormalising, TheTreeCheckAnswersAsReadingItsTextBack) {
+  const auto nested = [](std::size_t depth, bool arrays) {
+    nlohmann::json value = 1;
+    for (std::size_t i = 0; i < depth; ++i) value = arrays ? nlohmann::json::array({value}) : nlohmann::json{{"a", value}};
+    return value;
+  };
+  const auto elements = [](std::size_t leading, std::size_t rest, nlohmann::json head = nullptr) {
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < leading; ++i) list.push_back(i % 256);
+    for (std::size_t i = 0; i < rest; ++i) list.push_back(i == 0 ? head : nlohmann::json(nullptr));
+    return list;
+  };
+  const std::size_t cap = json::kMaxValues;
+  struct Case {
+    const char* what;
+    nlohmann::json value;
+    bool readable;
+  } cases[] = {
+      {"a plain detail", parsed(R"({"bill":{"nr":"R-1","amount":-0.0,"big":18446744073709551615,"n":[1,2.5,"x"]}})"), true},
+      {"objects nested to the cap", nested(json::kMaxNesting, false), true},
+      {"objects nested past the cap", nested(json::kMaxNesting + 1, false), false},
+      {"arrays nested to the cap", nested(json::kMaxNesting, true), true},
+      {"arrays nested past the cap", nested(json::kMaxNesting + 1, true), false},
+      {"values up to the cap", elements(0, cap), true},
+      {"one value past the cap", elements(0, cap + 1), false},
+      {"leading bytes are not counted", elements(300, cap), true},
+      {"a 256 ends the bytes", elements(10, cap, 256), true},
+      {"and counts", elements(10, cap + 1, 256), false},
+      {"a negative number ends the bytes", elements(5, cap + 1, -1), false},
+      {"a float ends the bytes", elements(5, cap + 1, 1.0), false},
+      {"members count", nlohmann::json{{"list", elements(0, cap - 1)}}, true},
+      {"members count past the cap", nlohmann::json{{"list", elements(0, cap)}}, false},
+      {"a sensitive name deep inside", parsed(R"({"a":[1,{"b":{"sessionToken":null}}]})"), false},
+  };
+  for (const auto& c : cases) {
+    auto read = json::parse(c.value.dump());
+    const bool read_back = read && !contains_sensitive_wbs_key(c.value);
+    EXPECT_EQ(read_back, c.readable) << c.what;
+    EXPECT_EQ(wbs_detail_reads_back(c.value), c.readable) << c.what;
+  }
 }
 
 TEST(WbsNormalising, ValidationOfARevision) {
