@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "shared/crash_point.h"
 #include "shared/time.h"
@@ -26,6 +30,45 @@ struct SecretRow {
                         &SecretRow::wrapping_provider);
   }
 };
+
+// Document id -> the content hashes of its rows; a hash that is not text
+// stands as none, so that its document's statement runs.
+using HashesByDocument = std::unordered_map<std::string, std::vector<std::optional<std::string>>>;
+
+Outcome<HashesByDocument> read_hashes_by_document(sql::Connection& db, const char* sql, std::string_view tenant_id,
+                                                  std::optional<std::string_view> company_id) {
+  auto st = db.prepare(sql);
+  if (!st) return std::unexpected(std::move(st.error()));
+  st->bind(1, tenant_id);
+  if (company_id) st->bind(2, *company_id);
+  HashesByDocument hashes;
+  while (true) {
+    auto has = st->step();
+    if (!has) return std::unexpected(std::move(has.error()));
+    if (!*has) break;
+    auto id = sql::text_column(*st, 0);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto hash = sql::text_column(*st, 1);
+    hashes[std::move(*id)].push_back(hash ? std::optional<std::string>(std::move(*hash)) : std::nullopt);
+  }
+  return hashes;
+}
+
+// Whether `d`'s id has a row whose hash is another than `d`'s (the rows a
+// statement guarded by "content_sha256 <> ?" would find).
+bool finds_other_hash(const HashesByDocument& hashes, const WbsDocumentRevision& d) {
+  auto found = hashes.find(d.wbs_document_id);
+  if (found == hashes.end()) return false;
+  return std::any_of(found->second.begin(), found->second.end(),
+                     [&](const auto& hash) { return !hash || *hash != d.content_sha256; });
+}
+
+// After such a statement: only the rows with `d`'s hash are left as they were.
+void keep_only(HashesByDocument& hashes, const WbsDocumentRevision& d) {
+  auto found = hashes.find(d.wbs_document_id);
+  if (found == hashes.end()) return;
+  std::erase_if(found->second, [&](const auto& hash) { return !hash || *hash != d.content_sha256; });
+}
 
 std::string sync_completed_metadata(const WbsSyncCounts& c) {
   return "{\"imported\":" + std::to_string(c.imported) + ",\"unchanged\":" + std::to_string(c.unchanged) +
@@ -132,18 +175,43 @@ Outcome<void> sync_normalized_wbs_documents_store(sql::Connection& db, std::stri
       db, "SELECT 1 FROM local_wbs_connections WHERE tenant_id = ?1 AND sync_lock_token = ?2", tenant_id, lease_token);
   if (!held) return std::unexpected(std::move(held.error()));
   if (!*held) return std::unexpected(Failure::refused(kWbsSyncNoLongerValidText));
+  // What the flag and the retirement below would find, read once: the
+  // content hashes of every document's posted sales documents not yet
+  // flagged and of its current revisions. Either statement runs only for a
+  // document where it finds a row; the loop keeps both up to date as it
+  // writes.
+  auto unflagged = read_hashes_by_document(db,
+                                           "SELECT wbs_document_id, content_sha256 FROM local_wbs_sales_documents "
+                                           "WHERE tenant_id = ?1 AND lifecycle_status = 'posted' "
+                                           "AND wbs_change_requires_review = 0",
+                                           tenant_id, std::nullopt);
+  if (!unflagged) return std::unexpected(std::move(unflagged.error()));
+  auto current = read_hashes_by_document(db,
+                                         "SELECT wbs_document_id, content_sha256 FROM local_wbs_document_revisions "
+                                         "WHERE tenant_id = ?1 AND wbs_company_id = ?2 AND is_current = 1",
+                                         tenant_id, company_id);
+  if (!current) return std::unexpected(std::move(current.error()));
   for (const auto& d : documents) {
-    auto flagged = sql::execute(db,
-                                "UPDATE local_wbs_sales_documents SET wbs_change_requires_review = 1, updated_at = ?4 "
-                                "WHERE tenant_id = ?1 AND wbs_document_id = ?2 AND lifecycle_status = 'posted' "
-                                "AND content_sha256 <> ?3 AND wbs_change_requires_review = 0",
-                                tenant_id, d.wbs_document_id, d.content_sha256, now);
-    if (!flagged) return std::unexpected(std::move(flagged.error()));
-    auto retired = sql::execute(db,
-                                "UPDATE local_wbs_document_revisions SET is_current = 0 WHERE tenant_id = ?1 AND "
-                                "wbs_company_id = ?2 AND wbs_document_id = ?3 AND content_sha256 <> ?4 AND is_current = 1",
-                                tenant_id, company_id, d.wbs_document_id, d.content_sha256);
-    if (!retired) return std::unexpected(std::move(retired.error()));
+    if (finds_other_hash(*unflagged, d)) {
+      auto flagged = sql::execute(db,
+                                  "UPDATE local_wbs_sales_documents SET wbs_change_requires_review = 1, "
+                                  "updated_at = ?4 WHERE tenant_id = ?1 AND wbs_document_id = ?2 "
+                                  "AND lifecycle_status = 'posted' AND content_sha256 <> ?3 "
+                                  "AND wbs_change_requires_review = 0",
+                                  tenant_id, d.wbs_document_id, d.content_sha256, now);
+      if (!flagged) return std::unexpected(std::move(flagged.error()));
+      keep_only(*unflagged, d);
+    }
+    if (finds_other_hash(*current, d)) {
+      auto retired = sql::execute(db,
+                                  "UPDATE local_wbs_document_revisions SET is_current = 0 WHERE tenant_id = ?1 AND "
+                                  "wbs_company_id = ?2 AND wbs_document_id = ?3 AND content_sha256 <> ?4 "
+                                  "AND is_current = 1",
+                                  tenant_id, company_id, d.wbs_document_id, d.content_sha256);
+      if (!retired) return std::unexpected(std::move(retired.error()));
+    }
+    // Either way below, this revision is the document's one current one.
+    (*current)[d.wbs_document_id] = {d.content_sha256};
     // A revision stored with exactly these values (an unchanged document)
     // takes only its fresh time stamp: what the upsert below would leave,
     // without writing the other columns again.

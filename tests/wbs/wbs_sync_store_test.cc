@@ -176,6 +176,26 @@ TEST_F(WbsSyncStoreTest, PostedSalesDocumentsOfAChangedContentAreFlaggedOnce) {
             "1750000700");
 }
 
+// A list that names a document more than once: each reading is written in
+// its turn, the last one stays current, and every posted sales document of
+// another content is flagged.
+TEST_F(WbsSyncStoreTest, ADocumentTwiceInOneRunEndsWithItsLastReading) {
+  rows::connection(store_.db);
+  const auto a = rows::normalized("17", "OPEN");
+  const auto b = rows::normalized("17", "PAID");
+  rows::sales_document(store_.db, "sd-a", a.content_sha256);
+  rows::sales_document(store_.db, "sd-b", b.content_sha256);
+  for (const WbsSyncCounts counts : {WbsSyncCounts{3, 0, 0}, WbsSyncCounts{0, 1, 2}}) {
+    ASSERT_TRUE(store_.db.exec("UPDATE local_wbs_sales_documents SET wbs_change_requires_review = 0"));
+    auto token = *acquire_wbs_sync_lock(store_.db, "t1", "user-1", false);
+    ASSERT_TRUE(write(token, {a, b, a}, counts));
+    EXPECT_EQ(text("SELECT group_concat(wbs_status || ':' || is_current) FROM (SELECT * FROM "
+                   "local_wbs_document_revisions ORDER BY wbs_status)"),
+              "OPEN:1,PAID:0");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_wbs_sales_documents WHERE wbs_change_requires_review = 1"), 2);
+  }
+}
+
 TEST_F(WbsSyncStoreTest, OneInvalidDocumentWritesNothingAndKeepsTheLease) {
   rows::connection(store_.db);
   auto good = rows::normalized("17");
