@@ -51,12 +51,13 @@ void disable_core_dumps();
 // entry's date when it reads an archive's directory or opens an entry.
 void pin_process_time_zone(const char* system_zone_file = "/etc/localtime");
 // Sets the C library's allocator, at start and before any other thread
-// runs, to the state it reaches by itself once it has given back its first
-// large block: blocks up to 32 MiB come from the heap, and free memory at
-// the heap's top is kept up to 64 MiB. A command's working memory (its marks,
-// its answer's pieces) is then reused by the next call instead of given back
-// and faulted in again at every call. The shell still gives back the memory
-// of a large answer once written (malloc_trim).
+// runs: blocks up to 4 MiB come from the heap, and free memory at the heap's
+// top is kept up to 16 MiB (by default it is given back from 128 KiB on, and
+// the limits move with the blocks freed). A command's working memory (its
+// marks, its answer's pieces) is then reused by the next call instead of
+// given back and faulted in again at every call, and the memory kept stays
+// bounded. The shell still gives back the memory of a large answer once
+// written (malloc_trim).
 void settle_allocator();
 // Marker "START <shell> window" (right before the event loop).
 void trace_shell_window(std::string_view shell_name);

@@ -37,8 +37,8 @@ void pin_process_time_zone(const char* system_zone_file) {
 }
 
 void settle_allocator() {
-  (void)::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  (void)::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  (void)::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  (void)::mallopt(M_TRIM_THRESHOLD, 16 << 20);
 }
 
 void trace_shell_window(std::string_view shell_name) { startup_trace("START " + std::string(shell_name) + " window"); }
