@@ -35,22 +35,39 @@ struct SecretRow {
 // stands as none, so that its document's statement runs.
 using HashesByDocument = std::unordered_map<std::string, std::vector<std::optional<std::string>>>;
 
-Outcome<HashesByDocument> read_hashes_by_document(sql::Connection& db, const char* sql, std::string_view tenant_id,
-                                                  std::optional<std::string_view> company_id) {
+// The current revisions' hashes of a company's documents.
+constexpr const char* kCurrentHashesSql =
+    "SELECT wbs_document_id, content_sha256 FROM local_wbs_document_revisions "
+    "WHERE tenant_id = ?1 AND wbs_company_id = ?2 AND is_current = 1";
+
+// Runs a statement of (document id, content hash) rows, handing each id on
+// with its hash as read (an error for a hash that is not text); an id that
+// is not text fails.
+template <class Visit>
+Outcome<void> each_id_and_hash(sql::Connection& db, const char* sql, std::string_view tenant_id,
+                               std::optional<std::string_view> company_id, Visit&& visit) {
   auto st = db.prepare(sql);
   if (!st) return std::unexpected(std::move(st.error()));
   st->bind(1, tenant_id);
   if (company_id) st->bind(2, *company_id);
-  HashesByDocument hashes;
   while (true) {
     auto has = st->step();
     if (!has) return std::unexpected(std::move(has.error()));
-    if (!*has) break;
+    if (!*has) return {};
     auto id = sql::text_column(*st, 0);
     if (!id) return std::unexpected(std::move(id.error()));
-    auto hash = sql::text_column(*st, 1);
-    hashes[std::move(*id)].push_back(hash ? std::optional<std::string>(std::move(*hash)) : std::nullopt);
+    if (auto handed = visit(std::move(*id), sql::text_column(*st, 1)); !handed) return handed;
   }
+}
+
+Outcome<HashesByDocument> read_hashes_by_document(sql::Connection& db, const char* sql, std::string_view tenant_id,
+                                                  std::optional<std::string_view> company_id) {
+  HashesByDocument hashes;
+  auto read = each_id_and_hash(db, sql, tenant_id, company_id, [&](std::string id, auto hash) -> Outcome<void> {
+    hashes[std::move(id)].push_back(hash ? std::optional<std::string>(std::move(*hash)) : std::nullopt);
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
   return hashes;
 }
 
@@ -133,22 +150,14 @@ Outcome<std::string> acquire_wbs_sync_lock(sql::Connection& db, std::string_view
 
 Outcome<WbsRevisionHashes> load_current_wbs_revision_hashes(sql::Connection& db, std::string_view tenant_id,
                                                             std::string_view company_id) {
-  auto st = db.prepare(
-      "SELECT wbs_document_id, content_sha256 FROM local_wbs_document_revisions "
-      "WHERE tenant_id = ?1 AND wbs_company_id = ?2 AND is_current = 1");
-  if (!st) return std::unexpected(std::move(st.error()));
-  st->bind(1, tenant_id).bind(2, company_id);
   WbsRevisionHashes hashes;
-  while (true) {
-    auto has = st->step();
-    if (!has) return std::unexpected(std::move(has.error()));
-    if (!*has) break;
-    auto id = sql::text_column(*st, 0);
-    if (!id) return std::unexpected(std::move(id.error()));
-    auto hash = sql::text_column(*st, 1);
+  const auto take = [&](std::string id, auto hash) -> Outcome<void> {
     if (!hash) return std::unexpected(std::move(hash.error()));
-    hashes.insert_or_assign(std::move(*id), std::move(*hash));
-  }
+    hashes.insert_or_assign(std::move(id), std::move(*hash));
+    return {};
+  };
+  if (auto read = each_id_and_hash(db, kCurrentHashesSql, tenant_id, company_id, take); !read)
+    return std::unexpected(std::move(read.error()));
   return hashes;
 }
 
@@ -186,10 +195,7 @@ Outcome<void> sync_normalized_wbs_documents_store(sql::Connection& db, std::stri
                                            "AND wbs_change_requires_review = 0",
                                            tenant_id, std::nullopt);
   if (!unflagged) return std::unexpected(std::move(unflagged.error()));
-  auto current = read_hashes_by_document(db,
-                                         "SELECT wbs_document_id, content_sha256 FROM local_wbs_document_revisions "
-                                         "WHERE tenant_id = ?1 AND wbs_company_id = ?2 AND is_current = 1",
-                                         tenant_id, company_id);
+  auto current = read_hashes_by_document(db, kCurrentHashesSql, tenant_id, company_id);
   if (!current) return std::unexpected(std::move(current.error()));
   for (const auto& d : documents) {
     if (finds_other_hash(*unflagged, d)) {
