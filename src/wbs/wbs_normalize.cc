@@ -135,8 +135,21 @@ bool is_sensitive_wbs_name(std::string_view name) {
 
 namespace {
 
-// Sanitises in place: a sensitive member is wiped and erased, every other
-// value is kept where it lies (no member is moved into a new object).
+void sanitize_in_place(nlohmann::json& value);
+
+// One member, where it lies: false for a sensitive name (its value wiped, not
+// looked into), else its value sanitised.
+bool redact_in_place(std::string_view name, nlohmann::json& value) {
+  if (is_sensitive_wbs_name(name)) {
+    wipe_wbs_json(value);
+    return false;
+  }
+  sanitize_in_place(value);
+  return true;
+}
+
+// Sanitises in place: a sensitive member is erased, every other value is
+// kept where it lies (no member is moved into a new object).
 void sanitize_in_place(nlohmann::json& value) {
   if (value.is_array()) {
     for (auto& element : value) sanitize_in_place(element);
@@ -145,13 +158,8 @@ void sanitize_in_place(nlohmann::json& value) {
   if (!value.is_object()) return;
   auto& members = value.get_ref<nlohmann::json::object_t&>();
   for (auto it = members.begin(); it != members.end();) {
-    if (is_sensitive_wbs_name(it->first)) {
-      wipe_wbs_json(it->second);
-      it = members.erase(it);
-    } else {
-      sanitize_in_place(it->second);
-      ++it;
-    }
+    if (redact_in_place(it->first, it->second)) ++it;
+    else it = members.erase(it);
   }
 }
 
@@ -159,11 +167,7 @@ void sanitize_in_place(nlohmann::json& value) {
 
 std::optional<std::pair<std::string, nlohmann::json>> redact_sensitive_wbs_entry(std::string name,
                                                                                  nlohmann::json value) {
-  if (is_sensitive_wbs_name(name)) {
-    wipe_wbs_json(value);
-    return std::nullopt;
-  }
-  sanitize_in_place(value);
+  if (!redact_in_place(name, value)) return std::nullopt;
   return std::pair<std::string, nlohmann::json>(std::move(name), std::move(value));
 }
 

@@ -40,6 +40,12 @@ TEST(WbsSanitising, SensitiveNamesGoWithTheirWholeValue) {
   EXPECT_EQ(canonical_wbs_json(clean), R"({"Passwort":"bleibt","a":[{"keep":[{"n":2}]}],"user":{}})");
   EXPECT_FALSE(contains_sensitive_wbs_key(clean));
   EXPECT_TRUE(contains_sensitive_wbs_key(parsed(R"([1,{"x":[{"refreshToken":0}]}])")));
+  // One member on its own: dropped for a sensitive name, else kept with its value sanitised.
+  EXPECT_FALSE(redact_sensitive_wbs_entry("apiToken", parsed(R"({"n":1})")));
+  auto kept = redact_sensitive_wbs_entry("keep", parsed(R"([{"Set-Cookie":"c","n":2}])"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->first, "keep");
+  EXPECT_EQ(canonical_wbs_json(kept->second), R"([{"n":2}])");
 }
 
 // The canonical text is the library's own, byte for byte.
