@@ -173,7 +173,9 @@ describe('JournalScreen', () => {
   it('previews a typed amount as stored and never echoes what is no amount', async () => {
     const repository = fakeRepository([]);
     render(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" />);
-    fireEvent.click(await screen.findByRole('button', { name: 'Neue Buchung' }));
+    // The button stands from the start, locked until the journal has loaded.
+    await screen.findByText('Keine Buchungen für diese Auswahl.');
+    fireEvent.click(screen.getByRole('button', { name: 'Neue Buchung' }));
     const preview = screen.getByRole('region', { name: 'Buchungsvorschau' });
     const amount = screen.getByPlaceholderText('0.00');
     const cases: Array<[string, RegExp]> = [
