@@ -66,9 +66,11 @@ vantorine_module(phase6_cash_book          DEPENDS shared database authorization
                                                    fiscal_years tenant journal phase6_attachments creditor_records
                                                    creditors payments expenses)
 vantorine_module(reporting                 DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal)
+                                                   fiscal_years tenant journal phase6_income_expense
+                                                   year_end_workpaper)
 vantorine_module(year_end                  DEPENDS shared database authorization chart_catalog_data accounts
-                                                   fiscal_years tenant journal reporting year_end_workpaper)
+                                                   fiscal_years tenant journal creditor_records reporting
+                                                   year_end_workpaper)
 vantorine_module(year_end_workpaper        DEPENDS shared database authorization chart_catalog_data accounts
                                                    fiscal_years journal
                                            COMMANDS year_end)

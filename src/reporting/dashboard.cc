@@ -1,5 +1,6 @@
 #include "reporting/dashboard.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "journal/journal_loader.h"
 #include "journal/journal_store.h"
 #include "reporting/dashboard_texts.h"
+#include "reporting/method_postings.h"
 #include "reporting/reporting_dates.h"
 #include "reporting/reporting_texts.h"
 #include "shared/money.h"
@@ -46,6 +48,10 @@ constexpr const char* kExpenseStructure =
     "SELECT account.id, account.number, account.name, SUM(line.debit_minor - line.credit_minor) AS amount_minor "
     VT_COUNTED_LINES "AND account.kind = 'expense' GROUP BY account.id, account.number, account.name "
     "HAVING amount_minor > 0 ORDER BY amount_minor DESC, account.number ASC";
+// Every expense account's sum, for a year whose method postings are added.
+constexpr const char* kExpenseSums =
+    "SELECT account.id, account.number, account.name, SUM(line.debit_minor - line.credit_minor) AS amount_minor "
+    VT_COUNTED_LINES "AND account.kind = 'expense' GROUP BY account.id, account.number, account.name";
 // Booking date and creation time compare as stored text; the id breaks the
 // ties of entries created in the same second, as the journal's list does.
 constexpr const char* kRecentEntryIds =
@@ -166,8 +172,9 @@ struct ExpenseRow {
 };
 
 Outcome<std::vector<DashboardExpenseAccount>> load_expense_structure(sql::Connection& db, std::string_view tenant_id,
-                                                                     const std::optional<std::string>& filter) {
-  auto st = db.prepare(kExpenseStructure);
+                                                                     const std::optional<std::string>& filter,
+                                                                     const MethodPostings* method = nullptr) {
+  auto st = db.prepare(method ? kExpenseSums : kExpenseStructure);
   if (!st) return fail(st.error());
   st->bind_all(tenant_id, filter);
   std::vector<DashboardExpenseAccount> out;
@@ -177,7 +184,61 @@ Outcome<std::vector<DashboardExpenseAccount>> load_expense_structure(sql::Connec
   });
   if (!read && is_sum_overflow(read.error())) return fail(Failure(text::kExpenseTooLarge));
   if (!read) return fail(read.error());
+  if (!method) return out;
+  for (const auto& entry : method->entries)
+    for (const auto& line : entry.lines) {
+      auto kind = method->account_kinds.find(line.account_id);
+      if (kind == method->account_kinds.end() || kind->second != "expense") continue;
+      auto at = std::find_if(out.begin(), out.end(),
+                             [&](const DashboardExpenseAccount& row) { return row.account_id == line.account_id; });
+      if (at == out.end()) {
+        out.push_back(DashboardExpenseAccount{line.account_id, line.account_number, line.account_name, 0});
+        at = out.end() - 1;
+      }
+      auto moved = checked_sub(line.debit_minor, line.credit_minor);
+      auto sum = moved ? checked_add(at->amount_minor, *moved) : std::nullopt;
+      if (!sum) return fail(Failure(text::kExpenseTooLarge));
+      at->amount_minor = *sum;
+    }
+  std::erase_if(out, [](const DashboardExpenseAccount& row) { return row.amount_minor <= 0; });
+  std::stable_sort(out.begin(), out.end(), [](const DashboardExpenseAccount& a, const DashboardExpenseAccount& b) {
+    if (a.amount_minor != b.amount_minor) return a.amount_minor > b.amount_minor;
+    return a.account_number < b.account_number;
+  });
   return out;
+}
+
+// The method postings counted into the months: revenue, expense, result
+// and one entry each, by the month of their booking date.
+Outcome<void> add_method_months(const MethodPostings& method, std::vector<DashboardMonthTotals>& months) {
+  for (const auto& entry : method.entries) {
+    auto month = entry.booked_on.size() >= 7 ? read_journal_month(std::string_view(entry.booked_on).substr(5, 2))
+                                             : std::nullopt;
+    if (!month) return fail(Failure(text::kJournalMonthInvalid));
+    auto& totals = months[*month - 1];
+    for (const auto& line : entry.lines) {
+      auto kind = method.account_kinds.find(line.account_id);
+      if (kind == method.account_kinds.end()) continue;
+      if (kind->second == "revenue") {
+        auto moved = checked_sub(line.credit_minor, line.debit_minor);
+        auto sum = moved ? checked_add(totals.revenue_minor, *moved) : std::nullopt;
+        if (!sum) return fail(Failure(text::kRevenueTooLarge));
+        totals.revenue_minor = *sum;
+      } else if (kind->second == "expense") {
+        auto moved = checked_sub(line.debit_minor, line.credit_minor);
+        auto sum = moved ? checked_add(totals.expense_minor, *moved) : std::nullopt;
+        if (!sum) return fail(Failure(text::kExpenseTooLarge));
+        totals.expense_minor = *sum;
+      }
+    }
+    auto result = checked_sub(totals.revenue_minor, totals.expense_minor);
+    if (!result) return fail(Failure(text::kResultTooLarge));
+    totals.result_minor = *result;
+    auto count = checked_add(totals.entry_count, 1);
+    if (!count) return fail(Failure(text::kEntryCountTooLarge));
+    totals.entry_count = *count;
+  }
+  return {};
 }
 
 Outcome<std::vector<LocalJournalEntry>> load_recent_entries(sql::Connection& db, std::string_view tenant_id,
@@ -221,9 +282,19 @@ Outcome<LocalAccountingDashboard> build_accounting_dashboard(sql::Connection& db
 
   LocalAccountingDashboard out;
   out.year = working->year;
+  // The records a year on the income/expense method or the cash book keeps
+  // outside the journal count as posted entries.
+  std::optional<MethodPostings> method;
+  if (filter) {
+    auto postings = load_method_postings(db, tenant_id, *filter);
+    if (!postings) return fail(std::move(postings.error()));
+    if (!postings->entries.empty()) method = std::move(*postings);
+  }
   auto months = load_months(db, tenant_id, filter);
   if (!months) return fail(std::move(months.error()));
   out.months = std::move(*months);
+  if (method)
+    if (auto added = add_method_months(*method, out.months); !added) return fail(std::move(added.error()));
   auto total = sum_year(out.months);
   if (!total) return fail(std::move(total.error()));
   out.current_year = *total;
@@ -237,12 +308,29 @@ Outcome<LocalAccountingDashboard> build_accounting_dashboard(sql::Connection& db
   auto counts = load_status_counts(db, tenant_id, filter);
   if (!counts) return fail(std::move(counts.error()));
   out.status_counts = *counts;
-  auto expenses = load_expense_structure(db, tenant_id, filter);
+  if (method) {
+    auto posted = checked_add(out.status_counts.posted_count, static_cast<std::int64_t>(method->entries.size()));
+    if (!posted) return fail(Failure(text::kEntryCountTooLarge));
+    out.status_counts.posted_count = *posted;
+  }
+  auto expenses = load_expense_structure(db, tenant_id, filter, method ? &*method : nullptr);
   if (!expenses) return fail(std::move(expenses.error()));
   out.expense_structure = std::move(*expenses);
   auto recent = load_recent_entries(db, tenant_id, filter);
   if (!recent) return fail(std::move(recent.error()));
   out.recent_entries = std::move(*recent);
+  if (method) {
+    // The latest five of both, in the journal list's order.
+    auto& recent_entries = out.recent_entries;
+    for (auto& entry : method->entries) recent_entries.push_back(std::move(entry));
+    std::stable_sort(recent_entries.begin(), recent_entries.end(),
+                     [](const LocalJournalEntry& a, const LocalJournalEntry& b) {
+                       if (a.booked_on != b.booked_on) return a.booked_on > b.booked_on;
+                       if (a.created_at != b.created_at) return a.created_at > b.created_at;
+                       return a.id > b.id;
+                     });
+    if (recent_entries.size() > 5) recent_entries.resize(5);
+  }
   out.has_no_posted_entries = out.status_counts.posted_count == 0 && out.status_counts.reversed_count == 0;
   return out;
 }

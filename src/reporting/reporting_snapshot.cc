@@ -1,6 +1,7 @@
 #include "reporting/reporting_snapshot.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "journal/journal_texts.h"
 #include "reporting/reporting_balances.h"
 #include "reporting/reporting_dates.h"
+#include "reporting/method_postings.h"
 #include "reporting/reporting_texts.h"
 #include "shared/money.h"
 
@@ -37,7 +39,8 @@ constexpr const char* kAccountTotals =
     "COALESCE(SUM(CASE WHEN entry.booked_on >= ?4 THEN line.credit_minor ELSE 0 END), 0) " VT_COUNTED_LINES
     "AND line.account_id = ?3 AND entry.booked_on <= ?5";
 constexpr const char* kAccountLedger =
-    "SELECT entry.id, entry.booked_on, entry.description, entry.reference, line.debit_minor, line.credit_minor "
+    "SELECT entry.id, entry.booked_on, entry.description, entry.reference, line.debit_minor, line.credit_minor, "
+    "entry.created_at, line.line_index "
     VT_COUNTED_LINES "AND line.account_id = ?3 AND entry.booked_on >= ?4 AND entry.booked_on <= ?5 "
     "ORDER BY entry.booked_on, entry.created_at, line.line_index, entry.id";
 
@@ -60,9 +63,12 @@ struct LedgerRow {
   std::string entry_id, booked_on, description;
   std::optional<std::string> reference;
   std::int64_t debit_minor = 0, credit_minor = 0;
+  std::string created_at;
+  std::int64_t line_index = 0;
   static constexpr auto columns() {
     return sql::columns(&LedgerRow::entry_id, &LedgerRow::booked_on, &LedgerRow::description, &LedgerRow::reference,
-                        &LedgerRow::debit_minor, &LedgerRow::credit_minor);
+                        &LedgerRow::debit_minor, &LedgerRow::credit_minor, &LedgerRow::created_at,
+                        &LedgerRow::line_index);
   }
 };
 
@@ -71,15 +77,107 @@ AccountLedgerLine ledger_line(LedgerRow row) {
                            std::move(row.reference), row.debit_minor, row.credit_minor, 0};
 }
 
+// The method postings of a year (records kept outside the journal), split
+// at the period's first day, with each account's share by its position.
+struct MethodFigures {
+  std::vector<LocalJournalEntry> inside;  // from `from` on, in the snapshot's order
+  std::vector<AccountPeriodTotals> totals;  // opening before the period, debit and credit inside
+  bool any = false;
+};
+
+Outcome<MethodFigures> load_method_figures(sql::Connection& db, std::string_view tenant_id,
+                                           std::string_view fiscal_year_id,
+                                           const std::unordered_map<std::string_view, std::size_t>& position,
+                                           std::size_t account_count, std::string_view from, std::string_view to) {
+  auto postings = load_method_postings(db, tenant_id, fiscal_year_id, to);
+  if (!postings) return fail(std::move(postings.error()));
+  MethodFigures out;
+  if (postings->entries.empty()) return out;
+  out.any = true;
+  out.totals.resize(account_count);
+  for (auto& entry : postings->entries) {
+    const bool before = entry.booked_on < from;
+    for (const auto& line : entry.lines) {
+      auto at = position.find(line.account_id);
+      if (at == position.end()) continue;
+      auto& totals = out.totals[at->second];
+      if (before) {
+        auto moved = checked_sub(line.debit_minor, line.credit_minor);
+        auto opening = moved ? checked_add(totals.opening_minor, *moved) : std::nullopt;
+        if (!opening) return fail(Failure(text::kBalanceTooLarge));
+        totals.opening_minor = *opening;
+      } else {
+        auto debit = checked_add(totals.debit_minor, line.debit_minor);
+        auto credit = checked_add(totals.credit_minor, line.credit_minor);
+        if (!debit || !credit) return fail(Failure(text::kBalanceTooLarge));
+        totals.debit_minor = *debit;
+        totals.credit_minor = *credit;
+      }
+    }
+    if (!before) out.inside.push_back(std::move(entry));
+  }
+  return out;
+}
+
+// The journal's totals of an account with the method postings' added.
+Outcome<AccountPeriodTotals> with_method_totals(AccountPeriodTotals totals, const AccountPeriodTotals& method) {
+  auto opening = checked_add(totals.opening_minor, method.opening_minor);
+  auto debit = checked_add(totals.debit_minor, method.debit_minor);
+  auto credit = checked_add(totals.credit_minor, method.credit_minor);
+  if (!opening || !debit || !credit) return fail(Failure(text::kBalanceTooLarge));
+  return AccountPeriodTotals{*opening, *debit, *credit};
+}
+
+// Entry order of the snapshot: booking date, creation time, id.
+bool entry_before(const LocalJournalEntry& a, const LocalJournalEntry& b) {
+  if (a.booked_on != b.booked_on) return a.booked_on < b.booked_on;
+  if (a.created_at != b.created_at) return a.created_at < b.created_at;
+  return a.id < b.id;
+}
+
+std::vector<LocalJournalEntry> merged_entries(std::vector<LocalJournalEntry> journal,
+                                              std::vector<LocalJournalEntry> method) {
+  if (method.empty()) return journal;
+  std::vector<LocalJournalEntry> out;
+  out.reserve(journal.size() + method.size());
+  std::merge(std::make_move_iterator(journal.begin()), std::make_move_iterator(journal.end()),
+             std::make_move_iterator(method.begin()), std::make_move_iterator(method.end()), std::back_inserter(out),
+             entry_before);
+  return out;
+}
+
+// The ledger rows of one account: the journal's and, when given, the method
+// postings' lines on the account, in the ledger's order (booking date,
+// creation time, line index, entry id).
 Outcome<std::vector<AccountLedgerLine>> load_account_ledger(sql::Connection& db, std::string_view tenant_id,
                                                             std::string_view fiscal_year_id, std::string_view account_id,
-                                                            std::string_view from, std::string_view to) {
+                                                            std::string_view from, std::string_view to,
+                                                            const std::vector<LocalJournalEntry>* method = nullptr) {
   auto st = db.prepare(kAccountLedger);
   if (!st) return fail(st.error());
   st->bind_all(tenant_id, fiscal_year_id, account_id, from, to);
-  std::vector<AccountLedgerLine> lines;
-  auto read = sql::for_each_row<LedgerRow>(*st, [&](LedgerRow row) { lines.push_back(ledger_line(std::move(row))); });
+  std::vector<LedgerRow> rows;
+  auto read = sql::for_each_row<LedgerRow>(*st, [&](LedgerRow row) { rows.push_back(std::move(row)); });
   if (!read) return fail(read.error());
+  if (method) {
+    const std::size_t journal_rows = rows.size();
+    for (const auto& entry : *method)
+      for (std::size_t l = 0; l < entry.lines.size(); ++l)
+        if (entry.lines[l].account_id == account_id)
+          rows.push_back(LedgerRow{entry.id, entry.booked_on, entry.description, entry.reference,
+                                   entry.lines[l].debit_minor, entry.lines[l].credit_minor, entry.created_at,
+                                   static_cast<std::int64_t>(l)});
+    if (rows.size() != journal_rows)
+      std::stable_sort(rows.begin(), rows.end(), [](const LedgerRow& a, const LedgerRow& b) {
+        if (a.booked_on != b.booked_on) return a.booked_on < b.booked_on;
+        if (a.created_at != b.created_at) return a.created_at < b.created_at;
+        if (a.line_index != b.line_index) return a.line_index < b.line_index;
+        return a.entry_id < b.entry_id;
+      });
+  }
+  std::vector<AccountLedgerLine> lines;
+  lines.reserve(rows.size());
+  for (auto& row : rows) lines.push_back(ledger_line(std::move(row)));
   return lines;
 }
 
@@ -191,7 +289,7 @@ constexpr const char* kCountedEntryIdsUpTo =
 Outcome<PeriodFigures> load_period_figures(sql::Connection& db, std::string_view tenant_id,
                                            std::string_view fiscal_year_id,
                                            const std::vector<ReportingAccount>& accounts, std::string_view from,
-                                           std::string_view to) {
+                                           std::string_view to, MethodFigures& method) {
   std::vector<std::string> ids;
   bool before_period = false;
   {
@@ -219,6 +317,33 @@ Outcome<PeriodFigures> load_period_figures(sql::Connection& db, std::string_view
   if (!entries) return fail(std::move(entries.error()));
   if (entries->size() != ids.size()) return fail(Failure(text::kEntryNotLoaded));
   out.entries = std::move(*entries);
+  // The method postings of the period take their places among the entries,
+  // each line at its own index.
+  if (!method.inside.empty()) {
+    const std::size_t count = out.entries.size() + method.inside.size();
+    std::vector<LocalJournalEntry> all_entries;
+    std::vector<journal::StoredEntryRows> all_stored;
+    all_entries.reserve(count);
+    all_stored.reserve(count);
+    std::size_t j = 0, m = 0;
+    while (j < out.entries.size() || m < method.inside.size()) {
+      const bool take_method =
+          j == out.entries.size() || (m < method.inside.size() && entry_before(method.inside[m], out.entries[j]));
+      if (take_method) {
+        auto& entry = method.inside[m++];
+        journal::StoredEntryRows rows{entry.description, {}};
+        for (std::size_t l = 0; l < entry.lines.size(); ++l) rows.line_indexes.push_back(static_cast<std::int64_t>(l));
+        all_stored.push_back(std::move(rows));
+        all_entries.push_back(std::move(entry));
+      } else {
+        all_stored.push_back(std::move(stored[j]));
+        all_entries.push_back(std::move(out.entries[j++]));
+      }
+    }
+    out.entries = std::move(all_entries);
+    stored = std::move(all_stored);
+    method.inside.clear();
+  }
 
   const auto position = positions_of(accounts);
   out.totals.resize(accounts.size());
@@ -273,7 +398,13 @@ Outcome<PeriodFigures> load_period_figures(sql::Connection& db, std::string_view
   if (before_period) {
     auto grouped = load_grouped_figures(db, tenant_id, fiscal_year_id, accounts, from, to);
     if (!grouped) return fail(std::move(grouped.error()));
-    for (std::size_t i = 0; i < accounts.size(); ++i) out.totals[i] = (*grouped)[i].totals;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+      out.totals[i] = (*grouped)[i].totals;
+      if (!method.any) continue;
+      auto added = with_method_totals(out.totals[i], {0, method.totals[i].debit_minor, method.totals[i].credit_minor});
+      if (!added) return fail(std::move(added.error()));
+      out.totals[i] = *added;
+    }
   }
   return out;
 }
@@ -290,10 +421,17 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
   out.accounts.reserve(accounts.size());
   if (full) out.ledgers.reserve(accounts.size());
 
+  // Records the year keeps outside the journal (income/expense method, cash
+  // book); none for any other method, after one read of the year's method.
+  auto kept = load_method_figures(db, tenant_id, year.fiscal_year_id, positions_of(accounts), accounts.size(), from,
+                                  to);
+  if (!kept) return fail(std::move(kept.error()));
+  MethodFigures& method_figures = *kept;
+
   std::vector<GroupedFigures> grouped;
   std::optional<PeriodFigures> period;
   if (method == Method::Grouped && full) {
-    auto figures = load_period_figures(db, tenant_id, year.fiscal_year_id, accounts, from, to);
+    auto figures = load_period_figures(db, tenant_id, year.fiscal_year_id, accounts, from, to, method_figures);
     if (!figures) return build(db, tenant_id, year, from, to, full, Method::AccountByAccount);
     period = std::move(*figures);
   } else if (method == Method::Grouped) {
@@ -313,6 +451,14 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
       if (!loaded) return fail(std::move(loaded.error()));
       totals = *loaded;
     }
+    if (method_figures.any) {
+      // The period's movements of the method postings are in the loaded
+      // entries' figures already on the fast path.
+      const auto& kept_totals = method_figures.totals[i];
+      auto added = with_method_totals(totals, period ? AccountPeriodTotals{kept_totals.opening_minor, 0, 0} : kept_totals);
+      if (!added) return fail(std::move(added.error()));
+      totals = *added;
+    }
     auto balance = account_balance(account, totals, base->budgets);
     if (!balance) return fail(std::move(balance.error()));
     out.accounts.push_back(std::move(*balance));
@@ -321,7 +467,8 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
     if (period) {
       lines = std::move(period->ledgers[i]);
     } else {
-      auto loaded = load_account_ledger(db, tenant_id, year.fiscal_year_id, account.id, from, to);
+      auto loaded = load_account_ledger(db, tenant_id, year.fiscal_year_id, account.id, from, to,
+                                        method_figures.any ? &method_figures.inside : nullptr);
       if (!loaded) return fail(std::move(loaded.error()));
       lines = std::move(*loaded);
     }
@@ -335,7 +482,7 @@ Outcome<LocalReportingSnapshot> build(sql::Connection& db, std::string_view tena
   }
   auto entries = load_period_entries_one_by_one(db, tenant_id, year.fiscal_year_id, from, to);
   if (!entries) return fail(std::move(entries.error()));
-  out.journal_entries = std::move(*entries);
+  out.journal_entries = merged_entries(std::move(*entries), std::move(method_figures.inside));
   return out;
 }
 

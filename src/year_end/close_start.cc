@@ -9,11 +9,13 @@
 #include "fiscal_years/fiscal_year_configuration_copy.h"
 #include "journal/journal_store.h"
 #include "journal/journal_validation.h"
+#include "reporting/method_postings.h"
 #include "reporting/reporting_snapshot.h"
 #include "shared/accounting_error.h"
 #include "shared/crash_point.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "year_end/cash_book_carry.h"
 #include "year_end/preflight.h"
 
 namespace vt {
@@ -164,6 +166,11 @@ Outcome<void> write_close(sql::Connection& db, const AccessContext& access, cons
     auto own = count_successor_own_postings(db, tenant, p.successor_id, source_id);
     if (!own) return std::unexpected(invalid());
     if (*own != 0) return std::unexpected(AccountingError::AccountingPeriodClosed);
+    // Cash movements and method records of its own are postings of the
+    // successor too.
+    auto records = reporting::count_method_records(db, tenant, p.successor_id);
+    if (!records) return std::unexpected(invalid());
+    if (*records != 0) return std::unexpected(AccountingError::AccountingPeriodClosed);
   }
 
   auto version = sql::query_int64(db,
@@ -225,6 +232,11 @@ Outcome<void> write_close(sql::Connection& db, const AccessContext& access, cons
     if (auto valid = validate_generated(opening); !valid) return valid;
     if (auto posted = post_year_end_generated_entry(db, opening); !posted) return posted;
   }
+  // A cash book opens the successor with the closing cash.
+  if (auto carried = carry_cash_book_opening(db, tenant, access.user_id, source_id, p.successor_id,
+                                             p.successor.starts_on, p.preview.report_snapshot.accounts);
+      !carried)
+    return carried;
 
   if (auto closing = move_fiscal_year_status(db, tenant, source_id, kFiscalYearOpen, kFiscalYearClosing, p.time_stamp);
       !closing)

@@ -7,10 +7,12 @@
 #include "fiscal_years/fiscal_year_management.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
+#include "reporting/method_postings.h"
 #include "shared/accounting_error.h"
 #include "shared/crash_point.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
+#include "year_end/cash_book_carry.h"
 #include "year_end/close_runs.h"
 
 namespace vt {
@@ -96,6 +98,9 @@ Outcome<YearEndReopenEligibility> check_year_end_reopen_eligibility(sql::Connect
     checks.push_back(blocking("sealed_archive_record_missing", "Die versiegelte Archivversion des Abschlusslaufs fehlt."));
   auto own = count_successor_own_postings(db, access.tenant_id, *successor_id, year->fiscal_year_id);
   if (!own) return std::unexpected(invalid());
+  // Cash movements and method records of the successor are its own postings.
+  auto kept = reporting::count_method_records(db, access.tenant_id, *successor_id);
+  if (!kept || __builtin_add_overflow(*own, *kept, &*own)) return std::unexpected(invalid());
   if (*own > 0)
     checks.push_back(blocking("successor_final_postings",
                               "Im Folgegeschäftsjahr bestehen bereits definitive eigene Buchungen. Eine "
@@ -160,6 +165,9 @@ Outcome<YearEndReopenResult> reopen_year_end(sql::Connection& db, const AccessCo
   auto own = count_successor_own_postings(db, access.tenant_id, *run.successor_fiscal_year_id, id);
   if (!own) return std::unexpected(invalid());
   if (*own != 0) return std::unexpected(AccountingError::AccountingPeriodClosed);
+  auto kept = reporting::count_method_records(db, access.tenant_id, *run.successor_fiscal_year_id);
+  if (!kept) return std::unexpected(invalid());
+  if (*kept != 0) return std::unexpected(AccountingError::AccountingPeriodClosed);
 
   if (closing) {
     ReversalWithEvent values{*result.closing_reversal_journal_entry_id,
@@ -189,6 +197,10 @@ Outcome<YearEndReopenResult> reopen_year_end(sql::Connection& db, const AccessCo
     if (auto reversed = reverse_journal_entry_with_event(db, *opening, values); !reversed)
       return std::unexpected(std::move(reversed.error()));
   }
+  // The successor's cash book loses the opening the close gave it.
+  if (auto taken = take_back_cash_book_opening(db, access.tenant_id, access.user_id, *run.successor_fiscal_year_id);
+      !taken)
+    return std::unexpected(std::move(taken.error()));
   if (!sql::execute(db,
                     "UPDATE local_year_end_close_runs SET status = 'superseded', superseded_at = ?1 "
                     "WHERE tenant_id = ?2 AND close_run_id = ?3 AND status = 'sealed'",

@@ -122,15 +122,15 @@ export const tests = [
         assert.ok(view.ok, JSON.stringify(view));
         assert.deepEqual(view.ok.entries.map((e) => e.referenceCaseId).sort(), ['IE-01', 'IE-02', 'IE-07']);
 
-        // The journal tab says what it is for, the reports that they read the journal only.
+        // The journal tab says what it is for; the reports count the method's records (no sentence above them).
         await nav(page, 'Buchhaltung').click();
         await page.getByRole('heading', { name: 'Einnahmen-Ausgaben-Rechnung' }).waitFor({ timeout: 20_000 });
         await shot(page, artifacts, 'ie-05-accounting-tab');
         await page.getByRole('button', { name: 'Zu den Ausgaben' }).click();
         await activeModule(page, 'Ausgaben').waitFor();
         await nav(page, 'Auswertungen').click();
-        const note = page.getByRole('note').filter({ hasText: 'Die Auswertungen lesen nur das Journal' });
-        await note.waitFor({ timeout: 20_000 });
+        await page.getByRole('tablist', { name: 'Auswertungen' }).waitFor({ timeout: 20_000 });
+        assert.equal(await page.getByRole('note').filter({ hasText: 'lesen nur das Journal' }).count(), 0);
         await shot(page, artifacts, 'ie-06-reports');
         await narrowShot(page, artifacts, 'ie-06-reports');
 

@@ -90,20 +90,14 @@ describe('ReportsScreen', () => {
     expect(repo.getEffectiveAccess).not.toHaveBeenCalled();
   });
 
-  it('says in one sentence that a method without journal of its own is not in the figures', async () => {
-    for (const [method, part] of [
-      ['income_expense', 'Einnahmen-Ausgaben-Rechnung'],
-      ['cash_book', 'Kassenbuch'],
-    ] as const) {
+  it('shows the figures of every method without a sentence of its own above them', async () => {
+    for (const method of ['income_expense', 'cash_book', 'accrual'] as const) {
       const view = mount(repository(), { accountingMethod: method });
-      const note = await screen.findByRole('note');
-      expect(note.textContent).toMatch(/^Die Auswertungen lesen nur das Journal/);
-      expect(note.textContent).toContain(part);
+      await screen.findByRole('tablist', { name: 'Auswertungen' });
+      expect(screen.queryByRole('note')).toBeNull();
+      expect(screen.queryByText(/lesen nur das Journal/)).toBeNull();
       view.unmount();
     }
-    mount(repository(), { accountingMethod: 'accrual' });
-    await screen.findByRole('tablist', { name: 'Auswertungen' });
-    expect(screen.queryByRole('note')).toBeNull();
   });
 
   it('shows the whole year once loaded, with one snapshot call for it', async () => {

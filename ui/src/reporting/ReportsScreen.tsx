@@ -44,14 +44,6 @@ function Money({ minor }: { minor: number }) {
   return <span className="amount-value">{formatMoney(minor)}</span>;
 }
 
-/** What the reports of a method without journal of its own show, said in one sentence. */
-export const JOURNAL_ONLY_TEXTS: Record<string, string> = {
-  income_expense:
-    'Die Auswertungen lesen nur das Journal, und die Einnahmen-Ausgaben-Rechnung führt ihre Einträge unter «Ausgaben» ausserhalb des Journals: Die Zahlen hier zeigen daher höchstens die Eröffnungsbuchung, nicht das Ergebnis des Geschäftsjahres.',
-  cash_book:
-    'Die Auswertungen lesen nur das Journal, und das Kassenbuch führt seine Bewegungen unter «Ausgaben» ausserhalb des Journals: Die Zahlen hier zeigen daher nicht das Ergebnis des Geschäftsjahres; den Kassenbestand zeigt das Kassenbuch.',
-};
-
 type ReportsAnswer = { snapshot: Snapshot; annual: Snapshot; canEdit: boolean };
 
 /** The period's snapshot, the whole year's (the same when the period is the year) and whether the user may book. */
@@ -78,9 +70,7 @@ export function ReportsScreen({
   initialPeriod,
   onReportChanged,
   tenantName,
-  accountingMethod,
 }: ReportsScreenProps) {
-  const journalOnly = accountingMethod ? JOURNAL_ONLY_TEXTS[accountingMethod] : undefined;
   const [period, setPeriod] = useState<Period | null>(initialPeriod);
   const [tab, setTab] = useState<TabId>('budget');
   const [budgetMonth, setBudgetMonth] = useState('');
@@ -234,11 +224,6 @@ export function ReportsScreen({
         </Notice>
       ) : null}
       <PageHeader title={REPORT_TEXTS.title} />
-      {journalOnly ? (
-        <p className="desktop-notice reports-journal-only" role="note">
-          {journalOnly}
-        </p>
-      ) : null}
       <header className="reports-print-header">
         <p className="reports-print-product">Vantorine</p>
         {tenantName ? <p className="reports-print-tenant">{tenantName}</p> : null}
