@@ -15,6 +15,7 @@
 #include "creditors/creditor_lifecycle.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "fixtures/book_rows.h"
+#include "phase6_cash_book/cash_book_calls.h"
 #include "fixtures/cash_book.h"
 #include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
@@ -36,7 +37,6 @@ using testing::Headless;
 using testing::PaymentBook;
 using Json = nlohmann::ordered_json;
 
-std::string err(const Json& answer) { return answer.contains("err") ? answer["err"].dump() : answer.dump(); }
 Json request(Json body) { return Json{{"request", std::move(body)}}; }
 
 AccessContext admin() { return {"t1", "admin-1", {"read", "book", "review", "close"}}; }
@@ -288,7 +288,7 @@ TEST(MethodYearClose, TheIncomeExpenseYearIsCountedClosedAndCarriedForward) {
   std::string close_run;
   {
     Headless app(book.home());
-    const Json snapshot = app.call("get_local_reporting_snapshot", {{"from", "2025-01-01"}, {"to", "2025-12-31"}});
+    const Json snapshot = app.call("get_local_reporting_snapshot", request({{"from", "2025-01-01"}, {"to", "2025-12-31"}}));
     ASSERT_TRUE(snapshot.contains("ok")) << snapshot.dump();
     EXPECT_EQ(closing_of(snapshot["ok"]["accounts"], numbers), year_end);
     // The opening entry and five records: IE-03, IE-06, IE-01, IE-07 (the
@@ -383,7 +383,7 @@ TEST(MethodYearClose, TheCashBookYearIsCountedClosedReopenedAndClosedAgain) {
   std::string close_run;
   {
     Headless app(book.home());
-    const Json snapshot = app.call("get_local_reporting_snapshot", {{"from", "2025-01-01"}, {"to", "2025-12-31"}});
+    const Json snapshot = app.call("get_local_reporting_snapshot", request({{"from", "2025-01-01"}, {"to", "2025-12-31"}}));
     ASSERT_TRUE(snapshot.contains("ok")) << snapshot.dump();
     EXPECT_EQ(closing_of(snapshot["ok"]["accounts"], numbers),
               (Figures{{"1000", 91720}, {"2800", -125000}, {"4000", 3280}, {"4100", 0}, {"6000", 30000}}));
@@ -434,7 +434,9 @@ TEST(MethodYearClose, TheCashBookYearIsCountedClosedReopenedAndClosedAgain) {
   // Reopened: the successor's opening and its cash book's opening go back.
   auto reopened = reopen_year_end(book.db(), admin(), "fy2025", "Beleg nachgetragen");
   ASSERT_TRUE(reopened.has_value()) << reopened.error().text;
-  EXPECT_EQ(successor_cash(), "<none>");
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_cash_book_opening_balances WHERE fiscal_year_id = '" + successor +
+                       "'"),
+            0);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type = "
                        "'cash_book.opening_balance_removed'"),
             1);
