@@ -133,6 +133,14 @@ export const tests = [
         assert.equal(await page.getByRole('note').filter({ hasText: 'lesen nur das Journal' }).count(), 0);
         await shot(page, artifacts, 'ie-06-reports');
         await narrowShot(page, artifacts, 'ie-06-reports');
+        // The income statement holds the direct and the private expense.
+        await page.getByRole('tab', { name: 'Erfolgsrechnung' }).click();
+        const office = page.locator('tr', { hasText: 'Verwaltungsaufwand' }).first();
+        await office.waitFor({ timeout: 20_000 });
+        assert.match(await office.innerText(), /25\.00/);
+        assert.match(await page.locator('tr', { hasText: 'Materialaufwand' }).first().innerText(), /45\.00/);
+        await shot(page, artifacts, 'ie-06-income-statement');
+        await narrowShot(page, artifacts, 'ie-06-income-statement');
 
         // The year card: complete, and no confirmation of what the wizard chose.
         await nav(page, 'Einstellungen').click();
