@@ -3,7 +3,7 @@ import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoney
 import { errorText } from '../errorText';
 import { bookableAccounts, invoiceAmount, paidAmount, paymentPrefill, trimmedOrAbsent } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
-import { AccountChoice } from './AccountChoice';
+import { BankAccountChoice, useBankSelection } from './AccountChoice';
 import { RoleHint } from '../expenses/RoleHint';
 
 export type SupplierPaymentValues = {
@@ -36,7 +36,7 @@ export function SupplierPaymentDialog({ item, accounts, onRecord, onCompleted, o
   const [error, setError] = useState('');
 
   const bookable = bookableAccounts(accounts);
-  const account = bookable.find((a) => a.id === accountId);
+  const account = useBankSelection(bookable, accountId);
   const parsed = parseMoneyInput(amount);
   const impact = account && parsed.ok ? bookingImpactLine({ ...account, accountId: account.id }, 'credit', parsed.value) : null;
 
@@ -109,7 +109,7 @@ export function SupplierPaymentDialog({ item, accounts, onRecord, onCompleted, o
           <span>Zahlungsbetrag (CHF)</span>
           <input required inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
         </label>
-        <AccountChoice label="Bezahlt über" accounts={bookable} selected={account} onSelect={setAccountId} />
+        <BankAccountChoice label="Bezahlt über" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
         <BookingImpactPreview impacts={impact ? [impact] : []} incompleteReason={PAYABLE_NOTE} />
         <label className="field">
           <span>Referenz</span>

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { BookingImpactPreview, Modal, Notice, bookingImpactLine, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
-import { AccountChoice } from './AccountChoice';
+import { BankAccountChoice, useBankSelection } from './AccountChoice';
 import { bookableAccounts, missingFieldsText, trimmedOrAbsent } from './paymentForms';
 
 /** A supplier credit as the credit list gives it. */
@@ -75,7 +75,7 @@ export function SupplierRefundDialog({ credit, accounts, onRecord, onRecorded, o
 
   const blocked = credit.canRefund === false;
   const bookable = bookableAccounts(accounts);
-  const account = bookable.find((a) => a.id === accountId);
+  const account = useBankSelection(bookable, accountId);
   const parsed = parseMoneyInput(amount);
   const impact = account && parsed.ok ? bookingImpactLine({ ...account, accountId: account.id }, 'debit', parsed.value) : null;
 
@@ -151,7 +151,7 @@ export function SupplierRefundDialog({ credit, accounts, onRecord, onRecorded, o
             <span>Rückerstattungsbetrag (CHF)</span>
             <input inputMode="decimal" placeholder="0.00" value={amount} onChange={(e) => setAmount(e.target.value)} />
           </label>
-          <AccountChoice label="Erhalten auf" accounts={bookable} selected={account} onSelect={setAccountId} />
+          <BankAccountChoice label="Erhalten auf" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
           {origins.length > 0 ? (
             <label className="field">
               <span>Zugeordnete Ausgabe</span>
