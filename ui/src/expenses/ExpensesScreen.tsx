@@ -205,8 +205,13 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     open({ type: 'details', documentId });
   };
 
-  const openDocument = (documentId: string) => {
-    const target = openTarget(documentId, { ...lists, supplierInvoiceDraftIds: invoiceDrafts.map((d) => d.documentId) }, method);
+  const openDocument = (documentId: string, booked: 'details' | 'settle' = 'settle') => {
+    const target = openTarget(
+      documentId,
+      { ...lists, supplierInvoiceDraftIds: invoiceDrafts.map((d) => d.documentId) },
+      method,
+      { booked },
+    );
     setPageError('');
     switch (target.dialog) {
       case 'supplier-invoice':
@@ -255,7 +260,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const onRowAction = (row: ExpenseRow, action: RowAction) => {
     const source = row.source;
     setPageError('');
-    if (action === 'open' && row.documentId) openDocument(row.documentId);
+    if (action === 'open' && row.documentId) openDocument(row.documentId, 'details');
     else if (action === 'finalize' && source.type === 'draft') void finalizeDraft(source.draft);
     else if (action === 'pay' && source.type === 'open-item') setPaying(source.item);
     else if (action === 'reimburse' && source.type === 'private') setReimbursing(source.expense);

@@ -372,15 +372,14 @@ export function rowActions(row: ExpenseRow, method: string | null | undefined): 
 export type MenuAction = 'details' | 'batch-pay' | 'credit' | 'batch-reimburse';
 
 /**
- * The row's further actions: the details of a document whose "Öffnen" leads
- * into its payment or reimbursement, a batch of the supplier's invoices or of
- * private expenses, and a credit set against an open invoice.
+ * The row's further actions: a batch of the supplier's invoices or of private
+ * expenses, and a credit set against an open invoice.
  */
 export function rowMenuActions(row: ExpenseRow, method: string | null | undefined): MenuAction[] {
   if (method === 'cash_book') return [];
   const source = row.source;
-  if (source.type === 'open-item' && source.item.openMinor > 0) return ['details', 'batch-pay', 'credit'];
-  if (source.type === 'private' && source.expense.outstandingMinor > 0) return ['details', 'batch-reimburse'];
+  if (source.type === 'open-item' && source.item.openMinor > 0) return ['batch-pay', 'credit'];
+  if (source.type === 'private' && source.expense.outstandingMinor > 0) return ['batch-reimburse'];
   return [];
 }
 
@@ -402,14 +401,16 @@ export type OpenTarget =
 
 /**
  * Where "Öffnen" (or a focus request) takes a document, first match wins:
- * drafts into their dialogs, an open amount into the payment, an owed
- * private expense into its reimbursement, anything else into the details.
+ * drafts into their dialogs; for a focus request an open amount into the
+ * payment and an owed private expense into its reimbursement; anything else
+ * (and every booked document the worklist opens) into the details.
  * Under the cash book only a direct expense draft has a dialog of its own.
  */
 export function openTarget(
   documentId: string,
   lists: ExpenseLists & { supplierInvoiceDraftIds: readonly string[] },
   method: string | null | undefined,
+  options: { booked?: 'details' | 'settle' } = {},
 ): OpenTarget {
   if (method === 'cash_book') {
     // A cash expense draft goes on in the cash expense dialog.
@@ -420,6 +421,10 @@ export function openTarget(
   const draft = lists.creditorDrafts.find((d) => d.documentId === documentId);
   if (draft?.documentType === 'direct_expense') return { dialog: 'direct-expense', draft };
   if (draft?.documentType === 'private_expense') return { dialog: 'private-expense', draft };
+  // The worklist's "Öffnen" opens a booked document as itself: its payment or
+  // reimbursement has a row action of its own. Another screen's request to
+  // record one (the journal's "Zahlung erfassen") goes on into that dialog.
+  if (options.booked === 'details') return { dialog: 'details', documentId };
   const item = lists.openItems.find((i) => i.documentId === documentId && i.openMinor > 0);
   if (item) return { dialog: 'payment', item };
   const expense = lists.privateExpenses.find((e) => e.documentId === documentId && e.outstandingMinor > 0);
