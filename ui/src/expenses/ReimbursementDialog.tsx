@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, formatMoney, minorToDecimalText, readAmountInput, AmountInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { BankAccountChoice, useBankSelection } from '../payments/AccountChoice';
 import { bookableAccounts, missingFieldsText, trimmedOrAbsent } from '../payments/paymentForms';
@@ -56,7 +56,7 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
         ['Bezahlt über', !account],
       ]);
       if (missing) throw new Error(missing);
-      const typed = parseMoneyInput(amount);
+      const typed = readAmountInput(amount);
       if (!typed.ok) throw new Error(typed.error);
       await onRecord({
         privateExpenseDocumentId: expense.documentId,
@@ -110,7 +110,7 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
         </label>
         <label className="field">
           <span>Rückerstattungsbetrag (CHF)</span>
-          <input inputMode="decimal" placeholder="0.00" value={amount} onChange={(e) => setAmount(e.target.value)} />
+          <AmountInput label="Rückerstattungsbetrag (CHF)" placeholder="0.00" value={amount} onChange={setAmount} />
         </label>
         <BankAccountChoice label="Bezahlt über" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
         <BookingImpactPreview impacts={impacts} incompleteReason={account ? undefined : REIMBURSEMENT_TEXTS.impactNote} />

@@ -1,4 +1,5 @@
-export { parseMoneyInput, moneyInputError, formatMoney, minorToDecimalText } from './money';
+export { parseMoneyInput, moneyInputError, readAmountInput, amountFieldError, MONEY_POSITIVE_TEXT, formatMoney, minorToDecimalText } from './money';
+export { AmountInput } from './AmountInput';
 export type { MoneyParse, DecimalText } from './money';
 export { formatFullDate, formatShortDate } from './dates';
 export { formatCount } from './counts';

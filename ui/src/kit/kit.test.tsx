@@ -144,7 +144,7 @@ describe('AccountPicker', () => {
     ['nothing without a match', 'xyz', null],
   ])('chooses on Enter %s, and never submits the form around it', (_name, typed, expected) => {
     const chosen: string[] = [];
-    const submitted = vi.fn((event: Event) => event.preventDefault());
+    const submitted = vi.fn((event: { preventDefault: () => void }) => event.preventDefault());
     const accounts = [
       ...entries().map((entry) => ({ ...entry, onSelect: () => chosen.push(entry.label) })),
       { number: '1010', name: 'Post', label: '1010 – Post', onSelect: () => chosen.push('1010 – Post') },

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, readAmountInput, AmountInput } from '../kit';
 import { errorText } from '../errorText';
 import { bookableAccounts, invoiceAmount, paidAmount, paymentPrefill, trimmedOrAbsent } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
@@ -37,11 +37,11 @@ export function SupplierPaymentDialog({ item, accounts, onRecord, onCompleted, o
 
   const bookable = bookableAccounts(accounts);
   const account = useBankSelection(bookable, accountId);
-  const parsed = parseMoneyInput(amount);
+  const parsed = readAmountInput(amount);
   const impact = account && parsed.ok ? bookingImpactLine({ ...account, accountId: account.id }, 'credit', parsed.value) : null;
 
   const submit = async () => {
-    const typed = parseMoneyInput(amount);
+    const typed = readAmountInput(amount);
     if (!typed.ok) {
       setError(typed.error || 'Zahlungsbetrag ist ungültig.');
       return;
@@ -107,7 +107,7 @@ export function SupplierPaymentDialog({ item, accounts, onRecord, onCompleted, o
         </label>
         <label className="field">
           <span>Zahlungsbetrag (CHF)</span>
-          <input required inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
+          <AmountInput label="Zahlungsbetrag (CHF)" required value={amount} onChange={setAmount} />
         </label>
         <BankAccountChoice label="Bezahlt über" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
         <BookingImpactPreview impacts={impact ? [impact] : []} incompleteReason={PAYABLE_NOTE} />
