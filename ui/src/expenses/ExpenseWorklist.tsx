@@ -1,6 +1,6 @@
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { ActionMenu, StatusBadge, WindowedTable, WorklistTableToolbar, formatCount, formatMoney, formatShortDate } from '../kit';
+import { ActionMenu, StatusBadge, WindowedTable, WorklistTableToolbar, formatCount, formatMoney, formatShortDate, useFocusFallback } from '../kit';
 import type { WindowedColumn } from '../kit';
 import {
   NO_FILTER,
@@ -91,6 +91,9 @@ export function ExpenseWorklist({
   toolbarExtra,
 }: ExpenseWorklistProps) {
   const [filter, setFilter] = useState<ExpenseFilter>(NO_FILTER);
+  // A booked row's "Definitiv buchen" goes away: the list keeps the focus.
+  const panel = useRef<HTMLElement>(null);
+  useFocusFallback(panel);
   const [sort, setSort] = useState<ExpenseSort>('date-desc');
   const set = (patch: Partial<ExpenseFilter>) => setFilter((f) => ({ ...f, ...patch }));
   const shown = useMemo(() => sortRows(filterRows(rows, filter), sort), [rows, filter, sort]);
@@ -231,7 +234,7 @@ export function ExpenseWorklist({
   };
 
   return (
-    <section className="desktop-panel expense-worklist" aria-labelledby="expense-worklist-heading">
+    <section ref={panel} className="desktop-panel expense-worklist" aria-labelledby="expense-worklist-heading">
       <div className="panel-heading">
         <h2 id="expense-worklist-heading">Ausgaben</h2>
         <p>Lieferantenrechnungen, direkte und private Ausgaben sowie Gutschriften werden lokal verarbeitet.</p>

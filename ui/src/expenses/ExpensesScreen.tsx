@@ -131,7 +131,12 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     () => new Set((props.reversalTargets ?? NONE).map((t) => t.documentId)),
     [props.reversalTargets],
   );
-  const rows = useMemo(() => buildRows(lists), [lists]);
+  // Reversed documents are listed only when asked for; a reversed direct (or
+  // cash) expense comes with the live list and is left out otherwise.
+  const rows = useMemo(() => {
+    const built = buildRows(lists);
+    return showReversed ? built : built.filter((row) => row.status !== 'Storniert');
+  }, [lists, showReversed]);
 
   // A new private expense left to assign a role comes back with its values.
   const [returning] = useState(() => keptPrivateMemory(tenantKey));

@@ -34,3 +34,4 @@ export { MarkIcon } from './MarkIcon';
 export { FileChoice } from './FileChoice';
 export { Notice } from './Notice';
 export type { NoticeKind, NoticeLive, NoticeReach, NoticeProps } from './Notice';
+export { useFocusFallback } from './useFocusFallback';
