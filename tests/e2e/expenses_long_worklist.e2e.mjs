@@ -69,10 +69,12 @@ export const tests = [
           await page.keyboard.press('End');
           await lastRow.waitFor();
           assert.equal(await lastRow.evaluate((el) => el === document.activeElement), true);
+          // Enter opens the invoice itself (its details), as "Öffnen" does.
           await page.keyboard.press('Enter');
-          await payment.getByText('R-ALT', { exact: true }).waitFor();
-          await payment.getByRole('button', { name: 'Abbrechen' }).click();
-          await payment.waitFor({ state: 'detached' });
+          const opened = page.getByRole('dialog', { name: 'Ausgabe – Details' });
+          await opened.getByText('R-ALT').first().waitFor({ timeout: 20_000 });
+          await opened.getByRole('button', { name: 'Schliessen' }).last().click();
+          await opened.waitFor({ state: 'detached' });
 
           // The count follows the search.
           const search = worklist.getByPlaceholder('Suchen in Tabelle …');

@@ -273,8 +273,8 @@ export const tests = [
         // The open amount beside the invoice amount.
         assert.match((await rowCells(item))[4], /^CHF\s380\.00\s+von CHF\s500\.00$/);
 
-        // Its details show the credit, which opens in its own details.
-        await menu(item, 'Details öffnen');
+        // "Öffnen" opens the invoice itself: its details show the credit, which opens in its own details.
+        await item.getByRole('button', { name: 'Öffnen', exact: true }).click();
         const details = page.getByRole('dialog', { name: 'Ausgabe – Details' });
         const settled = details.getByRole('region', { name: 'Zahlungen und Gutschriften' });
         await settled.getByText('GS-11', { exact: false }).waitFor({ timeout: 20_000 });
@@ -360,7 +360,7 @@ export const tests = [
         ]);
 
         // The reimbursement is taken back from the private expense's details.
-        await menu(worklistRow(page, 'Parkhaus Messe'), 'Details öffnen');
+        await worklistRow(page, 'Parkhaus Messe').getByRole('button', { name: 'Öffnen', exact: true }).click();
         const details = page.getByRole('dialog', { name: 'Ausgabe – Details' });
         const settled = details.getByRole('region', { name: 'Zahlungen und Gutschriften' });
         await settled.getByText('Sammelrückerstattung').waitFor({ timeout: 20_000 });
