@@ -38,6 +38,13 @@ export interface DirectExpenseItem {
   archivedAt?: string | null;
 }
 
+/** Who a direct expense was paid to and its reference (what the direct expense list leaves out). */
+export interface DirectExpenseSupplierItem {
+  documentId: string;
+  supplierDisplayName?: string | null;
+  reference?: string | null;
+}
+
 export interface PrivateExpenseItem {
   documentId: string;
   documentDate?: string | null;
@@ -109,6 +116,8 @@ export interface ExpenseLists {
   supplierCredits: SupplierCreditItem[];
   /** Reversed documents of the year; only the types no other list carries become rows. */
   reversedDocuments?: ReversedDocumentItem[];
+  /** The suppliers and references of the direct expenses, by document. */
+  directSuppliers?: DirectExpenseSupplierItem[];
 }
 
 /** A list out of an answer that is either the list itself or a record holding it under `items`. */
@@ -194,14 +203,17 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       source: { type: 'open-item', item },
     });
   }
+  const paidTo = new Map((lists.directSuppliers ?? []).map((s) => [s.documentId, s]));
   for (const expense of lists.directExpenses) {
+    // The supplier and the reference come with their own list; a direct
+    // expense without a reference is known by its description.
+    const party = paidTo.get(expense.documentId);
     rows.push({
       key: `direct:${expense.documentId}`,
       documentId: expense.documentId,
       kind: 'Direkt bezahlt',
-      // The direct expense list names no supplier.
-      supplier: DASH,
-      reference: text(expense.description),
+      supplier: text(party?.supplierDisplayName),
+      reference: text(party?.reference || expense.description),
       date: text(expense.documentDate),
       amountMinor: expense.totalMinor,
       invoiceMinor: null,
