@@ -328,3 +328,26 @@ describe('direct and cash expenses in the list', () => {
     expect(within(reversed).getByText('Storniert')).toBeTruthy();
   });
 });
+
+describe('the worklist in a narrow panel', () => {
+  it('shows each row as its text, date, amount and status, with "Öffnen" and the other actions in the menu', async () => {
+    const spy = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(600);
+    try {
+      const p = props({ creditorDrafts: [] });
+      render(<ExpensesScreen {...p} />);
+      const table = await screen.findByRole('table', { name: 'Ausgaben' });
+      expect(within(table).getAllByRole('columnheader').map((th) => th.textContent)).toEqual(['Beleg', 'Datum', 'Betrag', 'Status', 'Aktion']);
+      const item = within(table).getByText('Beta GmbH').closest('tr')!;
+      expect(within(item).getByText('Lieferantenrechnung · B-7')).toBeTruthy();
+      expect(within(item).getAllByRole('button').map((b) => b.textContent || b.getAttribute('aria-label'))).toEqual([
+        'Weitere Aktionen B-7',
+        'Öffnen',
+      ]);
+      fireEvent.click(within(item).getByRole('button', { name: 'Weitere Aktionen B-7' }));
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Zahlung erfassen' }));
+      expect(await screen.findByRole('dialog', { name: 'Zahlung erfassen' })).toBeTruthy();
+    } finally {
+      spy.mockRestore();
+    }
+  });
+});
