@@ -48,20 +48,23 @@ export const tests = [
           const lastRow = table.locator(`tbody tr[data-row-index="${ROWS - 1}"]`);
           await lastRow.waitFor();
           assert.match(await lastRow.innerText(), /R-ALT/);
-          const pay = lastRow.getByRole('button', { name: 'Zahlung erfassen' });
-          await assertReachable(pay, 'the last row\'s "Zahlung erfassen"');
+          // In the narrow panel "Zahlung erfassen" is in the row's menu beside "Öffnen".
+          const rowMenu = lastRow.getByRole('button', { name: /^Weitere Aktionen/ });
           await assertReachable(lastRow.getByRole('button', { name: 'Öffnen' }), 'the last row\'s "Öffnen"');
-          await assertReachable(lastRow.getByRole('button', { name: /^Weitere Aktionen/ }), 'the last row\'s menu');
+          await assertReachable(rowMenu, 'the last row\'s menu');
           await assertReachable(lastRow.getByRole('checkbox', { name: 'Für Sammelzahlung' }), 'the last row\'s batch choice');
+          // The row starts at its start: nothing scrolled sideways.
+          assert.equal(await table.evaluate((element) => element.closest('.ui-windowed-table').scrollLeft), 0);
           await shot(page, artifacts, '02-last-row-880');
-          await pay.click();
+          await rowMenu.click();
+          await page.getByRole('menuitem', { name: 'Zahlung erfassen', exact: true }).click();
           const payment = page.getByRole('dialog', { name: 'Zahlung erfassen' });
           await payment.getByText('R-ALT', { exact: true }).waitFor();
           await shot(page, artifacts, '03-payment-880');
           await payment.getByRole('button', { name: 'Abbrechen' }).click();
           await payment.waitFor({ state: 'detached' });
-          // The focus is back on the button that opened the dialog.
-          assert.equal(await pay.evaluate((el) => el === document.activeElement), true);
+          // The focus is back on the menu that opened the dialog.
+          assert.equal(await rowMenu.evaluate((el) => el === document.activeElement), true);
 
           // By keyboard: from the first row to the last with End, opened with Enter.
           await scrollTable(table, 'top');
@@ -104,8 +107,9 @@ export const tests = [
             frame.scrollLeft = frame.scrollWidth;
           });
           await assertReachable(amount, 'the amount of the long row');
-          // The whole text is the cell's title.
-          assert.equal((await longRow.locator('td:nth-child(3) [title]').getAttribute('title')).length, 10_000);
+          // The whole text is the title of the row's text cell.
+          const titles = await longRow.locator('td:nth-child(1) [title]').evaluateAll((els) => els.map((el) => el.getAttribute('title').length));
+          assert.ok(Math.max(...titles) >= 10_000, JSON.stringify(titles));
           await shot(page, artifacts, '05-long-text-880');
           // The details show it whole, wrapped inside the dialog.
           await longRow.getByRole('button', { name: 'Öffnen' }).click();

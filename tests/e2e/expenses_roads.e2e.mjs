@@ -117,8 +117,15 @@ export const tests = [
         const journal = page.getByRole('region', { name: 'Journal', exact: true });
         const payment = journal.locator('tbody tr', { hasText: 'Zahlung Lieferantenrechnung' });
         await payment.waitFor({ timeout: 20_000 });
+        // Its menu offers the road through the invoice, not a reversal the back end refuses.
         await payment.getByRole('button', { name: /^Aktionen für/ }).click();
-        await page.getByRole('menuitem', { name: 'Storno buchen' }).click();
+        await page.getByRole('menuitem', { name: 'Im Beleg stornieren (Ausgaben)' }).waitFor();
+        assert.equal(await page.getByRole('menuitem', { name: 'Storno buchen' }).count(), 0);
+        await shots(page, artifacts, '02b-journal-menu-road');
+        await page.keyboard.press('Escape');
+        // The tool "Stornieren" names the road at once and shows the refusal beside it.
+        await payment.click();
+        await page.getByRole('button', { name: 'Stornieren', exact: true }).click();
         const storno = page.getByRole('dialog', { name: 'Storno buchen' });
         await storno.waitFor();
         // The dialog names the entry, its date and amount, and the counter-entry's date.
