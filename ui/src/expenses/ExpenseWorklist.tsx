@@ -223,7 +223,7 @@ export function ExpenseWorklist({
     const tools = [batchChoice(row), menuFor(row)].filter(Boolean);
     // A long text is cut in its row; its whole text is the cell's title and in the details.
     const who = row.supplier === '—' ? row.kind : row.supplier;
-    const what = row.supplier === '—' ? row.reference : `${row.kind} · ${row.reference}`;
+    const what = row.supplier === '—' ? row.reference : `${row.reference} · ${row.kind}`;
     const texts = compact
       ? [
           <>

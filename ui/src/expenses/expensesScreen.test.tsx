@@ -338,7 +338,7 @@ describe('the worklist in a narrow panel', () => {
       const table = await screen.findByRole('table', { name: 'Ausgaben' });
       expect(within(table).getAllByRole('columnheader').map((th) => th.textContent)).toEqual(['Beleg', 'Datum', 'Betrag', 'Status', 'Aktion']);
       const item = within(table).getByText('Beta GmbH').closest('tr')!;
-      expect(within(item).getByText('Lieferantenrechnung · B-7')).toBeTruthy();
+      expect(within(item).getByText('B-7 · Lieferantenrechnung')).toBeTruthy();
       expect(within(item).getAllByRole('button').map((b) => b.textContent || b.getAttribute('aria-label'))).toEqual([
         'Weitere Aktionen B-7',
         'Öffnen',
