@@ -438,15 +438,16 @@ TEST(ExpenseBlackBox, DirectExpenseSuppliersNameWhoWasPaidAndTheReference) {
                        "INSERT INTO local_contacts (contact_id, tenant_id, display_name, created_by, created_at, "
                        "updated_by, updated_at) VALUES ('c-kiosk', 't1', 'Kiosk Bahnhof', 'u1', '1', 'u1', '1')");
     for (const auto& [id, date, status, supplier] :
-         std::vector<std::tuple<std::string, std::string, std::string, std::optional<std::string>>>{
+         std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
              {"d-a", "2025-02-01", "posted", "c-kiosk"},
              {"d-b", "2025-02-01", "reversed", "c-kiosk"},
-             {"d-c", "2025-03-01", "posted", std::nullopt},
+             {"d-c", "2025-03-01", "posted", "c-gone"},
              {"d-draft", "2025-04-01", "draft", "c-kiosk"}})
       testing::seed_creditor_document(store->db, {.document_id = id, .document_type = "direct_expense",
                                                   .document_status = status, .invoice_date = date,
                                                   .supplier_id = supplier});
-    // The name kept on the document wins over the contact's; a blank reference is none.
+    // The name kept on the document wins over the contact's; a contact that is gone names none; a blank
+    // reference is none.
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET supplier_display_name = 'Papeterie Muster', "
                                   "invoice_number = 'Q-7', description = 'Papier' WHERE document_id = 'd-a'");
     testing::seed_exec(store->db, "UPDATE local_creditor_documents SET invoice_number = '  ' WHERE document_id = 'd-c'");
