@@ -36,6 +36,11 @@ export const tests = [
         // A supplier invoice, booked directly.
         await page.getByRole('button', { name: 'Neue Lieferantenrechnung', exact: true }).click();
         const invoice = page.getByRole('dialog', { name: /Lieferantenrechnung/ });
+        // A new supplier: chosen at once, and the focus goes to the choice, not to the page body.
+        await invoice.getByPlaceholder('Firmenname').fill('Papeterie Neu');
+        await invoice.getByRole('button', { name: '+ Neuer Lieferant' }).click();
+        await invoice.getByText('Papeterie Neu wurde angelegt und ausgewählt.').waitFor({ timeout: 20_000 });
+        assert.equal(await invoice.getByLabel('Lieferant *').evaluate((el) => el === document.activeElement), true);
         await invoice.getByLabel('Lieferant *').selectOption({ label: 'Lieferant AG' });
         await invoice.getByLabel('Rechnungsnummer').fill('PK-1');
         await invoice.getByLabel('Rechnungsdatum').fill('2025-03-10');

@@ -167,7 +167,10 @@ export const tests = [
         await documentBack.waitFor({ state: 'detached', timeout: 20_000 });
         await details.getByRole('status').filter({ hasText: /^Beleg wurde storniert\./ }).waitFor({ timeout: 20_000 });
         await shots(page, artifacts, '08-document-reversed');
-        await details.getByRole('button', { name: 'Schliessen', exact: true }).last().click();
+        // The focus stays in the details (its "Stornieren" is gone), so Escape still closes them.
+        await page.waitForFunction(() => document.activeElement !== document.body && document.activeElement?.closest('[role="dialog"]') !== null);
+        await page.keyboard.press('Escape');
+        await details.waitFor({ state: 'detached', timeout: 20_000 });
         await pageStatus(page, /^Beleg wurde storniert\. Die Gegenbuchung trägt das Datum/);
 
         // Reversed, the invoice is found again with "Storniert" when asked for.
