@@ -223,7 +223,8 @@ export function ExpenseWorklist({
     const tools = [batchChoice(row), menuFor(row)].filter(Boolean);
     // A long text is cut in its row; its whole text is the cell's title and in the details.
     const who = row.supplier === '—' ? row.kind : row.supplier;
-    const what = row.supplier === '—' ? row.reference : `${row.reference} · ${row.kind}`;
+    const reference = row.detail ? `${row.reference} – ${row.detail}` : row.reference;
+    const what = row.supplier === '—' ? reference : `${reference} · ${row.kind}`;
     const texts = compact
       ? [
           <>
@@ -240,7 +241,7 @@ export function ExpenseWorklist({
           <span className="ui-table-line" title={row.supplier}>
             {row.supplier}
           </span>,
-          <span className="ui-table-line" title={row.reference}>
+          <span className="ui-table-line" title={reference}>
             {row.reference}
           </span>,
         ];

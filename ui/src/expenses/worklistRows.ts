@@ -98,6 +98,8 @@ export interface ExpenseRow {
   kind: string;
   supplier: string;
   reference: string;
+  /** A direct expense's description beside its reference: searched, and shown where its reference is. */
+  detail?: string;
   date: string;
   amountMinor: number;
   /** The invoice amount, shown beside an open amount that differs from it. */
@@ -214,6 +216,7 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       kind: 'Direkt bezahlt',
       supplier: text(party?.supplierDisplayName),
       reference: text(party?.reference || expense.description),
+      detail: party?.reference && expense.description ? expense.description : undefined,
       date: text(expense.documentDate),
       amountMinor: expense.totalMinor,
       invoiceMinor: null,
@@ -333,7 +336,7 @@ export function filterRows(rows: readonly ExpenseRow[], filter: ExpenseFilter): 
   const amountFrom = readAmount(filter.amountFrom);
   const amountTo = readAmount(filter.amountTo);
   return rows.filter((row) => {
-    if (needle !== '' && ![row.kind, row.supplier, row.reference, row.status].some((field) => lower(field).includes(needle))) {
+    if (needle !== '' && ![row.kind, row.supplier, row.reference, row.detail ?? '', row.status].some((field) => lower(field).includes(needle))) {
       return false;
     }
     if (filter.kind !== '' && row.kind !== filter.kind) return false;
