@@ -89,9 +89,10 @@ export const tests = [
 
           // An archived row is marked.
           await search.fill('Büromaterial 250');
-          const archived = table.locator('tbody tr', { has: page.getByText('Büromaterial 250', { exact: true }) });
+          // (In the narrow panel a row's second line names its reference, its description and its kind.)
+          const archived = table.locator('tbody tr', { hasText: /Büromaterial 250(?!\d)/ });
           await archived.getByText('Archiviert', { exact: true }).waitFor();
-          assert.equal(await table.locator('tbody tr', { has: page.getByText('Büromaterial 2501', { exact: true }) }).getByText('Archiviert').count(), 0);
+          assert.equal(await table.locator('tbody tr', { hasText: /Büromaterial 2501(?!\d)/ }).getByText('Archiviert').count(), 0);
 
           // A 10,000-character description is cut in its row, whose amount stays in view.
           await search.fill('Lange Beschreibung');
@@ -132,7 +133,7 @@ export const tests = [
           await count.filter({ hasText: countText(ROWS + 2) }).waitFor({ timeout: 20_000 });
           await search.fill('storn');
           for (const reference of ['Taxi storniert', 'GS-STORNO']) {
-            const row = table.locator('tbody tr', { has: page.getByText(reference, { exact: true }) });
+            const row = table.locator('tbody tr', { hasText: reference });
             await row.getByText('Storniert', { exact: true }).waitFor();
           }
           await shot(page, artifacts, '07-reversed-880');
