@@ -103,6 +103,10 @@ Outcome<std::vector<DirectExpenseWorklistRow>> get_local_direct_expense_worklist
   return guarded_list_direct_expenses(session.db(), session.access, session.year().fiscal_year_id);
 }
 
+Outcome<std::vector<DirectExpenseSupplierRow>> get_local_direct_expense_suppliers(Session& session) {
+  return guarded_list_direct_expense_suppliers(session.db(), session.access, session.year().fiscal_year_id);
+}
+
 }  // namespace
 
 void register_expense_commands(CommandRegistry& r) {
@@ -134,6 +138,8 @@ void register_expense_commands(CommandRegistry& r) {
         store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_private_expense_worklist)));
   r.add("get_local_direct_expense_worklist",
         store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_direct_expense_worklist)));
+  r.add("get_local_direct_expense_suppliers",
+        store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_direct_expense_suppliers)));
 }
 
 }  // namespace vt

@@ -18,6 +18,14 @@ void to_json(nlohmann::ordered_json& j, const DirectExpenseWorklistRow& row) {
   j["archivedAt"] = row.archived_at ? nlohmann::ordered_json(*row.archived_at) : nlohmann::ordered_json();
 }
 
+void to_json(nlohmann::ordered_json& j, const DirectExpenseSupplierRow& row) {
+  j = nlohmann::ordered_json::object();
+  j["documentId"] = row.document_id;
+  j["supplierDisplayName"] =
+      row.supplier_display_name ? nlohmann::ordered_json(*row.supplier_display_name) : nlohmann::ordered_json();
+  j["reference"] = row.reference ? nlohmann::ordered_json(*row.reference) : nlohmann::ordered_json();
+}
+
 namespace {
 
 struct PrivateExpenseListRow {
@@ -117,6 +125,23 @@ Outcome<std::vector<DirectExpenseWorklistRow>> guarded_list_direct_expenses(sql:
                                                                             std::string_view fiscal_year_id) {
   if (auto ok = check_accounting_permission(access, kPermissionRead); !ok) return std::unexpected(ok.error());
   auto rows = list_direct_expenses(db, access, fiscal_year_id);
+  if (!rows) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  return std::move(*rows);
+}
+
+Outcome<std::vector<DirectExpenseSupplierRow>> guarded_list_direct_expense_suppliers(sql::Connection& db,
+                                                                                    const AccessContext& access,
+                                                                                    std::string_view fiscal_year_id) {
+  if (auto ok = check_accounting_permission(access, kPermissionRead); !ok) return std::unexpected(ok.error());
+  auto st = db.prepare(
+      "SELECT d.document_id, COALESCE(NULLIF(d.supplier_display_name, ''), (SELECT c.display_name FROM local_contacts c "
+      "WHERE c.tenant_id = d.tenant_id AND c.contact_id = d.supplier_id)), NULLIF(TRIM(d.invoice_number), '') "
+      "FROM local_creditor_documents d WHERE d.tenant_id = ?1 AND d.fiscal_year_id = ?2 "
+      "AND d.document_type = 'direct_expense' AND d.document_status IN ('posted', 'reversed') "
+      "ORDER BY d.invoice_date DESC, d.document_id DESC");
+  if (!st) return std::unexpected(AccountingError::InvalidDoubleEntry);
+  st->bind_all(access.tenant_id, fiscal_year_id);
+  auto rows = sql::read_rows<DirectExpenseSupplierRow>(*st);
   if (!rows) return std::unexpected(AccountingError::InvalidDoubleEntry);
   return std::move(*rows);
 }

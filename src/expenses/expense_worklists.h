@@ -68,4 +68,26 @@ Outcome<std::vector<DirectExpenseWorklistRow>> guarded_list_direct_expenses(sql:
                                                                             const AccessContext& access,
                                                                             std::string_view fiscal_year_id);
 
+// Who a booked or reversed direct expense was paid to and under which
+// reference: what the direct expense list leaves out, for the expense list's
+// supplier and reference columns (cash-book expenses included).
+struct DirectExpenseSupplierRow {
+  std::string document_id;
+  std::optional<std::string> supplier_display_name;  // the name kept on the document, else the contact's
+  std::optional<std::string> reference;              // the receipt or invoice number; null when blank
+  static constexpr auto columns() {
+    using R = DirectExpenseSupplierRow;
+    return sql::columns(&R::document_id, &R::supplier_display_name, &R::reference);
+  }
+};
+// {documentId, supplierDisplayName, reference}
+void to_json(nlohmann::ordered_json& j, const DirectExpenseSupplierRow& row);
+
+// The suppliers and references of the year's posted and reversed direct
+// expenses, in the direct expense list's order; "read" first, a failed list
+// is InvalidDoubleEntry.
+Outcome<std::vector<DirectExpenseSupplierRow>> guarded_list_direct_expense_suppliers(sql::Connection& db,
+                                                                                    const AccessContext& access,
+                                                                                    std::string_view fiscal_year_id);
+
 }  // namespace vt

@@ -116,6 +116,7 @@ TEST(AnswerKeys, EveryRecordCarriesExactlyItsKeysInOrder) {
         "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"}},
       {"get_local_direct_expense_worklist", Json::object(), "/0",
        {"documentId", "description", "documentDate", "totalMinor", "status", "archivedAt"}},
+      {"get_local_direct_expense_suppliers", Json::object(), "/0", {"documentId", "supplierDisplayName", "reference"}},
       {"get_local_private_expense_worklist", Json::object(), "/0",
        {"documentId", "reference", "documentDate", "totalMinor", "outstandingMinor", "clearingAccountId",
         "archivedAt"}},

@@ -33,6 +33,7 @@ const WBS_DOCUMENT_FIELDS = [
 /** Command -> the keys of the record it answers (of each element, for a list). */
 const DEFINED = {
   get_local_direct_expense_worklist: ['documentId', 'description', 'documentDate', 'totalMinor', 'status', 'archivedAt'],
+  get_local_direct_expense_suppliers: ['documentId', 'supplierDisplayName', 'reference'],
   get_local_private_expense_worklist: [
     'documentId', 'reference', 'documentDate', 'totalMinor', 'outstandingMinor', 'clearingAccountId', 'archivedAt',
   ],

@@ -150,12 +150,16 @@ export const tests = [
           await panel.getByText('Kassenbewegung wurde durch eine Gegenbewegung storniert.').waitFor();
           await row.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
           assert.equal(await balanceText(panel), "CHF 1'500.00");
-          // The expense list above says the same as the cash book.
-          const listedExpense = page.locator('.expense-worklist tbody tr', { hasText: 'Druckerpapier' });
+          // The expense list above says the same as the cash book: the reversed expense (under its
+          // reference) is left out until reversed documents are asked for.
+          const listedExpense = page.locator('.expense-worklist tbody tr', { hasText: 'Q-17' });
+          await listedExpense.waitFor({ state: 'detached', timeout: 20_000 });
+          await page.getByLabel('Stornierte Belege anzeigen').check();
           await listedExpense.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
           assert.equal(await listedExpense.getByText('Bezahlt', { exact: true }).count(), 0);
           await listedExpense.scrollIntoViewIfNeeded();
           await page.screenshot({ path: path.join(artifacts, 'cash-book-08a-expense-list-reversed.png') });
+          await page.getByLabel('Stornierte Belege anzeigen').uncheck();
           await panel.locator('tbody tr', { hasText: 'Storno zu Druckerpapier' }).waitFor();
           await noAlert(page, 'the reversed cash expense');
           await shot(page, artifacts, '08-reversed');

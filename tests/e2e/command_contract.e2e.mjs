@@ -287,6 +287,7 @@ const STEPS = [
     request: { input: directExpenseInput(c, 'DA-2', 1_200), attachments: [{ originalFileName: 'Direkt.pdf', bytes: PDF }] },
   })],
   ['get_local_direct_expense_worklist', {}],
+  ['get_local_direct_expense_suppliers', {}],
   ['set_local_creditor_review_status', (c) => ({ request: { documentId: c.directExpense, reviewStatus: 'reviewed', reviewComment: 'Geprüft' } })],
   ['get_local_creditor_document_detail', (c) => ({ request: { documentId: c.directExpense } })],
   ['get_local_creditor_reversal_targets', {}],

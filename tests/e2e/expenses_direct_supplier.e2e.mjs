@@ -1,12 +1,12 @@
 // A booked direct expense on the expenses page, reached through the real
-// frame: its row in "Ausgaben" shows a dash as its supplier, since the direct
-// expense list names none, even when the expense was captured with one.
+// frame: its row in "Ausgaben" shows the supplier it was captured with and
+// its reference (read beside the direct expense list, whose keys stay).
 import assert from 'node:assert/strict';
 import { backendAnswer, noAlert, rowCells, shot, withExpensesBackend, worklistRow } from './expenses_page.mjs';
 
 export const tests = [
   {
-    name: 'a booked direct expense shows a dash as its supplier in the worklist',
+    name: 'a booked direct expense shows its supplier and its reference in the worklist',
     async run({ page, artifacts }) {
       await withExpensesBackend({ page, artifacts, section: 'expenses-direct-supplier' }, async (bridge) => {
         const contacts = await backendAnswer(bridge, 'get_local_supplier_contacts');
@@ -33,10 +33,12 @@ export const tests = [
         // The page reads its lists again when it is opened again.
         await page.locator('.desktop-nav-item', { hasText: 'Buchhaltung' }).click();
         await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();
-        const row = worklistRow(page, 'Toner direkt');
+        const parties = await backendAnswer(bridge, 'get_local_direct_expense_suppliers');
+        assert.deepEqual(parties.map((p) => [p.supplierDisplayName, p.reference]), [['Lieferant AG', 'DX-1']]);
+        const row = worklistRow(page, 'DX-1');
         await row.waitFor({ timeout: 20_000 });
         const cells = await rowCells(row);
-        assert.deepEqual(cells.slice(0, 4), ['Direkt bezahlt', '—', 'Toner direkt', '23.03.25']);
+        assert.deepEqual(cells.slice(0, 4), ['Direkt bezahlt', 'Lieferant AG', 'DX-1', '23.03.25']);
         assert.equal(cells[5], 'Bezahlt');
         await noAlert(page, 'the expenses page');
         await shot(page, artifacts, 'direct-supplier-1280');

@@ -48,20 +48,23 @@ export const tests = [
           const lastRow = table.locator(`tbody tr[data-row-index="${ROWS - 1}"]`);
           await lastRow.waitFor();
           assert.match(await lastRow.innerText(), /R-ALT/);
-          const pay = lastRow.getByRole('button', { name: 'Zahlung erfassen' });
-          await assertReachable(pay, 'the last row\'s "Zahlung erfassen"');
+          // In the narrow panel "Zahlung erfassen" is in the row's menu beside "Öffnen".
+          const rowMenu = lastRow.getByRole('button', { name: /^Weitere Aktionen/ });
           await assertReachable(lastRow.getByRole('button', { name: 'Öffnen' }), 'the last row\'s "Öffnen"');
-          await assertReachable(lastRow.getByRole('button', { name: /^Weitere Aktionen/ }), 'the last row\'s menu');
+          await assertReachable(rowMenu, 'the last row\'s menu');
           await assertReachable(lastRow.getByRole('checkbox', { name: 'Für Sammelzahlung' }), 'the last row\'s batch choice');
+          // The row starts at its start: nothing scrolled sideways.
+          assert.equal(await table.evaluate((element) => element.closest('.ui-windowed-table').scrollLeft), 0);
           await shot(page, artifacts, '02-last-row-880');
-          await pay.click();
+          await rowMenu.click();
+          await page.getByRole('menuitem', { name: 'Zahlung erfassen', exact: true }).click();
           const payment = page.getByRole('dialog', { name: 'Zahlung erfassen' });
           await payment.getByText('R-ALT', { exact: true }).waitFor();
           await shot(page, artifacts, '03-payment-880');
           await payment.getByRole('button', { name: 'Abbrechen' }).click();
           await payment.waitFor({ state: 'detached' });
-          // The focus is back on the button that opened the dialog.
-          assert.equal(await pay.evaluate((el) => el === document.activeElement), true);
+          // The focus is back on the menu that opened the dialog.
+          assert.equal(await rowMenu.evaluate((el) => el === document.activeElement), true);
 
           // By keyboard: from the first row to the last with End, opened with Enter.
           await scrollTable(table, 'top');
@@ -69,10 +72,12 @@ export const tests = [
           await page.keyboard.press('End');
           await lastRow.waitFor();
           assert.equal(await lastRow.evaluate((el) => el === document.activeElement), true);
+          // Enter opens the invoice itself (its details), as "Öffnen" does.
           await page.keyboard.press('Enter');
-          await payment.getByText('R-ALT', { exact: true }).waitFor();
-          await payment.getByRole('button', { name: 'Abbrechen' }).click();
-          await payment.waitFor({ state: 'detached' });
+          const opened = page.getByRole('dialog', { name: 'Ausgabe – Details' });
+          await opened.getByText('R-ALT').first().waitFor({ timeout: 20_000 });
+          await opened.getByRole('button', { name: 'Schliessen' }).last().click();
+          await opened.waitFor({ state: 'detached' });
 
           // The count follows the search.
           const search = worklist.getByPlaceholder('Suchen in Tabelle …');
@@ -84,9 +89,10 @@ export const tests = [
 
           // An archived row is marked.
           await search.fill('Büromaterial 250');
-          const archived = table.locator('tbody tr', { has: page.getByText('Büromaterial 250', { exact: true }) });
+          // (In the narrow panel a row's second line names its reference, its description and its kind.)
+          const archived = table.locator('tbody tr', { hasText: /Büromaterial 250(?!\d)/ });
           await archived.getByText('Archiviert', { exact: true }).waitFor();
-          assert.equal(await table.locator('tbody tr', { has: page.getByText('Büromaterial 2501', { exact: true }) }).getByText('Archiviert').count(), 0);
+          assert.equal(await table.locator('tbody tr', { hasText: /Büromaterial 2501(?!\d)/ }).getByText('Archiviert').count(), 0);
 
           // A 10,000-character description is cut in its row, whose amount stays in view.
           await search.fill('Lange Beschreibung');
@@ -102,8 +108,9 @@ export const tests = [
             frame.scrollLeft = frame.scrollWidth;
           });
           await assertReachable(amount, 'the amount of the long row');
-          // The whole text is the cell's title.
-          assert.equal((await longRow.locator('td:nth-child(3) [title]').getAttribute('title')).length, 10_000);
+          // The whole text is the title of the row's text cell.
+          const titles = await longRow.locator('td:nth-child(1) [title]').evaluateAll((els) => els.map((el) => el.getAttribute('title').length));
+          assert.ok(Math.max(...titles) >= 10_000, JSON.stringify(titles));
           await shot(page, artifacts, '05-long-text-880');
           // The details show it whole, wrapped inside the dialog.
           await longRow.getByRole('button', { name: 'Öffnen' }).click();
@@ -126,7 +133,7 @@ export const tests = [
           await count.filter({ hasText: countText(ROWS + 2) }).waitFor({ timeout: 20_000 });
           await search.fill('storn');
           for (const reference of ['Taxi storniert', 'GS-STORNO']) {
-            const row = table.locator('tbody tr', { has: page.getByText(reference, { exact: true }) });
+            const row = table.locator('tbody tr', { hasText: reference });
             await row.getByText('Storniert', { exact: true }).waitFor();
           }
           await shot(page, artifacts, '07-reversed-880');

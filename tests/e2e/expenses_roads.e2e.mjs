@@ -117,8 +117,15 @@ export const tests = [
         const journal = page.getByRole('region', { name: 'Journal', exact: true });
         const payment = journal.locator('tbody tr', { hasText: 'Zahlung Lieferantenrechnung' });
         await payment.waitFor({ timeout: 20_000 });
+        // Its menu offers the road through the invoice, not a reversal the back end refuses.
         await payment.getByRole('button', { name: /^Aktionen für/ }).click();
-        await page.getByRole('menuitem', { name: 'Storno buchen' }).click();
+        await page.getByRole('menuitem', { name: 'Im Beleg stornieren (Ausgaben)' }).waitFor();
+        assert.equal(await page.getByRole('menuitem', { name: 'Storno buchen' }).count(), 0);
+        await shots(page, artifacts, '02b-journal-menu-road');
+        await page.keyboard.press('Escape');
+        // The tool "Stornieren" names the road at once and shows the refusal beside it.
+        await payment.click();
+        await page.getByRole('button', { name: 'Stornieren', exact: true }).click();
         const storno = page.getByRole('dialog', { name: 'Storno buchen' });
         await storno.waitFor();
         // The dialog names the entry, its date and amount, and the counter-entry's date.
@@ -160,7 +167,10 @@ export const tests = [
         await documentBack.waitFor({ state: 'detached', timeout: 20_000 });
         await details.getByRole('status').filter({ hasText: /^Beleg wurde storniert\./ }).waitFor({ timeout: 20_000 });
         await shots(page, artifacts, '08-document-reversed');
-        await details.getByRole('button', { name: 'Schliessen', exact: true }).last().click();
+        // The focus stays in the details (its "Stornieren" is gone), so Escape still closes them.
+        await page.waitForFunction(() => document.activeElement !== document.body && document.activeElement?.closest('[role="dialog"]') !== null);
+        await page.keyboard.press('Escape');
+        await details.waitFor({ state: 'detached', timeout: 20_000 });
         await pageStatus(page, /^Beleg wurde storniert\. Die Gegenbuchung trägt das Datum/);
 
         // Reversed, the invoice is found again with "Storniert" when asked for.
@@ -273,8 +283,8 @@ export const tests = [
         // The open amount beside the invoice amount.
         assert.match((await rowCells(item))[4], /^CHF\s380\.00\s+von CHF\s500\.00$/);
 
-        // Its details show the credit, which opens in its own details.
-        await menu(item, 'Details öffnen');
+        // "Öffnen" opens the invoice itself: its details show the credit, which opens in its own details.
+        await item.getByRole('button', { name: 'Öffnen', exact: true }).click();
         const details = page.getByRole('dialog', { name: 'Ausgabe – Details' });
         const settled = details.getByRole('region', { name: 'Zahlungen und Gutschriften' });
         await settled.getByText('GS-11', { exact: false }).waitFor({ timeout: 20_000 });
@@ -360,7 +370,7 @@ export const tests = [
         ]);
 
         // The reimbursement is taken back from the private expense's details.
-        await menu(worklistRow(page, 'Parkhaus Messe'), 'Details öffnen');
+        await worklistRow(page, 'Parkhaus Messe').getByRole('button', { name: 'Öffnen', exact: true }).click();
         const details = page.getByRole('dialog', { name: 'Ausgabe – Details' });
         const settled = details.getByRole('region', { name: 'Zahlungen und Gutschriften' });
         await settled.getByText('Sammelrückerstattung').waitFor({ timeout: 20_000 });

@@ -109,7 +109,9 @@ export const tests = [
             const tds = Array.from(row.children);
             const pinned = tds.find((td) => td.classList.contains('ui-table-pinned')).getBoundingClientRect();
             const frame = row.closest('.ui-windowed-table').getBoundingClientRect();
-            return [3, 4].map((i) => {
+            // By their headers: a narrow frame leaves the posting column out.
+            const headers = Array.from(row.closest('table').querySelectorAll('thead th')).map((th) => th.textContent.trim());
+            return [headers.indexOf('Betrag'), headers.indexOf('Status')].map((i) => {
               const inner = tds[i].querySelector('.ui-table-cell');
               const box = tds[i].getBoundingClientRect();
               return {

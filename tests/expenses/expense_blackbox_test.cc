@@ -428,6 +428,44 @@ TEST(ExpenseBlackBox, DirectExpenseWorklistOrderAndTitles) {
   EXPECT_EQ(app.finish(), 0);
 }
 
+TEST(ExpenseBlackBox, DirectExpenseSuppliersNameWhoWasPaidAndTheReference) {
+  testing::TempHome home;
+  prepare(home, "cash_book");
+  {
+    auto store = open_encrypted_store(testing::headless_data_dir(home));
+    ASSERT_TRUE(store);
+    testing::seed_exec(store->db,
+                       "INSERT INTO local_contacts (contact_id, tenant_id, display_name, created_by, created_at, "
+                       "updated_by, updated_at) VALUES ('c-kiosk', 't1', 'Kiosk Bahnhof', 'u1', '1', 'u1', '1')");
+    for (const auto& [id, date, status, supplier] :
+         std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
+             {"d-a", "2025-02-01", "posted", "c-kiosk"},
+             {"d-b", "2025-02-01", "reversed", "c-kiosk"},
+             {"d-c", "2025-03-01", "posted", "c-gone"},
+             {"d-draft", "2025-04-01", "draft", "c-kiosk"}})
+      testing::seed_creditor_document(store->db, {.document_id = id, .document_type = "direct_expense",
+                                                  .document_status = status, .invoice_date = date,
+                                                  .supplier_id = supplier});
+    // The name kept on the document wins over the contact's; a contact that is gone names none; a blank
+    // reference is none.
+    testing::seed_exec(store->db, "UPDATE local_creditor_documents SET supplier_display_name = 'Papeterie Muster', "
+                                  "invoice_number = 'Q-7', description = 'Papier' WHERE document_id = 'd-a'");
+    testing::seed_exec(store->db, "UPDATE local_creditor_documents SET invoice_number = '  ' WHERE document_id = 'd-c'");
+  }
+  Headless app(home);
+  const Json list = app.call("get_local_direct_expense_suppliers");
+  ASSERT_TRUE(list.contains("ok")) << list.dump();
+  EXPECT_EQ(list["ok"].dump(),
+            R"([{"documentId":"d-c","supplierDisplayName":null,"reference":null},)"
+            R"({"documentId":"d-b","supplierDisplayName":"Kiosk Bahnhof","reference":"R-d-b"},)"
+            R"({"documentId":"d-a","supplierDisplayName":"Papeterie Muster","reference":"Q-7"}])");
+  // The direct expense list keeps its own keys.
+  const Json worklist = app.call("get_local_direct_expense_worklist");
+  ASSERT_TRUE(worklist.contains("ok")) << worklist.dump();
+  EXPECT_EQ(worklist["ok"].size(), 3u);
+  EXPECT_EQ(app.finish(), 0);
+}
+
 TEST(ExpenseBlackBox, SingleReimbursementAndTheOutstandingAmounts) {
   testing::TempHome home;
   prepare(home, "accrual");

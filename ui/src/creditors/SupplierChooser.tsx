@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { errorText } from '../errorText';
 
 export interface SupplierOption {
@@ -35,6 +35,7 @@ export function SupplierChooser({ suppliers, value, onChange, onCreate, disabled
   const [creating, setCreating] = useState(false);
   const [created, setCreated] = useState<SupplierOption[]>([]);
   const id = useId();
+  const select = useRef<HTMLSelectElement>(null);
   const listed = [...supplierOptions(suppliers), ...created.filter((c) => !supplierOptions(suppliers).some((s) => s.contactId === c.contactId))];
   const needle = lower(search.trim());
   const shown = listed.filter((s) => s.contactId === value || needle === '' || lower(s.displayName).includes(needle));
@@ -47,6 +48,8 @@ export function SupplierChooser({ suppliers, value, onChange, onCreate, disabled
       setCreated((list) => [...list, answer]);
       onChange(answer.contactId);
       setNewName('');
+      // The button is locked again with the name cleared: the focus goes to the supplier chosen.
+      select.current?.focus();
       onNotice?.(`${answer.displayName} wurde angelegt und ausgewählt.`);
     } catch (failure) {
       onError?.(errorText(failure, 'Lieferant konnte nicht angelegt werden.'));
@@ -63,7 +66,7 @@ export function SupplierChooser({ suppliers, value, onChange, onCreate, disabled
       </label>
       <label className="field" htmlFor={`${id}-select`}>
         <span>Lieferant *</span>
-        <select id={`${id}-select`} value={value} onChange={(e) => onChange(e.target.value)}>
+        <select ref={select} id={`${id}-select`} value={value} onChange={(e) => onChange(e.target.value)}>
           <option value="">Lieferant wählen</option>
           {shown.map((s) => (
             <option key={s.contactId} value={s.contactId}>

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { RoleHint } from '../expenses/RoleHint';
 import { storedFrom, useStoredAttachments } from '../expenses/expenseForms';
 import type { StoredAttachment } from '../expenses/expenseForms';
-import { Modal, Notice, StatusBadge, formatFileSize, formatMoney } from '../kit';
+import { Modal, Notice, StatusBadge, formatFileSize, formatMoney, AmountInput } from '../kit';
 import { OPEN_ITEM_STATUSES, statusTone } from '../expenses/worklistRows';
 import { errorText } from '../errorText';
 import { AccountChoice } from '../payments/AccountChoice';
@@ -357,7 +357,7 @@ export function SupplierInvoiceDialog(props: SupplierInvoiceDialogProps) {
           </label>
           <label className="field">
             <span>Betrag (CHF)</span>
-            <input placeholder="0.00" inputMode="decimal" value={fields.amount} onChange={(e) => set({ amount: e.target.value })} />
+            <AmountInput label="Betrag (CHF)" placeholder="0.00" value={fields.amount} onChange={(amount) => set({ amount })} />
           </label>
           <AccountChoice label="Aufwandskonto" accounts={bookable} selected={account} onSelect={(accountId) => set({ accountId })} />
           <ReceiptFileChooser files={files} onChoose={setFiles} />

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Modal, Notice } from '../kit';
 import { errorText } from '../errorText';
 
@@ -29,6 +29,7 @@ function rowsOf(rows: unknown): SupplierManagementRow[] {
 export function SupplierManagement({ rows, onRename, onArchive, onDelete, onCreate, onChanged, onClose }: SupplierManagementProps) {
   const [editing, setEditing] = useState<{ contactId: string; name: string } | null>(null);
   const [newName, setNewName] = useState('');
+  const nameField = useRef<HTMLInputElement>(null);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
@@ -68,6 +69,8 @@ export function SupplierManagement({ rows, onRename, onArchive, onDelete, onCrea
               async () => {
                 const created = (await onCreate(name)) as { displayName?: string } | null;
                 setNewName('');
+                // The button is locked again with the name cleared: the focus stays at the name for the next one.
+                nameField.current?.focus();
                 return created;
               },
               `${name} wurde angelegt.`,
@@ -77,7 +80,7 @@ export function SupplierManagement({ rows, onRename, onArchive, onDelete, onCrea
         >
           <label className="field">
             <span>Neuer Lieferant</span>
-            <input placeholder="Firmenname" value={newName} onChange={(e) => setNewName(e.target.value)} />
+            <input ref={nameField} placeholder="Firmenname" value={newName} onChange={(e) => setNewName(e.target.value)} />
           </label>
           <button type="submit" disabled={running || newName.trim() === ''}>
             + Neuer Lieferant

@@ -1,5 +1,5 @@
 import type { SupplierInvoiceForm } from '../repositories/creditorRequests';
-import { formatFullDate, minorToDecimalText, parseMoneyInput } from '../kit';
+import { formatFullDate, minorToDecimalText, readAmountInput } from '../kit';
 
 /** A supplier invoice draft as the drafts list gives it. */
 export interface SupplierInvoiceDraftRow {
@@ -50,7 +50,7 @@ export function fieldsFromDraft(draft: SupplierInvoiceDraftRow): InvoiceFields {
  * then falls back to the due date). An unreadable amount gives its message.
  */
 export function invoiceForm(fields: InvoiceFields): SupplierInvoiceForm | string {
-  const amount = parseMoneyInput(fields.amount);
+  const amount = readAmountInput(fields.amount);
   if (!amount.ok) return amount.error;
   if (fields.supplierId === '' || fields.accountId === '') return 'Lieferant und Aufwandskonto sind erforderlich.';
   const form: SupplierInvoiceForm = {

@@ -1,7 +1,7 @@
 import { useMemo, useState } from 'react';
 import { BookingImpactPreview, Modal, formatMoney, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
-import { AccountChoice } from '../payments/AccountChoice';
+import { BankAccountChoice, useBankSelection } from '../payments/AccountChoice';
 import { accountLabel, bookableAccounts, missingFieldsText, trimmedOrAbsent } from '../payments/paymentForms';
 import type { PickerAccount } from '../payments/paymentForms';
 import { impactLines } from './expenseForms';
@@ -66,7 +66,7 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
   const { working, error, runAction } = useRunAction();
 
   const bookable = bookableAccounts(props.accounts);
-  const account = bookable.find((a) => a.id === accountId);
+  const account = useBankSelection(bookable, accountId);
   const clearing = allAccounts.find((a) => a?.id === clearingId);
   const listed = owed.filter((e) => e.clearingAccountId === clearingId);
   const filled = listed.flatMap((e) => {
@@ -138,7 +138,7 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
           <span>Rückerstattungsdatum</span>
           <input type="date" value={paymentDate} onChange={(e) => setPaymentDate(e.target.value)} />
         </label>
-        <AccountChoice label="Bezahlt über" accounts={bookable} selected={account} onSelect={setAccountId} />
+        <BankAccountChoice label="Bezahlt über" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
         <BookingImpactPreview impacts={impacts} incompleteReason={clearing && account ? undefined : BATCH_REIMBURSEMENT_TEXTS.impactNote} />
         <fieldset className="batch-items">
           <legend>Offene private Auslagen</legend>

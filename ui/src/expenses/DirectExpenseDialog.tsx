@@ -1,5 +1,5 @@
 import { useContext, useState } from 'react';
-import { BookingImpactPreview, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, readAmountInput, AmountInput } from '../kit';
 import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
 import { SupplierChooser } from '../creditors/SupplierChooser';
 import { AccountChoice } from '../payments/AccountChoice';
@@ -68,7 +68,7 @@ export function directExpenseForm(fields: DirectFields): DirectExpenseForm | str
   ) {
     return DIRECT_TEXTS.required;
   }
-  const amount = parseMoneyInput(fields.amount);
+  const amount = readAmountInput(fields.amount);
   if (!amount.ok) return amount.error;
   return {
     supplier: { kind: 'existing', contactId: fields.supplierId },
@@ -171,7 +171,7 @@ export function DirectExpenseDialog(props: DirectExpenseDialogProps) {
           </label>
           <label className="field">
             <span>Betrag (CHF) *</span>
-            <input placeholder="0.00" inputMode="decimal" value={fields.amount} onChange={(e) => set({ amount: e.target.value })} />
+            <AmountInput label="Betrag (CHF) *" placeholder="0.00" value={fields.amount} onChange={(amount) => set({ amount })} />
           </label>
           <label className="field expense-form-wide">
             <span>Beschreibung *</span>

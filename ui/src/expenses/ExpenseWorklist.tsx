@@ -1,6 +1,6 @@
-import { useMemo, useState } from 'react';
+import { useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
-import { ActionMenu, StatusBadge, WindowedTable, WorklistTableToolbar, formatCount, formatMoney, formatShortDate } from '../kit';
+import { ActionMenu, StatusBadge, WindowedTable, WorklistTableToolbar, formatCount, formatMoney, formatShortDate, useFocusFallback } from '../kit';
 import type { WindowedColumn } from '../kit';
 import {
   NO_FILTER,
@@ -65,6 +65,18 @@ const INFO_COLUMNS: WindowedColumn[] = [
   { label: 'Betrag', width: '116px', align: 'right' },
   { label: 'Status', width: '100px' },
 ];
+// In a narrow panel a row is one text column (who, above what and which
+// reference), the date, the amount and the status, and its actions are
+// "Öffnen" and the menu, which takes the others: it fits the panel without
+// scrolling sideways.
+const COMPACT_COLUMNS: WindowedColumn[] = [
+  { label: 'Beleg' },
+  { label: 'Datum', width: '76px' },
+  { label: 'Betrag', width: '108px', align: 'right' },
+  { label: 'Status', width: '96px' },
+];
+/** Below this panel width the worklist is laid out compact. */
+const COMPACT_BELOW = 860;
 /** The least width of the columns beside the actions. */
 const INFO_MIN_WIDTH = 590;
 // Button widths at the compact font: its label, its padding and border.
@@ -91,6 +103,23 @@ export function ExpenseWorklist({
   toolbarExtra,
 }: ExpenseWorklistProps) {
   const [filter, setFilter] = useState<ExpenseFilter>(NO_FILTER);
+  // A booked row's "Definitiv buchen" goes away: the list keeps the focus.
+  const panel = useRef<HTMLElement>(null);
+  useFocusFallback(panel);
+  const [compact, setCompact] = useState(false);
+  useLayoutEffect(() => {
+    const element = panel.current;
+    if (!element) return undefined;
+    const measure = () => setCompact(element.clientWidth > 0 && element.clientWidth < COMPACT_BELOW);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  // The actions shown as buttons; in the compact layout the others go into the menu.
+  const buttonsOf = (row: ExpenseRow) => rowActions(row, method).filter((action) => !compact || action === 'open');
+  const movedOf = (row: ExpenseRow) => (compact ? rowActions(row, method).filter((action) => action !== 'open') : []);
   const [sort, setSort] = useState<ExpenseSort>('date-desc');
   const set = (patch: Partial<ExpenseFilter>) => setFilter((f) => ({ ...f, ...patch }));
   const shown = useMemo(() => sortRows(filterRows(rows, filter), sort), [rows, filter, sort]);
@@ -101,8 +130,9 @@ export function ExpenseWorklist({
   const actionWidth = useMemo(() => {
     let widest = LEAST_ACTION_WIDTH;
     for (const row of shown) {
-      const parts = rowActions(row, method).map((action) => buttonWidth(ACTION_LABELS[action]));
-      if (onMenuAction && rowMenuActions(row, method).some((action) => menuActions?.includes(action))) parts.push(MENU_WIDTH);
+      const parts = buttonsOf(row).map((action) => buttonWidth(ACTION_LABELS[action]));
+      if (movedOf(row).length > 0 || (onMenuAction && rowMenuActions(row, method).some((action) => menuActions?.includes(action))))
+        parts.push(MENU_WIDTH);
       if (batchShown && batch?.blockedReason(row) !== undefined) parts.push(CHOICE_WIDTH);
       const width = CELL_PADDING + parts.reduce((sum, part) => sum + part, 0) + GAP * Math.max(0, parts.length - 1);
       if (width > widest) widest = width;
@@ -110,10 +140,10 @@ export function ExpenseWorklist({
     return widest;
     // The batch's reason depends on the choice, not on whether a row may join it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [shown, method, onMenuAction, menuActions, batchShown]);
+  }, [shown, method, onMenuAction, menuActions, batchShown, compact]);
   const columns = useMemo<WindowedColumn[]>(
-    () => [...INFO_COLUMNS, { label: 'Aktion', width: `${actionWidth}px`, pinned: true }],
-    [actionWidth],
+    () => [...(compact ? COMPACT_COLUMNS : INFO_COLUMNS), { label: 'Aktion', width: `${actionWidth}px`, pinned: true }],
+    [actionWidth, compact],
   );
 
   const select = (value: string, all: string, options: string[], onChange: (value: string) => void, label: string) => (
@@ -171,28 +201,52 @@ export function ExpenseWorklist({
   }
 
   function menuFor(row: ExpenseRow) {
-    if (!onMenuAction) return null;
-    const offered = rowMenuActions(row, method).filter((action) => menuActions?.includes(action));
-    if (offered.length === 0) return null;
+    const offered = onMenuAction ? rowMenuActions(row, method).filter((action) => menuActions?.includes(action)) : [];
+    const moved = movedOf(row);
+    if (offered.length === 0 && moved.length === 0) return null;
     return (
       <ActionMenu
         label={`Weitere Aktionen ${row.reference}`}
-        items={offered.map((action) => ({ label: MENU_LABELS[action], onSelect: () => onMenuAction(row, action) }))}
+        items={[
+          ...moved.map((action) => ({
+            label: ACTION_LABELS[action],
+            disabled: action === 'finalize' && finalizingId !== null,
+            onSelect: () => onAction(row, action),
+          })),
+          ...offered.map((action) => ({ label: MENU_LABELS[action], onSelect: () => onMenuAction?.(row, action) })),
+        ]}
       />
     );
   }
 
   const renderCells = (row: ExpenseRow) => {
     const tools = [batchChoice(row), menuFor(row)].filter(Boolean);
+    // A long text is cut in its row; its whole text is the cell's title and in the details.
+    const who = row.supplier === '—' ? row.kind : row.supplier;
+    const reference = row.detail ? `${row.reference} – ${row.detail}` : row.reference;
+    const what = row.supplier === '—' ? reference : `${reference} · ${row.kind}`;
+    const texts = compact
+      ? [
+          <>
+            <span className="ui-table-line" title={who}>
+              {who}
+            </span>
+            <small className="ui-table-line" title={what}>
+              {what}
+            </small>
+          </>,
+        ]
+      : [
+          row.kind,
+          <span className="ui-table-line" title={row.supplier}>
+            {row.supplier}
+          </span>,
+          <span className="ui-table-line" title={reference}>
+            {row.reference}
+          </span>,
+        ];
     return [
-      row.kind,
-      // A long text is cut in its row; its whole text is the cell's title and in the details.
-      <span className="ui-table-line" title={row.supplier}>
-        {row.supplier}
-      </span>,
-      <span className="ui-table-line" title={row.reference}>
-        {row.reference}
-      </span>,
+      ...texts,
       formatShortDate(row.date),
       <span className="expense-amount">
         <span className="amount-value">{formatMoney(row.amountMinor)}</span>
@@ -212,7 +266,7 @@ export function ExpenseWorklist({
       </span>,
       <div className="expense-row-actions">
         {tools.length > 0 ? <span className="expense-row-tools">{tools}</span> : null}
-        {rowActions(row, method).map((action) => {
+        {buttonsOf(row).map((action) => {
           const busy = action === 'finalize' && finalizingId === row.documentId;
           return (
             <button
@@ -231,7 +285,7 @@ export function ExpenseWorklist({
   };
 
   return (
-    <section className="desktop-panel expense-worklist" aria-labelledby="expense-worklist-heading">
+    <section ref={panel} className="desktop-panel expense-worklist" aria-labelledby="expense-worklist-heading">
       <div className="panel-heading">
         <h2 id="expense-worklist-heading">Ausgaben</h2>
         <p>Lieferantenrechnungen, direkte und private Ausgaben sowie Gutschriften werden lokal verarbeitet.</p>
@@ -267,7 +321,7 @@ export function ExpenseWorklist({
         items={shown}
         itemKey={(row) => row.key}
         rowHeight={ROW_HEIGHT}
-        minWidth={`${INFO_MIN_WIDTH + actionWidth}px`}
+        minWidth={compact ? undefined : `${INFO_MIN_WIDTH + actionWidth}px`}
         scrollResetKey={`${filter.search}\u0000${sort}`}
         emptyMessage="Keine Ausgaben für diese Auswahl vorhanden."
         rowLabel={(row) => `${row.kind} ${row.reference.slice(0, LABEL_CHARACTERS)} ${row.status}`}

@@ -33,6 +33,7 @@ import type {
   OpenItem,
   PrivateExpenseItem,
   ReversedDocumentItem,
+  DirectExpenseSupplierItem,
   RowAction,
   SupplierCreditItem,
 } from './worklistRows';
@@ -108,6 +109,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
 
   const [showReversed, setShowReversed] = useState(false);
   const reversedDocuments = useReversedDocuments(showReversed, actions.getReversedDocuments, props.worklist);
+  const directSuppliers = useDirectSuppliers(actions.getDirectExpenseSuppliers, props.directExpenses);
   // In the cash book a cash expense is its movement: a reversed movement is a reversed expense.
   const cashReversed = useMemo(
     () => reversedCashDocumentIds(method === 'cash_book' ? props.cashBook : null),
@@ -123,15 +125,21 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       privateExpenses: props.privateExpenses ?? NONE,
       supplierCredits: props.supplierCredits ?? NONE,
       reversedDocuments,
+      directSuppliers,
     }),
-    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments, cashReversed],
+    [props.creditorDrafts, props.worklist, props.directExpenses, props.privateExpenses, props.supplierCredits, reversedDocuments, cashReversed, directSuppliers],
   );
   const invoiceDrafts: SupplierInvoiceDraftRow[] = props.supplierInvoiceDrafts ?? NONE;
   const reversible = useMemo(
     () => new Set((props.reversalTargets ?? NONE).map((t) => t.documentId)),
     [props.reversalTargets],
   );
-  const rows = useMemo(() => buildRows(lists), [lists]);
+  // Reversed documents are listed only when asked for; a reversed direct (or
+  // cash) expense comes with the live list and is left out otherwise.
+  const rows = useMemo(() => {
+    const built = buildRows(lists);
+    return showReversed ? built : built.filter((row) => row.status !== 'Storniert');
+  }, [lists, showReversed]);
 
   // A new private expense left to assign a role comes back with its values.
   const [returning] = useState(() => keptPrivateMemory(tenantKey));
@@ -205,8 +213,13 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     open({ type: 'details', documentId });
   };
 
-  const openDocument = (documentId: string) => {
-    const target = openTarget(documentId, { ...lists, supplierInvoiceDraftIds: invoiceDrafts.map((d) => d.documentId) }, method);
+  const openDocument = (documentId: string, booked: 'details' | 'settle' = 'settle') => {
+    const target = openTarget(
+      documentId,
+      { ...lists, supplierInvoiceDraftIds: invoiceDrafts.map((d) => d.documentId) },
+      method,
+      { booked },
+    );
     setPageError('');
     switch (target.dialog) {
       case 'supplier-invoice':
@@ -255,7 +268,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const onRowAction = (row: ExpenseRow, action: RowAction) => {
     const source = row.source;
     setPageError('');
-    if (action === 'open' && row.documentId) openDocument(row.documentId);
+    if (action === 'open' && row.documentId) openDocument(row.documentId, 'details');
     else if (action === 'finalize' && source.type === 'draft') void finalizeDraft(source.draft);
     else if (action === 'pay' && source.type === 'open-item') setPaying(source.item);
     else if (action === 'reimburse' && source.type === 'private') setReimbursing(source.expense);
@@ -414,13 +427,14 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       }
     : undefined;
 
-  const toolbarExtra = cashBookMethod ? null : (
+  // The cash book's reversed expenses are left out too until asked for.
+  const toolbarExtra = (
     <div className="expense-worklist-extra">
       <label className="expense-reversed-switch">
         <input type="checkbox" checked={showReversed} onChange={(e) => toggleReversed(e.target.checked)} />
         <span>Stornierte Belege anzeigen</span>
       </label>
-      {batch && selected.length > 0 ? (
+      {!cashBookMethod && batch && selected.length > 0 ? (
         <div className="expense-batch-bar" role="group" aria-label="Sammelzahlung">
           <span>{formatCount(selected.length, 'Rechnung ausgewählt', 'Rechnungen ausgewählt')}</span>
           <button type="button" data-tone="primary" onClick={() => open({ type: 'batch-payment', selectedIds: selected })}>
@@ -819,6 +833,20 @@ function useReversedDocuments(
     setDocuments,
   );
   return documents;
+}
+
+const NO_SUPPLIERS: DirectExpenseSupplierItem[] = [];
+
+/** Who the direct expenses were paid to: read again whenever the direct expense list is; none while it fails. */
+function useDirectSuppliers(read: ExpenseActions['getDirectExpenseSuppliers'], reloaded: unknown): DirectExpenseSupplierItem[] {
+  const [suppliers, setSuppliers] = useState<DirectExpenseSupplierItem[]>(NO_SUPPLIERS);
+  useModuleData(
+    () => (read ? read().catch(() => NO_SUPPLIERS) : Promise.resolve(NO_SUPPLIERS)),
+    '',
+    [reloaded],
+    setSuppliers,
+  );
+  return suppliers;
 }
 
 /** A frame action whose refusals name a date outside the active year; a missing action refuses. */

@@ -1,5 +1,5 @@
 import { useContext, useEffect, useMemo, useState } from 'react';
-import { BookingImpactPreview, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, formatMoney, readAmountInput, AmountInput } from '../kit';
 import { BookingWorkflowModal } from '../journal/BookingWorkflowModal';
 import { AccountChoice } from '../payments/AccountChoice';
 import { bookableAccounts } from '../payments/paymentForms';
@@ -65,7 +65,7 @@ export function privateExpenseForm(fields: PrivateFields): PrivateExpenseForm | 
   if (!fields.date || fields.amount.trim() === '' || !description || !fields.expenseAccountId || !fields.clearingAccountId) {
     return PRIVATE_TEXTS.required;
   }
-  const amount = parseMoneyInput(fields.amount);
+  const amount = readAmountInput(fields.amount);
   if (!amount.ok) return amount.error;
   return {
     reference: description,
@@ -193,7 +193,7 @@ export function PrivateExpenseDialog(props: PrivateExpenseDialogProps) {
           </label>
           <label className="field">
             <span>Betrag (CHF)</span>
-            <input placeholder="0.00" inputMode="decimal" value={fields.amount} onChange={(e) => set({ amount: e.target.value })} />
+            <AmountInput label="Betrag (CHF)" placeholder="0.00" value={fields.amount} onChange={(amount) => set({ amount })} />
           </label>
           <label className="field expense-form-wide">
             <span>Beschreibung</span>

@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, formatMoney, minorToDecimalText, readAmountInput, AmountInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
-import { AccountChoice } from '../payments/AccountChoice';
+import { BankAccountChoice, useBankSelection } from '../payments/AccountChoice';
 import { bookableAccounts, missingFieldsText, trimmedOrAbsent } from '../payments/paymentForms';
 import type { PickerAccount } from '../payments/paymentForms';
 import { impactLines, previewAmount } from './expenseForms';
@@ -43,7 +43,7 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
   const { working, error, runAction } = useRunAction();
 
   const bookable = bookableAccounts(accounts);
-  const account = bookable.find((a) => a.id === accountId);
+  const account = useBankSelection(bookable, accountId);
   // The expense's own clearing account, whether or not it is still offered for new bookings.
   const clearing = (Array.isArray(accounts) ? (accounts as PickerAccount[]) : []).find((a) => a?.id === expense.clearingAccountId);
   const impacts = impactLines(clearing, account, previewAmount(amount));
@@ -56,7 +56,7 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
         ['Bezahlt über', !account],
       ]);
       if (missing) throw new Error(missing);
-      const typed = parseMoneyInput(amount);
+      const typed = readAmountInput(amount);
       if (!typed.ok) throw new Error(typed.error);
       await onRecord({
         privateExpenseDocumentId: expense.documentId,
@@ -110,9 +110,9 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
         </label>
         <label className="field">
           <span>Rückerstattungsbetrag (CHF)</span>
-          <input inputMode="decimal" placeholder="0.00" value={amount} onChange={(e) => setAmount(e.target.value)} />
+          <AmountInput label="Rückerstattungsbetrag (CHF)" placeholder="0.00" value={amount} onChange={setAmount} />
         </label>
-        <AccountChoice label="Bezahlt über" accounts={bookable} selected={account} onSelect={setAccountId} />
+        <BankAccountChoice label="Bezahlt über" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
         <BookingImpactPreview impacts={impacts} incompleteReason={account ? undefined : REIMBURSEMENT_TEXTS.impactNote} />
         <label className="field">
           <span>Referenz</span>

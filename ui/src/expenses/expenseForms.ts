@@ -2,7 +2,7 @@
 // account-impact lines, the amount prefill of a saved draft and the sizes of
 // chosen and stored receipts.
 import { useRef } from 'react';
-import { bookingImpactLine, minorToDecimalText, parseMoneyInput } from '../kit';
+import { bookingImpactLine, minorToDecimalText, readAmountInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
 import { useModuleData } from '../frame/useModuleData';
@@ -87,7 +87,7 @@ export function draftAmountText(totalMinor: number | null | undefined): string {
 
 /** For the preview only: a blank or unreadable amount counts as nothing. */
 export function previewAmount(text: string): number {
-  const parsed = parseMoneyInput(text);
+  const parsed = readAmountInput(text);
   return parsed.ok ? parsed.value : 0;
 }
 

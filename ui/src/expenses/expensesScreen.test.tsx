@@ -301,3 +301,53 @@ describe('ExpensesScreen', () => {
     expect(p.onFocusConsumed).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('direct and cash expenses in the list', () => {
+  const directExpenses = [
+    { documentId: 'dx-1', description: 'Kaffee fürs Team', documentDate: '2025-04-02', totalMinor: 4_280, status: 'posted', archivedAt: null },
+    { documentId: 'dx-2', description: 'Blumen', documentDate: '2025-04-03', totalMinor: 2_500, status: 'reversed', archivedAt: null },
+  ];
+  const suppliers = [
+    { documentId: 'dx-1', supplierDisplayName: 'Magnesia AG', reference: 'Q-17' },
+    { documentId: 'dx-2', supplierDisplayName: 'Blumen Keller', reference: null },
+  ];
+
+  it.each(['accrual', 'cash_book'])('under %s: the supplier and the reference, a reversed one only when asked for', async (method) => {
+    const p = props({ profile: { method }, directExpenses, worklist: { items: [], summary: SUMMARY }, creditorDrafts: [] });
+    (p.actions as Record<string, unknown>).getDirectExpenseSuppliers = vi.fn().mockResolvedValue(suppliers);
+    (p.actions as Record<string, unknown>).getReversedDocuments = vi.fn().mockResolvedValue([]);
+    render(<ExpensesScreen {...p} />);
+    const paid = (await screen.findByText('Magnesia AG')).closest('tr')!;
+    expect(within(paid).getByText('Q-17')).toBeTruthy();
+    expect(within(paid).queryByText('Kaffee fürs Team')).toBeNull();
+    expect(screen.queryByText('Blumen Keller')).toBeNull();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Stornierte Belege anzeigen' }));
+    const reversed = (await screen.findByText('Blumen Keller')).closest('tr')!;
+    // Without a reference it is known by its description.
+    expect(within(reversed).getByText('Blumen')).toBeTruthy();
+    expect(within(reversed).getByText('Storniert')).toBeTruthy();
+  });
+});
+
+describe('the worklist in a narrow panel', () => {
+  it('shows each row as its text, date, amount and status, with "Öffnen" and the other actions in the menu', async () => {
+    const spy = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(600);
+    try {
+      const p = props({ creditorDrafts: [] });
+      render(<ExpensesScreen {...p} />);
+      const table = await screen.findByRole('table', { name: 'Ausgaben' });
+      expect(within(table).getAllByRole('columnheader').map((th) => th.textContent)).toEqual(['Beleg', 'Datum', 'Betrag', 'Status', 'Aktion']);
+      const item = within(table).getByText('Beta GmbH').closest('tr')!;
+      expect(within(item).getByText('B-7 · Lieferantenrechnung')).toBeTruthy();
+      expect(within(item).getAllByRole('button').map((b) => b.textContent || b.getAttribute('aria-label'))).toEqual([
+        'Weitere Aktionen B-7',
+        'Öffnen',
+      ]);
+      fireEvent.click(within(item).getByRole('button', { name: 'Weitere Aktionen B-7' }));
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Zahlung erfassen' }));
+      expect(await screen.findByRole('dialog', { name: 'Zahlung erfassen' })).toBeTruthy();
+    } finally {
+      spy.mockRestore();
+    }
+  });
+});

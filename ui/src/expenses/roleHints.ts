@@ -144,6 +144,10 @@ export const PICKER_TEXTS = {
     'Angeboten werden die Konten mit der Rolle «Aufwand»: Die Einnahmen-Ausgaben-Rechnung bucht Ausgaben nur auf solche Konten. Anderen Konten wird die Rolle unter «Kontenplan & Kontorollen» zugewiesen.',
   clearing:
     'Angeboten werden die Konten mit einer Verrechnungsrolle (Inhaber-, Gesellschafter- oder Mitarbeitenden-Verrechnung): Eine private Ausgabe wird nur über ein solches Konto gebucht. Anderen Konten wird die Rolle unter «Kontenplan & Kontorollen» zugewiesen.',
+  defaultBank:
+    'Angeboten wird das Standardkonto Bank des Geschäftsjahres: Zahlungen, Rückerstattungen und Rückzahlungen werden nur über dieses Konto gebucht. Ein anderes Konto wird unter «Kontenplan & Kontorollen» als Standardkonto Bank festgelegt.',
+  noDefaultBank:
+    'Für das Geschäftsjahr ist kein Standardkonto Bank mit der Rolle «Bank» festgelegt. Zahlungen, Rückerstattungen und Rückzahlungen werden nur über dieses Konto gebucht: Legen Sie es unter «Kontenplan & Kontorollen» fest.',
 } as const;
 
 /**
@@ -164,3 +168,20 @@ export function accountsWithRole<T extends { id: string }>(
   return carrying.length > 0 ? carrying : [...accounts];
 }
 
+
+/**
+ * The accounts a payment, refund or reimbursement picker offers: the year's
+ * default bank account, the only one these bookings accept (it carries the
+ * role "Bank" too). While the chart's roles are not known, every account,
+ * without a hint; when no default bank is set, none, with the hint saying so.
+ */
+export function defaultBankOffered<T extends { id: string }>(
+  accounts: readonly T[],
+  roles: readonly AccountRoles[] | null,
+): { offered: T[]; hint: string | null; missing: boolean } {
+  if (!roles) return { offered: [...accounts], hint: null, missing: false };
+  const bank = roles.find((r) => r.defaultKeys.includes('bank') && r.assignedRoleKeys.includes('bank'));
+  const offered = bank ? accounts.filter((a) => a.id === bank.id) : [];
+  if (offered.length === 0) return { offered, hint: PICKER_TEXTS.noDefaultBank, missing: true };
+  return { offered, hint: offered.length < accounts.length ? PICKER_TEXTS.defaultBank : null, missing: false };
+}

@@ -7,6 +7,7 @@ import {
   filterRows,
   openTarget,
   rowActions,
+  rowMenuActions,
   sortRows,
   statusTone,
 } from './worklistRows';
@@ -162,6 +163,19 @@ describe('actions by method', () => {
     expect(openTarget('d-inv', all, 'cash_book')).toEqual({ dialog: 'details', documentId: 'd-inv' });
     expect(openTarget('inv-1', all, 'cash_book').dialog).toBe('details');
     expect(openTarget('d-dir', all, 'cash_book')).toEqual({ dialog: 'cash-expense', draft: all.creditorDrafts.find((d) => d.documentId === 'd-dir') });
+  });
+
+  it("opens a booked document from the worklist's \"Öffnen\" as itself, drafts still in their dialogs", () => {
+    const all = { ...lists(), supplierInvoiceDraftIds: ['d-inv'] };
+    const asDocument = (id: string) => openTarget(id, all, 'accrual', { booked: 'details' });
+    expect(asDocument('inv-1')).toEqual({ dialog: 'details', documentId: 'inv-1' });
+    expect(asDocument('p-part')).toEqual({ dialog: 'details', documentId: 'p-part' });
+    expect(asDocument('d-inv').dialog).toBe('supplier-invoice');
+    expect(asDocument('d-priv').dialog).toBe('private-expense');
+    // The payment and the reimbursement stay a row action of their own, the menu keeps no second way to the details.
+    expect(actions('B-7', 'cash')).toContain('pay');
+    expect(rowMenuActions(byReference('B-7'), 'accrual')).toEqual(['batch-pay', 'credit']);
+    expect(rowMenuActions(byReference('Zug'), 'accrual')).toEqual(['batch-reimburse']);
   });
 
   it('offers a tool only when its handlers are there, the expense dialogs only under a method that books them', () => {

@@ -38,6 +38,13 @@ export interface DirectExpenseItem {
   archivedAt?: string | null;
 }
 
+/** Who a direct expense was paid to and its reference (what the direct expense list leaves out). */
+export interface DirectExpenseSupplierItem {
+  documentId: string;
+  supplierDisplayName?: string | null;
+  reference?: string | null;
+}
+
 export interface PrivateExpenseItem {
   documentId: string;
   documentDate?: string | null;
@@ -91,6 +98,8 @@ export interface ExpenseRow {
   kind: string;
   supplier: string;
   reference: string;
+  /** A direct expense's description beside its reference: searched, and shown where its reference is. */
+  detail?: string;
   date: string;
   amountMinor: number;
   /** The invoice amount, shown beside an open amount that differs from it. */
@@ -109,6 +118,8 @@ export interface ExpenseLists {
   supplierCredits: SupplierCreditItem[];
   /** Reversed documents of the year; only the types no other list carries become rows. */
   reversedDocuments?: ReversedDocumentItem[];
+  /** The suppliers and references of the direct expenses, by document. */
+  directSuppliers?: DirectExpenseSupplierItem[];
 }
 
 /** A list out of an answer that is either the list itself or a record holding it under `items`. */
@@ -194,14 +205,18 @@ export function buildRows(lists: ExpenseLists): ExpenseRow[] {
       source: { type: 'open-item', item },
     });
   }
+  const paidTo = new Map((lists.directSuppliers ?? []).map((s) => [s.documentId, s]));
   for (const expense of lists.directExpenses) {
+    // The supplier and the reference come with their own list; a direct
+    // expense without a reference is known by its description.
+    const party = paidTo.get(expense.documentId);
     rows.push({
       key: `direct:${expense.documentId}`,
       documentId: expense.documentId,
       kind: 'Direkt bezahlt',
-      // The direct expense list names no supplier.
-      supplier: DASH,
-      reference: text(expense.description),
+      supplier: text(party?.supplierDisplayName),
+      reference: text(party?.reference || expense.description),
+      detail: party?.reference && expense.description ? expense.description : undefined,
       date: text(expense.documentDate),
       amountMinor: expense.totalMinor,
       invoiceMinor: null,
@@ -321,7 +336,7 @@ export function filterRows(rows: readonly ExpenseRow[], filter: ExpenseFilter): 
   const amountFrom = readAmount(filter.amountFrom);
   const amountTo = readAmount(filter.amountTo);
   return rows.filter((row) => {
-    if (needle !== '' && ![row.kind, row.supplier, row.reference, row.status].some((field) => lower(field).includes(needle))) {
+    if (needle !== '' && ![row.kind, row.supplier, row.reference, row.detail ?? '', row.status].some((field) => lower(field).includes(needle))) {
       return false;
     }
     if (filter.kind !== '' && row.kind !== filter.kind) return false;
@@ -372,15 +387,14 @@ export function rowActions(row: ExpenseRow, method: string | null | undefined): 
 export type MenuAction = 'details' | 'batch-pay' | 'credit' | 'batch-reimburse';
 
 /**
- * The row's further actions: the details of a document whose "Öffnen" leads
- * into its payment or reimbursement, a batch of the supplier's invoices or of
- * private expenses, and a credit set against an open invoice.
+ * The row's further actions: a batch of the supplier's invoices or of private
+ * expenses, and a credit set against an open invoice.
  */
 export function rowMenuActions(row: ExpenseRow, method: string | null | undefined): MenuAction[] {
   if (method === 'cash_book') return [];
   const source = row.source;
-  if (source.type === 'open-item' && source.item.openMinor > 0) return ['details', 'batch-pay', 'credit'];
-  if (source.type === 'private' && source.expense.outstandingMinor > 0) return ['details', 'batch-reimburse'];
+  if (source.type === 'open-item' && source.item.openMinor > 0) return ['batch-pay', 'credit'];
+  if (source.type === 'private' && source.expense.outstandingMinor > 0) return ['batch-reimburse'];
   return [];
 }
 
@@ -402,14 +416,16 @@ export type OpenTarget =
 
 /**
  * Where "Öffnen" (or a focus request) takes a document, first match wins:
- * drafts into their dialogs, an open amount into the payment, an owed
- * private expense into its reimbursement, anything else into the details.
+ * drafts into their dialogs; for a focus request an open amount into the
+ * payment and an owed private expense into its reimbursement; anything else
+ * (and every booked document the worklist opens) into the details.
  * Under the cash book only a direct expense draft has a dialog of its own.
  */
 export function openTarget(
   documentId: string,
   lists: ExpenseLists & { supplierInvoiceDraftIds: readonly string[] },
   method: string | null | undefined,
+  options: { booked?: 'details' | 'settle' } = {},
 ): OpenTarget {
   if (method === 'cash_book') {
     // A cash expense draft goes on in the cash expense dialog.
@@ -420,6 +436,10 @@ export function openTarget(
   const draft = lists.creditorDrafts.find((d) => d.documentId === documentId);
   if (draft?.documentType === 'direct_expense') return { dialog: 'direct-expense', draft };
   if (draft?.documentType === 'private_expense') return { dialog: 'private-expense', draft };
+  // The worklist's "Öffnen" opens a booked document as itself: its payment or
+  // reimbursement has a row action of its own. Another screen's request to
+  // record one (the journal's "Zahlung erfassen") goes on into that dialog.
+  if (options.booked === 'details') return { dialog: 'details', documentId };
   const item = lists.openItems.find((i) => i.documentId === documentId && i.openMinor > 0);
   if (item) return { dialog: 'payment', item };
   const expense = lists.privateExpenses.find((e) => e.documentId === documentId && e.outstandingMinor > 0);

@@ -1242,6 +1242,8 @@ export function DesktopApp({
       getAccountRoles: guarded(c.getAccountRoles),
       // The year's reversed documents, read by the screen while it shows them.
       getReversedDocuments: guarded(c.getReversedDocuments),
+      // Who the direct expenses were paid to, read by the screen with its lists.
+      getDirectExpenseSuppliers: guarded(c.getDirectExpenseSuppliers),
     };
   }
 }

@@ -168,7 +168,8 @@ export type ExpenseActionName =
   | 'reverseSupplierPayment'
   | 'reverseReimbursementPayment'
   | 'getAccountRoles'
-  | 'getReversedDocuments';
+  | 'getReversedDocuments'
+  | 'getDirectExpenseSuppliers';
 
 /** The expenses screen's actions: a tool or road whose action is missing is not offered. */
 export type ExpenseActions = Partial<Pick<CreditorsRepository, ExpenseActionName>>;

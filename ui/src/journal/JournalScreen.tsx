@@ -25,7 +25,7 @@ import { useModuleData } from '../frame/useModuleData';
 import { ReversalDialog } from '../kit/ReversalDialog';
 import { journalReferenceLines } from '../wbs/wbsDocuments';
 import { EXPENSES_PAGE_FOCUS, detailsFocus } from '../expenses/pageStatus';
-import { CREDITOR_ROAD_REFUSAL, CREDITOR_ROAD_TEXTS, creditorDocumentOf } from './creditorRoad';
+import { CREDITOR_ROAD_REFUSAL, CREDITOR_ROAD_TEXTS, creditorDocumentOf, isCreditorEntry } from './creditorRoad';
 import { ManualBookingForm, type StoredReceipt } from './ManualBookingForm';
 import { PostedMetadataForm } from './PostedMetadataForm';
 import { JournalTable } from './JournalTable';
@@ -339,9 +339,15 @@ export function JournalScreen(props: JournalScreenProps) {
   };
 
   // A creditor entry's refusal leads to its document's details on the expenses page.
+  const creditorDocument = (entry: JournalEntry) =>
+    creditorDocumentOf(entry, props.expenseOpenItems ?? [], props.privateExpenses ?? []);
+  const openCreditorRoad = (entry: JournalEntry) => {
+    const documentId = creditorDocument(entry);
+    props.onOpenExpenseDraft?.(documentId ? detailsFocus(documentId) : EXPENSES_PAGE_FOCUS);
+  };
   const creditorRoad = (entry: JournalEntry) => {
     const open = props.onOpenExpenseDraft;
-    const documentId = creditorDocumentOf(entry, props.expenseOpenItems ?? [], props.privateExpenses ?? []);
+    const documentId = creditorDocument(entry);
     return (
       <div className="role-hint" role="note" aria-label="Fachlicher Stornopfad">
         <p>{documentId ? CREDITOR_ROAD_TEXTS.found : CREDITOR_ROAD_TEXTS.notFound}</p>
@@ -470,8 +476,9 @@ export function JournalScreen(props: JournalScreenProps) {
 
   // Stable while nothing that changes a row's menu changes, so the journal
   // table does not render again on every keystroke elsewhere on the screen.
-  const latest = useRef({ openDetails, editDraft, postDraft, chooseReceipt, openReversal });
-  latest.current = { openDetails, editDraft, postDraft, chooseReceipt, openReversal };
+  const latest = useRef({ openDetails, editDraft, postDraft, chooseReceipt, openReversal, openCreditorRoad });
+  latest.current = { openDetails, editDraft, postDraft, chooseReceipt, openReversal, openCreditorRoad };
+  const creditorRoadOffered = !!props.onOpenExpenseDraft;
   const rowActions = useCallback(
     (entry: JournalEntry) => {
       const act = latest.current;
@@ -483,12 +490,16 @@ export function JournalScreen(props: JournalScreenProps) {
         } else {
           if (isCorrectable(entry)) items.push({ label: 'Buchungsangaben korrigieren', onSelect: () => setCorrecting(entry) });
           items.push({ label: 'Beleg hinzufügen', onSelect: () => act.chooseReceipt(entry) });
-          if (isReversible(entry)) items.push({ label: 'Storno buchen', onSelect: () => void act.openReversal(entry) });
+          // A creditor process's entry is reversed through its document: the
+          // menu leads there instead of offering a reversal the back end refuses.
+          if (isReversible(entry) && isCreditorEntry(entry)) {
+            if (creditorRoadOffered) items.push({ label: CREDITOR_ROAD_TEXTS.menu, onSelect: () => act.openCreditorRoad(entry) });
+          } else if (isReversible(entry)) items.push({ label: 'Storno buchen', onSelect: () => void act.openReversal(entry) });
         }
       }
       return <ActionMenu items={items} label={`Aktionen für ${entry.description.slice(0, 120)}`} />;
     },
-    [canBook, working],
+    [canBook, working, creditorRoadOffered],
   );
   const selectEntry = useCallback((entry: JournalEntry) => setSelectedId(entry.id), []);
   const openEntry = useCallback((entry: JournalEntry) => latest.current.openDetails(entry), []);
@@ -713,7 +724,7 @@ export function JournalScreen(props: JournalScreenProps) {
               </p>
             </>
           )}
-          {error === CREDITOR_ROAD_REFUSAL ? creditorRoad(reversing) : null}
+          {error === CREDITOR_ROAD_REFUSAL || isCreditorEntry(reversing) ? creditorRoad(reversing) : null}
         </ReversalDialog>
       )}
 

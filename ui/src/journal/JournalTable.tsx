@@ -25,11 +25,13 @@ const JOURNAL_HEADING =
 
 // The amount column holds a six-figure amount and widens for a larger one;
 // in a narrow window the text columns give way first, so date, amount and
-// status stay in view beside the pinned menu.
+// status stay in view beside the pinned menu, and below a frame of 720
+// pixels the posting (also in the entry's details) gives its room to the
+// entry's text, which would otherwise be cut to a few characters.
 const COLUMNS: WindowedColumn[] = [
   { label: 'Datum', width: '84px' },
   { label: 'Buchung' },
-  { label: 'Kontierung', width: '24%' },
+  { label: 'Kontierung', width: '24%', hideBelow: 720 },
   { label: 'Betrag', width: '124px', align: 'right' },
   { label: 'Status', width: '96px' },
   { label: 'Aktion', width: '64px', pinned: true },
@@ -156,7 +158,7 @@ function JournalTableView(props: JournalTableProps) {
           return [
             formatShortDate(entry.bookedOn),
             <>
-              <span className="ui-table-line">
+              <span className="ui-table-line" title={entry.description}>
                 {entry.attachmentCount > 0 && (
                   <span
                     aria-label={`${entry.attachmentCount} ${entry.attachmentCount === 1 ? 'Beleg vorhanden' : 'Belege vorhanden'}`}
@@ -166,7 +168,11 @@ function JournalTableView(props: JournalTableProps) {
                 )}
                 {entry.description}
               </span>
-              {reference && <small className="ui-table-line">{reference}</small>}
+              {reference && (
+                <small className="ui-table-line" title={reference}>
+                  {reference}
+                </small>
+              )}
             </>,
             <>
               <small className="ui-table-line">{posting.debit}</small>

@@ -2,7 +2,7 @@
 // saved as a draft or posted at once. The back end makes every real test;
 // the form only decides whether its buttons may be used.
 import { useState } from 'react';
-import { BookingImpactPreview, FileChoice, Modal, bookingImpactLine, formatFileSize, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, FileChoice, Modal, bookingImpactLine, formatFileSize, formatMoney, readAmountInput } from '../kit';
 import type { ImpactLine } from '../kit';
 import { errorText } from '../errorText';
 import {
@@ -86,17 +86,17 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
 
   // A format error is shown next to its field.
   const lineAmountError = (text: string) => {
-    const parsed = parseMoneyInput(text);
+    const parsed = readAmountInput(text);
     return text.trim() !== '' && !parsed.ok ? parsed.error : '';
   };
-  const typedAmount = parseMoneyInput(form.amount);
+  const typedAmount = readAmountInput(form.amount);
   const amountError = !form.split && !typedAmount.ok ? lineAmountError(form.amount) : '';
 
   const impacts: ImpactLine[] = [];
   if (balanced) {
     const add = (accountId: string, side: 'debit' | 'credit', amount: string) => {
       const account = byId.get(accountId);
-      const parsed = parseMoneyInput(amount);
+      const parsed = readAmountInput(amount);
       if (!account || !parsed.ok) return;
       const line = bookingImpactLine(
         { accountId, kind: account.kind, number: account.number, name: account.name },
@@ -343,7 +343,7 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
           ) : (
             <>
               {form.lines.map((line, index) => {
-                const parsed = parseMoneyInput(line.amount);
+                const parsed = readAmountInput(line.amount);
                 return (
                   <p key={index}>
                     {line.side === 'debit' ? 'Soll' : 'Haben'}: {labelOf(line.accountId)}{' '}
@@ -356,7 +356,7 @@ export function ManualBookingForm(props: ManualBookingFormProps) {
                   form.lines
                     .filter((l) => l.side === side)
                     .reduce((sum, l) => {
-                      const parsed = parseMoneyInput(l.amount);
+                      const parsed = readAmountInput(l.amount);
                       return parsed.ok ? sum + parsed.value : sum;
                     }, 0);
                 const debit = total('debit');

@@ -68,3 +68,38 @@ describe('the journal reversal of a creditor entry', () => {
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Storno buchen' })).toBeNull());
   });
 });
+
+describe("the journal's row menu on a creditor entry", () => {
+  const manual: JournalEntry = { ...payment, id: 'e-man', description: 'Mietzins April', displayReference: null, reference: null };
+  const cases: [string, JournalEntry, string | null, string[]][] = [
+    ['a supplier payment leads to its invoice', payment, 'details:inv-1', ['Details', 'Buchungsangaben korrigieren', 'Beleg hinzufügen', 'Im Beleg stornieren (Ausgaben)']],
+    ['a direct expense of the cash method leads to the page', { ...payment, id: 'e-dir', description: 'CA-01 Direkt bezahlte Ausgabe', displayReference: null, reference: 'CA-01' }, 'page:', ['Details', 'Buchungsangaben korrigieren', 'Beleg hinzufügen', 'Im Beleg stornieren (Ausgaben)']],
+    ['a manual entry keeps its reversal', manual, null, ['Details', 'Buchungsangaben korrigieren', 'Beleg hinzufügen', 'Storno buchen']],
+  ];
+  it.each(cases)('%s', async (_name, entry, focus, labels) => {
+    const onOpenExpenseDraft = vi.fn();
+    const repo = repository();
+    (repo.getJournal as ReturnType<typeof vi.fn>).mockResolvedValue([entry]);
+    render(
+      <JournalScreen
+        repository={repo}
+        canBook
+        sessionGeneration={1}
+        tenantId="t1"
+        expenseOpenItems={[
+          { openItemId: 'o1', documentId: 'inv-1', invoiceNumber: 'R-1', supplierName: 'Alpha AG', dueDate: null, openMinor: 5_000, status: 'partial', archivedAt: null },
+        ]}
+        onOpenExpenseDraft={onOpenExpenseDraft}
+      />,
+    );
+    await screen.findByText(entry.description);
+    fireEvent.click(screen.getByRole('button', { name: `Aktionen für ${entry.description}` }));
+    const menu = screen.getByRole('menu');
+    expect(within(menu).getAllByRole('menuitem').map((item) => item.textContent)).toEqual(labels);
+    if (focus) {
+      fireEvent.click(within(menu).getByRole('menuitem', { name: 'Im Beleg stornieren (Ausgaben)' }));
+      expect(onOpenExpenseDraft).toHaveBeenCalledWith(focus);
+    }
+    expect(repo.reverse).not.toHaveBeenCalled();
+  });
+});

@@ -15,7 +15,20 @@ export const CREDITOR_ROAD_TEXTS = {
   notFound: 'Stornieren Sie den Vorgang auf der Seite «Ausgaben» in den Details des Belegs, zu dem diese Buchung gehört.',
   openDocument: 'Beleg in den Ausgaben öffnen',
   openPage: 'Ausgaben öffnen',
+  /** The row menu's road in place of "Storno buchen", which the back end refuses for these entries. */
+  menu: 'Im Beleg stornieren (Ausgaben)',
+  tool: 'Diese Buchung wird über ihren Beleg auf der Seite «Ausgaben» storniert.',
 } as const;
+
+/**
+ * Whether the entry was booked by a creditor process (a supplier invoice, a
+ * payment, a credit, a refund, an expense or its reimbursement): those carry
+ * the process's case code as their reference, and their reversal belongs to
+ * the document on the expenses page.
+ */
+export function isCreditorEntry(entry: Pick<JournalEntry, 'reference'>): boolean {
+  return /^(AC|CA)-0[1-8]$/.test(entry.reference?.trim() ?? '');
+}
 
 const PRIVATE_EXPENSE_CASES = new Set(['AC-07', 'CA-07']);
 

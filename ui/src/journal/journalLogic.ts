@@ -1,7 +1,7 @@
 // What the journal screen derives from the listing on its own: the split into
 // work list and journal, the local search and sort, the account texts of a
 // row, which actions an entry offers, and the draft input of the entry form.
-import { formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+import { formatMoney, minorToDecimalText, readAmountInput } from '../kit';
 import type { JournalEntryRecord, JournalLineRecord, LocalAccount } from '../repositories/commandContract';
 
 export type JournalLine = JournalLineRecord;
@@ -180,7 +180,7 @@ const MAX_SAFE = Number.MAX_SAFE_INTEGER;
 export function isBalanced(form: BookingFormState): boolean {
   if (!form.split) {
     // An amount that does not parse is never balanced.
-    return parseMoneyInput(form.amount).ok && form.debitAccountId !== '' && form.creditAccountId !== '' &&
+    return readAmountInput(form.amount).ok && form.debitAccountId !== '' && form.creditAccountId !== '' &&
       form.debitAccountId !== form.creditAccountId;
   }
   if (form.lines.length < 2) return false;
@@ -188,7 +188,7 @@ export function isBalanced(form: BookingFormState): boolean {
   let credit = 0;
   for (const line of form.lines) {
     if (line.accountId === '') return false;
-    const parsed = parseMoneyInput(line.amount);
+    const parsed = readAmountInput(line.amount);
     if (!parsed.ok) return false;
     if (line.side === 'debit') debit += parsed.value;
     else credit += parsed.value;
@@ -212,7 +212,7 @@ export function buildDraftInput(form: BookingFormState): { ok: true; input: Draf
     if (form.debitAccountId === '' || form.creditAccountId === '' || form.debitAccountId === form.creditAccountId) {
       return { ok: false, error: 'Buchungstext sowie unterschiedliche Soll- und Habenkonten sind erforderlich.' };
     }
-    const parsed = parseMoneyInput(form.amount);
+    const parsed = readAmountInput(form.amount);
     if (!parsed.ok) return { ok: false, error: parsed.error };
     lines = [
       { accountId: form.debitAccountId, debitMinor: parsed.value, creditMinor: 0 },
@@ -221,7 +221,7 @@ export function buildDraftInput(form: BookingFormState): { ok: true; input: Draf
   } else {
     lines = [];
     for (const line of form.lines) {
-      const parsed = parseMoneyInput(line.amount);
+      const parsed = readAmountInput(line.amount);
       if (!parsed.ok) return { ok: false, error: parsed.error };
       lines.push({
         accountId: line.accountId,

@@ -66,6 +66,13 @@ export function AccountPicker({
           value={search}
           onChange={(event) => setSearch(event.target.value)}
           onKeyDown={(event) => {
+            // Enter chooses the only account the search leaves; it never submits the form around.
+            if (event.key === 'Enter') {
+              event.preventDefault();
+              const choosable = listed.filter((entry) => !entry.disabled);
+              if (choosable.length === 1) choose(choosable[0]);
+              return;
+            }
             if (compact && event.key === 'Escape') {
               setOpen(false);
               trigger.current?.focus();

@@ -101,6 +101,29 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
     return () => restoreFocus(before, ancestors);
   }, []);
 
+  // A control that goes away or is locked while it has the focus (a button
+  // whose action is done, a part of the dialog read again) leaves the focus
+  // on the page body, where neither Tab nor Escape reaches the dialog: the
+  // dialog takes it back. A dialog opened over this one keeps its own.
+  useEffect(() => {
+    const root = dialog.current;
+    if (!root || typeof MutationObserver === 'undefined') return undefined;
+    const keep = () => {
+      if (!root.isConnected || document.activeElement !== document.body) return;
+      const dialogs = document.querySelectorAll('[role="dialog"][aria-modal="true"]');
+      if (dialogs[dialogs.length - 1] !== root) return;
+      root.focus({ preventScroll: true });
+    };
+    const observer = new MutationObserver(keep);
+    observer.observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled', 'hidden'] });
+    const later = () => queueMicrotask(keep);
+    root.addEventListener('focusout', later);
+    return () => {
+      observer.disconnect();
+      root.removeEventListener('focusout', later);
+    };
+  }, []);
+
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
 

@@ -8,6 +8,12 @@ export interface WindowedColumn {
   align?: 'left' | 'right';
   /** Stays at the right edge of the table's frame while the table scrolls sideways. */
   pinned?: boolean;
+  /**
+   * Left out while the table's frame is narrower than this many pixels, so
+   * the other columns keep room (what it shows must be found elsewhere too,
+   * in the row's details or another cell).
+   */
+  hideBelow?: number;
 }
 
 export interface WindowedTableProps<T> {
@@ -131,16 +137,46 @@ const WindowedRow = memo(WindowedRowView) as typeof WindowedRowView;
  * reached by Tab and moved through with the arrow keys, Home and End.
  */
 export function WindowedTable<T>(props: WindowedTableProps<T>) {
-  const { label, items, itemKey, renderCells, rowHeight, rowLabel, selectedKey, onSelect, onOpen } = props;
+  const { label, items, itemKey, rowHeight, rowLabel, selectedKey, onSelect, onOpen } = props;
   const overscan = props.overscan ?? 4;
-  const columns = useMemo(() => props.columns.map(columnOf), [props.columns]);
   const frame = useRef<HTMLDivElement>(null);
   const header = useRef<HTMLTableSectionElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [viewport, setViewport] = useState(0);
   const [frameWidth, setFrameWidth] = useState(0);
+  // The columns shown in a frame of this width, and the cells that go with them.
+  const shownIndices = useMemo(
+    () =>
+      props.columns
+        .map((column, index) => ({ column: columnOf(column), index }))
+        .filter(({ column }) => !(column.hideBelow && frameWidth > 0 && frameWidth < column.hideBelow))
+        .map(({ index }) => index),
+    [props.columns, frameWidth],
+  );
+  const shownKey = shownIndices.join(',');
+  const columns = useMemo(
+    () => shownIndices.map((index) => columnOf(props.columns[index])),
+    // The shown set, not its array, decides.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [props.columns, shownKey],
+  );
+  const allShown = shownIndices.length === props.columns.length;
+  const givenCells = props.renderCells;
+  const renderCells = useMemo(
+    () =>
+      allShown
+        ? givenCells
+        : (item: T, index: number) => {
+            const cells = givenCells(item, index);
+            return shownIndices.map((k) => cells[k]);
+          },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [givenCells, allShown, shownKey],
+  );
   // Amount columns widen to their widest shown amount: a figure is never cut.
   const [grown, setGrown] = useState<Record<number, number>>({});
+  // Other columns shown: the widths found are of other positions.
+  useLayoutEffect(() => setGrown({}), [shownKey]);
   const [active, setActive] = useState(0);
   const focusWanted = useRef<number | null>(null);
   const interactive = Boolean(onSelect || onOpen);

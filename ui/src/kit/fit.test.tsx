@@ -250,3 +250,29 @@ describe('WorklistActionRail in a narrow window', () => {
     }
   });
 });
+
+describe('a column left out in a narrow frame', () => {
+  it.each([
+    [900, ['Datum', 'Buchung', 'Kontierung', 'Betrag'], ['01.04.', 'Miete', '6000 / 1020', 'CHF 10.00']],
+    [600, ['Datum', 'Buchung', 'Betrag'], ['01.04.', 'Miete', 'CHF 10.00']],
+  ])('in a frame of %i pixels shows %j with their cells', (width, headers, cells) => {
+    const spy = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(width);
+    try {
+      render(
+        <WindowedTable
+          label="Journal"
+          columns={[{ label: 'Datum' }, { label: 'Buchung' }, { label: 'Kontierung', hideBelow: 720 }, { label: 'Betrag', align: 'right' }]}
+          items={[{ id: 'e1' }]}
+          itemKey={(row) => row.id}
+          rowHeight={40}
+          renderCells={() => ['01.04.', 'Miete', '6000 / 1020', 'CHF 10.00']}
+        />,
+      );
+      const table = screen.getByRole('table', { name: 'Journal' });
+      expect(within(table).getAllByRole('columnheader').map((th) => th.textContent)).toEqual(headers);
+      expect(within(table).getAllByRole('cell').map((td) => td.textContent)).toEqual(cells);
+    } finally {
+      spy.mockRestore();
+    }
+  });
+});

@@ -1,4 +1,5 @@
-export { parseMoneyInput, moneyInputError, formatMoney, minorToDecimalText } from './money';
+export { parseMoneyInput, moneyInputError, readAmountInput, amountFieldError, MONEY_POSITIVE_TEXT, formatMoney, minorToDecimalText } from './money';
+export { AmountInput } from './AmountInput';
 export type { MoneyParse, DecimalText } from './money';
 export { formatFullDate, formatShortDate } from './dates';
 export { formatCount } from './counts';
@@ -33,3 +34,4 @@ export { MarkIcon } from './MarkIcon';
 export { FileChoice } from './FileChoice';
 export { Notice } from './Notice';
 export type { NoticeKind, NoticeLive, NoticeReach, NoticeProps } from './Notice';
+export { useFocusFallback } from './useFocusFallback';

@@ -136,6 +136,32 @@ describe('AccountPicker', () => {
     expect(container.querySelector('.ui-account-picker-popover')).toBeNull();
     expect(document.activeElement).toBe(trigger);
   });
+
+  it.each([
+    ['the only match', 'bank', '1020 – Bank'],
+    ['nothing when the only match is locked', 'kasse', null],
+    ['nothing while two match', '10', null],
+    ['nothing without a match', 'xyz', null],
+  ])('chooses on Enter %s, and never submits the form around it', (_name, typed, expected) => {
+    const chosen: string[] = [];
+    const submitted = vi.fn((event: { preventDefault: () => void }) => event.preventDefault());
+    const accounts = [
+      ...entries().map((entry) => ({ ...entry, onSelect: () => chosen.push(entry.label) })),
+      { number: '1010', name: 'Post', label: '1010 – Post', onSelect: () => chosen.push('1010 – Post') },
+    ];
+    render(
+      <form onSubmit={submitted}>
+        <AccountPicker accounts={accounts} compact />
+      </form>,
+    );
+    fireEvent.click(screen.getByRole('combobox'));
+    const search = screen.getByPlaceholderText('Nummer oder Kontobezeichnung');
+    fireEvent.change(search, { target: { value: typed } });
+    fireEvent.keyDown(search, { key: 'Enter' });
+    expect(chosen).toEqual(expected ? [expected] : []);
+    expect(submitted).not.toHaveBeenCalled();
+    if (expected) expect(document.activeElement).toBe(screen.getByRole('combobox'));
+  });
 });
 
 describe('Modal and small components', () => {

@@ -1,12 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import {
   MONEY_FORMAT_TEXT,
+  MONEY_POSITIVE_TEXT,
   MONEY_RANGE_TEXT,
   STORED_AMOUNT_INVALID_TEXT,
+  amountFieldError,
   formatMoney,
   minorToDecimalText,
   moneyInputError,
   parseMoneyInput,
+  readAmountInput,
 } from './money';
 
 describe('parseMoneyInput', () => {
@@ -110,5 +113,23 @@ describe('minorToDecimalText', () => {
 
   it.each([0, -1, 1.5, Number.MAX_SAFE_INTEGER + 1, Number.NaN])('refuses %d', (minor) => {
     expect(minorToDecimalText(minor)).toEqual({ ok: false, error: STORED_AMOUNT_INVALID_TEXT });
+  });
+});
+
+describe('an amount field that takes positive amounts', () => {
+  it.each<[string, string]>([
+    ['', ''],
+    ['0', MONEY_POSITIVE_TEXT],
+    ['0.00', MONEY_POSITIVE_TEXT],
+    ['0,0', MONEY_POSITIVE_TEXT],
+    ['0.01', ''],
+    ["1'234.50", ''],
+    ['12.', MONEY_FORMAT_TEXT],
+    ['-5', MONEY_FORMAT_TEXT],
+    ['90071992547409.92', MONEY_RANGE_TEXT],
+  ])('%j says %j at the field', (text, hint) => {
+    expect(amountFieldError(text)).toBe(hint);
+    const read = readAmountInput(text);
+    if (hint !== '') expect(read).toEqual({ ok: false, error: hint });
   });
 });

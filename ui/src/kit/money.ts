@@ -32,6 +32,27 @@ export function parseMoneyInput(text: string, options: { allowZero?: boolean } =
   return { ok: true, value: Number(value) };
 }
 
+/** The refusal of zero in an amount field that takes positive amounts only. */
+export const MONEY_POSITIVE_TEXT = 'Der Betrag muss grösser als 0 sein.';
+
+/**
+ * A typed amount of a field that takes positive amounts: as `parseMoneyInput`,
+ * but zero is refused with the reason the user can act on (above 0) rather
+ * than the range.
+ */
+export function readAmountInput(text: string): MoneyParse {
+  const parsed = parseMoneyInput(text);
+  if (parsed.ok || parsed.error !== MONEY_RANGE_TEXT) return parsed;
+  return parseMoneyInput(text, { allowZero: true }).ok ? { ok: false, error: MONEY_POSITIVE_TEXT } : parsed;
+}
+
+/** What an amount field says beside itself while the user types: nothing for an empty or sound amount. */
+export function amountFieldError(text: string): string {
+  if (String(text ?? '').trim() === '') return '';
+  const parsed = readAmountInput(text);
+  return parsed.ok ? '' : parsed.error;
+}
+
 /** Whether a typed amount, shown next to its field, needs the refusal (an empty field needs none yet). */
 export function moneyInputError(text: string, options: { allowZero?: boolean } = {}): string {
   if (String(text ?? '').trim() === '') return '';

@@ -2,7 +2,7 @@ import { useMemo, useState } from 'react';
 import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
-import { AccountChoice } from './AccountChoice';
+import { BankAccountChoice, useBankSelection } from './AccountChoice';
 import { bookableAccounts, missingFieldsText, paymentPrefill, trimmedOrAbsent } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
 
@@ -76,7 +76,7 @@ export function BatchPaymentDialog(props: BatchPaymentDialogProps) {
   const { working, error, runAction } = useRunAction();
 
   const bookable = bookableAccounts(props.accounts);
-  const account = bookable.find((a) => a.id === accountId);
+  const account = useBankSelection(bookable, accountId);
   const chosen = items.filter((i) => lines[i.openItemId]?.included);
   const readable = chosen.flatMap((item) => {
     const parsed = parseMoneyInput(lines[item.openItemId]?.amount ?? '');
@@ -149,7 +149,7 @@ export function BatchPaymentDialog(props: BatchPaymentDialogProps) {
           <span>Zahlungsdatum</span>
           <input type="date" value={paymentDate} onChange={(e) => setPaymentDate(e.target.value)} />
         </label>
-        <AccountChoice label="Bezahlt über" accounts={bookable} selected={account} onSelect={setAccountId} />
+        <BankAccountChoice label="Bezahlt über" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
         <label className="field">
           <span>Referenz</span>
           <input placeholder="Optional" value={reference} onChange={(e) => setReference(e.target.value)} />

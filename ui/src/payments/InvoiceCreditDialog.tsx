@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Modal, Notice, formatMoney, parseMoneyInput } from '../kit';
+import { Modal, Notice, formatMoney, readAmountInput, AmountInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
 import { missingFieldsText } from './paymentForms';
@@ -60,11 +60,11 @@ export function InvoiceCreditDialog(props: InvoiceCreditDialogProps) {
       ['Betrag', amount.trim() === ''],
     ]);
     if (missing) throw new Error(missing);
-    const total = parseMoneyInput(amount);
+    const total = readAmountInput(amount);
     if (!total.ok) throw new Error(total.error || 'Gutschriftbetrag ist ungültig.');
     let allocatedMinor = total.value;
     if (allocated.trim() !== '') {
-      const part = parseMoneyInput(allocated);
+      const part = readAmountInput(allocated);
       if (!part.ok) throw new Error(part.error || 'Gutschriftbetrag ist ungültig.');
       allocatedMinor = part.value;
     }
@@ -161,7 +161,7 @@ export function InvoiceCreditDialog(props: InvoiceCreditDialogProps) {
           </label>
           <label className="field">
             <span>Betrag (CHF) *</span>
-            <input inputMode="decimal" placeholder="0.00" disabled={locked} value={amount} onChange={(e) => setAmount(e.target.value)} />
+            <AmountInput label="Betrag (CHF) *" placeholder="0.00" disabled={locked} value={amount} onChange={setAmount} />
           </label>
           <label className="field">
             <span>Davon verrechnet (CHF)</span>

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, Notice, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, Notice, bookingImpactLine, formatMoney, readAmountInput, AmountInput } from '../kit';
 import { errorText } from '../errorText';
 import { ReceiptFileChooser } from '../creditors/ReceiptFileChooser';
 import { SupplierChooser } from '../creditors/SupplierChooser';
@@ -57,7 +57,7 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
 
   const bookable = bookableAccounts(props.accounts);
   const account = bookable.find((a) => a.id === accountId);
-  const parsed = parseMoneyInput(amount);
+  const parsed = readAmountInput(amount);
   const impact = account && parsed.ok ? bookingImpactLine({ ...account, accountId: account.id }, 'credit', parsed.value) : null;
   const locked = running || saved !== null;
   const ready = supplierId !== '' && accountId !== '';
@@ -68,7 +68,7 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
     for (const invoice of invoices) {
       const typed = offsets[invoice.openItemId] ?? '';
       if (typed.trim() === '') continue;
-      const parsed = parseMoneyInput(typed);
+      const parsed = readAmountInput(typed);
       if (!parsed.ok) return `${invoice.invoiceNumber || '—'}: ${parsed.error}`;
       list.push({ openItemId: invoice.openItemId, amountMinor: parsed.value });
     }
@@ -76,7 +76,7 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
   };
 
   const input = (): SupplierCreditInput | string => {
-    const typed = parseMoneyInput(amount);
+    const typed = readAmountInput(amount);
     if (!typed.ok) return typed.error || 'Gutschriftbetrag ist ungültig.';
     if (!ready) return 'Lieferant und explizite Kontierung sind erforderlich.';
     return {
@@ -235,7 +235,7 @@ export function StandaloneSupplierCreditDialog(props: StandaloneSupplierCreditDi
           </label>
           <label className="field">
             <span>Betrag (CHF) *</span>
-            <input placeholder="0.00" inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
+            <AmountInput label="Betrag (CHF) *" placeholder="0.00" value={amount} onChange={setAmount} />
           </label>
           <AccountChoice label="Kontierung *" accounts={bookable} selected={account} onSelect={setAccountId} />
           <BookingImpactPreview impacts={impact ? [impact] : []} incompleteReason={CODING_NOTE} />

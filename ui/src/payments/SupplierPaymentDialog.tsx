@@ -1,9 +1,9 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, bookingImpactLine, formatMoney, readAmountInput, AmountInput } from '../kit';
 import { errorText } from '../errorText';
 import { bookableAccounts, invoiceAmount, paidAmount, paymentPrefill, trimmedOrAbsent } from './paymentForms';
 import type { OpenItemRow } from './paymentForms';
-import { AccountChoice } from './AccountChoice';
+import { BankAccountChoice, useBankSelection } from './AccountChoice';
 import { RoleHint } from '../expenses/RoleHint';
 
 export type SupplierPaymentValues = {
@@ -36,12 +36,12 @@ export function SupplierPaymentDialog({ item, accounts, onRecord, onCompleted, o
   const [error, setError] = useState('');
 
   const bookable = bookableAccounts(accounts);
-  const account = bookable.find((a) => a.id === accountId);
-  const parsed = parseMoneyInput(amount);
+  const account = useBankSelection(bookable, accountId);
+  const parsed = readAmountInput(amount);
   const impact = account && parsed.ok ? bookingImpactLine({ ...account, accountId: account.id }, 'credit', parsed.value) : null;
 
   const submit = async () => {
-    const typed = parseMoneyInput(amount);
+    const typed = readAmountInput(amount);
     if (!typed.ok) {
       setError(typed.error || 'Zahlungsbetrag ist ungültig.');
       return;
@@ -107,9 +107,9 @@ export function SupplierPaymentDialog({ item, accounts, onRecord, onCompleted, o
         </label>
         <label className="field">
           <span>Zahlungsbetrag (CHF)</span>
-          <input required inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
+          <AmountInput label="Zahlungsbetrag (CHF)" required value={amount} onChange={setAmount} />
         </label>
-        <AccountChoice label="Bezahlt über" accounts={bookable} selected={account} onSelect={setAccountId} />
+        <BankAccountChoice label="Bezahlt über" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
         <BookingImpactPreview impacts={impact ? [impact] : []} incompleteReason={PAYABLE_NOTE} />
         <label className="field">
           <span>Referenz</span>

@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { BookingImpactPreview, Modal, Notice, bookingImpactLine, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+import { BookingImpactPreview, Modal, Notice, bookingImpactLine, formatMoney, minorToDecimalText, readAmountInput, AmountInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { RoleHint } from '../expenses/RoleHint';
-import { AccountChoice } from './AccountChoice';
+import { BankAccountChoice, useBankSelection } from './AccountChoice';
 import { bookableAccounts, missingFieldsText, trimmedOrAbsent } from './paymentForms';
 
 /** A supplier credit as the credit list gives it. */
@@ -75,8 +75,8 @@ export function SupplierRefundDialog({ credit, accounts, onRecord, onRecorded, o
 
   const blocked = credit.canRefund === false;
   const bookable = bookableAccounts(accounts);
-  const account = bookable.find((a) => a.id === accountId);
-  const parsed = parseMoneyInput(amount);
+  const account = useBankSelection(bookable, accountId);
+  const parsed = readAmountInput(amount);
   const impact = account && parsed.ok ? bookingImpactLine({ ...account, accountId: account.id }, 'debit', parsed.value) : null;
 
   const submit = () =>
@@ -87,7 +87,7 @@ export function SupplierRefundDialog({ credit, accounts, onRecord, onRecorded, o
         ['Erhalten auf', !account],
       ]);
       if (missing) throw new Error(missing);
-      const typed = parseMoneyInput(amount);
+      const typed = readAmountInput(amount);
       if (!typed.ok) throw new Error(typed.error);
       if (origins.length > 0 && origin === '') throw new Error(REFUND_TEXTS.originRequired);
       await onRecord({
@@ -149,9 +149,9 @@ export function SupplierRefundDialog({ credit, accounts, onRecord, onRecorded, o
           </label>
           <label className="field">
             <span>Rückerstattungsbetrag (CHF)</span>
-            <input inputMode="decimal" placeholder="0.00" value={amount} onChange={(e) => setAmount(e.target.value)} />
+            <AmountInput label="Rückerstattungsbetrag (CHF)" placeholder="0.00" value={amount} onChange={setAmount} />
           </label>
-          <AccountChoice label="Erhalten auf" accounts={bookable} selected={account} onSelect={setAccountId} />
+          <BankAccountChoice label="Erhalten auf" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
           {origins.length > 0 ? (
             <label className="field">
               <span>Zugeordnete Ausgabe</span>

@@ -91,3 +91,16 @@ describe('SupplierPaymentDialog', () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 });
+
+describe('the amount field while typing', () => {
+  it('says at the field that the amount must be above 0, and nothing once it is', () => {
+    render(<SupplierPaymentDialog item={item()} accounts={accounts} onRecord={vi.fn()} onClose={vi.fn()} />);
+    const field = screen.getByLabelText('Zahlungsbetrag (CHF)');
+    fireEvent.change(field, { target: { value: '0' } });
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    expect(document.getElementById(field.getAttribute('aria-describedby')!)?.textContent).toBe('Der Betrag muss grösser als 0 sein.');
+    fireEvent.change(field, { target: { value: '12.5' } });
+    expect(field.getAttribute('aria-invalid')).toBeNull();
+    expect(screen.queryByText('Der Betrag muss grösser als 0 sein.')).toBeNull();
+  });
+});

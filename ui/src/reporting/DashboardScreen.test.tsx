@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { DashboardScreenProps } from '../frame/moduleSlots';
 import type { LocalAccountingDashboardRecord } from '../repositories/commandContract';
 import { formatMoney } from '../kit';
-import { DashboardScreen } from './DashboardScreen';
+import { DashboardScreen, sideShares } from './DashboardScreen';
 
 afterEach(() => {
   cleanup();
@@ -201,5 +201,17 @@ describe('DashboardScreen', () => {
     expect(onCreate).toHaveBeenCalledWith('manual-booking');
     expect((screen.getByRole('button', { name: 'Dashboard anpassen' }) as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByText('Die Desktop-Berechtigung ist abgelaufen. Bitte melden Sie sich erneut an.')).toBeTruthy();
+  });
+});
+
+describe('the chart sides', () => {
+  it.each<[string, number, number, [number, number]]>([
+    ['a small loss under large months keeps room for its label', 2_000_000, 49_800, [2_000_000, 512_450]],
+    ['a small gain over a large loss keeps room for its label', 10_000, 300_000, [77_500, 300_000]],
+    ['sides of a like size keep their own', 60_000, 40_000, [60_000, 40_000]],
+    ['no negative month draws one side', 50_000, 0, [50_000, 0]],
+    ['only negative months draw the side below', 0, 30_000, [0, 30_000]],
+  ])('%s', (_name, above, below, expected) => {
+    expect(sideShares(above, below)).toEqual(expected);
   });
 });

@@ -52,6 +52,17 @@ const COLORS = {
 
 const COUNT_FORMAT = new Intl.NumberFormat('de-CH', { maximumFractionDigits: 0 });
 
+/** The least share of the chart's height a drawn side keeps: room for its label beside the zero line's. */
+const LEAST_SIDE_SHARE = 0.25;
+
+/** The heights (as flex shares) of the side above and the side below the zero line. */
+export function sideShares(above: number, below: number): [number, number] {
+  if (above <= 0 || below <= 0) return [above, below];
+  const total = above + below;
+  const least = total * LEAST_SIDE_SHARE;
+  return [Math.max(above, least), Math.max(below, least)];
+}
+
 function BarChart({
   months,
   series,
@@ -73,6 +84,10 @@ function BarChart({
   const lowest = values.reduce((r, v) => Math.max(r, -v), 0);
   const above = highest > 0 || lowest === 0 ? Math.max(highest, 1) : 0;
   const below = lowest;
+  // Heights of the two sides: each one that is drawn keeps room for its own
+  // axis label beside the zero line's, so the labels never overlap (a month
+  // of −498 under months of thousands); the bars keep their sizes within their side.
+  const [aboveGrow, belowGrow] = sideShares(above, below);
   const shown = (value: number) => (count ? COUNT_FORMAT.format(value) : formatMoney(value));
   const side = (negative: boolean) => (
     <>
@@ -111,22 +126,22 @@ function BarChart({
       </ul>
       <div className="dashboard-chart-plot">
         <div className="dashboard-chart-axis" aria-hidden="true">
-          <span className="dashboard-chart-axis-part" style={{ flexGrow: above }}>
+          <span className="dashboard-chart-axis-part" style={{ flexGrow: aboveGrow }}>
             {above > 0 ? <span className="dashboard-chart-tick is-top">{shown(highest)}</span> : null}
             <span className="dashboard-chart-tick is-zero">{shown(0)}</span>
           </span>
           {below > 0 ? (
-            <span className="dashboard-chart-axis-part is-below" style={{ flexGrow: below }}>
+            <span className="dashboard-chart-axis-part is-below" style={{ flexGrow: belowGrow }}>
               <span className="dashboard-chart-tick is-bottom">{shown(-lowest)}</span>
             </span>
           ) : null}
         </div>
         <div className="dashboard-chart-area">
-          <div className="dashboard-chart-row is-above" style={{ flexGrow: above }}>
+          <div className="dashboard-chart-row is-above" style={{ flexGrow: aboveGrow }}>
             {side(false)}
           </div>
           {below > 0 ? (
-            <div className="dashboard-chart-row is-below" style={{ flexGrow: below }}>
+            <div className="dashboard-chart-row is-below" style={{ flexGrow: belowGrow }}>
               {side(true)}
             </div>
           ) : null}

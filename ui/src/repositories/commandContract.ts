@@ -880,6 +880,13 @@ export type DirectExpenseWorklistRecord = {
   archivedAt: string | null;
 };
 
+/** Who a booked or reversed direct expense was paid to, and its reference. */
+export type DirectExpenseSupplierRecord = {
+  documentId: string;
+  supplierDisplayName: string | null;
+  reference: string | null;
+};
+
 /** A reversed creditor document of the active year (every type). */
 export type ReversedCreditorDocumentRecord = {
   documentId: string;
@@ -1270,6 +1277,7 @@ export interface CommandContract {
   get_local_creditor_reversal_targets: { args: NoArgs; result: CreditorReversalTargetRecord[] };
   get_local_reversed_creditor_documents: { args: NoArgs; result: ReversedCreditorDocumentRecord[] };
   get_local_direct_expense_worklist: { args: NoArgs; result: DirectExpenseWorklistRecord[] };
+  get_local_direct_expense_suppliers: { args: NoArgs; result: DirectExpenseSupplierRecord[] };
   get_local_private_expense_worklist: { args: NoArgs; result: PrivateExpenseWorklistRecord[] };
   get_local_supplier_credits: { args: NoArgs; result: SupplierCreditListRecord[] };
   record_local_private_expense_batch_reimbursement: { args: { request: Form }; result: ReimbursementPaymentRecord };
@@ -1463,6 +1471,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_creditors_profile: record<CreditorsProfileRecord>()(["tenantId", "fiscalYearId", "method"]),
   get_local_dashboard_preferences: list<DashboardWidgetPreferenceRecord>()(["widgetId", "visible", "position", "size", "period"]),
   get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt"]),
+  get_local_direct_expense_suppliers: list<DirectExpenseSupplierRecord>()(["documentId", "supplierDisplayName", "reference"]),
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),

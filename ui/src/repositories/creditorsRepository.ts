@@ -54,6 +54,7 @@ export function createCreditorsRepository(invoke: Invoke) {
     getSupplierCredits: () => call('get_local_supplier_credits'),
     getPrivateExpenses: () => call('get_local_private_expense_worklist'),
     getDirectExpenses: () => call('get_local_direct_expense_worklist'),
+    getDirectExpenseSuppliers: () => call('get_local_direct_expense_suppliers'),
     getFinalizedAttachmentOwners: () => call('get_local_finalized_creditor_attachment_owners'),
     getCreditorDrafts: () => call('get_local_creditor_drafts'),
     getSupplierInvoiceDrafts: () => call('get_local_supplier_invoice_drafts'),

@@ -22,6 +22,22 @@ function fill(label: string, value: string) {
 }
 
 describe('OpeningBookingScreen', () => {
+  it('offers the balance-sheet accounts only and says why', async () => {
+    const withKinds = [
+      { id: 'a-1000', number: '1000', name: 'Kasse', kind: 'asset' },
+      { id: 'a-2000', number: '2000', name: 'Kreditoren', kind: 'liability' },
+      { id: 'a-2800', number: '2800', name: 'Eigenkapital', kind: 'equity' },
+      { id: 'a-3000', number: '3000', name: 'Warenertrag', kind: 'revenue' },
+      { id: 'a-4000', number: '4000', name: 'Materialaufwand', kind: 'expense' },
+    ];
+    const repo = { getAccounts: vi.fn(async () => withKinds), completeOpeningBookingSetup: vi.fn() };
+    render(<OpeningBookingScreen repository={stub(repo)} onComplete={vi.fn()} />);
+    await screen.findAllByRole('option', { name: '1000 Kasse' });
+    const offered = Array.from((screen.getByLabelText('Konto 1') as HTMLSelectElement).options).map((o) => o.textContent);
+    expect(offered).toEqual(['Konto wählen', '1000 Kasse', '2000 Kreditoren', '2800 Eigenkapital']);
+    expect(screen.getByText(/Angeboten werden die Bilanzkonten/)).toBeTruthy();
+  });
+
   it('submits only balanced lines, as minor units, then completes', async () => {
     const repo = repository();
     const onComplete = vi.fn(async () => undefined);

@@ -19,7 +19,13 @@ interface Account {
   name: string;
   isActive?: boolean;
   isDirectlyBookable?: boolean;
+  kind?: string;
 }
+
+// Opening balances stand on balance-sheet accounts only; an account whose
+// kind the answer leaves out stays offered.
+const BALANCE_SHEET_KINDS = new Set(['asset', 'liability', 'equity']);
+const onBalanceSheet = (a: Account) => typeof a.kind !== 'string' || BALANCE_SHEET_KINDS.has(a.kind);
 
 interface LineForm {
   key: number;
@@ -50,6 +56,8 @@ const TEXT = {
   accountsFailed: 'Die Konten konnten nicht geladen werden.',
   failed: 'Die Eröffnungsbuchung konnte nicht gespeichert werden.',
   lineIncomplete: 'Jede Zeile mit Betrag braucht ein Konto und einen Betrag entweder im Soll oder im Haben.',
+  balanceSheetOnly:
+    'Angeboten werden die Bilanzkonten (Aktiven, Fremdkapital, Eigenkapital): Eröffnungssalden werden nur auf solche Konten gebucht, Ertrags- und Aufwandskonten beginnen jedes Jahr bei null.',
 };
 
 type Parsed = { ok: true; debitMinor: number; creditMinor: number } | { ok: false; error: string };
@@ -156,7 +164,7 @@ function JournalOpening({ repository, onComplete }: Omit<OpeningBookingScreenPro
     async () => {
       const answer = await repo.getAccounts();
       const list = Array.isArray(answer) ? (answer as Account[]) : [];
-      return list.filter((a) => a.isActive !== false && a.isDirectlyBookable !== false);
+      return list.filter((a) => a.isActive !== false && a.isDirectlyBookable !== false && onBalanceSheet(a));
     },
     TEXT.accountsFailed,
     [repo],
@@ -245,6 +253,7 @@ function JournalOpening({ repository, onComplete }: Omit<OpeningBookingScreenPro
           {loadError}
         </Notice>
       ) : null}
+      <p className="opening-booking-accounts">{TEXT.balanceSheetOnly}</p>
       <div className="ui-dense-table-wrap">
         <table className="ui-dense-table ui-work-table opening-booking-lines">
           <thead>
