@@ -166,7 +166,12 @@ Outcome<void> assign_method_accounts(sql::Connection& db, const std::string& ten
   } else if (accounting_method == "accrual" || accounting_method == "cash") {
     // Supplier invoices are paid over the default bank, cash expenses over
     // the default cash; a corporation's private expenses are cleared with
-    // its shareholders (below), everyone else's with the owner.
+    // its shareholders (below), everyone else's with the owner. The cash
+    // method records a supplier invoice only on an account with the role
+    // "expense", as the income/expense method does.
+    if (accounting_method == "cash") {
+      if (auto r = assign_expense_roles(db, tenant_id, fiscal_year_id, chart_version_id, source); !r) return r;
+    }
     defaults = {{"accounts_payable", {"2000"}}, {"cash", {"1000"}}, {"bank", {"1020"}}};
     if (!corporation) defaults.push_back(owner);
   }

@@ -23,7 +23,7 @@ namespace vt {
 //   chart (whose year's check asks for them) bank and owner_clearing;
 // - accrual and cash: the defaults accounts_payable ("2000"), cash ("1000")
 //   and bank ("1020"), and owner_clearing unless the tenant is a GmbH or an
-//   AG;
+//   AG; under cash also the role "expense" as under income_expense;
 // - for a GmbH or an AG, on every method: the role shareholder_clearing on
 //   "2210" when the year has that role on no account.
 // The owner clearing account is the owner's private account "2850", else,
