@@ -3,7 +3,8 @@
 // them: the income/expense method tests every expense account for the role
 // "expense", pays through the year's bank account and books private expenses
 // against an account with a clearing role; the cash book records on the
-// year's default cash account. The double-entry methods get nothing here.
+// year's default cash account; the accrual and cash methods pay supplier
+// invoices over the default bank and cash expenses over the default cash.
 #pragma once
 
 #include <string>
@@ -19,7 +20,12 @@ namespace vt {
 //   account of kind "expense"; the defaults accounts_payable ("2000"), cash
 //   ("1000"), bank ("1020") and owner_clearing, each with its role;
 // - cash_book: the default cash ("1000") with its role, and on the starter
-//   chart (whose year's check asks for them) bank and owner_clearing.
+//   chart (whose year's check asks for them) bank and owner_clearing;
+// - accrual and cash: the defaults accounts_payable ("2000"), cash ("1000")
+//   and bank ("1020"), and owner_clearing unless the tenant is a GmbH or an
+//   AG; under cash also the role "expense" as under income_expense;
+// - for a GmbH or an AG, on every method: the role shareholder_clearing on
+//   "2210" when the year has that role on no account.
 // The owner clearing account is the owner's private account "2850", else,
 // for a sole proprietorship, a partnership or the starter chart, the equity
 // account "2800".

@@ -107,9 +107,13 @@ std::expected<WbsBookingState, AccountingError> read_booking_state(sql::Connecti
         "(SELECT ifnull(sum(p.amount_cents), 0) FROM local_wbs_payments p WHERE p.tenant_id = s.tenant_id "
         "AND p.sales_document_id = s.sales_document_id AND p.reversal_payment_id IS NULL) "
         "FROM local_wbs_sales_documents s WHERE s.tenant_id = ?1 AND s.wbs_document_id = ?2 "
-        "AND s.content_sha256 = ?3 AND s.lifecycle_status = 'posted'");
+        "AND s.lifecycle_status = 'posted' AND (s.content_sha256 = ?3 OR ?4 = 0) "
+        "ORDER BY s.content_sha256 <> ?3, s.content_sha256, s.rowid LIMIT 1");
     if (!st) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
-    st->bind_all(tenant_id, id, *hash);
+    // A revision that WBS changed after its booking has no sales document of
+    // its own: the booking of the earlier revision stands until it is
+    // reversed, and its state is the document's.
+    st->bind_all(tenant_id, id, *hash, state.revenue_draft ? 1 : 0);
     auto has = st->step();
     if (!has) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
     if (!*has) return state;
@@ -183,6 +187,7 @@ struct StateTables {
     bool paid_is_integer = true;
   };
   std::unordered_map<std::string, Posted> posted;                        // id, hash -> posted invoice
+  std::unordered_map<std::string, std::string> posted_hash;              // id -> first posted revision's hash
   std::unordered_map<std::string, WbsPaymentDraftView> payment_drafts;   // sales document -> latest open draft
   struct Observation {
     std::optional<std::string> sales_document_id;
@@ -258,6 +263,7 @@ bool read_state_tables(sql::Connection& db, std::string_view tenant_id, StateTab
                   t.posted.try_emplace(revision_key(key, st.text(0), st.text(1)),
                                        StateTables::Posted{st.text(2), st.text(3), st.int64(4),
                                                            integer ? st.int64(5) : 0, integer});
+                  t.posted_hash.try_emplace(st.text(0), st.text(1));
                 })) {
     return false;
   }
@@ -299,6 +305,13 @@ std::expected<WbsBookingState, AccountingError> state_from_tables(sql::Connectio
   WbsBookingState state;
   if (auto draft = t.revenue_drafts.find(key); draft != t.revenue_drafts.end()) state.revenue_draft = draft->second;
   auto posted = t.posted.find(key);
+  if (posted == t.posted.end() && !state.revenue_draft) {
+    // As read_booking_state: the standing booking of an earlier revision.
+    if (auto earlier = t.posted_hash.find(id); earlier != t.posted_hash.end()) {
+      std::string earlier_key;
+      posted = t.posted.find(revision_key(earlier_key, id, earlier->second));
+    }
+  }
   if (posted == t.posted.end()) return state;
   const auto& p = posted->second;
   if (!p.paid_is_integer) return fail<AccountingError>(AccountingError::InvalidDoubleEntry);
@@ -402,6 +415,7 @@ class WorklistMarks {
   struct Entry {
     std::string id;
     bool historical = false;
+    bool posted = false;  // some revision's sales document stands posted
     std::int32_t first_sale = -1;
   };
 
@@ -426,6 +440,7 @@ class WorklistMarks {
   // later one counts.
   void add_sale(std::string_view id, std::string_view hash, const WorklistSale& sale) {
     Entry& entry = at(id);
+    if (sale.posted) entry.posted = true;
     for (std::int32_t s = entry.first_sale; s >= 0; s = sales_[static_cast<std::size_t>(s)].next) {
       auto& known = sales_[static_cast<std::size_t>(s)];
       if (hash_of(known) == hash) {
@@ -613,6 +628,13 @@ std::expected<void, AccountingError> for_each_wbs_accounting_worklist_item(
             times = sale->open_drafts;
             workflow = "revenue_draft";
           }
+        }
+        // Booked on an earlier revision that WBS has changed since: listed
+        // once for review (the booking is reversed before the new revision
+        // is booked), not as needing an account.
+        if (known->posted) {
+          times = 1;
+          workflow = "wbs_change_review";
         }
       }
     }

@@ -75,7 +75,7 @@ struct WbsWorklistItem {
   std::optional<std::string> document_date;
   std::int64_t amount_cents = 0;
   std::string currency;
-  std::string workflow_status;  // "needs_account" or "revenue_draft"
+  std::string workflow_status;  // "needs_account", "revenue_draft" or "wbs_change_review"
   static constexpr auto decoding() {
     using V = WbsWorklistItem;
     return decode::record<V>("WbsWorklistItem", decode::UnknownKeys::Reject,

@@ -11,7 +11,9 @@
 #include "wbs/wbs_documents.h"
 #include "wbs/wbs_historical.h"
 #include "wbs/wbs_invoice_reversal.h"
+#include "wbs/wbs_observations.h"
 #include "wbs/wbs_sync.h"
+#include "wbs/wbs_types.h"
 
 namespace vt {
 
@@ -202,6 +204,54 @@ Outcome<Result> booking(Session& session, Call call) {
   return std::move(*result);
 }
 
+// A revision that WBS changed after its invoice was booked is booked only
+// once that booking is reversed; the refusal of its booking says so.
+constexpr const char* kChangedAfterBookingText =
+    "Diese WBS-Rechnung ist bereits lokal gebucht; WBS hat sie seither geändert. Die geänderte Fassung kann erst "
+    "gebucht werden, wenn die bisherige Buchung storniert ist: Buchung unter «Buchhaltung» im Journal öffnen und "
+    "«Storno buchen» wählen, danach die Rechnung hier neu buchen.";
+
+// Whether the document (by its id, or by the revenue draft's sales
+// document) has a posted sales document of another revision than its
+// current one. A failed read counts as no.
+bool booked_on_earlier_revision(Session& session, std::optional<std::string_view> wbs_document_id,
+                                std::optional<std::string_view> revenue_draft_id) {
+  std::string id;
+  if (wbs_document_id) {
+    id = std::string(wbs_trim(*wbs_document_id));
+  } else if (revenue_draft_id) {
+    auto found = sql::query_optional_text(session.db(),
+                                          "SELECT s.wbs_document_id FROM local_wbs_revenue_drafts d "
+                                          "JOIN local_wbs_sales_documents s ON s.tenant_id = d.tenant_id "
+                                          "AND s.sales_document_id = d.sales_document_id "
+                                          "WHERE d.tenant_id = ?1 AND d.revenue_draft_id = ?2",
+                                          session.tenant_id(), *revenue_draft_id);
+    if (!found || !*found) return false;
+    id = std::move(**found);
+  }
+  if (id.empty()) return false;
+  static const std::string kCurrentHash = wbs_current_revision_select("r.content_sha256");
+  auto current = sql::query_optional_text(session.db(), kCurrentHash, session.tenant_id(), id);
+  if (!current || !*current) return false;
+  auto booked = sql::query_int64(session.db(),
+                                 "SELECT EXISTS (SELECT 1 FROM local_wbs_sales_documents WHERE tenant_id = ?1 "
+                                 "AND wbs_document_id = ?2 AND lifecycle_status = 'posted' AND content_sha256 <> ?3)",
+                                 session.tenant_id(), id, **current);
+  return booked && *booked != 0;
+}
+
+// A revenue booking's refusal: the road after a change by WBS in place of
+// the general refusal, which names no reason.
+template <class Result>
+Outcome<Result> revenue_refusal(Session& session, Outcome<Result> result,
+                                std::optional<std::string_view> wbs_document_id,
+                                std::optional<std::string_view> revenue_draft_id) {
+  if (result || result.error().accounting != AccountingError::InvalidDoubleEntry) return result;
+  if (booked_on_earlier_revision(session, wbs_document_id, revenue_draft_id))
+    return std::unexpected(Failure::refused(kChangedAfterBookingText));
+  return result;
+}
+
 Outcome<WbsRevenueDraftView> save_local_wbs_revenue_draft(Session& session, SaveLocalWbsRevenueDraftCommand request) {
   return booking<WbsRevenueDraftView>(session, [&] {
     return save_wbs_revenue_draft(session.db(), session.access, request.wbs_document_id, request.booking_date,
@@ -211,16 +261,17 @@ Outcome<WbsRevenueDraftView> save_local_wbs_revenue_draft(Session& session, Save
 
 Outcome<WbsRevenueBookingResult> finalize_local_wbs_revenue_draft(Session& session,
                                                                   LocalWbsRevenueDraftHandleCommand request) {
-  return booking<WbsRevenueBookingResult>(
-      session, [&] { return finalize_wbs_revenue_draft(session.db(), session.access, request.revenue_draft_id); });
+  return revenue_refusal(session, booking<WbsRevenueBookingResult>(session, [&] {
+    return finalize_wbs_revenue_draft(session.db(), session.access, request.revenue_draft_id);
+  }), std::nullopt, request.revenue_draft_id);
 }
 
 Outcome<WbsRevenueBookingResult> book_local_wbs_revenue_direct(Session& session,
                                                                SaveLocalWbsRevenueDraftCommand request) {
-  return booking<WbsRevenueBookingResult>(session, [&] {
+  return revenue_refusal(session, booking<WbsRevenueBookingResult>(session, [&] {
     return book_wbs_revenue_direct(session.db(), session.access, request.wbs_document_id, request.booking_date,
                                    request.lines);
-  });
+  }), request.wbs_document_id, std::nullopt);
 }
 
 Outcome<WbsPaymentDraftView> save_local_wbs_payment_draft(Session& session, SaveLocalWbsPaymentDraftCommand request) {

@@ -47,6 +47,15 @@ export const tests = [
         await page.getByRole('button', { name: 'Mandant einrichten' }).click();
         await page.getByRole('form', { name: 'Mandant einrichten' }).waitFor({ state: 'detached', timeout: 30_000 });
 
+        // The set-up gives 2210 the shareholders' clearing role; here it has
+        // been taken away again (as in a chart that never had it), so that the
+        // screen's road to the role is walked.
+        const configuration = await invoke(url, 'get_local_account_configuration');
+        const current = configuration.ok?.find((a) => a.number === '2210');
+        assert.ok(current?.assignedRoleKeys.includes('shareholder_clearing'), JSON.stringify(current));
+        const removed = await invoke(url, 'remove_account_role', { request: { accountId: current.id, roleKey: 'shareholder_clearing' } });
+        assert.ok('ok' in removed, JSON.stringify(removed));
+
         // The private expense on an account without a clearing role.
         await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();
         await page.getByRole('region', { name: 'Ausgaben', exact: true }).waitFor({ timeout: 20_000 });

@@ -83,6 +83,24 @@ export const tests = [
         assert.match(await journalScreen.locator('header').innerText(), /1 Eintrag$/);
         assert.equal(await page.getByRole('alert').count(), 0, 'the journal screen shows an error');
         await page.screenshot({ path: path.join(artifacts, 'journal-after-opening-booking.png'), fullPage: true });
+
+        // The GmbH on the starter chart pays from the first day: the set-up
+        // gave cash, bank and payables their roles and defaults and the
+        // shareholders' clearing account its role, and WBS payments find them.
+        const configuration = await invoke(url, 'get_local_account_configuration');
+        assert.ok(Array.isArray(configuration.ok), JSON.stringify(configuration));
+        const byNumber = (number) => configuration.ok.find((a) => a.number === number);
+        assert.deepEqual(byNumber('1000').defaultKeys, ['cash']);
+        assert.deepEqual(byNumber('1020').defaultKeys, ['bank']);
+        assert.deepEqual(byNumber('2000').defaultKeys, ['accounts_payable']);
+        assert.ok(byNumber('2210').assignedRoleKeys.includes('shareholder_clearing'), JSON.stringify(byNumber('2210')));
+        assert.ok(!configuration.ok.some((a) => a.assignedRoleKeys.includes('owner_clearing')), 'a GmbH has no owner clearing');
+        const sources = await invoke(url, 'get_local_wbs_payment_sources');
+        assert.deepEqual(
+          sources.ok?.map((o) => o.label.slice(0, 4)),
+          ['1000', '1020', '2210'],
+          JSON.stringify(sources),
+        );
       } finally {
         service.stop();
         await invoke(url, 'end_local_desktop_session').catch(() => undefined);

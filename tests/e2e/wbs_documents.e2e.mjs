@@ -30,6 +30,27 @@ export const tests = [
         assert.match(cells[6], /^CHF\s1.290\.00$/);
         assert.equal((await rowOf(page, 'A-2025-009').locator('td').nth(2).innerText()).trim(), 'Angebot');
         await shotsAtBothSizes(page, artifacts, 'documents-01-synchronised', rowOf(page, 'R-2024-117'));
+        // In a small window the table fits: every row's action stands inside
+        // the window and the table has not been scrolled sideways.
+        await page.setViewportSize({ width: 880, height: 640 });
+        await page.locator('.desktop-nav-item', { hasText: 'Einnahmen' }).click();
+        await page.locator('.desktop-nav-item', { hasText: 'Dokumente' }).click();
+        await rowOf(page, 'R-2025-001').waitFor({ timeout: 20_000 });
+        await shot(page, artifacts, 'documents-01a-opened-880');
+        const wrap = page.locator('.wbs-documents .ui-dense-table-wrap');
+        const fit = await wrap.evaluate((element) => ({
+          overflow: element.scrollWidth - element.clientWidth,
+          right: element.getBoundingClientRect().right,
+          page: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+        }));
+        assert.ok(fit.overflow <= 1, `the table scrolls sideways by ${fit.overflow}px`);
+        assert.ok(fit.page <= 1, `the page scrolls sideways by ${fit.page}px`);
+        assert.ok(fit.right <= 880, `the table ends at ${fit.right}px`);
+        for (const button of await page.locator('.wbs-documents tbody tr td:last-child button').all()) {
+          const box = await button.boundingBox();
+          assert.ok(box && box.x >= 0 && box.x + box.width <= 880, `an action lies outside the window: ${JSON.stringify(box)}`);
+        }
+        await page.setViewportSize({ width: 1280, height: 800 });
 
         // The frame's search holds each document under "Dokumente" and each
         // invoice under "Einnahmen" too; its entry opens the document here.

@@ -59,6 +59,8 @@ export const tests = [
         await dialog.getByRole('region', { name: 'Zahlungsquelle' }).getByRole('combobox').click();
         await dialog.getByRole('option', { name: '1020 – Bank' }).click();
         assert.equal(await dialog.getByLabel('Lokale Zahlung (CHF)').inputValue(), '1290.00');
+        // The amount typed the way the screen shows amounts, with the grouping mark.
+        await dialog.getByLabel('Lokale Zahlung (CHF)').fill("1'290.00");
         await dialog.getByRole('region', { name: 'Kontenwirkung' }).getByText('Abnahme 1100 – Debitoren').waitFor();
         // The booking's reload of the list ends before the next action may start.
         await dialog.locator('button:not([disabled])', { hasText: 'Zahlung definitiv erfassen' }).waitFor({ timeout: 20_000 });
@@ -118,6 +120,21 @@ export const tests = [
         await rowOf(again, 'R-2025-001').getByText('Entwurf', { exact: true }).waitFor({ timeout: 20_000 });
         await rowOf(again, 'R-2025-001').getByRole('button', { name: 'Definitiv buchen' }).waitFor();
         assert.equal(await page.getByRole('alert').count(), 0);
+        // The reopened draft is not booked again in one click: the row asks,
+        // and offers to change the coding instead.
+        await rowOf(again, 'R-2025-001').getByRole('button', { name: 'Definitiv buchen' }).click();
+        const confirm = page.getByRole('dialog', { name: 'Entwurf definitiv buchen?' });
+        await confirm.getByText(/R-2025-001 über CHF.1.290\.00 wird mit seiner gespeicherten Kontierung definitiv gebucht/).waitFor();
+        await shotsAtBothSizes(page, artifacts, 'income-06b-confirm-draft');
+        await confirm.getByRole('button', { name: 'Kontierung ändern' }).click();
+        const recoding = page.getByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+        await recoding.getByText('Die hier gewählte Kontierung ersetzt die des Entwurfs, sobald Sie definitiv buchen.').waitFor({ timeout: 20_000 });
+        assert.equal(await recoding.getByRole('tab', { name: 'Kontierung' }).getAttribute('aria-selected'), 'true');
+        await shotsAtBothSizes(page, artifacts, 'income-06c-change-coding');
+        await recoding.getByRole('button', { name: 'Schliessen' }).click();
+        await recoding.waitFor({ state: 'detached' });
+        const draftState = await backendAnswer(bridge, 'get_local_wbs_booking_state', { request: { documentId: '1001' } });
+        assert.equal(draftState.postedInvoice, null, 'nothing was booked by asking');
 
         // An invoice of the year before, booked with its own date: the refusal says why and which date.
         await rowOf(again, 'R-2024-117').getByRole('button', { name: 'Erlöskonto zuweisen' }).click();

@@ -223,10 +223,12 @@ TEST(WbsBookingViews, TheWorklistFiltersAsTheJoinedStatementDoes) {
   sale("c", "h-c", "reversed");       // needs an account again
   sale("d", "h-d", "booking_draft");  // no open draft: left out
   draft("rd-d", "sd-d", "discarded");
-  sale("e", "h-e1", "posted");        // an older content was booked
+  sale("e", "h-e1", "posted");        // an older content was booked: listed for review
   sale("f", "h-f", "posted", "t2");   // another tenant's booking
   const std::string joined = book.text(
-      "SELECT group_concat(x, ' ') FROM (SELECT r.wbs_document_id || ':' || CASE WHEN d.revenue_draft_id IS NULL "
+      "SELECT group_concat(x, ' ') FROM (SELECT r.wbs_document_id || ':' || CASE WHEN EXISTS (SELECT 1 FROM "
+      "local_wbs_sales_documents os WHERE os.tenant_id = r.tenant_id AND os.wbs_document_id = r.wbs_document_id AND "
+      "os.lifecycle_status = 'posted') THEN 'wbs_change_review' WHEN d.revenue_draft_id IS NULL "
       "THEN 'needs_account' ELSE 'revenue_draft' END AS x FROM local_wbs_document_revisions r "
       "LEFT JOIN local_wbs_sales_documents s ON s.tenant_id = r.tenant_id AND s.wbs_document_id = r.wbs_document_id "
       "AND s.content_sha256 = r.content_sha256 AND s.lifecycle_status = 'booking_draft' "
@@ -244,7 +246,7 @@ TEST(WbsBookingViews, TheWorklistFiltersAsTheJoinedStatementDoes) {
     if (!listed.empty()) listed += ' ';
     listed += row["documentId"].get<std::string>() + ":" + row["workflowStatus"].get<std::string>();
   }
-  EXPECT_EQ(listed, "b:revenue_draft b:revenue_draft c:needs_account f:needs_account 101:needs_account e:needs_account");
+  EXPECT_EQ(listed, "b:revenue_draft b:revenue_draft c:needs_account f:needs_account 101:needs_account e:wbs_change_review");
   EXPECT_EQ(listed, joined);
 }
 

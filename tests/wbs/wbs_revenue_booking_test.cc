@@ -216,20 +216,38 @@ TEST(WbsRevenueBooking, MethodsWithoutJournalEntryPostAllTheSame) {
   }
 }
 
-// WBS marking a booked invoice paid brings a new revision: it is offered
-// again, but not booked a second time until the first booking is reversed.
+constexpr const char* kChangedAfterBooking =
+    "Diese WBS-Rechnung ist bereits lokal gebucht; WBS hat sie seither geändert. Die geänderte Fassung kann erst "
+    "gebucht werden, wenn die bisherige Buchung storniert ist: Buchung unter «Buchhaltung» im Journal öffnen und "
+    "«Storno buchen» wählen, danach die Rechnung hier neu buchen.";
+
+// WBS marking a booked invoice paid brings a new revision: the local
+// booking keeps its state (the worklist lists the document for review), and
+// the new revision is not booked a second time until the first booking is
+// reversed; the refusal says so.
 TEST(WbsRevenueBooking, ADocumentIsBookedOnce) {
   WbsBookingBook book;
   const Json first = book.book_revenue();
   book.documents({{"101", "PAID", 100'000}});
   ASSERT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_document_revisions WHERE wbs_document_id = '101'"), 2);
-  EXPECT_EQ(book.app().ok("get_local_wbs_accounting_worklist").size(), 1u);
-  EXPECT_TRUE(book.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["postedInvoice"].is_null());
+  const Json worklist = book.app().ok("get_local_wbs_accounting_worklist");
+  ASSERT_EQ(worklist.size(), 1u);
+  EXPECT_EQ(worklist[0]["workflowStatus"], "wbs_change_review");
+  const Json changed = book.ok("get_local_wbs_booking_state", {{"documentId", "101"}});
+  EXPECT_EQ(changed["postedInvoice"]["salesDocumentId"], first["salesDocumentId"]);
+  EXPECT_EQ(changed["postedInvoice"]["remainingAmountCents"], 100'000);
+  EXPECT_EQ(book.ok("get_local_wbs_booking_states", {{"documentIds", {"101"}}}).dump(), Json::array({changed}).dump());
+  EXPECT_TRUE(book.ok("get_local_wbs_document_detail", {{"documentId", "101"}})["wbsChangeRequiresReview"]);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("book_local_wbs_revenue_direct", book.revenue_request("101", 100'000))),
+            kChangedAfterBooking);
   const Json second = book.ok("save_local_wbs_revenue_draft", book.revenue_request("101", 60'000, 40'000));
   EXPECT_NE(second["salesDocumentId"], first["salesDocumentId"]);
+  // With a draft of its own the new revision shows that draft.
+  EXPECT_TRUE(book.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["postedInvoice"].is_null());
   EXPECT_EQ(WbsBookingBook::refusal(book.run("finalize_local_wbs_revenue_draft", {{"revenueDraftId", second["revenueDraftId"]}})),
-            kGeneral);
-  EXPECT_EQ(WbsBookingBook::refusal(book.run("book_local_wbs_revenue_direct", book.revenue_request("101", 100'000))), kGeneral);
+            kChangedAfterBooking);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("book_local_wbs_revenue_direct", book.revenue_request("101", 100'000))),
+            kChangedAfterBooking);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE reference = 'WBS-AC-01'"), 1);
 
   // The first booking has no payments: the journal's own reversal takes it back.

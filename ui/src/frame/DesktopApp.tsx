@@ -1060,6 +1060,10 @@ export function DesktopApp({
               setFocusJournalEntryId(id);
               setActiveModule('accounting');
             }}
+            onOpenSettingsSection={(id) => {
+              setSettingsSectionRequest((r) => ({ id, requestId: (r?.requestId ?? 0) + 1 }));
+              setActiveModule('settings');
+            }}
             onFocusConsumed={() => setFocusDocumentId(null)}
           />
         );

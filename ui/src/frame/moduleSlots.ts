@@ -71,6 +71,8 @@ export interface WbsDocumentsScreenProps {
   onGoToIncome?: Callback<[string]>;
   onGoToDocuments?: Callback<[string]>;
   onGoToAccounting?: Callback<[string]>;
+  /** Opens a section of the settings page (the chart's roles for a missing payment source). */
+  onOpenSettingsSection?: Callback<[string]>;
   onFocusConsumed: Callback;
 }
 

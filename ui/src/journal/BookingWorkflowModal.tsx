@@ -19,10 +19,12 @@ export interface BookingWorkflowModalProps {
   onClose: () => void;
   /** The screen's error line, shown inside the dialog while it covers the screen. */
   error?: string;
+  /** The tab shown first (else the first tab). */
+  initialTab?: string;
 }
 
-export function BookingWorkflowModal({ title, status, tabs, footer, onClose, error }: BookingWorkflowModalProps) {
-  const [active, setActive] = useState(tabs[0]?.id ?? '');
+export function BookingWorkflowModal({ title, status, tabs, footer, onClose, error, initialTab }: BookingWorkflowModalProps) {
+  const [active, setActive] = useState(initialTab ?? tabs[0]?.id ?? '');
   const shown = tabs.find((t) => t.id === active) ?? tabs[0];
   return (
     <Modal title={title} onClose={onClose} footer={footer} error={error}>

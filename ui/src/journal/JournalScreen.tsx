@@ -412,7 +412,7 @@ export function JournalScreen(props: JournalScreenProps) {
           </button>
         ) : (
           <button type="button" onClick={() => props.onOpenWbsWorklistItem?.(source.item.documentId)}>
-            Erlöskonto zuweisen
+            {source.item.workflowStatus === 'wbs_change_review' ? 'Änderung prüfen' : 'Erlöskonto zuweisen'}
           </button>
         );
       case 'draft':

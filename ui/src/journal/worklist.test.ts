@@ -32,10 +32,13 @@ describe('work list', () => {
     const wbs = worklistRows([], [], [], [], [
       { documentId: 'w1', workflowStatus: 'revenue_draft', documentNumber: '2025-17', customerName: null, documentDate: null, amountCents: 12345, currency: null },
       { documentId: 'w2', workflowStatus: 'open', documentNumber: '2025-18', customerName: 'Meier', documentDate: '2025-02-01', amountCents: 500, currency: 'CHF' },
+      { documentId: 'w3', workflowStatus: 'wbs_change_review', documentNumber: '2025-19', customerName: 'Huber', documentDate: '2025-02-02', amountCents: 700, currency: 'CHF' },
     ]);
     expect(wbs.map((r) => [r.kind, r.reference, r.counterparty, r.date, r.status])).toEqual([
       ['WBS-Rechnung', '2025-17', '—', '—', 'Entwurf'],
       ['WBS-Rechnung', '2025-18', 'Meier', '2025-02-01', 'Zu bearbeiten'],
+      // Booked, then changed by WBS: the booking stands, the change waits for review.
+      ['WBS-Rechnung', '2025-19', 'Huber', '2025-02-02', 'Gebucht – WBS-Änderung prüfen'],
     ]);
   });
 

@@ -93,7 +93,12 @@ export function worklistRows(
       date: item.documentDate || '—',
       amountMinor: item.amountCents,
       amountText: currencyText(item.amountCents, item.currency || 'CHF'),
-      status: item.workflowStatus === 'revenue_draft' ? 'Entwurf' : 'Zu bearbeiten',
+      status:
+        item.workflowStatus === 'revenue_draft'
+          ? 'Entwurf'
+          : item.workflowStatus === 'wbs_change_review'
+            ? 'Gebucht – WBS-Änderung prüfen'
+            : 'Zu bearbeiten',
       source: { type: 'wbs', item },
     });
   }

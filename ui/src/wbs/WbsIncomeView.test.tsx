@@ -120,6 +120,12 @@ describe('income status and row action', () => {
     expect(paymentCheck('100.01', 10000, '2025-04-01')).toHaveProperty('error', 'Der Zahlungsbetrag muss positiv sein und darf den offenen Betrag nicht übersteigen.');
     expect(paymentCheck('0', 10000, '')).toHaveProperty('error', 'Der Zahlungsbetrag muss positiv sein und darf den offenen Betrag nicht übersteigen.');
     expect(paymentCheck('50', 10000, '')).toHaveProperty('error', 'Bitte ein gültiges Zahlungsdatum angeben.');
+    // The form the screen shows amounts in is read; another form is named as the cause.
+    expect(paymentCheck("1'234.50", 200000, '2025-04-01')).toEqual({ cents: 123450 });
+    expect(paymentCheck('1.234,50', 200000, '2025-04-01')).toHaveProperty(
+      'error',
+      "Der Zahlungsbetrag ist kein gültiger CHF-Betrag: Ziffern mit höchstens zwei Nachkommastellen, z. B. 1'234.50.",
+    );
   });
 
   it('takes the batched states by position and nothing from an answer of another length', () => {
@@ -135,7 +141,9 @@ describe('income status and row action', () => {
 
   it('an invalid amount bound sets no bound', () => {
     const statuses = new Map();
-    expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, amountFrom: "1'000.00" }, statuses)).toHaveLength(1);
+    expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, amountFrom: '1.000,00' }, statuses)).toHaveLength(1);
+    // The grouping mark is read: CHF 100.00 lies below CHF 1'000.00.
+    expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, amountFrom: "1'000.00" }, statuses)).toHaveLength(0);
     expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, amountFrom: '100.01' }, statuses)).toHaveLength(0);
     expect(filterIncome([INVOICE], { ...NO_INCOME_FILTER, income: 'paid' }, statuses)).toHaveLength(0);
   });
@@ -308,7 +316,95 @@ describe('the income view', () => {
     show(repo);
     const row = (await screen.findByText('R-2025-001')).closest('tr')!;
     fireEvent.click(await within(row).findByRole('button', { name: 'Definitiv buchen' }));
+    const confirm = await screen.findByRole('dialog', { name: 'Entwurf definitiv buchen?' });
+    fireEvent.click(within(confirm).getByRole('button', { name: 'Definitiv buchen' }));
     await screen.findByText('Für diese Rechnung ist kein lokaler Erlösentwurf mehr vorhanden.');
     expect(repo.finalizeRevenueDraft).not.toHaveBeenCalled();
+  });
+
+  it('a draft row asks before it books and offers to change the coding instead', async () => {
+    const draft = { revenueDraftId: 'r', salesDocumentId: 'sd1', wbsDocumentId: '1001', amountCents: 10000, currency: 'CHF', draftStatus: 'draft' };
+    const repo = repository({ ...EMPTY, revenueDraft: draft });
+    show(repo);
+    const row = (await screen.findByText('R-2025-001')).closest('tr')!;
+    fireEvent.click(await within(row).findByRole('button', { name: 'Definitiv buchen' }));
+    const confirm = await screen.findByRole('dialog', { name: 'Entwurf definitiv buchen?' });
+    expect(confirm.textContent).toMatch(/R-2025-001 über CHF.100\.00/);
+    expect(repo.finalizeRevenueDraft).not.toHaveBeenCalled();
+    fireEvent.click(within(confirm).getByRole('button', { name: 'Abbrechen' }));
+    expect(screen.queryByRole('dialog', { name: 'Entwurf definitiv buchen?' })).toBeNull();
+    expect(repo.finalizeRevenueDraft).not.toHaveBeenCalled();
+
+    fireEvent.click(within(row).getByRole('button', { name: 'Definitiv buchen' }));
+    fireEvent.click(
+      within(await screen.findByRole('dialog', { name: 'Entwurf definitiv buchen?' })).getByRole('button', { name: 'Kontierung ändern' }),
+    );
+    const dialog = await screen.findByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+    // Opened on the coding tab with the form that replaces the draft's split.
+    await within(dialog).findByText('Die hier gewählte Kontierung ersetzt die des Entwurfs, sobald Sie definitiv buchen.');
+    expect(within(dialog).getByRole('tab', { name: 'Kontierung' }).getAttribute('aria-selected')).toBe('true');
+    expect(repo.finalizeRevenueDraft).not.toHaveBeenCalled();
+  });
+
+  it('a booked invoice that WBS changed keeps its booking status, is flagged and names the road', async () => {
+    const repo = repository(posted(10000), {
+      listAccountingWorklist: vi.fn(async () => [
+        { documentId: '1001', documentNumber: 'R-2025-001', customerName: 'K', documentDate: null, amountCents: 10000, currency: 'CHF', workflowStatus: 'wbs_change_review' },
+      ]),
+      getDocumentDetail: vi.fn(async () => ({ ...detailOf(INVOICE), wbsChangeRequiresReview: true })),
+    });
+    show(repo);
+    const row = (await screen.findByText('R-2025-001')).closest('tr')!;
+    await within(row).findByText('WBS-Änderung prüfen');
+    // The WBS status and the local status both read "Offen".
+    expect(within(row).getAllByText('Offen')).toHaveLength(2);
+    expect(within(row).queryByText('Zu bearbeiten')).toBeNull();
+    fireEvent.click(within(row).getByRole('button', { name: 'Änderung prüfen' }));
+    const dialog = await screen.findByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+    await waitFor(() => expect(repo.getReceivableAccount).toHaveBeenCalled());
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Kontierung' }));
+    expect(within(dialog).getByText(/bleibt bestehen, bis sie storniert ist/)).toBeTruthy();
+  });
+
+  it('an empty list of payment sources says which roles are missing and leads to them', async () => {
+    const opened: string[] = [];
+    const repo = repository(posted(10000), { listPaymentSources: vi.fn(async () => []) });
+    render(
+      <WbsDocumentsScreen
+        mode="income"
+        activeYear={null}
+        repository={repo as never}
+        sessionGeneration={1}
+        tenantId="t1"
+        focusDocumentId={null}
+        onFocusConsumed={() => undefined}
+        onOpenSettingsSection={(id) => opened.push(id)}
+      />,
+    );
+    fireEvent.click(await screen.findByText('R-2025-001'));
+    const dialog = await screen.findByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+    await waitFor(() => expect(repo.getReceivableAccount).toHaveBeenCalled());
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Zahlung' }));
+    const note = within(dialog).getByRole('note', { name: 'Kontorollen' });
+    expect(note.textContent).toMatch(/Rolle «Bank», «Kasse» oder einer Verrechnungsrolle/);
+    fireEvent.click(within(note).getByRole('button', { name: 'Kontenplan & Kontorollen öffnen' }));
+    expect(opened).toEqual(['account-plan']);
+  });
+
+  it('a refused list of payment sources does not keep the invoice from opening', async () => {
+    const repo = repository(
+      { ...EMPTY, postedInvoice: { salesDocumentId: 'sd1', accountingMethod: 'cash_book', amountCents: 10000, remainingAmountCents: 10000 } },
+      {
+        listPaymentSources: vi.fn(async () => {
+          throw 'Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration.';
+        }),
+      },
+    );
+    show(repo);
+    fireEvent.click(await screen.findByText('R-2025-001'));
+    const dialog = await screen.findByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+    await waitFor(() => expect(repo.getReceivableAccount).toHaveBeenCalled());
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Zahlung' }));
+    await within(dialog).findByText(/Für das Kassenbuch fehlt das Standardkonto «Kasse»/);
   });
 });

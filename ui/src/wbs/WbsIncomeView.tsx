@@ -37,6 +37,7 @@ import type { WbsDocument, WbsSort } from './wbsDocuments';
 import {
   INCOME_STATUSES,
   NO_INCOME_FILTER,
+  changedDocumentIds,
   WBS_INCOME_TEXTS as T,
   customerOptions,
   deriveIncomeStatus,
@@ -78,6 +79,8 @@ interface Booking {
   notice: string;
   /** The open draft's split is being replaced by the form's (booked directly). */
   correcting: boolean;
+  /** Why the payment sources could not be read (a cash book without its default cash account). */
+  sourcesError: string;
 }
 
 const listOf = <T,>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
@@ -102,6 +105,7 @@ function freshBooking(detail: Detail): Booking {
     journalRef: null,
     notice: '',
     correcting: false,
+    sourcesError: '',
   };
 }
 
@@ -112,9 +116,14 @@ export function WbsIncomeView({
   onFocusConsumed,
   onGoToDocuments,
   onGoToAccounting,
+  onOpenSettingsSection,
 }: WbsDocumentsScreenProps) {
   const [documents, setDocuments] = useState<WbsDocument[] | null>(null);
   const [statuses, setStatuses] = useState<ReadonlyMap<string, IncomeStatus>>(new Map());
+  // Booked invoices that WBS changed afterwards (the worklist lists them for review).
+  const [changed, setChanged] = useState<ReadonlySet<string>>(new Set());
+  // The draft row whose definitive booking waits for the user's confirmation.
+  const [confirming, setConfirming] = useState<WbsDocument | null>(null);
   const [filter, setFilter] = useState<WbsIncomeFilter>(NO_INCOME_FILTER);
   const [sort, setSort] = useState<WbsSort>('date-desc');
   const [detail, setDetail] = useState<Detail | null>(null);
@@ -136,9 +145,19 @@ export function WbsIncomeView({
     // Every listed invoice's state in one read.
     const states = open.length ? await repository.getBookingStates(open.map((d) => d.documentId)) : [];
     const map = incomeStatuses(open, states);
+    // The review marks are an addition: the list stands without them.
+    let review = new Set<string>();
+    if (open.length && repository.listAccountingWorklist) {
+      try {
+        review = changedDocumentIds(await repository.listAccountingWorklist());
+      } catch {
+        review = new Set();
+      }
+    }
     if (!live.current) return;
     setDocuments(list);
     setStatuses(map);
+    setChanged(review);
   }, [repository]);
 
   useEffect(() => {
@@ -173,7 +192,9 @@ export function WbsIncomeView({
 
   const patch = (change: Partial<Booking>) => setBooking((b) => (b ? { ...b, ...change } : b));
 
-  const openDocument = (documentId: string) =>
+  // `correcting`: opened from a draft row's "Kontierung ändern", on the
+  // coding tab with the form that replaces the draft's split.
+  const openDocument = (documentId: string, correcting = false) =>
     act(DT.openFailed, async () => {
       const answer = await repository.getDocumentDetail(documentId);
       if (!live.current) return;
@@ -183,10 +204,17 @@ export function WbsIncomeView({
         setDetail(answer);
         return;
       }
-      setBooking(freshBooking(answer));
+      setBooking({ ...freshBooking(answer), correcting });
+      // A refused list of payment sources (a cash book without its cash
+      // account) does not keep the invoice from opening: the payment tab
+      // says what is missing.
+      let sourcesError = '';
       const [accounts, sources, receivable, state] = await Promise.all([
         repository.listRevenueAccounts(),
-        repository.listPaymentSources(),
+        repository.listPaymentSources().catch(() => {
+          sourcesError = T.noCashSource;
+          return [];
+        }),
         repository.getReceivableAccount(),
         repository.getBookingState(documentId),
       ]);
@@ -195,6 +223,7 @@ export function WbsIncomeView({
       const change: Partial<Booking> = {
         revenueAccounts,
         paymentSources: listOf<Option>(sources),
+        sourcesError,
         receivable: (receivable as Option | null) ?? null,
         revenueAccountId: revenueAccounts[0]?.accountId ?? '',
       };
@@ -392,7 +421,8 @@ export function WbsIncomeView({
 
   const rows = shown.map((d) => {
     const income = incomeStatusOf(statuses.get(d.documentId));
-    const action = rowActionOf(income.value);
+    const isChanged = changed.has(d.documentId);
+    const action = isChanged ? 'review' : rowActionOf(income.value);
     const finalizing = finalizingId === d.documentId;
     const button =
       action === 'finalize' ? (
@@ -402,7 +432,7 @@ export function WbsIncomeView({
           disabled={finalizing}
           onClick={(event) => {
             event.stopPropagation();
-            void postFromList(d.documentId);
+            setConfirming(d);
           }}
         >
           {finalizing ? T.finalizing : T.finalize}
@@ -415,7 +445,13 @@ export function WbsIncomeView({
             void openDocument(d.documentId);
           }}
         >
-          {action === 'assign' ? T.assign : action === 'prepare-payment' ? T.preparePayment : DT.open}
+          {action === 'review'
+            ? T.reviewChange
+            : action === 'assign'
+              ? T.assign
+              : action === 'prepare-payment'
+                ? T.preparePayment
+                : DT.open}
         </button>
       );
     return {
@@ -428,7 +464,14 @@ export function WbsIncomeView({
         documentTypeOf(d.documentType).label,
         formatWbsDate(d.documentDate),
         <StatusBadge label={wbsStatusLabel(d.wbsStatus)} tone={wbsStatusTone(d.wbsStatus)} />,
-        <StatusBadge label={income.label} tone={income.tone} />,
+        isChanged ? (
+          <span className="wbs-status-pair">
+            <StatusBadge label={income.label} tone={income.tone} />
+            <StatusBadge label={T.changed} tone="warning" />
+          </span>
+        ) : (
+          <StatusBadge label={income.label} tone={income.tone} />
+        ),
         <span className="amount-value">{formatWbsAmount(d.amountCents, d.currency)}</span>,
         button,
       ] as ReactNode[],
@@ -508,6 +551,43 @@ export function WbsIncomeView({
           <WbsDocumentDetailView detail={detail} />
         </Modal>
       ) : null}
+      {confirming ? (
+        <Modal
+          title={T.confirmTitle}
+          onClose={() => setConfirming(null)}
+          className="wbs-confirm-dialog"
+          footer={
+            <>
+              <button type="button" onClick={() => setConfirming(null)}>
+                {T.cancel}
+              </button>
+              <button
+                type="button"
+                onClick={() => {
+                  const id = confirming.documentId;
+                  setConfirming(null);
+                  void openDocument(id, true);
+                }}
+              >
+                {T.correctDraft}
+              </button>
+              <button
+                type="button"
+                data-tone="primary"
+                onClick={() => {
+                  const id = confirming.documentId;
+                  setConfirming(null);
+                  void postFromList(id);
+                }}
+              >
+                {T.finalize}
+              </button>
+            </>
+          }
+        >
+          <p>{T.confirmIntro(confirming.documentNumber, formatWbsAmount(confirming.amountCents, confirming.currency))}</p>
+        </Modal>
+      ) : null}
       {booking ? (
         <BookingDialog
           booking={booking}
@@ -525,6 +605,14 @@ export function WbsIncomeView({
           onSavePayment={() => bookPayment(false)}
           onBookPayment={() => bookPayment(true)}
           onPostPaymentDraft={postPaymentDraft}
+          onOpenChartRoles={
+            onOpenSettingsSection
+              ? () => {
+                  setBooking(null);
+                  onOpenSettingsSection('account-plan');
+                }
+              : undefined
+          }
           onViewDocument={
             onGoToDocuments
               ? () => {
@@ -578,6 +666,7 @@ interface BookingDialogProps {
   onSavePayment: () => void;
   onBookPayment: () => void;
   onPostPaymentDraft: () => void;
+  onOpenChartRoles?: () => void;
   onViewDocument?: () => void;
   onViewJournal?: () => void;
 }
@@ -643,7 +732,11 @@ function BookingDialog(props: BookingDialogProps) {
     <div className="wbs-booking-tab">
       <h3>{T.bookingHeading}</h3>
       <p>{T.bookingIntro}</p>
-      {posted ? (
+      {posted && detail.wbsChangeRequiresReview ? (
+        <p className="desktop-notice is-warning" role="note">
+          {T.changedRoad}
+        </p>
+      ) : posted ? (
         <p className="desktop-notice" role="note">
           {T.postedNotice}
         </p>
@@ -706,6 +799,16 @@ function BookingDialog(props: BookingDialogProps) {
         </button>
       ) : null}
       <AccountField label="Zahlungsquelle" options={b.paymentSources} selectedId={b.paymentSourceId} onSelect={(id) => onChange({ paymentSourceId: id })} />
+      {b.paymentSources.length === 0 ? (
+        <div className="role-hint" role="note" aria-label="Kontorollen">
+          <p>{b.sourcesError || (posted.accountingMethod === 'cash_book' ? T.noCashSource : T.noPaymentSources)}</p>
+          {props.onOpenChartRoles ? (
+            <button type="button" className="role-hint-link" onClick={props.onOpenChartRoles}>
+              {T.openChartRoles}
+            </button>
+          ) : null}
+        </div>
+      ) : null}
       <label className="field">
         <span>Zahlungsdatum</span>
         <input type="date" value={b.paymentDate} onChange={(e) => onChange({ paymentDate: e.target.value })} />
@@ -796,6 +899,7 @@ function BookingDialog(props: BookingDialogProps) {
   return (
     <BookingWorkflowModal
       title={T.dialogTitle}
+      initialTab={b.correcting ? 'coding' : undefined}
       status={{ label: income.label, tone: income.tone }}
       error={props.error || undefined}
       onClose={props.onClose}

@@ -55,7 +55,10 @@ describe('the rules of the WBS documents view', () => {
   it('reads the money input', () => {
     const cases: Array<[string, number | null]> = [
       ['100', 10000], ['10,5', 1050], ['12.', 1200], ['12,50', 1250], [' 7 ', 700],
-      ['100.001', null], ["1'000.00", null], ['-5', null], ['CHF 10', null], ['1 000', null], ['', null],
+      ['100.001', null], ['-5', null], ['CHF 10', null], ['', null],
+      // The grouping mark as the screen shows amounts and the other amount fields read them.
+      ["1'000.00", 100000], ["1'234.50", 123450], ['1\u2019234.50', 123450], ["12'345'678", 1234567800],
+      ['1 000', 100000], ["12'34", null], ["1'2345", null], ["'100", null], ["1''000", null],
     ];
     for (const [text, cents] of cases) expect(parseWbsMoney(text)).toBe(cents);
   });

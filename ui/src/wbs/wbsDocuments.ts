@@ -113,11 +113,17 @@ export function formatWbsAmount(cents: number | null | undefined, currency: stri
 
 export const formatWbsDate = (date: string | null | undefined): string => formatShortDate(date ?? '');
 
-/** The money input of the screen: digits, optionally "." or "," and at most two more digits; cents or null. */
+/**
+ * The money input of the screen: digits, optionally "." or "," and at most
+ * two more digits; cents or null. The grouping mark is read as the other
+ * amount fields read it ("1'234.50", also with a typographic apostrophe or
+ * a space), in groups of three digits.
+ */
 export function parseWbsMoney(text: string): number | null {
-  const match = /^(\d+)(?:[.,](\d{0,2}))?$/.exec(String(text ?? '').trim());
+  const compact = String(text ?? '').trim().replace(/[\s\u00a0\u202f]+/gu, '').replace(/\u2019/gu, "'");
+  const match = /^(\d{1,3}(?:'\d{3})+|\d+)(?:[.,](\d{0,2}))?$/.exec(compact);
   if (!match) return null;
-  const value = BigInt(match[1]) * 100n + BigInt((match[2] ?? '').padEnd(2, '0'));
+  const value = BigInt(match[1].replace(/'/g, '')) * 100n + BigInt((match[2] ?? '').padEnd(2, '0'));
   if (value > BigInt(Number.MAX_SAFE_INTEGER)) return null;
   return Number(value);
 }

@@ -27,6 +27,8 @@ export const WBS_INCOME_TEXTS = {
   paymentFailed: 'Die lokale Zahlung konnte nicht definitiv erfasst werden.',
   revenueCheck: 'Der Rechnungsbetrag und das Buchungsdatum müssen unverändert und gültig sein.',
   paymentAmountCheck: 'Der Zahlungsbetrag muss positiv sein und darf den offenen Betrag nicht übersteigen.',
+  paymentFormatCheck:
+    "Der Zahlungsbetrag ist kein gültiger CHF-Betrag: Ziffern mit höchstens zwei Nachkommastellen, z. B. 1'234.50.",
   paymentDateCheck: 'Bitte ein gültiges Zahlungsdatum angeben.',
   assign: 'Erlöskonto zuweisen',
   preparePayment: 'Zahlung vorbereiten',
@@ -53,6 +55,19 @@ export const WBS_INCOME_TEXTS = {
   noReceivableRevenue: 'Bei dieser Buchhaltungsart entsteht beim Rechnungsbuchen keine separate Debitorenbuchung.',
   noReceivablePayment: 'Bei dieser Buchhaltungsart wird der Rechnungseingang ohne separates Debitorenkonto verarbeitet.',
   revenueBooked: 'Die Rechnung wurde definitiv lokal gebucht.',
+  changed: 'WBS-Änderung prüfen',
+  reviewChange: 'Änderung prüfen',
+  changedRoad:
+    'WBS hat diese Rechnung nach der lokalen Buchung geändert. Die lokale Buchung bleibt bestehen, bis sie storniert ist: Buchung im Journal öffnen («In Buchhaltung ansehen» oder «Buchhaltung» › Journal) und «Storno buchen» wählen; danach die geänderte Rechnung hier neu buchen. WBS wird dabei nicht verändert.',
+  noPaymentSources:
+    'Kein Konto ist als Zahlungsquelle eingerichtet: Eine Zahlung wird über ein Konto mit der Rolle «Bank», «Kasse» oder einer Verrechnungsrolle (Inhaber-, Gesellschafter- oder Mitarbeitenden-Verrechnung) erfasst. Die Rollen werden in den Einstellungen unter «Kontenplan & Kontorollen» zugewiesen.',
+  noCashSource:
+    'Für das Kassenbuch fehlt das Standardkonto «Kasse» mit der Rolle «Kasse»: Die Zahlung wird nur über dieses Konto erfasst. Es wird in den Einstellungen unter «Kontenplan & Kontorollen» festgelegt.',
+  openChartRoles: 'Kontenplan & Kontorollen öffnen',
+  confirmTitle: 'Entwurf definitiv buchen?',
+  confirmIntro: (number: string, amount: string) =>
+    `Der lokale Rechnungsentwurf zu ${number} über ${amount} wird mit seiner gespeicherten Kontierung definitiv gebucht. Soll ein anderes Erlöskonto gelten, wählen Sie «Kontierung ändern».`,
+  cancel: 'Abbrechen',
   revenueDraftSaved: 'Der lokale Rechnungsentwurf wurde gespeichert.',
   paymentDraftSaved: 'Der lokale Zahlungsentwurf wurde gespeichert.',
 };
@@ -217,10 +232,24 @@ export function revenueAmountOf(amountText: string, documentCents: number | null
   return cents;
 }
 
-/** The payment check: a valid amount above 0 and not above the remaining amount, then a date. */
+/** The invoices the accounting worklist lists for review: booked, then changed by WBS. */
+export function changedDocumentIds(worklist: unknown): Set<string> {
+  const ids = new Set<string>();
+  if (!Array.isArray(worklist)) return ids;
+  for (const item of worklist) {
+    if (item && typeof item === 'object' && (item as { workflowStatus?: unknown }).workflowStatus === 'wbs_change_review') {
+      const id = (item as { documentId?: unknown }).documentId;
+      if (typeof id === 'string') ids.add(id);
+    }
+  }
+  return ids;
+}
+
+/** The payment check: an amount of the money form, above 0 and not above the remaining amount, then a date. */
 export function paymentCheck(amountText: string, remaining: number, paymentDate: string): { cents: number } | { error: string } {
   const cents = parseWbsMoney(amountText);
-  if (cents === null || cents <= 0 || cents > remaining) return { error: WBS_INCOME_TEXTS.paymentAmountCheck };
+  if (cents === null) return { error: WBS_INCOME_TEXTS.paymentFormatCheck };
+  if (cents <= 0 || cents > remaining) return { error: WBS_INCOME_TEXTS.paymentAmountCheck };
   if (!paymentDate) return { error: WBS_INCOME_TEXTS.paymentDateCheck };
   return { cents };
 }
