@@ -32,6 +32,30 @@ constexpr std::pair<const char*, const char*> kFallbackPairs[] = {
     {"owner_clearing", "owner_clearing"},
 };
 
+// A company's private expenses are cleared against its shareholders, not an
+// owner: the clearing role its bookings test is "shareholder_clearing", which
+// has no default key.
+bool shareholder_form(const std::optional<std::string>& form) { return form == "gmbh" || form == "ag"; }
+
+// The fallback pairs as the tenant's bookings need them: the cash book
+// records cash movements only and needs nothing but its cash account; a
+// company needs its shareholders' clearing role in place of the owner's
+// clearing account. Any other tenant (also one without a stored legal form)
+// needs the four pairs.
+std::vector<std::pair<std::string, std::string>> fallback_pairs(const std::optional<std::string>& method,
+                                                                const std::optional<std::string>& form) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (method == std::optional<std::string>("cash_book")) {
+    pairs.emplace_back("cash", "cash");
+    return pairs;
+  }
+  for (const auto& [key, role] : kFallbackPairs) {
+    if (std::string_view(key) == "owner_clearing" && shareholder_form(form)) pairs.emplace_back("", "shareholder_clearing");
+    else pairs.emplace_back(key, role);
+  }
+  return pairs;
+}
+
 }  // namespace
 
 namespace {
@@ -114,7 +138,11 @@ Outcome<FiscalYearConfigurationCheck> check_configuration(sql::Connection& db, s
     }
     for (const auto& entry : (*chart)->defaults) pairs.emplace_back(entry.default_key, entry.role_key);
   } else {
-    for (const auto& [key, role] : kFallbackPairs) pairs.emplace_back(key, role);
+    auto form = sql::query_optional_text(
+        db, "SELECT organization_form FROM local_tenant_profiles WHERE tenant_id = ?1 AND organization_form IS NOT NULL",
+        tenant_id);
+    if (!form) return std::unexpected(form.error());
+    pairs = fallback_pairs(method, *form);
   }
 
   // What the method's own commands test beyond the chart's defaults: the

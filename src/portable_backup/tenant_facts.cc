@@ -91,9 +91,14 @@ Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection&
     rows = std::move(*read);
   }
   for (auto& row : rows) {
+    // A close that waits for its archive ('closing') or a reopening under way
+    // ('reopening') is a valid state of the store, and the snapshot carries
+    // it with its close run. The backup's two statuses name whether the year
+    // is closed yet: a closing year is not until its archive is sealed, a
+    // reopening one still is until the reopening is done.
     FiscalYearStatus status;
-    if (row.status == "open") status = FiscalYearStatus::Open;
-    else if (row.status == "closed") status = FiscalYearStatus::Closed;
+    if (row.status == "open" || row.status == "closing") status = FiscalYearStatus::Open;
+    else if (row.status == "closed" || row.status == "reopening") status = FiscalYearStatus::Closed;
     else return fail("Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
     s.fiscal_years.push_back({std::move(row.id), std::move(row.starts), std::move(row.ends), status});
   }

@@ -25,6 +25,29 @@ export interface YearEndRoads {
   /** Reads the fiscal years again (after a start, which sets the year closing and adds its successor). */
   refreshFiscalYears: () => Promise<void>;
   closingYear: ClosingYear | null;
+  /**
+   * The unencrypted-archive acknowledgement of a close that waits for its
+   * archive, kept by the frame per close run: it was given for that close,
+   * so leaving the page and coming back does not ask for it again. A sealed
+   * archive (or another session) drops it.
+   */
+  archiveAcknowledgements?: ArchiveAcknowledgements;
+}
+
+export interface ArchiveAcknowledgements {
+  isAcknowledged: (closeRunId: string) => boolean;
+  setAcknowledged: (closeRunId: string, acknowledged: boolean) => void;
+}
+
+/** A set of acknowledged close runs as the frame keeps it. */
+export function acknowledgementsIn(runs: Set<string>): ArchiveAcknowledgements {
+  return {
+    isAcknowledged: (closeRunId) => runs.has(closeRunId),
+    setAcknowledged: (closeRunId, acknowledged) => {
+      if (acknowledged) runs.add(closeRunId);
+      else runs.delete(closeRunId);
+    },
+  };
 }
 
 export const YearEndRoadsContext = createContext<YearEndRoads | null>(null);
