@@ -66,6 +66,8 @@ export interface YearEndPanelProps {
   onNavigateToModule?: (moduleId: string) => void;
   /** Every year of the list (the close names a year that overlaps its successor). */
   fiscalYears?: readonly FiscalYearManagementItem[];
+  /** After a started close: the year is closing now and its successor exists, so the list is read again. */
+  onStarted?: () => unknown;
 }
 
 export const fiscalYearSettingsSection = {
@@ -364,6 +366,7 @@ function FiscalYearSettingsScreen({
                   onCompleted={yearEndCompleted}
                   onNavigateToModule={onNavigateToModule}
                   fiscalYears={items}
+                  onStarted={load}
                 />
               ) : null}
             </article>

@@ -16,7 +16,7 @@ import { createCall } from '../repositories/commandContract';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { createYearEndRepository } from '../repositories/yearEndRepository';
 import { detailsFocus } from '../expenses/pageStatus';
-import { ClosingYearNotice } from '../year_end/ClosingYearNotice';
+import { ClosingYearNotice, closingYearRefusal } from '../year_end/ClosingYearNotice';
 import { YearEndRoadsContext, acknowledgementsIn, closingYearOf } from '../year_end/yearEndRoads';
 import type { YearEndRoads } from '../year_end/yearEndRoads';
 import { createActionQueue } from './actionQueue';
@@ -1131,8 +1131,8 @@ export function DesktopApp({
             reversalTargets={expenseData.reversalTargets}
             incomeExpense={incomeExpense.model}
             cashBook={cashBook.model}
-            incomeExpenseLoadError={incomeExpense.error}
-            cashBookLoadError={cashBook.error}
+            incomeExpenseLoadError={closingYearRefusal(incomeExpense.error, closingYearOf(fiscalYears))}
+            cashBookLoadError={closingYearRefusal(cashBook.error, closingYearOf(fiscalYears))}
             suppliers={supplierData.suppliers}
             supplierManagement={supplierData.supplierManagement}
             supplierInvoiceDrafts={expenseData.supplierInvoiceDrafts}

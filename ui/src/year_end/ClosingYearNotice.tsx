@@ -23,6 +23,17 @@ export function closingLeadIn(text: string | null | undefined): string | null {
 }
 
 /**
+ * A refusal as a screen without the notice shows it while the working year's
+ * close waits for its archive: the closing sentence in place of the general
+ * "no valid fiscal year" one. Any other text, or no waiting close, stays.
+ */
+export function closingYearRefusal(text: string, closing: { label: string } | null | undefined): string {
+  const leadIn = closingLeadIn(text);
+  if (!closing || leadIn === null) return text;
+  return [leadIn, closingYearText(closing.label)].filter((part) => part !== '').join(' ');
+}
+
+/**
  * A screen's refusal "no valid fiscal year" read as what it is while the
  * working year's close waits for its archive: the closing sentence in its
  * place (one sentence, the true one; a screen's own lead-in stays) with the

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { announceChartChange, onAccountCreationRequest, takeAccountCreationRequest } from '../chart/chartRequests';
-import { ClosingYearNotice, MISSING_YEAR_TEXT, closingLeadIn } from './ClosingYearNotice';
+import { ClosingYearNotice, MISSING_YEAR_TEXT, closingLeadIn, closingYearRefusal } from './ClosingYearNotice';
 import { YearEndClosePanel } from './YearEndClosePanel';
 import type { YearEndClosePanelInputs } from './YearEndClosePanel';
 import { describeReadinessCheck, passedCheckText, preselectedArchiveVersion } from './closePanelLogic';
@@ -252,5 +252,16 @@ describe('one sentence while the year is being closed', () => {
     expect(page).not.toContain(MISSING_YEAR_TEXT);
     expect(page).toContain('Das Geschäftsjahr 2026 wird gerade abgeschlossen');
     if (leadIn) expect(page).toContain(leadIn);
+  });
+});
+
+describe('a load refusal handed to a screen while the year is being closed', () => {
+  it.each<[string, string, { label: string } | null, string]>([
+    ['the general sentence becomes the closing one', MISSING_YEAR_TEXT, { label: 'Geschäftsjahr 2026' }, 'Das Geschäftsjahr 2026 wird gerade abgeschlossen: Speichern Sie zuerst sein Jahresarchiv, danach arbeiten Sie hier im Folgejahr weiter.'],
+    ['no close waits', MISSING_YEAR_TEXT, null, MISSING_YEAR_TEXT],
+    ['another text stays', 'Lokale Datenbank ist gesperrt.', { label: 'Geschäftsjahr 2026' }, 'Lokale Datenbank ist gesperrt.'],
+    ['nothing stays nothing', '', { label: 'Geschäftsjahr 2026' }, ''],
+  ])('%s', (_name, text, closing, shown) => {
+    expect(closingYearRefusal(text, closing)).toBe(shown);
   });
 });
