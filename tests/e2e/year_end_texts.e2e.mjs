@@ -141,8 +141,6 @@ export const tests = [
 
         // One archive button on the page; the successor names the wait.
         const successor = page.getByRole('article', { name: 'Geschäftsjahr 2027' });
-        await successor.waitFor({ timeout: 20_000 });
-        console.log(await successor.innerText());
         await successor.getByText('Das Folgejahr wird erst aktiv, wenn das Jahresarchiv des Vorjahres versiegelt ist.').waitFor({ timeout: 20_000 });
         assert.equal(await page.getByRole('button', { name: 'Jahresarchiv fortsetzen' }).count(), 1);
         assert.equal(await pending.getByLabel(ARCHIVE_BOX).isChecked(), true);
