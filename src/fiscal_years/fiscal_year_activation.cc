@@ -161,11 +161,23 @@ Outcome<FiscalYearConfigurationCheck> check_configuration(sql::Connection& db, s
   }
 
   for (const auto& [default_key, role_key] : pairs) {
+    // A company's clearing need is met by any clearing role its private
+    // expenses accept (an account set up as the owner's clearing before
+    // still serves); the role named when none is there is the shareholders'.
+    const bool any_clearing = default_key.empty() && role_key == "shareholder_clearing";
     auto role = sql::query_int64(db,
-                                 "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment JOIN account_roles "
-                                 "role ON role.role_id = assignment.role_id WHERE assignment.tenant_id = ?1 AND "
-                                 "assignment.fiscal_year_id = ?2 AND assignment.chart_version_id = ?3 AND "
-                                 "role.role_key = ?4 AND role.is_active = 1)",
+                                 any_clearing
+                                     ? "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment JOIN "
+                                       "account_roles role ON role.role_id = assignment.role_id WHERE "
+                                       "assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 AND "
+                                       "assignment.chart_version_id = ?3 AND role.role_key IN ('owner_clearing', "
+                                       "'shareholder_clearing', 'employee_clearing') AND role.is_active = 1 AND "
+                                       "?4 = ?4)"
+                                     : "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment JOIN "
+                                       "account_roles role ON role.role_id = assignment.role_id WHERE "
+                                       "assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 AND "
+                                       "assignment.chart_version_id = ?3 AND role.role_key = ?4 AND "
+                                       "role.is_active = 1)",
                                  tenant_id, fiscal_year_id, chart_version_id, role_key);
     if (!role) return std::unexpected(role.error());
     if (*role == 0) append_once(reasons, kReasonAccountRolesMissing);

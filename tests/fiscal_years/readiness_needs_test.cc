@@ -64,6 +64,7 @@ TEST_F(ReadinessNeeds, TheClearingRoleFollowsTheLegalForm) {
       {"GmbH with its shareholders' clearing and no owner clearing", "gmbh", false, true, {}},
       {"AG with its shareholders' clearing", "ag", false, true, {}},
       {"GmbH without any clearing role", "gmbh", false, false, {"account_roles_missing"}},
+      {"GmbH whose owner clearing was set up before", "gmbh", true, false, {}},
       {"sole proprietor without owner clearing", "sole_proprietorship", false, true,
        {"account_roles_missing", "standard_accounts_missing"}},
       {"sole proprietor with owner clearing", "sole_proprietorship", true, false, {}},

@@ -225,7 +225,11 @@ function FiscalYearSettingsScreen({
     const known = chartSetup.data;
     if (!known || !item) return null;
     // The account configuration is the active year's; another year has nothing yet.
-    const has = (set: Set<string>, key: string) => item.isActiveWorkingYear && set.has(key);
+    // A company's clearing need is met by any clearing role (see fallbackRequirements).
+    const CLEARING = ['owner_clearing', 'shareholder_clearing', 'employee_clearing'];
+    const has = (set: Set<string>, key: string) =>
+      item.isActiveWorkingYear &&
+      (set.has(key) || (key === 'shareholder_clearing' && set === known.roles && CLEARING.some((k) => set.has(k))));
     const chart = known.required ?? fallbackRequirements(item.accountingMethod, known.organizationForm);
     const required = [...chart, ...methodRequirements(item.accountingMethod)].filter(
       (r, index, all) => all.findIndex((o) => o.defaultKey === r.defaultKey && o.roleKey === r.roleKey) === index,

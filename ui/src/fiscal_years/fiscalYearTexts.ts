@@ -103,8 +103,9 @@ export const FALLBACK_REQUIREMENTS: readonly ChartRequirement[] = [
  * What a year without stored template needs, as the back end's check reads
  * it: the cash book books on its cash account alone; a company (GmbH, AG)
  * clears private expenses against its shareholders (the role
- * "Gesellschafter-Verrechnung", which has no default account) instead of an
- * owner; every other tenant needs the four keys.
+ * "Gesellschafter-Verrechnung", which has no default account; any clearing
+ * role meets it, as its private expenses accept any) instead of an owner;
+ * every other tenant needs the four keys.
  */
 export function fallbackRequirements(
   method: string | null | undefined,

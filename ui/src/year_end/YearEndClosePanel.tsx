@@ -160,7 +160,10 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
   const [acting, setActing] = useState<Busy>(null);
   const [progress, setProgress] = useState<ArchiveProgress | null>(null);
   const [error, setError] = useState('');
-  const [statusText, setStatusText] = useState('');
+  // A waiting close shown afresh right after its start still confirms the start.
+  const [statusText, setStatusText] = useState(() =>
+    props.pendingRun?.closeRunId && acknowledgements?.takeStarted(props.pendingRun.closeRunId) ? CLOSE_TEXTS.started : '',
+  );
   const setUnencryptedConfirmed = (checked: boolean) => {
     setUnencryptedConfirmedState(checked);
     if (pendingRun && isPendingCloseRun(pendingRun)) setArchiveAcknowledged(pendingRun.closeRunId, checked);
@@ -574,6 +577,7 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
     void run('close', () => props.startClose(fiscalYearId, accountId), CLOSE_TEXTS.startFailed, (answer) => {
       // The close was started with the acknowledgement ticked: its archive step keeps it.
       setArchiveAcknowledged(answer?.closeRunId, unencryptedConfirmed);
+      if (answer?.closeRunId) acknowledgementsRef.current?.noteStarted(answer.closeRunId);
       setPendingRun(answer);
       setStatusText(CLOSE_TEXTS.started);
       void props.onStarted?.();

@@ -37,16 +37,27 @@ export interface YearEndRoads {
 export interface ArchiveAcknowledgements {
   isAcknowledged: (closeRunId: string) => boolean;
   setAcknowledged: (closeRunId: string, acknowledged: boolean) => void;
+  /**
+   * A close just started: the page reads its years again, which shows the
+   * waiting close afresh; that view still confirms the start, once.
+   */
+  noteStarted: (closeRunId: string) => void;
+  takeStarted: (closeRunId: string) => boolean;
 }
 
 /** A set of acknowledged close runs as the frame keeps it. */
 export function acknowledgementsIn(runs: Set<string>): ArchiveAcknowledgements {
+  const started = new Set<string>();
   return {
     isAcknowledged: (closeRunId) => runs.has(closeRunId),
     setAcknowledged: (closeRunId, acknowledged) => {
       if (acknowledged) runs.add(closeRunId);
       else runs.delete(closeRunId);
     },
+    noteStarted: (closeRunId) => {
+      started.add(closeRunId);
+    },
+    takeStarted: (closeRunId) => started.delete(closeRunId),
   };
 }
 
