@@ -177,4 +177,70 @@ export const tests = [
       }
     },
   },
+  {
+    name: 'a GmbH on the standard chart: its year card asks for the shareholders clearing and reads a role given on the same page',
+    async run({ page, url, bridge, artifacts }) {
+      const service = startDevLoginService();
+      try {
+        await service.ready;
+        await signIn({ page, url, bridge }, { tenant: 'mandant-gmbh-card-e2e', displayName: 'Muster GmbH', permissions: ['close'] });
+        const wizard = page.getByRole('form', { name: 'Mandant einrichten' });
+        await wizard.waitFor({ timeout: 20_000 });
+        await page.getByLabel('Organisationsform').selectOption('gmbh');
+        await page.getByLabel('Beginn').fill('2026-01-01');
+        await page.getByLabel('Ende').fill('2026-12-31');
+        await page.getByLabel('Buchhaltungsart').selectOption('accrual');
+        await page.getByLabel('Kontenplan').selectOption({ label: 'Standard-Kontenplan (65 Konten)' });
+        const submit = page.getByRole('button', { name: 'Mandant einrichten' });
+        await page.waitForFunction((button) => !button.disabled, await submit.elementHandle(), { timeout: 20_000 });
+        await submit.click();
+        const opening = page.getByRole('form', { name: 'Eröffnungsbuchung' });
+        await opening.waitFor({ timeout: 20_000 });
+        await page.getByRole('option', { name: '1020 Bankguthaben' }).first().waitFor({ state: 'attached' });
+        await page.getByLabel('Konto 1', { exact: true }).selectOption({ label: '1020 Bankguthaben' });
+        await page.getByLabel('Soll 1', { exact: true }).fill('20000');
+        await page.getByLabel('Konto 2', { exact: true }).selectOption({ label: '2800 Eigenkapital' });
+        await page.getByLabel('Haben 2', { exact: true }).fill('20000');
+        await page.getByRole('button', { name: 'Eröffnungsbuchung erfassen' }).click();
+        await opening.waitFor({ state: 'detached', timeout: 20_000 });
+
+        await nav(page, 'Einstellungen').click();
+        await page.getByRole('tab', { name: 'Buchhaltung' }).click();
+        const card = page.getByRole('article', { name: 'Geschäftsjahr 2026' });
+        await card.waitFor({ timeout: 20_000 });
+        await page.waitForTimeout(1000);
+        // Whatever the card still asks for, a company is never asked for an owner's clearing.
+        assert.ok(!(await card.innerText()).includes('Inhaber-Verrechnung'), await card.innerText());
+        await shots(page, artifacts, '10-gmbh-card', card);
+
+        // 2210 becomes the shareholders' clearing in the chart section of the same page.
+        await page.getByRole('button', { name: 'Erweiterte Kontorollen bearbeiten' }).click();
+        await page.getByPlaceholder('Nummer oder Kontobezeichnung').fill('2210');
+        await page.getByRole('button', { name: 'Kontorollen bearbeiten' }).first().click();
+        const roles = page.getByRole('dialog', { name: 'Kontorollen bearbeiten' });
+        await roles.waitFor();
+        await roles.getByLabel('Gesellschafter-Verrechnung').check();
+        await roles.getByRole('button', { name: 'Änderungen speichern' }).click();
+        await roles.waitFor({ state: 'detached', timeout: 20_000 });
+        // The card reads the change without a reload: no clearing role is named as missing.
+        await page.waitForFunction(
+          () => {
+            const text = document.querySelector('[data-fiscal-year-id]')?.textContent ?? '';
+            return !text.includes('Gesellschafter-Verrechnung') && !text.includes('Inhaber-Verrechnung');
+          },
+          null,
+          { timeout: 20_000 },
+        );
+        const years = await invoke(url, 'get_local_fiscal_year_management');
+        const year = years.ok?.[0];
+        assert.ok(year, JSON.stringify(years));
+        const shown = await card.innerText();
+        assert.equal(shown.includes('Konfiguration vollständig'), year.configurationComplete, shown);
+        await shots(page, artifacts, '11-gmbh-card-after-role', card);
+      } finally {
+        service.stop();
+        await invoke(url, 'end_local_desktop_session').catch(() => undefined);
+      }
+    },
+  },
 ];
