@@ -32,6 +32,30 @@ constexpr std::pair<const char*, const char*> kFallbackPairs[] = {
     {"owner_clearing", "owner_clearing"},
 };
 
+// A company's private expenses are cleared against its shareholders, not an
+// owner: the clearing role its bookings test is "shareholder_clearing", which
+// has no default key.
+bool shareholder_form(const std::optional<std::string>& form) { return form == "gmbh" || form == "ag"; }
+
+// The fallback pairs as the tenant's bookings need them: the cash book
+// records cash movements only and needs nothing but its cash account; a
+// company needs its shareholders' clearing role in place of the owner's
+// clearing account. Any other tenant (also one without a stored legal form)
+// needs the four pairs.
+std::vector<std::pair<std::string, std::string>> fallback_pairs(const std::optional<std::string>& method,
+                                                                const std::optional<std::string>& form) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (method == std::optional<std::string>("cash_book")) {
+    pairs.emplace_back("cash", "cash");
+    return pairs;
+  }
+  for (const auto& [key, role] : kFallbackPairs) {
+    if (std::string_view(key) == "owner_clearing" && shareholder_form(form)) pairs.emplace_back("", "shareholder_clearing");
+    else pairs.emplace_back(key, role);
+  }
+  return pairs;
+}
+
 }  // namespace
 
 namespace {
@@ -114,7 +138,11 @@ Outcome<FiscalYearConfigurationCheck> check_configuration(sql::Connection& db, s
     }
     for (const auto& entry : (*chart)->defaults) pairs.emplace_back(entry.default_key, entry.role_key);
   } else {
-    for (const auto& [key, role] : kFallbackPairs) pairs.emplace_back(key, role);
+    auto form = sql::query_optional_text(
+        db, "SELECT organization_form FROM local_tenant_profiles WHERE tenant_id = ?1 AND organization_form IS NOT NULL",
+        tenant_id);
+    if (!form) return std::unexpected(form.error());
+    pairs = fallback_pairs(method, *form);
   }
 
   // What the method's own commands test beyond the chart's defaults: the
@@ -133,11 +161,23 @@ Outcome<FiscalYearConfigurationCheck> check_configuration(sql::Connection& db, s
   }
 
   for (const auto& [default_key, role_key] : pairs) {
+    // A company's clearing need is met by any clearing role its private
+    // expenses accept (an account set up as the owner's clearing before
+    // still serves); the role named when none is there is the shareholders'.
+    const bool any_clearing = default_key.empty() && role_key == "shareholder_clearing";
     auto role = sql::query_int64(db,
-                                 "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment JOIN account_roles "
-                                 "role ON role.role_id = assignment.role_id WHERE assignment.tenant_id = ?1 AND "
-                                 "assignment.fiscal_year_id = ?2 AND assignment.chart_version_id = ?3 AND "
-                                 "role.role_key = ?4 AND role.is_active = 1)",
+                                 any_clearing
+                                     ? "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment JOIN "
+                                       "account_roles role ON role.role_id = assignment.role_id WHERE "
+                                       "assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 AND "
+                                       "assignment.chart_version_id = ?3 AND role.role_key IN ('owner_clearing', "
+                                       "'shareholder_clearing', 'employee_clearing') AND role.is_active = 1 AND "
+                                       "?4 = ?4)"
+                                     : "SELECT EXISTS(SELECT 1 FROM account_role_assignments assignment JOIN "
+                                       "account_roles role ON role.role_id = assignment.role_id WHERE "
+                                       "assignment.tenant_id = ?1 AND assignment.fiscal_year_id = ?2 AND "
+                                       "assignment.chart_version_id = ?3 AND role.role_key = ?4 AND "
+                                       "role.is_active = 1)",
                                  tenant_id, fiscal_year_id, chart_version_id, role_key);
     if (!role) return std::unexpected(role.error());
     if (*role == 0) append_once(reasons, kReasonAccountRolesMissing);

@@ -60,6 +60,31 @@ sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& d
   return sql::read_row<ExportCounts>(*st);
 }
 
+namespace {
+
+// The records of the two methods that keep their books outside the journal:
+// each cash-book movement and each income/expense record stands for one
+// posting of the tenant's books, so the summary counts them with the journal
+// entries (a tenant on the accrual or cash method has none). A snapshot of an
+// older store may lack the tables; a missing one counts nothing.
+sql::Result<std::int64_t> count_method_records(sql::Connection& db, const std::string& tenant_id) {
+  // Table names come from this fixed list, never from input.
+  static constexpr const char* kTables[] = {"local_cash_book_method_records", "local_income_expense_method_records"};
+  std::int64_t total = 0;
+  for (const char* table : kTables) {
+    auto exists = sql::query_int64(db, "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1)",
+                                   table);
+    if (!exists) return std::unexpected(exists.error());
+    if (*exists == 0) continue;
+    auto count = sql::query_int64(db, "SELECT COUNT(*) FROM " + std::string(table) + " WHERE tenant_id = ?1", tenant_id);
+    if (!count) return std::unexpected(count.error());
+    if (*count < 0 || __builtin_add_overflow(total, *count, &total)) return -1;
+  }
+  return total;
+}
+
+}  // namespace
+
 Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection& db, const std::string& tenant_id) {
   constexpr const char* kOtherTenantText = "Sicherungsdatei gehört nicht zum aktiven Mandanten.";
   PortableBackupExportSummary s;
@@ -91,9 +116,14 @@ Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection&
     rows = std::move(*read);
   }
   for (auto& row : rows) {
+    // A close that waits for its archive ('closing') or a reopening under way
+    // ('reopening') is a valid state of the store, and the snapshot carries
+    // it with its close run. The backup's two statuses name whether the year
+    // is closed yet: a closing year is not until its archive is sealed, a
+    // reopening one still is until the reopening is done.
     FiscalYearStatus status;
-    if (row.status == "open") status = FiscalYearStatus::Open;
-    else if (row.status == "closed") status = FiscalYearStatus::Closed;
+    if (row.status == "open" || row.status == "closing") status = FiscalYearStatus::Open;
+    else if (row.status == "closed" || row.status == "reopening") status = FiscalYearStatus::Closed;
     else return fail("Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
     s.fiscal_years.push_back({std::move(row.id), std::move(row.starts), std::move(row.ends), status});
   }
@@ -102,7 +132,12 @@ Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection&
   if (!counts) return fail(Failure::store("Die Inhaltsübersicht der Sicherung konnte nicht gelesen werden."));
   if (counts->journal_entries < 0 || counts->drafts < 0 || counts->creditor_documents < 0 || counts->wbs_documents < 0)
     return fail("Die Inhaltsübersicht der Sicherung ist ungültig.");
-  s.journal_entry_count = static_cast<std::uint64_t>(counts->journal_entries);
+  auto records = count_method_records(db, tenant_id);
+  if (!records) return fail(Failure::store("Die Inhaltsübersicht der Sicherung konnte nicht gelesen werden."));
+  std::int64_t postings = 0;
+  if (*records < 0 || __builtin_add_overflow(counts->journal_entries, *records, &postings))
+    return fail("Die Inhaltsübersicht der Sicherung ist ungültig.");
+  s.journal_entry_count = static_cast<std::uint64_t>(postings);
   s.draft_count = static_cast<std::uint64_t>(counts->drafts);
   s.creditor_document_count = static_cast<std::uint64_t>(counts->creditor_documents);
   s.wbs_document_count = static_cast<std::uint64_t>(counts->wbs_documents);

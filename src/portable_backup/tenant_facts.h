@@ -51,8 +51,11 @@ struct ExportCounts {
 };
 sql::Result<ExportCounts> query_portable_backup_export_counts(sql::Connection& db, const std::string& tenant_id);
 
-// Display name, fiscal years (only 'open' and 'closed', at least one) and the
-// four counts; attachmentCount and estimatedPlaintextBytes stay 0.
+// Display name, fiscal years (at least one; a year being closed reads as
+// 'open', one being reopened as 'closed') and the four counts, the journal
+// entries with the cash-book movements and income/expense records, which
+// stand for postings of those methods; attachmentCount and
+// estimatedPlaintextBytes stay 0.
 Outcome<PortableBackupExportSummary> load_backup_tenant_profile(sql::Connection& db, const std::string& tenant_id);
 // load_backup_tenant_profile on a plain snapshot file.
 Outcome<PortableBackupExportSummary> read_backup_tenant_facts(const std::filesystem::path& snapshot,

@@ -82,14 +82,16 @@ export const tests = [
         await dialog.getByRole('button', { name: 'Zahlung erfassen' }).click();
         const pay = page.getByRole('dialog', { name: 'Zahlung erfassen' });
         await pay.getByLabel('Zahlungsbetrag (CHF)').fill('200.00');
-        // A payment dated in the next year: the refusal names the date outside the active year.
+        // A payment dated in the next year: the refusal names the date outside the active year,
+        // in place of the general "no valid fiscal year" (one sentence, the true one).
         // (the prepared year ends with the current calendar year)
         const nextYear = new Date().getFullYear() + 1;
         await pay.getByLabel('Zahlungsdatum').fill(`${nextYear}-01-05`);
         await chooseAccount(pay, 'Bezahlt über', '1020 – Bank');
         await pay.getByRole('button', { name: 'Zahlung buchen' }).click();
-        const outside = pay.getByRole('alert').filter({ hasText: 'kein gültiges Geschäftsjahr ausgewählt' });
+        const outside = pay.getByRole('alert').filter({ hasText: 'liegt ausserhalb des aktiven Geschäftsjahres' });
         await outside.waitFor({ timeout: 20_000 });
+        assert.ok(!(await outside.innerText()).includes('kein gültiges Geschäftsjahr ausgewählt'), await outside.innerText());
         assert.match(
           await outside.innerText(),
           new RegExp(`Das Zahlungsdatum 05\\.01\\.${nextYear} liegt ausserhalb des aktiven Geschäftsjahres \\(01\\.01\\.2025 – 31\\.12\\.${nextYear - 1}\\)\\.`),

@@ -4,8 +4,8 @@
 // shows the technical checks, the preview table puts the year's profit on
 // 2800, both confirmations open "Abschlussbuchung vorbereiten", and the
 // waiting close ("Archivversion 1") is what the card shows after a reload;
-// the successor's card offers "Jahresarchiv fortsetzen" instead of its
-// activation. Then "Jahresarchiv fortsetzen": a cancelled choice keeps the
+// the successor's card names the wait and leads to the close, whose
+// "Jahresarchiv fortsetzen" is the one on the page. Then "Jahresarchiv fortsetzen": a cancelled choice keeps the
 // close waiting, a chosen file seals it (the year closed, version 1 listed),
 // the income statement is read back from the file, the reopening supersedes
 // the version and the next close seals version 2 beside it, the superseded
@@ -118,8 +118,9 @@ export const tests = [
           await pending.getByText('Jahresabschluss fortsetzen').waitFor({ timeout: 20_000 });
           await pending.getByText('Archivversion 1', { exact: true }).waitFor();
           const successor = page.getByRole('article', { name: 'Geschäftsjahr 2026' });
-          await successor.getByRole('button', { name: 'Jahresarchiv fortsetzen' }).waitFor();
+          await successor.getByRole('button', { name: 'Zum Jahresabschluss' }).waitFor();
           assert.equal(await successor.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }).count(), 0);
+          assert.equal(await page.getByRole('button', { name: 'Jahresarchiv fortsetzen' }).count(), 1);
           // While the year is closing it stays the working year, and screens that book into the
           // open working year say so in their own place; the fiscal years show no error.
           await noAlert(page.getByRole('region', { name: 'Geschäftsjahre' }), 'the reloaded years');
@@ -180,8 +181,9 @@ export const tests = [
           assert.ok('ok' in read, JSON.stringify(read));
           contract('get_local_year_end_archive_report', read.ok);
 
-          // A report read back from the sealed file.
-          await closed.getByRole('radio', { name: 'Version 1 – versiegelt' }).check();
+          // A report read back from the sealed file: the only version is the one shown.
+          assert.equal(await closed.getByRole('radio', { name: 'Version 1 – versiegelt' }).isChecked(), true);
+          assert.equal(await closed.getByRole('button', { name: 'Auswertung anzeigen' }).isDisabled(), false);
           await closed.getByLabel('Auswertung').selectOption({ label: 'Erfolgsrechnung' });
           await closed.getByRole('button', { name: 'Auswertung anzeigen' }).click();
           const income = closed.getByLabel('Archivreport income-statement');
@@ -208,6 +210,8 @@ export const tests = [
           await reopened.getByLabel('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.').check();
           await reopened.getByRole('button', { name: 'Abschlussbuchung vorbereiten' }).click();
           await reopened.getByText('Archivversion 2', { exact: true }).waitFor({ timeout: 30_000 });
+          // The reopening's confirmation was its moment's: the waiting close stands alone.
+          assert.equal(await page.getByText(/wiedereröffnet/).count(), 0);
           await answerDialogs(bridge, [path.join(env.HOME, 'Jahresarchiv 2025 v2.vtarchive')]);
           await reopened.getByRole('button', { name: 'Jahresarchiv fortsetzen' }).click();
           const again = card.getByRole('region', { name: PANEL });

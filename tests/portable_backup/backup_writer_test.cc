@@ -246,6 +246,23 @@ TEST_F(BackupWriterTest, SafetyBackupEqualsTheUserBackupButForItsTime) {
             strip_time(entry_text(target("b.vtbackup"), "manifest.json")));
 }
 
+// A year whose close waits for its archive is backed up as it stands: the
+// manifest names it open, the snapshot keeps its status, and the file checks.
+TEST_F(BackupWriterTest, AYearWaitingForItsArchiveIsBackedUp) {
+  store().exec("UPDATE local_tenant_fiscal_years SET status = 'closing' WHERE fiscal_year_id = 'fy-a-2025'");
+  auto summary = write(target());
+  ASSERT_TRUE(summary) << summary.error().text;
+  ASSERT_EQ(summary->fiscal_years.size(), 2u);
+  EXPECT_EQ(summary->fiscal_years[0].fiscal_year_id, "fy-a-2025");
+  EXPECT_EQ(summary->fiscal_years[0].status, FiscalYearStatus::Open);
+  EXPECT_NE(entry_text(target(), "manifest.json")
+                .find(R"({"fiscalYearId":"fy-a-2025","startsOn":"2025-01-01","endsOn":"2025-12-31","status":"open"})"),
+            std::string::npos);
+  auto checked = verify_portable_backup_file(target(), "tenant-a");
+  ASSERT_TRUE(checked) << checked.error().text;
+  EXPECT_EQ(checked->fiscal_years[0].status, FiscalYearStatus::Open);
+}
+
 TEST_F(BackupWriterTest, RefusalsLeaveNoFilesBehind) {
   struct Case {
     std::string name;
@@ -262,9 +279,6 @@ TEST_F(BackupWriterTest, RefusalsLeaveNoFilesBehind) {
       {"existing target", {}, out_.path() / "folder.vtbackup", "Bitte einen neuen Sicherungsnamen wählen.", 0},
       {"missing folder", {}, out_.path() / "nowhere" / "x.vtbackup",
        "Der gewählte Sicherungsordner ist nicht verfügbar.", 0},
-      {"closing year",
-       [](BackupStore& s) { s.exec("UPDATE local_tenant_fiscal_years SET status = 'closing' WHERE fiscal_year_id = 'fy-a-2025'"); },
-       target(), "Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.", 1},
       {"receipt not ready",
        [](BackupStore& s) { s.add_journal_receipt("tenant-a", "entry-a1", "x.pdf", receipt_bytes(10), "staged"); },
        target(), "Ein lokaler Beleg ist noch nicht vollständig gespeichert.", 1},

@@ -67,10 +67,11 @@ TEST_F(MigrationSafetyTest, AFileInPlaceOfTheFolderStopsTheStartUnmigrated) {
 }
 
 TEST_F(MigrationSafetyTest, AFailingBackupStopsTheStartUnmigrated) {
-  store_->exec("UPDATE local_tenant_fiscal_years SET status = 'closing'");
+  // A receipt the attachment store has not finished storing keeps the backup from being written.
+  store_->add_creditor_receipt("t2", "doc-t2", "Halb.pdf", vt::testing::receipt_bytes(10), "staged");
   auto notice = run_startup_migrations_with_safety_backup(store_->store(), store_->config());
   ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error().text, "Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
+  EXPECT_EQ(notice.error().text, "Ein lokaler Beleg ist noch nicht vollständig gespeichert.");
   EXPECT_EQ(inspect_schema_state(store_->store()).value(), std::vector<std::int64_t>{1});
   EXPECT_TRUE(files_in(folder()).empty());
 }

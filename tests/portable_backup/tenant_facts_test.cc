@@ -74,9 +74,34 @@ TEST(TenantFacts, ProfileCountsAndSummary) {
   EXPECT_EQ(load_backup_tenant_profile(s.db(), "t2").error().text, "Sicherungsdatei enthält keine Geschäftsjahre.");
   EXPECT_EQ(load_backup_tenant_profile(s.db(), "nobody").error().text,
             "Sicherungsdatei gehört nicht zum aktiven Mandanten.");
-  s.exec("UPDATE local_tenant_fiscal_years SET status = 'reopening' WHERE fiscal_year_id = 'fy-b'");
-  EXPECT_EQ(load_backup_tenant_profile(s.db(), "t1").error().text,
-            "Die Sicherungsdatei enthält einen ungültigen Geschäftsjahrstatus.");
+}
+
+// A close that waits for its archive and a reopening under way are states a
+// store may be backed up in: the summary names the year open until its
+// archive is sealed, and closed until its reopening is done.
+TEST(TenantFacts, AYearBeingClosedOrReopenedIsSummarised) {
+  vt::testing::TempHome home;
+  BackupStore s(vt::testing::open_fresh_store(home));
+  s.add_tenant("t1", "Verein Alpenblick");
+  s.add_fiscal_year("t1", "fy-2025", "2025-01-01", "2025-12-31");
+  s.add_fiscal_year("t1", "fy-2026", "2026-01-01", "2026-12-31");
+  const struct {
+    const char* stored;
+    FiscalYearStatus summarised;
+  } cases[] = {{"closing", FiscalYearStatus::Open},
+               {"reopening", FiscalYearStatus::Closed},
+               {"closed", FiscalYearStatus::Closed},
+               {"open", FiscalYearStatus::Open}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ASSERT_TRUE(sql::execute(s.db(), "UPDATE local_tenant_fiscal_years SET status = ?1 WHERE fiscal_year_id = 'fy-2025'",
+                             std::string(c.stored)));
+    auto profile = load_backup_tenant_profile(s.db(), "t1");
+    ASSERT_TRUE(profile) << profile.error().text;
+    ASSERT_EQ(profile->fiscal_years.size(), 2u);
+    EXPECT_EQ(profile->fiscal_years[0].status, c.summarised);
+    EXPECT_EQ(profile->fiscal_years[1].status, FiscalYearStatus::Open);
+  }
 }
 
 // A store that cannot answer fails with kind Store and the text it always

@@ -2,6 +2,7 @@ import './cashBook.css';
 import { useEffect, useId, useState } from 'react';
 import { Notice, formatMoney, formatShortDate } from '../kit';
 import { errorText } from '../errorText';
+import { ClosingYearNotice } from '../year_end/ClosingYearNotice';
 import { useModuleData } from '../frame/useModuleData';
 import { OPENING_TEXTS, amountFieldText, parseOpeningBalance } from './cashBook';
 import type { CashBookOpeningBalanceSettings } from './cashBook';
@@ -109,9 +110,12 @@ export function CashBookSettings({ repository, generation, tenantId }: CashBookS
 
   if (settings.error && !settings.data)
     return (
-      <Notice kind="error" as="div" reach="none">
-        {settings.error}
-      </Notice>
+      // While the working year's close waits for its archive, the refusal says so (and leads there).
+      <ClosingYearNotice text={settings.error}>
+        <Notice kind="error" as="div" reach="none">
+          {settings.error}
+        </Notice>
+      </ClosingYearNotice>
     );
   if (!settings.data) return <p role="status">Kassenbuch-Einstellungen werden geladen …</p>;
   const data = settings.data;

@@ -23,6 +23,13 @@ import {
 } from './chartTexts';
 import type { AccountChangeResult, AccountConfigurationItem, AccountUsage } from './chartTexts';
 import { ClosingYearNotice } from '../year_end/ClosingYearNotice';
+import {
+  announceChartChange,
+  onAccountCreationRequest,
+  proposedEquityName,
+  proposedEquityNumber,
+  takeAccountCreationRequest,
+} from './chartRequests';
 
 // The configuration panel: the tenant's accounts with search, creation,
 // editing, deletion or replacement, direct bookability, roles and the
@@ -123,6 +130,43 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
     };
   }, [load, generation, tenantId]);
 
+  // Another screen asked for an account the chart lacks (the close, for an
+  // equity account): the creation dialog opens with its kind preset, a free
+  // number and the name that fits the tenant.
+  const accountsRef = useRef(accounts);
+  accountsRef.current = accounts;
+  const openRequestedCreation = useCallback(async () => {
+    if (!mayReview) return;
+    const request = takeAccountCreationRequest();
+    if (!request) return;
+    let form: string | null = null;
+    try {
+      const provenance = (await repository.getChartProvenance()) as { selection?: { organizationForm?: string } } | null;
+      form = provenance?.selection?.organizationForm ?? null;
+    } catch {
+      // Without the chart's origin the general name stands.
+    }
+    let numbers = accountsRef.current.map((a) => a.number);
+    if (numbers.length === 0) {
+      const listed = await repository.getAccountConfiguration().catch(() => []);
+      numbers = Array.isArray(listed) ? (listed as AccountConfigurationItem[]).map((a) => a.number) : [];
+    }
+    if (!alive.current) return;
+    setDialogError(null);
+    setDialogReason(null);
+    setForm({
+      number: request.kind === 'equity' ? proposedEquityNumber(numbers) : '',
+      name: request.kind === 'equity' ? proposedEquityName(form) : '',
+      kind: request.kind,
+      bookable: true,
+    });
+    setDialog({ kind: 'create' });
+  }, [mayReview, repository]);
+  useEffect(() => {
+    void openRequestedCreation();
+    return onAccountCreationRequest(() => void openRequestedCreation());
+  }, [openRequestedCreation]);
+
   /**
    * Sends one change; true when it counts as a success. A refusal goes to
    * `showFailure` (a dialog's own place), else to the panel's notice.
@@ -141,6 +185,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
       }
       setWarningKey(null);
       onAccountsChanged?.();
+      announceChartChange();
       setSuccess(SAVED);
       load();
       return true;

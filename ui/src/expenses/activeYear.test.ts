@@ -6,9 +6,9 @@ const REFUSAL = 'Für den aktiven Mandanten ist kein gültiges Geschäftsjahr au
 
 describe('a refusal for want of a fitting fiscal year', () => {
   it.each([
-    ['a payment in the next year', { openItemId: 'o', paymentDate: '2027-01-04' }, `${REFUSAL} Das Zahlungsdatum 04.01.2027 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`],
-    ['a booking date before the year', { bookingDate: '2025-12-31' }, `${REFUSAL} Das Buchungsdatum 31.12.2025 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`],
-    ['a draft input of the year before', { input: { documentDate: '2025-06-30' } }, `${REFUSAL} Das Belegdatum 30.06.2025 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`],
+    ['a payment in the next year', { openItemId: 'o', paymentDate: '2027-01-04' }, `Das Zahlungsdatum 04.01.2027 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`],
+    ['a booking date before the year', { bookingDate: '2025-12-31' }, `Das Buchungsdatum 31.12.2025 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`],
+    ['a draft input of the year before', { input: { documentDate: '2025-06-30' } }, `Das Belegdatum 30.06.2025 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`],
     ['a date inside the year', { paymentDate: '2026-12-31' }, REFUSAL],
     ['a request without a date', 'payment-id', REFUSAL],
   ])('%s', (_case, request, shown) => {

@@ -56,10 +56,14 @@ function failureText(failure: unknown): string | null {
   return null;
 }
 
+/** The back end's whole sentence for "no valid fiscal year". */
+const NO_VALID_YEAR_SENTENCE = 'Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.';
+
 /**
  * A failure as the user should read it: unchanged, unless it is the
  * no-valid-year refusal and the request's date lies outside the active year;
- * then the command's text followed by the sentence naming the date.
+ * then the sentence naming the date stands in place of the general one (a
+ * year is selected, the date lies outside it: one sentence, the true one).
  */
 export function withYearHint(failure: unknown, request: unknown, period: ActivePeriod | null | undefined): unknown {
   const text = failureText(failure);
@@ -67,5 +71,6 @@ export function withYearHint(failure: unknown, request: unknown, period: ActiveP
   const date = requestDate(request);
   const hint = date ? outsideYearText(date[0], date[1], period) : null;
   if (!hint || text.includes(hint)) return failure;
+  if (text.includes(NO_VALID_YEAR_SENTENCE)) return text.replace(NO_VALID_YEAR_SENTENCE, hint).trim();
   return `${text.trim()} ${hint}`;
 }

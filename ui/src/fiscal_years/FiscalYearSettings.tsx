@@ -6,11 +6,13 @@ import { Notice } from '../kit/Notice';
 import { useRunAction } from '../frame/runAction';
 import type { YearEndRepository } from '../repositories/yearEndRepository';
 import { useModuleData } from '../frame/useModuleData';
+import { onChartChange } from '../chart/chartRequests';
 import {
   ACCOUNTING_METHODS,
   methodText,
   periodText,
-  FALLBACK_REQUIREMENTS,
+  configurationCompleteForCard,
+  fallbackRequirements,
   isChartReason,
   methodRequirements,
   reasonDetail,
@@ -47,6 +49,8 @@ export interface FiscalYearRepository {
   getChartProvenance?: () => Promise<unknown>;
   previewChartTemplate?: (selection: ChartSelection) => Promise<unknown>;
   getAccountConfiguration?: () => Promise<unknown>;
+  /** The tenant's legal form, which decides the clearing role a year needs. */
+  getTenantSetupSettings?: () => Promise<unknown>;
 }
 
 /** What the year-end close panel of a card is given. */
@@ -62,6 +66,8 @@ export interface YearEndPanelProps {
   onNavigateToModule?: (moduleId: string) => void;
   /** Every year of the list (the close names a year that overlaps its successor). */
   fiscalYears?: readonly FiscalYearManagementItem[];
+  /** After a started close: the year is closing now and its successor exists, so the list is read again. */
+  onStarted?: () => unknown;
 }
 
 export const fiscalYearSettingsSection = {
@@ -171,30 +177,61 @@ function FiscalYearSettingsScreen({
     typeof repository.getAccountConfiguration === 'function' &&
     items.some((item) => item.configurationReasons.some(isChartReason));
   const loadChartSetup = useCallback(async () => {
-    let required: readonly ChartRequirement[] = FALLBACK_REQUIREMENTS;
+    // A stored template names the chart's needs; without one they follow the
+    // method and the legal form (null: per year, below).
+    let required: readonly ChartRequirement[] | null = null;
     const provenance = (await repository.getChartProvenance?.()) as { selection?: ChartSelection } | null | undefined;
     if (provenance?.selection && repository.previewChartTemplate) {
       const resolved = (await repository.previewChartTemplate(provenance.selection)) as { defaults?: ChartRequirement[] } | null;
       if (resolved?.defaults && resolved.defaults.length > 0)
         required = resolved.defaults.map(({ defaultKey, roleKey }) => ({ defaultKey, roleKey }));
     }
+    let organizationForm: string | null = null;
+    if (!required && repository.getTenantSetupSettings) {
+      const settings = (await repository.getTenantSetupSettings().catch(() => null)) as { organizationForm?: unknown } | null;
+      organizationForm = typeof settings?.organizationForm === 'string' ? settings.organizationForm : null;
+    }
     const accounts = listOf<{ assignedRoleKeys?: string[]; defaultKeys?: string[] }>(
       await repository.getAccountConfiguration?.(),
     );
     return {
       required,
+      organizationForm,
       roles: new Set(accounts.flatMap((a) => a.assignedRoleKeys ?? [])),
       defaults: new Set(accounts.flatMap((a) => a.defaultKeys ?? [])),
     };
   }, [repository]);
   const yearsKey = items.map((item) => `${item.fiscalYearId}:${item.configurationReasons.join(',')}`).join('|');
-  const chartSetup = useModuleData(needsChartSetup ? loadChartSetup : null, '', [loadChartSetup, generation, tenantId, yearsKey]);
+  // A saved change in the chart section (on the same page) changes what a
+  // year lacks: the years and the names of what they lack are read again.
+  const [chartChanges, setChartChanges] = useState(0);
+  const reloadYears = years.reload;
+  useEffect(
+    () =>
+      onChartChange(() => {
+        setChartChanges((n) => n + 1);
+        void reloadYears();
+      }),
+    [reloadYears],
+  );
+  const chartSetup = useModuleData(needsChartSetup ? loadChartSetup : null, '', [
+    loadChartSetup,
+    generation,
+    tenantId,
+    yearsKey,
+    chartChanges,
+  ]);
   const missingFor = (item: FiscalYearManagementItem | null): MissingChartSetup | null => {
     const known = chartSetup.data;
     if (!known || !item) return null;
     // The account configuration is the active year's; another year has nothing yet.
-    const has = (set: Set<string>, key: string) => item.isActiveWorkingYear && set.has(key);
-    const required = [...known.required, ...methodRequirements(item.accountingMethod)].filter(
+    // A company's clearing need is met by any clearing role (see fallbackRequirements).
+    const CLEARING = ['owner_clearing', 'shareholder_clearing', 'employee_clearing'];
+    const has = (set: Set<string>, key: string) =>
+      item.isActiveWorkingYear &&
+      (set.has(key) || (key === 'shareholder_clearing' && set === known.roles && CLEARING.some((k) => set.has(k))));
+    const chart = known.required ?? fallbackRequirements(item.accountingMethod, known.organizationForm);
+    const required = [...chart, ...methodRequirements(item.accountingMethod)].filter(
       (r, index, all) => all.findIndex((o) => o.defaultKey === r.defaultKey && o.roleKey === r.roleKey) === index,
     );
     const unique = (names: string[]) => names.filter((name, index) => names.indexOf(name) === index);
@@ -280,7 +317,11 @@ function FiscalYearSettingsScreen({
               <h3>{label}</h3>
               <p>{periodText(item.startsOn, item.endsOn)}</p>
               <p>{item.isActiveWorkingYear ? 'Aktives Arbeitsjahr' : statusText(item.status)}</p>
-              <p>{item.configurationComplete ? 'Konfiguration vollständig' : 'Konfiguration unvollständig'}</p>
+              <p>
+                {configurationCompleteForCard(item.configurationReasons)
+                  ? 'Konfiguration vollständig'
+                  : 'Konfiguration unvollständig'}
+              </p>
               {item.accountingMethod ? <p>{methodText(item.accountingMethod)}</p> : null}
               {item.chartLabel ? <p>{item.chartLabel}</p> : null}
               {item.status === 'open' && !item.configurationComplete ? (
@@ -297,10 +338,11 @@ function FiscalYearSettingsScreen({
               ) : null}
               {item.status === 'open' && item.configurationComplete && !item.isActiveWorkingYear && closingBefore(item) ? (
                 <div className="fiscal-year-activation">
-                  <button type="button" onClick={() => showYear(closingBefore(item)?.fiscalYearId ?? '')}>
-                    Jahresarchiv fortsetzen
-                  </button>
                   <p>{TEXT.successorWaits}</p>
+                  {/* The archive is continued in the closing year's card, the one place that can. */}
+                  <button type="button" onClick={() => showYear(closingBefore(item)?.fiscalYearId ?? '')}>
+                    Zum Jahresabschluss
+                  </button>
                 </div>
               ) : null}
               {item.status === 'open' && item.configurationComplete && !item.isActiveWorkingYear && !closingBefore(item) ? (
@@ -328,6 +370,7 @@ function FiscalYearSettingsScreen({
                   onCompleted={yearEndCompleted}
                   onNavigateToModule={onNavigateToModule}
                   fiscalYears={items}
+                  onStarted={load}
                 />
               ) : null}
             </article>

@@ -100,6 +100,34 @@ export const FALLBACK_REQUIREMENTS: readonly ChartRequirement[] = [
 ];
 
 /**
+ * What a year without stored template needs, as the back end's check reads
+ * it: the cash book books on its cash account alone; a company (GmbH, AG)
+ * clears private expenses against its shareholders (the role
+ * "Gesellschafter-Verrechnung", which has no default account; any clearing
+ * role meets it, as its private expenses accept any) instead of an owner;
+ * every other tenant needs the four keys.
+ */
+export function fallbackRequirements(
+  method: string | null | undefined,
+  organizationForm: string | null | undefined,
+): ChartRequirement[] {
+  if (method === 'cash_book') return [{ defaultKey: 'cash', roleKey: 'cash' }];
+  const company = organizationForm === 'gmbh' || organizationForm === 'ag';
+  return FALLBACK_REQUIREMENTS.map((r) =>
+    r.roleKey === 'owner_clearing' && company ? { defaultKey: '', roleKey: 'shareholder_clearing' } : { ...r },
+  );
+}
+
+/**
+ * Whether the card reads "Konfiguration vollständig": nothing the year's
+ * bookings need is missing. The status of a year being closed, or closed,
+ * is shown on its own line and is no gap in its configuration.
+ */
+export function configurationCompleteForCard(reasons: readonly string[]): boolean {
+  return reasons.every((code) => code === 'fiscal_year_not_open');
+}
+
+/**
  * What the method's own bookings test beyond the chart's defaults (a role
  * without default has the default key ''): the income/expense method books
  * only on accounts with the role "Aufwand" and pays through the default bank

@@ -16,8 +16,8 @@ import { createCall } from '../repositories/commandContract';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { createYearEndRepository } from '../repositories/yearEndRepository';
 import { detailsFocus } from '../expenses/pageStatus';
-import { ClosingYearNotice } from '../year_end/ClosingYearNotice';
-import { YearEndRoadsContext, closingYearOf } from '../year_end/yearEndRoads';
+import { ClosingYearNotice, closingYearRefusal } from '../year_end/ClosingYearNotice';
+import { YearEndRoadsContext, acknowledgementsIn, closingYearOf } from '../year_end/yearEndRoads';
 import type { YearEndRoads } from '../year_end/yearEndRoads';
 import { createActionQueue } from './actionQueue';
 import { listOf } from './listOf';
@@ -58,6 +58,7 @@ export const FRAME_TEXTS = {
   expensesLoadFailed: 'Die Ausgaben und offenen Posten konnten nicht geladen werden.',
   moduleFailed: 'Dieses Modul konnte nicht angezeigt werden.',
   openingBooked: 'Die Eröffnungsbuchung wurde gebucht. Die Eröffnungssalden stehen jetzt im Journal.',
+  openingCashRecorded: 'Der Eröffnungsbestand der Kasse wurde erfasst. Er steht jetzt im Kassenbuch.',
   openingBookedNotRefreshed:
     'Die Eröffnungsbuchung wurde gebucht. Die Ansicht konnte danach nicht aktualisiert werden; bitte laden Sie die Seite neu.',
   listNotRefreshed:
@@ -200,7 +201,22 @@ export function DesktopApp({
   const [fiscalYears, setFiscalYears] = useState<FiscalYearItem[]>([]);
   const [activeModule, setActiveModule] = useState<ModuleId>('overview');
   const [errorNotice, setErrorNotice] = useState('');
-  const [statusNotice, setStatusNotice] = useState('');
+  // A status line confirms what just happened on one screen: it belongs to
+  // that screen and goes when another is opened (or the next step on the same
+  // screen replaces it), so it never stands beside a later confirmation.
+  const [statusLine, setStatusLine] = useState<{ text: string; module: ModuleId | null }>({ text: '', module: null });
+  // The acknowledged archives of waiting closes, for this session.
+  const [archiveAcknowledgements, setArchiveAcknowledgements] = useState(() => acknowledgementsIn(new Set()));
+  const activeModuleRef = useRef(activeModule);
+  activeModuleRef.current = activeModule;
+  const setStatusNotice = useCallback(
+    (text: string, module?: ModuleId) => setStatusLine({ text, module: module ?? activeModuleRef.current }),
+    [],
+  );
+  const statusNotice = statusLine.module === activeModule ? statusLine.text : '';
+  useEffect(() => {
+    setStatusLine((line) => (line.text !== '' && line.module !== activeModule ? { text: '', module: null } : line));
+  }, [activeModule]);
   const [loginRunning, setLoginRunning] = useState(false);
   const [fiscalYearChanging, setFiscalYearChanging] = useState(false);
   const [refreshKey, setRefreshKey] = useState(0);
@@ -249,6 +265,7 @@ export function DesktopApp({
     setProfile(null);
     setFiscalYears([]);
     setActiveModule('overview');
+    setArchiveAcknowledgements(acknowledgementsIn(new Set()));
     setErrorNotice('');
     setStatusNotice('');
     setFiscalYearChanging(false);
@@ -713,7 +730,8 @@ export function DesktopApp({
       return;
     }
     setActiveModule(landingModule(method));
-    setStatusNotice(FRAME_TEXTS.openingBooked);
+    // The cash book keeps its opening balance in its own records, not in a journal.
+    setStatusNotice(method === 'cash_book' ? FRAME_TEXTS.openingCashRecorded : FRAME_TEXTS.openingBooked, landingModule(method));
   }, [reloadCurrentWorkspace, setupStatus]);
 
   // A sealed close or a reopening changes the working year: the whole
@@ -731,6 +749,8 @@ export function DesktopApp({
   // and adds the successor) without a new generation: the open screens keep
   // what they show.
   const refreshFiscalYears = useCallback(async () => {
+    // A started close is the moment now: an earlier confirmation (a reopening) is over.
+    setStatusNotice('');
     const token = generations.current();
     if (!(workspaceRef.current?.accountingPermissions ?? []).includes('read')) return;
     const years = await call('get_local_fiscal_year_management').then(
@@ -738,7 +758,7 @@ export function DesktopApp({
       () => null,
     );
     if (years && generations.isCurrent(token)) setFiscalYears(years);
-  }, [call, generations]);
+  }, [call, generations, setStatusNotice]);
 
   const openSearchResult = useCallback((target: SearchTarget) => {
     if (target.kind === 'wbs-document') {
@@ -778,8 +798,9 @@ export function DesktopApp({
       },
       refreshFiscalYears,
       closingYear: closingYearOf(fiscalYears),
+      archiveAcknowledgements,
     }),
-    [fiscalYears, refreshFiscalYears],
+    [fiscalYears, refreshFiscalYears, archiveAcknowledgements],
   );
 
   const requestCreate = useCallback((action: CreateActionId) => {
@@ -1114,8 +1135,8 @@ export function DesktopApp({
             reversalTargets={expenseData.reversalTargets}
             incomeExpense={incomeExpense.model}
             cashBook={cashBook.model}
-            incomeExpenseLoadError={incomeExpense.error}
-            cashBookLoadError={cashBook.error}
+            incomeExpenseLoadError={closingYearRefusal(incomeExpense.error, closingYearOf(fiscalYears))}
+            cashBookLoadError={closingYearRefusal(cashBook.error, closingYearOf(fiscalYears))}
             suppliers={supplierData.suppliers}
             supplierManagement={supplierData.supplierManagement}
             supplierInvoiceDrafts={expenseData.supplierInvoiceDrafts}

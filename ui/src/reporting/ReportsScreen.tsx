@@ -353,7 +353,7 @@ export function ReportsScreen({
   );
 }
 
-function ReportTable({ columns, numeric, children }: { columns: string[]; numeric?: number[]; children: ReactNode }) {
+function ReportTable({ columns, numeric, children }: { columns: ReactNode[]; numeric?: number[]; children: ReactNode }) {
   return (
     <div className="ui-dense-table-wrap reports-table-wrap">
       <table className="ui-dense-table reports-table">
@@ -411,7 +411,20 @@ function GroupedTable({
 function JournalTab({ snapshot }: { snapshot: Snapshot }) {
   return (
     <section className="desktop-panel reports-journal" aria-label="Journal">
-      <ReportTable columns={['Datum', 'Buchung', 'Kontierung', 'Betrag', 'Status', '3-Punkt-Menü']} numeric={[3]}>
+      <ReportTable
+        columns={[
+          'Datum',
+          'Buchung',
+          'Kontierung',
+          'Betrag',
+          'Status',
+          // The menu column names itself to assistive technology; on screen its ⋮ buttons say enough.
+          <span key="menu" className="visually-hidden">
+            3-Punkt-Menü
+          </span>,
+        ]}
+        numeric={[3]}
+      >
         {snapshot.journalEntries.length === 0 ? (
           <tr>
             <td colSpan={6}>{REPORT_TEXTS.noJournal}</td>

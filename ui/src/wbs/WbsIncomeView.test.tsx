@@ -221,7 +221,7 @@ describe('the income view', () => {
     expect(within(dialog).queryByText('Die Kreditorenaktion konnte nicht ausgeführt werden.')).toBeNull();
   });
 
-  it('names the booking date outside the active year beside its own text and the command text', async () => {
+  it('names the booking date outside the active year in place of the general refusal, beside its own text', async () => {
     const refusal = 'Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.';
     const repo = repository(EMPTY, {
       bookRevenueDirect: vi.fn(async () => {
@@ -231,7 +231,7 @@ describe('the income view', () => {
     const dialog = await openBooking(repo, 'Erlöskonto zuweisen', { startsOn: '2026-01-01', endsOn: '2026-12-31' });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
     await within(dialog).findByText(
-      `Die WBS-Rechnung konnte nicht definitiv lokal gebucht werden. ${refusal} Das Buchungsdatum 14.03.2025 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`,
+      `Die WBS-Rechnung konnte nicht definitiv lokal gebucht werden. Das Buchungsdatum 14.03.2025 liegt ausserhalb des aktiven Geschäftsjahres (01.01.2026 – 31.12.2026).`,
     );
   });
 

@@ -1,10 +1,14 @@
 import './yearEnd.css';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { useModuleData } from '../frame/useModuleData';
 import { ActionToolbar, DenseTable, Notice, formatMoney } from '../kit';
+import { onChartChange, requestAccountCreation } from '../chart/chartRequests';
+import { useYearEndRoads } from './yearEndRoads';
 import {
   CLOSE_TEXTS,
+  CLOSING_ACCOUNT_CHECK,
+  preselectedArchiveVersion,
   REPORT_KEYS,
   caseCells,
   caseRoad,
@@ -131,16 +135,39 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
   const [reason, setReason] = useState('');
   const [reopenConfirmed, setReopenConfirmed] = useState(false);
   const [archiveKeptConfirmed, setArchiveKeptConfirmed] = useState(false);
-  const [archives, setArchives] = useState<ArchiveVersion[]>(props.archives ?? []);
-  const [selectedVersion, setSelectedVersion] = useState('');
+  const [archives, setArchivesState] = useState<ArchiveVersion[]>(props.archives ?? []);
+  // With a single version there is nothing to choose: it is the one shown.
+  const [selectedVersion, setSelectedVersion] = useState(() => preselectedArchiveVersion(props.archives ?? []));
+  const setArchives = (list: ArchiveVersion[]) => {
+    setArchivesState(list);
+    setSelectedVersion((current) =>
+      current !== '' && list.some((archive) => archive.archiveVersionId === current) ? current : preselectedArchiveVersion(list),
+    );
+  };
   const [reportKey, setReportKey] = useState('journal');
   const [report, setReport] = useState<ArchiveReport | null>(null);
   const [finalConfirmed, setFinalConfirmed] = useState(false);
-  const [unencryptedConfirmed, setUnencryptedConfirmed] = useState(false);
+  // The acknowledgement given for a waiting close stands until its archive is sealed.
+  const acknowledgements = useYearEndRoads()?.archiveAcknowledgements;
+  const acknowledgementsRef = useRef(acknowledgements);
+  acknowledgementsRef.current = acknowledgements;
+  const setArchiveAcknowledged = (closeRunId: string | null | undefined, acknowledged: boolean) => {
+    if (closeRunId) acknowledgementsRef.current?.setAcknowledged(closeRunId, acknowledged);
+  };
+  const [unencryptedConfirmed, setUnencryptedConfirmedState] = useState(() =>
+    Boolean(props.pendingRun?.closeRunId && acknowledgements?.isAcknowledged(props.pendingRun.closeRunId)),
+  );
   const [acting, setActing] = useState<Busy>(null);
   const [progress, setProgress] = useState<ArchiveProgress | null>(null);
   const [error, setError] = useState('');
-  const [statusText, setStatusText] = useState('');
+  // A waiting close shown afresh right after its start still confirms the start.
+  const [statusText, setStatusText] = useState(() =>
+    props.pendingRun?.closeRunId && acknowledgements?.takeStarted(props.pendingRun.closeRunId) ? CLOSE_TEXTS.started : '',
+  );
+  const setUnencryptedConfirmed = (checked: boolean) => {
+    setUnencryptedConfirmedState(checked);
+    if (pendingRun && isPendingCloseRun(pendingRun)) setArchiveAcknowledged(pendingRun.closeRunId, checked);
+  };
 
   // The operation under way, started by the user's control: its answer is
   // applied through the module data guard, so only while the panel stands and
@@ -246,6 +273,21 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
     // Once per panel.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+
+  // A change in the chart (a new equity account, for one) changes what the
+  // checks find: they are read again unless an operation is under way.
+  const actingRef = useRef(acting);
+  actingRef.current = acting;
+  const checksWanted = !closed && canClose && !(pendingRun && isPendingCloseRun(pendingRun));
+  const reloadChecksRef = useRef<() => void>(() => {});
+  reloadChecksRef.current = () => {
+    if (!checksWanted || actingRef.current !== null) return;
+    run('preflight', loadChecks, CLOSE_TEXTS.preflightFailed, (loaded) => {
+      applyChecks(loaded);
+      setPreview(null);
+    });
+  };
+  useEffect(() => onChartChange(() => reloadChecksRef.current()), []);
 
   const sectionLabel = `Jahresabschluss ${fiscalYearLabel}`;
   const notices = (
@@ -456,6 +498,7 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
             setStatusText(CLOSE_TEXTS.archiveCancelled);
             return;
           }
+          setArchiveAcknowledged(run_.closeRunId, false);
           setArchiveResult(result);
           await props.onCompleted();
           setStatusText(CLOSE_TEXTS.archiveSealed);
@@ -532,6 +575,9 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
   const start = () => {
     if (!closeAllowed) return;
     void run('close', () => props.startClose(fiscalYearId, accountId), CLOSE_TEXTS.startFailed, (answer) => {
+      // The close was started with the acknowledgement ticked: its archive step keeps it.
+      setArchiveAcknowledged(answer?.closeRunId, unencryptedConfirmed);
+      if (answer?.closeRunId) acknowledgementsRef.current?.noteStarted(answer.closeRunId);
       setPendingRun(answer);
       setStatusText(CLOSE_TEXTS.started);
       void props.onStarted?.();
@@ -688,9 +734,16 @@ function CheckArticle({
   return (
     <article className={`year-end-check is-${display.tone}`}>
       <span className="year-end-check-label">{display.label}</span>
-      <p>{check.message}</p>
+      <p>{display.text}</p>
       {display.opens && check.actionKey && onOpenAction ? (
-        <button type="button" onClick={() => onOpenAction(check.actionKey as string)}>
+        <button
+          type="button"
+          onClick={() => {
+            // The chart lacks the account that carries the result: its road ends in the creation dialog.
+            if (check.code === CLOSING_ACCOUNT_CHECK) requestAccountCreation({ kind: 'equity' });
+            onOpenAction(check.actionKey as string);
+          }}
+        >
           Öffnen
         </button>
       ) : null}

@@ -44,7 +44,7 @@ export function createYearEndSection(ClosePanel: ComponentType<YearEndClosePanel
       onOpenAction: navigate ? (actionKey) => navigate(actionKey) : undefined,
       onOpenCase: caseOpener(roads),
       onCompleted: props.onCompleted,
-      onStarted: roads ? () => roads.refreshFiscalYears() : undefined,
+      onStarted: () => Promise.all([roads?.refreshFiscalYears(), props.onStarted?.()]),
       fiscalYears: props.fiscalYears,
     };
     if (workpaper && props.canClose && status === 'open' && !isPendingRun(props.pendingRun)) {

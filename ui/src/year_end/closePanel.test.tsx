@@ -99,11 +99,26 @@ const box = (name: string) => screen.getByRole('checkbox', { name }) as HTMLInpu
 
 describe('readiness checks and the result line', () => {
   it('labels each check by its severity and count', () => {
-    expect(describeReadinessCheck(check('x', 0, 'blocking', 'open_journal'), true)).toEqual({ tone: 'complete', label: 'Erledigt', opens: false });
-    expect(describeReadinessCheck(check('x', 1, 'blocking', 'open_journal'), true)).toEqual({ tone: 'blocking', label: 'Blockiert · 1 Fall', opens: true });
+    expect(describeReadinessCheck(check('x', 0, 'blocking', 'open_journal'), true)).toEqual({
+      tone: 'complete',
+      label: 'Erledigt',
+      text: 'Geprüft: kein offener Fall.',
+      opens: false,
+    });
+    expect(describeReadinessCheck(check('x', 1, 'blocking', 'open_journal'), true)).toEqual({
+      tone: 'blocking',
+      label: 'Blockiert · 1 Fall',
+      text: check('x', 1).message,
+      opens: true,
+    });
     expect(describeReadinessCheck(check('x', 3, 'blocking'), true).label).toBe('Blockiert · 3 Fälle');
     expect(describeReadinessCheck(check('x', 3, 'blocking', 'open_journal'), false).opens).toBe(false);
-    expect(describeReadinessCheck(check('vat', 0, 'warning', 'open_vat'), true)).toEqual({ tone: 'warning', label: 'Hinweis', opens: false });
+    expect(describeReadinessCheck(check('vat', 0, 'warning', 'open_vat'), true)).toEqual({
+      tone: 'warning',
+      label: 'Hinweis',
+      text: check('vat', 0).message,
+      opens: false,
+    });
     expect(describeReadinessCheck(check('x', 0, 'info'), true).label).toBe('Information');
     expect(formatYearResult(-12345)).toMatch(/^Jahresverlust: CHF\s123\.45$/);
     expect(formatYearResult(60000)).toMatch(/^Jahresgewinn: CHF\s600\.00$/);

@@ -69,20 +69,52 @@ export function checkSeverityLabel(severity: string): string {
 export interface CheckDisplay {
   tone: string;
   label: string;
+  /** The sentence shown: the fault while the check counts cases, what was found when it passed. */
+  text: string;
   /** Whether the check offers "Öffnen" (a blocking check with open cases and an action key). */
   opens: boolean;
 }
 
+/**
+ * A passed blocking check in words: the back end's message names the fault
+ * the check looks for, which is not what a check without cases found.
+ */
+const PASSED_TEXTS: Record<string, string> = {
+  depreciation_workpaper: 'Die Abschreibungs-Arbeitsliste ist geprüft und erledigt.',
+  journal_drafts: 'Im Journal ist kein Entwurf offen.',
+  payment_drafts: 'Es ist kein Zahlungs- oder WBS-Entwurf offen.',
+  open_creditors: 'Es sind keine offenen oder teilbezahlten Kreditoren vorhanden.',
+  open_debtors: 'Es sind keine offenen oder teilbezahlten Debitoren vorhanden.',
+  missing_allocations: 'Alle Buchungen und Zahlungen sind vollständig zugeordnet.',
+  invalid_opening: 'Die Eröffnungsbuchung dieses Geschäftsjahres ist vollständig.',
+  journal_imbalance: 'Alle definitiven Journalbuchungen sind ausgeglichen.',
+  closing_account_invalid: 'Ein aktives, direkt buchbares Eigenkapital- oder Kapitalkonto ist vorhanden.',
+};
+
+/** The sentence of a passed check; a check this screen does not know says that nothing is open. */
+export function passedCheckText(code: string): string {
+  return Object.prototype.hasOwnProperty.call(PASSED_TEXTS, code) ? PASSED_TEXTS[code] : 'Geprüft: kein offener Fall.';
+}
+
 export function describeReadinessCheck(check: ReadinessCheck, canOpen: boolean): CheckDisplay {
   if (check.severity === 'blocking') {
-    if (check.count === 0) return { tone: 'complete', label: 'Erledigt', opens: false };
+    if (check.count === 0) return { tone: 'complete', label: 'Erledigt', text: passedCheckText(check.code), opens: false };
     return {
       tone: 'blocking',
       label: `Blockiert · ${check.count} ${check.count === 1 ? 'Fall' : 'Fälle'}`,
+      text: check.message,
       opens: Boolean(check.actionKey) && canOpen,
     };
   }
-  return { tone: check.severity, label: checkSeverityLabel(check.severity), opens: false };
+  return { tone: check.severity, label: checkSeverityLabel(check.severity), text: check.message, opens: false };
+}
+
+/** The check whose road leads to a new equity account (the chart has none to carry the result). */
+export const CLOSING_ACCOUNT_CHECK = 'closing_account_invalid';
+
+/** The archive version a report is shown for without a choice: the only one there is. */
+export function preselectedArchiveVersion(archives: readonly ArchiveVersion[]): string {
+  return archives.length === 1 ? archives[0].archiveVersionId : '';
 }
 
 export function formatYearResult(resultMinor: number): string {

@@ -25,6 +25,40 @@ export interface YearEndRoads {
   /** Reads the fiscal years again (after a start, which sets the year closing and adds its successor). */
   refreshFiscalYears: () => Promise<void>;
   closingYear: ClosingYear | null;
+  /**
+   * The unencrypted-archive acknowledgement of a close that waits for its
+   * archive, kept by the frame per close run: it was given for that close,
+   * so leaving the page and coming back does not ask for it again. A sealed
+   * archive (or another session) drops it.
+   */
+  archiveAcknowledgements?: ArchiveAcknowledgements;
+}
+
+export interface ArchiveAcknowledgements {
+  isAcknowledged: (closeRunId: string) => boolean;
+  setAcknowledged: (closeRunId: string, acknowledged: boolean) => void;
+  /**
+   * A close just started: the page reads its years again, which shows the
+   * waiting close afresh; that view still confirms the start, once.
+   */
+  noteStarted: (closeRunId: string) => void;
+  takeStarted: (closeRunId: string) => boolean;
+}
+
+/** A set of acknowledged close runs as the frame keeps it. */
+export function acknowledgementsIn(runs: Set<string>): ArchiveAcknowledgements {
+  const started = new Set<string>();
+  return {
+    isAcknowledged: (closeRunId) => runs.has(closeRunId),
+    setAcknowledged: (closeRunId, acknowledged) => {
+      if (acknowledged) runs.add(closeRunId);
+      else runs.delete(closeRunId);
+    },
+    noteStarted: (closeRunId) => {
+      started.add(closeRunId);
+    },
+    takeStarted: (closeRunId) => started.delete(closeRunId),
+  };
 }
 
 export const YearEndRoadsContext = createContext<YearEndRoads | null>(null);
