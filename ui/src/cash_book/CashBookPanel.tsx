@@ -141,7 +141,7 @@ export function CashBookPanel(props: CashBookPanelProps) {
         receipt === movement.receiptReference ? (
           movement.receiptReference
         ) : (
-          <span className="cash-book-receipt" title={movement.receiptReference}>
+          <span className="cash-book-receipt" title={movement.receiptReference} tabIndex={0} aria-label={movement.receiptReference}>
             {receipt}
           </span>
         ),
