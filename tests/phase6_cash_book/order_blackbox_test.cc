@@ -253,5 +253,46 @@ TEST(CashBookOrder, AnExpenseWhoseRefundStandsIsReversedAfterIt) {
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_cash_book_method_records WHERE reference_case_id = 'CB-09'"), 2);
 }
 
+TEST(CashBookOrder, AYearBeingClosedOrClosedStaysReadable) {
+  CashBook book;
+  book.opening_balance(125000);
+  book.sign_in();
+  book.close();
+  std::string expense;
+  {
+    Headless app(book.home());
+    expense = spend(app, 4280, "2025-03-10");
+    EXPECT_FALSE(recorded(app.call(kRefund, refund(expense, 1000, nullptr, "2025-03-20"))).empty());
+    EXPECT_EQ(app.finish(), 0);
+  }
+  for (const char* status : {"closing", "closed"}) {
+    SCOPED_TRACE(status);
+    book.reopen();
+    book.set_year_status(status);
+    book.close();
+    Headless app(book.home());
+    const Json answer = app.call(kView);
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    const Json& model = answer["ok"];
+    EXPECT_EQ(model["balanceMinor"], 125000 - 4280 + 1000);
+    ASSERT_EQ(model["movements"].size(), 2u);
+    for (const Json& row : model["movements"]) {
+      EXPECT_EQ(row["canReverse"], false);
+      EXPECT_EQ(row["reversalBlockReason"], "Das aktive Geschäftsjahr ist geschlossen.");
+    }
+    // Read only: nothing offered for a refund, and every recording refused.
+    EXPECT_TRUE(model["refundCandidates"].empty());
+    EXPECT_EQ(err(app.call(kRefund, refund(expense, 100, nullptr, "2025-03-21"))), kNoYear);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  // Another method's closed year is not read as a cash book.
+  book.reopen();
+  book.exec("UPDATE local_accounting_profiles SET accounting_method = 'accrual'");
+  book.close();
+  Headless app(book.home());
+  EXPECT_EQ(err(app.call(kView)), kNoYear);
+  EXPECT_EQ(app.finish(), 0);
+}
+
 }  // namespace
 }  // namespace vt

@@ -75,6 +75,17 @@ export function movementMenu(
   return items;
 }
 
+const CLOSED_YEAR = 'Das aktive Geschäftsjahr ist geschlossen.';
+
+/**
+ * The cash book of a year being closed or closed: the back end lists it as
+ * it stands and refuses every row's reversal for the closed year; nothing
+ * can be recorded in it.
+ */
+export function isClosedYearBook(model: CashBookMovementViewModel): boolean {
+  return model.movements.length > 0 && model.movements.every((m) => m.status === 'storniert' || m.reversalBlockReason === CLOSED_YEAR);
+}
+
 /** The cash expense drafts among the creditor drafts: written, but not yet in the cash book. */
 export function cashExpenseDrafts(drafts: readonly CreditorDraftItem[] | undefined): CreditorDraftItem[] {
   return (drafts ?? []).filter((draft) => draft.documentType === 'direct_expense');
@@ -124,6 +135,7 @@ export function CashBookPanel(props: CashBookPanelProps) {
   const refundable = model.refundCandidates.length > 0;
 
   const unbooked = cashExpenseDrafts(props.drafts);
+  const readOnly = isClosedYearBook(model);
   const rows: DenseTableRow[] = model.movements.map((movement) => {
     const incoming = movement.direction === 'in';
     const refund = movement.direction === 'out' && !movement.canReverse ? standingRefundOf(model.movements, movement) : undefined;
@@ -176,7 +188,11 @@ export function CashBookPanel(props: CashBookPanelProps) {
           {props.status}
         </Notice>
       ) : null}
-      {model.openingBalanceConfigured ? (
+      {readOnly ? (
+        <p className="cash-book-status" role="status">
+          {CASH_TEXTS.readOnly}
+        </p>
+      ) : model.openingBalanceConfigured ? (
         <div className="cash-book-actions" role="toolbar" aria-label="Kassenbuch-Aktionen">
           <button type="button" onClick={props.onNewExpense}>
             + Kassenausgabe

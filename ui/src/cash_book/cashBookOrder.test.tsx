@@ -153,6 +153,18 @@ describe('what the cash book offers', () => {
     expect(onOpenOpeningBalance).toHaveBeenCalled();
   });
 
+  it('lists a closed year\'s cash book read-only, with no actions', () => {
+    const closed = 'Das aktive Geschäftsjahr ist geschlossen.';
+    const rows = [
+      movement({ canReverse: false, reversalBlockReason: closed }),
+      movement({ movementId: 'm2', status: 'storniert', canReverse: false, reversalBlockReason: 'Die Kassenbewegung wurde bereits storniert.' }),
+    ];
+    render(<CashBookPanel {...panelProps({ model: model({ movements: rows }) })} />);
+    expect(screen.queryByRole('toolbar', { name: 'Kassenbuch-Aktionen' })).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe(CASH_TEXTS.readOnly);
+    expect(screen.getAllByRole('row')).toHaveLength(3);
+  });
+
   it('lists the cash expense drafts not yet in the cash book, to open them', () => {
     const drafts = [
       { documentId: 'x1', documentType: 'direct_expense', documentDate: '2026-05-02', description: 'Seile', totalMinor: 90000 },
