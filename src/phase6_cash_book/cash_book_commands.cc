@@ -4,6 +4,8 @@
 
 #include "commands/store_command.h"
 #include "creditor_records/creditor_documents.h"
+#include "database/fiscal_year_row.h"
+#include "fiscal_years/accounting_method.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "phase6_cash_book/cash_book_opening_balance.h"
 #include "phase6_cash_book/cash_book_recording.h"
@@ -101,11 +103,32 @@ Outcome<CashBookMovementRecord> reverse_local_cash_book_movement(Session& sessio
   return answer(reverse_cash_book_movement(session.db(), session.access, *method, request.movement_id, request.reason));
 }
 
-// The read right and the open active year come from the guard; then the
-// year's cash-book context.
+// An active year that is closing or closed, on the cash book: its context
+// for reading only. None for any other year.
+std::optional<AccountingMethodContext> readable_cash_book_context(Session& session) {
+  auto year = load_active_fiscal_year(session.db(), session.access.tenant_id);
+  if (!year || !*year || (*year)->tenant_id != session.access.tenant_id) return std::nullopt;
+  if ((*year)->status != "closing" && (*year)->status != "closed") return std::nullopt;
+  auto stored = load_fiscal_year_accounting_method(session.db(), session.access.tenant_id, (*year)->fiscal_year_id);
+  if (!stored || !*stored || **stored != accounting_method_text(AccountingMethod::CashBook)) return std::nullopt;
+  return AccountingMethodContext{session.access.tenant_id, (*year)->fiscal_year_id, kAccountingProfileVersion,
+                                 AccountingMethod::CashBook};
+}
+
+// The read right comes from the guard, then the open active year's
+// cash-book context. A year being closed or closed stays readable: its cash
+// book is listed as it stands, every row refused for reversal by the closed
+// year ("Das aktive Geschäftsjahr ist geschlossen."), and nothing offered
+// for a refund.
 Outcome<CashBookMovementViewModel> get_local_cash_book_movement_view_model(Session& session) {
   auto method = cash_book_context(session);
-  if (!method) return std::unexpected(std::move(method.error()));
+  if (!method) {
+    const auto readable = readable_cash_book_context(session);
+    if (!readable) return std::unexpected(std::move(method.error()));
+    auto model = build_cash_book_movement_view_model(session.db(), session.access, *readable);
+    if (model) model->refund_candidates.clear();
+    return answer(std::move(model));
+  }
   return answer(build_cash_book_movement_view_model(session.db(), session.access, *method));
 }
 
@@ -127,7 +150,7 @@ void register_cash_book_commands(CommandRegistry& r) {
   r.add("reverse_local_cash_book_movement",
         store_command<ReverseLocalCashBookMovementCommand>(kCashBook, reverse_local_cash_book_movement));
   r.add("get_local_cash_book_movement_view_model",
-        store_command<>(requirement::kReceiptsRead, get_local_cash_book_movement_view_model));
+        store_command<>(requirement::kAccountingRead, get_local_cash_book_movement_view_model));
   r.add("record_local_cash_book_private_reimbursement",
         store_command<RecordLocalCashBookPrivateReimbursementCommand>(kCashBook,
                                                                       record_local_cash_book_private_reimbursement));

@@ -16,6 +16,7 @@ std::string cash_book_error_text(const CashBookError& error) {
     case CashBookErrorKind::ReversalNotAllowed: return kReversalNotAllowedText;
     case CashBookErrorKind::DependentAllocations: return kDependentAllocationsText;
     case CashBookErrorKind::StorageInvalid: return kCashBookStorageInvalidText;
+    case CashBookErrorKind::Refused: return error.text;
   }
   return kCashBookStorageInvalidText;
 }

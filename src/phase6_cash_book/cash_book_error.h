@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
 
 #include "shared/accounting_error.h"
 #include "shared/failure.h"
@@ -24,6 +25,11 @@ enum class CashBookErrorKind : std::uint8_t {
   ReversalNotAllowed = 6,
   DependentAllocations = 7,
   StorageInvalid = 8,
+  // A refusal that names the dates or amounts at hand in its own sentence
+  // (`text`): a movement dated before the cash book's latest one, a refund
+  // above its remainder or before its expense, a category the cash expense
+  // cannot carry, an expense whose refund still stands.
+  Refused = 9,
 };
 
 struct CashBookError {
@@ -33,13 +39,20 @@ struct CashBookError {
   std::int64_t balance_minor = 0;
   std::int64_t amount_minor = 0;
   std::int64_t resulting_balance_minor = 0;
+  std::string text;  // kind Refused only
 
-  constexpr CashBookError() = default;
-  constexpr CashBookError(CashBookErrorKind k) : kind(k) {}  // NOLINT(google-explicit-constructor)
-  constexpr CashBookError(AccountingError error)   // NOLINT(google-explicit-constructor)
+  CashBookError() = default;
+  CashBookError(CashBookErrorKind k) : kind(k) {}  // NOLINT(google-explicit-constructor)
+  CashBookError(AccountingError error)   // NOLINT(google-explicit-constructor)
       : kind(CashBookErrorKind::Accounting), accounting(error) {}
 
-  static constexpr CashBookError negative_balance(std::int64_t balance, std::int64_t amount, std::int64_t resulting) {
+  static CashBookError refused(std::string sentence) {
+    CashBookError e(CashBookErrorKind::Refused);
+    e.text = std::move(sentence);
+    return e;
+  }
+
+  static CashBookError negative_balance(std::int64_t balance, std::int64_t amount, std::int64_t resulting) {
     CashBookError e(CashBookErrorKind::NegativeCashBalance);
     e.balance_minor = balance;
     e.amount_minor = amount;
@@ -53,9 +66,9 @@ struct CashBookError {
 template <class T>
 using CashBookResult = std::expected<T, CashBookError>;
 
-inline constexpr CashBookError kCashAccountNotConfigured{CashBookErrorKind::CashAccountNotConfigured};
-inline constexpr CashBookError kAmbiguousCashReference{CashBookErrorKind::AmbiguousCashReference};
-inline constexpr CashBookError kCashBookStorageInvalid{CashBookErrorKind::StorageInvalid};
+inline const CashBookError kCashAccountNotConfigured{CashBookErrorKind::CashAccountNotConfigured};
+inline const CashBookError kAmbiguousCashReference{CashBookErrorKind::AmbiguousCashReference};
+inline const CashBookError kCashBookStorageInvalid{CashBookErrorKind::StorageInvalid};
 
 inline constexpr const char* kCashAccountNotConfiguredText =
     "Ein aktives, direkt buchbares Kassenkonto mit Rolle und Eröffnungssaldo muss konfiguriert sein.";

@@ -11,6 +11,7 @@
 #include "payments/payment_store.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_movements.h"
+#include "phase6_cash_book/cash_book_order.h"
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -21,8 +22,8 @@ namespace {
 // The reason a trial build carries; it is never stored.
 constexpr std::string_view kTrialReason = "Prüfung";
 
-constexpr CashBookError kReversalNotAllowed{CashBookErrorKind::ReversalNotAllowed};
-constexpr CashBookError kDependentAllocations{CashBookErrorKind::DependentAllocations};
+const CashBookError kReversalNotAllowed{CashBookErrorKind::ReversalNotAllowed};
+const CashBookError kDependentAllocations{CashBookErrorKind::DependentAllocations};
 
 struct PaymentAllocationRow {
   std::string payment_allocation_id;
@@ -54,6 +55,15 @@ struct ReimbursementAllocationRow {
     return sql::columns(&R::reimbursement_allocation_id, &R::tenant_id, &R::private_expense_document_id,
                         &R::clearing_account_id, &R::amount_minor, &R::payment_tenant_id, &R::payment_fiscal_year_id,
                         &R::payment_amount_minor, &R::payment_account_id, &R::payment_posting_status);
+  }
+};
+
+struct LiveRefundRow {
+  std::string movement_id;
+  std::string occurred_on;
+  std::int64_t amount_minor = 0;
+  static constexpr auto columns() {
+    return sql::columns(&LiveRefundRow::movement_id, &LiveRefundRow::occurred_on, &LiveRefundRow::amount_minor);
   }
 };
 
@@ -225,6 +235,23 @@ CashBookResult<CashBookReversalRowFacts> load_cash_book_reversal_row_facts(sql::
       return *found != 0;
     }();
   }
+  if (is_case(movement, kCashExpenseCase)) {
+    row.live_refund = [&]() -> CashBookResult<std::optional<CashLiveRefundFact>> {
+      auto refund = cash_book_row<LiveRefundRow>(
+          db,
+          "SELECT refund.movement_id, refund.occurred_on, refund.amount_minor FROM local_cash_book_method_records "
+          "refund WHERE refund.tenant_id=?1 AND refund.fiscal_year_id=?2 AND refund.reference_case_id='CB-02' AND "
+          "refund.direction='in' AND refund.origin_movement_id=?3 AND NOT EXISTS(SELECT 1 FROM "
+          "local_cash_book_method_records reversal WHERE reversal.tenant_id=refund.tenant_id AND "
+          "reversal.fiscal_year_id=refund.fiscal_year_id AND reversal.reversal_of_movement_id=refund.movement_id) "
+          "ORDER BY refund.created_at, refund.movement_id LIMIT 1",
+          access.tenant_id, method.fiscal_year_id, movement.movement_id);
+      if (!refund) return std::unexpected(refund.error());
+      if (!*refund) return std::optional<CashLiveRefundFact>{};
+      return std::optional<CashLiveRefundFact>{
+          CashLiveRefundFact{std::move((*refund)->movement_id), std::move((*refund)->occurred_on), (*refund)->amount_minor}};
+    }();
+  }
   if (is_case(movement, kCashSupplierPaymentCase) && movement.payment_id && movement.source_kind == "payment") {
     auto& facts = row.payment.emplace();
     facts.first = [&]() -> CashBookResult<std::optional<CashPaymentAllocationFact>> {
@@ -335,6 +362,12 @@ CashBookResult<CashBookReversalPlan> decide_cash_book_reversal(const AccessConte
   if (!row.reversed) return std::unexpected(row.reversed.error());
   if (*row.reversed) return std::unexpected(kReversalNotAllowed);
   if (auto ok = check_cash_expense_dependants(access, movement, row); !ok) return std::unexpected(ok.error());
+  // The expense's reversal would give back its whole amount while the cash
+  // its refund brought back stays in the box: the refund goes first.
+  if (is_case(movement, kCashExpenseCase)) {
+    if (!row.live_refund) return std::unexpected(row.live_refund.error());
+    if (*row.live_refund) return std::unexpected(CashBookError::refused(cash_expense_refund_first_text(**row.live_refund)));
+  }
   CashBookReversalPlan plan;
   if (is_case(movement, kCashSupplierPaymentCase)) {
     auto allocation = check_cash_payment_reversal_dependencies(access, method, movement, row);
@@ -406,7 +439,14 @@ CashBookResult<CashBookMovementRecord> reverse_cash_book_movement(sql::Connectio
   return std::move(*record);
 }
 
+std::string cash_expense_refund_first_text(const CashLiveRefundFact& refund) {
+  return "Zu dieser Kassenausgabe ist eine Bar-Rückerstattung vom " + cash_book_date_text(refund.occurred_on) +
+         " über " + cash_book_chf_text(refund.amount_minor) +
+         " erfasst. Bitte stornieren Sie zuerst die Rückerstattung und danach die Kassenausgabe.";
+}
+
 std::string cash_book_reversal_block_text(const CashBookError& error) {
+  if (error.kind == CashBookErrorKind::Refused) return error.text;
   if (error.kind == CashBookErrorKind::Accounting) {
     switch (error.accounting) {
       case AccountingError::PermissionBookRequired: return "Zum Stornieren ist eine Buchungsberechtigung erforderlich.";

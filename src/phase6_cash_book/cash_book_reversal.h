@@ -83,6 +83,14 @@ struct CashReimbursementAllocationFact {
   std::string payment_posting_status;
 };
 
+// A refund of a CB-01 expense that stands (is not reversed): the expense
+// is reversed only after it.
+struct CashLiveRefundFact {
+  std::string movement_id;
+  std::string occurred_on;
+  std::int64_t amount_minor = 0;
+};
+
 // The facts of one movement. A later fact is only read once the earlier
 // ones it depends on exist; `decide_cash_book_reversal` consults them in
 // the order of its checks and stops at the first refusal, so a fact never
@@ -106,7 +114,12 @@ struct CashBookReversalRowFacts {
   };
   std::optional<PaymentDependency> payment;              // CB-05 with a 'payment' source and a payment id
   std::optional<ReimbursementDependency> reimbursement;  // CB-07 with a 'reimbursement' source and a payment id
+  // CB-01 only: its first refund that is not reversed, if any.
+  CashBookResult<std::optional<CashLiveRefundFact>> live_refund = std::optional<CashLiveRefundFact>{};
 };
+
+// The sentence that refuses reversing a cash expense whose refund stands.
+std::string cash_expense_refund_first_text(const CashLiveRefundFact& refund);
 
 // Reads the facts of one movement with one query each.
 CashBookResult<CashBookReversalRowFacts> load_cash_book_reversal_row_facts(sql::Connection& db,
@@ -124,7 +137,8 @@ struct CashBookReversalPlan {
 // reversal, not reversed (ReversalNotAllowed); the review rule (review
 // needed for another creator's document, a review status other than
 // 'not_reviewed', a movement with an origin, or a document with an open
-// item, a credit or a live reimbursement); the dependants by case (CB-05,
+// item, a credit or a live reimbursement); a CB-01 expense whose refund
+// stands (Refused: the refund is reversed first); the dependants by case (CB-05,
 // CB-07; any case but CB-01, CB-02, CB-05, CB-07 AmbiguousCashReference);
 // the trial counter-movement on the movement's own cash account with the
 // current balance (NegativeCashBalance below zero); today in the year.

@@ -84,6 +84,17 @@ struct KeyCount {
   static constexpr auto columns() { return sql::columns(&KeyCount::key, &KeyCount::count); }
 };
 
+struct LiveRefundListed {
+  std::string origin_movement_id;
+  std::string movement_id;
+  std::string occurred_on;
+  std::int64_t amount_minor = 0;
+  static constexpr auto columns() {
+    using R = LiveRefundListed;
+    return sql::columns(&R::origin_movement_id, &R::movement_id, &R::occurred_on, &R::amount_minor);
+  }
+};
+
 // Every row fact of the listed movements, read with one statement per kind
 // of fact.
 struct RowFactIndex {
@@ -97,6 +108,8 @@ struct RowFactIndex {
   std::unordered_map<std::string, std::int64_t> live_reimbursement_allocations;
   std::unordered_map<std::string, CashBookDocumentRow> private_expenses;
   std::unordered_map<std::string, std::int64_t> live_allocations_on_private_expense;
+  // Per CB-01 expense, its first refund that is not reversed.
+  std::unordered_map<std::string, CashLiveRefundFact> live_refunds;
 
   // The listed movement's document moves into its facts.
   CashBookReversalRowFacts facts_of(ListedMovement& listed) const {
@@ -106,6 +119,10 @@ struct RowFactIndex {
     if (listed.document) {
       row.document = std::move(*listed.document);
       row.document_has_dependants = documents_with_dependants.contains(m.source_record_id);
+    }
+    if (m.reference_case_id == kCashExpenseCase) {
+      if (auto refund = live_refunds.find(m.movement_id); refund != live_refunds.end())
+        row.live_refund = std::optional<CashLiveRefundFact>{refund->second};
     }
     if (m.reference_case_id == kCashSupplierPaymentCase && m.payment_id && m.source_kind == "payment") {
       auto& facts = row.payment.emplace();
@@ -535,6 +552,22 @@ CashBookResult<CashBookMovementViewModel> build_cash_book_movement_view_model(sq
   const bool whole_year_listed = *elsewhere == 0;
   auto facts = load_row_facts(db, access, method, *listed, whole_year_listed);
   if (!facts) return std::unexpected(facts.error());
+  // The refunds of the year that stand, first recorded first.
+  if (auto r = each_row<LiveRefundListed>(
+          db,
+          "SELECT refund.origin_movement_id, refund.movement_id, refund.occurred_on, refund.amount_minor FROM "
+          "local_cash_book_method_records refund WHERE refund.tenant_id=?1 AND refund.fiscal_year_id=?2 AND "
+          "refund.reference_case_id='CB-02' AND refund.direction='in' AND refund.origin_movement_id IS NOT NULL AND "
+          "NOT EXISTS(SELECT 1 FROM local_cash_book_method_records reversal WHERE "
+          "reversal.tenant_id=refund.tenant_id AND reversal.fiscal_year_id=refund.fiscal_year_id AND "
+          "reversal.reversal_of_movement_id=refund.movement_id) ORDER BY refund.created_at, refund.movement_id",
+          [&](LiveRefundListed row) {
+            facts->live_refunds.try_emplace(row.origin_movement_id,
+                                            CashLiveRefundFact{row.movement_id, row.occurred_on, row.amount_minor});
+          },
+          access.tenant_id, method.fiscal_year_id);
+      !r)
+    return std::unexpected(r.error());
   const CashBookReversalCallFacts call = load_cash_book_reversal_call_facts(db, access, method, account->account_id);
   auto candidates = refund_candidates(db, access, method, *listed, *facts, whole_year_listed);
   if (!candidates) return std::unexpected(candidates.error());

@@ -3,6 +3,7 @@
 #include "shared/text_rules.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_movements.h"
+#include "phase6_cash_book/cash_book_order.h"
 #include "phase6_cash_book/cash_book_recording.h"
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "payments/payment_store.h"
@@ -19,6 +20,11 @@ struct DocumentTexts {
   static constexpr auto columns() {
     return sql::columns(&DocumentTexts::invoice_date, &DocumentTexts::invoice_number);
   }
+};
+
+struct LineAccount {
+  std::string account_id;
+  static constexpr auto columns() { return sql::columns(&LineAccount::account_id); }
 };
 
 }  // namespace
@@ -57,6 +63,16 @@ CashBookResult<std::string> create_cash_book_expense_draft(sql::Connection& db, 
                                     access.tenant_id, input.category_account_id);
   if (!category) return std::unexpected(category.error());
   if (*supplier == 0 || *category == 0) return std::unexpected(kAmbiguousCashReference);
+  if (auto ok = check_cash_expense_category(db, access, method, input.category_account_id); !ok)
+    return std::unexpected(std::move(ok.error()));
+  // A draft dated before the cash book's latest movement could never be
+  // booked: it is refused now rather than left behind.
+  if (auto account = load_cash_book_account(db, access, method, std::nullopt); account) {
+    if (auto ordered = check_cash_book_chronology(db, access, method, account->account_id, input.occurred_on); !ordered)
+      return std::unexpected(std::move(ordered.error()));
+  } else if (account.error().kind != CashBookErrorKind::CashAccountNotConfigured) {
+    return std::unexpected(std::move(account.error()));
+  }
 
   const std::string document_id = new_uuid_v4();
   std::string invoice_number = cash_book_receipt_text(input.receipt_reference, "");
@@ -133,6 +149,16 @@ CashBookResult<CashBookMovementRecord> finalize_cash_book_expense(sql::Connectio
   if (auto ok = check_cash_book_date(*year, (*texts)->invoice_date); !ok) return std::unexpected(ok.error());
   auto account = require_cash_book_account(db, access, method, std::nullopt);
   if (!account) return std::unexpected(account.error());
+  // A draft saved before these rules held may name an unsuitable category.
+  auto line_account = cash_book_row<LineAccount>(db,
+                                                 "SELECT account_id FROM local_creditor_document_lines WHERE "
+                                                 "tenant_id=?1 AND document_id=?2 ORDER BY line_index LIMIT 1",
+                                                 access.tenant_id, document_id);
+  if (!line_account) return std::unexpected(line_account.error());
+  if (*line_account) {
+    if (auto ok = check_cash_expense_category(db, access, method, (*line_account)->account_id); !ok)
+      return std::unexpected(std::move(ok.error()));
+  }
 
   const std::string payment_id = new_uuid_v4();
   const std::string stamp = rfc3339_millis_utc();

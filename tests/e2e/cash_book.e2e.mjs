@@ -1,9 +1,13 @@
 // A bookkeeper of a cash-book tenant works the cash book through the real
-// frame: sets the opening balance in the settings, records a cash expense
-// with its PDF receipt on the expenses page, sees the balance fall, reverses
-// the expense with a reason and sees it "Storniert" with the balance back,
-// and meets a refused booking's text in the expense dialog; then records a
-// cash payment, a cash reimbursement and a refund and takes each back from
+// frame: follows the road from the missing opening balance to the settings
+// and sets it, records a cash expense with its PDF receipt on the expenses
+// page (the category picker offers neither the cash account nor a revenue
+// account), meets a refused booking's text in the expense dialog and finds
+// its draft waiting in the cash book, records a cash payment, meets a
+// back-dated reimbursement refused with the date it must follow, records it
+// in order, records a cash expense and a refund of it (the refund's choice
+// dated de-CH, its generated receipt cut to one line), is led from the
+// expense's reversal to the refund's, and takes every movement back from
 // its row. Screenshots at 1280×800 and at 880×640.
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -11,6 +15,7 @@ import { withPrivateBackend } from './private_backend.mjs';
 import { PDF, backendAnswer, chooseAccount, noAlert } from './expenses_page.mjs';
 
 const YEAR = new Date().getUTCFullYear();
+const YY = String(YEAR).slice(2);
 const shot = (page, artifacts, name) => page.screenshot({ path: path.join(artifacts, `cash-book-${name}.png`), fullPage: true });
 // The grouping mark of the CHF format differs between ICU versions (' or ’).
 const chf = (text) => text.replace(/\s/g, ' ').replace(/’/g, "'");
@@ -26,7 +31,7 @@ async function balanceText(panel) {
 
 export const tests = [
   {
-    name: 'the cash book: opening balance, a cash expense with its receipt, its reversal and a refused booking',
+    name: 'the cash book: opening balance, expenses, a back-dated movement refused, refund, reversal order',
     async run({ page, artifacts }) {
       await withPrivateBackend(
         { page, artifacts, store: 'cash-book', section: 'cash-book' },
@@ -41,13 +46,12 @@ export const tests = [
           await noAlert(page, 'the cash book without opening balance');
           await shot(page, artifacts, '01-no-opening-balance');
 
-          // The opening balance in the settings.
-          await goTo(page, 'Einstellungen');
-          await page.getByRole('tab', { name: 'Buchhaltung' }).click();
+          // No dead end: the road leads to the opening balance in the settings.
+          await panel.getByRole('button', { name: 'Eröffnungsbestand der Kasse erfassen' }).click();
           const settings = page.getByRole('region', { name: 'Kassenbuch Eröffnungsbestand' });
           await settings.waitFor({ timeout: 20_000 });
           await settings.getByText('1000 – Kasse').waitFor();
-          await settings.getByText(`01.01.${String(YEAR).slice(2)}`).waitFor();
+          await settings.getByText(`01.01.${YY}`).waitFor();
           await settings.getByLabel('Eröffnungsbestand (CHF)').fill('');
           await settings.getByRole('button', { name: 'Eröffnungsbestand speichern' }).click();
           await settings.getByText('Eröffnungsbestand muss als CHF-Betrag mit höchstens zwei Nachkommastellen angegeben werden.').waitFor();
@@ -78,12 +82,26 @@ export const tests = [
           const dialog = page.getByRole('dialog', { name: 'Kassenausgabe' });
           await dialog.waitFor();
           await dialog.getByText('Neu', { exact: true }).waitFor();
+          // A required field left empty: the refusal stands above the fields, the footer keeps its size.
+          const footerBefore = await dialog.locator('footer').boundingBox();
+          await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
+          await dialog.getByRole('alert').getByText('Lieferant, Datum, Betrag, Beschreibung und Kategorie sind erforderlich.').waitFor();
+          const footerAfter = await dialog.locator('footer').boundingBox();
+          assert.equal(Math.round(footerAfter.height), Math.round(footerBefore.height));
+          assert.equal(await dialog.locator('footer [role="alert"]').count(), 0);
           await dialog.getByLabel('Lieferant *').selectOption({ label: 'Lieferant AG' });
           await dialog.getByLabel('Datum *').fill(`${YEAR}-01-15`);
           await dialog.getByLabel('Betrag (CHF) *').fill('120.50');
           await dialog.getByLabel('Beschreibung *').fill('Druckerpapier');
           await dialog.getByLabel('Referenz').fill('Q-17');
-          await chooseAccount(dialog, 'Kategorie / Konto', '6000 – Büromaterial');
+          // The category picker offers what the command accepts: never the cash account.
+          const picker = dialog.getByRole('region', { name: 'Kategorie / Konto', exact: true });
+          await picker.getByRole('combobox').click();
+          const offered = await picker.getByRole('option').allInnerTexts();
+          assert.ok(offered.some((text) => text.includes('6000 – Büromaterial')), offered.join(' | '));
+          assert.ok(!offered.some((text) => text.includes('1000 – Kasse')), offered.join(' | '));
+          await picker.getByRole('option', { name: '6000 – Büromaterial', exact: true }).click();
+          await dialog.getByText('Ertragskonten und das Kassenkonto selbst stehen als Kategorie einer Kassenausgabe nicht zur Wahl.').waitFor();
           await dialog.getByText(/Die Ausgabe vermindert den Kassenbestand um CHF\s120\.50\./).waitFor();
           await shot(page, artifacts, '03-expense-dialog');
           await dialog.getByRole('tab', { name: 'Belege' }).click();
@@ -98,9 +116,9 @@ export const tests = [
             null,
             { timeout: 20_000 },
           );
-          const row = panel.locator('tbody tr', { hasText: 'Druckerpapier' });
+          const row = panel.locator('tbody tr', { hasText: 'Druckerpapier' }).first();
           const cells = (await row.locator('td').allInnerTexts()).map((cell) => chf(cell.trim()));
-          assert.deepEqual(cells.slice(0, 7), [`15.01.${String(YEAR).slice(2)}`, 'Q-17', 'Druckerpapier', '', 'CHF 120.50', "CHF 1'379.50", 'Erfasst']);
+          assert.deepEqual(cells.slice(0, 7), [`15.01.${YY}`, 'Q-17', 'Druckerpapier', '', 'CHF 120.50', "CHF 1'379.50", 'Erfasst']);
           await noAlert(page, 'the booked cash expense');
           await shot(page, artifacts, '05-expense-booked');
 
@@ -108,6 +126,8 @@ export const tests = [
           await panel.getByRole('button', { name: '+ Bar-Rückerstattung' }).click();
           const refund = page.getByRole('dialog', { name: 'Bar-Rückerstattung' });
           await refund.getByText(/^Noch erstattungsfähig: CHF\s120\.50$/).waitFor();
+          // The choice names its expense with a de-CH date.
+          assert.match(chf(await refund.getByLabel('Ursprüngliche Kassenausgabe *').locator('option').first().innerText()), new RegExp(`^15\\.01\\.${YEAR} · Druckerpapier · Rest CHF 120\\.50$`));
           await shot(page, artifacts, '05a-refund-dialog');
           await refund.getByRole('button', { name: 'Abbrechen' }).click();
           await panel.getByRole('button', { name: '+ Barzahlung' }).click();
@@ -126,44 +146,13 @@ export const tests = [
           await reimbursement.getByRole('button', { name: 'Abbrechen' }).click();
           await reimbursement.waitFor({ state: 'detached' });
 
-          // Its receipt, then its reversal.
+          // Its receipt.
           await row.getByRole('button', { name: 'Weitere Aktionen' }).click();
           await page.getByRole('menuitem', { name: 'Belege' }).click();
           const receipts = page.getByRole('dialog', { name: 'Druckerpapier' });
           await receipts.getByText('Quittung.pdf').waitFor({ timeout: 20_000 });
           await shot(page, artifacts, '06-receipts');
           await receipts.getByRole('button', { name: 'Schliessen' }).last().click();
-          await row.getByRole('button', { name: 'Weitere Aktionen' }).click();
-          await page.getByRole('menuitem', { name: 'Stornieren' }).click();
-          const reversal = page.getByRole('dialog', { name: 'Kassenbewegung stornieren' });
-          // The dialog names the movement it takes back.
-          const named = (await reversal.getByRole('definition').allInnerTexts()).map(chf);
-          assert.deepEqual(named.slice(0, 4), ['Q-17', 'Druckerpapier', `15.01.${YEAR}`, 'CHF 120.50 (Ausgang)']);
-          assert.match(named[4], /\(heute\)$/);
-          await reversal.getByLabel('Grund *').fill('Doppelt erfasst');
-          await shot(page, artifacts, '07-reversal-dialog');
-          await page.setViewportSize({ width: 880, height: 640 });
-          await page.screenshot({ path: path.join(artifacts, 'cash-book-07-reversal-dialog-880.png') });
-          await page.setViewportSize({ width: 1280, height: 800 });
-          await reversal.getByRole('button', { name: 'Stornieren' }).click();
-          await reversal.waitFor({ state: 'detached', timeout: 20_000 });
-          await panel.getByText('Kassenbewegung wurde durch eine Gegenbewegung storniert.').waitFor();
-          await row.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
-          assert.equal(await balanceText(panel), "CHF 1'500.00");
-          // The expense list above says the same as the cash book: the reversed expense (under its
-          // reference) is left out until reversed documents are asked for.
-          const listedExpense = page.locator('.expense-worklist tbody tr', { hasText: 'Q-17' });
-          await listedExpense.waitFor({ state: 'detached', timeout: 20_000 });
-          await page.getByLabel('Stornierte Belege anzeigen').check();
-          await listedExpense.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
-          assert.equal(await listedExpense.getByText('Bezahlt', { exact: true }).count(), 0);
-          await listedExpense.scrollIntoViewIfNeeded();
-          await page.screenshot({ path: path.join(artifacts, 'cash-book-08a-expense-list-reversed.png') });
-          await page.getByLabel('Stornierte Belege anzeigen').uncheck();
-          await panel.locator('tbody tr', { hasText: 'Storno zu Druckerpapier' }).waitFor();
-          await noAlert(page, 'the reversed cash expense');
-          await shot(page, artifacts, '08-reversed');
-          await panel.screenshot({ path: path.join(artifacts, 'cash-book-08b-panel.png') });
 
           // A booking the cash box cannot pay keeps its draft and shows why.
           await panel.getByRole('button', { name: '+ Kassenausgabe' }).click();
@@ -176,23 +165,24 @@ export const tests = [
           await refused.getByRole('button', { name: 'Definitiv buchen' }).click();
           await refused
             .getByRole('alert')
-            .getByText(/^Die Barausgabe über 200000 Rappen würde den Kassensaldo von 150000 auf -50000 Rappen senken\. Die definitive Bewegung wurde blockiert\./)
+            .getByText(/^Die Barausgabe über 200000 Rappen würde den Kassensaldo von 137950 auf -62050 Rappen senken\. Die definitive Bewegung wurde blockiert\./)
             .waitFor({ timeout: 20_000 });
           // Beside the text in Rappen, its amounts in francs.
           assert.match(
             chf(await refused.getByRole('alert').innerText()),
-            /In Franken: Ausgabe CHF 2'000\.00, Kassenbestand CHF 1'500\.00, danach CHF ?-500\.00\.$/,
+            /In Franken: Ausgabe CHF 2'000\.00, Kassenbestand CHF 1'379\.50, danach CHF ?-620\.50\.$/,
           );
           await refused.getByText('Entwurf', { exact: true }).waitFor();
           assert.equal(await refused.getByLabel('Betrag (CHF) *').isDisabled(), true);
           await shot(page, artifacts, '09-refused-booking');
 
-          // The draft stays in the list; "Öffnen" goes on with it in the cash expense dialog.
+          // The draft waits in the cash book and in the list; either road goes on with it.
           await refused.getByRole('button', { name: 'Schliessen', exact: true }).last().click();
           await refused.waitFor({ state: 'detached' });
-          const draftRow = page.locator('.expense-worklist tbody tr', { hasText: 'Entwurf' });
-          assert.match(chf((await draftRow.locator('td').allInnerTexts()).join(' | ')), /^Direkt bezahlt \| Lieferant AG \| Kasse-[0-9a-f-]{36} \| 01\.02\.\d\d \| CHF 2'000\.00 \| Entwurf/);
-          await draftRow.getByRole('button', { name: 'Öffnen' }).click();
+          const waiting = panel.getByRole('group', { name: 'Nicht gebuchte Kassenausgaben' });
+          await waiting.getByText(new RegExp(`^01\\.02\\.${YY} · Bürostuhl · CHF`)).waitFor({ timeout: 20_000 });
+          await shot(page, artifacts, '09a-waiting-draft');
+          await waiting.getByRole('button', { name: 'Öffnen' }).click();
           await refused.waitFor();
           await refused.getByText('Entwurf', { exact: true }).waitFor();
           assert.equal(await refused.getByLabel('Betrag (CHF) *').inputValue(), '2000.00');
@@ -206,33 +196,16 @@ export const tests = [
           await refused.getByText('Entwurf und seine zugehörigen Anhänge wurden kontrolliert gelöscht.').waitFor({ timeout: 20_000 });
           await refused.getByRole('button', { name: 'Abbrechen' }).click();
           await refused.waitFor({ state: 'detached' });
-          await shot(page, artifacts, '11-panel-880');
+          await waiting.waitFor({ state: 'detached', timeout: 20_000 });
+          // The cash book stands above the fold, before the document list.
+          await page.evaluate(() => window.scrollTo(0, 0));
+          const panelBox = await panel.boundingBox();
+          assert.ok(panelBox && panelBox.y < 640, `cash book at y=${panelBox?.y}`);
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-11-panel-880.png') });
           await panel.screenshot({ path: path.join(artifacts, 'cash-book-11b-panel-880.png') });
-          await goTo(page, 'Einstellungen');
-          await page.getByRole('tab', { name: 'Buchhaltung' }).click();
-          await settings.getByText('Nicht mehr änderbar').waitFor({ timeout: 20_000 });
-          await settings.scrollIntoViewIfNeeded();
-          await shot(page, artifacts, '12-settings-locked-880');
           await page.setViewportSize({ width: 1280, height: 800 });
 
-          // Every other kind of booking is recorded from the panel and taken
-          // back from its row: a cash payment of the invoice, a cash
-          // reimbursement of the private expense, and a refund of a new
-          // cash expense.
-          await goTo(page, 'Ausgaben');
-          await panel.getByRole('toolbar', { name: 'Kassenbuch-Aktionen' }).waitFor({ timeout: 20_000 });
-          const reverseRow = async (text, reason, name) => {
-            const booked = panel.locator('tbody tr', { hasText: text }).first();
-            await booked.getByRole('button', { name: 'Weitere Aktionen' }).click();
-            await page.getByRole('menuitem', { name: 'Stornieren' }).click();
-            const dialog = page.getByRole('dialog', { name: 'Kassenbewegung stornieren' });
-            await dialog.getByLabel('Grund *').fill(reason);
-            await dialog.getByRole('button', { name: 'Stornieren' }).click();
-            await dialog.waitFor({ state: 'detached', timeout: 20_000 });
-            await booked.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
-            await panel.locator('tbody tr', { hasText: `Storno zu ${name}` }).waitFor();
-          };
-
+          // A cash payment of the invoice.
           await panel.getByRole('button', { name: '+ Barzahlung' }).click();
           await payment.getByLabel('Barzahlung (CHF) *').fill('250');
           await payment.getByLabel('Referenz').fill('Q-2');
@@ -240,27 +213,34 @@ export const tests = [
           await payment.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByText('Barzahlung erfasst.').waitFor();
           await panel.locator('tbody tr', { hasText: 'Barzahlung zu Toner' }).waitFor({ timeout: 20_000 });
-          await page.waitForFunction(() => /1.250\.00/.test(document.querySelector('.cash-book-facts')?.textContent ?? ''), null, {
+          await page.waitForFunction(() => /1.129\.50/.test(document.querySelector('.cash-book-facts')?.textContent ?? ''), null, {
             timeout: 20_000,
           });
           // The invoice is paid: nothing is left to pay in cash.
           await panel.getByRole('button', { name: '+ Barzahlung' }).waitFor({ state: 'detached', timeout: 20_000 });
           await shot(page, artifacts, '13-payment-booked');
-          await reverseRow('Barzahlung zu Toner', 'Falsche Rechnung', 'Toner');
-          assert.equal(await balanceText(panel), "CHF 1'500.00");
-          // Open again.
-          await panel.getByRole('button', { name: '+ Barzahlung' }).waitFor({ timeout: 20_000 });
 
+          // A reimbursement dated before the payment of 09.02. is refused in its dialog, naming that date.
           await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).click();
           await reimbursement.getByLabel('Datum *').fill(`${YEAR}-01-20`);
           await reimbursement.getByLabel('Barauszahlung (CHF) *').fill('80');
+          await reimbursement.getByRole('button', { name: 'Definitiv erfassen' }).click();
+          await reimbursement
+            .getByRole('alert')
+            .getByText(
+              `Die Kassenbewegung vom 20.01.${YEAR} kann nicht vor der letzten erfassten Kassenbewegung vom 09.02.${YEAR} erfasst werden. Das Kassenbuch wird in zeitlicher Reihenfolge geführt; bitte ein Datum ab dem 09.02.${YEAR} wählen.`,
+            )
+            .waitFor({ timeout: 20_000 });
+          await shot(page, artifacts, '13a-back-dated-refused');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-13b-back-dated-refused-880.png') });
+          await page.setViewportSize({ width: 1280, height: 800 });
+          await reimbursement.getByLabel('Datum *').fill(`${YEAR}-02-10`);
           await reimbursement.getByRole('button', { name: 'Definitiv erfassen' }).click();
           await reimbursement.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByText('Bar zurückerstattet.').waitFor();
           await panel.locator('tbody tr', { hasText: 'Bar zurückerstattet zu Zugbillett' }).waitFor({ timeout: 20_000 });
           await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).waitFor({ state: 'detached', timeout: 20_000 });
-          await reverseRow('Bar zurückerstattet zu Zugbillett', 'Privat bezahlt', 'Zugbillett');
-          await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).waitFor({ timeout: 20_000 });
 
           // The top bar's "Neue Ausgabe" opens a new cash expense too.
           await page.getByRole('button', { name: 'Neu', exact: true }).click();
@@ -268,46 +248,142 @@ export const tests = [
           const coffee = page.getByRole('dialog', { name: 'Kassenausgabe' });
           await coffee.getByText('Neu', { exact: true }).waitFor();
           await coffee.getByLabel('Lieferant *').selectOption({ label: 'Lieferant AG' });
-          await coffee.getByLabel('Datum *').fill(`${YEAR}-01-25`);
+          await coffee.getByLabel('Datum *').fill(`${YEAR}-02-11`);
           await coffee.getByLabel('Betrag (CHF) *').fill('40');
           await coffee.getByLabel('Beschreibung *').fill('Kaffee');
           await chooseAccount(coffee, 'Kategorie / Konto', '6000 – Büromaterial');
           await coffee.getByRole('button', { name: 'Definitiv buchen' }).click();
           await coffee.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByRole('button', { name: '+ Bar-Rückerstattung' }).click();
+          await refund.getByLabel('Ursprüngliche Kassenausgabe *').selectOption({ label: `11.02.${YEAR} · Kaffee · Rest CHF 40.00` }).catch(async () => {
+            const labels = await refund.getByLabel('Ursprüngliche Kassenausgabe *').locator('option').allInnerTexts();
+            const chosen = labels.find((label) => label.startsWith(`11.02.${YEAR} · Kaffee`));
+            await refund.getByLabel('Ursprüngliche Kassenausgabe *').selectOption({ label: chosen });
+          });
           await refund.getByText(/^Noch erstattungsfähig: CHF\s40\.00$/).waitFor();
-          await refund.getByLabel('Datum *').fill(`${YEAR}-01-26`);
+          // Above what remains: the refusal names the amount and the remainder.
+          await refund.getByLabel('Datum *').fill(`${YEAR}-02-12`);
+          await refund.getByLabel('Betrag (CHF) *').fill('50');
+          await refund.getByRole('button', { name: 'Definitiv erfassen' }).click();
+          await refund
+            .getByRole('alert')
+            .getByText(/^Die Rückerstattung von CHF 50\.00 übersteigt den noch erstattungsfähigen Betrag von CHF 40\.00 dieser Kassenausgabe\.$/)
+            .waitFor({ timeout: 20_000 });
           await refund.getByLabel('Betrag (CHF) *').fill('15');
           await page.setViewportSize({ width: 880, height: 640 });
           await shot(page, artifacts, '14-refund-dialog-880');
           await refund.getByRole('button', { name: 'Definitiv erfassen' }).click();
           await refund.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByText('Bar-Rückerstattung erfasst.').waitFor();
-          await panel.locator('tbody tr', { hasText: 'Bar-Rückerstattung zu Kaffee' }).waitFor({ timeout: 20_000 });
-          await reverseRow('Bar-Rückerstattung zu Kaffee', 'Betrag falsch', 'Kaffee');
-          await noAlert(page, 'the reversed payment, reimbursement and refund');
-          await shot(page, artifacts, '15-all-reversed-880');
+          const refundRow = panel.locator('tbody tr', { hasText: 'Bar-Rückerstattung zu Kaffee' });
+          await refundRow.waitFor({ timeout: 20_000 });
+          // Its generated receipt (a UUID) stands on one line, whole in its title.
+          const receiptCell = refundRow.locator('td').nth(1);
+          assert.match(await receiptCell.innerText(), /^Kassenrückerstattung-[0-9a-f]{8}…$/);
+          assert.match(await receiptCell.locator('span').getAttribute('title'), /^Kassenrückerstattung-[0-9a-f-]{36}$/);
+          const receiptBox = await receiptCell.locator('span').boundingBox();
+          assert.ok(receiptBox && receiptBox.height < 30, `receipt ${receiptBox?.height}px high`);
+          await shot(page, artifacts, '15-refund-booked-880');
           await page.setViewportSize({ width: 1280, height: 800 });
-          await shot(page, artifacts, '16-all-reversed');
 
-          // The back end agrees.
+          // The reversals, dated today, in their order: the expense's refund first.
+          const reverseRow = async (text, reason, name) => {
+            const booked = panel.locator('tbody tr', { hasText: text }).first();
+            await booked.getByRole('button', { name: 'Weitere Aktionen' }).click();
+            await page.getByRole('menuitem', { name: 'Stornieren', exact: true }).click();
+            const dialog = page.getByRole('dialog', { name: 'Kassenbewegung stornieren' });
+            await dialog.getByLabel('Grund *').fill(reason);
+            await dialog.getByRole('button', { name: 'Stornieren' }).click();
+            await dialog.waitFor({ state: 'detached', timeout: 20_000 });
+            await booked.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
+            await panel.locator('tbody tr', { hasText: `Storno zu ${name}` }).last().waitFor();
+          };
+          const coffeeRow = panel.locator('tbody tr', { hasText: 'Kaffee' }).first();
+          // The row's menu with the keyboard: the first item takes the focus, the arrows move on.
+          const trigger = coffeeRow.getByRole('button', { name: 'Weitere Aktionen' });
+          await trigger.focus();
+          await page.keyboard.press('Enter');
+          const menu = page.getByRole('menu');
+          await menu.waitFor();
+          await page.waitForFunction(() => document.activeElement?.getAttribute('role') === 'menuitem');
+          assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Belege');
+          await page.keyboard.press('ArrowDown');
+          assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Rückerstattung zuerst stornieren');
+          // The expense's own entry is refused with the road's reason.
+          await menu
+            .getByText(
+              `Zu dieser Kassenausgabe ist eine Bar-Rückerstattung vom 12.02.${YEAR} über CHF 15.00 erfasst. Bitte stornieren Sie zuerst die Rückerstattung und danach die Kassenausgabe.`,
+            )
+            .waitFor();
+          assert.equal(await menu.getByRole('menuitem', { name: 'Stornieren', exact: true }).isDisabled(), true);
+          await shot(page, artifacts, '16-refund-first');
+          await page.keyboard.press('Enter');
+          const refundReversal = page.getByRole('dialog', { name: 'Kassenbewegung stornieren' });
+          await refundReversal.getByText('Bar-Rückerstattung zu Kaffee').waitFor();
+          await refundReversal.getByLabel('Grund *').fill('Betrag falsch');
+          await refundReversal.getByRole('button', { name: 'Stornieren' }).click();
+          await refundReversal.waitFor({ state: 'detached', timeout: 20_000 });
+          await refundRow.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
+          await reverseRow('Kaffee', 'Nicht gekauft', 'Kaffee');
+
+          // The first expense, with the reversal dialog's subject.
+          await row.getByRole('button', { name: 'Weitere Aktionen' }).click();
+          await page.getByRole('menuitem', { name: 'Stornieren', exact: true }).click();
+          const reversal = page.getByRole('dialog', { name: 'Kassenbewegung stornieren' });
+          const named = (await reversal.getByRole('definition').allInnerTexts()).map(chf);
+          assert.deepEqual(named.slice(0, 4), ['Q-17', 'Druckerpapier', `15.01.${YEAR}`, 'CHF 120.50 (Ausgang)']);
+          assert.match(named[4], /\(heute\)$/);
+          await reversal.getByLabel('Grund *').fill('Doppelt erfasst');
+          await shot(page, artifacts, '07-reversal-dialog');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-07-reversal-dialog-880.png') });
+          await page.setViewportSize({ width: 1280, height: 800 });
+          await reversal.getByRole('button', { name: 'Stornieren' }).click();
+          await reversal.waitFor({ state: 'detached', timeout: 20_000 });
+          await panel.getByText('Kassenbewegung wurde durch eine Gegenbewegung storniert.').waitFor();
+          await row.getByText('Storniert', { exact: true }).waitFor({ timeout: 20_000 });
+          await panel.locator('tbody tr', { hasText: 'Storno zu Druckerpapier' }).waitFor();
+
+          await reverseRow('Barzahlung zu Toner', 'Falsche Rechnung', 'Toner');
+          // Open again.
+          await panel.getByRole('button', { name: '+ Barzahlung' }).waitFor({ timeout: 20_000 });
+          await reverseRow('Bar zurückerstattet zu Zugbillett', 'Privat bezahlt', 'Zugbillett');
+          await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).waitFor({ timeout: 20_000 });
+          assert.equal(await balanceText(panel), "CHF 1'500.00");
+          await noAlert(page, 'every movement reversed');
+          await shot(page, artifacts, '17-all-reversed');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await page.evaluate(() => window.scrollTo(0, 0));
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-17b-all-reversed-880.png') });
+          await shot(page, artifacts, '17c-all-reversed-880-full');
+          await goTo(page, 'Einstellungen');
+          await page.getByRole('tab', { name: 'Buchhaltung' }).click();
+          await settings.getByText('Nicht mehr änderbar').waitFor({ timeout: 20_000 });
+          await settings.scrollIntoViewIfNeeded();
+          await shot(page, artifacts, '12-settings-locked-880');
+          await page.setViewportSize({ width: 1280, height: 800 });
+
+          // The back end agrees: entry order is date order, and nothing is left booked.
           const view = await backendAnswer(bridge, 'get_local_cash_book_movement_view_model');
-          assert.equal(view.balanceMinor, 146_000);
+          assert.equal(view.balanceMinor, 150_000);
           assert.deepEqual(
             view.movements.map((m) => [m.description, m.direction, m.amountMinor, m.status]),
             [
               ['Druckerpapier', 'out', 12_050, 'storniert'],
-              ['Storno zu Druckerpapier', 'in', 12_050, 'erfasst'],
               ['Barzahlung zu Toner', 'out', 25_000, 'storniert'],
-              ['Storno zu Toner', 'in', 25_000, 'erfasst'],
               ['Bar zurückerstattet zu Zugbillett', 'out', 8_000, 'storniert'],
-              ['Storno zu Zugbillett', 'in', 8_000, 'erfasst'],
-              ['Kaffee', 'out', 4_000, 'erfasst'],
+              ['Kaffee', 'out', 4_000, 'storniert'],
               ['Bar-Rückerstattung zu Kaffee', 'in', 1_500, 'storniert'],
               ['Storno zu Kaffee', 'out', 1_500, 'erfasst'],
+              ['Storno zu Kaffee', 'in', 4_000, 'erfasst'],
+              ['Storno zu Druckerpapier', 'in', 12_050, 'erfasst'],
+              ['Storno zu Toner', 'in', 25_000, 'erfasst'],
+              ['Storno zu Zugbillett', 'in', 8_000, 'erfasst'],
             ],
           );
-          assert.equal(view.movements[1].receiptReference, 'Storno Q-17');
+          const dates = view.movements.map((m) => m.occurredOn);
+          assert.deepEqual([...dates].sort(), dates);
+          assert.equal(view.movements[7].receiptReference, 'Storno Q-17');
           const listed = await backendAnswer(bridge, 'list_local_creditor_attachments', { request: { documentId: view.movements[0].documentId } });
           assert.deepEqual(listed.map((a) => [a.originalFileName, a.mediaType]), [['Quittung.pdf', 'application/pdf']]);
         },

@@ -178,6 +178,9 @@ export const tests = [
         assert.equal(status.ok?.setupStatus, 'ready', JSON.stringify(status));
 
         await activeModule(page, 'Ausgaben').waitFor({ timeout: 20_000 });
+        // The confirmation says what happened: a cash book keeps no journal.
+        await page.getByText('Der Eröffnungsbestand der Kasse wurde gespeichert. Das Kassenbuch beginnt mit diesem Bestand.').waitFor();
+        assert.equal(await page.getByText('Die Eröffnungssalden stehen jetzt im Journal.', { exact: false }).count(), 0);
         await page.getByRole('toolbar', { name: 'Kassenbuch-Aktionen' }).waitFor({ timeout: 20_000 });
         await page.getByRole('button', { name: '+ Kassenausgabe' }).click();
         const dialog = page.getByRole('dialog', { name: 'Kassenausgabe' });

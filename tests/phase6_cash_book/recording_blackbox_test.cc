@@ -129,7 +129,10 @@ TEST(CashBookRecording, RefundsPaymentsAndReimbursementsUpToWhatRemains) {
     const Json second = app.call(kRefund, refund(expense_id, 5000));
     ASSERT_TRUE(second.contains("ok")) << second.dump();
     EXPECT_EQ(second["ok"]["balanceAfterMinor"], 100000);
-    EXPECT_EQ(err(app.call(kRefund, refund(expense_id, 1))), kAmbiguous);
+    // What remains is named: nothing.
+    EXPECT_EQ(err(app.call(kRefund, refund(expense_id, 1))),
+              "Die Rückerstattung von CHF 0.01 übersteigt den noch erstattungsfähigen Betrag von CHF 0.00 dieser "
+              "Kassenausgabe.");
     // A refund is not refunded; a refund of 0 never begins.
     EXPECT_EQ(err(app.call(kRefund, refund(first["ok"]["movementId"], 1))), kAmbiguous);
     EXPECT_EQ(err(app.call(kRefund, refund(expense_id, 0))), kAmbiguous);

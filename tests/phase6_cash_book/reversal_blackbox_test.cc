@@ -31,8 +31,8 @@ constexpr const char* kDependent =
 // The year reaches past today: reversals are dated on today's UTC date.
 void reach_today(CashBook& book) { book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31'"); }
 
-std::string spend(Headless& app, std::int64_t amount, Json reference = nullptr) {
-  const Json created = app.call(kDraft, draft(amount, std::move(reference)));
+std::string spend(Headless& app, std::int64_t amount, Json reference = nullptr, const std::string& date = "2025-03-10") {
+  const Json created = app.call(kDraft, draft(amount, std::move(reference), date));
   EXPECT_TRUE(created.contains("ok")) << created.dump();
   const Json booked = app.call(kFinalize, finalize(created.value("ok", Json::object()).value("documentId", "")));
   EXPECT_TRUE(booked.contains("ok")) << booked.dump();
@@ -50,9 +50,10 @@ TEST(CashBookReversal, TheCounterMovementAndItsRefusals) {
   book.opening_balance(10000);
   testing::rows::insert_fiscal_year(book.db(), {"fy2024", "t1", "2024-01-01", "2024-12-31", "closed"});
   book.movement({.movement_id = "old", .fiscal_year = "fy2024"});
+  // Dated before the expenses below: the cash book is written in date order.
   book.movement({.movement_id = "wbs", .case_id = "WBS-CB-01", .direction = "in", .amount_minor = 100,
                  .source_kind = "wbs_sales_payment", .source_record_id = "wbs-doc", .payment_id = "wbs-pay",
-                 .created_at = "2025-01-01T00:00:00.000Z"});
+                 .created_at = "2025-01-01T00:00:00.000Z", .occurred_on = "2025-01-01"});
   book.sign_in();
   book.close();
   std::string expense, reversal;
@@ -169,9 +170,9 @@ TEST(CashBookReversal, PaymentsAndReimbursementsAreOpenAgainAfterTheirReversal) 
     EXPECT_EQ(err(app.call(kReimburse, reimburse("pe1", 1))), kAmbiguous);
     payment_reversal = recorded(app.call(kReverse, reverse(payment, " Falsche Rechnung ")));
     reimbursement_reversal = recorded(app.call(kReverse, reverse(reimbursement, "Doppelt")));
-    // The amounts are open again.
-    EXPECT_TRUE(app.call(kPay, pay("oi-d1", 50000)).contains("ok"));
-    EXPECT_TRUE(app.call(kReimburse, reimburse("pe1", 12000)).contains("ok"));
+    // The amounts are open again (paid today: the reversals are today's).
+    EXPECT_TRUE(app.call(kPay, pay("oi-d1", 50000, nullptr, utc_date_text(now()))).contains("ok"));
+    EXPECT_TRUE(app.call(kReimburse, reimburse("pe1", 12000, nullptr, utc_date_text(now()))).contains("ok"));
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
@@ -218,9 +219,10 @@ TEST(CashBookReversal, DependantsTheBalanceAndTheDateRefuse) {
     Headless app(book.home());
     credited = recorded(app.call(kPay, pay("oi-d1", 1000)));
     booked = recorded(app.call(kPay, pay("oi-d2", 1000)));
-    const std::string expense = spend(app, 8000);  // balance 0
-    refunding = recorded(app.call(kRefund, refund(expense, 5000)));  // 5000
-    last = spend(app, 2000);  // 3000 in cash
+    // In date order after the payments of 02.05.
+    const std::string expense = spend(app, 8000, nullptr, "2025-05-10");  // balance 0
+    refunding = recorded(app.call(kRefund, refund(expense, 5000, nullptr, "2025-05-11")));  // 5000
+    last = spend(app, 2000, nullptr, "2025-05-12");  // 3000 in cash
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();

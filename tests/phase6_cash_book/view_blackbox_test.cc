@@ -220,6 +220,12 @@ TEST(CashBookView, RefundCandidatesInTheirOrderUntilNothingRemains) {
   CashBook book;
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31'");
   book.opening_balance(100000);
+  // The commands write in date order; a row recorded later but dated
+  // earlier (as a store may hold it from before that rule) shows that the
+  // candidates go by date and the rows by recording.
+  document(book, "d-porto", "P-1", "Porto");
+  book.movement({.movement_id = "early", .amount_minor = 1000, .balance_after_minor = 91000,
+                 .source_record_id = "d-porto", .created_at = "2099-01-01T00:00:00.000Z", .occurred_on = "2025-02-01"});
   book.sign_in({"read", "book"});
   book.close();
   Headless app(book.home());
@@ -229,7 +235,7 @@ TEST(CashBookView, RefundCandidatesInTheirOrderUntilNothingRemains) {
         .get<std::string>();
   };
   const std::string late = spend(8000, "2025-03-10", "Drucker");
-  const std::string early = spend(1000, "2025-02-01", "Porto");
+  const std::string early = "early";
   Json model = view(app);
   ASSERT_EQ(model["refundCandidates"].size(), 2u);
   EXPECT_EQ(model["refundCandidates"][0].dump(),

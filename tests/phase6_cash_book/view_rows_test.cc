@@ -31,9 +31,10 @@ std::string must(const CashBookResult<CashBookMovementRecord>& recorded) {
   return recorded ? recorded->movement_id : "";
 }
 
-std::string spend(CashBook& book, const AccessContext& access, std::int64_t amount) {
+std::string spend(CashBook& book, const AccessContext& access, std::int64_t amount,
+                  const std::string& date = "2025-03-10") {
   auto document = create_cash_book_expense_draft(book.db(), access, kMethod,
-                                                 {"s1", std::nullopt, "2025-03-10", "Ausgabe", amount, "a6000"});
+                                                 {"s1", std::nullopt, date, "Ausgabe", amount, "a6000"});
   EXPECT_TRUE(document);
   return must(finalize_cash_book_expense(book.db(), access, kMethod, document.value_or("")));
 }
@@ -42,6 +43,7 @@ std::string spend(CashBook& book, const AccessContext& access, std::int64_t amou
 struct Refundable {
   std::string movement_id;
   std::int64_t remaining_minor = 0;
+  std::string date = "2025-03-10";
 };
 
 // A book with every case and most refusals of the reversal decision; its
@@ -54,12 +56,13 @@ std::vector<Refundable> fill(CashBook& book) {
   book.private_expense({.document_id = "pe1", .total_minor = 12000});
   book.private_expense({.document_id = "pe2", .total_minor = 12000});
   book.credit("c1", 1000);
+  // Recorded in date order (the cash book refuses an earlier date); the
+  // reversal, dated today, comes last.
   const std::string own = spend(book, kBooker, 1000);
   const std::string foreign = spend(book, kReviewer, 1500);
   const std::string refunded = spend(book, kBooker, 4000);
   must(record_cash_book_refund(book.db(), kBooker, kMethod, refunded, "2025-03-11", 3000, std::nullopt));
-  const std::string reversed = spend(book, kBooker, 700);
-  must(reverse_cash_book_movement(book.db(), kBooker, kMethod, reversed, "Fehler"));
+  const std::string reversed = spend(book, kBooker, 700, "2025-03-11");
   must(record_cash_book_supplier_payment(book.db(), kBooker, kMethod, "oi-d1", "2025-05-02", 2000, std::nullopt));
   must(record_cash_book_supplier_payment(book.db(), kBooker, kMethod, "oi-d2", "2025-05-02", 2000, "Q"));
   must(record_cash_book_supplier_payment(book.db(), kBooker, kMethod, "oi-d3", "2025-05-02", 1000, std::nullopt));
@@ -72,9 +75,10 @@ std::vector<Refundable> fill(CashBook& book) {
   book.exec("INSERT INTO local_payment_allocations (payment_allocation_id, tenant_id, payment_id, open_item_id, "
             "amount_minor, created_by, created_at) SELECT 'extra', 't1', payment_id, open_item_id, 1, 'x', 'x' FROM "
             "local_payment_allocations a JOIN local_supplier_open_items i USING (open_item_id) WHERE i.document_id = 'd3'");
-  const std::string big = spend(book, kBooker, 5000);
-  must(record_cash_book_refund(book.db(), kBooker, kMethod, big, "2025-03-12", 5000, std::nullopt));
-  const std::string untouched = spend(book, kBooker, 4000);
+  const std::string big = spend(book, kBooker, 5000, "2025-05-05");
+  must(record_cash_book_refund(book.db(), kBooker, kMethod, big, "2025-05-06", 5000, std::nullopt));
+  const std::string untouched = spend(book, kBooker, 4000, "2025-05-06");
+  must(reverse_cash_book_movement(book.db(), kBooker, kMethod, reversed, "Fehler"));
   book.exec("UPDATE local_creditor_documents SET review_status = 'in_review' WHERE document_id = (SELECT "
             "source_record_id FROM local_cash_book_method_records WHERE movement_id = '" + own + "')");
   (void)foreign;
@@ -82,7 +86,7 @@ std::vector<Refundable> fill(CashBook& book) {
                  .source_kind = "wbs_sales_payment", .source_record_id = "none", .payment_id = "p",
                  .created_at = "2030-01-01T00:00:00.000Z"});
   // The reversed expense and the one refunded in full take nothing more.
-  return {{own, 1000}, {foreign, 1500}, {refunded, 1000}, {untouched, 4000}};
+  return {{own, 1000}, {foreign, 1500}, {refunded, 1000}, {untouched, 4000, "2025-05-06"}};
 }
 
 std::string rows_one_by_one(sql::Connection& db, const AccessContext& access) {
@@ -105,13 +109,14 @@ std::string rows_of_view(sql::Connection& db, const AccessContext& access) {
   return model ? decode::Encoder<std::vector<CashBookMovementRow>>::write(model->movements).dump() : "";
 }
 
-// The candidates as the view must list them: by date (all spent on
-// 2025-03-10), then by movement id, each with the expense's text.
+// The candidates as the view must list them: by date, then by movement id,
+// each with the expense's text.
 std::string expected_candidates(std::vector<Refundable> refundable) {
-  std::sort(refundable.begin(), refundable.end(),
-            [](const Refundable& a, const Refundable& b) { return a.movement_id < b.movement_id; });
+  std::sort(refundable.begin(), refundable.end(), [](const Refundable& a, const Refundable& b) {
+    return a.date != b.date ? a.date < b.date : a.movement_id < b.movement_id;
+  });
   std::vector<CashBookRefundCandidate> out;
-  for (const auto& r : refundable) out.push_back({r.movement_id, "2025-03-10 · Ausgabe", r.remaining_minor});
+  for (const auto& r : refundable) out.push_back({r.movement_id, r.date + " · Ausgabe", r.remaining_minor});
   return decode::Encoder<std::vector<CashBookRefundCandidate>>::write(out).dump();
 }
 
@@ -137,6 +142,11 @@ TEST(CashBookViewRows, EveryRowIsTheOneThePerRowReadingGives) {
                          "Diese Kassenbewegung ist aktuell nicht stornierbar.",
                          "Zum Stornieren dieser Kassenbewegung ist ein Review-Recht erforderlich.",
                          "Zum Stornieren ist eine Buchungsberechtigung erforderlich.",
+                         // The expenses whose refunds stand wait for them.
+                         "Zu dieser Kassenausgabe ist eine Bar-Rückerstattung vom 11.03.2025 über CHF 30.00 erfasst. "
+                         "Bitte stornieren Sie zuerst die Rückerstattung und danach die Kassenausgabe.",
+                         "Zu dieser Kassenausgabe ist eine Bar-Rückerstattung vom 06.05.2025 über CHF 50.00 erfasst. "
+                         "Bitte stornieren Sie zuerst die Rückerstattung und danach die Kassenausgabe.",
                      }));
 
   auto model = build_cash_book_movement_view_model(book.db(), kReviewer, kMethod);

@@ -7,8 +7,8 @@ import type {
   CashReversalRequest,
   CashSupplierPaymentRequest,
 } from '../repositories/commandContract';
-import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
-import { CASH_TEXTS, cashRefusalText } from './cashBook';
+import type { CreditorDraftItem, OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
+import { CASH_TEXTS, cashRefusalText, shortReceiptReference, standingRefundOf } from './cashBook';
 import type { CashBookMovementRow, CashBookMovementViewModel } from './cashBook';
 import { CashReimbursementDialog, CashRefundDialog, CashReversalDialog, CashSupplierPaymentDialog } from './CashDialogs';
 import type { CashDialogState } from './CashDialogs';
@@ -29,6 +29,12 @@ export interface CashBookPanelProps extends ReceiptActions {
   onReverse: (form: CashReversalRequest) => Promise<unknown>;
   /** The panel's completion step: the cash book and the expense lists loaded again. */
   onCompleted: () => Promise<void>;
+  /** The creditor drafts of the year: the cash expenses among them are not yet in the cash book. */
+  drafts?: readonly CreditorDraftItem[];
+  /** Opens a cash expense draft in its dialog, to book or delete it. */
+  onOpenDraft?: (draft: CreditorDraftItem) => void;
+  /** The road to the opening balance of the cash account (the settings' "Kassenbuch"). */
+  onOpenOpeningBalance?: () => void;
 }
 
 type Open =
@@ -45,6 +51,7 @@ export function movementMenu(
   movement: CashBookMovementRow,
   onReceipts: () => void,
   onReverse: () => void,
+  standingRefund?: { movement: CashBookMovementRow; onReverse: () => void },
 ): ActionMenuItem[] {
   const items: ActionMenuItem[] = [];
   if (movement.documentId) items.push({ label: 'Belege', onSelect: onReceipts });
@@ -56,7 +63,32 @@ export function movementMenu(
       disabledReason: movement.canReverse ? undefined : movement.reversalBlockReason ?? undefined,
     });
   }
+  // An expense whose refund stands is reversed after it: the road leads there.
+  if (!movement.canReverse && standingRefund && (standingRefund.movement.canReverse || standingRefund.movement.reversalBlockReason)) {
+    items.push({
+      label: 'Rückerstattung zuerst stornieren',
+      onSelect: standingRefund.onReverse,
+      disabled: !standingRefund.movement.canReverse,
+      disabledReason: standingRefund.movement.canReverse ? undefined : standingRefund.movement.reversalBlockReason ?? undefined,
+    });
+  }
   return items;
+}
+
+const CLOSED_YEAR = 'Das aktive Geschäftsjahr ist geschlossen.';
+
+/**
+ * The cash book of a year being closed or closed: the back end lists it as
+ * it stands and refuses every row's reversal for the closed year; nothing
+ * can be recorded in it.
+ */
+export function isClosedYearBook(model: CashBookMovementViewModel): boolean {
+  return model.movements.length > 0 && model.movements.every((m) => m.status === 'storniert' || m.reversalBlockReason === CLOSED_YEAR);
+}
+
+/** The cash expense drafts among the creditor drafts: written, but not yet in the cash book. */
+export function cashExpenseDrafts(drafts: readonly CreditorDraftItem[] | undefined): CreditorDraftItem[] {
+  return (drafts ?? []).filter((draft) => draft.documentType === 'direct_expense');
 }
 
 /** The cash book of the active year: its account and balance, its actions and its movements. */
@@ -102,18 +134,29 @@ export function CashBookPanel(props: CashBookPanelProps) {
   const owed = props.privateExpenses.some((expense) => expense.outstandingMinor > 0);
   const refundable = model.refundCandidates.length > 0;
 
+  const unbooked = cashExpenseDrafts(props.drafts);
+  const readOnly = isClosedYearBook(model);
   const rows: DenseTableRow[] = model.movements.map((movement) => {
     const incoming = movement.direction === 'in';
+    const refund = movement.direction === 'out' && !movement.canReverse ? standingRefundOf(model.movements, movement) : undefined;
     const menu = movementMenu(
       movement,
       () => show({ dialog: 'receipts', movement }),
       () => show({ dialog: 'reversal', movement }),
+      refund ? { movement: refund, onReverse: () => show({ dialog: 'reversal', movement: refund }) } : undefined,
     );
+    const receipt = shortReceiptReference(movement.receiptReference);
     return {
       key: movement.movementId,
       cells: [
         formatShortDate(movement.occurredOn),
-        movement.receiptReference,
+        receipt === movement.receiptReference ? (
+          movement.receiptReference
+        ) : (
+          <span className="cash-book-receipt" title={movement.receiptReference} tabIndex={0} aria-label={movement.receiptReference}>
+            {receipt}
+          </span>
+        ),
         movement.description,
         incoming ? formatMoney(movement.amountMinor) : '',
         incoming ? '' : formatMoney(movement.amountMinor),
@@ -145,7 +188,11 @@ export function CashBookPanel(props: CashBookPanelProps) {
           {props.status}
         </Notice>
       ) : null}
-      {model.openingBalanceConfigured ? (
+      {readOnly ? (
+        <p className="cash-book-status" role="status">
+          {CASH_TEXTS.readOnly}
+        </p>
+      ) : model.openingBalanceConfigured ? (
         <div className="cash-book-actions" role="toolbar" aria-label="Kassenbuch-Aktionen">
           <button type="button" onClick={props.onNewExpense}>
             + Kassenausgabe
@@ -166,10 +213,38 @@ export function CashBookPanel(props: CashBookPanelProps) {
           {!refundable ? <span className="cash-book-note">{CASH_TEXTS.noCandidate}</span> : null}
         </div>
       ) : (
-        <p className="cash-book-status" role="status">
-          {CASH_TEXTS.openingMissing}
-        </p>
+        <div className="cash-book-opening-road" role="group" aria-label="Eröffnungsbestand">
+          <p className="cash-book-status" role="status">
+            {CASH_TEXTS.openingMissing}
+          </p>
+          <p className="cash-book-note">{CASH_TEXTS.openingRoad}</p>
+          {props.onOpenOpeningBalance ? (
+            <button type="button" data-tone="primary" onClick={props.onOpenOpeningBalance}>
+              {CASH_TEXTS.openingRoadButton}
+            </button>
+          ) : null}
+        </div>
       )}
+      {unbooked.length > 0 ? (
+        <div className="cash-book-drafts" role="group" aria-label={CASH_TEXTS.draftsTitle}>
+          <h3>{CASH_TEXTS.draftsTitle}</h3>
+          <p>{CASH_TEXTS.draftsHint}</p>
+          <ul>
+            {unbooked.map((draft) => (
+              <li key={draft.documentId}>
+                <span>
+                  {`${formatShortDate(draft.documentDate)} · ${draft.description || draft.reference || 'Kassenausgabe'} · ${formatMoney(draft.totalMinor)}`}
+                </span>
+                {props.onOpenDraft ? (
+                  <button type="button" onClick={() => props.onOpenDraft?.(draft)}>
+                    {CASH_TEXTS.draftOpen}
+                  </button>
+                ) : null}
+              </li>
+            ))}
+          </ul>
+        </div>
+      ) : null}
       <div className="cash-book-table">
         <DenseTable columns={CASH_BOOK_COLUMNS} rows={rows} emptyMessage={CASH_TEXTS.noMovements} />
       </div>

@@ -7,6 +7,7 @@ import type { ReactNode } from 'react';
 import { Modal, formatFullDate, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
 import type { CashBookMovementRow, CashBookRefundCandidate } from './cashBook';
+import { refundCandidateLabel } from './cashBook';
 import type {
   CashPrivateReimbursementRequest,
   CashRefundRequest,
@@ -132,7 +133,7 @@ export function CashRefundDialog({
         >
           {candidates.map((c) => (
             <option key={c.movementId} value={c.movementId}>
-              {`${c.label} · Rest ${formatMoney(c.remainingRefundableMinor)}`}
+              {`${refundCandidateLabel(c.label)} · Rest ${formatMoney(c.remainingRefundableMinor)}`}
             </option>
           ))}
         </select>

@@ -11,7 +11,7 @@ import { storedFrom } from '../expenses/expenseForms';
 import type { StoredAttachment } from '../expenses/expenseForms';
 import type { CreditorDraftItem } from '../expenses/worklistRows';
 import type { CashExpenseDraftRequest } from '../repositories/commandContract';
-import { CASH_TEXTS, amountFieldText, cashRefusalText } from './cashBook';
+import { CASH_TEXTS, amountFieldText, cashExpenseCategories, cashRefusalText } from './cashBook';
 import { CashReceiptsDialog } from './CashReceiptsDialog';
 import type { ReceiptActions } from './CashReceiptsDialog';
 
@@ -90,7 +90,7 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
   const [showStored, setShowStored] = useState(false);
 
   const set = (patch: Partial<CashExpenseFields>) => setFields((f) => ({ ...f, ...patch }));
-  const accounts = bookableAccounts(props.accounts);
+  const accounts = cashExpenseCategories(bookableAccounts(props.accounts), props.cashAccountLabel);
   const category = accounts.find((a) => a.id === fields.categoryAccountId);
   const typed = parseMoneyInput(fields.amount);
   const locked = busy || draftId !== null;
@@ -183,8 +183,12 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
     }
   };
 
-  const notices = <DialogNotices error={error} notice={status} />;
+  // The notices stand in the dialog's body, above the fields: in the footer
+  // a long refusal would grow over the last fields.
+  const notices = status ? <DialogNotices error="" notice={status} /> : null;
   const general = (
+    <>
+    {notices}
     <form
       id="cash-expense-form"
       className="expense-form"
@@ -225,15 +229,18 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
           selected={category}
           onSelect={(categoryAccountId) => set({ categoryAccountId })}
         />
+        <p className="cash-expense-category-hint">{CASH_TEXTS.categoryHint}</p>
       </fieldset>
       <p className="cash-expense-effect">
         {`Kassenkonto: ${props.cashAccountLabel}. Die Ausgabe vermindert den Kassenbestand um ${formatMoney(typed.ok ? typed.value : 0)}.`}
       </p>
     </form>
+    </>
   );
 
   const receipts = (
     <>
+      {notices}
       {draftId !== null ? (
         <p>
           <button type="button" onClick={() => setShowStored(true)} disabled={busy}>
@@ -259,7 +266,6 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
 
   const footer = (
     <>
-      {notices}
       <button type="button" onClick={close} disabled={busy}>
         {draftId !== null ? 'Schliessen' : 'Abbrechen'}
       </button>
@@ -284,6 +290,7 @@ export function CashExpenseDialog(props: CashExpenseDialogProps) {
         status={draftId !== null ? { label: 'Entwurf', tone: 'warning' } : { label: 'Neu', tone: 'neutral' }}
         onClose={close}
         footer={footer}
+        error={error}
         tabs={[
           { id: 'cash-general', label: 'Allgemein', content: general },
           { id: 'cash-receipts', label: 'Belege', content: receipts },

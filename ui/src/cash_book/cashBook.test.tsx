@@ -196,7 +196,7 @@ describe('CashBookPanel', () => {
     fireEvent.click(screen.getByRole('button', { name: '+ Bar-Rückerstattung' }));
     dialog = screen.getByRole('dialog', { name: 'Bar-Rückerstattung' });
     expect((within(dialog).getByLabelText('Ursprüngliche Kassenausgabe *') as HTMLSelectElement).value).toBe('m1');
-    expect(chf(within(dialog).getByRole('option', { name: /Porto/ }).textContent ?? '')).toBe('2025-03-12 · Porto · Rest CHF 1.00');
+    expect(chf(within(dialog).getByRole('option', { name: /Porto/ }).textContent ?? '')).toBe('12.03.2025 · Porto · Rest CHF 1.00');
     expect(chf(within(dialog).getByText(/^Noch erstattungsfähig/).textContent ?? '')).toBe('Noch erstattungsfähig: CHF 25.00');
     expect((within(dialog).getByLabelText('Betrag (CHF) *') as HTMLInputElement).value).toBe('25.00');
     fireEvent.change(within(dialog).getByLabelText('Ursprüngliche Kassenausgabe *'), { target: { value: 'm2' } });

@@ -62,7 +62,62 @@ export const CASH_TEXTS = {
   deleted: 'Entwurf und seine zugehörigen Anhänge wurden kontrolliert gelöscht.',
   deleteFailed: 'Entwurf konnte nicht gelöscht werden.',
   receiptsHint: 'PDF, JPG oder PNG werden dem lokalen Entwurf verschlüsselt zugeordnet.',
+  categoryHint: 'Ertragskonten und das Kassenkonto selbst stehen als Kategorie einer Kassenausgabe nicht zur Wahl.',
+  openingRoad: 'Erfassen Sie zuerst den Eröffnungsbestand der Kasse; danach können Kassenbewegungen gebucht werden.',
+  openingRoadButton: 'Eröffnungsbestand der Kasse erfassen',
+  draftsTitle: 'Nicht gebuchte Kassenausgaben',
+  draftsHint:
+    'Diese Entwürfe sind noch nicht im Kassenbuch. Buchen Sie sie definitiv oder löschen Sie sie, damit keine offene Ausgabe zurückbleibt.',
+  draftOpen: 'Öffnen',
+  refundFirst: 'Zur Rückerstattung',
+  readOnly: 'Das Geschäftsjahr ist abgeschlossen. Das Kassenbuch wird nur angezeigt.',
 } as const;
+
+/** The chart accounts a cash expense may name as its category: no revenue account and never the cash account. */
+export function cashExpenseCategories<T extends { number: string; name: string; kind?: string }>(
+  accounts: readonly T[],
+  cashAccountLabel: string,
+): T[] {
+  return accounts.filter((a) => a.kind !== 'revenue' && `${a.number} – ${a.name}` !== cashAccountLabel);
+}
+
+const ISO_LEAD = /^(\d{4})-(\d{2})-(\d{2})(?= · |$)/u;
+
+/** A refund candidate's label with its leading date written as the screens write dates ("02.04.2026 · Magnesia"). */
+export function refundCandidateLabel(label: string): string {
+  return label.replace(ISO_LEAD, (_all, y: string, m: string, d: string) => `${d}.${m}.${y}`);
+}
+
+const UUID_TAIL = /^(.*?)([0-9a-f]{8})-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/iu;
+
+/**
+ * A receipt reference as the table shows it: a generated reference ends in
+ * a whole UUID, which is cut to its first eight digits (the whole text
+ * stays in the cell's title).
+ */
+export function shortReceiptReference(reference: string): string {
+  const match = UUID_TAIL.exec(reference);
+  return match ? `${match[1]}${match[2]}…` : reference;
+}
+
+/**
+ * The refund of a cash expense that stands, as the table lists it: the
+ * expense's reversal waits for it. A refund row names the expense's
+ * document, comes in and is not reversed.
+ */
+export function standingRefundOf(
+  movements: readonly CashBookMovementRow[],
+  expense: CashBookMovementRow,
+): CashBookMovementRow | undefined {
+  return movements.find(
+    (m) =>
+      m.movementId !== expense.movementId &&
+      m.documentId === expense.documentId &&
+      m.direction === 'in' &&
+      m.status !== 'storniert' &&
+      m.description.startsWith('Bar-Rückerstattung zu '),
+  );
+}
 
 const OPENING_PATTERN = /^(0|[1-9]\d{0,2}(?:'\d{3})+|[1-9]\d*)(?:[.,](\d{1,2}))?$/;
 const MAX_MINOR = BigInt(Number.MAX_SAFE_INTEGER);

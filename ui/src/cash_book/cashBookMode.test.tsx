@@ -53,10 +53,13 @@ function props(overrides: Partial<ExpensesScreenProps> = {}): ExpensesScreenProp
 }
 
 describe('the expenses page in cash-book mode', () => {
-  it('shows the panel after the list and opens a cash expense draft in the cash expense dialog', () => {
+  it('shows the panel before the list and opens a cash expense draft in the cash expense dialog', () => {
     render(<ExpensesScreen {...props()} />);
     const panel = screen.getByRole('region', { name: 'Kassenbuch' });
     expect(within(panel).getByText('1000 – Kasse')).toBeTruthy();
+    // A small window shows the cash book first, not below an empty list.
+    const listRow = screen.getByText('Porto').closest('tr')!;
+    expect(panel.compareDocumentPosition(listRow) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
     expect(screen.queryByText('Nur tatsächliche Bargeldbewegungen gehören in das Kassenbuch; offene Posten bleiben davon getrennt.')).toBeNull();
     fireEvent.click(within(screen.getByText('Porto').closest('tr')!).getByRole('button', { name: 'Öffnen' }));
     const dialog = screen.getByRole('dialog', { name: 'Kassenausgabe' });

@@ -484,16 +484,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               onReload={props.onReloadIncomeExpense}
             />
           ) : null}
-          <ExpenseWorklist
-            rows={rows}
-            method={method}
-            finalizingId={finalizingId}
-            onAction={onRowAction}
-            menuActions={menuActions}
-            onMenuAction={onMenuAction}
-            batch={batch}
-            toolbarExtra={toolbarExtra}
-          />
+          {/* The cash book first: it is what a cash-book tenant works in. */}
           {cashModel ? (
             <CashBookPanel
               model={cashModel}
@@ -513,8 +504,21 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               onReadAttachment={act(actions.readDocumentAttachment)}
               onExportAttachment={act(actions.exportDocumentAttachment)}
               onCompleted={cashCompleted}
+              drafts={lists.creditorDrafts}
+              onOpenDraft={(draft) => open({ type: 'cash-expense', draft })}
+              onOpenOpeningBalance={onOpenSettingsSection ? () => onOpenSettingsSection('cash-book') : undefined}
             />
           ) : null}
+          <ExpenseWorklist
+            rows={rows}
+            method={method}
+            finalizingId={finalizingId}
+            onAction={onRowAction}
+            menuActions={menuActions}
+            onMenuAction={onMenuAction}
+            batch={batch}
+            toolbarExtra={toolbarExtra}
+          />
           {cashBookMethod && props.cashBookLoadError ? (
             <ReloadPanel
               title={EXPENSES_TEXTS.cashBookCheck}

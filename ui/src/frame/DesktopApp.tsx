@@ -58,7 +58,10 @@ export const FRAME_TEXTS = {
   expensesLoadFailed: 'Die Ausgaben und offenen Posten konnten nicht geladen werden.',
   moduleFailed: 'Dieses Modul konnte nicht angezeigt werden.',
   openingBooked: 'Die Eröffnungsbuchung wurde gebucht. Die Eröffnungssalden stehen jetzt im Journal.',
-  openingCashRecorded: 'Der Eröffnungsbestand der Kasse wurde erfasst. Er steht jetzt im Kassenbuch.',
+  // A cash-book tenant keeps no journal: its opening is the cash on hand.
+  cashOpeningSaved: 'Der Eröffnungsbestand der Kasse wurde gespeichert. Das Kassenbuch beginnt mit diesem Bestand.',
+  cashOpeningSavedNotRefreshed:
+    'Der Eröffnungsbestand der Kasse wurde gespeichert. Die Ansicht konnte danach nicht aktualisiert werden; bitte laden Sie die Seite neu.',
   openingBookedNotRefreshed:
     'Die Eröffnungsbuchung wurde gebucht. Die Ansicht konnte danach nicht aktualisiert werden; bitte laden Sie die Seite neu.',
   listNotRefreshed:
@@ -724,14 +727,13 @@ export function DesktopApp({
       await reloadCurrentWorkspace();
     } catch (error) {
       const reason = errorText(error, '');
-      setErrorNotice(
-        reason === '' ? FRAME_TEXTS.openingBookedNotRefreshed : `${FRAME_TEXTS.openingBookedNotRefreshed} (${reason})`,
-      );
+      const text = method === 'cash_book' ? FRAME_TEXTS.cashOpeningSavedNotRefreshed : FRAME_TEXTS.openingBookedNotRefreshed;
+      setErrorNotice(reason === '' ? text : `${text} (${reason})`);
       return;
     }
     setActiveModule(landingModule(method));
     // The cash book keeps its opening balance in its own records, not in a journal.
-    setStatusNotice(method === 'cash_book' ? FRAME_TEXTS.openingCashRecorded : FRAME_TEXTS.openingBooked, landingModule(method));
+    setStatusNotice(method === 'cash_book' ? FRAME_TEXTS.cashOpeningSaved : FRAME_TEXTS.openingBooked, landingModule(method));
   }, [reloadCurrentWorkspace, setupStatus]);
 
   // A sealed close or a reopening changes the working year: the whole

@@ -34,6 +34,12 @@ function panelPosition(trigger: DOMRect, panelHeight: number): CSSProperties {
   return { position: 'fixed', top: trigger.top - GAP - panelHeight, right };
 }
 
+/** The items of an open panel that take the focus (a disabled one shows its reason and is skipped). */
+function menuItems(panel: HTMLElement | null): HTMLButtonElement[] {
+  if (!panel) return [];
+  return Array.from(panel.querySelectorAll<HTMLButtonElement>('button[role="menuitem"]')).filter((b) => !b.disabled);
+}
+
 export function ActionMenu({ items, label = 'Weitere Aktionen', open, onOpenChange }: ActionMenuProps) {
   const [isOpen, setOpen] = useControllableFlag(open, false, onOpenChange);
   const root = useRef<HTMLDivElement>(null);
@@ -57,6 +63,14 @@ export function ActionMenu({ items, label = 'Weitere Aktionen', open, onOpenChan
     };
   }, [isOpen]);
 
+  // Opened, the menu takes the focus on its first item that can be chosen.
+  // (once placed: a hidden panel takes no focus; a later placement keeps it).
+  useEffect(() => {
+    if (!isOpen || position.visibility === 'hidden') return;
+    if (panel.current?.contains(document.activeElement)) return;
+    menuItems(panel.current)[0]?.focus();
+  }, [isOpen, position]);
+
   useEffect(() => {
     if (!isOpen) return undefined;
     const onPointerDown = (event: Event) => {
@@ -65,9 +79,33 @@ export function ActionMenu({ items, label = 'Weitere Aktionen', open, onOpenChan
       setOpen(false);
     };
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      setOpen(false);
-      trigger.current?.focus();
+      if (event.key === 'Escape') {
+        setOpen(false);
+        trigger.current?.focus();
+        return;
+      }
+      // The panel lives at the end of the document: the arrow keys move
+      // among its items, and Tab leaves the menu from its trigger, so the
+      // keyboard never wanders through the page to reach the items.
+      const items = menuItems(panel.current);
+      if (items.length === 0) return;
+      const at = items.indexOf(document.activeElement as HTMLButtonElement);
+      const inside = at >= 0 || document.activeElement === trigger.current;
+      if (!inside) return;
+      let next = -1;
+      if (event.key === 'ArrowDown') next = at < 0 ? 0 : (at + 1) % items.length;
+      else if (event.key === 'ArrowUp') next = at < 0 ? items.length - 1 : (at - 1 + items.length) % items.length;
+      else if (event.key === 'Home') next = 0;
+      else if (event.key === 'End') next = items.length - 1;
+      else if (event.key === 'Tab' && at >= 0) {
+        event.preventDefault();
+        setOpen(false);
+        trigger.current?.focus();
+        return;
+      }
+      if (next < 0) return;
+      event.preventDefault();
+      items[next].focus();
     };
     document.addEventListener('pointerdown', onPointerDown);
     document.addEventListener('mousedown', onPointerDown);
