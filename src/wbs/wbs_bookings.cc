@@ -510,6 +510,20 @@ std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_dra
   return posted;
 }
 
+std::optional<std::string_view> wbs_amount_refusal_text(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view wbs_document_id, AccountingError error) {
+  if (error != kInvalid) return std::nullopt;
+  auto st = db.prepare(wbs_current_revision_select("r.document_type, r.amount_cents, typeof(r.amount_cents)"));
+  if (!st) return std::nullopt;
+  st->bind_all(tenant_id, std::string(wbs_trim(wbs_document_id)));
+  auto has = st->step();
+  if (!has || !*has) return std::nullopt;
+  if (!is_wbs_invoice_type(st->text(0))) return std::nullopt;
+  const std::optional<std::int64_t> amount = st->opt_int64(1);
+  if (st->text(2) == "integer" && amount && *amount > 0 && amount_within_bound(*amount)) return std::nullopt;
+  return kWbsAmountNotBookableText;
+}
+
 std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
     sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
     std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines) {
