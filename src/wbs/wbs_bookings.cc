@@ -188,7 +188,9 @@ std::expected<RequestRevision, AccountingError> read_request_revision(sql::Conne
   st = sql::Statement();
 
   if (auto ok = refuse_historical(db, access.tenant_id, request.id); !ok) return fail<AccountingError>(ok.error());
-  if (!amount || !amount_is_integer || !revision.document_date) return fail<AccountingError>(kInvalid);
+  // An amount beyond the bound of the books is none (the sync stores none such).
+  if (!amount || !amount_is_integer || !amount_within_bound(*amount) || !revision.document_date)
+    return fail<AccountingError>(kInvalid);
   if (!is_wbs_invoice_type(revision.type) || revision.currency != "CHF" || *amount != request.total || *amount <= 0) {
     return fail<AccountingError>(kInvalid);
   }
