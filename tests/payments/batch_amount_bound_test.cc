@@ -89,8 +89,9 @@ TEST(BatchAmountBound, ABatchReimbursementOverTheBoundIsRefusedBeforeAnythingIsW
     testing::rows::insert_account_default(store->db, "t1", "fy1", "bank", "a1020");
     testing::sign_in(*store, "t1", "bookkeeper", {"read", "book"}, "user-1");
   }
-  Headless app(home);
   std::vector<std::string> expenses;
+  {
+  Headless app(home);
   for (const char* reference : {"A", "B"}) {
     const Json booked = app.call(
         "book_local_private_expense_direct",
@@ -102,8 +103,18 @@ TEST(BatchAmountBound, ABatchReimbursementOverTheBoundIsRefusedBeforeAnythingIsW
                    {"lines", Json::array({{{"accountId", "a6000"}, {"amountMinor", kSix}}})}}},
                  {"attachments", Json::array()}}));
     ASSERT_TRUE(booked.contains("ok")) << booked.dump() << app.stderr_text();
-    expenses.push_back(booked["ok"]["documentId"]);
   }
+  EXPECT_EQ(app.finish(), 0);
+  }
+  {
+    auto store = testing::written_headless_store(home);
+    for (const char* reference : {"A", "B"})
+      expenses.push_back(sql::query_text(store.db, "SELECT document_id FROM local_creditor_documents WHERE "
+                                                   "invoice_number = ?1",
+                                         std::string(reference))
+                             .value_or(""));
+  }
+  Headless app(home);
   const Json refused = app.call("record_local_private_expense_batch_reimbursement",
                                 batch(Json::array({Json::array({expenses[0], kSix}), Json::array({expenses[1], kSix})}),
                                       "2025-06-30"));

@@ -48,8 +48,8 @@ TEST(CloseAmountBound, ARevenuePastTheBoundIsRefusedByThePreviewAndTheCloseAlike
                   .value_or(""),
               "open");
   }
-  // A result within the bound, but the bank past it: the opening entry
-  // would carry it.
+  // An expense brings the result within the bound; the revenue's closing
+  // line and the bank's opening line are still past it.
   book.reopen();
   book.post("x1", {{"a6000", 300'000'000'000'000, 0}, {"a2850", 0, 300'000'000'000'000}});
   book.close();
@@ -59,14 +59,26 @@ TEST(CloseAmountBound, ARevenuePastTheBoundIsRefusedByThePreviewAndTheCloseAlike
     EXPECT_EQ(err(app.call("start_local_year_end_close", close_request())), kTooLarge);
     EXPECT_EQ(app.finish(), 0);
   }
-  // Paid out of the bank: every line within the bound, the year closes.
+  // A revenue corrected: every closing line within the bound, but a deposit
+  // leaves the bank past it for the opening entry.
   book.reopen();
-  book.post("x2", {{"a2850", 300'000'000'000'000, 0}, {"a1020", 0, 300'000'000'000'000}});
+  book.post("x2", {{"a3400", 300'000'000'000'000, 0}, {"a2850", 0, 300'000'000'000'000}});
+  book.close();
+  {
+    Headless app(book.home());
+    const Json preview = app.call("get_local_year_end_close_preview", close_request());
+    EXPECT_EQ(err(preview), kTooLarge);
+    EXPECT_EQ(err(app.call("start_local_year_end_close", close_request())), kTooLarge);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  // The deposit paid out again: the year closes.
+  book.reopen();
+  book.post("x3", {{"a2850", 300'000'000'000'000, 0}, {"a1020", 0, 300'000'000'000'000}});
   book.close();
   Headless app(book.home());
   const Json preview = app.call("get_local_year_end_close_preview", close_request());
   ASSERT_TRUE(preview.contains("ok")) << preview.dump();
-  EXPECT_EQ(preview["ok"]["resultMinor"], 900'000'000'000'000);
+  EXPECT_EQ(preview["ok"]["resultMinor"], 600'000'000'000'000);
   const Json started = app.call("start_local_year_end_close", close_request());
   EXPECT_TRUE(started.contains("ok")) << started.dump();
   EXPECT_EQ(app.finish(), 0);
