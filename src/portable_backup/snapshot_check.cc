@@ -103,13 +103,18 @@ std::optional<bool> holds_amount_beyond_bound(sql::Connection& db, const std::st
   for (const char* column : kAmountColumns) {
     if (std::find(names->begin(), names->end(), column) == names->end()) continue;
     const std::string bound = std::to_string(kMaxAmountMinor);
-    std::string query = "SELECT COUNT(*) FROM " + quoted + " WHERE typeof(" + column + ") = 'integer' AND (" +
-                        column + " > " + bound + " OR " + column + " < -" + bound + ")";
-    if (const char* booked = booked_sum_condition(table, column))
-      query += " AND NOT COALESCE((" + std::string(booked) + "), 0)";
+    const std::string query = "SELECT COUNT(*) FROM " + quoted + " WHERE typeof(" + column +
+                              ") = 'integer' AND (" + column + " > " + bound + " OR " + column + " < -" + bound + ")";
     auto n = count(db, query, nullptr);
     if (!n) return std::nullopt;
-    if (*n != 0) return true;
+    if (*n == 0) continue;
+    // Only where such a row exists are the program's own sums told apart;
+    // a snapshot whose tables cannot answer that (an older schema) holds
+    // none of them.
+    const char* booked = booked_sum_condition(table, column);
+    if (!booked) return true;
+    auto foreign = count(db, query + " AND NOT COALESCE((" + booked + "), 0)", nullptr);
+    if (!foreign || *foreign != 0) return true;
   }
   return false;
 }
