@@ -196,11 +196,11 @@ TEST(BatchAmountBound, ABookHoldingAnEarlierUnboundedBatchIsStillBackedUp) {
     PaymentBook book;
     book_unbounded_batch(book, c.second_allocation);
     if (*c.change) book.exec(c.change);
+    // The snapshot's own check refuses it as it is taken.
     testing::TempDir out;
-    ASSERT_TRUE(backup::export_portable_snapshot(book.store(), "t1", out.path() / "s.sqlite"));
-    auto checked = backup::verify_portable_snapshot_file(out.path() / "s.sqlite", "t1");
-    ASSERT_FALSE(checked);
-    EXPECT_EQ(checked.error().text, "Die Sicherung enthält einen Betrag ausserhalb des zulässigen Bereichs.");
+    auto exported = backup::export_portable_snapshot(book.store(), "t1", out.path() / "s.sqlite");
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.error().text, "Die Sicherung enthält einen Betrag ausserhalb des zulässigen Bereichs.");
   }
 }
 

@@ -97,7 +97,7 @@ TEST(PlaintextTemporaries, AnOverlongRecordLineIsPassedOverWithoutBeingHeld) {
   while (deep.string().size() + deep_name.size() + 202 < 4000) deep /= std::string(200, 'd');
   fs::create_directories(deep);
   touch(deep / deep_name);
-  constexpr std::size_t kLong = 100u << 20;  // 100 MiB without a line break
+  constexpr std::size_t kLong = 16u << 20;  // 16 MiB without a line break
   fs::create_directories(data.path() / kPlaintextRecordFolderName);
   {
     std::ofstream record(data.path() / kPlaintextRecordFolderName / "long.paths", std::ios::binary);

@@ -14,6 +14,9 @@
 #include "fixtures/headless_app.h"
 #include "fixtures/login_tokens.h"
 #include "fixtures/payment_book.h"
+#include "fixtures/temp_home.h"
+#include "portable_backup/snapshot_check.h"
+#include "portable_backup/snapshot_export.h"
 #include "shared/crash_point.h"
 #include "shared/text_rules.h"
 
@@ -128,6 +131,13 @@ TEST(ReservedReferences, NoReferenceChangesHowARefusedOrKilledPaymentIsTreated) 
     EXPECT_EQ(book.text("SELECT group_concat(posting_status || ':' || amount_minor || ':' || source) FROM "
                         "local_payments"),
               "posted:50000:" + std::string(trim_unicode_white_space(reference)));
+    {
+      // The book backs up.
+      testing::TempDir out;
+      ASSERT_TRUE(backup::export_portable_snapshot(book.store(), "t1", out.path() / "s.sqlite"));
+      auto checked = backup::verify_portable_snapshot_file(out.path() / "s.sqlite", "t1");
+      EXPECT_TRUE(checked) << checked.error().text;
+    }
     book.close();
     // Another start keeps it so, and the year closes.
     Headless app(book.home());
