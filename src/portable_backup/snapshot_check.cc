@@ -79,8 +79,7 @@ constexpr BookedSum kBookedSums[] = {
      "local_reimbursement_payments p WHERE p.reimbursement_payment_id = local_income_expense_method_records.payment_id) "
      "OR amount_minor = (SELECT o.amount_minor FROM local_income_expense_method_records o WHERE o.record_id IN ("
      "local_income_expense_method_records.reversal_of_record_id, local_income_expense_method_records.origin_record_id) "
-     "AND o.record_id <> "
-     "local_income_expense_method_records.record_id)"},
+     "AND o.record_id <> local_income_expense_method_records.record_id)"},
 };
 #undef VT_BOUND
 

@@ -43,13 +43,8 @@ constexpr std::streamsize kMaxRecordedPathBytes = 4096;
 bool read_recorded_path(std::istream& in, std::string& line) {
   char buffer[kMaxRecordedPathBytes + 1];
   in.getline(buffer, sizeof buffer);
-  const std::streamsize got = in.gcount();
-  if (in.eof() && got == 0) return false;
+  if (in.gcount() == 0 && (in.eof() || in.fail())) return false;
   if (in.fail() && !in.eof()) {
-    if (got == 0 && !in.bad()) {
-      // getline sets failbit on an empty extraction only at the end.
-      return false;
-    }
     // The line did not fit: the rest of it up to its end is passed over.
     in.clear();
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
