@@ -9,6 +9,7 @@
 #include "expenses/expense_worklists.h"
 #include "fiscal_years/fiscal_year.h"
 #include "journal/double_entry.h"
+#include "journal/journal_texts.h"
 #include "phase6_income_expense/income_expense_creditor_operations.h"
 #include "phase6_income_expense/income_expense_recording.h"
 #include "posting/posting_cases.h"
@@ -274,8 +275,10 @@ Outcome<ReimbursementPaymentResult> create_batch_reimbursement_draft(
       auto available = available_private_expense_amount(db, allocation.target_id);
       if (!available) return std::unexpected(available.error());
       if (*available < allocation.amount_minor) return std::unexpected(Kind::AllocationExceedsAvailableAmount);
+      // The sum enters the books as one amount: it keeps the bound of every
+      // amount, before anything is written.
       auto next = checked_add(total, allocation.amount_minor);
-      if (!next) return std::unexpected(Kind::InvalidDoubleEntry);
+      if (!next || !positive_amount(*next)) return std::unexpected(Failure(journal_text::kAmountTooLarge));
       total = *next;
     }
     const std::string reference = trimmed(request.reference.value_or(""));

@@ -9,6 +9,7 @@
 #include "creditor_records/creditor_documents.h"
 #include "creditor_records/supplier_contacts.h"
 #include "fiscal_years/fiscal_year.h"
+#include "journal/journal_texts.h"
 #include "payments/payment_store.h"
 #include "phase6_income_expense/income_expense_creditor_operations.h"
 #include "posting/posting_cases.h"
@@ -93,8 +94,10 @@ Outcome<SupplierPaymentResult> create_supplier_batch_payment_draft(
     auto remainder = open_item_allocation_remainder(db, access.tenant_id, entry.target_id);
     if (!remainder) return std::unexpected(remainder.error());
     if (*remainder < entry.amount_minor) return fail(Kind::AllocationExceedsAvailableAmount);
+    // The sum enters the books as one amount: it keeps the bound of every
+    // amount, before anything is written.
     auto next = checked_add(total, entry.amount_minor);
-    if (!next) return fail(Kind::InvalidDoubleEntry);
+    if (!next || !positive_amount(*next)) return std::unexpected(Failure(journal_text::kAmountTooLarge));
     total = *next;
     documents.push_back(item->document_id);
   }

@@ -9,6 +9,7 @@
 #include "creditor_records/supplier_contacts.h"
 #include "fiscal_years/fiscal_year.h"
 #include "journal/double_entry.h"
+#include "database/payment_kind.h"
 #include "payments/payment_store.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -193,7 +194,7 @@ Outcome<bool> discard_void_payment_draft(sql::Connection& db, const AccessContex
   auto dead = sql::query_int64(
       db,
       "SELECT COUNT(*) FROM local_payments p WHERE p.tenant_id = ?1 AND p.payment_id = ?2 AND "
-      "p.posting_status = 'draft' AND p.journal_entry_id IS NULL AND p.source NOT IN ('direct_expense', 'cash_book') "
+      "p.posting_status = 'draft' AND p.journal_entry_id IS NULL AND " VT_PAYMENT_COMMANDS_PAYMENT("p") " "
       "AND NOT EXISTS(SELECT 1 FROM local_payment_allocations a WHERE a.payment_id = p.payment_id AND "
       "a.voided_at IS NULL) AND NOT EXISTS(SELECT 1 FROM local_credit_refund_allocations r WHERE "
       "r.refund_payment_id = p.payment_id AND r.voided_at IS NULL)",

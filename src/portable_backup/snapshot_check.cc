@@ -36,9 +36,62 @@ constexpr const char* kAmountColumns[] = {
     "observed_paid_cents",
 };
 
+#define VT_BOUND "1000000000000000"
+static_assert(kMaxAmountMinor == 1'000'000'000'000'000);
+
+// Rows beyond the bound that the program itself booked before a batch's sum
+// was bounded: a batch payment or reimbursement whose amount is the sum of
+// its allocations (each within the bound), the one line of its journal entry
+// that carries that sum (every other line within the bound, the entry
+// balanced), and its income/expense record (the amount of its payment or of
+// the record it reverses). Such a book is backed up and restored as it is.
+struct BookedSum {
+  const char* table;
+  const char* column;
+  const char* condition;
+};
+constexpr BookedSum kBookedSums[] = {
+    {"local_payments", "amount_minor",
+     "amount_minor = (SELECT SUM(a.amount_minor) FROM local_payment_allocations a WHERE a.payment_id = "
+     "local_payments.payment_id) AND NOT EXISTS(SELECT 1 FROM local_payment_allocations a WHERE a.payment_id = "
+     "local_payments.payment_id AND (a.amount_minor < 1 OR a.amount_minor > " VT_BOUND "))"},
+    {"local_reimbursement_payments", "amount_minor",
+     "amount_minor = (SELECT SUM(a.amount_minor) FROM local_reimbursement_allocations a WHERE "
+     "a.reimbursement_payment_id = local_reimbursement_payments.reimbursement_payment_id) AND NOT EXISTS(SELECT 1 "
+     "FROM local_reimbursement_allocations a WHERE a.reimbursement_payment_id = "
+     "local_reimbursement_payments.reimbursement_payment_id AND (a.amount_minor < 1 OR a.amount_minor > " VT_BOUND
+     "))"},
+    {"local_accounting_journal_lines", "debit_minor",
+     "NOT EXISTS(SELECT 1 FROM local_accounting_journal_lines o WHERE o.entry_id = "
+     "local_accounting_journal_lines.entry_id AND o.id <> local_accounting_journal_lines.id AND (o.debit_minor < 0 OR "
+     "o.debit_minor > " VT_BOUND " OR o.credit_minor < 0 OR o.credit_minor > " VT_BOUND ")) AND debit_minor = "
+     "(SELECT SUM(o.credit_minor) - SUM(o.debit_minor) FROM local_accounting_journal_lines o WHERE o.entry_id = "
+     "local_accounting_journal_lines.entry_id AND o.id <> local_accounting_journal_lines.id)"},
+    {"local_accounting_journal_lines", "credit_minor",
+     "NOT EXISTS(SELECT 1 FROM local_accounting_journal_lines o WHERE o.entry_id = "
+     "local_accounting_journal_lines.entry_id AND o.id <> local_accounting_journal_lines.id AND (o.debit_minor < 0 OR "
+     "o.debit_minor > " VT_BOUND " OR o.credit_minor < 0 OR o.credit_minor > " VT_BOUND ")) AND credit_minor = "
+     "(SELECT SUM(o.debit_minor) - SUM(o.credit_minor) FROM local_accounting_journal_lines o WHERE o.entry_id = "
+     "local_accounting_journal_lines.entry_id AND o.id <> local_accounting_journal_lines.id)"},
+    {"local_income_expense_method_records", "amount_minor",
+     "amount_minor = (SELECT p.amount_minor FROM local_payments p WHERE p.payment_id = "
+     "local_income_expense_method_records.payment_id) OR amount_minor = (SELECT p.amount_minor FROM "
+     "local_reimbursement_payments p WHERE p.reimbursement_payment_id = local_income_expense_method_records.payment_id) "
+     "OR amount_minor = (SELECT o.amount_minor FROM local_income_expense_method_records o WHERE o.record_id IN ("
+     "local_income_expense_method_records.reversal_of_record_id, local_income_expense_method_records.origin_record_id) "
+     "AND o.record_id <> local_income_expense_method_records.record_id)"},
+};
+#undef VT_BOUND
+
+const char* booked_sum_condition(const std::string& table, std::string_view column) {
+  for (const auto& sum : kBookedSums)
+    if (table == sum.table && column == sum.column) return sum.condition;
+  return nullptr;
+}
+
 // Whether `table` holds an amount beyond the bound; nothing when the check
-// could not be made. The column names come from the list above, never from
-// the file.
+// could not be made. The column names and conditions come from the lists
+// above, never from the file.
 std::optional<bool> holds_amount_beyond_bound(sql::Connection& db, const std::string& table,
                                               const std::string& quoted) {
   auto st = db.prepare("SELECT name FROM pragma_table_info(?1)");
@@ -49,12 +102,18 @@ std::optional<bool> holds_amount_beyond_bound(sql::Connection& db, const std::st
   for (const char* column : kAmountColumns) {
     if (std::find(names->begin(), names->end(), column) == names->end()) continue;
     const std::string bound = std::to_string(kMaxAmountMinor);
-    auto n = count(db,
-                   "SELECT COUNT(*) FROM " + quoted + " WHERE typeof(" + column + ") = 'integer' AND (" + column +
-                       " > " + bound + " OR " + column + " < -" + bound + ")",
-                   nullptr);
+    const std::string query = "SELECT COUNT(*) FROM " + quoted + " WHERE typeof(" + column +
+                              ") = 'integer' AND (" + column + " > " + bound + " OR " + column + " < -" + bound + ")";
+    auto n = count(db, query, nullptr);
     if (!n) return std::nullopt;
-    if (*n != 0) return true;
+    if (*n == 0) continue;
+    // Only where such a row exists are the program's own sums told apart;
+    // a snapshot whose tables cannot answer that (an older schema) holds
+    // none of them.
+    const char* booked = booked_sum_condition(table, column);
+    if (!booked) return true;
+    auto foreign = count(db, query + " AND NOT COALESCE((" + booked + "), 0)", nullptr);
+    if (!foreign || *foreign != 0) return true;
   }
   return false;
 }

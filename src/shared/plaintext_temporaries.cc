@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -30,6 +31,28 @@ bool remove_own_file(const std::string& path) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return false;
   return ::unlink(path.c_str()) == 0;
+}
+
+// A recorded path is shorter than kMaxRecordedPathBytes (paths of the
+// system are below 4 KiB). A longer line names nothing: it is skipped
+// without being held, whatever its length.
+constexpr std::streamsize kMaxRecordedPathBytes = 4096;
+
+// The next line of a record into `line` (empty for a line that is too
+// long); false at the end of the record.
+bool read_recorded_path(std::istream& in, std::string& line) {
+  char buffer[kMaxRecordedPathBytes + 1];
+  in.getline(buffer, sizeof buffer);
+  if (in.gcount() == 0 && (in.eof() || in.fail())) return false;
+  if (in.fail() && !in.eof()) {
+    // The line did not fit: the rest of it up to its end is passed over.
+    in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    line.clear();
+    return !in.bad();
+  }
+  line.assign(buffer);
+  return true;
 }
 
 }  // namespace
@@ -95,7 +118,7 @@ std::int64_t sweep_plaintext_temporaries(const fs::path& data_dir) {
     if (!in) continue;
     bool all_gone = true;
     std::string line;
-    while (std::getline(in, line)) {
+    while (read_recorded_path(in, line)) {
       if (line.empty() || !may_name(fs::path(line))) continue;
       for (const char* companion : kDatabaseCompanions) {
         const std::string path = line + companion;

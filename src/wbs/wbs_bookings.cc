@@ -188,7 +188,9 @@ std::expected<RequestRevision, AccountingError> read_request_revision(sql::Conne
   st = sql::Statement();
 
   if (auto ok = refuse_historical(db, access.tenant_id, request.id); !ok) return fail<AccountingError>(ok.error());
-  if (!amount || !amount_is_integer || !revision.document_date) return fail<AccountingError>(kInvalid);
+  // An amount beyond the bound of the books is none (the sync stores none such).
+  if (!amount || !amount_is_integer || !amount_within_bound(*amount) || !revision.document_date)
+    return fail<AccountingError>(kInvalid);
   if (!is_wbs_invoice_type(revision.type) || revision.currency != "CHF" || *amount != request.total || *amount <= 0) {
     return fail<AccountingError>(kInvalid);
   }
@@ -508,6 +510,20 @@ std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_dra
   if (!posted) return fail<AccountingError>(posted.error());
   if (!tx->commit()) return fail<AccountingError>(kInvalid);
   return posted;
+}
+
+std::optional<std::string_view> wbs_amount_refusal_text(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view wbs_document_id, AccountingError error) {
+  if (error != kInvalid) return std::nullopt;
+  auto st = db.prepare(wbs_current_revision_select("r.document_type, r.amount_cents, typeof(r.amount_cents)"));
+  if (!st) return std::nullopt;
+  st->bind_all(tenant_id, std::string(wbs_trim(wbs_document_id)));
+  auto has = st->step();
+  if (!has || !*has) return std::nullopt;
+  if (!is_wbs_invoice_type(st->text(0))) return std::nullopt;
+  const std::optional<std::int64_t> amount = st->opt_int64(1);
+  if (st->text(2) == "integer" && amount && *amount > 0 && amount_within_bound(*amount)) return std::nullopt;
+  return kWbsAmountNotBookableText;
 }
 
 std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(

@@ -201,6 +201,17 @@ std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
     sql::Connection& db, const AccessContext& access, std::string_view wbs_document_id,
     std::string_view booking_date, const std::vector<WbsRevenueLineCommand>& lines);
 
+// The text of a revenue booking of `wbs_document_id` refused without a text
+// of its own (InvalidDoubleEntry) when the cause is the document's amount:
+// its current invoice revision holds none the books take (the WBS total was
+// missing, unreadable or beyond the bound of an amount when it was
+// imported). Nothing for any other cause.
+inline constexpr std::string_view kWbsAmountNotBookableText =
+    "Der Betrag dieses WBS-Dokuments fehlt oder liegt ausserhalb des zulässigen Bereichs (höchstens CHF "
+    "10'000'000'000'000.00). Das Dokument kann so nicht gebucht werden.";
+std::optional<std::string_view> wbs_amount_refusal_text(sql::Connection& db, std::string_view tenant_id,
+                                                        std::string_view wbs_document_id, AccountingError error);
+
 // The sum of positive line amounts whose accounts are bookable revenue
 // accounts of the tenant, in order: a line of 0 or below or an overflow
 // InvalidDoubleEntry, an account that fails AccountNotDirectlyBookable.

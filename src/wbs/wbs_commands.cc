@@ -252,11 +252,21 @@ Outcome<Result> revenue_refusal(Session& session, Outcome<Result> result,
   return result;
 }
 
+// A revenue booking refused for the document's amount names it.
+template <class Result>
+Outcome<Result> naming_wbs_amount(Session& session, std::string_view wbs_document_id, Outcome<Result> result) {
+  if (result || !result.error().accounting) return result;
+  if (auto text = wbs_amount_refusal_text(session.db(), session.access.tenant_id, wbs_document_id,
+                                          *result.error().accounting))
+    return std::unexpected(Failure(*text));
+  return result;
+}
+
 Outcome<WbsRevenueDraftView> save_local_wbs_revenue_draft(Session& session, SaveLocalWbsRevenueDraftCommand request) {
-  return booking<WbsRevenueDraftView>(session, [&] {
+  return naming_wbs_amount(session, request.wbs_document_id, booking<WbsRevenueDraftView>(session, [&] {
     return save_wbs_revenue_draft(session.db(), session.access, request.wbs_document_id, request.booking_date,
                                   request.lines);
-  });
+  }));
 }
 
 Outcome<WbsRevenueBookingResult> finalize_local_wbs_revenue_draft(Session& session,
@@ -268,10 +278,11 @@ Outcome<WbsRevenueBookingResult> finalize_local_wbs_revenue_draft(Session& sessi
 
 Outcome<WbsRevenueBookingResult> book_local_wbs_revenue_direct(Session& session,
                                                                SaveLocalWbsRevenueDraftCommand request) {
-  return revenue_refusal(session, booking<WbsRevenueBookingResult>(session, [&] {
+  auto result = naming_wbs_amount(session, request.wbs_document_id, booking<WbsRevenueBookingResult>(session, [&] {
     return book_wbs_revenue_direct(session.db(), session.access, request.wbs_document_id, request.booking_date,
                                    request.lines);
-  }), request.wbs_document_id, std::nullopt);
+  }));
+  return revenue_refusal(session, std::move(result), request.wbs_document_id, std::nullopt);
 }
 
 Outcome<WbsPaymentDraftView> save_local_wbs_payment_draft(Session& session, SaveLocalWbsPaymentDraftCommand request) {

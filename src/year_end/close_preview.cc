@@ -4,6 +4,8 @@
 
 #include "shared/text_rules.h"
 #include "shared/accounting_error.h"
+#include "journal/journal_texts.h"
+#include "shared/money.h"
 #include "year_end/preflight.h"
 
 namespace vt {
@@ -162,6 +164,20 @@ Outcome<YearEndClosePreview> build_year_end_close_preview_after(sql::Connection&
     if (result == INT64_MIN) return std::unexpected(AccountingError::InvalidDoubleEntry);
     // A profit is credited to the closing account, a loss debited.
     preview.closing_lines.push_back(closing_line(chosen->account_id, chosen->number, chosen->name, result));
+  }
+  // The closing entry and the opening entry are bookings like any other:
+  // a line beyond the bound of an amount is refused here, so that the
+  // preview and the close answer alike, before anything is written.
+  for (const auto& line : preview.closing_lines)
+    if (!amounts_within_bound(line.debit_minor, line.credit_minor))
+      return std::unexpected(Failure(journal_text::kAmountTooLarge));
+  for (const auto& account : snapshot->accounts) {
+    if (!reporting::is_balance_account_kind(account.kind)) continue;
+    std::int64_t amount = account.closing_balance_minor;
+    // The closing account opens with the year's result added.
+    if (account.account_id == chosen->account_id && __builtin_sub_overflow(amount, result, &amount))
+      return std::unexpected(Failure(journal_text::kAmountTooLarge));
+    if (!amount_within_bound(amount)) return std::unexpected(Failure(journal_text::kAmountTooLarge));
   }
   std::int64_t debit = 0, credit = 0;
   for (const auto& line : preview.closing_lines) {

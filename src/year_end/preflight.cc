@@ -6,6 +6,7 @@
 #include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "fiscal_years/fiscal_year_management.h"
+#include "database/payment_kind.h"
 #include "shared/accounting_error.h"
 #include "year_end_workpaper/workpaper_view.h"
 
@@ -18,11 +19,14 @@ namespace {
 // rows of its statements, so the list of cases and the counts never differ.
 
 // A payment's source is its reference, or a word the commands store when
-// none was given.
-#define VT_PAYMENT_REFERENCE(P)                                                                            \
-  "COALESCE(CASE WHEN " P ".source IN ('manual', 'batch', 'direct_expense', 'cash_book') THEN NULL ELSE " P \
-  ".source END, (SELECT document.invoice_number FROM local_creditor_documents document WHERE "              \
-  "document.tenant_id = " P ".tenant_id AND document.document_id = " P ".external_source_id))"
+// none was given; the words of a direct expense's and of the cash book's own
+// payments count as no reference only on such a payment (a user's reference
+// may be the same word).
+#define VT_PAYMENT_REFERENCE(P)                                                                                \
+  "COALESCE(CASE WHEN " P ".source IN ('manual', 'batch') OR (" P ".source IN ('direct_expense', 'cash_book') " \
+  "AND NOT " VT_PAYMENT_COMMANDS_PAYMENT(P) ") THEN NULL ELSE " P ".source END, (SELECT document.invoice_number " \
+  "FROM local_creditor_documents document WHERE document.tenant_id = " P ".tenant_id AND document.document_id = " \
+  P ".external_source_id))"
 
 #define VT_ENTRY_AMOUNT(E) \
   "(SELECT SUM(line.debit_minor) FROM local_accounting_journal_lines line WHERE line.entry_id = " E ".id)"
@@ -38,7 +42,7 @@ constexpr const char* kJournalDraftCases =
 constexpr const char* kSupplierPaymentDraftCases =
     "SELECT payment.payment_id, payment.external_source_id, " VT_PAYMENT_REFERENCE("payment") ", "
     "payment.payment_date, payment.amount_minor FROM local_payments payment WHERE payment.tenant_id = ?1 AND "
-    "payment.fiscal_year_id = ?2 AND payment.posting_status = 'draft' AND (payment.source = 'direct_expense' OR "
+    "payment.fiscal_year_id = ?2 AND payment.posting_status = 'draft' AND (" VT_PAYS_DIRECT_EXPENSE("payment") " OR "
     "EXISTS(SELECT 1 FROM local_payment_allocations allocation WHERE allocation.tenant_id = payment.tenant_id AND "
     "allocation.payment_id = payment.payment_id AND allocation.voided_at IS NULL) OR "
     "EXISTS(SELECT 1 FROM local_credit_refund_allocations refund WHERE refund.tenant_id = payment.tenant_id AND "

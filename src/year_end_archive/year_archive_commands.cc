@@ -117,7 +117,7 @@ Outcome<Json> get_local_year_end_archives(Session& session, LocalYearEndFiscalYe
 
 Outcome<Json> get_local_year_end_archive_report(Session& session, LocalYearEndArchiveReportCommand request) {
   auto report = read_year_archive_report(session.db(), session.access, request.fiscal_year_id,
-                                         request.archive_version_id, request.report_key);
+                                         request.archive_version_id, request.report_key, session.store.data_dir);
   if (!report) return fail(std::move(report.error()));
   return Json(year_end_archive_report_json(*report));
 }

@@ -52,7 +52,8 @@ nlohmann::ordered_json year_end_archive_report_json(const YearEndArchiveReport& 
 Outcome<YearEndArchiveReport> read_year_archive_report(sql::Connection& db, const AccessContext& access,
                                                        std::string_view fiscal_year_id,
                                                        std::string_view archive_version_id,
-                                                       std::string_view report_key) {
+                                                       std::string_view report_key,
+                                                       const std::filesystem::path& data_dir) {
   if (!check_accounting_permission(access, "read")) return fail(kArchiveReadPermissionText);
   const auto year_id = trim_unicode_white_space(fiscal_year_id);
   const auto version_id = trim_unicode_white_space(archive_version_id);
@@ -80,7 +81,7 @@ Outcome<YearEndArchiveReport> read_year_archive_report(sql::Connection& db, cons
 
   // The stored path as it was sealed, untrimmed.
   const std::filesystem::path path(*row->archive_path);
-  auto verified = verify_year_archive_entries(path, access.tenant_id, year_id, row->version);
+  auto verified = verify_year_archive_entries(path, access.tenant_id, year_id, row->version, data_dir);
   if (!verified) return fail(std::move(verified.error()));
   if (verified->summary.manifest_sha256 != *row->manifest_sha256) return fail(kArchiveDigestMismatchText);
   // The entry is read from the file once more and held to its digest in the

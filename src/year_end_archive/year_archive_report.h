@@ -6,6 +6,8 @@
 // Needs only the read permission. Only reads.
 #pragma once
 
+#include <filesystem>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,10 +50,12 @@ struct YearEndArchiveReport {
 // report as JSON, not as a string).
 nlohmann::ordered_json year_end_archive_report_json(const YearEndArchiveReport& report);
 
-// The three texts trimmed; the first failure's German text.
+// The three texts trimmed; the first failure's German text. `data_dir`
+// records the plain check file of the archive's database while it exists.
 Outcome<YearEndArchiveReport> read_year_archive_report(sql::Connection& db, const AccessContext& access,
                                                        std::string_view fiscal_year_id,
                                                        std::string_view archive_version_id,
-                                                       std::string_view report_key);
+                                                       std::string_view report_key,
+                                                       const std::filesystem::path& data_dir = {});
 
 }  // namespace vt::year_archive

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "portable_backup/backup_files.h"
+#include "shared/crash_point.h"
 #include "shared/entries_beside.h"
 #include "shared/sqlite.h"
 #include "shared/uuid.h"
@@ -105,7 +106,8 @@ struct EntryCheck {
 // (memory never holds the entry, whatever it inflates to), and is checked
 // by its reader as soon as it is there; its check is answered after every
 // entry.
-Outcome<void> check_entries(const OpenYearArchive& archive, const std::vector<YearEndArchiveFileDigest>& entries) {
+Outcome<void> check_entries(const OpenYearArchive& archive, const std::vector<YearEndArchiveFileDigest>& entries,
+                            const std::filesystem::path& record_in) {
   const std::size_t n = entries.size();
   std::size_t database_at = n;
   for (std::size_t i = 0; i < n && database_at == n; ++i)
@@ -113,7 +115,7 @@ Outcome<void> check_entries(const OpenYearArchive& archive, const std::vector<Ye
   std::optional<DatabaseCheckFile> database;
   std::optional<Failure> not_created;
   if (database_at < n) {
-    auto created = DatabaseCheckFile::create();
+    auto created = DatabaseCheckFile::create(record_in);
     if (created) database.emplace(std::move(*created));
     else not_created = std::move(created.error());
   }
@@ -157,7 +159,8 @@ struct VerifiedYearArchive {
 };
 
 Outcome<VerifiedYearArchive> verify(const std::filesystem::path& path, std::string_view tenant_id,
-                                    std::string_view fiscal_year_id, std::int64_t archive_version) {
+                                    std::string_view fiscal_year_id, std::int64_t archive_version,
+                                    const std::filesystem::path& record_in = {}) {
   auto archive = OpenYearArchive::open(path);
   if (!archive) {
     // libzip refuses a repeated name only when it compares the local headers
@@ -208,7 +211,7 @@ Outcome<VerifiedYearArchive> verify(const std::filesystem::path& path, std::stri
     }
   } join_whole{whole};
 
-  auto checked = check_entries(*archive, manifest->entries);
+  auto checked = check_entries(*archive, manifest->entries, record_in);
   if (!checked) return fail(std::move(checked.error()));
   if (whole.joinable()) whole.join();
   if (!archive_sha256) archive_sha256.emplace(whole_file_sha256(path));
@@ -373,9 +376,13 @@ Outcome<void> match_year_archive_listing(const std::vector<YearEndArchiveFileDig
   return {};
 }
 
-Outcome<DatabaseCheckFile> DatabaseCheckFile::create() {
+Outcome<DatabaseCheckFile> DatabaseCheckFile::create(const std::filesystem::path& record_in) {
   DatabaseCheckFile out;
-  out.path_ = backup::temporary_folder() / (std::string(kCheckFilePrefix) + new_uuid_v4() + ".sqlite");
+  const auto path = backup::temporary_folder() / (std::string(kCheckFilePrefix) + new_uuid_v4() + ".sqlite");
+  auto record = PlaintextTemporaryRecord::keep(record_in, {path});
+  if (!record) return fail(kDatabaseUncheckableText);
+  out.record_ = std::move(*record);
+  out.path_ = path;
   auto file = backup::create_exclusive_file(out.path_);
   if (!file) {
     out.path_.clear();  // nothing of ours lies at the path
@@ -390,6 +397,7 @@ DatabaseCheckFile& DatabaseCheckFile::operator=(DatabaseCheckFile&& o) noexcept 
     remove();
     path_ = std::exchange(o.path_, {});
     file_ = std::move(o.file_);
+    record_ = std::move(o.record_);
   }
   return *this;
 }
@@ -399,10 +407,12 @@ void DatabaseCheckFile::remove() {
   if (path_.empty()) return;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) backup::remove_file_quietly(path_.string() + suffix);
   path_.clear();
+  record_.release();
 }
 
 Outcome<void> DatabaseCheckFile::check() {
   if (!file_.reset()) return fail(kDatabaseUncheckableText);
+  crash_point("year-archive-check-file-written");
   auto db = sql::Connection::open_with_flags(path_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!db) return fail(kDatabaseInvalidText);
   auto checked = check_database_copy(*db);
@@ -419,8 +429,9 @@ Outcome<void> verify_year_archive_database(ByteView content) {
 }
 
 Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& path, std::string_view tenant_id,
-                                                   std::string_view fiscal_year_id, std::int64_t archive_version) {
-  auto verified = verify(path, tenant_id, fiscal_year_id, archive_version);
+                                                   std::string_view fiscal_year_id, std::int64_t archive_version,
+                                                   const std::filesystem::path& record_in) {
+  auto verified = verify(path, tenant_id, fiscal_year_id, archive_version, record_in);
   if (!verified) return fail(std::move(verified.error()));
   return std::move(verified->summary);
 }
@@ -428,8 +439,9 @@ Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& 
 Outcome<VerifiedYearArchiveSummary> verify_year_archive_entries(const std::filesystem::path& path,
                                                                 std::string_view tenant_id,
                                                                 std::string_view fiscal_year_id,
-                                                                std::int64_t archive_version) {
-  auto verified = verify(path, tenant_id, fiscal_year_id, archive_version);
+                                                                std::int64_t archive_version,
+                                                                const std::filesystem::path& record_in) {
+  auto verified = verify(path, tenant_id, fiscal_year_id, archive_version, record_in);
   if (!verified) return fail(std::move(verified.error()));
   return VerifiedYearArchiveSummary{std::move(verified->summary), std::move(verified->manifest.entries)};
 }

@@ -26,6 +26,7 @@
 #include "portable_backup/backup_verification.h"
 #include "shared/bytes.h"
 #include "shared/failure.h"
+#include "shared/plaintext_temporaries.h"
 #include "year_end_archive/year_archive_manifest.h"
 
 namespace vt::year_archive {
@@ -125,10 +126,14 @@ Outcome<void> verify_year_archive_database(ByteView content);
 
 // The file in the temporary folder into which the archive database is
 // written for that check; removed (with any journal beside it) when it goes.
+// It holds the year's books in plain form: with a data folder given, its
+// path is recorded there before it is created (shared/plaintext_temporaries.h),
+// so that the next start removes what a killed process left.
 class DatabaseCheckFile {
  public:
-  static Outcome<DatabaseCheckFile> create();
-  DatabaseCheckFile(DatabaseCheckFile&& o) noexcept : path_(std::exchange(o.path_, {})), file_(std::move(o.file_)) {}
+  static Outcome<DatabaseCheckFile> create(const std::filesystem::path& record_in = {});
+  DatabaseCheckFile(DatabaseCheckFile&& o) noexcept
+      : path_(std::exchange(o.path_, {})), file_(std::move(o.file_)), record_(std::move(o.record_)) {}
   DatabaseCheckFile& operator=(DatabaseCheckFile&& o) noexcept;
   DatabaseCheckFile(const DatabaseCheckFile&) = delete;
   DatabaseCheckFile& operator=(const DatabaseCheckFile&) = delete;
@@ -143,10 +148,14 @@ class DatabaseCheckFile {
   void remove();
   std::filesystem::path path_;
   backup::UniqueFd file_;
+  PlaintextTemporaryRecord record_;
 };
 
+// `record_in`: the data folder that records the plain check file of the
+// archive database (none for a caller without one).
 Outcome<YearEndArchiveSummary> verify_year_archive(const std::filesystem::path& path, std::string_view tenant_id,
-                                                   std::string_view fiscal_year_id, std::int64_t archive_version);
+                                                   std::string_view fiscal_year_id, std::int64_t archive_version,
+                                                   const std::filesystem::path& record_in = {});
 
 // The same proof, answering beside the summary the verified manifest's
 // entries (what read_listed_report_entry holds a reread entry to).
@@ -157,7 +166,8 @@ struct VerifiedYearArchiveSummary {
 Outcome<VerifiedYearArchiveSummary> verify_year_archive_entries(const std::filesystem::path& path,
                                                                 std::string_view tenant_id,
                                                                 std::string_view fiscal_year_id,
-                                                                std::int64_t archive_version);
+                                                                std::int64_t archive_version,
+                                                                const std::filesystem::path& record_in = {});
 
 // The bytes of one of the six report entries of an archive verified just
 // before (the report reader's "read_archived_report_entry"): the report path

@@ -263,7 +263,8 @@ Outcome<YearEndArchiveSummary> write_year_archive(const YearArchiveWriteInput& i
     if (auto ok = write_entries(input, *file, app, operation_id); !ok) return fail(std::move(ok.error()));
     emit_year_end_archive_progress(app, operation_id, {{}, "verify", n, n, kVerifyMessage});
     crash_point("year-archive-before-verify");
-    auto summary = verify_year_archive(partial, input.tenant_id, input.fiscal_year_id, input.archive_version);
+    auto summary = verify_year_archive(partial, input.tenant_id, input.fiscal_year_id, input.archive_version,
+                                       input.data_dir);
     if (!summary) return fail(std::move(summary.error()));
     const bool replaces_own = target_exists(target) && moved_there_by_this_run(input, target);
     if (target_exists(target) && !replaces_own) return fail(kTargetExistsText);

@@ -3,6 +3,7 @@
 // beside them) and then the record; it never removes what is not one of the
 // program's temporaries.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,46 @@ TEST(PlaintextTemporaries, ARecordIsRefusedForANameOutsideTheRuleAndKeptForNoDat
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->path().empty());
   EXPECT_FALSE(fs::exists(data.path() / kPlaintextRecordFolderName));
+}
+
+std::int64_t peak_resident_kib() {
+  struct rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A record is read a line at a time with a cap on the line: a line longer
+// than any path (a damaged or planted record) names nothing and is passed
+// over without being held, and the paths around it are still removed.
+TEST(PlaintextTemporaries, AnOverlongRecordLineIsPassedOverWithoutBeingHeld) {
+  testing::TempDir data;
+  testing::TempDir beside;
+  const auto first = beside.path() / ".vantorine-backup-1.partial";
+  const auto last = beside.path() / ".vantorine-backup-2.partial";
+  touch(first);
+  touch(last);
+  // A path of nearly 4 KiB (the system takes paths below 4096 bytes).
+  const std::string deep_name = ".vantorine-" + std::string(200, 'x');
+  fs::path deep = beside.path();
+  while (deep.string().size() + deep_name.size() + 202 < 4000) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  touch(deep / deep_name);
+  constexpr std::size_t kLong = 16u << 20;  // 16 MiB without a line break
+  fs::create_directories(data.path() / kPlaintextRecordFolderName);
+  {
+    std::ofstream record(data.path() / kPlaintextRecordFolderName / "long.paths", std::ios::binary);
+    record << first.string() << "\n";
+    const std::string chunk(1u << 20, '/');
+    for (std::size_t written = 0; written < kLong; written += chunk.size()) record << chunk;
+    record << "\n" << (deep / deep_name).string() << "\n" << last.string();  // the last line unterminated
+  }
+  const std::int64_t before = peak_resident_kib();
+  EXPECT_EQ(sweep_plaintext_temporaries(data.path()), 3);
+  EXPECT_LT(peak_resident_kib() - before, static_cast<std::int64_t>(kLong / 1024 / 4));
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(last));
+  EXPECT_FALSE(fs::exists(deep / deep_name));
+  EXPECT_EQ(entries(data.path() / kPlaintextRecordFolderName), 0u);
 }
 
 }  // namespace

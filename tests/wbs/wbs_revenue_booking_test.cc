@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "wbs/wbs_bookings.h"
 #include "wbs_booking_book.h"
 
 namespace vt {
@@ -41,7 +42,9 @@ TEST(WbsRevenueDraft, RefusalsWriteNothing) {
       "('r-eur', 't1', 'firma-7', 'eur', 'h-eur', 'R-EUR', 'D', 'Kunde', '2025-03-01', 100000, 'EUR', 'OPEN', '{}', '1', 1), "
       "('r-chf', 't1', 'firma-7', 'low', 'h-low', 'R-LOW', 'D', 'Kunde', '2025-03-01', 100000, 'chf', 'OPEN', '{}', '1', 1), "
       "('r-nd', 't1', 'firma-7', 'nodate', 'h-nd', 'R-ND', 'D', 'Kunde', NULL, 100000, 'CHF', 'OPEN', '{}', '1', 1), "
-      "('r-na', 't1', 'firma-7', 'noamount', 'h-na', 'R-NA', 'D', 'Kunde', '2025-03-01', NULL, 'CHF', 'OPEN', '{}', '1', 1)");
+      "('r-na', 't1', 'firma-7', 'noamount', 'h-na', 'R-NA', 'D', 'Kunde', '2025-03-01', NULL, 'CHF', 'OPEN', '{}', '1', 1), "
+      "('r-big', 't1', 'firma-7', 'big', 'h-big', 'R-BIG', 'D', 'Kunde', '2025-03-01', 1000000000000001, 'CHF', 'OPEN', "
+      "'{}', '1', 1)");
   const auto request = [](const std::string& id, Json lines, const std::string& date = "2025-03-10") {
     return Json{{"wbsDocumentId", id}, {"bookingDate", date}, {"lines", lines}};
   };
@@ -69,11 +72,19 @@ TEST(WbsRevenueDraft, RefusalsWriteNothing) {
       {"EUR", request("eur", full), kGeneral},
       {"chf in lower case", request("low", full), kGeneral},
       {"no document date", request("nodate", full), kGeneral},
-      {"no amount", request("noamount", full), kGeneral},
+      // A WBS total the sync could not take (missing, unreadable such as
+      // "92233720368547758.07", or beyond the bound) is named as the cause.
+      {"no amount", request("noamount", full), kWbsAmountNotBookableText.data()},
+      {"no amount, a split of the largest amount", request("noamount", {line("a3000", 9'223'372'036'854'775'807)}),
+       kWbsAmountNotBookableText.data()},
+      {"amount beyond the bound", request("big", {line("a3000", 1'000'000'000'000'001)}),
+       kWbsAmountNotBookableText.data()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WbsBookingBook::refusal(book.run("save_local_wbs_revenue_draft", c.request)), c.text) << c.what;
   }
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("book_local_wbs_revenue_direct", request("noamount", full))),
+            kWbsAmountNotBookableText);
   book.exec("INSERT INTO local_wbs_document_local_statuses VALUES ('t1', '101', 'historical', 'u', '1')");
   EXPECT_EQ(WbsBookingBook::refusal(book.run("save_local_wbs_revenue_draft", request("101", full))), kHistorical);
   EXPECT_EQ(book.count(kWritten), 0);

@@ -164,12 +164,22 @@ TEST(YearEndPreflight, EachCountStatementCountsItsCasesAndNotTheirTwins) {
          payment(b, "p-pa1", "draft", "unallocated");
          allocation(b, "local_payment_allocations", "pa1", "i1", 100, true);
        }},
-      {"a direct expense's payment draft; a refused draft without allocation", "payment_drafts",
+      {"a direct expense's payment draft; a refused draft without allocation whose reference is 'direct_expense'",
+       "payment_drafts",
        [](CloseBook& b) {
          payment(b, "p1", "draft", "unallocated");
-         b.exec("UPDATE local_payments SET source = 'direct_expense' WHERE payment_id = 'p1'");
+         b.exec("INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, invoice_number, "
+                "invoice_date, currency, total_minor, document_status, created_by, created_at, updated_by, "
+                "updated_at, document_type) VALUES ('dx', 't1', 'fy1', 'X-1', '2025-05-01', 'CHF', 100, 'draft', "
+                "'u', '1', 'u', '1', 'direct_expense')");
+         b.exec("UPDATE local_payments SET source = 'direct_expense', external_source_id = 'dx', direction = "
+                "'supplier_payment' WHERE payment_id = 'p1'");
        },
-       [](CloseBook& b) { payment(b, "p1", "draft", "unallocated"); }},
+       [](CloseBook& b) {
+         payment(b, "p1", "draft", "unallocated");
+         b.exec("UPDATE local_payments SET source = 'direct_expense', direction = 'supplier_payment' "
+                "WHERE payment_id = 'p1'");
+       }},
       {"a reimbursement draft", "payment_drafts",
        [](CloseBook& b) {
          reimbursement(b, "r1", "draft");

@@ -456,5 +456,63 @@ TEST_F(ArchiveHeadless, ACrashBetweenWritingAndSealingLeavesTheCloseWaitingOrSea
   EXPECT_EQ(app.finish(), 0);
 }
 
+// The plain copy of the archive's database that a verification checks lies
+// in the temporary folder: a process killed while it is there (verifying a
+// new archive, or reading a report back) leaves it behind, and the next
+// start removes it. The archive is then written and read as before.
+TEST_F(ArchiveHeadless, AKillWhileTheDatabaseCopyIsCheckedLeavesNothingAfterTheNextStart) {
+  if (!VANTORINE_CRASH_POINTS) GTEST_SKIP() << "crash points are compiled out";
+  book_.sign_in();
+  book_.close();
+  vt::testing::TempDir temp;
+  const std::string tmpdir = "TMPDIR=" + temp.path().string();
+  const auto copies = [&] {
+    std::size_t n = 0;
+    for (const auto& name : names_in(temp.path()))
+      if (name.starts_with(".vantorine-year-archive-") && name.ends_with(".sqlite")) ++n;
+    return n;
+  };
+  std::string run;
+  {
+    Headless app(book_.home(), {tmpdir});
+    run = start_close(app);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  ASSERT_FALSE(run.empty());
+  const auto target = out_.path() / "a.vtarchive";
+  {
+    Headless app(book_.home(), {tmpdir, "VANTORINE_CRASH_AT=year-archive-check-file-written"});
+    create(app, create_request("fy1", run), Json{{"path", target.string()}});
+    EXPECT_EQ(app.finish(), kCrashPointExitStatus);
+  }
+  EXPECT_EQ(copies(), 1u);
+  std::string version;
+  {
+    Headless app(book_.home(), {tmpdir});
+    // Answered after the start's sweep.
+    EXPECT_TRUE(app.call("get_local_year_end_archives", {{"request", {{"fiscalYearId", "fy1"}}}}).contains("ok"));
+    EXPECT_EQ(copies(), 0u);
+    const Created created = create(app, create_request("fy1", run), Json{{"path", target.string()}});
+    ASSERT_TRUE(created.answer.contains("ok")) << created.answer.dump();
+    const Json listed = app.call("get_local_year_end_archives", {{"request", {{"fiscalYearId", "fy1"}}}})["ok"];
+    ASSERT_EQ(listed.size(), 1u);
+    version = listed[0]["archiveVersionId"];
+    EXPECT_EQ(copies(), 0u);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  {
+    Headless app(book_.home(), {tmpdir, "VANTORINE_CRASH_AT=year-archive-check-file-written"});
+    EXPECT_TRUE(report(app, version, "journal").is_null());
+    EXPECT_EQ(app.finish(), kCrashPointExitStatus);
+  }
+  EXPECT_EQ(copies(), 1u);
+  Headless app(book_.home(), {tmpdir});
+  EXPECT_TRUE(app.call("get_local_year_end_archives", {{"request", {{"fiscalYearId", "fy1"}}}}).contains("ok"));
+  EXPECT_EQ(copies(), 0u);
+  EXPECT_TRUE(report(app, version, "journal").contains("ok"));
+  EXPECT_EQ(copies(), 0u);
+  EXPECT_EQ(app.finish(), 0);
+}
+
 }  // namespace
 }  // namespace vt::year_archive
