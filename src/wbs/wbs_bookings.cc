@@ -4,6 +4,7 @@
 #include "fiscal_years/accounting_method_guards.h"
 #include "fiscal_years/fiscal_year.h"
 #include "journal/double_entry.h"
+#include "phase6_cash_book/cash_book_order.h"
 #include "phase6_cash_book/wbs_cash_receipt.h"
 #include "shared/crash_point.h"
 #include "shared/money.h"
@@ -510,6 +511,16 @@ std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_dra
   if (!posted) return fail<AccountingError>(posted.error());
   if (!tx->commit()) return fail<AccountingError>(kInvalid);
   return posted;
+}
+
+std::optional<std::string> wbs_cash_book_order_refusal_text(sql::Connection& db, const AccessContext& access,
+                                                             std::string_view payment_date,
+                                                             std::string_view payment_account_id) {
+  auto year = method_of_year_for_date(db, access, payment_date);
+  if (!year || year->method != "cash_book") return std::nullopt;
+  auto ordered = check_cash_book_chronology(db, access, year->context, payment_account_id, payment_date);
+  if (ordered || ordered.error().kind != CashBookErrorKind::Refused) return std::nullopt;
+  return std::move(ordered.error().text);
 }
 
 std::optional<std::string_view> wbs_amount_refusal_text(sql::Connection& db, std::string_view tenant_id,

@@ -209,6 +209,13 @@ std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
 inline constexpr std::string_view kWbsAmountNotBookableText =
     "Der Betrag dieses WBS-Dokuments fehlt oder liegt ausserhalb des zulässigen Bereichs (höchstens CHF "
     "10'000'000'000'000.00). Das Dokument kann so nicht gebucht werden.";
+// The sentence of a WBS payment refused by the cash book's order: a
+// payment dated before the latest cash movement of a cash-book year, which
+// the cash book refuses naming that movement's date. Nothing for any other
+// cause (and for a year on another method).
+std::optional<std::string> wbs_cash_book_order_refusal_text(sql::Connection& db, const AccessContext& access,
+                                                             std::string_view payment_date,
+                                                             std::string_view payment_account_id);
 std::optional<std::string_view> wbs_amount_refusal_text(sql::Connection& db, std::string_view tenant_id,
                                                         std::string_view wbs_document_id, AccountingError error);
 

@@ -37,5 +37,28 @@ TEST(WbsMethodFigures, APaymentCountsAsRevenueAgainstItsPaymentAccount) {
   }
 }
 
+
+// The cash book is kept in date order: a WBS payment dated before its latest
+// movement is refused naming that date, with nothing booked, by the direct
+// booking and by the finalize of a saved draft alike.
+TEST(WbsMethodFigures, ACashBookPaymentBeforeTheLatestMovementNamesItsDate) {
+  WbsBookingBook book("cash_book");
+  const std::string sd = book.book_revenue()["salesDocumentId"];
+  ASSERT_TRUE(book.run("book_local_wbs_payment_direct", book.payment_request(sd, 10'000, "a1000", "2025-05-10"))
+                  .starts_with("ok "));
+  const std::string refused =
+      "err \"Die Kassenbewegung vom 01.04.2025 kann nicht vor der letzten erfassten Kassenbewegung vom 10.05.2025 "
+      "erfasst werden. Das Kassenbuch wird in zeitlicher Reihenfolge geführt; bitte ein Datum ab dem 10.05.2025 "
+      "wählen.\"";
+  EXPECT_EQ(book.run("book_local_wbs_payment_direct", book.payment_request(sd, 5'000, "a1000", "2025-04-01")),
+            refused);
+  const std::string saved = book.run("save_local_wbs_payment_draft", book.payment_request(sd, 5'000, "a1000", "2025-04-01"));
+  ASSERT_TRUE(saved.starts_with("ok ")) << saved;
+  const std::string draft = Json::parse(saved.substr(3))["paymentDraftId"];
+  EXPECT_EQ(book.run("finalize_local_wbs_payment_draft", {{"paymentDraftId", draft}}), refused);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_cash_book_method_records"), 1);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payments"), 1);
+}
+
 }  // namespace
 }  // namespace vt
