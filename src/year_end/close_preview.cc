@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "reporting/method_postings.h"
 #include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include "journal/journal_texts.h"
@@ -57,8 +58,25 @@ Outcome<std::vector<YearEndAccountBalance>> result_account_balances(sql::Connect
                                          "booked_on > ?3 LIMIT 1",
                                          tenant_id, year.fiscal_year_id, year.ends_on);
   if (!later) return std::unexpected(AccountingError::InvalidDoubleEntry);
-  if (*later || snapshot.to != year.ends_on || snapshot.from != year.starts_on)
-    return load_result_account_balances(db, tenant_id, year.fiscal_year_id);
+  if (*later || snapshot.to != year.ends_on || snapshot.from != year.starts_on) {
+    auto rows = load_result_account_balances(db, tenant_id, year.fiscal_year_id);
+    if (!rows) return rows;
+    // The records a year on the income/expense or cash-book method keeps
+    // outside the journal count as the postings they stand for, wherever
+    // they are dated, as the journal's lines are counted above.
+    auto postings = reporting::load_method_postings(db, tenant_id, year.fiscal_year_id);
+    if (!postings) return std::unexpected(AccountingError::InvalidDoubleEntry);
+    for (const auto& entry : postings->entries)
+      for (const auto& line : entry.lines)
+        for (auto& row : *rows) {
+          if (row.account_id != line.account_id) continue;
+          if (__builtin_add_overflow(row.balance_minor, line.debit_minor, &row.balance_minor) ||
+              __builtin_sub_overflow(row.balance_minor, line.credit_minor, &row.balance_minor))
+            return std::unexpected(AccountingError::InvalidDoubleEntry);
+          break;
+        }
+    return rows;
+  }
   std::vector<YearEndAccountBalance> rows;
   for (const auto& account : snapshot.accounts)
     if (account.kind == "revenue" || account.kind == "expense")
@@ -72,7 +90,9 @@ Outcome<std::vector<YearEndAccountBalance>> result_account_balances(sql::Connect
 Outcome<std::int64_t> count_unbalanced_entries(const std::vector<LocalJournalEntry>& entries) {
   std::int64_t count = 0;
   for (const auto& entry : entries) {
-    if (entry.lines.empty()) continue;
+    // The preflight counts the journal's entries; a posting that stands
+    // for a method record is none of them.
+    if (entry.lines.empty() || reporting::is_method_posting(entry)) continue;
     std::int64_t debit = 0, credit = 0;
     for (const auto& line : entry.lines)
       if (__builtin_add_overflow(debit, line.debit_minor, &debit) ||
