@@ -125,10 +125,11 @@ export const tests = [
           try {
             await service.ready;
             await signIn({ page, url: bridge.url, bridge }, { tenant: 'e2e-tenant', displayName: 'Muster Treuhand AG' });
+            // The frame exchanges the code with the service after the callback.
+            await page.locator('.desktop-application').waitFor({ timeout: 30_000 });
           } finally {
             service.stop();
           }
-          await page.locator('.desktop-application').waitFor({ timeout: 30_000 });
           const day = new Intl.DateTimeFormat('de-CH', {
             timeZone: 'Europe/Zurich',
             day: '2-digit',
