@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "portable_backup/backup_folders.h"
 #include "portable_backup/restore_state_files.h"
 #include "shared/files.h"
 
