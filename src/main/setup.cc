@@ -10,6 +10,7 @@
 #include "main/register_commands.h"
 #include "main/restore_outcome.h"
 #include "shared/startup_trace.h"
+#include "shared/time.h"
 #include "phase6_attachments/attachment_recovery.h"
 #include "phase6_attachments/attachment_error_text.h"
 #include "payments/interrupted_payments.h"
@@ -18,6 +19,7 @@
 #include "portable_backup/migration_safety.h"
 #include "portable_backup/restore_activation.h"
 #include "portable_backup/restore_leftovers.h"
+#include "portable_backup/restore_notice.h"
 #include "tenant/workspace.h"
 
 namespace vt {
@@ -54,9 +56,13 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   // A restore staged before the last exit is activated, found in force,
   // rolled back or rejected here, before anything opens the store. Only an
   // error stops the start; the marker then stays for the next start.
+  // What the prepared restore holds is looked at first: once the swap has
+  // run, only the emptied staging folder tells that this start applied it.
+  const auto prepared = backup::look_at_prepared_restore(data_dir);
   auto restored = backup::activate_pending_portable_restore(data_dir);
   if (!restored) return std::unexpected(std::move(restored.error().text));
   write_restore_outcome_line(static_cast<int>(*restored));
+  auto restore_notice = backup::applied_restore_notice(prepared, *restored, rfc3339_millis_utc());
   // Plain copies of the books and half-made secrets that killed processes
   // left behind: nothing outside the encrypted store keeps them.
   (void)backup::sweep_restore_leftovers(data_dir);
@@ -101,7 +107,8 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_application(const Se
   startup_trace("END desktop login state");
 
   startup_trace("START state registration");
-  auto state = std::make_unique<AppState>(std::move(*store), std::move(login), std::move(notice));
+  auto state = std::make_unique<AppState>(std::move(*store), std::move(login), std::move(notice),
+                                            std::move(restore_notice));
   startup_trace("END state registration");
   return state;
 }

@@ -11,6 +11,7 @@
 #include "portable_backup/backup_folders.h"
 #include "portable_backup/backup_verification.h"
 #include "portable_backup/backup_writer.h"
+#include "portable_backup/restore_notice.h"
 #include "portable_backup/restore_staging_fill.h"
 #include "portable_backup/restore_staging_folders.h"
 #include "portable_backup/restore_state_files.h"
@@ -95,6 +96,14 @@ Outcome<PortableRestoreResult> stage_under_store_lock(LocalStore& live, const st
     auto staged = verify_and_stage_portable_backup(path, tenant_id, *staging, staged_config, progress);
     if (!staged) return std::unexpected(std::move(staged.error()));
   }  // the staged store's connection is closed here
+  // The backup's own time goes with the staged store, so that the start that
+  // applies it can say which backup is now in force.
+  {
+    auto info = read_portable_backup_creation_info(path);
+    if (!info) return std::unexpected(std::move(info.error()));
+    if (auto recorded = write_staged_backup_record(*staging, info->created_at); !recorded)
+      return std::unexpected(std::move(recorded.error()));
+  }
   if (auto marked = stage_portable_restore(data_dir, *staging, tenant_id); !marked)
     return std::unexpected(std::move(marked.error()));
   // From here the next start replaces this store: nothing may be booked

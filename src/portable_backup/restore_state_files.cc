@@ -65,6 +65,8 @@ std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json:
 
 }  // namespace
 
+bool is_restore_date_time(std::string_view text) { return is_rfc3339_date_time(text); }
+
 Outcome<void> validate_restore_directory_name(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix) || !is_canonical_uuid(name.substr(prefix.size())) ||
       name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)

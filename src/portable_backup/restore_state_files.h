@@ -61,6 +61,10 @@ Outcome<PendingPortableRestore> parse_pending_restore_marker(std::string_view by
 // link) and parses it.
 Outcome<PendingPortableRestore> read_pending_restore_marker(const std::filesystem::path& marker_path);
 
+// An RFC 3339 date-time as the marker's createdAt accepts it: date, "T", "t"
+// or a space, time with seconds, an optional fraction, "Z", "z" or ±hh:mm.
+bool is_restore_date_time(std::string_view text);
+
 // Writes ".vantorine-portable-restore-failed-<activation id>.json" beside the
 // marker, unless something is there already. Never fails.
 void write_restore_failure_note(const PendingPortableRestore& marker, const std::filesystem::path& marker_path,

@@ -86,6 +86,7 @@ const STEPS = [
   ['select_local_workspace', { input: { tenantId: 'contract-tenant' } }],
   ['get_effective_desktop_access', {}],
   ['take_local_startup_migration_safety_notice', {}],
+  ['take_local_portable_restore_notice', {}],
   ['get_local_tenant_setup_status', {}],
   ['get_local_chart_templates', {}, (a, c) => {
     c.template = a.find((t) => t.organizationForm === 'gmbh');

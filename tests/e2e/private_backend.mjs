@@ -69,7 +69,8 @@ async function serveScreen(page, bridge, { section, entry, title }) {
   });
 }
 
-// Runs `body(bridge, env)` (env: the prepared HOME and XDG folders) against a
+// Runs `body(bridge, env, restart)` (env: the prepared HOME and XDG folders;
+// restart(): ends the back end and starts a new one, answering its bridge) against a
 // private back end on the store `vantorine-test-store <store>` has written, with the screen of
 // `entry` at `${bridge.url}/${section}/` (without `entry`, the real frame at
 // `${bridge.url}/`). The back end's standard error goes
@@ -89,7 +90,23 @@ export async function withPrivateBackend({ page, artifacts, store, section, entr
     });
     // Without an entry the page is the real frame the bridge serves.
     if (entry) await serveScreen(page, bridge, { section, entry, title });
-    await body(bridge, env);
+    // A restart of the application: the back end ends cleanly and a new one
+    // starts on the same folders (its standard error in a log of its own).
+    let starts = 1;
+    const restart = async () => {
+      const ended = await bridge.close();
+      bridge = null;
+      assert.equal(ended?.code, 0, `the back end ended with ${JSON.stringify(ended)} (see ${log})`);
+      starts += 1;
+      bridge = await startBridge({
+        binary: headless,
+        dist,
+        env,
+        backendStderr: openSync(path.join(artifacts, `${section}-headless-${starts}.stderr.log`), 'w'),
+      });
+      return bridge;
+    };
+    await body(bridge, env, restart);
     const exit = await bridge.close();
     bridge = null;
     assert.equal(exit?.code, 0, `the back end ended with ${JSON.stringify(exit)} (see ${log})`);

@@ -103,6 +103,7 @@ inline constexpr std::array<std::string_view, 163> kCommandNames = {
     "adopt_local_chart_template",
     "select_local_workspace",
     "take_local_startup_migration_safety_notice",
+    "take_local_portable_restore_notice",
     "get_local_portable_backup_export_summary",
     "create_local_portable_backup",
     "choose_local_portable_backup_for_restore",

@@ -884,6 +884,7 @@ export function DesktopApp({
       updaterClient={updaterClient}
       currentVersion={CURRENT_VERSION}
       loadRestoreStatus={repositories.portableBackup.getRestoreStatus}
+      takeRestoreNotice={repositories.portableBackup.takeRestoreNotice}
     >
       {notices}
       <ErrorBoundary failText={FRAME_TEXTS.moduleFailed} resetKey={`${shownModule}:${sessionGeneration}:${workspace.tenantId}`}>

@@ -2,6 +2,8 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { DesktopTopBar } from './DesktopTopBar';
 import { RestorePendingBanner } from './RestorePendingBanner';
+import { RestoreAppliedNotice } from '../portable_backup/RestoreAppliedNotice';
+import type { PortableRestoreNotice } from '../repositories/commandContract';
 import type { DesktopTopBarProps } from './DesktopTopBar';
 import { BrandLogo, ChevronIcon, ExitIcon, ModuleIcon } from './icons';
 import type { ModuleEntry, ModuleId } from './modules';
@@ -99,11 +101,13 @@ export interface DesktopShellProps extends TopBarInputs {
   currentVersion: string;
   /** Whether a prepared restore waits for the restart (shown above every page). */
   loadRestoreStatus?: () => Promise<{ restorePending: boolean }>;
+  /** Takes the notice of a restore this start applied (once). */
+  takeRestoreNotice?: () => Promise<PortableRestoreNotice | null | undefined>;
   children?: ReactNode;
 }
 
 export function DesktopShell(props: DesktopShellProps) {
-  const { modules, activeModule, onSelectModule, children, releaseChannel, updaterClient, currentVersion, loadRestoreStatus, ...topBar } =
+  const { modules, activeModule, onSelectModule, children, releaseChannel, updaterClient, currentVersion, loadRestoreStatus, takeRestoreNotice, ...topBar } =
     props;
   const [collapsed, setCollapsed] = useState(() => readSidebarCollapsed(browserStorage()));
   useEffect(() => {
@@ -140,6 +144,7 @@ export function DesktopShell(props: DesktopShellProps) {
           desktopUpdate={desktopUpdate}
         />
         <RestorePendingBanner loadStatus={loadRestoreStatus} />
+        <RestoreAppliedNotice take={takeRestoreNotice} />
         {activeModule === 'overview' ? (
           <div ref={content} className="desktop-content is-dashboard-content">{children}</div>
         ) : (

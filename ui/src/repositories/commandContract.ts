@@ -51,6 +51,11 @@ export type StartupMigrationSafetyNotice = {
   directoryLabel: string;
 };
 
+export type PortableRestoreNotice = {
+  appliedAt: string;
+  backupCreatedAt: string | null;
+};
+
 export type TenantSetupStatus = {
   setupStatus: 'not_started' | 'in_progress' | 'opening_booking_required' | 'ready' | string;
   chartTemplateId: string | null;
@@ -1219,6 +1224,7 @@ export interface CommandContract {
   store_desktop_authorization: { args: { input: { entitlement: string; tenantId: string } }; result: null };
   take_desktop_login_callback: { args: NoArgs; result: DesktopLoginCallbackRecord | null };
   take_local_startup_migration_safety_notice: { args: NoArgs; result: StartupMigrationSafetyNotice | null };
+  take_local_portable_restore_notice: { args: NoArgs; result: PortableRestoreNotice | null };
   update_local_account: { args: { request: { accountId: string } & Form }; result: null };
   update_local_journal_draft: { args: { request: { entryId: string; input: Form } }; result: JournalEntryRecord };
   update_local_posted_journal_metadata: { args: { request: { entryId: string; input: Form } }; result: JournalEntryRecord };
@@ -1559,6 +1565,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   sync_local_wbs_documents: record<WbsSyncResultRecord>()(["imported", "updated", "unchanged", "failed"]),
   take_desktop_login_callback: nullableRecord<DesktopLoginCallbackRecord>()(KEYS_DesktopLoginCallbackRecord),
   take_local_startup_migration_safety_notice: nullableRecord<StartupMigrationSafetyNotice>()(KEYS_StartupMigrationSafetyNotice),
+  take_local_portable_restore_notice: nullableRecord<PortableRestoreNotice>()(['appliedAt', 'backupCreatedAt']),
   update_local_account: value(),
   update_local_direct_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   update_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),

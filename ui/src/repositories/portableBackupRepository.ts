@@ -11,6 +11,8 @@ export function createPortableBackupRepository(invoke: Invoke, subscribe: Subscr
   return {
     takeStartupMigrationSafetyNotice: async () =>
       nullToUndefined(await call('take_local_startup_migration_safety_notice')),
+    // The restore this start applied, once: the back end keeps nothing after it.
+    takeRestoreNotice: async () => nullToUndefined(await call('take_local_portable_restore_notice')),
     getExportSummary: () => call('get_local_portable_backup_export_summary'),
     createBackup: async (confirmed?: unknown) => {
       // The unencrypted file leaves the store's protection: nothing is asked
