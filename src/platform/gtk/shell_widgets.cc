@@ -295,12 +295,29 @@ void ShellWidgets::popup(const platform::MenuPopup& request, GdkEvent* trigger) 
   gtk_menu_attach_to_widget(GTK_MENU(popup_), window_, nullptr);
   gtk_widget_show_all(popup_);
   GdkWindow* native = gtk_widget_get_window(window_);
+  // A popup asked for by the page has no click of its own to follow: it
+  // opens as if the pointer had pressed in the window now.
+  GdkEvent* current = trigger == nullptr ? gtk_get_current_event() : nullptr;
+  GdkEvent* made = nullptr;
+  if (trigger == nullptr && current == nullptr && native != nullptr) {
+    made = gdk_event_new(GDK_BUTTON_PRESS);
+    made->button.window = GDK_WINDOW(g_object_ref(native));
+    made->button.send_event = TRUE;
+    made->button.time = GDK_CURRENT_TIME;
+    made->button.button = GDK_BUTTON_SECONDARY;
+    if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_))) {
+      gdk_event_set_device(made, gdk_seat_get_pointer(seat));
+    }
+  }
+  if (trigger == nullptr) trigger = current != nullptr ? current : made;
   if (request.at && native != nullptr) {
     const GdkRectangle point{request.at->first, request.at->second, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(popup_), native, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   } else {
     gtk_menu_popup_at_pointer(GTK_MENU(popup_), trigger);
   }
+  if (current != nullptr) gdk_event_free(current);
+  if (made != nullptr) gdk_event_free(made);
 }
 
 Json ShellWidgets::native_state() const {
