@@ -14,8 +14,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Images larger than this (in either direction) are refused: a tray icon or
-// a menu icon is small, and the pixels are held in memory.
-constexpr std::int64_t kMaxImageSide = 4096;
+// a menu icon is small, the pixels are held in memory and image.rgba
+// answers each byte as a JSON number.
+constexpr std::int64_t kMaxImageSide = kMaxShellImageSide;
 constexpr std::uintmax_t kMaxImageFileBytes = 32u << 20;
 
 std::string expects(std::string_view op, std::string_view key, std::string_view kind) {
@@ -344,7 +345,7 @@ std::optional<ShellObjects::Answer> ShellObjects::run(std::string_view op, const
 ShellObjects::Answer ShellObjects::image_op(std::string_view op, std::string_view name, const json::Object& body) {
   auto stored = [&](ShellImage image) -> Answer {
     if (image.width < 1 || image.height < 1 || image.width > kMaxImageSide || image.height > kMaxImageSide) {
-      return std::unexpected(std::string("Das Bild ist leer oder grösser als 4096 × 4096 Pixel."));
+      return std::unexpected(std::string("Das Bild ist leer oder grösser als 1024 × 1024 Pixel."));
     }
     const std::int64_t rid = add(image);
     return image_json(rid, *this->image(rid));
@@ -357,7 +358,7 @@ ShellObjects::Answer ShellObjects::image_op(std::string_view op, std::string_vie
     auto height = whole(op, body, "height");
     if (!height) return std::unexpected(height.error());
     if (*width < 1 || *height < 1 || *width > kMaxImageSide || *height > kMaxImageSide) {
-      return std::unexpected(std::string("Das Bild ist leer oder grösser als 4096 × 4096 Pixel."));
+      return std::unexpected(std::string("Das Bild ist leer oder grösser als 1024 × 1024 Pixel."));
     }
     if (static_cast<std::int64_t>(rgba->size()) != *width * *height * 4) {
       return std::unexpected("Die Bilddaten passen nicht zur Grösse: " + std::to_string(*width) + " × " +

@@ -57,6 +57,9 @@
 
 namespace vt::platform {
 
+// The largest image side (pixels) the shell keeps.
+inline constexpr int kMaxShellImageSide = 1024;
+
 // Pixels as four bytes each (red, green, blue, alpha), row after row.
 struct ShellImage {
   int width = 0;

@@ -63,7 +63,7 @@ TEST_F(ShellObjectsTest, ImagesFromPixelsBytesAndFilesGiveBackTheirSizeAndPixels
   } refused[] = {
       {"image.new", R"({"rgba":[1,2,3],"width":1,"height":1})",
        "err Die Bilddaten passen nicht zur Grösse: 1 × 1 Pixel brauchen 4 Bytes, nicht 3."},
-      {"image.new", R"({"rgba":[],"width":0,"height":0})", "err Das Bild ist leer oder grösser als 4096 × 4096 Pixel."},
+      {"image.new", R"({"rgba":[],"width":0,"height":0})", "err Das Bild ist leer oder grösser als 1024 × 1024 Pixel."},
       {"image.new", R"({"rgba":[1,2,3,256],"width":1,"height":1})",
        "err Die Shell-Operation image.new erwartet `rgba` als Liste von Bytes (0 bis 255)."},
       {"image.new", R"({"rgba":[1,2,3,4],"height":1})", "err Die Shell-Operation image.new erwartet `width` als ganze Zahl."},

@@ -33,12 +33,26 @@ void destroy_held(GtkWidget*& slot) {
 
 std::expected<platform::ShellImage, std::string> decode_image(ByteView bytes) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  // A file that announces a size beyond what the shell keeps is decoded to
+  // one pixel (and refused below), never to its announced size.
+  bool too_large = false;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer flag) {
+                     if (width > platform::kMaxShellImageSide || height > platform::kMaxShellImageSide) {
+                       *static_cast<bool*>(flag) = true;
+                       gdk_pixbuf_loader_set_size(l, 1, 1);
+                     }
+                   }),
+                   &too_large);
   GError* error = nullptr;
   const bool wrote = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) != FALSE;
   g_clear_error(&error);
   // Closed once, whatever the writing gave.
   const bool closed = gdk_pixbuf_loader_close(loader, &error) != FALSE;
   g_clear_error(&error);
+  if (too_large) {
+    g_object_unref(loader);
+    return std::unexpected(std::string("Das Bild ist leer oder grösser als 1024 × 1024 Pixel."));
+  }
   GdkPixbuf* loaded = wrote && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (loaded == nullptr) {
     g_object_unref(loader);
