@@ -171,6 +171,8 @@ const bar = native('windowMenu').menuBar;
 check(Array.isArray(bar) && bar.length === 1 && bar[0].text === 'Datei' &&
     shown(bar[0].items.map((i) => i.text)) === shown(['Öffnen', 'Auswahl', 'Mit Symbol']) && bar[0].items[2].icon === true,
   `the window shows the menu bar with its items (got ${shown(bar)})`);
+check(report.menuEvent?.payload?.id === 'selbsttest-oeffnen' && report.menuEvent?.payload?.rid === ok('itemOpen')?.rid,
+  `choosing a menu bar item reaches the page as an event (got ${shown(report.menuEvent)})`);
 const changed = native('setChecked').menuBar?.[0]?.items ?? [];
 check(changed[0]?.text === 'Öffnen …' && changed[0]?.enabled === false && changed[1]?.checked === true,
   `the menu bar shows the changed items (got ${shown(changed)})`);

@@ -582,7 +582,10 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
     return *v->string();
   };
   if (auto answer = widgets_->run(op, body)) {
-    if (options_.self_test_dir) native_objects_.push_back(Json{{"op", std::string(op)}, {"native", widgets_->native_state()}});
+    if (options_.self_test_dir) {
+      native_objects_.push_back(Json{{"op", std::string(op)}, {"native", widgets_->native_state()}});
+      if (op == "menu.set_as_window_menu" && *answer) widgets_->activate_first_item();
+    }
     return reply->send(*answer ? ok_text(std::move(**answer)) : err_text(answer->error()));
   }
   if (op == "webview.toggle_devtools") {
@@ -999,7 +1002,11 @@ await object('itemIcon', { op: 'menu.new', kind: 'icon', id: 'selbsttest-symbol'
 await object('submenu', { op: 'menu.new', kind: 'submenu', id: 'selbsttest-datei', text: 'Datei',
   items: [ridOf('itemOpen'), ridOf('itemCheck'), ridOf('itemIcon')] });
 await object('menu', { op: 'menu.new', kind: 'menu', id: 'selbsttest-leiste', items: [ridOf('submenu')] });
+await call({ op: 'event.listen', event: 'vantorine-menu-event' });
+// The self-test clicks the menu bar's first item once it is shown.
 await object('windowMenu', { op: 'menu.set_as_window_menu', rid: ridOf('menu') });
+await until(() => events.some((e) => e.event === 'vantorine-menu-event' && e.payload && e.payload.id));
+const menuEvent = events.find((e) => e.event === 'vantorine-menu-event' && e.payload && e.payload.id) ?? null;
 await object('setText', { op: 'menu.set_text', rid: ridOf('itemOpen'), text: 'Öffnen …' });
 await object('setEnabled', { op: 'menu.set_enabled', rid: ridOf('itemOpen'), enabled: false });
 await object('setChecked', { op: 'menu.set_checked', rid: ridOf('itemCheck'), checked: true });
@@ -1079,7 +1086,7 @@ const styles = { sheets,
   body: computed('body', ['margin-top', 'font-family', 'color']),
   signIn: computed('.desktop-sign-in-page', ['display', 'background-color']),
   login: computed('.desktop-login-button', ['background-color', 'color', 'min-height', 'border-top-left-radius']) };
-return JSON.stringify({ objects, nativeOrder, styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, changes, progress, served, listen, event, update,
+return JSON.stringify({ objects, nativeOrder, menuEvent, styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, changes, progress, served, listen, event, update,
   rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'),
   linkedSheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.href),
   loadedSheets: [...document.styleSheets].filter((s) => { try { return s.cssRules.length >= 0; } catch { return false; } }).map((s) => s.href), text: root ? root.innerText.slice(0, 400) : '' });

@@ -334,6 +334,17 @@ void ShellWidgets::popup(const platform::MenuPopup& request, GdkEvent* trigger) 
   if (made != nullptr) gdk_event_free(made);
 }
 
+void ShellWidgets::activate_first_item() {
+  if (menu_bar_ == nullptr) return;
+  GList* tops = gtk_container_get_children(GTK_CONTAINER(menu_bar_));
+  GtkWidget* sub = tops != nullptr ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(tops->data)) : nullptr;
+  g_list_free(tops);
+  if (sub == nullptr) return;
+  GList* items = gtk_container_get_children(GTK_CONTAINER(sub));
+  if (items != nullptr && GTK_IS_MENU_ITEM(items->data)) gtk_menu_item_activate(GTK_MENU_ITEM(items->data));
+  g_list_free(items);
+}
+
 Json ShellWidgets::native_state() const {
   std::function<Json(GtkWidget*)> shell_items = [&](GtkWidget* shell) {
     Json items = Json::array();

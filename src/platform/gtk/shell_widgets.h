@@ -52,6 +52,9 @@ class ShellWidgets {
   // What GTK shows now: the menu bar with its items, the open popup, the
   // tray icons (and whether a tray host shows them). For the self-test.
   nlohmann::ordered_json native_state() const;
+  // The self-test's click: the first item of the menu bar's first submenu
+  // is activated as a user's choice would activate it.
+  void activate_first_item();
 
  private:
   struct Activation;
