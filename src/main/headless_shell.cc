@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <istream>
@@ -15,6 +16,20 @@
 namespace vt {
 
 namespace {
+
+// Appends to a request line that may carry a secret: a line that outgrows
+// its buffer moves into a larger one and the old one is wiped before it is
+// freed (a plain append would free it as it is).
+void append_wiping(std::string& line, std::string_view piece) {
+  if (line.size() + piece.size() > line.capacity()) {
+    std::string larger;
+    larger.reserve(std::max(line.size() + piece.size(), 2 * line.capacity()));
+    larger.append(line);
+    wipe(line.data(), line.capacity());
+    line.swap(larger);
+  }
+  line.append(piece);
+}
 
 std::string_view kind_text(FileDialogRequest::Kind kind) {
   return kind == FileDialogRequest::Kind::Save ? "save" : "open";
@@ -116,9 +131,10 @@ HeadlessShell::LineRead HeadlessShell::read_line(std::string& line) {
       any = true;
       if (!too_long && line.size() + got > max_line_bytes_) {
         too_long = true;
+        wipe(line.data(), line.capacity());
         std::string().swap(line);  // drained, never held
       }
-      if (!too_long) line.append(chunk, got);
+      if (!too_long) append_wiping(line, std::string_view(chunk, got));
       wipe(chunk, got);  // a request may carry a secret
     }
     if (in_.eof() || in_.bad()) return !any ? LineRead::End : too_long ? LineRead::TooLong : LineRead::Line;

@@ -13,8 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using Answer = std::expected<nlohmann::ordered_json, std::string>;
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::string argument_error(std::string_view operation, std::string_view key, std::string_view kind) {
   return "Die Shell-Operation " + std::string(operation) + " erwartet `" + std::string(key) + "` als " +
          std::string(kind) + ".";
@@ -127,20 +125,6 @@ fs::path joined(const std::vector<std::string>& parts) {
 }
 
 }  // namespace
-
-std::optional<std::string> unavailable_on_this_platform(std::string_view operation) {
-  if (starts_with(operation, "menu.")) return std::string("Native Menüs sind auf dieser Plattform nicht verfügbar.");
-  if (starts_with(operation, "tray.")) {
-    return std::string("Symbole im Infobereich sind auf dieser Plattform nicht verfügbar.");
-  }
-  if (starts_with(operation, "image.")) {
-    return std::string("Bildobjekte der Shell sind auf dieser Plattform nicht verfügbar.");
-  }
-  if (operation == "webview.toggle_devtools") {
-    return std::string("Die Entwicklerwerkzeuge sind auf dieser Plattform nicht verfügbar.");
-  }
-  return std::nullopt;
-}
 
 Answer path_operation(std::string_view operation, const json::Object& body, std::string_view identifier) {
   const std::string_view name = operation.substr(operation.find('.') + 1);

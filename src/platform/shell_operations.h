@@ -1,5 +1,6 @@
 // The parts of the window's shell operations that need no window: the path
-// helpers, and which granted operations this platform cannot serve.
+// helpers (the shell's objects, images, menus and tray icons, are in
+// shell_objects.h).
 #pragma once
 
 #include <expected>
@@ -12,11 +13,6 @@
 #include "shared/json_strict.h"
 
 namespace vt::platform {
-
-// The German answer for a granted operation that this platform cannot
-// serve (native menus, tray icons, image objects, the developer tools), or
-// nothing when it is served.
-std::optional<std::string> unavailable_on_this_platform(std::string_view operation);
 
 // One "path.*" operation with the page's arguments:
 //   path.resolve_directory {directory, path?}  a standard folder ("home",

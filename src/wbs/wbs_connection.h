@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/bytes.h"
 #include "shared/decode.h"
 #include "shared/failure.h"
 #include "shared/sqlite.h"
@@ -47,6 +48,21 @@ struct SaveLocalWbsConnectionCommand {
   std::string app_secret;
   std::string username;
   std::string password;
+
+  SaveLocalWbsConnectionCommand() = default;
+  SaveLocalWbsConnectionCommand(const SaveLocalWbsConnectionCommand&) = default;
+  SaveLocalWbsConnectionCommand(SaveLocalWbsConnectionCommand&&) noexcept = default;
+  SaveLocalWbsConnectionCommand& operator=(const SaveLocalWbsConnectionCommand&) = default;
+  // A moved-into string hands its old buffer to the source, whose
+  // destructor wipes it.
+  SaveLocalWbsConnectionCommand& operator=(SaveLocalWbsConnectionCommand&&) noexcept = default;
+  // The typed texts are wiped wherever a copy ends: also when the call is
+  // refused before its body (the session, a later field of the request).
+  ~SaveLocalWbsConnectionCommand() {
+    for (std::string* text : {&company_id, &app_key, &app_secret, &username, &password}) {
+      wipe(text->data(), text->capacity());
+    }
+  }
 
   static constexpr auto decoding() {
     return decode::record<SaveLocalWbsConnectionCommand>(

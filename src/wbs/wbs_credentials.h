@@ -48,6 +48,21 @@ struct WbsCredentialPayload {
   std::string username;
   std::string password;
 
+  WbsCredentialPayload() = default;
+  WbsCredentialPayload(const WbsCredentialPayload&) = default;
+  WbsCredentialPayload(WbsCredentialPayload&&) noexcept = default;
+  WbsCredentialPayload& operator=(const WbsCredentialPayload&) = default;
+  // A moved-into string hands its old buffer to the source, whose
+  // destructor wipes it.
+  WbsCredentialPayload& operator=(WbsCredentialPayload&&) noexcept = default;
+  // The opened texts are wiped wherever a copy ends (also a record the
+  // decoder gave up on halfway).
+  ~WbsCredentialPayload() {
+    for (std::string* text : {&company_id, &app_key, &app_secret, &username, &password}) {
+      wipe(text->data(), text->capacity());
+    }
+  }
+
   static constexpr auto decoding() {
     return decode::record<WbsCredentialPayload>(
         "WbsCredentialPayload", decode::UnknownKeys::Ignore,

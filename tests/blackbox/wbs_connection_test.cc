@@ -23,9 +23,19 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "fixtures/wbs_fake_service.h"
+#include "wbs_settings.h"
 
 namespace vt::testing {
 namespace {
+
+// A build that does not let the environment name the WBS service (every
+// release build) cannot point the headless process at the stand-in service:
+// each of its calls would end in "WBS-Dokumente konnten nicht gelesen werden.".
+#define VT_SKIP_WITHOUT_WBS_STAND_IN()                                                                          \
+  if (!VANTORINE_WBS_TEST_OVERRIDES)                                                                            \
+  GTEST_SKIP() << "WBS-Dokumente konnten nicht gelesen werden: this build lets no environment name the WBS "   \
+                  "service (VANTORINE_WBS_TEST_OVERRIDES is off, as in a release build), so the headless "     \
+                  "process cannot reach the stand-in service; configure with -DVANTORINE_WBS_TEST_OVERRIDES=ON"
 
 using Json = nlohmann::ordered_json;
 
@@ -34,7 +44,10 @@ constexpr const char* kNotConfigured =
 
 class WbsConnectionHeadless : public ::testing::Test {
  protected:
-  void SetUp() override { signed_in({"read", "book", "review"}); }
+  void SetUp() override {
+    VT_SKIP_WITHOUT_WBS_STAND_IN();
+    signed_in({"read", "book", "review"});
+  }
 
   void signed_in(const std::vector<std::string>& permissions) {
     LocalStore store = open_headless_store(home_);
@@ -278,7 +291,11 @@ TEST_F(WbsConnectionHeadless, TheTypedSecretsAreNotInTheProcessMemoryAfterTheSav
   auto seen = occurrences_in_memory(p.pid(), "get_local_wbs_connection_status");
   if (!seen) {
     EXPECT_EQ(p.finish(), 0);
-    GTEST_SKIP() << "the process's memory cannot be read here";
+    // Said in the log and in scripts/test's summary: a skipped check of the
+    // secrets is not a pass.
+    GTEST_SKIP() << "NOT CHECKED: the process's memory cannot be read here (/proc/" << p.pid()
+                 << "/mem needs ptrace rights: root, or kernel.yama.ptrace_scope 0), so whether a typed secret "
+                    "stays in it after the save is unknown";
   }
   EXPECT_GT(*seen, 0);
   for (const std::string& secret : {account.password, account.app_secret}) {

@@ -18,11 +18,21 @@
 #include "fixtures/store_fixture.h"
 #include "fixtures/temp_home.h"
 #include "fixtures/wbs_fake_service.h"
+#include "wbs_settings.h"
 #include "shared/bytes.h"
 #include "wbs/wbs_sync.h"
 
 namespace vt::testing {
 namespace {
+
+// A build that does not let the environment name the WBS service (every
+// release build) cannot point the headless process at the stand-in service:
+// each of its calls would end in "WBS-Dokumente konnten nicht gelesen werden.".
+#define VT_SKIP_WITHOUT_WBS_STAND_IN()                                                                          \
+  if (!VANTORINE_WBS_TEST_OVERRIDES)                                                                            \
+  GTEST_SKIP() << "WBS-Dokumente konnten nicht gelesen werden: this build lets no environment name the WBS "   \
+                  "service (VANTORINE_WBS_TEST_OVERRIDES is off, as in a release build), so the headless "     \
+                  "process cannot reach the stand-in service; configure with -DVANTORINE_WBS_TEST_OVERRIDES=ON"
 
 using Json = nlohmann::ordered_json;
 
@@ -53,6 +63,7 @@ std::vector<std::string> trace_of(const std::string& err) {
 class WbsSyncHeadless : public ::testing::Test {
  protected:
   void SetUp() override {
+    VT_SKIP_WITHOUT_WBS_STAND_IN();
     {
       LocalStore store = open_headless_store(home_);
       ASSERT_TRUE(store.db.is_open());

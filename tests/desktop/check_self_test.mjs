@@ -134,14 +134,91 @@ check(okOf('path.basename') === 'beleg', `path.basename (got ${shown(served['pat
 check(okOf('path.is_absolute') === false, `path.is_absolute (got ${shown(served['path.is_absolute'])})`);
 check(served['resources.close']?.ok === null, `resources.close (got ${shown(served['resources.close'])})`);
 check(served['event.emit_to']?.ok === null, `event.emit_to another window (got ${shown(served['event.emit_to'])})`);
-for (const [op, text] of [
-  ['menu.new', 'Native Menüs sind auf dieser Plattform nicht verfügbar.'],
-  ['tray.new', 'Symbole im Infobereich sind auf dieser Plattform nicht verfügbar.'],
-  ['image.from_bytes', 'Bildobjekte der Shell sind auf dieser Plattform nicht verfügbar.'],
-  ['webview.toggle_devtools', 'Die Entwicklerwerkzeuge sind auf dieser Plattform nicht verfügbar.'],
-]) {
-  check(served[op]?.err === text, `${op} answered as unavailable here (got ${shown(served[op])})`);
+// None of the granted operations answers that it is not available here.
+const notices = /nicht verfügbar/;
+for (const [name, answer] of Object.entries({ ...served, ...(report.objects ?? {}) })) {
+  check(!(typeof answer?.err === 'string' && notices.test(answer.err)), `${name} served, not refused as unavailable (got ${shown(answer)})`);
 }
+// The shell's objects, each call beside what GTK showed after it.
+const objects = report.objects ?? {};
+const order = Array.isArray(report.nativeOrder) ? report.nativeOrder : [];
+const mirrored = Array.isArray(written.nativeObjects) ? written.nativeObjects : [];
+check(order.length > 0 && mirrored.length === order.length,
+  `one native record per object call (${order.length} calls, ${mirrored.length} records)`);
+const native = (name) => mirrored[order.indexOf(name)]?.native ?? {};
+const ok = (name) => objects[name]?.ok;
+const err = (name) => objects[name]?.err;
+const expectOk = (name, test, what) => check(objects[name] && 'ok' in objects[name] && test(ok(name)), `${what} (got ${shown(objects[name])})`);
+const rid = (value) => Number.isInteger(value?.rid);
+// Images: from RGBA data, from bytes and from a file, their size and pixels.
+expectOk('imageNew', (v) => rid(v) && v.width === 2 && v.height === 2, 'image.new from RGBA data');
+expectOk('imageSize', (v) => v.width === 2 && v.height === 2, 'image.size');
+expectOk('imageRgba', (v) => shown(v) === shown([0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255]), 'image.rgba gives the pixels back');
+check(typeof err('imageWrongSize') === 'string' && err('imageWrongSize').startsWith('Die Bilddaten passen nicht zur Grösse'),
+  `image.new refuses data of the wrong size (got ${shown(objects.imageWrongSize)})`);
+expectOk('imageFromBytes', (v) => rid(v) && v.width === 3 && v.height === 2, 'image.from_bytes decodes a PNG');
+expectOk('imageFromPath', (v) => rid(v) && v.width === 3 && v.height === 2, 'image.from_path reads a PNG file');
+check(typeof err('imageNotAnImage') === 'string' && err('imageNotAnImage').startsWith('Die Bilddaten können nicht gelesen werden'),
+  `image.from_bytes refuses what is no image (got ${shown(objects.imageNotAnImage)})`);
+check(typeof err('closedImage') === 'string' && err('closedImage').includes('kennt die Ressource'),
+  `a closed image is gone (got ${shown(objects.closedImage)})`);
+// A menu: made, set as the window's menu bar, changed, filled, emptied, shown as a popup, removed.
+for (const name of ['itemOpen', 'itemCheck', 'itemIcon', 'submenu', 'menu', 'separator', 'defaultMenu']) {
+  expectOk(name, rid, `menu.new / create_default ${name}`);
+}
+expectOk('windowMenu', (v) => v === null, 'menu.set_as_window_menu (no menu before)');
+const bar = native('windowMenu').menuBar;
+check(Array.isArray(bar) && bar.length === 1 && bar[0].text === 'Datei' &&
+    shown(bar[0].items.map((i) => i.text)) === shown(['Öffnen', 'Auswahl', 'Mit Symbol']) && bar[0].items[2].icon === true,
+  `the window shows the menu bar with its items (got ${shown(bar)})`);
+check(report.menuEvent?.payload?.id === 'selbsttest-oeffnen' && report.menuEvent?.payload?.rid === ok('itemOpen')?.rid,
+  `choosing a menu bar item reaches the page as an event (got ${shown(report.menuEvent)})`);
+const changed = native('setChecked').menuBar?.[0]?.items ?? [];
+check(changed[0]?.text === 'Öffnen …' && changed[0]?.enabled === false && changed[1]?.checked === true,
+  `the menu bar shows the changed items (got ${shown(changed)})`);
+expectOk('text', (v) => v === 'Öffnen …', 'menu.text');
+expectOk('isEnabled', (v) => v === false, 'menu.is_enabled');
+expectOk('isChecked', (v) => v === true, 'menu.is_checked');
+expectOk('items', (v) => Array.isArray(v) && shown(v.map((i) => i.kind)) === shown(['item', 'separator', 'check', 'icon']), 'menu.items after insert');
+expectOk('get', (v) => v?.id === 'selbsttest-auswahl' && v?.kind === 'check', 'menu.get finds an item in a submenu');
+expectOk('removeAt', (v) => v?.kind === 'separator', 'menu.remove_at');
+const emptied = native('removeAt').menuBar?.[0]?.items ?? [];
+check(shown(emptied.map((i) => i.text)) === shown(['Öffnen …', 'Auswahl']), `the menu bar after removing items (got ${shown(emptied)})`);
+check(typeof err('notAMenu') === 'string' && err('notAMenu').endsWith('ist kein Menü.'), `an item is not filled like a menu (got ${shown(objects.notAMenu)})`);
+expectOk('popup', (v) => v === null, 'menu.popup');
+check(shown((native('popup').popup ?? []).map((i) => i.text)) === shown(['Öffnen …', 'Auswahl']),
+  `the popup menu shows the submenu's items (got ${shown(native('popup').popup)})`);
+expectOk('appMenu', (v) => v?.id === 'selbsttest-leiste', 'menu.set_as_app_menu gives back the menu it replaces');
+check(shown((native('appMenu').menuBar ?? []).map((i) => i.text)) === shown(['Datei', 'Bearbeiten', 'Fenster']),
+  `the default menu in the window (got ${shown(native('appMenu').menuBar)})`);
+check(native('closeDefault').menuBar === null, `closing the window's menu removes the menu bar (got ${shown(native('closeDefault').menuBar)})`);
+// A tray icon: made, found, changed, hidden, removed. Xvfb has no tray
+// host, so the icon is made and changed but nobody shows it.
+expectOk('trayNew', (v) => rid(v) && v.id === 'selbsttest-tray', 'tray.new');
+expectOk('trayGet', (v) => v?.rid === ok('trayNew')?.rid, 'tray.get_by_id');
+const trayAt = (name) => (native(name).trays ?? [])[0] ?? {};
+check(trayAt('trayNew').tooltip === 'Vantorine' && trayAt('trayNew').iconSize?.width === 2, `the tray icon is made with its icon and tooltip (got ${shown(trayAt('trayNew'))})`);
+check(trayAt('traySetTooltip').tooltip === 'Vantorine – Selbsttest', `tray.set_tooltip (got ${shown(trayAt('traySetTooltip'))})`);
+check(trayAt('traySetTitle').title === 'Vantorine', `tray.set_title (got ${shown(trayAt('traySetTitle'))})`);
+check(trayAt('traySetIconFromPath').iconSize?.width === 3, `tray.set_icon_from_path (got ${shown(trayAt('traySetIconFromPath'))})`);
+for (const name of ['traySetIcon', 'traySetMenu', 'trayLeftClick', 'trayTemplate', 'trayTempDir', 'trayHide']) {
+  expectOk(name, (v) => v === null, name);
+}
+check(trayAt('trayHide').visible === false, `tray.set_visible false hides the icon (got ${shown(trayAt('trayHide'))})`);
+expectOk('trayRemove', (v) => v === true, 'tray.remove_by_id');
+check(shown(native('trayRemove').trays) === '[]', `the removed tray icon is gone (got ${shown(native('trayRemove').trays)})`);
+expectOk('trayGone', (v) => v === null, 'tray.get_by_id after removing');
+const trayShown = trayAt('trayNew').embedded === true;
+check(native('closeMenu').menuBar === null, 'no menu bar after closing the menus');
+// The developer tools: opened, then closed again.
+expectOk('devtoolsOpen', (v) => v === null, 'webview.toggle_devtools opens');
+expectOk('devtoolsClose', (v) => v === null, 'webview.toggle_devtools closes');
+const devtools = Array.isArray(written.devtools) ? written.devtools : [];
+const toggles = devtools.filter((d) => d && d.toggle);
+check(toggles.length === 2 && toggles[0].toggle === 'open' && toggles[1].toggle === 'close' && toggles[1].inspectorView === true,
+  `the inspector opened and was closed again (got ${shown(devtools)})`);
+check(devtools.includes('closed'), `the inspector reported that it closed (got ${shown(devtools)})`);
+const unseen = trayShown ? [] : ['no tray host on this display: the tray icon was made, changed and removed, but not seen shown'];
 // A window labelled other than "main", on our own start page, gets nothing.
 const probe = written.probe ?? {};
 check(probe.location === 'vantorine://app/index.html', `the second window shows our start page (got ${shown(probe.location)})`);
@@ -187,4 +264,5 @@ if (failures.length > 0) {
   for (const failure of failures) console.error(`desktop smoke: FAILED ${failure}`);
   process.exit(1);
 }
-console.log(`desktop smoke: window loaded, bridge answered, picture in ${join(dir, 'window.png')}`);
+for (const note of unseen) console.log(`desktop smoke: NOT SEEN ${note}`);
+console.log(`desktop smoke: window loaded, bridge answered, menus, tray icon, images and developer tools exercised, picture in ${join(dir, 'window.png')}`);

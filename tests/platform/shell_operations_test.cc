@@ -1,5 +1,5 @@
 // The window's shell operations that need no window: the path helpers as a
-// page calls them, and the German answer for what this platform cannot serve.
+// page calls them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -69,32 +69,6 @@ TEST(ShellPaths, StandardFoldersFollowTheUsersEnvironment) {
   EXPECT_EQ(path_call("path.resolve_directory", R"({"directory":"runtime"})"),
             "err Der Ordner runtime ist in dieser Umgebung nicht bestimmt.");
   if (runtime) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-}
-
-TEST(ShellOperations, WhatThisPlatformCannotServeIsSaidInGerman) {
-  struct Case {
-    std::string_view op;
-    const char* text;
-  } cases[] = {
-      {"menu.new", "Native Menüs sind auf dieser Plattform nicht verfügbar."},
-      {"menu.set_checked", "Native Menüs sind auf dieser Plattform nicht verfügbar."},
-      {"tray.set_tooltip", "Symbole im Infobereich sind auf dieser Plattform nicht verfügbar."},
-      {"image.from_bytes", "Bildobjekte der Shell sind auf dieser Plattform nicht verfügbar."},
-      {"webview.toggle_devtools", "Die Entwicklerwerkzeuge sind auf dieser Plattform nicht verfügbar."},
-      {"webview.size", nullptr},
-      {"window.toggle_maximize", nullptr},
-      {"path.join", nullptr},
-      {"app.name", nullptr},
-      {"process.exit", nullptr},
-  };
-  for (const Case& c : cases) {
-    auto text = platform::unavailable_on_this_platform(c.op);
-    if (c.text == nullptr) {
-      EXPECT_FALSE(text) << c.op;
-    } else {
-      EXPECT_EQ(text.value_or(""), c.text) << c.op;
-    }
-  }
 }
 
 }  // namespace

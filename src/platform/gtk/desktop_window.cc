@@ -18,6 +18,7 @@
 #include "config/permissions.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/bridge_relay.h"
+#include "platform/gtk/shell_widgets.h"
 #include "platform/gtk/worker.h"
 #include "platform/shell_operations.h"
 #include "platform/updater.h"
@@ -134,6 +135,8 @@ class DesktopWindow final : public AppHandle {
   void run_self_test();
   void finish_self_test(const std::string& report);
   void reply_later(ReplyPtr reply, std::string text);
+  void toggle_devtools();
+  void run_predefined(const std::string& action);
 
   static gboolean on_message_signal(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer page) {
@@ -163,6 +166,10 @@ class DesktopWindow final : public AppHandle {
   bool restart_requested_ = false;
   bool self_test_started_ = false;
   std::vector<std::string> native_titles_;  // self-test: every title the window took
+  Json native_objects_ = Json::array();      // self-test: what GTK showed after each object call
+  Json devtools_log_ = Json::array();        // self-test: the inspector's signals and state
+  std::unique_ptr<ShellWidgets> widgets_;    // menus, tray icons, images
+  bool devtools_open_ = false;
   int exit_status_ = 0;
 };
 
@@ -262,8 +269,35 @@ void DesktopWindow::build_window() {
                                                icon.width * 4, nullptr, nullptr);
   gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
   g_object_unref(pixbuf);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The menu bar a page may set goes above the web view.
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* menu_slot = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column), menu_slot, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column);
   main_page_.window = window_;
+  ShellWidgets::Hooks shell_hooks;
+  shell_hooks.emit = [this](std::string_view event, Json payload) { emit(event, payload); };
+  shell_hooks.run_predefined = [this](const std::string& action) { run_predefined(action); };
+  widgets_ = std::make_unique<ShellWidgets>(window_, menu_slot, std::move(shell_hooks));
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  g_signal_connect(inspector, "closed", G_CALLBACK(+[](WebKitWebInspector*, gpointer self) {
+                     auto* w = static_cast<DesktopWindow*>(self);
+                     w->devtools_open_ = false;
+                     // Inspecting is offered again only where the build offers it.
+                     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(w->view_),
+                                                                 config::is_development_build());
+                     if (w->options_.self_test_dir) w->devtools_log_.push_back("closed");
+                   }),
+                   this);
+  for (const char* signal : {"attach", "open-window"}) {
+    g_signal_connect(inspector, signal, G_CALLBACK(+[](WebKitWebInspector*, gpointer self) {
+                       auto* w = static_cast<DesktopWindow*>(self);
+                       if (w->options_.self_test_dir) w->devtools_log_.push_back("shown");
+                       return FALSE;  // shown the usual way
+                     }),
+                     this);
+  }
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<DesktopWindow*>(self)->closing_ = true;
                      gtk_main_quit();
@@ -547,7 +581,17 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
     if (!v || !v->string()) return std::nullopt;
     return *v->string();
   };
-  if (auto unavailable = platform::unavailable_on_this_platform(op)) return reply->send(err_text(*unavailable));
+  if (auto answer = widgets_->run(op, body)) {
+    if (options_.self_test_dir) {
+      native_objects_.push_back(Json{{"op", std::string(op)}, {"native", widgets_->native_state()}});
+      if (op == "menu.set_as_window_menu" && *answer) widgets_->activate_first_item();
+    }
+    return reply->send(*answer ? ok_text(std::move(**answer)) : err_text(answer->error()));
+  }
+  if (op == "webview.toggle_devtools") {
+    toggle_devtools();
+    return reply->send(ok_text(nullptr));
+  }
   if (op == config::kOpEventListen) {
     auto event = text_of("event");
     if (!event) return reply->send(err_text("event.listen: `event` must be a string"));
@@ -630,8 +674,14 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
     return reply->send(answer ? ok_text(std::move(*answer)) : err_text(answer.error()));
   }
   if (op == config::kOpResourcesClose) {
-    // A page holds no shell resource on this platform: closing leaves nothing open.
-    if (!integer_of(body, "rid")) return reply->send(err_text(argument_text(op, "rid", "ganze Zahl")));
+    // An image, menu, item or tray icon goes with every use of it; closing
+    // a handle that is none of them (or already closed) leaves nothing open.
+    auto rid = integer_of(body, "rid");
+    if (!rid) return reply->send(err_text(argument_text(op, "rid", "ganze Zahl")));
+    const bool closed = widgets_->close(*rid);
+    if (options_.self_test_dir && closed) {
+      native_objects_.push_back(Json{{"op", std::string(op)}, {"native", widgets_->native_state()}});
+    }
     return reply->send(ok_text(nullptr));
   }
   if (op == config::kOpProcessRestart || op == config::kOpProcessExit) {
@@ -693,6 +743,49 @@ void DesktopWindow::run_shell_operation(std::string_view op, const json::Object&
   }
   // Granted but unknown to this shell: refused like an ungranted one.
   reply->send(err_text(permission_error(op)));
+}
+
+// Opens the web inspector, or closes it when it is open. Inspecting is
+// allowed only while the page has asked for it.
+void DesktopWindow::toggle_devtools() {
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  if (options_.self_test_dir) {
+    devtools_log_.push_back(Json{{"toggle", devtools_open_ ? "close" : "open"},
+                                 {"inspectorView", webkit_web_inspector_get_web_view(inspector) != nullptr}});
+  }
+  if (devtools_open_) {
+    webkit_web_inspector_close(inspector);
+    devtools_open_ = false;
+    return;
+  }
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
+  webkit_web_inspector_show(inspector);
+  devtools_open_ = true;
+}
+
+void DesktopWindow::run_predefined(const std::string& action) {
+  GtkWindow* window = GTK_WINDOW(window_);
+  const char* editing = action == "undo"         ? WEBKIT_EDITING_COMMAND_UNDO
+                        : action == "redo"       ? WEBKIT_EDITING_COMMAND_REDO
+                        : action == "cut"        ? WEBKIT_EDITING_COMMAND_CUT
+                        : action == "copy"       ? WEBKIT_EDITING_COMMAND_COPY
+                        : action == "paste"      ? WEBKIT_EDITING_COMMAND_PASTE
+                        : action == "select_all" ? WEBKIT_EDITING_COMMAND_SELECT_ALL
+                                                 : nullptr;
+  if (editing != nullptr) return webkit_web_view_execute_editing_command(view_, editing);
+  GdkWindow* native = gtk_widget_get_window(window_);
+  const GdkWindowState state = native ? gdk_window_get_state(native) : static_cast<GdkWindowState>(0);
+  if (action == "minimize") return gtk_window_iconify(window);
+  if (action == "maximize") {
+    if (gtk_window_is_maximized(window)) return gtk_window_unmaximize(window);
+    return gtk_window_maximize(window);
+  }
+  if (action == "fullscreen") {
+    if ((state & GDK_WINDOW_STATE_FULLSCREEN) != 0) return gtk_window_unfullscreen(window);
+    return gtk_window_fullscreen(window);
+  }
+  // Closing the one window ends the program, as closing it by hand does.
+  if ((action == "close_window" || action == "quit") && !closing_) gtk_widget_destroy(window_);
 }
 
 void DesktopWindow::emit(std::string_view event, const nlohmann::ordered_json& payload) {
@@ -829,7 +922,12 @@ return JSON.stringify(await call({ op: 'process.exit', code: 7 }));
 )js";
 
 // The self-test: requests through the relay, then the state of the rendered page.
-constexpr const char* kSelfTestScript = VT_SELF_TEST_CALL R"js(
+// A 3 × 2 PNG (blue, opaque); scripts/test-desktop-smoke writes the same
+// file as "selbsttest.png" into the home folder.
+#define VT_SELF_TEST_PNG \
+  "const SELF_TEST_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAYAAACddGYaAAAAEElEQVR4nGNgYPj/H4GROACPigv118uacgAAAABJRU5ErkJggg==';\n"
+
+constexpr const char* kSelfTestScript = VT_SELF_TEST_CALL VT_SELF_TEST_PNG R"js(
 const events = [];
 window.addEventListener('message', (event) => {
   const d = event.data;
@@ -875,8 +973,77 @@ for (const body of [
   { op: 'path.join', paths: ['/a', 'b', '../c'] }, { op: 'path.basename', path: '/x/beleg.pdf', ext: '.pdf' },
   { op: 'path.is_absolute', path: 'rel/x' }, { op: 'resources.close', rid: 1 },
   { op: 'event.emit_to', target: 'anderes', event: 'year-end-archive-progress', payload: {} },
-  { op: 'menu.new' }, { op: 'tray.new' }, { op: 'image.from_bytes', bytes: [] }, { op: 'webview.toggle_devtools' },
 ]) served[body.op] = await call(body);
+// The shell's objects: images, a menu in the window and as a popup, a tray
+// icon, the developer tools. Every image, menu and tray call (and a close
+// that removes one) is mirrored by one record of what GTK shows (nativeObjects).
+const objects = {};
+const nativeOrder = [];
+const object = async (name, body, mirrored = true) => {
+  objects[name] = await call(body);
+  if (mirrored) nativeOrder.push(name);
+  return objects[name];
+};
+const ridOf = (name) => (objects[name] && objects[name].ok ? objects[name].ok.rid : -1);
+const png = [...atob(SELF_TEST_PNG)].map((c) => c.charCodeAt(0));
+const home = (await call({ op: 'path.resolve_directory', directory: 'home' })).ok;
+const blue = [];
+for (let i = 0; i < 4; i++) blue.push(0, 0, 255, 255);
+await object('imageNew', { op: 'image.new', rgba: blue, width: 2, height: 2 });
+await object('imageSize', { op: 'image.size', rid: ridOf('imageNew') });
+await object('imageRgba', { op: 'image.rgba', rid: ridOf('imageNew') });
+await object('imageWrongSize', { op: 'image.new', rgba: blue, width: 3, height: 2 });
+await object('imageFromBytes', { op: 'image.from_bytes', bytes: png });
+await object('imageFromPath', { op: 'image.from_path', path: `${home}/selbsttest.png` });
+await object('imageNotAnImage', { op: 'image.from_bytes', bytes: [1, 2, 3, 4] });
+await object('itemOpen', { op: 'menu.new', kind: 'item', id: 'selbsttest-oeffnen', text: 'Öffnen', accelerator: 'CmdOrCtrl+O' });
+await object('itemCheck', { op: 'menu.new', kind: 'check', id: 'selbsttest-auswahl', text: 'Auswahl', checked: false });
+await object('itemIcon', { op: 'menu.new', kind: 'icon', id: 'selbsttest-symbol', text: 'Mit Symbol', icon: ridOf('imageNew') });
+await object('submenu', { op: 'menu.new', kind: 'submenu', id: 'selbsttest-datei', text: 'Datei',
+  items: [ridOf('itemOpen'), ridOf('itemCheck'), ridOf('itemIcon')] });
+await object('menu', { op: 'menu.new', kind: 'menu', id: 'selbsttest-leiste', items: [ridOf('submenu')] });
+await call({ op: 'event.listen', event: 'vantorine-menu-event' });
+// The self-test clicks the menu bar's first item once it is shown.
+await object('windowMenu', { op: 'menu.set_as_window_menu', rid: ridOf('menu') });
+await until(() => events.some((e) => e.event === 'vantorine-menu-event' && e.payload && e.payload.id));
+const menuEvent = events.find((e) => e.event === 'vantorine-menu-event' && e.payload && e.payload.id) ?? null;
+await object('setText', { op: 'menu.set_text', rid: ridOf('itemOpen'), text: 'Öffnen …' });
+await object('setEnabled', { op: 'menu.set_enabled', rid: ridOf('itemOpen'), enabled: false });
+await object('setChecked', { op: 'menu.set_checked', rid: ridOf('itemCheck'), checked: true });
+await object('text', { op: 'menu.text', rid: ridOf('itemOpen') });
+await object('isEnabled', { op: 'menu.is_enabled', rid: ridOf('itemOpen') });
+await object('isChecked', { op: 'menu.is_checked', rid: ridOf('itemCheck') });
+await object('separator', { op: 'menu.new', kind: 'separator' });
+await object('insert', { op: 'menu.insert', rid: ridOf('submenu'), items: [ridOf('separator')], position: 1 });
+await object('items', { op: 'menu.items', rid: ridOf('submenu') });
+await object('get', { op: 'menu.get', rid: ridOf('menu'), id: 'selbsttest-auswahl' });
+await object('remove', { op: 'menu.remove', rid: ridOf('submenu'), item: ridOf('itemIcon') });
+await object('removeAt', { op: 'menu.remove_at', rid: ridOf('submenu'), position: 1 });
+await object('notAMenu', { op: 'menu.append', rid: ridOf('itemOpen'), items: [ridOf('submenu')] });
+await object('popup', { op: 'menu.popup', rid: ridOf('submenu'), at: { x: 40, y: 40 } });
+await object('defaultMenu', { op: 'menu.create_default' });
+await object('appMenu', { op: 'menu.set_as_app_menu', rid: ridOf('defaultMenu') });
+await object('closeDefault', { op: 'resources.close', rid: ridOf('defaultMenu') });
+await object('trayNew', { op: 'tray.new', id: 'selbsttest-tray', icon: ridOf('imageNew'), tooltip: 'Vantorine', menu: ridOf('submenu') });
+await object('trayGet', { op: 'tray.get_by_id', id: 'selbsttest-tray' });
+await object('traySetTooltip', { op: 'tray.set_tooltip', rid: ridOf('trayNew'), tooltip: 'Vantorine – Selbsttest' });
+await object('traySetTitle', { op: 'tray.set_title', rid: ridOf('trayNew'), title: 'Vantorine' });
+await object('traySetIconFromPath', { op: 'tray.set_icon_from_path', rid: ridOf('trayNew'), path: `${home}/selbsttest.png` });
+await object('traySetIcon', { op: 'tray.set_icon', rid: ridOf('trayNew'), icon: ridOf('imageFromBytes') });
+await object('traySetMenu', { op: 'tray.set_menu', rid: ridOf('trayNew'), menu: null });
+await object('trayLeftClick', { op: 'tray.set_show_menu_on_left_click', rid: ridOf('trayNew'), onLeft: false });
+await object('trayTemplate', { op: 'tray.set_icon_as_template', rid: ridOf('trayNew'), asTemplate: true });
+await object('trayTempDir', { op: 'tray.set_temp_dir_path', rid: ridOf('trayNew'), path: home });
+await object('trayHide', { op: 'tray.set_visible', rid: ridOf('trayNew'), visible: false });
+await object('trayRemove', { op: 'tray.remove_by_id', id: 'selbsttest-tray' });
+await object('trayGone', { op: 'tray.get_by_id', id: 'selbsttest-tray' });
+await object('closeMenu', { op: 'resources.close', rid: ridOf('menu') });
+await object('closeImage', { op: 'resources.close', rid: ridOf('imageNew') });
+await object('closedImage', { op: 'image.size', rid: ridOf('imageNew') });
+await object('devtoolsOpen', { op: 'webview.toggle_devtools' }, false);
+await new Promise((r) => setTimeout(r, 1500));
+await object('devtoolsClose', { op: 'webview.toggle_devtools' }, false);
+await new Promise((r) => setTimeout(r, 500));
 const update = await call({ op: 'updater.check' });
 for (let i = 0; i < 100 && !(document.getElementById('root') && document.getElementById('root').childElementCount); i++) {
   await new Promise((r) => setTimeout(r, 100));
@@ -919,7 +1086,7 @@ const styles = { sheets,
   body: computed('body', ['margin-top', 'font-family', 'color']),
   signIn: computed('.desktop-sign-in-page', ['display', 'background-color']),
   login: computed('.desktop-login-button', ['background-color', 'color', 'min-height', 'border-top-left-radius']) };
-return JSON.stringify({ styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, changes, progress, served, listen, event, update,
+return JSON.stringify({ objects, nativeOrder, menuEvent, styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, changes, progress, served, listen, event, update,
   rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'),
   linkedSheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.href),
   loadedSheets: [...document.styleSheets].filter((s) => { try { return s.cssRules.length >= 0; } catch { return false; } }).map((s) => s.href), text: root ? root.innerText.slice(0, 400) : '' });
@@ -1002,6 +1169,8 @@ void DesktopWindow::finish_self_test(const std::string& report) {
   Json out = Json::object();
   out["page"] = Json::parse(report, nullptr, false);
   out["nativeTitles"] = native_titles_;
+  out["nativeObjects"] = native_objects_;
+  out["devtools"] = devtools_log_;
   out["probe"] = Json::parse(probe_report_, nullptr, false);
   std::ofstream(dir / "self-test.json", std::ios::binary | std::ios::trunc) << out.dump(2) << '\n';
   webkit_web_view_get_snapshot(
