@@ -47,7 +47,7 @@ function currencyText(minor: number, currency: string): string {
   return new Intl.NumberFormat('de-CH', { style: 'currency', currency, minimumFractionDigits: 2 }).format(minor / 100);
 }
 
-export type WorklistStatus = 'Zu bearbeiten' | 'Entwurf' | 'Offen' | 'Teilbezahlt';
+export type WorklistStatus = 'Zu bearbeiten' | 'Entwurf' | 'Offen' | 'Teilbezahlt' | 'Gebucht – WBS-Änderung prüfen';
 
 export interface WorklistRow {
   key: string;

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
 import { ReportsScreen } from './ReportsScreen';
-import type { ReportsScreenProps } from './ReportsScreen';
+import type { ReportsScreenProps } from '../frame/moduleSlots';
 
 afterEach(cleanup);
 
