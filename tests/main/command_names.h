@@ -8,7 +8,7 @@
 
 namespace vt::testing {
 
-inline constexpr std::array<std::string_view, 163> kCommandNames = {
+inline constexpr std::array<std::string_view, 164> kCommandNames = {
     "save_local_wbs_connection",
     "sync_local_wbs_documents",
     "get_local_finalized_creditor_attachment_owners",
@@ -144,6 +144,7 @@ inline constexpr std::array<std::string_view, 163> kCommandNames = {
     "get_local_private_expense_worklist",
     "get_local_direct_expense_worklist",
     "get_local_direct_expense_suppliers",
+    "get_local_fiscal_year_expense_documents",
     "get_local_wbs_connection_status",
     "save_local_wbs_revenue_draft",
     "book_local_wbs_revenue_direct",
