@@ -118,17 +118,17 @@ describe('a closed year on the expenses page', () => {
       },
     });
     const alert = await screen.findByRole('alert');
-    expect(alert.textContent).toContain('Das Geschäftsjahr kann nicht als Arbeitsjahr verwendet werden: Es ist geschlossen.');
+    expect(alert.textContent).toContain('Das Geschäftsjahr ist nicht vollständig konfiguriert: Das Geschäftsjahr ist geschlossen.');
     expect(alert.textContent).not.toMatch(/fiscal_year_not_open/);
   });
 });
 
 describe('activationRefusalText', () => {
   it.each([
-    ['Das Geschäftsjahr ist nicht vollständig konfiguriert: fiscal_year_not_open.', 'Das Geschäftsjahr kann nicht als Arbeitsjahr verwendet werden: Es ist geschlossen.'],
+    [' Das Geschäftsjahr ist nicht vollständig konfiguriert: fiscal_year_not_open. ', 'Das Geschäftsjahr ist nicht vollständig konfiguriert: Das Geschäftsjahr ist geschlossen.'],
     [
-      'Das Geschäftsjahr ist nicht vollständig konfiguriert: fiscal_year_overlap, accounting_method_invalid, something_new.',
-      'Das Geschäftsjahr kann nicht als Arbeitsjahr verwendet werden: Sein Zeitraum überschneidet sich mit einem anderen Geschäftsjahr. Die Buchhaltungsart passt nicht zum Kontenplan. Die Konfiguration ist noch unvollständig.',
+      'Das Geschäftsjahr ist nicht vollständig konfiguriert: fiscal_year_overlap, chart_context_missing.',
+      'Das Geschäftsjahr ist nicht vollständig konfiguriert: Die Konfiguration ist noch unvollständig. Kontenplanversion bestätigen.',
     ],
     ['Das Geschäftsjahr gehört nicht zum aktiven Mandanten.', 'Das Geschäftsjahr gehört nicht zum aktiven Mandanten.'],
   ])('%s', (text, shown) => {

@@ -248,7 +248,7 @@ describe('DesktopApp', () => {
     fireEvent.change(await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '2' } });
     const alert = await screen.findByRole('alert');
     expect(alert.textContent).toBe(
-      'Das Geschäftsjahr kann nicht als Arbeitsjahr verwendet werden: Die Buchhaltungsart ist nicht bestätigt. Die Kontenplanversion ist nicht bestätigt.',
+      'Das Geschäftsjahr ist nicht vollständig konfiguriert: Buchhaltungsart bestätigen. Kontenplanversion bestätigen.',
     );
     expect(alert.textContent).not.toMatch(/_/);
   });

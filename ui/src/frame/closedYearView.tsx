@@ -4,6 +4,7 @@
 // of their own (`getFiscalYearExpenseDocuments`), with no booking action.
 import type { ComponentType } from 'react';
 import { loadErrorText } from '../errorText';
+import { refusalText } from '../fiscal_years/fiscalYearTexts';
 import { Notice } from '../kit/Notice';
 import type { CreditorsRepository } from '../repositories/creditorsRepository';
 import type { ExpenseActions, ExpensesScreenProps } from './moduleSlots';
@@ -18,8 +19,6 @@ export const CLOSED_YEAR_TEXTS = {
   loading: 'Belege des geschlossenen Geschäftsjahres werden geladen',
   loadFailed: 'Die Belege des geschlossenen Geschäftsjahres konnten nicht geladen werden.',
   unavailableTitle: 'Belege nicht verfügbar',
-  // What the activation's list of missing pieces says, in words.
-  cannotActivate: 'Das Geschäftsjahr kann nicht als Arbeitsjahr verwendet werden:',
 } as const;
 
 /** A year's label: its start year. */
@@ -33,31 +32,13 @@ export function isReadOnlyYear(year: FiscalYearItem | null | undefined): boolean
   return Boolean(year) && !year?.isActiveWorkingYear && (year?.status === 'closed' || year?.status === 'closing');
 }
 
-const REASON_TEXTS: Record<string, string> = {
-  fiscal_year_not_open: 'Es ist geschlossen.',
-  fiscal_year_invalid: 'Sein Zeitraum ist ungültig.',
-  fiscal_year_overlap: 'Sein Zeitraum überschneidet sich mit einem anderen Geschäftsjahr.',
-  accounting_method_missing: 'Die Buchhaltungsart ist nicht bestätigt.',
-  accounting_method_invalid: 'Die Buchhaltungsart passt nicht zum Kontenplan.',
-  chart_context_missing: 'Die Kontenplanversion ist nicht bestätigt.',
-  account_roles_missing: 'Erforderliche Kontorollen fehlen.',
-  standard_accounts_missing: 'Standardkonten fehlen.',
-};
-const OTHER_REASON = 'Die Konfiguration ist noch unvollständig.';
-
-const INCOMPLETE = /^Das Geschäftsjahr ist nicht vollständig konfiguriert: ([a-z_, ]+)\.$/;
-
 /**
- * The activation's refusal as the user reads it: the list of reason codes
- * ("… nicht vollständig konfiguriert: fiscal_year_not_open.") becomes
- * sentences; every other text stays as it came.
+ * The activation's refusal as the user reads it: its list of reason codes
+ * ("… nicht vollständig konfiguriert: fiscal_year_not_open.") becomes the
+ * German reasons of the fiscal-year screen; every other text stays as it came.
  */
 export function activationRefusalText(text: string): string {
-  const match = INCOMPLETE.exec(text.trim());
-  if (!match) return text;
-  const codes = match[1].split(',').map((code) => code.trim()).filter((code) => code !== '');
-  const sentences = [...new Set(codes.map((code) => REASON_TEXTS[code] ?? OTHER_REASON))];
-  return `${CLOSED_YEAR_TEXTS.cannotActivate} ${sentences.join(' ')}`;
+  return refusalText(text.trim());
 }
 
 /** The frame's line while a closed year is shown, with the way back to the working year. */
