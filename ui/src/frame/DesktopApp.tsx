@@ -848,7 +848,8 @@ export function DesktopApp({
   // down when the top bar's action they answer was used: they come into view.
   const notices = (
     <>
-      {viewedYear ? (
+      {/* The expenses page says it in its own words, beside the year's documents. */}
+      {viewedYear && shownModule !== 'expenses-receipts' ? (
         <ClosedYearBanner label={yearLabelOf(viewedYear) ?? ''} working={workingYearLabel} onLeave={() => setViewedYearId(null)} />
       ) : null}
       {errorNotice !== '' ? (
