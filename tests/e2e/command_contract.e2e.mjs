@@ -311,6 +311,7 @@ const STEPS = [
     c.activeYear = a.find((y) => y.isActiveWorkingYear)?.fiscalYearId;
     c.year = a.find((y) => y.startsOn === `${YEAR + 1}-01-01`)?.fiscalYearId;
   }],
+  ['get_local_fiscal_year_expense_documents', (c) => ({ request: { fiscalYearId: c.activeYear } })],
   ['confirm_local_fiscal_year_accounting_method', (c) => ({ request: { fiscalYearId: c.year, accountingMethod: 'accrual' } })],
   ['confirm_local_fiscal_year_chart_context', (c) => ({ request: { fiscalYearId: c.year, chartVersionId: c.chartVersionId } })],
   ['copy_local_fiscal_year_configuration', (c) => ({ request: { sourceFiscalYearId: c.activeYear, targetFiscalYearId: c.year } })],

@@ -24,6 +24,7 @@ const ANSWERS = {
     items: [
       { fiscalYearId: 'y24', startsOn: '2024-01-01', endsOn: '2024-12-31', status: 'closed', isActiveWorkingYear: false },
       { fiscalYearId: 'y25', startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'open', isActiveWorkingYear: true },
+      { fiscalYearId: 'y26', startsOn: '2026-01-01', endsOn: '2026-12-31', status: 'open', isActiveWorkingYear: false },
     ],
   },
   get_local_supplier_open_items: { items: [{ documentId: 'o1', status: 'open', dueIndicator: 'overdue', invoiceNumber: 'R-1', openMinor: 123450 }] },
@@ -126,7 +127,8 @@ export const tests = [
       await page.setViewportSize({ width: 1280, height: 800 });
       await signedInPage(page, url, { activate_configured_local_fiscal_year: 'X'.repeat(600) });
       await page.getByRole('button', { name: 'Auswertungen' }).click();
-      await page.getByRole('combobox', { name: 'Geschäftsjahr wählen' }).selectOption('0');
+      // An open year's refused activation (a closed year is shown for reading, not activated).
+      await page.getByRole('combobox', { name: 'Geschäftsjahr wählen' }).selectOption('2');
       const notice = page.locator('.desktop-notice.is-error');
       await notice.waitFor();
       const fits = await notice.evaluate((el) => el.scrollWidth <= el.clientWidth);

@@ -145,6 +145,7 @@ inline constexpr std::array<std::string_view, 164> kCommandNames = {
     "get_local_private_expense_worklist",
     "get_local_direct_expense_worklist",
     "get_local_direct_expense_suppliers",
+    "get_local_fiscal_year_expense_documents",
     "get_local_wbs_connection_status",
     "save_local_wbs_revenue_draft",
     "book_local_wbs_revenue_direct",

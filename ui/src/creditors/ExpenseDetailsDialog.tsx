@@ -172,7 +172,7 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
   const settlements = detail?.settlements ?? [];
   const canReverse = !!detail && !!props.onReverse && detail.documentStatus !== 'reversed' && (detail.canReverse || !!props.listedAsReversible);
   const blockingSettlements = settlements.filter((s) => s.live && s.status !== 'reversed');
-  const blocked = !!detail && !canReverse && detail.documentStatus !== 'reversed' && blockingSettlements.length > 0;
+  const blocked = !!detail && !!props.onReverse && !canReverse && detail.documentStatus !== 'reversed' && blockingSettlements.length > 0;
   const handlers = {
     supplierPayment: !!props.onReverseSupplierPayment,
     reimbursement: !!props.onReverseReimbursement,

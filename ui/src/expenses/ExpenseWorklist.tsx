@@ -35,6 +35,8 @@ export interface ExpenseWorklistProps {
   batch?: BatchSelection;
   /** Above the table: the batch's bar and the switch for reversed documents. */
   toolbarExtra?: ReactNode;
+  /** A closed year's list: each row only opens, nothing is booked from it. */
+  readOnly?: boolean;
 }
 
 export const ACTION_LABELS: Record<RowAction, string> = {
@@ -101,6 +103,7 @@ export function ExpenseWorklist({
   onMenuAction,
   batch,
   toolbarExtra,
+  readOnly = false,
 }: ExpenseWorklistProps) {
   const [filter, setFilter] = useState<ExpenseFilter>(NO_FILTER);
   // A booked row's "Definitiv buchen" goes away: the list keeps the focus.
@@ -118,8 +121,9 @@ export function ExpenseWorklist({
     return () => observer.disconnect();
   }, []);
   // The actions shown as buttons; in the compact layout the others go into the menu.
-  const buttonsOf = (row: ExpenseRow) => rowActions(row, method).filter((action) => !compact || action === 'open');
-  const movedOf = (row: ExpenseRow) => (compact ? rowActions(row, method).filter((action) => action !== 'open') : []);
+  const offeredOf = (row: ExpenseRow) => rowActions(row, method).filter((action) => !readOnly || action === 'open');
+  const buttonsOf = (row: ExpenseRow) => offeredOf(row).filter((action) => !compact || action === 'open');
+  const movedOf = (row: ExpenseRow) => (compact ? offeredOf(row).filter((action) => action !== 'open') : []);
   const [sort, setSort] = useState<ExpenseSort>('date-desc');
   const set = (patch: Partial<ExpenseFilter>) => setFilter((f) => ({ ...f, ...patch }));
   const shown = useMemo(() => sortRows(filterRows(rows, filter), sort), [rows, filter, sort]);
@@ -140,7 +144,7 @@ export function ExpenseWorklist({
     return widest;
     // The batch's reason depends on the choice, not on whether a row may join it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [shown, method, onMenuAction, menuActions, batchShown, compact]);
+  }, [shown, method, onMenuAction, menuActions, batchShown, compact, readOnly]);
   const columns = useMemo<WindowedColumn[]>(
     () => [...(compact ? COMPACT_COLUMNS : INFO_COLUMNS), { label: 'Aktion', width: `${actionWidth}px`, pinned: true }],
     [actionWidth, compact],

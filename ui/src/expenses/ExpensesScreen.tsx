@@ -77,6 +77,10 @@ export const EXPENSES_TEXTS = {
   cashBookReload: 'Kassenbuch erneut laden',
   incomeExpenseCheck: 'Konfiguration oder Nachweise prüfen',
   incomeExpenseReload: 'Ansicht erneut laden',
+  closedYearTitle: (label: string) => `Geschäftsjahr ${label} – geschlossen`,
+  closedYear: (label: string) =>
+    `Das Geschäftsjahr ${label} ist abgeschlossen. Seine Belege stehen hier nur zur Ansicht; es kann darin nichts mehr erfasst, bezahlt oder storniert werden.`,
+  closedYearBack: (label: string | null) => (label ? `Zum Arbeitsjahr ${label}` : 'Zum Arbeitsjahr'),
 } as const;
 
 const KNOWN_METHODS = new Set(['accrual', 'cash', 'income_expense', 'cash_book']);
@@ -101,6 +105,9 @@ const WITH_REVERSED = [...OPEN_ITEM_STATUSES, 'reversed'];
 
 export function ExpensesScreen(props: ExpensesScreenProps) {
   const method = props.profile?.method ?? null;
+  // A closed year's documents, for reading only.
+  const readOnlyYear = props.readOnlyYear ?? null;
+  const readOnly = readOnlyYear !== null;
   const tenantKey = String(props.profile?.tenantId ?? '');
   const actions = props.actions;
   // A refusal for want of a fitting fiscal year names the request's date when it lies outside the active year.
@@ -159,7 +166,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const [pageError, setPageError] = useState('');
   // The cash-book panel's status line (set by its dialogs and the cash expense dialog).
   const [cashStatus, setCashStatus] = useState('');
-  const cashModel = method === 'cash_book' ? props.cashBook : null;
+  const cashModel = method === 'cash_book' && !readOnly ? props.cashBook : null;
   const [status, setStatus] = useState('');
   const [selected, setSelected] = useState<string[]>([]);
   const [roles, setRoles] = useState<AccountRoles[] | null>(null);
@@ -214,6 +221,10 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   };
 
   const openDocument = (documentId: string, booked: 'details' | 'settle' = 'settle') => {
+    if (readOnly) {
+      openDetails(documentId);
+      return;
+    }
     const target = openTarget(
       documentId,
       { ...lists, supplierInvoiceDraftIds: invoiceDrafts.map((d) => d.documentId) },
@@ -327,6 +338,11 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
       'private-expense': 'private-expense',
     };
     const chosen = tool[globalCreateRequest.action];
+    if (readOnly) {
+      // Nothing is created in a closed year.
+      onCreateRequestConsumed();
+      return;
+    }
     if (method === 'cash_book' && globalCreateRequest.action === 'direct-expense') {
       // The cash book's only create action: a new cash expense, once the
       // opening balance is there; before that it opens nothing.
@@ -374,6 +390,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   );
   const toggleReversed = (shown: boolean) => {
     setShowReversed(shown);
+    if (readOnly) return;
     reversedAsked.current = shown;
     onOpenItemFilterChange({ query: '', statuses: shown ? WITH_REVERSED : OPEN_ITEM_STATUSES });
   };
@@ -397,10 +414,10 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
     livePrivateMemory.current = memory;
   }, []);
 
-  const tools = offeredTools(actions, method);
+  const tools = readOnly ? [] : offeredTools(actions, method);
   const railActions: RailAction[] = tools.map((tool) => ({ ...RAIL[tool], onClick: () => openTool(tool) }));
   const cashBookMethod = method === 'cash_book';
-  const batchOffered = toolOffered('batch-payment', actions, method);
+  const batchOffered = !readOnly && toolOffered('batch-payment', actions, method);
   const menuActions: MenuAction[] = [
     'details',
     ...(batchOffered ? (['batch-pay'] as const) : []),
@@ -476,7 +493,20 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               <p>{EXPENSES_TEXTS.methodMissing}</p>
             </section>
           ) : null}
-          {method === 'income_expense' && props.incomeExpenseLoadError ? (
+          {readOnlyYear ? (
+            <section className="desktop-panel expenses-closed-year" role="status" aria-label={EXPENSES_TEXTS.closedYearTitle(readOnlyYear.label)}>
+              <div className="panel-heading">
+                <h2>{EXPENSES_TEXTS.closedYearTitle(readOnlyYear.label)}</h2>
+              </div>
+              <p>{EXPENSES_TEXTS.closedYear(readOnlyYear.label)}</p>
+              <p>
+                <button type="button" onClick={readOnlyYear.onLeave}>
+                  {EXPENSES_TEXTS.closedYearBack(readOnlyYear.workingYearLabel)}
+                </button>
+              </p>
+            </section>
+          ) : null}
+          {method === 'income_expense' && props.incomeExpenseLoadError && !readOnly ? (
             <ReloadPanel
               title={EXPENSES_TEXTS.incomeExpenseCheck}
               error={props.incomeExpenseLoadError}
@@ -515,11 +545,12 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             finalizingId={finalizingId}
             onAction={onRowAction}
             menuActions={menuActions}
-            onMenuAction={onMenuAction}
+            onMenuAction={readOnly ? undefined : onMenuAction}
             batch={batch}
             toolbarExtra={toolbarExtra}
+            readOnly={readOnly}
           />
-          {cashBookMethod && props.cashBookLoadError ? (
+          {cashBookMethod && props.cashBookLoadError && !readOnly ? (
             <ReloadPanel
               title={EXPENSES_TEXTS.cashBookCheck}
               error={props.cashBookLoadError}
@@ -527,7 +558,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               onReload={props.onReloadCashBook}
             />
           ) : null}
-          {cashBookMethod && !props.cashBookLoadError && !cashModel ? (
+          {cashBookMethod && !props.cashBookLoadError && !cashModel && !readOnly ? (
             <section className="desktop-panel" aria-label={EXPENSES_TEXTS.cashBookTitle}>
               <div className="panel-heading">
                 <h2>{EXPENSES_TEXTS.cashBookTitle}</h2>
@@ -734,15 +765,17 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             onListAttachments={act(actions.listDocumentAttachments)}
             onReadAttachment={act(actions.readDocumentAttachment)}
             onExportAttachment={act(actions.exportDocumentAttachment)}
-            onSetReviewStatus={actions.setDocumentReviewStatus ? act(actions.setDocumentReviewStatus) : undefined}
-            onArchive={actions.archiveDocument ? act(actions.archiveDocument) : undefined}
-            onReverse={actions.reverseDocument && !cashBookMethod ? act(actions.reverseDocument) : undefined}
-            onReverseSupplierPayment={actions.reverseSupplierPayment && !cashBookMethod ? act(actions.reverseSupplierPayment) : undefined}
+            onSetReviewStatus={actions.setDocumentReviewStatus && !readOnly ? act(actions.setDocumentReviewStatus) : undefined}
+            onArchive={actions.archiveDocument && !readOnly ? act(actions.archiveDocument) : undefined}
+            onReverse={actions.reverseDocument && !cashBookMethod && !readOnly ? act(actions.reverseDocument) : undefined}
+            onReverseSupplierPayment={
+              actions.reverseSupplierPayment && !cashBookMethod && !readOnly ? act(actions.reverseSupplierPayment) : undefined
+            }
             onReverseReimbursement={
-              actions.reverseReimbursementPayment && !cashBookMethod ? act(actions.reverseReimbursementPayment) : undefined
+              actions.reverseReimbursementPayment && !cashBookMethod && !readOnly ? act(actions.reverseReimbursementPayment) : undefined
             }
             onOpenDocument={(id) => setDialog({ type: 'details', documentId: id })}
-            rowActions={detailsRowActions(dialog.documentId)}
+            rowActions={readOnly ? [] : detailsRowActions(dialog.documentId)}
             onStatus={confirm}
             onCompleted={reload}
             onClose={close}

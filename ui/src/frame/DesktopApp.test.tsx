@@ -30,6 +30,7 @@ const WORKSPACE = {
 const YEARS = [
   { fiscalYearId: 'y24', startsOn: '2024-01-01', endsOn: '2024-12-31', status: 'closed', isActiveWorkingYear: false },
   { fiscalYearId: 'y25', startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'open', isActiveWorkingYear: true },
+  { fiscalYearId: 'y26', startsOn: '2026-01-01', endsOn: '2026-12-31', status: 'open', isActiveWorkingYear: false },
 ];
 
 function backEnd(overrides: Record<string, Handler> = {}) {
@@ -203,7 +204,7 @@ describe('DesktopApp', () => {
     tenant = 't2';
     api2.handlers.activate_configured_local_fiscal_year = () => null;
     // A fiscal-year switch reloads the workspace, which now names another tenant.
-    fireEvent.change(screen.getByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '0' } });
+    fireEvent.change(screen.getByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '2' } });
     await screen.findByText(FRAME_TEXTS.fiscalYearChanged);
     await waitFor(() => expect(view.container.querySelector('.desktop-topbar-organization')?.getAttribute('aria-label')).toBe('Mandant Muster GmbH'));
     await act(async () => late.resolve({ backupCount: 1 }));
@@ -215,15 +216,15 @@ describe('DesktopApp', () => {
     const api = backEnd({ activate_configured_local_fiscal_year: () => null });
     render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
     const select = (await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' })) as HTMLSelectElement;
-    expect([...select.options].filter((o) => o.value !== '').map((o) => o.textContent)).toEqual(['2024 · geschlossen', '2025']);
+    expect([...select.options].filter((o) => o.value !== '').map((o) => o.textContent)).toEqual(['2024 · geschlossen', '2025', '2026']);
     expect(select.value).toBe('1');
     fireEvent.change(select, { target: { value: '1' } });
     await act(async () => undefined);
     expect(api.count('activate_configured_local_fiscal_year')).toBe(0);
     expect(screen.queryByRole('status')).toBeNull();
-    fireEvent.change(select, { target: { value: '0' } });
+    fireEvent.change(select, { target: { value: '2' } });
     expect(await screen.findByText(FRAME_TEXTS.fiscalYearChanged)).toBeTruthy();
-    expect(api.calls.find((c) => c.cmd === 'activate_configured_local_fiscal_year')?.args).toEqual({ request: { fiscalYearId: 'y24' } });
+    expect(api.calls.find((c) => c.cmd === 'activate_configured_local_fiscal_year')?.args).toEqual({ request: { fiscalYearId: 'y26' } });
   });
 
   it('shows the back end text when the fiscal year cannot be activated', async () => {
@@ -233,8 +234,45 @@ describe('DesktopApp', () => {
       },
     });
     render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
-    fireEvent.change(await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '0' } });
+    fireEvent.change(await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '2' } });
     expect((await screen.findByRole('alert')).textContent).toBe('Das Geschäftsjahr ist abgeschlossen.');
+  });
+
+  it('words a refusal that lists the missing pieces, never showing their codes', async () => {
+    const api = backEnd({
+      activate_configured_local_fiscal_year: () => {
+        throw 'Das Geschäftsjahr ist nicht vollständig konfiguriert: accounting_method_missing, chart_context_missing.';
+      },
+    });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    fireEvent.change(await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' }), { target: { value: '2' } });
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toBe(
+      'Das Geschäftsjahr ist nicht vollständig konfiguriert: Buchhaltungsart bestätigen. Kontenplanversion bestätigen.',
+    );
+    expect(alert.textContent).not.toMatch(/_/);
+  });
+
+  it('shows a closed year for reading instead of activating it, and goes back to the working year', async () => {
+    const api = backEnd({ activate_configured_local_fiscal_year: () => null });
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    const select = (await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' })) as HTMLSelectElement;
+    fireEvent.change(select, { target: { value: '0' } });
+    const banner = await screen.findByText(/Sie sehen das geschlossene Geschäftsjahr 2024/);
+    expect(banner.textContent).toContain('gebucht wird im Arbeitsjahr 2025.');
+    expect(api.count('activate_configured_local_fiscal_year')).toBe(0);
+    expect(select.value).toBe('0');
+    // No create action for a closed year.
+    expect(screen.queryByRole('button', { name: /Neu/ })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Zum Arbeitsjahr 2025' }));
+    await waitFor(() => expect(screen.queryByText(/Sie sehen das geschlossene Geschäftsjahr/)).toBeNull());
+    expect(select.value).toBe('1');
+    // Choosing it again, then the working year, leaves the view too.
+    fireEvent.change(select, { target: { value: '0' } });
+    await screen.findByText(/Sie sehen das geschlossene Geschäftsjahr 2024/);
+    fireEvent.change(select, { target: { value: '1' } });
+    await waitFor(() => expect(screen.queryByText(/Sie sehen das geschlossene Geschäftsjahr/)).toBeNull());
+    expect(api.count('activate_configured_local_fiscal_year')).toBe(0);
   });
 
   it('drops a preload answer of an older generation and loads afresh', async () => {
@@ -254,7 +292,7 @@ describe('DesktopApp', () => {
     const search = screen.getByRole('searchbox', { name: 'Global suchen' });
     fireEvent.focus(search);
     await waitFor(() => expect(journalCalls).toBe(1));
-    fireEvent.change(select, { target: { value: '0' } });
+    fireEvent.change(select, { target: { value: '2' } });
     await screen.findByText(FRAME_TEXTS.fiscalYearChanged);
     await act(async () => first.resolve([{ id: 'j1', description: 'Alte Miete', status: 'posted', totalMinor: 100 }]));
     fireEvent.change(search, { target: { value: 'miete' } });

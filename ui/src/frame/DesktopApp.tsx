@@ -20,6 +20,7 @@ import { ClosingYearNotice, closingYearRefusal } from '../year_end/ClosingYearNo
 import { YearEndRoadsContext, acknowledgementsIn, closingYearOf } from '../year_end/yearEndRoads';
 import type { YearEndRoads } from '../year_end/yearEndRoads';
 import { createActionQueue } from './actionQueue';
+import { ClosedYearBanner, ClosedYearExpenses, activationRefusalText, isReadOnlyYear, yearLabelOf } from './closedYearView';
 import { listOf } from './listOf';
 import { startSignInPoller } from './browserSignIn';
 import type { BrowserLoginSession, DeliveredAuthorization, SignInIntegration, SignInPoller } from './browserSignIn';
@@ -222,6 +223,8 @@ export function DesktopApp({
   }, [activeModule]);
   const [loginRunning, setLoginRunning] = useState(false);
   const [fiscalYearChanging, setFiscalYearChanging] = useState(false);
+  // A closed year chosen in the switch, shown for reading (never activated).
+  const [viewedYearId, setViewedYearId] = useState<string | null>(null);
   const [refreshKey, setRefreshKey] = useState(0);
   const [accountsRevision, setAccountsRevision] = useState(0);
   const [sessionGeneration, setSessionGeneration] = useState(0);
@@ -272,6 +275,7 @@ export function DesktopApp({
     setErrorNotice('');
     setStatusNotice('');
     setFiscalYearChanging(false);
+    setViewedYearId(null);
     setRefreshKey(0);
     setExpenseData(NO_EXPENSE_DATA);
     setExpenseLoadError('');
@@ -572,15 +576,26 @@ export function DesktopApp({
     async (fiscalYearId: string) => {
       if (!workspaceRef.current) return;
       const chosen = fiscalYears.find((year) => year.fiscalYearId === fiscalYearId);
-      if (chosen?.isActiveWorkingYear) return;
+      // The working year again: a closed year shown for reading is left.
+      if (chosen?.isActiveWorkingYear) {
+        setViewedYearId(null);
+        return;
+      }
+      // A closed year is shown for reading; the back end activates open years only.
+      if (isReadOnlyYear(chosen)) {
+        setErrorNotice('');
+        setViewedYearId(fiscalYearId);
+        return;
+      }
       setFiscalYearChanging(true);
       setErrorNotice('');
       try {
         await repositories.accounting.activateFiscalYear(fiscalYearId);
+        setViewedYearId(null);
         await reloadCurrentWorkspace();
         setStatusNotice(FRAME_TEXTS.fiscalYearChanged);
       } catch (error) {
-        setErrorNotice(errorText(error, FRAME_TEXTS.fiscalYearFailed));
+        setErrorNotice(activationRefusalText(errorText(error, FRAME_TEXTS.fiscalYearFailed)));
       } finally {
         setFiscalYearChanging(false);
       }
@@ -741,6 +756,7 @@ export function DesktopApp({
   const completeYearEnd = useCallback(
     async (confirmation?: string) => {
       if (!workspaceRef.current) return;
+      setViewedYearId(null);
       await reloadCurrentWorkspace();
       setStatusNotice(confirmation || FRAME_TEXTS.yearEndSaved);
     },
@@ -820,7 +836,13 @@ export function DesktopApp({
   const modules = useMemo(() => availableModules(workspace), [workspace]);
   const shownModule = effectiveModule(activeModule, modules);
   const bookingAllowed = canBookFor(authorizationStatus);
-  const createActions = useMemo(() => createActionsFor(bookingAllowed, method), [bookingAllowed, method]);
+  // The closed year shown for reading, while the list still holds it as such.
+  const viewedYear = fiscalYears.find((year) => year.fiscalYearId === viewedYearId && isReadOnlyYear(year)) ?? null;
+  const workingYearLabel = yearLabelOf(fiscalYears.find((year) => year.isActiveWorkingYear));
+  const createActions = useMemo(
+    () => (viewedYear ? [] : createActionsFor(bookingAllowed, method)),
+    [bookingAllowed, method, viewedYear],
+  );
 
   useWindowTitle(signedIn ? workspace?.displayName : undefined, windowTitleService);
 
@@ -828,6 +850,10 @@ export function DesktopApp({
   // down when the top bar's action they answer was used: they come into view.
   const notices = (
     <>
+      {/* The expenses page says it in its own words, beside the year's documents. */}
+      {viewedYear && shownModule !== 'expenses-receipts' ? (
+        <ClosedYearBanner label={yearLabelOf(viewedYear) ?? ''} working={workingYearLabel} onLeave={() => setViewedYearId(null)} />
+      ) : null}
       {errorNotice !== '' ? (
         <Notice kind="error" as="section" reach="view">
           {errorNotice}
@@ -868,6 +894,7 @@ export function DesktopApp({
       workspace={workspace}
       workspaces={workspaces}
       fiscalYears={fiscalYears}
+      viewedFiscalYearId={viewedYear?.fiscalYearId ?? null}
       fiscalYearChanging={fiscalYearChanging}
       searchRecords={lookups.searchRecords}
       createActions={createActions}
@@ -1098,6 +1125,31 @@ export function DesktopApp({
             <section className="desktop-empty-state" role="status">
               <h2>Buchhaltungsprofil wird nativ geprüft</h2>
             </section>
+          );
+        }
+        const ClosedYearScreen = screens.ExpensesScreen;
+        if (ClosedYearScreen && viewedYear) {
+          // A closed year: its own documents, read-only, not the working year's lists.
+          return (
+            <ClosedYearExpenses
+              key={key(`closed-year-${viewedYear.fiscalYearId}`)}
+              Screen={ClosedYearScreen}
+              creditors={repositories.creditors}
+              year={viewedYear}
+              workingYearLabel={workingYearLabel}
+              actions={expenseActions()}
+              onLeave={() => setViewedYearId(null)}
+              moduleId={shownModule}
+              profile={profile}
+              suppliers={supplierData.suppliers}
+              supplierManagement={supplierData.supplierManagement}
+              accounts={supplierData.accounts}
+              supplierInvoiceAccounts={supplierData.supplierInvoiceAccounts}
+              focusExpenseDocumentId={focusExpenseDocumentId}
+              globalCreateRequest={globalCreateRequest}
+              onFocusConsumed={() => setFocusExpenseDocumentId(null)}
+              onCreateRequestConsumed={() => setGlobalCreateRequest(null)}
+            />
           );
         }
         if (method !== 'cash_book' && !expenseData.worklist && expenseLoadError !== '') {

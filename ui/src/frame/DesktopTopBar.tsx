@@ -18,6 +18,8 @@ export interface DesktopTopBarProps {
   workspace: WorkspaceStatus | null;
   workspaces?: readonly unknown[];
   fiscalYears: readonly FiscalYearItem[];
+  /** A closed year shown for reading instead of the working year. */
+  viewedFiscalYearId?: string | null;
   fiscalYearChanging: boolean;
   searchRecords: readonly SearchRecord[];
   createActions: readonly CreateAction[];
@@ -227,6 +229,7 @@ export function DesktopTopBar(props: DesktopTopBarProps) {
             </div>
             <FiscalYearSwitcher
               fiscalYears={props.fiscalYears}
+              viewedFiscalYearId={props.viewedFiscalYearId ?? null}
               disabled={props.fiscalYearChanging}
               onActivateFiscalYear={props.onActivateFiscalYear}
             />

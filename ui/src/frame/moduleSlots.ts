@@ -122,6 +122,12 @@ export interface ExpensesScreenProps {
   onCreateRequestConsumed: Callback;
   /** Opens a section of the settings (e.g. "account-plan", where roles and default accounts are assigned). */
   onOpenSettingsSection?: Callback<[string]>;
+  /**
+   * A closed year chosen in the year switch: its documents are listed for
+   * reading only (no booking, payment or reversal is offered), with its label
+   * ("2025") and the way back to the working year.
+   */
+  readOnlyYear?: { label: string; workingYearLabel: string | null; onLeave: Callback } | null;
 }
 
 /** The creditor repository's calls the expenses screen makes, each behind the frame's guarded tenant action. */

@@ -892,6 +892,19 @@ export type DirectExpenseSupplierRecord = {
   reference: string | null;
 };
 
+/** The expense documents of one year of the tenant, for reading only (a closed year). */
+export type FiscalYearExpenseDocumentsRecord = {
+  fiscalYearId: string;
+  startsOn: string;
+  endsOn: string;
+  status: string;
+  worklist: SupplierOpenItemWorklistRecord;
+  supplierCredits: SupplierCreditListRecord[];
+  privateExpenses: PrivateExpenseWorklistRecord[];
+  directExpenses: DirectExpenseWorklistRecord[];
+  directExpenseSuppliers: DirectExpenseSupplierRecord[];
+};
+
 /** A reversed creditor document of the active year (every type). */
 export type ReversedCreditorDocumentRecord = {
   documentId: string;
@@ -1284,6 +1297,7 @@ export interface CommandContract {
   get_local_reversed_creditor_documents: { args: NoArgs; result: ReversedCreditorDocumentRecord[] };
   get_local_direct_expense_worklist: { args: NoArgs; result: DirectExpenseWorklistRecord[] };
   get_local_direct_expense_suppliers: { args: NoArgs; result: DirectExpenseSupplierRecord[] };
+  get_local_fiscal_year_expense_documents: { args: { request: { fiscalYearId: string } }; result: FiscalYearExpenseDocumentsRecord };
   get_local_private_expense_worklist: { args: NoArgs; result: PrivateExpenseWorklistRecord[] };
   get_local_supplier_credits: { args: NoArgs; result: SupplierCreditListRecord[] };
   record_local_private_expense_batch_reimbursement: { args: { request: Form }; result: ReimbursementPaymentRecord };
@@ -1478,6 +1492,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_dashboard_preferences: list<DashboardWidgetPreferenceRecord>()(["widgetId", "visible", "position", "size", "period"]),
   get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt"]),
   get_local_direct_expense_suppliers: list<DirectExpenseSupplierRecord>()(["documentId", "supplierDisplayName", "reference"]),
+  get_local_fiscal_year_expense_documents: record<FiscalYearExpenseDocumentsRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "worklist", "supplierCredits", "privateExpenses", "directExpenses", "directExpenseSuppliers"]),
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),

@@ -55,6 +55,9 @@ export function createCreditorsRepository(invoke: Invoke) {
     getPrivateExpenses: () => call('get_local_private_expense_worklist'),
     getDirectExpenses: () => call('get_local_direct_expense_worklist'),
     getDirectExpenseSuppliers: () => call('get_local_direct_expense_suppliers'),
+    // One year's expense documents, read only: a closed year chosen in the year switch.
+    getFiscalYearExpenseDocuments: (fiscalYearId: string) =>
+      call('get_local_fiscal_year_expense_documents', { request: { fiscalYearId } }),
     getFinalizedAttachmentOwners: () => call('get_local_finalized_creditor_attachment_owners'),
     getCreditorDrafts: () => call('get_local_creditor_drafts'),
     getSupplierInvoiceDrafts: () => call('get_local_supplier_invoice_drafts'),
