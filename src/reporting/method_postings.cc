@@ -1,6 +1,8 @@
 #include "reporting/method_postings.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "fiscal_years/accounting_method.h"
@@ -185,6 +187,46 @@ class Builder {
     return {};
   }
 
+  // `amount` spread over what the lines still hold after the shares that
+  // earlier payments of the same document took (`taken`, one per line, kept
+  // up to date): the payments of a document paid in parts add up to its
+  // lines once it is paid in full. Lines that are not all positive, or an
+  // amount above what they still hold, are spread over the lines themselves.
+  Outcome<void> spread_over_open(Draft& draft, const std::vector<WeightedLine>& lines, std::int64_t amount, int sign,
+                                 std::vector<std::int64_t>& taken) {
+    if (lines.empty()) return fail(Failure(kRecordWithoutLines));
+    if (taken.size() != lines.size()) taken.assign(lines.size(), 0);
+    std::vector<std::int64_t> open;
+    std::vector<std::size_t> holding;
+    std::int64_t left = 0;
+    bool usable = amount >= 0;
+    for (std::size_t i = 0; usable && i < lines.size(); ++i) {
+      auto rest = checked_sub(lines[i].amount_minor, taken[i]);
+      auto sum = rest ? checked_add(left, *rest) : std::nullopt;
+      if (lines[i].amount_minor < 1 || !rest || *rest < 0 || !sum) {
+        usable = false;
+        break;
+      }
+      left = *sum;
+      if (*rest > 0) {
+        open.push_back(*rest);
+        holding.push_back(i);
+      }
+    }
+    if (!usable || amount > left || (amount > 0 && open.empty())) return spread(draft, lines, amount, sign);
+    std::vector<std::int64_t> shares(lines.size(), 0);
+    if (amount > 0) {
+      auto split = amount == left ? std::optional<std::vector<std::int64_t>>(open) : split_in_proportion(amount, open);
+      if (!split) return spread(draft, lines, amount, sign);
+      for (std::size_t k = 0; k < holding.size(); ++k) shares[holding[k]] = (*split)[k];
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!draft.add(lines[i].account_id, sign * shares[i])) return fail(Failure(kRecordTooLarge));
+      taken[i] += shares[i];
+    }
+    return {};
+  }
+
   MethodPostings out;
   std::string fiscal_year_id;
 
@@ -299,13 +341,18 @@ Outcome<void> add_wbs_revenue_records(sql::Connection& db, Builder& builder, std
     if (!read) return fail(read.error());
     rows = std::move(*read);
   }
+  std::stable_sort(rows.begin(), rows.end(), [](const WbsRevenueRow& a, const WbsRevenueRow& b) {
+    return std::tie(a.occurred_on, a.created_at, a.record_id) < std::tie(b.occurred_on, b.created_at, b.record_id);
+  });
+  std::map<std::string, std::vector<std::int64_t>> taken;
   for (auto& row : rows) {
     Draft draft{row.record_id, row.occurred_on, row.created_at, with_detail("WBS Zahlung", row.document_number),
                 row.document_number, kIncomeExpensePostingNote, {}};
     if (!draft.add(row.payment_account_id, row.amount)) return fail(Failure(kRecordTooLarge));
     auto lines = builder.weighted_lines(kRevenueLines, row.sales_document_id);
     if (!lines) return fail(std::move(lines.error()));
-    if (auto spread = builder.spread(draft, *lines, row.amount, -1); !spread) return spread;
+    if (auto spread = builder.spread_over_open(draft, *lines, row.amount, -1, taken[row.sales_document_id]); !spread)
+      return spread;
     if (auto done = builder.finish(std::move(draft)); !done) return done;
   }
   return {};
@@ -366,6 +413,12 @@ Outcome<void> add_cash_book(sql::Connection& db, Builder& builder, std::string_v
     if (!read) return fail(read.error());
     movements = std::move(*read);
   }
+  // In entry order, so that each payment of a document knows what the
+  // earlier ones took of its lines (an earlier one is never after `up_to`).
+  std::stable_sort(movements.begin(), movements.end(), [](const MovementRow& a, const MovementRow& b) {
+    return std::tie(a.occurred_on, a.created_at, a.movement_id) < std::tie(b.occurred_on, b.created_at, b.movement_id);
+  });
+  std::map<std::pair<std::string, std::string>, std::vector<std::int64_t>> taken;
   for (auto& movement : movements) {
     const bool in = movement.direction == "in";
     Draft draft{movement.movement_id, movement.occurred_on, movement.created_at,
@@ -376,7 +429,9 @@ Outcome<void> add_cash_book(sql::Connection& db, Builder& builder, std::string_v
     const bool receipt = movement.case_id == "WBS-CB-01";
     auto lines = builder.weighted_lines(receipt ? kRevenueLines : kDocumentLines, movement.source_record_id);
     if (!lines) return fail(std::move(lines.error()));
-    if (auto spread = builder.spread(draft, *lines, movement.amount, in ? -1 : 1); !spread) return spread;
+    auto& earlier = taken[{movement.case_id, movement.source_record_id}];
+    if (auto spread = builder.spread_over_open(draft, *lines, movement.amount, in ? -1 : 1, earlier); !spread)
+      return spread;
     if (auto done = builder.finish(std::move(draft)); !done) return done;
   }
   return {};
