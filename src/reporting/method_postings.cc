@@ -24,7 +24,9 @@ constexpr const char* kRecordWithoutLines =
 constexpr const char* kRecordTooLarge = "Ein Betrag der Buchhaltungsart ausserhalb des Journals ist zu gross.";
 constexpr const char* kRecordNotRead = "Ein Datensatz der Einnahmen-Ausgaben-Rechnung kann nicht gelesen werden.";
 
-// ?3 the last day counted, or NULL for every one.
+// ?3 the last day counted, or NULL for every one. A reclassification
+// counts only while the record it moved is live: reversing that record
+// takes its reclassification with it.
 constexpr const char* kIncomeExpenseRecords =
     "SELECT record_id,reference_case_id,record_kind,amount_minor,expense_effect_minor,bank_effect_minor,"
     "cash_effect_minor,administrative_open_item_effect_minor,owner_clearing_effect_minor,payment_source,"
@@ -35,6 +37,8 @@ constexpr const char* kIncomeExpenseRecords =
     "FROM local_income_expense_method_records record WHERE record.tenant_id = ?1 AND record.fiscal_year_id = ?2 "
     "AND record.reversal_of_record_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records "
     "reversal WHERE reversal.tenant_id = record.tenant_id AND reversal.reversal_of_record_id = record.record_id) "
+    "AND NOT (record.reference_case_id = 'IE-09' AND EXISTS (SELECT 1 FROM local_income_expense_method_records "
+    "undone WHERE undone.tenant_id = record.tenant_id AND undone.reversal_of_record_id = record.origin_record_id)) "
     "AND (?3 IS NULL OR record.occurred_on <= ?3)";
 
 constexpr const char* kWbsRevenueRecords =

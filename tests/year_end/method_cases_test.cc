@@ -337,6 +337,13 @@ std::vector<Case> cases() {
                  .reverse = [](PaymentBook& book) { reverse_record(book, "IE-09"); },
                  .postings = {"a4000:3890:0,a1020:0:3890"},
                  .year_end = {{"1020", 496110}, {"2800", -500000}, {"4000", 3890}, {"6500", 0}}});
+  // The reclassified expense itself reversed: its reclassification goes
+  // with it.
+  out.push_back({.name = "IE-09 a reclassified expense reversed",
+                 .record = reclassified_expense,
+                 .reverse = [](PaymentBook& book) { reverse_record(book, "IE-01"); },
+                 .postings = {},
+                 .year_end = {{"1020", 500000}, {"2800", -500000}, {"4000", 0}, {"6500", 0}}});
   return out;
 }
 
