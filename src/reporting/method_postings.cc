@@ -26,14 +26,21 @@ constexpr const char* kRecordNotRead = "Ein Datensatz der Einnahmen-Ausgaben-Rec
 
 // ?3 the last day counted, or NULL for every one. A reclassification
 // counts only while the record it moved is live: reversing that record
-// takes its reclassification with it.
+// takes its reclassification with it. The last column: for a refund, the
+// category its expense was reclassified to, which the refund then lowers.
 constexpr const char* kIncomeExpenseRecords =
     "SELECT record_id,reference_case_id,record_kind,amount_minor,expense_effect_minor,bank_effect_minor,"
     "cash_effect_minor,administrative_open_item_effect_minor,owner_clearing_effect_minor,payment_source,"
     "occurred_on,source_record_id,payment_id,origin_record_id,category_account_id,payment_account_id,"
     "clearing_account_id,correction_reason,reversal_of_record_id,allocations_json, record.created_at, "
     "(SELECT document.invoice_number FROM local_creditor_documents document WHERE document.tenant_id = "
-    "record.tenant_id AND document.document_id = record.source_record_id) "
+    "record.tenant_id AND document.document_id = record.source_record_id), "
+    "(SELECT reclass.category_account_id FROM local_income_expense_method_records reclass WHERE "
+    "record.reference_case_id = 'IE-06' AND reclass.tenant_id = record.tenant_id AND reclass.reference_case_id = "
+    "'IE-09' AND reclass.origin_record_id = record.origin_record_id AND reclass.reversal_of_record_id IS NULL AND "
+    "NOT EXISTS (SELECT 1 FROM local_income_expense_method_records undone WHERE undone.tenant_id = "
+    "reclass.tenant_id AND undone.reversal_of_record_id = reclass.record_id) "
+    "ORDER BY reclass.created_at DESC, reclass.record_id DESC LIMIT 1) "
     "FROM local_income_expense_method_records record WHERE record.tenant_id = ?1 AND record.fiscal_year_id = ?2 "
     "AND record.reversal_of_record_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records "
     "reversal WHERE reversal.tenant_id = record.tenant_id AND reversal.reversal_of_record_id = record.record_id) "
@@ -289,8 +296,10 @@ Outcome<void> add_income_expense_records(sql::Connection& db, Builder& builder, 
     if (!record) return fail(Failure(kRecordNotRead));
     auto created_at = sql::text_column(*st, 20);
     auto document_number = sql::nullable_text_column(*st, 21);
+    auto moved_to = sql::nullable_text_column(*st, 22);
     if (!created_at) return fail(created_at.error());
     if (!document_number) return fail(document_number.error());
+    if (!moved_to) return fail(moved_to.error());
     Draft draft{record->record_id, record->occurred_on, std::move(*created_at),
                 with_detail(case_label(record->reference_case_id), *document_number), *document_number,
                 kIncomeExpensePostingNote, {}};
@@ -307,8 +316,11 @@ Outcome<void> add_income_expense_records(sql::Connection& db, Builder& builder, 
       allocated = *next;
     }
     if (fits && allocated == record->expense_effect_minor)
-      for (const auto& share : record->allocations)
-        if (!draft.add(share.category_id, share.amount_minor)) return fail(Failure(kRecordTooLarge));
+      for (const auto& share : record->allocations) {
+        const bool moved = *moved_to && share.category_id == record->category_account_id;
+        if (!draft.add(moved ? **moved_to : share.category_id, share.amount_minor))
+          return fail(Failure(kRecordTooLarge));
+      }
     if (record->bank_effect_minor != 0 &&
         !draft.add(record->payment_account_id.value_or(""), record->bank_effect_minor))
       return fail(Failure(kRecordTooLarge));

@@ -344,6 +344,31 @@ std::vector<Case> cases() {
                  .reverse = [](PaymentBook& book) { reverse_record(book, "IE-01"); },
                  .postings = {},
                  .year_end = {{"1020", 500000}, {"2800", -500000}, {"4000", 0}, {"6500", 0}}});
+  // A refund of 10.00 on the reclassified expense is a refund of its new
+  // category.
+  out.push_back({.name = "IE-09 a reclassified expense partly refunded",
+                 .record =
+                     [](Headless& app) {
+                       reclassified_expense(app);
+                       const Json list = ok_of(app.call("get_local_direct_expense_worklist"));
+                       ASSERT_EQ(list.size(), 1u) << list.dump();
+                       const std::string direct = list[0]["documentId"];
+                       const Json credit = ok_of(app.call(
+                           "create_local_supplier_credit_draft",
+                           request(Json::array({nullptr, "s1", "GS-1", "2025-05-10", 1000, "a4000"}))));
+                       const std::string credit_id = credit.value("supplierCreditId", "");
+                       ok_of(app.call("finalize_local_supplier_credit",
+                                      request({{"supplierCreditId", credit_id}, {"allocations", Json::array()}})));
+                       ok_of(app.call("record_local_supplier_refund",
+                                      request({{"supplierCreditId", credit_id},
+                                               {"paymentDate", "2025-05-20"},
+                                               {"amountMinor", 1000},
+                                               {"paymentAccountId", "a1020"},
+                                               {"reference", nullptr},
+                                               {"realizedOriginDocumentId", direct}})));
+                     },
+                 .postings = {"a4000:3890:0,a1020:0:3890", "a4000:0:3890,a6500:3890:0", "a6500:0:1000,a1020:1000:0"},
+                 .year_end = {{"1020", 497110}, {"2800", -500000}, {"4000", 0}, {"6500", 2890}}});
   return out;
 }
 
