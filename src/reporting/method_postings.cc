@@ -1,6 +1,8 @@
 #include "reporting/method_postings.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "fiscal_years/accounting_method.h"
@@ -22,17 +24,28 @@ constexpr const char* kRecordWithoutLines =
 constexpr const char* kRecordTooLarge = "Ein Betrag der Buchhaltungsart ausserhalb des Journals ist zu gross.";
 constexpr const char* kRecordNotRead = "Ein Datensatz der Einnahmen-Ausgaben-Rechnung kann nicht gelesen werden.";
 
-// ?3 the last day counted, or NULL for every one.
+// ?3 the last day counted, or NULL for every one. A reclassification
+// counts only while the record it moved is live: reversing that record
+// takes its reclassification with it. The last column: for a refund, the
+// category its expense was reclassified to, which the refund then lowers.
 constexpr const char* kIncomeExpenseRecords =
     "SELECT record_id,reference_case_id,record_kind,amount_minor,expense_effect_minor,bank_effect_minor,"
     "cash_effect_minor,administrative_open_item_effect_minor,owner_clearing_effect_minor,payment_source,"
     "occurred_on,source_record_id,payment_id,origin_record_id,category_account_id,payment_account_id,"
     "clearing_account_id,correction_reason,reversal_of_record_id,allocations_json, record.created_at, "
     "(SELECT document.invoice_number FROM local_creditor_documents document WHERE document.tenant_id = "
-    "record.tenant_id AND document.document_id = record.source_record_id) "
+    "record.tenant_id AND document.document_id = record.source_record_id), "
+    "(SELECT reclass.category_account_id FROM local_income_expense_method_records reclass WHERE "
+    "record.reference_case_id = 'IE-06' AND reclass.tenant_id = record.tenant_id AND reclass.reference_case_id = "
+    "'IE-09' AND reclass.origin_record_id = record.origin_record_id AND reclass.reversal_of_record_id IS NULL AND "
+    "NOT EXISTS (SELECT 1 FROM local_income_expense_method_records undone WHERE undone.tenant_id = "
+    "reclass.tenant_id AND undone.reversal_of_record_id = reclass.record_id) "
+    "ORDER BY reclass.created_at DESC, reclass.record_id DESC LIMIT 1) "
     "FROM local_income_expense_method_records record WHERE record.tenant_id = ?1 AND record.fiscal_year_id = ?2 "
     "AND record.reversal_of_record_id IS NULL AND NOT EXISTS (SELECT 1 FROM local_income_expense_method_records "
     "reversal WHERE reversal.tenant_id = record.tenant_id AND reversal.reversal_of_record_id = record.record_id) "
+    "AND NOT (record.reference_case_id = 'IE-09' AND EXISTS (SELECT 1 FROM local_income_expense_method_records "
+    "undone WHERE undone.tenant_id = record.tenant_id AND undone.reversal_of_record_id = record.origin_record_id)) "
     "AND (?3 IS NULL OR record.occurred_on <= ?3)";
 
 constexpr const char* kWbsRevenueRecords =
@@ -185,6 +198,46 @@ class Builder {
     return {};
   }
 
+  // `amount` spread over what the lines still hold after the shares that
+  // earlier payments of the same document took (`taken`, one per line, kept
+  // up to date): the payments of a document paid in parts add up to its
+  // lines once it is paid in full. Lines that are not all positive, or an
+  // amount above what they still hold, are spread over the lines themselves.
+  Outcome<void> spread_over_open(Draft& draft, const std::vector<WeightedLine>& lines, std::int64_t amount, int sign,
+                                 std::vector<std::int64_t>& taken) {
+    if (lines.empty()) return fail(Failure(kRecordWithoutLines));
+    if (taken.size() != lines.size()) taken.assign(lines.size(), 0);
+    std::vector<std::int64_t> open;
+    std::vector<std::size_t> holding;
+    std::int64_t left = 0;
+    bool usable = amount >= 0;
+    for (std::size_t i = 0; usable && i < lines.size(); ++i) {
+      auto rest = checked_sub(lines[i].amount_minor, taken[i]);
+      auto sum = rest ? checked_add(left, *rest) : std::nullopt;
+      if (lines[i].amount_minor < 1 || !rest || *rest < 0 || !sum) {
+        usable = false;
+        break;
+      }
+      left = *sum;
+      if (*rest > 0) {
+        open.push_back(*rest);
+        holding.push_back(i);
+      }
+    }
+    if (!usable || amount > left || (amount > 0 && open.empty())) return spread(draft, lines, amount, sign);
+    std::vector<std::int64_t> shares(lines.size(), 0);
+    if (amount > 0) {
+      auto split = amount == left ? std::optional<std::vector<std::int64_t>>(open) : split_in_proportion(amount, open);
+      if (!split) return spread(draft, lines, amount, sign);
+      for (std::size_t k = 0; k < holding.size(); ++k) shares[holding[k]] = (*split)[k];
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!draft.add(lines[i].account_id, sign * shares[i])) return fail(Failure(kRecordTooLarge));
+      taken[i] += shares[i];
+    }
+    return {};
+  }
+
   MethodPostings out;
   std::string fiscal_year_id;
 
@@ -243,8 +296,10 @@ Outcome<void> add_income_expense_records(sql::Connection& db, Builder& builder, 
     if (!record) return fail(Failure(kRecordNotRead));
     auto created_at = sql::text_column(*st, 20);
     auto document_number = sql::nullable_text_column(*st, 21);
+    auto moved_to = sql::nullable_text_column(*st, 22);
     if (!created_at) return fail(created_at.error());
     if (!document_number) return fail(document_number.error());
+    if (!moved_to) return fail(moved_to.error());
     Draft draft{record->record_id, record->occurred_on, std::move(*created_at),
                 with_detail(case_label(record->reference_case_id), *document_number), *document_number,
                 kIncomeExpensePostingNote, {}};
@@ -261,8 +316,11 @@ Outcome<void> add_income_expense_records(sql::Connection& db, Builder& builder, 
       allocated = *next;
     }
     if (fits && allocated == record->expense_effect_minor)
-      for (const auto& share : record->allocations)
-        if (!draft.add(share.category_id, share.amount_minor)) return fail(Failure(kRecordTooLarge));
+      for (const auto& share : record->allocations) {
+        const bool moved = *moved_to && share.category_id == record->category_account_id;
+        if (!draft.add(moved ? **moved_to : share.category_id, share.amount_minor))
+          return fail(Failure(kRecordTooLarge));
+      }
     if (record->bank_effect_minor != 0 &&
         !draft.add(record->payment_account_id.value_or(""), record->bank_effect_minor))
       return fail(Failure(kRecordTooLarge));
@@ -299,13 +357,18 @@ Outcome<void> add_wbs_revenue_records(sql::Connection& db, Builder& builder, std
     if (!read) return fail(read.error());
     rows = std::move(*read);
   }
+  std::stable_sort(rows.begin(), rows.end(), [](const WbsRevenueRow& a, const WbsRevenueRow& b) {
+    return std::tie(a.occurred_on, a.created_at, a.record_id) < std::tie(b.occurred_on, b.created_at, b.record_id);
+  });
+  std::map<std::string, std::vector<std::int64_t>> taken;
   for (auto& row : rows) {
     Draft draft{row.record_id, row.occurred_on, row.created_at, with_detail("WBS Zahlung", row.document_number),
                 row.document_number, kIncomeExpensePostingNote, {}};
     if (!draft.add(row.payment_account_id, row.amount)) return fail(Failure(kRecordTooLarge));
     auto lines = builder.weighted_lines(kRevenueLines, row.sales_document_id);
     if (!lines) return fail(std::move(lines.error()));
-    if (auto spread = builder.spread(draft, *lines, row.amount, -1); !spread) return spread;
+    if (auto spread = builder.spread_over_open(draft, *lines, row.amount, -1, taken[row.sales_document_id]); !spread)
+      return spread;
     if (auto done = builder.finish(std::move(draft)); !done) return done;
   }
   return {};
@@ -366,6 +429,12 @@ Outcome<void> add_cash_book(sql::Connection& db, Builder& builder, std::string_v
     if (!read) return fail(read.error());
     movements = std::move(*read);
   }
+  // In entry order, so that each payment of a document knows what the
+  // earlier ones took of its lines (an earlier one is never after `up_to`).
+  std::stable_sort(movements.begin(), movements.end(), [](const MovementRow& a, const MovementRow& b) {
+    return std::tie(a.occurred_on, a.created_at, a.movement_id) < std::tie(b.occurred_on, b.created_at, b.movement_id);
+  });
+  std::map<std::pair<std::string, std::string>, std::vector<std::int64_t>> taken;
   for (auto& movement : movements) {
     const bool in = movement.direction == "in";
     Draft draft{movement.movement_id, movement.occurred_on, movement.created_at,
@@ -376,7 +445,9 @@ Outcome<void> add_cash_book(sql::Connection& db, Builder& builder, std::string_v
     const bool receipt = movement.case_id == "WBS-CB-01";
     auto lines = builder.weighted_lines(receipt ? kRevenueLines : kDocumentLines, movement.source_record_id);
     if (!lines) return fail(std::move(lines.error()));
-    if (auto spread = builder.spread(draft, *lines, movement.amount, in ? -1 : 1); !spread) return spread;
+    auto& earlier = taken[{movement.case_id, movement.source_record_id}];
+    if (auto spread = builder.spread_over_open(draft, *lines, movement.amount, in ? -1 : 1, earlier); !spread)
+      return spread;
     if (auto done = builder.finish(std::move(draft)); !done) return done;
   }
   return {};
