@@ -118,6 +118,15 @@ constexpr const char* kUnassignedEntryCount =
     "SELECT COUNT(*) FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND "
     "entry.fiscal_year_id = ?2 AND entry.fiscal_year_assignment_required = 1";
 
+// A payment the cash book paid out and took back: the reversal of its cash
+// movement voided its allocation and returned the cash, and the payment
+// itself stays posted (a cash movement is undone by a counter-movement, not
+// by changing its rows). Nothing of it is left to allocate.
+#define VT_REVERSED_CASH_MOVEMENT_PAYMENT(ID)                                                                  \
+  "EXISTS(SELECT 1 FROM local_cash_book_method_records carrier JOIN local_cash_book_method_records reversal " \
+  "ON reversal.tenant_id = carrier.tenant_id AND reversal.reversal_of_movement_id = carrier.movement_id "      \
+  "WHERE carrier.tenant_id = payment.tenant_id AND carrier.payment_id = " ID ")"
+
 // A posted payment is allocated when its status says so (the journal's
 // rule), when its live allocations to open items and credits cover its
 // amount (a refund's allocation to its credit; a payment booked by a record
@@ -130,7 +139,8 @@ constexpr const char* kUnallocatedPaymentCases =
     "payment.fiscal_year_id = ?2 AND payment.posting_status = 'posted' AND payment.allocation_status IS NOT "
     "'fully_allocated' AND NOT EXISTS(SELECT 1 FROM local_creditor_documents document WHERE document.tenant_id = "
     "payment.tenant_id AND document.document_id = payment.external_source_id AND document.document_type = "
-    "'direct_expense') AND COALESCE((SELECT SUM(allocation.amount_minor) FROM local_payment_allocations allocation "
+    "'direct_expense') AND NOT " VT_REVERSED_CASH_MOVEMENT_PAYMENT("payment.payment_id") " AND "
+    "COALESCE((SELECT SUM(allocation.amount_minor) FROM local_payment_allocations allocation "
     "WHERE allocation.tenant_id = payment.tenant_id AND allocation.payment_id = payment.payment_id AND "
     "allocation.voided_at IS NULL), 0) + COALESCE((SELECT SUM(refund.amount_minor) FROM "
     "local_credit_refund_allocations refund WHERE refund.tenant_id = payment.tenant_id AND refund.refund_payment_id "
@@ -141,6 +151,7 @@ constexpr const char* kUnallocatedReimbursementCases =
     "SELECT payment.reimbursement_payment_id, NULL, CASE WHEN payment.source IN ('manual', 'batch') THEN NULL "
     "ELSE payment.source END, payment.payment_date, payment.amount_minor FROM local_reimbursement_payments payment "
     "WHERE payment.tenant_id = ?1 AND payment.fiscal_year_id = ?2 AND payment.posting_status = 'posted' AND NOT "
+    VT_REVERSED_CASH_MOVEMENT_PAYMENT("payment.reimbursement_payment_id") " AND NOT "
     "EXISTS (SELECT 1 FROM local_reimbursement_allocations allocation WHERE allocation.tenant_id = "
     "payment.tenant_id AND allocation.reimbursement_payment_id = payment.reimbursement_payment_id AND "
     "allocation.voided_at IS NULL) ORDER BY payment.payment_date, payment.reimbursement_payment_id";

@@ -253,9 +253,6 @@ std::vector<Case> cases() {
                      },
                  .reverse = [](PaymentBook& book) { reverse_movement(book, "CB-05", 12347); },
                  .settle = [](Headless& app) { cash_pay(app, "oi-d1", 12347, "2025-07-01"); },
-                 // The reversed payment stays posted without a live allocation,
-                 // which the close's checks count as a payment still to allocate.
-                 .closes = false,
                  .postings = {"a1000:0:37653,a4000:15061:0,a6000:22592:0",
                               "a1000:0:12347,a4000:4939:0,a6000:7408:0"},
                  .year_end = {{"1000", 50000}, {"2800", -100000}, {"4000", 20000}, {"6000", 30000}}});
@@ -304,7 +301,6 @@ std::vector<Case> cases() {
                        cash_reimburse(app, "pe2", 2000, "2025-05-04");
                      },
                  .reverse = [](PaymentBook& book) { reverse_movement(book, "CB-07", 5000); },
-                 .closes = false,  // as for the reversed cash payment
                  .postings = {"a1000:0:2000,a4100:2000:0"},
                  .year_end = {{"1000", 98000}, {"2100", 0}, {"2800", -100000}, {"4100", 2000}, {"6000", 0}}});
 
