@@ -160,11 +160,12 @@ TEST(TenantSetup, StarterChartPathWritesTheWholeTenantOnce) {
             "1");
   EXPECT_EQ(count(store, "SELECT COUNT(DISTINCT chart_version_id) FROM local_accounting_accounts WHERE tenant_id = 't1'"),
             1);
-  // The year's configuration check finds the chart context and a method; the
-  // starter chart's cash, bank and owner defaults are left to the user.
+  // The year's configuration check finds the chart context and a method, and
+  // the set-up gave the starter chart the cash, bank and payables defaults and
+  // the shareholder clearing a GmbH needs: nothing is missing.
   auto check = check_fiscal_year_configuration(store.db, "t1", year);
   ASSERT_TRUE(check) << check.error().text;
-  EXPECT_EQ(check->reasons, (std::vector<std::string>{"account_roles_missing", "standard_accounts_missing"}));
+  EXPECT_EQ(check->reasons, std::vector<std::string>{});
 }
 
 TEST(TenantSetup, RefusedRequestsWriteNothing) {
