@@ -10,7 +10,6 @@
 #include "expenses/expense_inputs.h"
 #include "expenses/expense_posting.h"
 #include "expenses/expense_worklists.h"
-#include "expenses/fiscal_year_expense_documents.h"
 #include "expenses/reimbursement_reversal.h"
 #include "expenses/reimbursements.h"
 #include "shared/storage_cause_answer.h"
@@ -141,10 +140,6 @@ void register_expense_commands(CommandRegistry& r) {
         store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_direct_expense_worklist)));
   r.add("get_local_direct_expense_suppliers",
         store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_direct_expense_suppliers)));
-  // Any year of the tenant, read only: the read permission, no open year.
-  r.add("get_local_fiscal_year_expense_documents",
-        store_command<LocalFiscalYearExpenseDocumentsCommand>(
-            requirement::kAccountingRead, naming_storage_cause(get_local_fiscal_year_expense_documents)));
 }
 
 }  // namespace vt

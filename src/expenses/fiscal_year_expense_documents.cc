@@ -6,7 +6,6 @@
 #include "shared/accounting_error.h"
 #include "shared/encode.h"
 #include "shared/text_rules.h"
-#include "shared/time.h"
 
 namespace vt {
 
@@ -21,6 +20,7 @@ void to_json(nlohmann::ordered_json& j, const FiscalYearExpenseDocuments& docume
   j["privateExpenses"] = nlohmann::ordered_json(documents.private_expenses);
   j["directExpenses"] = nlohmann::ordered_json(documents.direct_expenses);
   j["directExpenseSuppliers"] = nlohmann::ordered_json(documents.direct_expense_suppliers);
+  j["cashBook"] = documents.cash_book;
 }
 
 Outcome<FiscalYearExpenseDocuments> read_fiscal_year_expense_documents(sql::Connection& db,
@@ -67,11 +67,6 @@ Outcome<FiscalYearExpenseDocuments> read_fiscal_year_expense_documents(sql::Conn
   if (!suppliers) return std::unexpected(std::move(suppliers.error()));
   documents.direct_expense_suppliers = std::move(*suppliers);
   return documents;
-}
-
-Outcome<FiscalYearExpenseDocuments> get_local_fiscal_year_expense_documents(
-    Session& session, LocalFiscalYearExpenseDocumentsCommand request) {
-  return read_fiscal_year_expense_documents(session.db(), session.access, request.fiscal_year_id, local_date_text());
 }
 
 }  // namespace vt

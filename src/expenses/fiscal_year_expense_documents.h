@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "authorization/session.h"
+#include "authorization/access.h"
 #include "expenses/expense_worklists.h"
 #include "payments/open_item_worklist.h"
 #include "payments/supplier_credits.h"
@@ -39,10 +39,14 @@ struct FiscalYearExpenseDocuments {
   std::vector<PrivateExpenseWorklistRow> private_expenses;
   std::vector<DirectExpenseWorklistRow> direct_expenses;
   std::vector<DirectExpenseSupplierRow> direct_expense_suppliers;
+  // The year's cash-book movement view as written, or null when the year is
+  // not on the cash book; the cash book stands above this module and fills
+  // it in.
+  nlohmann::ordered_json cash_book = nullptr;
 };
 // {fiscalYearId, startsOn, endsOn, status, worklist, supplierCredits,
-//  privateExpenses, directExpenses, directExpenseSuppliers}; the lists keep
-// the keys of their own commands.
+//  privateExpenses, directExpenses, directExpenseSuppliers, cashBook}; the
+// lists keep the keys of their own commands.
 void to_json(nlohmann::ordered_json& j, const FiscalYearExpenseDocuments& documents);
 
 // The read permission first; a year id that is blank, unknown or of another
@@ -52,9 +56,5 @@ Outcome<FiscalYearExpenseDocuments> read_fiscal_year_expense_documents(sql::Conn
                                                                        const AccessContext& access,
                                                                        std::string_view fiscal_year_id,
                                                                        std::string_view today);
-
-// Command body of `get_local_fiscal_year_expense_documents`.
-Outcome<FiscalYearExpenseDocuments> get_local_fiscal_year_expense_documents(
-    Session& session, LocalFiscalYearExpenseDocumentsCommand request);
 
 }  // namespace vt

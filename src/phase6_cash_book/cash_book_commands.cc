@@ -5,12 +5,15 @@
 #include "commands/store_command.h"
 #include "creditor_records/creditor_documents.h"
 #include "database/fiscal_year_row.h"
+#include "expenses/fiscal_year_expense_documents.h"
 #include "fiscal_years/accounting_method.h"
 #include "fiscal_years/accounting_method_guards.h"
 #include "phase6_cash_book/cash_book_opening_balance.h"
 #include "phase6_cash_book/cash_book_recording.h"
 #include "phase6_cash_book/cash_book_reversal.h"
 #include "phase6_cash_book/cash_book_view.h"
+#include "shared/storage_cause_answer.h"
+#include "shared/time.h"
 
 namespace vt {
 namespace {
@@ -132,6 +135,20 @@ Outcome<CashBookMovementViewModel> get_local_cash_book_movement_view_model(Sessi
   return answer(build_cash_book_movement_view_model(session.db(), session.access, *method));
 }
 
+// Any year of the tenant, read only: its expense documents and, on the
+// cash book, its cash book as it stands (no row reversible, nothing to
+// refund). The read permission, no open year; writes nothing.
+Outcome<FiscalYearExpenseDocuments> get_local_fiscal_year_expense_documents(
+    Session& session, LocalFiscalYearExpenseDocumentsCommand request) {
+  auto documents =
+      read_fiscal_year_expense_documents(session.db(), session.access, request.fiscal_year_id, local_date_text());
+  if (!documents) return documents;
+  auto cash_book = build_fiscal_year_cash_book_view_model(session.db(), session.access, request.fiscal_year_id);
+  if (!cash_book) return std::unexpected(cash_book_failure(cash_book.error()));
+  if (*cash_book) documents->cash_book = decode::Encoder<CashBookMovementViewModel>::write(**cash_book);
+  return documents;
+}
+
 }  // namespace
 
 void register_cash_book_commands(CommandRegistry& r) {
@@ -151,6 +168,9 @@ void register_cash_book_commands(CommandRegistry& r) {
         store_command<ReverseLocalCashBookMovementCommand>(kCashBook, reverse_local_cash_book_movement));
   r.add("get_local_cash_book_movement_view_model",
         store_command<>(requirement::kAccountingRead, get_local_cash_book_movement_view_model));
+  r.add("get_local_fiscal_year_expense_documents",
+        store_command<LocalFiscalYearExpenseDocumentsCommand>(
+            requirement::kAccountingRead, naming_storage_cause(get_local_fiscal_year_expense_documents)));
   r.add("record_local_cash_book_private_reimbursement",
         store_command<RecordLocalCashBookPrivateReimbursementCommand>(kCashBook,
                                                                       record_local_cash_book_private_reimbursement));

@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "fiscal_years/accounting_method.h"
+#include "fiscal_years/fiscal_year.h"
 #include "shared/text_rules.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_reversal.h"
@@ -13,6 +15,8 @@ namespace vt {
 namespace {
 
 constexpr const char* kAlreadyReversedText = "Die Kassenbewegung wurde bereits storniert.";
+constexpr const char* kYearClosedText = "Das Geschäftsjahr ist geschlossen.";
+constexpr const char* kYearReadOnlyText = "Dieses Geschäftsjahr wird hier nur gelesen.";
 
 // The text of a creditor document as the rows and candidates show it.
 #define CASH_BOOK_DOCUMENT_TEXT "COALESCE(NULLIF(document.description,''), NULLIF(document.invoice_number,''), 'Kassenausgabe')"
@@ -593,6 +597,34 @@ CashBookResult<CashBookMovementViewModel> build_cash_book_movement_view_model(sq
   model.refund_candidates = std::move(*candidates);
   if (auto done = finish_cash_book_transaction(db, *transaction); !done) return std::unexpected(done.error());
   return model;
+}
+
+CashBookResult<std::optional<CashBookMovementViewModel>> build_fiscal_year_cash_book_view_model(
+    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id) {
+  if (auto allowed = check_accounting_permission(access, kPermissionRead); !allowed)
+    return std::unexpected(allowed.error());
+  const std::string year_id(trim_unicode_white_space(fiscal_year_id));
+  if (year_id.empty()) return std::unexpected(AccountingError::CrossTenantReference);
+  auto year = load_fiscal_year(db, access.tenant_id, year_id);
+  if (!year) return std::unexpected(kCashBookStorageInvalid);
+  if (!*year || (*year)->tenant_id != access.tenant_id) return std::unexpected(AccountingError::CrossTenantReference);
+  auto stored = load_fiscal_year_accounting_method(db, access.tenant_id, year_id);
+  if (!stored) return std::unexpected(kCashBookStorageInvalid);
+  if (!*stored || **stored != accounting_method_text(AccountingMethod::CashBook))
+    return std::optional<CashBookMovementViewModel>{};
+  const AccountingMethodContext method{access.tenant_id, year_id, kAccountingProfileVersion, AccountingMethod::CashBook};
+  auto model = build_cash_book_movement_view_model(db, access, method);
+  if (!model) return std::unexpected(model.error());
+  // This year is only read here: whatever the reversal would decide for the
+  // active year, no row is offered, and no expense for a refund.
+  const char* const blocked = (*year)->status == "closed" ? kYearClosedText : kYearReadOnlyText;
+  for (CashBookMovementRow& row : model->movements) {
+    if (row.status == "storniert") continue;
+    row.can_reverse = false;
+    row.reversal_block_reason = blocked;
+  }
+  model->refund_candidates.clear();
+  return std::optional<CashBookMovementViewModel>{std::move(*model)};
 }
 
 #undef CASH_BOOK_DOCUMENT_TEXT

@@ -104,6 +104,16 @@ CashBookResult<CashBookMovementViewModel> build_cash_book_movement_view_model(sq
                                                                               const AccessContext& access,
                                                                               const AccountingMethodContext& method);
 
+// The cash book of one year of the tenant as it stands, for reading only
+// (a closed year chosen in the year switch): the same view the active year
+// gets, built by the same code for that year, with nothing offered for a
+// refund and no row reversible; a row not reversed says why with the
+// year's status. None when the year's stored method is not the cash book.
+// Refusals: the read right; a year of another tenant or unknown
+// (CrossTenantReference); then as the view's.
+CashBookResult<std::optional<CashBookMovementViewModel>> build_fiscal_year_cash_book_view_model(
+    sql::Connection& db, const AccessContext& access, std::string_view fiscal_year_id);
+
 // One row read with one query per fact, inside the caller's transaction.
 CashBookResult<CashBookMovementRow> describe_cash_book_movement_row(sql::Connection& db, const AccessContext& access,
                                                                     const AccountingMethodContext& method,

@@ -5,7 +5,8 @@
 // top bar. The year is not activated: Ausgaben lists its documents read-only
 // (no booking, payment or tool), says why in German and shows no raw code,
 // and the way back leads to the working year 2026. Screenshots at 1280×800
-// and 880×640.
+// and 880×640. A cash-book tenant's closed year shows its cash book the same
+// way: its movements with their balances, nothing to record or reverse.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { withPrivateBackend } from './private_backend.mjs';
@@ -166,6 +167,44 @@ export const tests = [
           years.ok.map((y) => [y.startsOn, y.status, y.isActiveWorkingYear]),
           [['2026-01-01', 'open', true], ['2025-01-01', 'closed', false]],
         );
+      });
+    },
+  },
+  {
+    name: 'a closed cash-book year shows its cash book read-only: movements and balances, nothing that writes',
+    async run({ page, artifacts }) {
+      await withPrivateBackend({ page, artifacts, store: 'closed-cash-book-year', section: 'expenses-closed-cash-book' }, async (bridge) => {
+        const year = String(new Date().getUTCFullYear());
+        const before = await bridge.backend.invoke('get_local_fiscal_year_expense_documents', { request: { fiscalYearId: 'e2e-year' } });
+        assert.ok('ok' in before, JSON.stringify(before));
+        await page.goto(bridge.url);
+        await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
+        await page.getByLabel('Geschäftsjahr wählen').selectOption({ label: `${year} · geschlossen` });
+        await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).first().click();
+        const closedPanel = page.getByRole('status', { name: `Geschäftsjahr ${year} – geschlossen` });
+        await closedPanel.waitFor({ timeout: 20_000 });
+        const cash = page.getByRole('region', { name: 'Kassenbuch', exact: true });
+        await cash.waitFor({ timeout: 20_000 });
+        await cash.getByText('1000 – Kasse').waitFor();
+        await cash.getByText('Das Geschäftsjahr ist abgeschlossen. Das Kassenbuch wird nur angezeigt.').waitFor();
+        for (const text of ['Papier', 'Bar-Rückerstattung zu Papier', 'Toner', 'Storno zu Toner'])
+          await cash.getByText(text, { exact: true }).first().waitFor({ timeout: 20_000 });
+        const facts = (await cash.locator('.cash-book-facts').innerText()).replace(/\s/g, ' ').replace(/’/g, "'");
+        assert.match(facts, /1'467\.20/);
+        assert.equal(await cash.getByRole('toolbar').count(), 0);
+        assert.equal(await cash.getByRole('button', { name: /Kassenausgabe|Barzahlung|Rückerstattung|zurückerstatten|Eröffnungsbestand/ }).count(), 0);
+        // A movement's menu offers its receipts, never a reversal.
+        await cash.getByRole('row').filter({ hasText: 'Papier' }).first().getByRole('button', { name: 'Weitere Aktionen' }).click();
+        await page.getByRole('menuitem', { name: 'Belege' }).waitFor({ timeout: 20_000 });
+        assert.equal(await page.getByRole('menuitem', { name: /Stornieren/ }).count(), 0);
+        await page.keyboard.press('Escape');
+        const body = await page.locator('body').innerText();
+        assert.doesNotMatch(body, /CB-0\d|cash_book|_not_|kein gültiges Geschäftsjahr/);
+        assert.equal(await page.getByRole('alert').count(), 0);
+        await shots(page, artifacts, '03-cash-book', closedPanel, cash);
+        // The read wrote nothing.
+        const after = await bridge.backend.invoke('get_local_fiscal_year_expense_documents', { request: { fiscalYearId: 'e2e-year' } });
+        assert.deepEqual(after, before);
       });
     },
   },

@@ -147,8 +147,10 @@ TEST(FiscalYearExpenseDocuments, AClosedYearsDocumentsAreListedAsTheyStand) {
     for (const auto& [key, value] : documents.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"fiscalYearId", "startsOn", "endsOn", "status", "worklist",
                                               "supplierCredits", "privateExpenses", "directExpenses",
-                                              "directExpenseSuppliers"}));
+                                              "directExpenseSuppliers", "cashBook"}));
     EXPECT_EQ(documents["fiscalYearId"], "fy1");
+    // Kept on the accrual method: no cash book.
+    EXPECT_TRUE(documents["cashBook"].is_null());
     EXPECT_EQ(documents["startsOn"], "2025-01-01");
     EXPECT_EQ(documents["endsOn"], "2025-12-31");
     EXPECT_EQ(documents["status"], "closed");

@@ -19,6 +19,7 @@ struct Store {
 constexpr Store kStores[] = {
     {"cash-book", prepare_cash_book_store},
     {"chart", prepare_chart_store},
+    {"closed-cash-book-year", prepare_closed_cash_book_year_store},
     {"command-contract", prepare_command_contract_store},
     {"expense-roads", prepare_expense_roads_store},
     {"expenses", prepare_expenses_store},

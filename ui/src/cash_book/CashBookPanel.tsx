@@ -35,6 +35,8 @@ export interface CashBookPanelProps extends ReceiptActions {
   onOpenDraft?: (draft: CreditorDraftItem) => void;
   /** The road to the opening balance of the cash account (the settings' "Kassenbuch"). */
   onOpenOpeningBalance?: () => void;
+  /** A year shown only for reading (a closed year chosen in the year switch): its movements and receipts, nothing that writes. */
+  readOnly?: boolean;
 }
 
 type Open =
@@ -134,17 +136,24 @@ export function CashBookPanel(props: CashBookPanelProps) {
   const owed = props.privateExpenses.some((expense) => expense.outstandingMinor > 0);
   const refundable = model.refundCandidates.length > 0;
 
-  const unbooked = cashExpenseDrafts(props.drafts);
-  const readOnly = isClosedYearBook(model);
+  const shownOnly = props.readOnly === true;
+  const readOnly = shownOnly || isClosedYearBook(model);
+  const unbooked = shownOnly ? [] : cashExpenseDrafts(props.drafts);
   const rows: DenseTableRow[] = model.movements.map((movement) => {
     const incoming = movement.direction === 'in';
     const refund = movement.direction === 'out' && !movement.canReverse ? standingRefundOf(model.movements, movement) : undefined;
-    const menu = movementMenu(
-      movement,
-      () => show({ dialog: 'receipts', movement }),
-      () => show({ dialog: 'reversal', movement }),
-      refund ? { movement: refund, onReverse: () => show({ dialog: 'reversal', movement: refund }) } : undefined,
-    );
+    const receipts = () => show({ dialog: 'receipts', movement });
+    // A year shown for reading offers a movement's receipts only.
+    const menu = shownOnly
+      ? movement.documentId
+        ? [{ label: 'Belege', onSelect: receipts }]
+        : []
+      : movementMenu(
+          movement,
+          receipts,
+          () => show({ dialog: 'reversal', movement }),
+          refund ? { movement: refund, onReverse: () => show({ dialog: 'reversal', movement: refund }) } : undefined,
+        );
     const receipt = shortReceiptReference(movement.receiptReference);
     return {
       key: movement.movementId,
@@ -248,10 +257,10 @@ export function CashBookPanel(props: CashBookPanelProps) {
       <div className="cash-book-table">
         <DenseTable columns={CASH_BOOK_COLUMNS} rows={rows} emptyMessage={CASH_TEXTS.noMovements} />
       </div>
-      {open?.dialog === 'refund' ? (
+      {open?.dialog === 'refund' && !shownOnly ? (
         <CashRefundDialog state={state} candidates={model.refundCandidates} onRecord={props.onRecordRefund} />
       ) : null}
-      {open?.dialog === 'payment' ? (
+      {open?.dialog === 'payment' && !shownOnly ? (
         <CashSupplierPaymentDialog
           state={state}
           openItems={props.openItems}
@@ -259,7 +268,7 @@ export function CashBookPanel(props: CashBookPanelProps) {
           onRecord={props.onRecordSupplierPayment}
         />
       ) : null}
-      {open?.dialog === 'reimbursement' ? (
+      {open?.dialog === 'reimbursement' && !shownOnly ? (
         <CashReimbursementDialog
           state={state}
           privateExpenses={props.privateExpenses}
@@ -267,7 +276,7 @@ export function CashBookPanel(props: CashBookPanelProps) {
           onRecord={props.onRecordReimbursement}
         />
       ) : null}
-      {open?.dialog === 'reversal' ? <CashReversalDialog state={state} movement={open.movement} onReverse={props.onReverse} /> : null}
+      {open?.dialog === 'reversal' && !shownOnly ? <CashReversalDialog state={state} movement={open.movement} onReverse={props.onReverse} /> : null}
       {open?.dialog === 'receipts' ? (
         <CashReceiptsDialog
           title={open.movement.description}

@@ -83,6 +83,11 @@ export const EXPENSES_TEXTS = {
   closedYearBack: (label: string | null) => (label ? `Zum Arbeitsjahr ${label}` : 'Zum Arbeitsjahr'),
 } as const;
 
+/** A closed year's cash book writes nothing: its panel is given no road that would. */
+const NOTHING_WRITTEN = async (): Promise<never> => {
+  throw new Error('Das Geschäftsjahr ist geschlossen.');
+};
+
 const KNOWN_METHODS = new Set(['accrual', 'cash', 'income_expense', 'cash_book']);
 
 const RAIL: Record<RailTool, { label: string; icon: ReactNode; tone?: RailAction['tone'] }> = {
@@ -119,8 +124,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const directSuppliers = useDirectSuppliers(actions.getDirectExpenseSuppliers, props.directExpenses);
   // In the cash book a cash expense is its movement: a reversed movement is a reversed expense.
   const cashReversed = useMemo(
-    () => reversedCashDocumentIds(method === 'cash_book' ? props.cashBook : null),
-    [method, props.cashBook],
+    () => reversedCashDocumentIds(method === 'cash_book' || readOnly ? props.cashBook : null),
+    [method, readOnly, props.cashBook],
   );
   const lists: ExpenseLists = useMemo(
     () => ({
@@ -166,7 +171,9 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
   const [pageError, setPageError] = useState('');
   // The cash-book panel's status line (set by its dialogs and the cash expense dialog).
   const [cashStatus, setCashStatus] = useState('');
-  const cashModel = method === 'cash_book' && !readOnly ? props.cashBook : null;
+  // A closed year brings its own cash book (none when it was not kept on the
+  // cash book), whatever the working year's method.
+  const cashModel = method === 'cash_book' || readOnly ? props.cashBook : null;
   const [status, setStatus] = useState('');
   const [selected, setSelected] = useState<string[]>([]);
   const [roles, setRoles] = useState<AccountRoles[] | null>(null);
@@ -515,7 +522,25 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             />
           ) : null}
           {/* The cash book first: it is what a cash-book tenant works in. */}
-          {cashModel ? (
+          {cashModel && readOnly ? (
+            <CashBookPanel
+              model={cashModel}
+              readOnly
+              openItems={NONE}
+              privateExpenses={NONE}
+              status=""
+              onStatus={() => undefined}
+              onNewExpense={() => undefined}
+              onRecordRefund={NOTHING_WRITTEN}
+              onRecordSupplierPayment={NOTHING_WRITTEN}
+              onRecordReimbursement={NOTHING_WRITTEN}
+              onReverse={NOTHING_WRITTEN}
+              onListAttachments={act(actions.listDocumentAttachments)}
+              onReadAttachment={act(actions.readDocumentAttachment)}
+              onExportAttachment={act(actions.exportDocumentAttachment)}
+              onCompleted={async () => undefined}
+            />
+          ) : cashModel ? (
             <CashBookPanel
               model={cashModel}
               openItems={lists.openItems}

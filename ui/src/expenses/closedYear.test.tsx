@@ -37,6 +37,31 @@ const DOCUMENTS: FiscalYearExpenseDocumentsRecord = {
     { documentId: 'de-1', description: 'Papier', documentDate: '2025-05-06', totalMinor: 3_890, status: 'posted', archivedAt: null },
   ],
   directExpenseSuppliers: [{ documentId: 'de-1', supplierDisplayName: 'Papeterie Muster', reference: null }],
+  cashBook: null,
+};
+
+const CLOSED = 'Das Geschäftsjahr ist geschlossen.';
+const movement = (id: string, description: string, direction: 'in' | 'out', amountMinor: number, balanceAfterMinor: number, status = 'erfasst') => ({
+  movementId: id, documentId: `doc-${id}`, occurredOn: '2025-03-10', description, direction, amountMinor, balanceAfterMinor,
+  receiptReference: `K-${id}`, status, canReverse: false,
+  reversalBlockReason: status === 'storniert' ? 'Die Kassenbewegung wurde bereits storniert.' : CLOSED,
+});
+
+/** A year kept on the cash book: its cash book comes with its documents. */
+const CASH_DOCUMENTS: FiscalYearExpenseDocumentsRecord = {
+  ...DOCUMENTS,
+  cashBook: {
+    cashAccountLabel: '1000 – Kasse',
+    balanceMinor: 121_720,
+    openingBalanceConfigured: true,
+    movements: [
+      movement('m1', 'Papier', 'out', 4_280, 120_720),
+      movement('m2', 'Bar-Rückerstattung zu Papier', 'in', 1_000, 121_720),
+      movement('m3', 'Toner', 'out', 700, 121_020, 'storniert'),
+      movement('m4', 'Storno zu Toner', 'in', 700, 121_720),
+    ],
+    refundCandidates: [],
+  },
 };
 
 /** Every action the page may call, each a mock. */
@@ -107,8 +132,37 @@ describe('a closed year on the expenses page', () => {
     // Opening a row reads its details; nothing else is called.
     fireEvent.click(within(row('R-77')).getByRole('button', { name: 'Öffnen' }));
     await waitFor(() => expect(actions.getDocumentDetail).toHaveBeenCalledWith('inv-1'));
-    const called = Object.keys(actions).filter((name) => (actions as Record<string, ReturnType<typeof vi.fn>>)[name].mock.calls.length > 0);
+    const called = Object.keys(actions).filter((name) => (actions as unknown as Record<string, ReturnType<typeof vi.fn>>)[name].mock.calls.length > 0);
     expect(called.every((name) => ['getDocumentDetail', 'listDocumentAttachments', 'readDocumentAttachment'].includes(name))).toBe(true);
+  });
+
+  it('shows a cash-book year\'s cash book as it stands, with nothing that writes', async () => {
+    const actions = everyAction();
+    slot({ load: async () => CASH_DOCUMENTS, actions });
+    const panel = await screen.findByRole('region', { name: 'Kassenbuch' });
+    const book = within(panel);
+    expect(book.getByText('1000 – Kasse')).toBeTruthy();
+    expect(book.getByText('Bar-Rückerstattung zu Papier')).toBeTruthy();
+    expect(book.getByText('Storno zu Toner')).toBeTruthy();
+    expect(book.getByText('Storniert')).toBeTruthy();
+    expect(panel.textContent).toContain('Das Geschäftsjahr ist abgeschlossen. Das Kassenbuch wird nur angezeigt.');
+    // No recording, no reversal, no road to the opening balance.
+    for (const name of [/Kassenausgabe/, /Barzahlung/, /Rückerstattung/, /zurückerstatten/, /Eröffnungsbestand/])
+      expect(book.queryByRole('button', { name })).toBeNull();
+    expect(book.queryByRole('toolbar')).toBeNull();
+    for (const menu of book.queryAllByRole('button', { name: /Aktionen/ })) fireEvent.click(menu);
+    // A movement's menu offers its receipts only.
+    expect(screen.getAllByRole('menuitem', { name: 'Belege' }).length).toBeGreaterThan(0);
+    expect(screen.queryByRole('menuitem', { name: /Stornieren/ })).toBeNull();
+    expect(panel.textContent).not.toMatch(/CB-0|storniert\b|erfasst\b/);
+    const called = Object.keys(actions).filter((name) => (actions as unknown as Record<string, ReturnType<typeof vi.fn>>)[name].mock.calls.length > 0);
+    expect(called.every((name) => ['listDocumentAttachments', 'readDocumentAttachment', 'getDocumentDetail'].includes(name))).toBe(true);
+  });
+
+  it('shows no cash book for a year kept on another method', async () => {
+    slot();
+    await screen.findByText('R-77');
+    expect(screen.queryByRole('region', { name: 'Kassenbuch' })).toBeNull();
   });
 
   it('names a failed read in German, never with a raw code', async () => {

@@ -126,7 +126,7 @@ export function ClosedYearExpenses({ Screen, creditors, year, workingYearLabel, 
       finalizedAttachmentOwners={[]}
       reversalTargets={[]}
       incomeExpense={null}
-      cashBook={null}
+      cashBook={d.cashBook}
       incomeExpenseLoadError=""
       cashBookLoadError=""
       supplierInvoiceDrafts={[]}

@@ -903,6 +903,8 @@ export type FiscalYearExpenseDocumentsRecord = {
   privateExpenses: PrivateExpenseWorklistRecord[];
   directExpenses: DirectExpenseWorklistRecord[];
   directExpenseSuppliers: DirectExpenseSupplierRecord[];
+  /** The year's cash book as it stands, nothing reversible or refundable; null when the year is not on the cash book. */
+  cashBook: CashBookMovementViewModelRecord | null;
 };
 
 /** A reversed creditor document of the active year (every type). */
@@ -1492,7 +1494,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_dashboard_preferences: list<DashboardWidgetPreferenceRecord>()(["widgetId", "visible", "position", "size", "period"]),
   get_local_direct_expense_worklist: list<DirectExpenseWorklistRecord>()(["documentId", "description", "documentDate", "totalMinor", "status", "archivedAt"]),
   get_local_direct_expense_suppliers: list<DirectExpenseSupplierRecord>()(["documentId", "supplierDisplayName", "reference"]),
-  get_local_fiscal_year_expense_documents: record<FiscalYearExpenseDocumentsRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "worklist", "supplierCredits", "privateExpenses", "directExpenses", "directExpenseSuppliers"]),
+  get_local_fiscal_year_expense_documents: record<FiscalYearExpenseDocumentsRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "worklist", "supplierCredits", "privateExpenses", "directExpenses", "directExpenseSuppliers", "cashBook"]),
   get_local_finalized_creditor_attachment_owners: list<FinalizedAttachmentOwnerRecord>()(["documentId", "title", "documentDate", "status", "archivedAt"]),
   get_local_fiscal_year_chart_options: list<FiscalYearChartOptionRecord>()(["chartVersionId", "label"]),
   get_local_fiscal_year_management: list<FiscalYearManagementRecord>()(["fiscalYearId", "startsOn", "endsOn", "status", "isActiveWorkingYear", "accountingMethod", "chartVersionId", "chartLabel", "configurationComplete", "configurationReasons", "closeRunSummary"]),
