@@ -25,6 +25,7 @@ const std::map<std::string, std::string> kArguments = {
     {"update_local_journal_draft",
      R"({"request":{"entryId":"e","input":{"bookedOn":"2026-01-05","description":"x","lines":[]}}})"},
     {"post_local_journal_entry", R"({"request":{"entryId":"e"}})"},
+    {"get_local_fiscal_year_expense_documents", R"({"request":{"fiscalYearId":"f"}})"},
     {"get_local_year_end_workpaper", R"({"request":{"fiscalYearId":"f"}})"},
     {"save_local_year_end_workpaper",
      R"({"request":{"fiscalYearId":"f","expectedRevision":0,"input":{"step":"workpaper","reviewed":false,"items":[]}}})"},
