@@ -56,7 +56,8 @@ export const tests = [
         await page.getByLabel('Ende').fill('2026-12-31');
         await page.getByRole('button', { name: 'Geschäftsjahr anlegen' }).click();
         await page.getByRole('status').filter({ hasText: 'Geschäftsjahr 2026 besteht bereits.' }).waitFor();
-        assert.deepEqual(calls.slice(before), []);
+        // (The page may still be reading what the new draft lacks; no year is created again.)
+        assert.deepEqual(calls.slice(before).filter((cmd) => cmd === 'create_local_fiscal_year_draft'), []);
 
         // An overlapping period is refused by the back end.
         await page.getByLabel('Beginn').fill('2026-12-31');

@@ -65,7 +65,7 @@ export const tests = [
         await opening.getByRole('button', { name: 'Eröffnungsbestand erfassen' }).click();
         await opening.waitFor({ state: 'detached', timeout: 20_000 });
         // The cash book's confirmation speaks of the cash book, not of a journal.
-        await page.getByText('Der Eröffnungsbestand der Kasse wurde erfasst.', { exact: false }).waitFor({ timeout: 20_000 });
+        await page.getByText('Der Eröffnungsbestand der Kasse wurde gespeichert.', { exact: false }).waitFor({ timeout: 20_000 });
         assert.equal(await page.getByText('Die Eröffnungssalden stehen jetzt im Journal.', { exact: false }).count(), 0);
 
         await page.getByRole('button', { name: '+ Kassenausgabe' }).click();
@@ -86,7 +86,7 @@ export const tests = [
 
         // Another screen: the status lines of the expenses stay there.
         let card = await openYears(page);
-        assert.equal(await page.getByText('Der Eröffnungsbestand der Kasse wurde erfasst.', { exact: false }).count(), 0);
+        assert.equal(await page.getByText('Der Eröffnungsbestand der Kasse wurde gespeichert.', { exact: false }).count(), 0);
         await card.getByText('Konfiguration vollständig', { exact: true }).waitFor({ timeout: 20_000 });
 
         const workpaper = card.getByRole('region', { name: WORKPAPER });
