@@ -580,6 +580,7 @@ export function JournalScreen(props: JournalScreenProps) {
               <option value="Entwurf">Entwurf</option>
               <option value="Offen">Offen</option>
               <option value="Teilbezahlt">Teilbezahlt</option>
+              <option value="Gebucht – WBS-Änderung prüfen">Gebucht – WBS-Änderung prüfen</option>
             </select>
           </label>
           <label className="field">
