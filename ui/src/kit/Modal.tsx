@@ -1,6 +1,7 @@
 import { useEffect, useRef } from 'react';
 import type { KeyboardEvent, ReactNode } from 'react';
 import { Notice } from './Notice';
+import { watchLostFocus } from './focusKeeper';
 
 export interface ModalProps {
   title: string;
@@ -104,24 +105,16 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
   // A control that goes away or is locked while it has the focus (a button
   // whose action is done, a part of the dialog read again) leaves the focus
   // on the page body, where neither Tab nor Escape reaches the dialog: the
-  // dialog takes it back. A dialog opened over this one keeps its own.
+  // dialog takes it back. A dialog opened over this one keeps its own, and a
+  // focus move the user makes inside the dialog is never taken.
   useEffect(() => {
     const root = dialog.current;
-    if (!root || typeof MutationObserver === 'undefined') return undefined;
-    const keep = () => {
-      if (!root.isConnected || document.activeElement !== document.body) return;
+    if (!root) return undefined;
+    const topmost = () => {
       const dialogs = document.querySelectorAll('[role="dialog"][aria-modal="true"]');
-      if (dialogs[dialogs.length - 1] !== root) return;
-      root.focus({ preventScroll: true });
+      return dialogs[dialogs.length - 1] === root;
     };
-    const observer = new MutationObserver(keep);
-    observer.observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled', 'hidden'] });
-    const later = () => queueMicrotask(keep);
-    root.addEventListener('focusout', later);
-    return () => {
-      observer.disconnect();
-      root.removeEventListener('focusout', later);
-    };
+    return watchLostFocus(root, topmost, () => root.focus({ preventScroll: true }));
   }, []);
 
   const closeRef = useRef(onClose);
