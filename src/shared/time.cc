@@ -75,4 +75,11 @@ std::string local_date_text() {
   return buf;
 }
 
+std::string reversal_date(const std::string& today, const std::string& original_date,
+                          const std::string& year_end_date) {
+  // ISO dates order as their text does.
+  const std::string& later = today < original_date ? original_date : today;
+  return year_end_date < later ? year_end_date : later;
+}
+
 }  // namespace vt

@@ -28,4 +28,12 @@ std::string utc_date_text(SystemTime t);
 // The current local calendar date as "YYYY-MM-DD" (what the user sees as today).
 std::string local_date_text();
 
+// The date a counter-booking takes ("YYYY-MM-DD" throughout): today, but never
+// before the booking it reverses and never after the last day of that
+// booking's fiscal year. So a year still open after its end (the usual time
+// of its close) is corrected on its last day, and a booking of a year opened
+// before it began is reversed on its own date.
+std::string reversal_date(const std::string& today, const std::string& original_date,
+                          const std::string& year_end_date);
+
 }  // namespace vt

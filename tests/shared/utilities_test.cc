@@ -39,6 +39,24 @@ TEST(Rfc3339MillisUtc, WritesThreeFractionDigitsAndZ) {
   EXPECT_EQ(rfc3339_millis_utc(SystemTime{microseconds{1'999'999}}), "1970-01-01T00:00:01.999Z");
 }
 
+TEST(ReversalDate, TodayWithinTheOriginalsDateAndItsYearsEnd) {
+  struct Case {
+    const char* today;
+    const char* original;
+    const char* year_end;
+    const char* expected;
+  } cases[] = {
+      {"2026-06-15", "2026-03-05", "2026-12-31", "2026-06-15"},  // the usual case: today
+      {"2027-02-10", "2026-03-05", "2026-12-31", "2026-12-31"},  // closed after its end: its last day
+      {"2026-12-29", "2027-01-15", "2027-12-31", "2027-01-15"},  // a year opened early: the entry's own date
+      {"2026-03-05", "2026-03-05", "2026-12-31", "2026-03-05"},  // reversed on its own day
+      {"2026-12-31", "2026-12-31", "2026-12-31", "2026-12-31"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vt::reversal_date(c.today, c.original, c.year_end), c.expected) << c.today << " " << c.original;
+  }
+}
+
 TEST(ToLowerHex, TwoDigitsPerByte) {
   const Bytes b{0, 255, 10};
   EXPECT_EQ(to_lower_hex(ByteView{b}), "00ff0a");
