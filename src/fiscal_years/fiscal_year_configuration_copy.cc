@@ -194,10 +194,11 @@ Outcome<void> copy_fiscal_year_configuration(sql::Connection& db, std::string_vi
   return {};
 }
 
-Outcome<void> copy_fiscal_year_setup_to_successor(sql::Connection& db, std::string_view tenant_id,
-                                                  std::string_view source_fiscal_year_id,
-                                                  std::string_view target_fiscal_year_id, std::string_view actor_id,
-                                                  std::string_view time_stamp) {
+namespace {
+
+Outcome<void> copy_setup_parts(sql::Connection& db, std::string_view tenant_id, std::string_view source_fiscal_year_id,
+                               std::string_view target_fiscal_year_id, std::string_view actor_id,
+                               std::string_view time_stamp, bool copy_chart, bool copy_profile, bool copy_roles) {
   const auto invalid = std::unexpected(AccountingError::InvalidDoubleEntry);
   auto version = sql::query_optional_text(
       db, "SELECT chart_version_id FROM local_fiscal_year_chart_configurations WHERE tenant_id = ?1 AND fiscal_year_id = ?2",
@@ -243,13 +244,14 @@ Outcome<void> copy_fiscal_year_setup_to_successor(sql::Connection& db, std::stri
     if (!*ok) return std::unexpected(AccountingError::AccountingProfileConfigurationRequired);
   }
 
-  if (!sql::execute(db,
-                    "INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, chart_version_id, "
-                    "confirmed_by, confirmed_at, updated_by, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?4, ?5)",
-                    tenant_id, target_fiscal_year_id, chart_version, actor_id, time_stamp)) {
+  if (copy_chart && !sql::execute(db,
+                                  "INSERT INTO local_fiscal_year_chart_configurations (tenant_id, fiscal_year_id, "
+                                  "chart_version_id, confirmed_by, confirmed_at, updated_by, updated_at) VALUES "
+                                  "(?1, ?2, ?3, ?4, ?5, ?4, ?5)",
+                                  tenant_id, target_fiscal_year_id, chart_version, actor_id, time_stamp)) {
     return invalid;
   }
-  if (profile && !sql::execute(db,
+  if (copy_profile && profile && !sql::execute(db,
                                "INSERT INTO local_accounting_profiles (tenant_id, fiscal_year_id, accounting_method, "
                                "profile_version, approval_state, created_at, updated_at) "
                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
@@ -257,6 +259,7 @@ Outcome<void> copy_fiscal_year_setup_to_successor(sql::Connection& db, std::stri
                                profile->approval_state, time_stamp)) {
     return invalid;
   }
+  if (!copy_roles) return {};
   for (const auto& [account_id, role_id] : *assignments) {
     if (!sql::execute(db, kInsertAssignment, new_uuid_v4(), tenant_id, target_fiscal_year_id, chart_version,
                       account_id, role_id, "year_end_close", actor_id, time_stamp)) {
@@ -270,6 +273,25 @@ Outcome<void> copy_fiscal_year_setup_to_successor(sql::Connection& db, std::stri
     }
   }
   return {};
+}
+
+}  // namespace
+
+Outcome<void> copy_fiscal_year_setup_to_successor(sql::Connection& db, std::string_view tenant_id,
+                                                  std::string_view source_fiscal_year_id,
+                                                  std::string_view target_fiscal_year_id, std::string_view actor_id,
+                                                  std::string_view time_stamp) {
+  return copy_setup_parts(db, tenant_id, source_fiscal_year_id, target_fiscal_year_id, actor_id, time_stamp, true,
+                          true, true);
+}
+
+Outcome<void> copy_fiscal_year_setup_gaps_to_successor(sql::Connection& db, std::string_view tenant_id,
+                                                       std::string_view source_fiscal_year_id,
+                                                       std::string_view target_fiscal_year_id,
+                                                       std::string_view actor_id, std::string_view time_stamp,
+                                                       bool chart, bool profile, bool roles) {
+  return copy_setup_parts(db, tenant_id, source_fiscal_year_id, target_fiscal_year_id, actor_id, time_stamp, chart,
+                          profile, roles);
 }
 
 }  // namespace vt

@@ -52,4 +52,15 @@ Outcome<void> copy_fiscal_year_setup_to_successor(sql::Connection& db, std::stri
                                                   std::string_view target_fiscal_year_id, std::string_view actor_id,
                                                   std::string_view time_stamp);
 
+// The same for a year the user created before the close, which the close
+// takes as its successor: only the parts named are written (the chart
+// configuration, the profile, the assignments with the defaults), each into
+// a year that holds none of it; the source's assignments are tested as above
+// whether or not they are written.
+Outcome<void> copy_fiscal_year_setup_gaps_to_successor(sql::Connection& db, std::string_view tenant_id,
+                                                       std::string_view source_fiscal_year_id,
+                                                       std::string_view target_fiscal_year_id,
+                                                       std::string_view actor_id, std::string_view time_stamp,
+                                                       bool chart, bool profile, bool roles);
+
 }  // namespace vt

@@ -1,7 +1,5 @@
 #include "year_end/close_start.h"
 
-#include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "shared/text_rules.h"
@@ -23,33 +21,9 @@ namespace {
 
 constexpr const char* kGeneratedNote = "Automatisch aus dem Jahresabschluss erzeugt.";
 
-std::string date_text(std::chrono::year_month_day day) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                static_cast<unsigned>(day.day()));
-  return text;
-}
-
 Failure invalid() { return AccountingError::InvalidDoubleEntry; }
 
 }  // namespace
-
-std::optional<SuccessorPeriod> successor_fiscal_year_dates(const TenantFiscalYear& year) {
-  using namespace std::chrono;
-  const auto starts = parse_calendar_date(year.starts_on);
-  const auto ends = parse_calendar_date(year.ends_on);
-  if (!starts || !ends) return std::nullopt;
-  if (sys_days(*starts) > sys_days(*ends)) return std::nullopt;
-  const year_month_day next_start{sys_days(*ends) + days(1)};
-  const auto next_year = ends->year() + years(1);
-  const bool month_end = ends->day() == year_month_day_last(ends->year(), month_day_last(ends->month())).day();
-  const year_month_day next_end =
-      month_end ? year_month_day(year_month_day_last(next_year, month_day_last(ends->month())))
-                : year_month_day(next_year, ends->month(), ends->day());
-  // Dates are written with four-digit years.
-  if (!next_start.ok() || !next_end.ok() || static_cast<int>(next_end.year()) > 9999) return std::nullopt;
-  return SuccessorPeriod{date_text(next_start), date_text(next_end)};
-}
 
 Outcome<std::vector<JournalLineInput>> build_opening_lines(const YearEndClosePreview& preview) {
   const std::string& closing_id = preview.closing_account.account_id;
@@ -126,6 +100,7 @@ struct Prepared {
   std::string successor_label;
   std::string successor_id;
   bool successor_is_new = true;
+  SuccessorSetupGaps successor_gaps;  // what a year taken as successor gets of the source's configuration
   std::string close_run_id;
   std::optional<std::string> closing_entry_id;
   std::vector<JournalLineInput> opening_lines;
@@ -188,6 +163,12 @@ Outcome<void> write_close(sql::Connection& db, const AccessContext& access, cons
       return std::unexpected(invalid());
     if (auto copied = copy_fiscal_year_setup_to_successor(db, tenant, source_id, p.successor_id, access.user_id,
                                                           p.time_stamp);
+        !copied)
+      return std::unexpected(std::move(copied.error()));
+  } else if (p.successor_gaps.any()) {
+    if (auto copied = copy_fiscal_year_setup_gaps_to_successor(db, tenant, source_id, p.successor_id, access.user_id,
+                                                               p.time_stamp, p.successor_gaps.chart,
+                                                               p.successor_gaps.profile, p.successor_gaps.roles);
         !copied)
       return std::unexpected(std::move(copied.error()));
   }
@@ -306,24 +287,20 @@ Outcome<YearEndCloseRun> start_year_end_close(sql::Connection& db, const AccessC
   // Only the snapshot's accounts are carried on (the opening lines).
   std::vector<LocalJournalEntry>().swap(p.preview.report_snapshot.journal_entries);
   std::vector<AccountLedger>().swap(p.preview.report_snapshot.ledgers);
-  auto successor = successor_fiscal_year_dates(p.source);
-  if (!successor) return std::unexpected(invalid());
-  p.successor = std::move(*successor);
+  // The preflight found no conflict in the successor, which is chosen again
+  // under the same lock.
+  auto successor = choose_successor_year(db, access.tenant_id, p.source);
+  if (!successor) return std::unexpected(std::move(successor.error()));
+  if (successor->kind == SuccessorChoice::Kind::Conflict) return std::unexpected(invalid());
+  p.successor = std::move(successor->period);
+  p.successor_is_new = successor->kind == SuccessorChoice::Kind::Create;
+  p.successor_id = p.successor_is_new ? new_uuid_v4() : std::move(successor->fiscal_year_id);
+  p.successor_gaps = successor->gaps;
   auto source_label = year_label(p.source.starts_on);
   auto successor_label = year_label(p.successor.starts_on);
   if (!source_label || !successor_label) return std::unexpected(invalid());
   p.source_label = std::move(*source_label);
   p.successor_label = std::move(*successor_label);
-
-  auto reused = sql::query_optional_text(db,
-                                         "SELECT successor_fiscal_year_id FROM local_year_end_close_runs WHERE "
-                                         "tenant_id = ?1 AND source_fiscal_year_id = ?2 AND status = 'superseded' "
-                                         "AND successor_fiscal_year_id IS NOT NULL "
-                                         "ORDER BY archive_version DESC, started_at DESC, close_run_id ASC LIMIT 1",
-                                         access.tenant_id, p.source.fiscal_year_id);
-  if (!reused) return std::unexpected(invalid());
-  p.successor_is_new = !*reused;
-  p.successor_id = *reused ? std::move(**reused) : new_uuid_v4();
 
   p.close_run_id = new_uuid_v4();
   if (!p.preview.closing_lines.empty()) p.closing_entry_id = new_uuid_v4();

@@ -1,6 +1,6 @@
 // Starting the close of a fiscal year: after the preflight and the preview
-// again, one transaction creates the successor year (or takes again the open
-// one an earlier, reopened close created), records the run, posts the
+// again, one transaction creates the successor year (or takes the open one
+// that already follows the year, see year_end/successor_year.h), records the run, posts the
 // closing entry in the year and the opening entry in the successor, sets the
 // year to "closing", creates the "pending" archive version and moves the run
 // to "archive_pending". The archive's sealing finishes the close. A repeat
@@ -20,24 +20,9 @@
 #include "shared/sqlite.h"
 #include "year_end/close_preview.h"
 #include "year_end/close_runs.h"
+#include "year_end/successor_year.h"
 
 namespace vt {
-
-struct SuccessorPeriod {
-  std::string starts_on;
-  std::string ends_on;
-  bool operator==(const SuccessorPeriod&) const = default;
-};
-
-// The day after the year's end to the same end date one calendar year
-// later, a month's last day staying its last day (2024-02-29 gives
-// 2025-02-28, 2023-02-28 gives 2024-02-29). Nothing when a date does not
-// read, the start lies after the end or a date leaves the calendar.
-//
-// Counting the source's days instead would put 31 December of the year
-// after a 365-day year into a second year that no command can correct and
-// let a short first year repeat for ever.
-std::optional<SuccessorPeriod> successor_fiscal_year_dates(const TenantFiscalYear& year);
 
 // The balance-sheet accounts of the whole-year snapshot carried into the
 // successor, in snapshot order: each closing balance, the closing account's

@@ -9,6 +9,8 @@
 #include "database/payment_kind.h"
 #include "shared/accounting_error.h"
 #include "year_end_workpaper/workpaper_view.h"
+#include "year_end/close_bounds.h"
+#include "year_end/successor_year.h"
 
 namespace vt {
 namespace {
@@ -79,6 +81,30 @@ constexpr const char* kWbsPaymentDraftCases =
     "local_wbs_sales_documents document ON document.tenant_id = draft.tenant_id AND document.sales_document_id = "
     "draft.sales_document_id WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND "
     "draft.draft_status = 'draft' ORDER BY draft.payment_date, draft.payment_draft_id";
+
+// A creditor document still in draft: a supplier invoice, an expense, a
+// private expense or a credit written and not yet booked (a cash expense of
+// the cash book waits here for its cash movement). Left in a year that is
+// closed it could be neither booked nor deleted. A direct expense whose
+// payment draft is counted above is that case already.
+#define VT_CREDITOR_DRAFT_CASES(TYPE, METHOD_TEST)                                                              \
+  "SELECT document.document_id, document.document_id, COALESCE(NULLIF(document.invoice_number, ''), "          \
+  "document.description), document.invoice_date, document.total_minor FROM local_creditor_documents document " \
+  "WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND document.document_status = 'draft' AND "  \
+  "document.document_type = '" TYPE "' AND " METHOD_TEST "EXISTS (SELECT 1 FROM local_accounting_profiles "     \
+  "profile WHERE profile.tenant_id = ?1 AND profile.fiscal_year_id = ?2 AND profile.accounting_method = "       \
+  "'cash_book') AND NOT EXISTS (SELECT 1 FROM local_supplier_open_items item WHERE item.tenant_id = "           \
+  "document.tenant_id AND item.document_id = document.document_id) AND NOT EXISTS (SELECT 1 FROM "              \
+  "local_payments payment WHERE payment.tenant_id = document.tenant_id AND payment.fiscal_year_id = ?2 AND "    \
+  "payment.posting_status = 'draft' AND payment.direction = 'supplier_payment' AND "                            \
+  "payment.external_source_id = document.document_id AND document.document_type = 'direct_expense') "           \
+  "ORDER BY document.invoice_date, document.document_id"
+constexpr const char* kCashExpenseDraftCases = VT_CREDITOR_DRAFT_CASES("direct_expense", "");
+constexpr const char* kDirectExpenseDraftCases = VT_CREDITOR_DRAFT_CASES("direct_expense", "NOT ");
+constexpr const char* kSupplierInvoiceDraftCases = VT_CREDITOR_DRAFT_CASES("supplier_invoice", "NOT ");
+constexpr const char* kPrivateExpenseDraftCases = VT_CREDITOR_DRAFT_CASES("private_expense", "NOT ");
+constexpr const char* kSupplierCreditDraftCases = VT_CREDITOR_DRAFT_CASES("supplier_credit", "NOT ");
+#undef VT_CREDITOR_DRAFT_CASES
 
 // Allocations that were voided no longer pay anything; a reversed document
 // is settled by its reversal.
@@ -195,6 +221,12 @@ constexpr const char* kUnbalancedAfterCount =
 constexpr const char* kUnbalancedWithinCount =
     VT_UNBALANCED_COUNT("AND entry.booked_on >= ?3 AND entry.booked_on <= ?4 ");
 constexpr std::string_view kImbalanceCode = "journal_imbalance";
+constexpr std::string_view kSuccessorConflictCode = "successor_year_conflict";
+constexpr std::string_view kAmountBoundCode = "closing_amount_bound";
+constexpr std::string_view kAmountBoundMessage =
+    "Ein Saldo oder das Jahresergebnis liegt über dem grössten buchbaren Betrag von CHF 10\u2019000\u2019000\u2019000"
+    "\u2019000.00: Die Abschluss- und die Eröffnungsbuchung könnten ihn nicht übertragen. Korrigieren Sie zuerst die "
+    "Buchungen der aufgeführten Konten.";
 
 #undef VT_PAYMENT_REFERENCE
 #undef VT_ENTRY_AMOUNT
@@ -226,7 +258,12 @@ const std::vector<CountedCheck>& counted_checks() {
        {{"supplier_payment", "Zahlungsentwurf", kSupplierPaymentDraftCases},
         {"reimbursement_payment", "Rückzahlungsentwurf", kReimbursementDraftCases},
         {"wbs_revenue_draft", "WBS-Umsatzentwurf", kWbsRevenueDraftCases},
-        {"wbs_payment_draft", "WBS-Zahlungsentwurf", kWbsPaymentDraftCases}}},
+        {"wbs_payment_draft", "WBS-Zahlungsentwurf", kWbsPaymentDraftCases},
+        {"creditor_draft", "Nicht gebuchte Kassenausgabe", kCashExpenseDraftCases},
+        {"creditor_draft", "Ausgabenentwurf", kDirectExpenseDraftCases},
+        {"creditor_draft", "Entwurf Lieferantenrechnung", kSupplierInvoiceDraftCases},
+        {"creditor_draft", "Entwurf private Ausgabe", kPrivateExpenseDraftCases},
+        {"creditor_draft", "Entwurf Lieferantengutschrift", kSupplierCreditDraftCases}}},
       {"open_creditors", "open_expenses", "Offene oder teilbezahlte Kreditoren müssen vor dem Jahresabschluss geklärt werden.",
        {{"creditor_document", "Offene Lieferantenrechnung", kOpenCreditorCases}}},
       {"open_debtors", "open_income", "Offene oder teilbezahlte Debitoren müssen vor dem Jahresabschluss geklärt werden.",
@@ -370,6 +407,22 @@ Outcome<YearEndPreflight> get_year_end_preflight(sql::Connection& db, const Acce
       "closing_account_invalid", basis->options.empty() ? 1 : 0, kSeverityBlocking,
       "Es ist kein aktives, direkt buchbares Eigenkapital- oder Kapitalkonto im Kontenplan vorhanden.",
       "open_accounts"));
+  // What the close meets beyond the year's own work: a year already there
+  // that it cannot take as successor, and amounts it could not book. Each is
+  // listed only while it finds something, before the warnings.
+  auto successor = choose_successor_year(db, access.tenant_id, year);
+  if (!successor) return std::unexpected(std::move(successor.error()));
+  if (successor->kind == SuccessorChoice::Kind::Conflict)
+    checks.push_back(new_readiness_issue(kSuccessorConflictCode, 1, kSeverityBlocking, successor->conflict,
+                                         successor->conflict_action_key));
+  // The preview and the start test the bound on the figures they build.
+  if (scope == YearEndImbalanceScope::AllEntries) {
+    auto beyond = list_close_amounts_beyond_bound(db, access.tenant_id, year);
+    if (!beyond) return std::unexpected(std::move(beyond.error()));
+    if (!beyond->empty())
+      checks.push_back(new_readiness_issue(kAmountBoundCode, static_cast<std::int64_t>(beyond->size()),
+                                           kSeverityBlocking, kAmountBoundMessage, "open_journal"));
+  }
   auto vat = load_tenant_vat_status(db, access.tenant_id);
   if (!vat) return std::unexpected(AccountingError::InvalidDoubleEntry);
   if (*vat && **vat == "not_liable") {
@@ -417,6 +470,15 @@ Outcome<std::vector<YearEndPreflightCase>> list_year_end_preflight_cases(sql::Co
       });
       if (!done) return std::unexpected(AccountingError::InvalidDoubleEntry);
     }
+  }
+  auto beyond = list_close_amounts_beyond_bound(db, access.tenant_id, basis->year);
+  if (!beyond) return std::unexpected(std::move(beyond.error()));
+  for (auto& amount : *beyond) {
+    const bool result = amount.source_kind == "year_result";
+    cases.push_back({std::string(kAmountBoundCode), std::move(amount.source_kind), std::move(amount.source_id),
+                     std::nullopt, result ? std::nullopt : std::optional<std::string>(std::move(amount.reference)),
+                     std::nullopt, amount.amount_minor,
+                     result ? "Jahresergebnis über dem Höchstbetrag" : "Saldo über dem Höchstbetrag"});
   }
   return cases;
 }

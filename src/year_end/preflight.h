@@ -1,7 +1,11 @@
 // The technical close check of one open fiscal year: eleven checks in a
 // fixed order (nine blocking counts of open work, two warnings on what the
 // check does not cover), the accounts that may take the year's result and
-// whether the year can be closed. It only reads. The preview and the start
+// whether the year can be closed. Two more blocking checks stand before the
+// warnings only while they find something: a year already there that the
+// close cannot take as successor ("successor_year_conflict", its sentence
+// naming the year and the way on), and balances the close could not book
+// within the bound of an amount ("closing_amount_bound"). It only reads. The preview and the start
 // of a close run it again first; the reopen eligibility answers its issues
 // in the same form.
 #pragma once

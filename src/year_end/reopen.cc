@@ -109,6 +109,70 @@ Outcome<YearEndReopenEligibility> check_year_end_reopen_eligibility(sql::Connect
   return finish();
 }
 
+namespace {
+
+// The entries count_successor_own_postings counts, and the records that
+// count_method_records counts, each as one booking (?1 tenant, ?2 successor,
+// ?3 source). Entry amounts are their debit totals.
+constexpr const char* kSuccessorBookings =
+    "SELECT * FROM ("
+    "SELECT 'journal_entry' AS kind, entry.id AS id, entry.booked_on AS day, entry.description AS text, "
+    "COALESCE(entry.document_number, entry.reference) AS reference, (SELECT SUM(line.debit_minor) FROM "
+    "local_accounting_journal_lines line WHERE line.entry_id = entry.id) AS amount, 0 AS rank "
+    "FROM local_accounting_journal_entries entry WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND "
+    "entry.status IN ('posted', 'reversed') AND entry.id NOT IN ("
+    "SELECT opening_journal_entry_id FROM local_year_end_close_runs WHERE tenant_id = ?1 AND "
+    "source_fiscal_year_id = ?3 AND successor_fiscal_year_id = ?2 AND opening_journal_entry_id IS NOT NULL "
+    "UNION SELECT opening_reversal_journal_entry_id FROM local_year_end_reopen_events WHERE tenant_id = ?1 AND "
+    "source_fiscal_year_id = ?3 AND successor_fiscal_year_id = ?2 AND opening_reversal_journal_entry_id IS NOT NULL) "
+    "UNION ALL SELECT 'cash_book_movement', movement.movement_id, movement.occurred_on, "
+    "CASE WHEN movement.reversal_of_movement_id IS NOT NULL THEN 'Storno Kassenbewegung' WHEN movement.direction = "
+    "'in' THEN 'Kasseneingang' ELSE 'Kassenausgang' END, movement.receipt_reference, movement.amount_minor, 1 "
+    "FROM local_cash_book_method_records movement WHERE movement.tenant_id = ?1 AND movement.fiscal_year_id = ?2 "
+    "UNION ALL SELECT 'income_expense_record', record.record_id, record.occurred_on, "
+    "CASE WHEN record.reversal_of_record_id IS NOT NULL THEN 'Storno Einnahmen-Ausgaben-Eintrag' ELSE "
+    "'Einnahmen-Ausgaben-Eintrag' END, record.reference_case_id, record.amount_minor, 1 "
+    "FROM local_income_expense_method_records record WHERE record.tenant_id = ?1 AND record.fiscal_year_id = ?2 "
+    "UNION ALL SELECT 'wbs_revenue_record', revenue.record_id, revenue.occurred_on, 'WBS-Zahlung', "
+    "(SELECT document.document_number FROM local_wbs_sales_documents document WHERE document.tenant_id = "
+    "revenue.tenant_id AND document.sales_document_id = revenue.sales_document_id), revenue.amount_cents, 1 "
+    "FROM local_wbs_income_expense_revenue_records revenue WHERE revenue.tenant_id = ?1 AND "
+    "revenue.fiscal_year_id = ?2) ORDER BY day, rank, id";
+
+}  // namespace
+
+Outcome<std::vector<YearEndSuccessorBooking>> list_year_end_successor_bookings(sql::Connection& db,
+                                                                               const AccessContext& access,
+                                                                               const std::string& fiscal_year_id) {
+  if (auto rights = check_year_end_rights(access); !rights) return std::unexpected(std::move(rights.error()));
+  const auto id = trim_unicode_white_space(fiscal_year_id);
+  auto year = load_requested_fiscal_year(db, access.tenant_id, id);
+  if (!year) return std::unexpected(std::move(year.error()));
+  auto run = find_sealed_close_run(db, access.tenant_id, year->fiscal_year_id);
+  if (!run) return std::unexpected(std::move(run.error()));
+  std::vector<YearEndSuccessorBooking> bookings;
+  if (!*run || !(*run)->successor_fiscal_year_id) return bookings;
+  const std::string& successor = *(*run)->successor_fiscal_year_id;
+  auto st = db.prepare(kSuccessorBookings);
+  if (!st) return std::unexpected(invalid());
+  st->bind_all(access.tenant_id, successor, year->fiscal_year_id);
+  struct Row {
+    std::string kind, id, day, text;
+    std::optional<std::string> reference;
+    std::optional<std::int64_t> amount;
+    std::int64_t rank = 0;
+    static constexpr auto columns() {
+      return sql::columns(&Row::kind, &Row::id, &Row::day, &Row::text, &Row::reference, &Row::amount, &Row::rank);
+    }
+  };
+  auto done = sql::for_each_row<Row>(*st, [&](Row row) {
+    bookings.push_back({std::move(row.kind), std::move(row.id), successor, std::move(row.day), std::move(row.text),
+                        std::move(row.reference), row.amount});
+  });
+  if (!done) return std::unexpected(invalid());
+  return bookings;
+}
+
 Outcome<YearEndReopenResult> reopen_year_end(sql::Connection& db, const AccessContext& access,
                                              const std::string& fiscal_year_id, const std::string& reason) {
   if (auto rights = check_year_end_rights(access); !rights) return std::unexpected(std::move(rights.error()));

@@ -42,6 +42,39 @@ struct YearEndReopenEligibility {
 Outcome<YearEndReopenEligibility> check_year_end_reopen_eligibility(sql::Connection& db, const AccessContext& access,
                                                                     const std::string& fiscal_year_id);
 
+// One own booking of the successor year that holds a reopening back (what
+// the eligibility's "successor_final_postings" counts): a posted or reversed
+// journal entry other than the close's opening and its counter-entries, or a
+// record of a method that keeps its own (a cash movement, an income/expense
+// record, a WBS payment recorded for that method), with what the user
+// recognises it by.
+struct YearEndSuccessorBooking {
+  std::string source_kind;  // "journal_entry", "cash_book_movement", "income_expense_record", "wbs_revenue_record"
+  std::string source_id;
+  std::string fiscal_year_id;  // the successor year
+  std::string date;
+  std::string text;
+  std::optional<std::string> reference;
+  std::optional<std::int64_t> amount_minor;
+
+  static constexpr auto decoding() {
+    using decode::field;
+    using B = YearEndSuccessorBooking;
+    return decode::record<B>("YearEndSuccessorBooking", decode::UnknownKeys::Reject,
+                             field("sourceKind", &B::source_kind), field("sourceId", &B::source_id),
+                             field("fiscalYearId", &B::fiscal_year_id), field("date", &B::date),
+                             field("text", &B::text), field("reference", &B::reference),
+                             field("amountMinor", &B::amount_minor));
+  }
+};
+
+// The successor's own bookings of the year's latest sealed close, in date
+// order (journal entries first on a day); empty when the year has no sealed
+// close. The same rights as the eligibility; read-only.
+Outcome<std::vector<YearEndSuccessorBooking>> list_year_end_successor_bookings(sql::Connection& db,
+                                                                               const AccessContext& access,
+                                                                               const std::string& fiscal_year_id);
+
 struct YearEndReopenResult {
   std::string reopen_event_id;
   std::string fiscal_year_id;

@@ -67,6 +67,11 @@ Outcome<YearEndReopenEligibility> get_local_year_end_reopen_eligibility(Session&
   return check_year_end_reopen_eligibility(session.db(), session.access, request.fiscal_year_id);
 }
 
+Outcome<std::vector<YearEndSuccessorBooking>> get_local_year_end_reopen_cases(Session& session,
+                                                                              LocalYearEndFiscalYearCommand request) {
+  return list_year_end_successor_bookings(session.db(), session.access, request.fiscal_year_id);
+}
+
 Outcome<YearEndReopenResult> reopen_local_year_end(Session& session, ReopenLocalYearEndCommand request) {
   return reopen_year_end(session.db(), session.access, request.fiscal_year_id, request.reason);
 }
@@ -86,6 +91,8 @@ void register_year_end_commands(CommandRegistry& registry) {
   registry.add("get_local_year_end_reopen_eligibility",
                store_command<LocalYearEndFiscalYearCommand>(requirement::kYearEnd,
                                                             get_local_year_end_reopen_eligibility));
+  registry.add("get_local_year_end_reopen_cases",
+               store_command<LocalYearEndFiscalYearCommand>(requirement::kYearEnd, get_local_year_end_reopen_cases));
   registry.add("reopen_local_year_end",
                store_command<ReopenLocalYearEndCommand>(requirement::kYearEnd, reopen_local_year_end));
 }

@@ -8,7 +8,7 @@
 
 namespace vt::testing {
 
-inline constexpr std::array<std::string_view, 165> kCommandNames = {
+inline constexpr std::array<std::string_view, 166> kCommandNames = {
     "save_local_wbs_connection",
     "sync_local_wbs_documents",
     "get_local_finalized_creditor_attachment_owners",
@@ -174,6 +174,7 @@ inline constexpr std::array<std::string_view, 165> kCommandNames = {
     "start_local_year_end_close",
     "create_local_year_end_archive",
     "get_local_year_end_reopen_eligibility",
+    "get_local_year_end_reopen_cases",
 };
 
 }  // namespace vt::testing

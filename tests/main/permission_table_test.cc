@@ -36,6 +36,7 @@ const std::map<std::string, std::string> kArguments = {
     {"get_local_year_end_close_preview", R"({"request":{"fiscalYearId":"f","closingAccountId":"a"}})"},
     {"start_local_year_end_close", R"({"request":{"fiscalYearId":"f","closingAccountId":"a"}})"},
     {"get_local_year_end_reopen_eligibility", R"({"request":{"fiscalYearId":"f"}})"},
+    {"get_local_year_end_reopen_cases", R"({"request":{"fiscalYearId":"f"}})"},
     {"reopen_local_year_end", R"({"request":{"fiscalYearId":"f","reason":"x"}})"},
     {"get_local_year_end_archives", R"({"request":{"fiscalYearId":"f"}})"},
     {"get_local_year_end_archive_report", R"({"request":{"fiscalYearId":"f","archiveVersionId":"v","reportKey":"journal"}})"},

@@ -46,10 +46,11 @@ TEST(YearEndClosePreview, ProfitLossAndZeroOnTheClosingAccount) {
     CloseBook book;
     if (c.revenue) book.post("r", {{"a1020", c.revenue, 0}, {"a3400", 0, c.revenue}});
     if (c.expense) book.post("x", {{"a6000", c.expense, 0}, {"a1020", 0, c.expense}});
-    // Another year's entry changes no balance; a reversed entry and its
-    // counter-entry add nothing together.
-    testing::rows::insert_fiscal_year(book.db(), {"fy2", "t1", "2026-01-01", "2026-12-31"});
-    book.post("other", {{"a6000", 999, 0}, {"a1020", 0, 999}}, "fy2", "posted", "2026-03-01");
+    // Another year's entry changes no balance (a year before: a year after
+    // with bookings of its own could not take the opening); a reversed entry
+    // and its counter-entry add nothing together.
+    testing::rows::insert_fiscal_year(book.db(), {"fy0", "t1", "2024-01-01", "2024-12-31"});
+    book.post("other", {{"a6000", 999, 0}, {"a1020", 0, 999}}, "fy0", "posted", "2024-03-01");
     book.post("rev", {{"a6500", 700, 0}, {"a1020", 0, 700}}, "fy1", "reversed");
     book.post("counter", {{"a1020", 700, 0}, {"a6500", 0, 700}});
     auto preview = build_year_end_close_preview(book.db(), CloseBook::access(), "fy1", " a2800 ");

@@ -132,8 +132,9 @@ TEST(YearEndCloseStart, RefusalsLeaveTheStoreAsItWas) {
          rows::activate_fiscal_year(b.db(), "t1", "fy0");
        },
        kClosed},
-      {"a hand-made successor overlaps",
-       [](CloseBook& b) { rows::insert_fiscal_year(b.db(), {"fy2", "t1", "2026-01-01", "2026-12-31"}); }, kDefault},
+      // A year that starts the day after is taken as the successor instead.
+      {"a hand-made year overlaps the successor",
+       [](CloseBook& b) { rows::insert_fiscal_year(b.db(), {"fy2", "t1", "2026-02-01", "2026-12-31"}); }, kDefault},
       {"an open blocking check",
        [](CloseBook& b) { b.post("d", {{"a6000", 1, 0}, {"a1020", 0, 1}}, "fy1", "draft"); }, kDefault},
       {"a balance on a not directly bookable asset",
@@ -213,6 +214,9 @@ TEST(YearEndReopen, EligibilityOfOpenClosingAndSealedYears) {
     return e ? codes(*e) : std::vector<std::string>{};
   };
   EXPECT_EQ(check(), (std::vector<std::string>{"source_year_not_closed:1", "sealed_archive_missing:1"}));
+  EXPECT_EQ(list_year_end_successor_bookings(book.db(), CloseBook::access(), "fy1").value_or(
+                std::vector<YearEndSuccessorBooking>{{}}).size(),
+            0u);
   auto run = start_year_end_close(book.db(), CloseBook::access(), "fy1", "a2800");
   ASSERT_TRUE(run);
   EXPECT_EQ(check(), (std::vector<std::string>{"source_year_not_closed:1", "sealed_archive_missing:1"}));
@@ -229,6 +233,20 @@ TEST(YearEndReopen, EligibilityOfOpenClosingAndSealedYears) {
   EXPECT_EQ(codes(*blocked), (std::vector<std::string>{"successor_final_postings:2"}));
   EXPECT_EQ(blocked->checks[0].action_key, std::optional<std::string>("successor_journal"));
   EXPECT_FALSE(blocked->can_reopen);
+  // The bookings it counts, as the close screen lists them: neither the
+  // draft nor the close's opening entry.
+  const auto bookings = [&]() {
+    auto listed = list_year_end_successor_bookings(book.db(), CloseBook::access(), " fy1 ");
+    EXPECT_TRUE(listed) << (listed ? "" : listed.error().text);
+    std::vector<std::string> shown;
+    for (const auto& b : listed.value_or(std::vector<YearEndSuccessorBooking>{}))
+      shown.push_back(b.source_kind + ":" + b.source_id + ":" + (b.fiscal_year_id == successor ? "successor" : "?") +
+                      ":" + b.date + ":" + b.text + ":" + std::to_string(b.amount_minor.value_or(-1)));
+    return shown;
+  };
+  EXPECT_EQ(bookings(), (std::vector<std::string>{"journal_entry:s1:successor:2026-02-01:Buchung s1:100",
+                                                  "journal_entry:s2:successor:2026-02-01:Buchung s2:100"}));
+  EXPECT_FALSE(list_year_end_successor_bookings(book.db(), CloseBook::access({"read"}), "fy1"));
   book.exec("UPDATE local_tenant_fiscal_years SET status = 'closed' WHERE fiscal_year_id = '" + successor + "'");
   EXPECT_EQ(check(), (std::vector<std::string>{"successor_year_not_open:1", "successor_final_postings:2"}));
   // Refusals.
