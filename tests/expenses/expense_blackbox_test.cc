@@ -338,7 +338,7 @@ TEST(ExpenseBlackBox, BatchReimbursementVoidsItsAllocationsWhenTheBookingFails) 
               kFallback);
     EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement",
                                 batch("a1020", Json::array({{{"targetId", a}, {"amountMinor", 501}}})))),
-              "Die Zuordnung überschreitet den noch verfügbaren Betrag.");
+              "Die Rückzahlung von CHF 5.01 übersteigt den noch offenen Betrag von CHF 5.00 dieser privaten Ausgabe.");
     // A bank account that is not the year's default passes the draft and
     // fails the booking; the allocations are released again.
     const Json both = Json::array({{{"targetId", a}, {"amountMinor", 300}}, {{"targetId", b}, {"amountMinor", 200}}});
@@ -352,7 +352,7 @@ TEST(ExpenseBlackBox, BatchReimbursementVoidsItsAllocationsWhenTheBookingFails) 
     EXPECT_EQ(booked["ok"]["paymentAccountId"], "a1020");
     EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement",
                                 batch("a1020", Json::array({{{"targetId", b}, {"amountMinor", 1}}})))),
-              "Die Zuordnung überschreitet den noch verfügbaren Betrag.");
+              "Die Rückzahlung von CHF 0.01 übersteigt den noch offenen Betrag von CHF 0.00 dieser privaten Ausgabe.");
     EXPECT_EQ(app.finish(), 0);
   }
   auto store = testing::written_headless_store(home);
@@ -503,9 +503,12 @@ TEST(ExpenseBlackBox, SingleReimbursementAndTheOutstandingAmounts) {
     ASSERT_TRUE(paid.contains("ok")) << paid.dump();
     EXPECT_EQ(paid["ok"]["amountMinor"], 3000);
     EXPECT_EQ(outstanding(app), "P:7000 ");
-    constexpr const char* kExceeds = "Die Zuordnung überschreitet den noch verfügbaren Betrag.";
-    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 7001))), kExceeds);
-    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 0))), kExceeds);
+    // More than is open names what is; nothing at all is no reimbursement.
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 7001))),
+              "Die Rückzahlung von CHF 70.01 übersteigt den noch offenen Betrag von CHF 70.00 dieser privaten "
+              "Ausgabe.");
+    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 0))),
+              "Die Zuordnung überschreitet den noch verfügbaren Betrag.");
     EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(draft_id, 10))), kForeign);
     // Not the year's default bank account: the draft stays, its allocation
     // is voided and the outstanding amount is unchanged.

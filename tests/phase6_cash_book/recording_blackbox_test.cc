@@ -155,7 +155,9 @@ TEST(CashBookRecording, RefundsPaymentsAndReimbursementsUpToWhatRemains) {
     EXPECT_EQ(fifty["ok"]["sourceRecordId"], "pe1");
     EXPECT_EQ(fifty["ok"]["balanceAfterMinor"], 45000);
     ASSERT_TRUE(app.call(kReimburse, reimburse("pe1", 7000, "Beleg 9")).contains("ok"));
-    EXPECT_EQ(err(app.call(kReimburse, reimburse("pe1", 1))), kAmbiguous);
+    EXPECT_EQ(err(app.call(kReimburse, reimburse("pe1", 1))),
+              "Die Rückzahlung von CHF 0.01 übersteigt den noch offenen Betrag von CHF 0.00 dieser privaten "
+              "Ausgabe.");
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
