@@ -157,6 +157,11 @@ Outcome<Json> update_tenant_accounting_setup(const Session& session,
   auto current = tenant::load_tenant_setup_status(db, session.tenant_id());
   if (!current) return fail(std::move(current.error()));
   if (current->accounting_method == input.accounting_method) return load_tenant_settings(session);
+  auto form = sql::query_optional_text(db, "SELECT organization_form FROM local_tenant_profiles WHERE tenant_id = ?1",
+                                       session.tenant_id());
+  if (!form) return std::unexpected(form.error());
+  if (*form && !method_allowed_for_organization_form(**form, input.accounting_method))
+    return fail(kCorporationNeedsFullBookkeepingText);
   if (auto r = ensure_method_matches_chart_template(db, session.tenant_id(), year->fiscal_year_id,
                                                             input.accounting_method);
       !r)

@@ -108,6 +108,9 @@ Outcome<SetupPlan> plan_setup(const Session& session, const InitializeLocalTenan
     plan.chart = std::move(*resolved);
     plan.accounts = std::move(*accounts);
   }
+  // A template says so among its blockers above; the starter chart here.
+  if (!method_allowed_for_organization_form(plan.organization_form, plan.accounting_method))
+    return fail(kCorporationNeedsFullBookkeepingText);
   return plan;
 }
 
@@ -339,6 +342,10 @@ Outcome<void> write_audit(sql::Connection& db, const SetupPlan& plan, const std:
 
 bool is_organization_form(std::string_view form) {
   return std::ranges::find(kOrganizationForms, form) != kOrganizationForms.end();
+}
+
+bool method_allowed_for_organization_form(std::string_view form, std::string_view method) {
+  return !((form == "gmbh" || form == "ag") && (method == "income_expense" || method == "cash_book"));
 }
 
 std::string_view normalized_organization_form(std::string_view form) {

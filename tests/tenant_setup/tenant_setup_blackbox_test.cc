@@ -196,6 +196,16 @@ TEST(TenantSetup, RefusedRequestsWriteNothing) {
     cases.push_back({"blocker", template_request(selection_for("gmbh", "cash_book"), Json::array()),
                      "GmbH und AG benötigen eine ordentliche Buchführung. Diese vereinfachte Vorlage ist kein "
                      "vollständiger Unternehmensabschluss."});
+    // The same rule on the starter chart, which has no template to say it.
+    for (const char* form : {"gmbh", "ag"})
+      for (const char* method : {"income_expense", "cash_book"}) {
+        Json simplified = starter_request(method);
+        simplified["request"]["input"]["organizationForm"] = form;
+        cases.push_back({"starter chart, simplified method", simplified,
+                         "GmbH und AG benötigen eine ordentliche Buchführung. Die Einnahmen-Ausgaben-Rechnung und "
+                         "das Kassenbuch sind für diese Rechtsform nicht zulässig; wählen Sie die doppelte "
+                         "Buchhaltung."});
+      }
     Json other_method = template_request(selection_for("sole_proprietorship", "accrual"), Json::array());
     other_method["request"]["accountingMethod"] = "cash";
     cases.push_back({"fit", other_method,
@@ -400,7 +410,11 @@ TEST(TenantSetup, OpeningBookingIsPostedOnceAndFixesTheMethod) {
   EXPECT_EQ(error_of(app.call("complete_local_opening_booking_setup", lines(1000, 900))),
             "Buchung ist nicht ausgeglichen: Soll und Haben müssen exakt übereinstimmen.");
 
-  // Before any booking the method may still change, and the change is audited.
+  // Before any booking the method may still change, and the change is
+  // audited; a GmbH keeps double-entry books.
+  EXPECT_EQ(error_of(app.call("update_local_tenant_accounting_setup", {{"request", {{"accountingMethod", "cash_book"}}}})),
+            "GmbH und AG benötigen eine ordentliche Buchführung. Die Einnahmen-Ausgaben-Rechnung und das Kassenbuch "
+            "sind für diese Rechtsform nicht zulässig; wählen Sie die doppelte Buchhaltung.");
   const Json changed = app.call("update_local_tenant_accounting_setup", {{"request", {{"accountingMethod", "cash"}}}});
   ASSERT_TRUE(changed.contains("ok")) << changed.dump();
   EXPECT_EQ(changed["ok"]["accountingMethod"], "cash");
