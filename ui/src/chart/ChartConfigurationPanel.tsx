@@ -135,6 +135,8 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
   // number and the name that fits the tenant.
   const accountsRef = useRef(accounts);
   accountsRef.current = accounts;
+  // Where the requested creation leads once its account is saved.
+  const creationReturn = useRef<(() => void) | null>(null);
   const openRequestedCreation = useCallback(async () => {
     if (!mayReview) return;
     const request = takeAccountCreationRequest();
@@ -154,6 +156,7 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
     if (!alive.current) return;
     setDialogError(null);
     setDialogReason(null);
+    creationReturn.current = request.onSaved ?? null;
     setForm({
       number: request.kind === 'equity' ? proposedEquityNumber(numbers) : '',
       name: request.kind === 'equity' ? proposedEquityName(form) : '',
@@ -265,6 +268,9 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         setForm({ number: '', name: '', kind: '', bookable: true });
         setKindFilter('');
         setQuery(number);
+        const back = creationReturn.current;
+        creationReturn.current = null;
+        back?.();
       } else {
         setDialogError('Das Konto konnte nicht gespeichert werden. Bitte den Hinweis in den Einstellungen beachten.');
       }
@@ -341,7 +347,13 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         <p className="kicker">Kontenplan</p>
         <h4>Deine Konten</h4>
         <p>Konten suchen, eigene Konten ergänzen und die Buchbarkeit festlegen.</p>
-        <button type="button" onClick={() => openDialog({ kind: 'create' })}>
+        <button
+          type="button"
+          onClick={() => {
+            creationReturn.current = null;
+            openDialog({ kind: 'create' });
+          }}
+        >
           Konto hinzufügen
         </button>
       </header>

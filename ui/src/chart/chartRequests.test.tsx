@@ -80,6 +80,26 @@ describe('a request for a new equity account', () => {
     stop();
   });
 
+  it('leads back to the screen that asked once the account is saved, not when the dialog is left', async () => {
+    const repo = repository(null, ['1000', '4000']);
+    render(<ChartConfigurationPanel repository={repo} accountingPermissions={['read', 'review']} generation={1} tenantId="t1" />);
+    await screen.findByText('2 von 2 Konten');
+    const back = vi.fn();
+    act(() => requestAccountCreation({ kind: 'equity', onSaved: back }));
+    let dialog = await screen.findByRole('dialog', { name: 'Konto hinzufügen' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Abbrechen' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    // The user's own "Konto hinzufügen" leads nowhere else.
+    fireEvent.click(screen.getByRole('button', { name: 'Konto hinzufügen' }));
+    dialog = await screen.findByRole('dialog', { name: 'Konto hinzufügen' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Abbrechen' }));
+    expect(back).not.toHaveBeenCalled();
+    act(() => requestAccountCreation({ kind: 'equity', onSaved: back }));
+    dialog = await screen.findByRole('dialog', { name: 'Konto hinzufügen' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Konto speichern' }));
+    await waitFor(() => expect(back).toHaveBeenCalledTimes(1));
+  });
+
   it('waits for the chart section when it is not shown yet, and is taken once', async () => {
     requestAccountCreation({ kind: 'equity' });
     render(<ChartConfigurationPanel repository={repository('association', [])} accountingPermissions={['read', 'review']} generation={1} tenantId="t1" />);

@@ -7,6 +7,8 @@
 /** A request to open "Konto hinzufügen" with a preset kind. */
 export interface AccountCreationRequest {
   kind: string;
+  /** Leads back to the screen that asked, once the account is saved (not when the dialog is left without it). */
+  onSaved?: () => void;
 }
 
 type Listener = () => void;

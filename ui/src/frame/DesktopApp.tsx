@@ -16,6 +16,7 @@ import { createCall } from '../repositories/commandContract';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { createYearEndRepository } from '../repositories/yearEndRepository';
 import { detailsFocus } from '../expenses/pageStatus';
+import { paymentFocus } from '../wbs/wbsIncome';
 import { ClosingYearNotice, closingYearRefusal } from '../year_end/ClosingYearNotice';
 import { YearEndRoadsContext, acknowledgementsIn, closingYearOf } from '../year_end/yearEndRoads';
 import type { YearEndRoads } from '../year_end/yearEndRoads';
@@ -802,12 +803,20 @@ export function DesktopApp({
         setFocusExpenseDocumentId(detailsFocus(documentId));
         setActiveModule('expenses-receipts');
       },
+      openExpenseDraft: (documentId) => {
+        setFocusExpenseDocumentId(documentId);
+        setActiveModule('expenses-receipts');
+      },
       openJournalEntry: (entryId) => {
         setFocusJournalEntryId(entryId);
         setActiveModule('accounting');
       },
       openWbsIncome: (documentId) => {
         setFocusDocumentId(documentId);
+        setActiveModule('sales-wbs');
+      },
+      openWbsPayment: (documentId) => {
+        setFocusDocumentId(paymentFocus(documentId));
         setActiveModule('sales-wbs');
       },
       openYearEndClose: () => {

@@ -559,8 +559,11 @@ export type YearEndPreflightCaseRecord = {
     | 'wbs_revenue_draft'
     | 'wbs_payment_draft'
     | 'creditor_document'
+    | 'creditor_draft'
     | 'wbs_sales_document'
     | 'tenant_setup'
+    | 'account'
+    | 'year_result'
     | string;
   sourceId: string;
   documentId: string | null;
@@ -591,6 +594,17 @@ export type YearEndCloseRunSummaryRecord = {
   status: string;
   archiveVersion: number;
   archiveStatus: string | null;
+};
+
+/** One own booking of the successor year that holds a reopening back. */
+export type YearEndSuccessorBookingRecord = {
+  sourceKind: 'journal_entry' | 'cash_book_movement' | 'income_expense_record' | 'wbs_revenue_record' | string;
+  sourceId: string;
+  fiscalYearId: string;
+  date: string;
+  text: string;
+  reference: string | null;
+  amountMinor: number | null;
 };
 
 export type YearEndReopenEligibilityRecord = {
@@ -1282,6 +1296,7 @@ export interface CommandContract {
   get_local_year_end_preflight: { args: { request: { fiscalYearId: string } }; result: YearEndPreflightRecord };
   get_local_year_end_preflight_cases: { args: { request: { fiscalYearId: string } }; result: YearEndPreflightCaseRecord[] };
   get_local_year_end_reopen_eligibility: { args: { request: { fiscalYearId: string } }; result: YearEndReopenEligibilityRecord };
+  get_local_year_end_reopen_cases: { args: { request: { fiscalYearId: string } }; result: YearEndSuccessorBookingRecord[] };
   reopen_local_year_end: { args: { request: { fiscalYearId: string; reason: string } }; result: YearEndReopenResultRecord };
   start_local_year_end_close: { args: { request: { fiscalYearId: string; closingAccountId: string } }; result: YearEndCloseRunSummaryRecord };
   // Payments, supplier credits, expenses and a creditor document's life.
@@ -1529,6 +1544,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_year_end_preflight: record<YearEndPreflightRecord>()(["fiscalYear", "checks", "closingAccountOptions", "canClose"]),
   get_local_year_end_preflight_cases: list<YearEndPreflightCaseRecord>()(["code", "sourceKind", "sourceId", "documentId", "reference", "date", "amountMinor", "description"]),
   get_local_year_end_reopen_eligibility: record<YearEndReopenEligibilityRecord>()(["fiscalYear", "checks", "canReopen"]),
+  get_local_year_end_reopen_cases: list<YearEndSuccessorBookingRecord>()(["sourceKind", "sourceId", "fiscalYearId", "date", "text", "reference", "amountMinor"]),
   get_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   import_local_creditor_attachment: record<CreditorAttachmentRecord>()(["attachmentId", "documentId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   import_local_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),

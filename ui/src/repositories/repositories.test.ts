@@ -245,6 +245,7 @@ describe('commands and argument shapes', () => {
     ['workpaper.action without note', (r) => r.yearEnd.workpaper.action('fy', 3, 'i', 'approve'), 'apply_local_year_end_workpaper_action', { request: { fiscalYearId: 'fy', expectedRevision: 3, itemId: 'i', action: 'approve', note: null } }],
     ['getArchiveReport', (r) => r.yearEnd.getArchiveReport('fy', 'v', 'k'), 'get_local_year_end_archive_report', { request: { fiscalYearId: 'fy', archiveVersionId: 'v', reportKey: 'k' } }],
     ['getPreflightCases', (r) => r.yearEnd.getPreflightCases('fy'), 'get_local_year_end_preflight_cases', { request: { fiscalYearId: 'fy' } }],
+    ['getReopenCases', (r) => r.yearEnd.getReopenCases('fy'), 'get_local_year_end_reopen_cases', { request: { fiscalYearId: 'fy' } }],
     ['beginDesktopLoginForOtherAccount', (r) => r.login.beginDesktopLoginForOtherAccount(), 'begin_desktop_login_for_other_account', undefined],
     ['getDashboard', (r) => r.dashboard.getDashboard({ year: 2026, month: 4 }), 'get_local_accounting_dashboard', { year: 2026, month: 4 }],
     ['savePreferences', (r) => r.dashboard.savePreferences([{ widgetId: 'a', visible: true, position: 1, size: 'wide' }]), 'save_local_dashboard_preferences', { input: { preferences: [{ widgetId: 'a', visible: true, position: 1, size: 'wide' }] } }],

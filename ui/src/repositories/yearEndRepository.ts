@@ -41,6 +41,8 @@ export function createYearEndRepository(invoke: Invoke, subscribe: Subscribe) {
       call('start_local_year_end_close', { request: { fiscalYearId, closingAccountId } }),
     getReopenEligibility: (fiscalYearId: string) =>
       call('get_local_year_end_reopen_eligibility', { request: { fiscalYearId } }),
+    getReopenCases: (fiscalYearId: string) =>
+      call('get_local_year_end_reopen_cases', { request: { fiscalYearId } }),
     reopenYear: (fiscalYearId: string, reason: string) =>
       call('reopen_local_year_end', { request: { fiscalYearId, reason } }),
     listArchives: (fiscalYearId: string) =>

@@ -93,7 +93,7 @@ export function WbsDocumentDetailView({
     ['Betrag', formatWbsAmount(detail.amountCents, detail.currency)],
   ];
   const articles = articleRows(detail.sanitizedDetail);
-  const money = (cents: number | null) => (cents === null ? '—' : formatWbsAmount(cents, detail.currency));
+  const money = (cents: number | bigint | null) => (cents === null ? '—' : formatWbsAmount(cents, detail.currency));
   return (
     <div className="wbs-detail">
       <dl className="wbs-detail-fields">

@@ -214,6 +214,27 @@ describe('the income view', () => {
     expect(within(dialog).queryByRole('button', { name: 'Zahlung definitiv erfassen' })).toBeNull();
   });
 
+  it('sends a document without a bookable amount to the back end, whose sentence names the bound', async () => {
+    const bound =
+      "Der Betrag dieses WBS-Dokuments fehlt oder liegt ausserhalb des zulässigen Bereichs (höchstens CHF 10'000'000'000'000.00). Das Dokument kann so nicht gebucht werden.";
+    const repo = repository(EMPTY, {
+      getDocumentDetail: vi.fn(async () => ({ ...detailOf(INVOICE), amountCents: null })),
+      bookRevenueDirect: vi.fn(async () => {
+        throw bound;
+      }),
+    });
+    const dialog = await openBooking(repo, 'Erlöskonto zuweisen');
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Kontierung' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv buchen' }));
+    await within(dialog).findByText(`Die WBS-Rechnung konnte nicht definitiv lokal gebucht werden. ${bound}`);
+    expect(within(dialog).queryByText('Der Rechnungsbetrag und das Buchungsdatum müssen unverändert und gültig sein.')).toBeNull();
+    expect(repo.bookRevenueDirect).toHaveBeenCalledWith({
+      wbsDocumentId: '1001',
+      bookingDate: '2025-03-14',
+      lines: [{ accountId: 'a3000', amountCents: 0 }],
+    });
+  });
+
   it('shows its own text when the back end refuses a draft, not the command text', async () => {
     const dialog = await openBooking(repository(EMPTY), 'Erlöskonto zuweisen');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Als Entwurf speichern' }));
@@ -362,8 +383,20 @@ describe('the income view', () => {
     fireEvent.click(within(row).getByRole('button', { name: 'Änderung prüfen' }));
     const dialog = await screen.findByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
     await waitFor(() => expect(repo.getReceivableAccount).toHaveBeenCalled());
-    fireEvent.click(within(dialog).getByRole('tab', { name: 'Kontierung' }));
-    expect(within(dialog).getByText(/bleibt bestehen, bis sie storniert ist/)).toBeTruthy();
+    // It opens where the road is named, and the road names the booking the journal lists.
+    expect(within(dialog).getByRole('tab', { name: 'Kontierung' }).getAttribute('aria-selected')).toBe('true');
+    expect(
+      within(dialog).getByText(
+        /bleibt bestehen, bis sie storniert ist: Unter «Buchhaltung» › Journal die Buchung «WBS Rechnung Nr\. R-2025-001» öffnen und «Storno buchen» wählen;/,
+      ),
+    ).toBeTruthy();
+    expect(within(dialog).queryByText(/In Buchhaltung ansehen/)).toBeNull();
+  });
+
+  it('"Zahlung vorbereiten" opens the dialog on its payment tab', async () => {
+    const dialog = await openBooking(repository(posted(10000)), 'Zahlung vorbereiten');
+    expect(within(dialog).getByRole('tab', { name: 'Zahlung' }).getAttribute('aria-selected')).toBe('true');
+    expect(within(dialog).getByLabelText('Lokale Zahlung (CHF)')).toBeTruthy();
   });
 
   it('an empty list of payment sources says which roles are missing and leads to them', async () => {

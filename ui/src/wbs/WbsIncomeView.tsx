@@ -51,11 +51,13 @@ import {
   observationText,
   paymentBookedText,
   paymentCheck,
+  readIncomeFocus,
   refusalText,
   revenueAmountOf,
   rowActionOf,
+  tabOfRowAction,
 } from './wbsIncome';
-import type { IncomeStatus, WbsIncomeFilter } from './wbsIncome';
+import type { IncomeStatus, IncomeTab, WbsIncomeFilter } from './wbsIncome';
 
 type Detail = WbsDocumentDetailRecord;
 type Option = WbsAccountOptionRecord;
@@ -79,6 +81,8 @@ interface Booking {
   notice: string;
   /** The open draft's split is being replaced by the form's (booked directly). */
   correcting: boolean;
+  /** The tab the dialog opens on (the road that opened it asked for it). */
+  openTab: IncomeTab | undefined;
   /** Why the payment sources could not be read (a cash book without its default cash account). */
   sourcesError: string;
 }
@@ -105,6 +109,7 @@ function freshBooking(detail: Detail): Booking {
     journalRef: null,
     notice: '',
     correcting: false,
+    openTab: undefined,
     sourcesError: '',
   };
 }
@@ -194,7 +199,7 @@ export function WbsIncomeView({
 
   // `correcting`: opened from a draft row's "Kontierung ändern", on the
   // coding tab with the form that replaces the draft's split.
-  const openDocument = (documentId: string, correcting = false) =>
+  const openDocument = (documentId: string, correcting = false, openTab?: IncomeTab) =>
     act(DT.openFailed, async () => {
       const answer = await repository.getDocumentDetail(documentId);
       if (!live.current) return;
@@ -204,7 +209,7 @@ export function WbsIncomeView({
         setDetail(answer);
         return;
       }
-      setBooking({ ...freshBooking(answer), correcting });
+      setBooking({ ...freshBooking(answer), correcting, openTab: correcting ? 'coding' : openTab });
       // A refused list of payment sources (a cash book without its cash
       // account) does not keep the invoice from opening: the payment tab
       // says what is missing.
@@ -244,8 +249,9 @@ export function WbsIncomeView({
 
   useEffect(() => {
     if (!focusDocumentId || !documents) return;
-    if (!documents.some((d) => d.documentId === focusDocumentId)) return;
-    void openDocument(focusDocumentId);
+    const focus = readIncomeFocus(focusDocumentId);
+    if (!documents.some((d) => d.documentId === focus.documentId)) return;
+    void openDocument(focus.documentId, false, focus.tab);
     onFocusConsumed();
     // Once per focus request and list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -442,7 +448,7 @@ export function WbsIncomeView({
           type="button"
           onClick={(event) => {
             event.stopPropagation();
-            void openDocument(d.documentId);
+            void openDocument(d.documentId, false, tabOfRowAction(action));
           }}
         >
           {action === 'review'
@@ -734,7 +740,7 @@ function BookingDialog(props: BookingDialogProps) {
       <p>{T.bookingIntro}</p>
       {posted && detail.wbsChangeRequiresReview ? (
         <p className="desktop-notice is-warning" role="note">
-          {T.changedRoad}
+          {T.changedRoad(detail.documentNumber, posted.accountingMethod)}
         </p>
       ) : posted ? (
         <p className="desktop-notice" role="note">
@@ -899,7 +905,7 @@ function BookingDialog(props: BookingDialogProps) {
   return (
     <BookingWorkflowModal
       title={T.dialogTitle}
-      initialTab={b.correcting ? 'coding' : undefined}
+      initialTab={b.openTab}
       status={{ label: income.label, tone: income.tone }}
       error={props.error || undefined}
       onClose={props.onClose}

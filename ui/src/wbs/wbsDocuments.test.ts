@@ -137,6 +137,15 @@ describe('the rules of the WBS documents view', () => {
     ]);
   });
 
+  it('keeps every digit of an amount beyond the safe integers, in the table and in its display', () => {
+    const [row] = articleRows({ items: [{ name: 'Gross', total_amount: '92233720368547758.07', price: '0,5' }] }) ?? [];
+    expect(row.totalCents).toBe(9_223_372_036_854_775_807n);
+    expect(row.unitCents).toBe(50);
+    expect(formatWbsAmount(row.totalCents, 'CHF').replace(/[’']/g, "'")).toMatch(/^CHF\s92'233'720'368'547'758\.07$/);
+    expect(formatWbsAmount(-1_000_000_000_000_000_001n, 'CHF').replace(/[’']/g, "'")).toMatch(/^CHF\s?-10'000'000'000'000'000\.01$/);
+    expect(formatWbsAmount(1250, 'CHF')).toMatch(/^CHF\s12\.50$/);
+  });
+
   it('hides keys that could name a secret and spaces the others', () => {
     expect(isHiddenDetailKey('accessToken')).toBe(true);
     expect(isHiddenDetailKey('client_secret')).toBe(true);

@@ -100,15 +100,26 @@ export function wbsStatusLabel(status: string | null | undefined): string {
 }
 
 /** Cents in the de-CH currency style of the document's currency (CHF when none). */
-export function formatWbsAmount(cents: number | null | undefined, currency: string | null | undefined): string {
-  if (typeof cents !== 'number' || !Number.isFinite(cents)) return '—';
+export function formatWbsAmount(cents: number | bigint | null | undefined, currency: string | null | undefined): string {
+  if (typeof cents === 'number' && !Number.isFinite(cents)) return '—';
+  if (typeof cents !== 'number' && typeof cents !== 'bigint') return '—';
   const code = String(currency ?? '').trim().toUpperCase() || 'CHF';
+  // The formatter reads a decimal text exactly: an amount beyond 2^53 cents keeps every digit.
+  const exact = typeof cents === 'bigint' ? cents : Number.isSafeInteger(cents) ? null : BigInt(Math.round(cents));
+  const amount: number | Intl.StringNumericLiteral = exact === null ? (cents as number) / 100 : (centsText(exact) as Intl.StringNumericLiteral);
   try {
-    return new Intl.NumberFormat('de-CH', { style: 'currency', currency: code }).format(cents / 100);
+    return new Intl.NumberFormat('de-CH', { style: 'currency', currency: code }).format(amount);
   } catch {
     // Not an ISO currency code: the number with the code as WBS gave it.
-    return `${code} ${new Intl.NumberFormat('de-CH', { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(cents / 100)}`;
+    return `${code} ${new Intl.NumberFormat('de-CH', { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(amount)}`;
   }
+}
+
+/** Cents as an exact decimal text ("-12.05"). */
+function centsText(cents: bigint): string {
+  const negative = cents < 0n;
+  const magnitude = negative ? -cents : cents;
+  return `${negative ? '-' : ''}${magnitude / 100n}.${(magnitude % 100n).toString().padStart(2, '0')}`;
 }
 
 export const formatWbsDate = (date: string | null | undefined): string => formatShortDate(date ?? '');
@@ -267,12 +278,38 @@ function firstNumber(object: Record<string, Json>, names: string[]): number | nu
   return null;
 }
 
+/**
+ * An amount of the detail in cents: a text of francs with up to two decimals
+ * ("92233720368547758.07", also with a decimal comma) exactly, as a BigInt
+ * when it leaves the safe integers; a JSON number as far as it holds.
+ */
+export function readableCents(value: Json): number | bigint | null {
+  if (typeof value === 'string') {
+    const match = /^(-?)(\d+)(?:[.,](\d{1,2}))?$/.exec(value.trim());
+    if (match) {
+      const cents = BigInt(match[2]) * 100n + BigInt((match[3] ?? '').padEnd(2, '0'));
+      const signed = match[1] === '-' ? -cents : cents;
+      return signed >= BigInt(Number.MIN_SAFE_INTEGER) && signed <= BigInt(Number.MAX_SAFE_INTEGER) ? Number(signed) : signed;
+    }
+  }
+  const n = readableNumber(value);
+  return n === null ? null : Math.round(n * 100);
+}
+
+function firstCents(object: Record<string, Json>, names: string[]): number | bigint | null {
+  for (const name of names) {
+    const cents = readableCents(object[name]);
+    if (cents !== null) return cents;
+  }
+  return null;
+}
+
 export interface ArticleRow {
   name: string;
   description: string | null;
   quantity: number | null;
-  unitCents: number | null;
-  totalCents: number | null;
+  unitCents: number | bigint | null;
+  totalCents: number | bigint | null;
 }
 
 /** The item list of the detail (articles, items or Items of the detail, its data or its bill). */
@@ -303,15 +340,18 @@ export function articleRows(detail: Json): ArticleRow[] | null {
     const description = trimmedText(item.description) ?? trimmedText(item.long_description);
     const quantity = readableNumber(item.qty) ?? readableNumber(item.quantity);
     const prices = isObject(item.prices) ? item.prices : isObject(item.price) ? item.price : null;
-    const unit =
-      firstNumber(item, ['price', 'unit_price', 'gross_price', 'net_price']) ??
-      (prices ? firstNumber(prices, ['unit_price', 'price', 'gross_price', 'net_price', 'price_gross', 'price_net']) : null);
+    const unitCents =
+      firstCents(item, ['price', 'unit_price', 'gross_price', 'net_price']) ??
+      (prices ? firstCents(prices, ['unit_price', 'price', 'gross_price', 'net_price', 'price_gross', 'price_net']) : null);
     const total =
-      firstNumber(item, ['total_amount', 'amount', 'gross_total', 'net_total']) ??
-      (prices ? firstNumber(prices, ['total_amount', 'amount', 'gross_total', 'net_total', 'total_gross', 'total_net']) : null);
-    const unitCents = unit === null ? null : Math.round(unit * 100);
+      firstCents(item, ['total_amount', 'amount', 'gross_total', 'net_total']) ??
+      (prices ? firstCents(prices, ['total_amount', 'amount', 'gross_total', 'net_total', 'total_gross', 'total_net']) : null);
     const totalCents =
-      total !== null ? Math.round(total * 100) : unit !== null && quantity !== null ? Math.round(unit * 100 * quantity) : null;
+      total !== null
+        ? total
+        : unitCents !== null && quantity !== null
+          ? Math.round(Number(unitCents) * quantity)
+          : null;
     rows.push({ name, description, quantity, unitCents, totalCents });
   }
   return rows;

@@ -57,8 +57,15 @@ export const WBS_INCOME_TEXTS = {
   revenueBooked: 'Die Rechnung wurde definitiv lokal gebucht.',
   changed: 'WBS-Änderung prüfen',
   reviewChange: 'Änderung prüfen',
-  changedRoad:
-    'WBS hat diese Rechnung nach der lokalen Buchung geändert. Die lokale Buchung bleibt bestehen, bis sie storniert ist: Buchung im Journal öffnen («In Buchhaltung ansehen» oder «Buchhaltung» › Journal) und «Storno buchen» wählen; danach die geänderte Rechnung hier neu buchen. WBS wird dabei nicht verändert.',
+  /** Where the booking to reverse stands: the invoice's entry (accrual), its payment's (cash), else the journal. */
+  changedRoad: (documentNumber: string, accountingMethod: string | null | undefined) => {
+    const number = documentNumber.trim();
+    const entry =
+      number === '' || (accountingMethod !== 'accrual' && accountingMethod !== 'cash')
+        ? 'die Buchung dieser Rechnung'
+        : `die Buchung «${accountingMethod === 'accrual' ? 'WBS Rechnung' : 'WBS Zahlung'} Nr. ${number}»`;
+    return `WBS hat diese Rechnung nach der lokalen Buchung geändert. Die lokale Buchung bleibt bestehen, bis sie storniert ist: Unter «Buchhaltung» › Journal ${entry} öffnen und «Storno buchen» wählen; danach die geänderte Rechnung hier neu buchen. WBS wird dabei nicht verändert.`;
+  },
   noPaymentSources:
     'Kein Konto ist als Zahlungsquelle eingerichtet: Eine Zahlung wird über ein Konto mit der Rolle «Bank», «Kasse» oder einer Verrechnungsrolle (Inhaber-, Gesellschafter- oder Mitarbeitenden-Verrechnung) erfasst. Die Rollen werden in den Einstellungen unter «Kontenplan & Kontorollen» zugewiesen.',
   noCashSource:
@@ -71,6 +78,30 @@ export const WBS_INCOME_TEXTS = {
   revenueDraftSaved: 'Der lokale Rechnungsentwurf wurde gespeichert.',
   paymentDraftSaved: 'Der lokale Zahlungsentwurf wurde gespeichert.',
 };
+
+/** The dialog's tabs a road may open it on (the first, "Allgemein", when none is named). */
+export type IncomeTab = 'coding' | 'payment';
+
+const PAYMENT_FOCUS = 'payment:';
+
+/** The focus request that opens an invoice on its payment tab (the close's road to a payment draft). */
+export function paymentFocus(documentId: string): string {
+  return `${PAYMENT_FOCUS}${documentId}`;
+}
+
+/** The invoice a focus request names and the tab it asks for. */
+export function readIncomeFocus(focus: string): { documentId: string; tab: IncomeTab | undefined } {
+  return focus.startsWith(PAYMENT_FOCUS)
+    ? { documentId: focus.slice(PAYMENT_FOCUS.length), tab: 'payment' }
+    : { documentId: focus, tab: undefined };
+}
+
+/** The tab a row's action opens the dialog on: a payment on the payment tab, a change to review on the coding. */
+export function tabOfRowAction(action: string): IncomeTab | undefined {
+  if (action === 'prepare-payment') return 'payment';
+  if (action === 'review') return 'coding';
+  return undefined;
+}
 
 /** The confirmation of a booked payment: its amount and what is still open. */
 export function paymentBookedText(amountCents: number, remainingCents: number, currency: string | null | undefined): string {
@@ -225,10 +256,18 @@ export function rowActionOf(status: IncomeStatus): RowAction {
   }
 }
 
-/** The revenue check: exactly the document's amount and a booking date. */
+/**
+ * The revenue check: exactly the document's amount and a booking date. A
+ * document whose WBS total the books cannot take (missing, unreadable or
+ * beyond the bound of an amount) has no amount to hold the input to: its
+ * booking goes to the back end, which refuses it naming that cause and the
+ * bound, with what was typed (0 for nothing readable).
+ */
 export function revenueAmountOf(amountText: string, documentCents: number | null, bookingDate: string): number | null {
+  if (!bookingDate) return null;
   const cents = parseWbsMoney(amountText);
-  if (cents === null || documentCents === null || cents !== documentCents || !bookingDate) return null;
+  if (documentCents === null) return cents ?? 0;
+  if (cents === null || cents !== documentCents) return null;
   return cents;
 }
 

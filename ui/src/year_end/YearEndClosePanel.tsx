@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { useModuleData } from '../frame/useModuleData';
 import { ActionToolbar, DenseTable, Notice, formatMoney } from '../kit';
+import { formatFullDate } from '../kit/dates';
 import { onChartChange, requestAccountCreation } from '../chart/chartRequests';
 import { useYearEndRoads } from './yearEndRoads';
 import {
@@ -14,7 +15,6 @@ import {
   caseRoad,
   caseRoadLabel,
   checkSeverityLabel,
-  conflictingSuccessor,
   defaultClosingAccountId,
   describeReadinessCheck,
   failureText,
@@ -25,7 +25,9 @@ import {
   openBlockingChecks,
   reopenedConfirmation,
   reopenedText,
-  successorConflictText,
+  SUCCESSOR_BOOKINGS_CHECK,
+  successorBookingRoad,
+  successorLabelOf,
 } from './closePanelLogic';
 import type {
   ArchiveProgress,
@@ -41,6 +43,7 @@ import type {
   ReadinessCheck,
   ReopenEligibility,
   ReopenResult,
+  SuccessorBooking,
 } from './closePanelLogic';
 
 // The year-end close of one fiscal year inside its card: the technical
@@ -62,6 +65,8 @@ export interface YearEndClosePanelInputs {
   loadPreview: (fiscalYearId: string, closingAccountId: string) => Promise<ClosePreview>;
   startClose: (fiscalYearId: string, closingAccountId: string) => Promise<CloseRun>;
   loadReopenEligibility?: (fiscalYearId: string) => Promise<ReopenEligibility>;
+  /** The successor's own bookings that hold a reopening back; without it the check shows their count only. */
+  loadReopenCases?: (fiscalYearId: string) => Promise<SuccessorBooking[]>;
   reopenYear?: (fiscalYearId: string, reason: string) => Promise<ReopenResult>;
   loadArchives?: (fiscalYearId: string) => Promise<ArchiveVersion[]>;
   loadArchiveReport?: (fiscalYearId: string, archiveVersionId: string, reportKey: string) => Promise<ArchiveReport>;
@@ -74,7 +79,7 @@ export interface YearEndClosePanelInputs {
   onCompleted: (confirmation?: string) => unknown;
   /** After a started close: the host reads its fiscal years again. */
   onStarted?: () => unknown;
-  /** The tenant's fiscal years as the fiscal-year list shows them (to name a year that stands in the close's way). */
+  /** The tenant's fiscal years as the fiscal-year list shows them (to name the successor of a closed year). */
   fiscalYears?: readonly ListedFiscalYear[] | null;
   preflight?: Preflight | null;
   reopenEligibility?: ReopenEligibility | null;
@@ -148,7 +153,8 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
   const [report, setReport] = useState<ArchiveReport | null>(null);
   const [finalConfirmed, setFinalConfirmed] = useState(false);
   // The acknowledgement given for a waiting close stands until its archive is sealed.
-  const acknowledgements = useYearEndRoads()?.archiveAcknowledgements;
+  const roads = useYearEndRoads();
+  const acknowledgements = roads?.archiveAcknowledgements;
   const acknowledgementsRef = useRef(acknowledgements);
   acknowledgementsRef.current = acknowledgements;
   const setArchiveAcknowledged = (closeRunId: string | null | undefined, acknowledged: boolean) => {
@@ -243,6 +249,20 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
     [closed],
     settle(setEligibility),
   );
+  // The successor's own bookings, read once the eligibility says they hold the reopening back.
+  const [bookings, setBookings] = useState<SuccessorBooking[] | null>(null);
+  const blockingBookings = eligibility?.checks.find(
+    (check) => check.code === SUCCESSOR_BOOKINGS_CHECK && check.severity === 'blocking' && check.count > 0,
+  );
+  const loadReopenCases = props.loadReopenCases;
+  useModuleData(
+    closed && blockingBookings && loadReopenCases
+      ? () => outcomeOf(() => loadReopenCases(fiscalYearId), CLOSE_TEXTS.successorBookingsFailed)
+      : null,
+    '',
+    [closed, Boolean(blockingBookings)],
+    (outcome: Outcome<SuccessorBooking[]>) => setBookings(outcome.ok && Array.isArray(outcome.value) ? outcome.value : []),
+  );
   const loadArchives = props.archives ? undefined : props.loadArchives;
   useModuleData(
     closed && loadArchives ? () => outcomeOf(() => loadArchives(fiscalYearId), CLOSE_TEXTS.archivesFailed) : null,
@@ -288,6 +308,19 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
     });
   };
   useEffect(() => onChartChange(() => reloadChecksRef.current()), []);
+
+  // The equity account created on the check's road leads back to the check,
+  // which reads the chart again.
+  const checksRef = useRef<HTMLDivElement>(null);
+  const roadsRef = useRef(roads);
+  roadsRef.current = roads;
+  const backToChecks = useRef(() => {
+    const block = checksRef.current;
+    if (block?.isConnected) {
+      block.scrollIntoView?.({ block: 'start' });
+      block.focus({ preventScroll: true });
+    } else roadsRef.current?.openYearEndClose();
+  }).current;
 
   const sectionLabel = `Jahresabschluss ${fiscalYearLabel}`;
   const notices = (
@@ -355,6 +388,15 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
                 <span className="year-end-check-label">{checkSeverityLabel(check.severity)}</span>
                 <p>{check.message}</p>
                 {check.count > 0 ? <span className="year-end-check-count">{check.count}</span> : null}
+                {check === blockingBookings ? (
+                  <SuccessorBookings
+                    bookings={bookings}
+                    count={check.count}
+                    successorLabel={successorLabelOf(props.fiscalYears, bookings?.[0]?.fiscalYearId ?? '')}
+                    onOpenAction={props.onOpenAction}
+                    onOpenCase={props.onOpenCase}
+                  />
+                ) : null}
               </article>
             ))
           ) : (
@@ -545,7 +587,6 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
 
   // 5. The close.
   const blocking = openBlockingChecks(preflight?.checks);
-  const conflict = conflictingSuccessor(props.fiscalYears, fiscalYearId);
   const options = preflight?.closingAccountOptions ?? [];
   const chosen = options.find((option) => option.accountId === accountId) ?? null;
   const closeAllowed =
@@ -555,7 +596,6 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
     chosen !== null &&
     preview !== null &&
     blocking.length === 0 &&
-    conflict === null &&
     finalConfirmed &&
     unencryptedConfirmed;
   const refresh = () =>
@@ -594,12 +634,7 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
           Steuerberatung.
         </p>
       </header>
-      {conflict ? (
-        <Notice kind="error" className="year-end-successor-conflict" live="off">
-          {successorConflictText(conflict.year, conflict.successor)}
-        </Notice>
-      ) : null}
-      <div className="year-end-close-block">
+      <div className="year-end-close-block" role="group" ref={checksRef} tabIndex={-1} aria-label="Technische Abschlussprüfung">
         <div className="year-end-close-block-heading">
           <h4>Technische Abschlussprüfung</h4>
           <button type="button" disabled={busy === 'preflight'} onClick={refresh}>
@@ -615,6 +650,7 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
                 cases={cases}
                 onOpenAction={props.onOpenAction}
                 onOpenCase={props.onOpenCase}
+                onAccountSaved={backToChecks}
               />
             ))}
             {cases === null && hasListedCases(preflight.checks) ? (
@@ -714,11 +750,13 @@ function CheckArticle({
   cases,
   onOpenAction,
   onOpenCase,
+  onAccountSaved,
 }: {
   check: ReadinessCheck;
   cases: readonly PreflightCase[] | null;
   onOpenAction?: (actionKey: string) => void;
   onOpenCase?: (road: CaseRoad) => void;
+  onAccountSaved?: () => void;
 }): ReactNode {
   const display = describeReadinessCheck(check, Boolean(onOpenAction));
   const listing = display.tone === 'blocking' && listsCasesOf(check) && cases !== null;
@@ -740,7 +778,7 @@ function CheckArticle({
           type="button"
           onClick={() => {
             // The chart lacks the account that carries the result: its road ends in the creation dialog.
-            if (check.code === CLOSING_ACCOUNT_CHECK) requestAccountCreation({ kind: 'equity' });
+            if (check.code === CLOSING_ACCOUNT_CHECK) requestAccountCreation({ kind: 'equity', onSaved: onAccountSaved });
             onOpenAction(check.actionKey as string);
           }}
         >
@@ -770,5 +808,65 @@ function CheckArticle({
       ) : null}
       {listing && listed.length < check.count ? <p className="year-end-cases-missing">{CLOSE_TEXTS.casesIncomplete}</p> : null}
     </article>
+  );
+}
+
+/**
+ * The successor's own bookings under the check that counts them: each with
+ * its date, text, reference and amount and the road to it, then what still
+ * allows the reopening.
+ */
+function SuccessorBookings({
+  bookings,
+  count,
+  successorLabel,
+  onOpenAction,
+  onOpenCase,
+}: {
+  bookings: readonly SuccessorBooking[] | null;
+  count: number;
+  successorLabel: string;
+  onOpenAction?: (actionKey: string) => void;
+  onOpenCase?: (road: CaseRoad) => void;
+}): ReactNode {
+  const follow = (road: CaseRoad) => {
+    if (road.kind === 'action') onOpenAction?.(road.actionKey);
+    else onOpenCase?.(road);
+  };
+  const reachable = (road: CaseRoad) => (road.kind === 'action' ? Boolean(onOpenAction) : Boolean(onOpenCase));
+  return (
+    <div className="year-end-successor-bookings">
+      {bookings && bookings.length > 0 ? (
+        <ul className="year-end-cases" aria-label={CLOSE_TEXTS.successorBookingsTitle}>
+          {bookings.map((booking) => {
+            const road = successorBookingRoad(booking);
+            return (
+              <li key={`${booking.sourceKind}:${booking.sourceId}`} className="year-end-case">
+                <span className="year-end-case-detail">{formatFullDate(booking.date)}</span>
+                <span className="year-end-case-description">{booking.text}</span>
+                {booking.reference ? <span className="year-end-case-detail">{booking.reference}</span> : null}
+                {typeof booking.amountMinor === 'number' ? (
+                  <span className="year-end-case-detail is-amount">{formatMoney(booking.amountMinor)}</span>
+                ) : null}
+                {reachable(road) ? (
+                  <button type="button" onClick={() => follow(road)}>
+                    Öffnen
+                  </button>
+                ) : null}
+              </li>
+            );
+          })}
+        </ul>
+      ) : null}
+      {bookings !== null && bookings.length < count ? (
+        <p className="year-end-cases-missing">{CLOSE_TEXTS.successorBookingsFailed}</p>
+      ) : null}
+      <p className="year-end-successor-road">{CLOSE_TEXTS.successorBookingsRoad(successorLabel)}</p>
+      {onOpenAction ? (
+        <button type="button" onClick={() => onOpenAction('open_setup')}>
+          {CLOSE_TEXTS.backupRoad}
+        </button>
+      ) : null}
+    </div>
   );
 }

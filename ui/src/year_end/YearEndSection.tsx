@@ -23,8 +23,10 @@ function caseOpener(roads: YearEndRoads | null): ((road: CaseRoad) => void) | un
   if (!roads) return undefined;
   return (road) => {
     if (road.kind === 'expense') roads.openExpenseDetails(road.documentId);
+    else if (road.kind === 'expense-draft') roads.openExpenseDraft(road.documentId);
     else if (road.kind === 'journal') roads.openJournalEntry(road.entryId);
     else if (road.kind === 'wbs-income') roads.openWbsIncome(road.documentId);
+    else if (road.kind === 'wbs-payment') roads.openWbsPayment(road.documentId);
   };
 }
 

@@ -3,13 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ClosingYearNotice, MISSING_YEAR_TEXT } from './ClosingYearNotice';
 import { YearEndClosePanel } from './YearEndClosePanel';
 import type { YearEndClosePanelInputs } from './YearEndClosePanel';
-import {
-  caseCells,
-  caseRoad,
-  conflictingSuccessor,
-  defaultClosingAccountId,
-  successorPeriod,
-} from './closePanelLogic';
+import { caseCells, caseRoad, defaultClosingAccountId } from './closePanelLogic';
 import type { ListedFiscalYear, Preflight, PreflightCase, ReadinessCheck } from './closePanelLogic';
 import { YearEndRoadsContext, closingYearOf } from './yearEndRoads';
 import type { YearEndRoads } from './yearEndRoads';
@@ -91,6 +85,9 @@ describe('the roads of counted cases', () => {
     ['a reimbursement opens its private expense', found('missing_allocations', 'reimbursement_payment', 'r1', { documentId: 'd3' }), 'open_accounting', { kind: 'expense', documentId: 'd3' }],
     ['a WBS revenue draft opens its document in the income view', found('payment_drafts', 'wbs_revenue_draft', 'w1', { documentId: 's1' }), 'open_payments', { kind: 'wbs-income', documentId: 's1' }],
     ['a WBS payment draft without a document leads to the income', found('payment_drafts', 'wbs_payment_draft', 'w2'), 'open_payments', { kind: 'action', actionKey: 'open_income' }],
+    ['a WBS payment draft opens its invoice on the payment tab', found('payment_drafts', 'wbs_payment_draft', 'w3', { documentId: 's3' }), 'open_payments', { kind: 'wbs-payment', documentId: 's3' }],
+    ['an unbooked cash expense opens as the draft it is', found('payment_drafts', 'creditor_draft', 'd4', { documentId: 'd4' }), 'open_payments', { kind: 'expense-draft', documentId: 'd4' }],
+    ['a balance beyond the bound leads to the journal', found('closing_amount_bound', 'account', 'a1020', { reference: '1020 Bank' }), 'open_journal', { kind: 'action', actionKey: 'open_journal' }],
     ['an open debtor opens in the income view', found('open_debtors', 'wbs_sales_document', 's2', { documentId: 's2' }), 'open_income', { kind: 'wbs-income', documentId: 's2' }],
     ['the opening leads to the set-up', found('invalid_opening', 'tenant_setup', 't1'), 'open_setup', { kind: 'action', actionKey: 'open_setup' }],
     ['an unknown kind leads where its check does', found('journal_imbalance', 'other', 'x'), 'open_journal', { kind: 'action', actionKey: 'open_journal' }],
@@ -106,52 +103,6 @@ describe('the roads of counted cases', () => {
     expect(cells.amount).toMatch(/^CHF\s650\.00$/);
     expect(caseCells(found('invalid_opening', 'tenant_setup', 't'))).toEqual({ reference: null, date: null, amount: null });
     expect(caseCells(found('x', 'journal_entry', 'e', { amountMinor: 0 })).amount).toMatch(/^CHF\s0\.00$/);
-  });
-});
-
-describe('the successor a close would create', () => {
-  it.each([
-    ['2025-01-01', '2025-12-31', '2026-01-01', '2026-12-31'],
-    ['2023-01-01', '2023-12-31', '2024-01-01', '2024-12-30'],
-    ['2024-01-01', '2024-12-31', '2025-01-01', '2026-01-01'],
-    ['2024-07-01', '2025-06-30', '2025-07-01', '2026-06-30'],
-    ['2023-03-01', '2024-02-29', '2024-03-01', '2025-03-01'],
-  ])('%s – %s is followed by %s – %s', (startsOn, endsOn, nextStart, nextEnd) => {
-    expect(successorPeriod(startsOn, endsOn)).toEqual({ startsOn: nextStart, endsOn: nextEnd });
-  });
-
-  it('has none for dates that do not read or a start after the end', () => {
-    expect(successorPeriod('2025-02-30', '2025-12-31')).toBeNull();
-    expect(successorPeriod('2025-12-31', '2025-01-01')).toBeNull();
-    expect(successorPeriod('31.12.2025', '2025-12-31')).toBeNull();
-  });
-
-  const year = (fiscalYearId: string, startsOn: string, endsOn: string, more: Partial<ListedFiscalYear> = {}): ListedFiscalYear => ({
-    fiscalYearId,
-    startsOn,
-    endsOn,
-    status: 'open',
-    closeRunSummary: null,
-    ...more,
-  });
-
-  it('finds a year created by hand that overlaps it, not one before or after', () => {
-    const own = year('fy1', '2025-01-01', '2025-12-31');
-    expect(conflictingSuccessor([own, year('fy0', '2024-01-01', '2024-12-31')], 'fy1')).toBeNull();
-    expect(conflictingSuccessor([own, year('fy3', '2027-01-01', '2027-12-31')], 'fy1')).toBeNull();
-    const partial = year('fy2', '2026-07-01', '2027-06-30');
-    expect(conflictingSuccessor([partial, own], 'fy1')).toEqual({ year: partial, successor: { startsOn: '2026-01-01', endsOn: '2026-12-31' } });
-    const last = year('fy2', '2026-12-31', '2027-12-30');
-    expect(conflictingSuccessor([last, own], 'fy1')?.year).toBe(last);
-    expect(conflictingSuccessor([own], 'fy1')).toBeNull();
-    expect(conflictingSuccessor(null, 'fy1')).toBeNull();
-  });
-
-  it('has none after a reopening: the close takes its earlier successor again', () => {
-    const reopened = year('fy1', '2025-01-01', '2025-12-31', {
-      closeRunSummary: { closeRunId: 'r', status: 'superseded', archiveVersion: 1, archiveStatus: 'superseded' },
-    });
-    expect(conflictingSuccessor([year('fy2', '2026-01-01', '2026-12-31'), reopened], 'fy1')).toBeNull();
   });
 });
 
@@ -240,34 +191,124 @@ describe('the close panel lists the counted cases', () => {
     expect(screen.queryByText('Nicht alle gezählten Fälle können hier einzeln aufgeführt werden.')).toBeNull();
   });
 
-  it('names a year that overlaps the successor and keeps the start closed', async () => {
+  it("leaves a year drafted before the close to the back end's check, which names one that cannot be taken", async () => {
     const years: ListedFiscalYear[] = [
       { fiscalYearId: 'fy2', startsOn: '2026-01-01', endsOn: '2026-12-31', status: 'open', closeRunSummary: null },
       { fiscalYearId: 'fy1', startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'open', closeRunSummary: null },
     ];
-    const { rerender } = render(<YearEndClosePanel {...inputs({ fiscalYears: years })} />);
+    const onOpenAction = vi.fn();
+    const loadPreflight = vi.fn(async () => CLEAR);
+    render(<YearEndClosePanel {...inputs({ fiscalYears: years, loadPreflight, onOpenAction })} />);
     await flush();
-    expect(
-      screen.getByText(
-        /^Das Geschäftsjahr 2026 wurde bereits angelegt \(01\.01\.2026 – 31\.12\.2026\) und überschneidet sich mit dem Folgejahr \(01\.01\.2026 – 31\.12\.2026\), das der Abschluss anlegt;/,
-      ),
-    ).toBeTruthy();
+    // The close takes the drafted year as its successor: nothing stands in the way.
     fireEvent.click(button('Abschlussvorschau laden'));
     await flush();
     fireEvent.click(box('Ich bestätige die endgültige Abschlussbuchung für dieses Geschäftsjahr.'));
     fireEvent.click(box('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.'));
-    expect(button('Abschlussbuchung vorbereiten').disabled).toBe(true);
-    rerender(<YearEndClosePanel {...inputs({ fiscalYears: years.slice(1) })} />);
-    expect(screen.queryByText(/wurde bereits angelegt/)).toBeNull();
     expect(button('Abschlussbuchung vorbereiten').disabled).toBe(false);
+
+    // One the close cannot take is a blocking check of its own, with its road.
+    const conflict = check('successor_year_conflict', 1, 'open_setup');
+    conflict.message = 'Das Geschäftsjahr 2026 (01.01.2026 – 31.12.2026), das auf dieses Jahr folgt, enthält bereits eine eigene definitive Buchung.';
+    loadPreflight.mockResolvedValueOnce(preflight([check('depreciation_workpaper', 0), conflict]));
+    fireEvent.click(button('Prüfung aktualisieren'));
+    await flush();
+    expect(screen.getByText(conflict.message)).toBeTruthy();
+    expect(screen.getByText('Blockiert · 1 Fall')).toBeTruthy();
+    expect(button('Abschlussvorschau laden').disabled).toBe(true);
+    expect(button('Abschlussbuchung vorbereiten').disabled).toBe(true);
+    fireEvent.click(button('Öffnen'));
+    expect(onOpenAction).toHaveBeenLastCalledWith('open_setup');
+  });
+
+  it('lists the balances beyond the bound of an amount with the road to the journal', async () => {
+    const onOpenAction = vi.fn();
+    const bound = check('closing_amount_bound', 2, 'open_journal');
+    render(
+      <YearEndClosePanel
+        {...inputs({
+          loadPreflight: vi.fn(async () => preflight([check('depreciation_workpaper', 0), bound])),
+          loadPreflightCases: vi.fn(async () => [
+            found('closing_amount_bound', 'account', 'a1020', { reference: '1020 Bank', amountMinor: 120_000_000_000_000_000, description: 'Saldo über dem Höchstbetrag' }),
+            found('closing_amount_bound', 'year_result', 'fy1', { amountMinor: 120_000_000_000_000_000, description: 'Jahresergebnis über dem Höchstbetrag' }),
+          ]),
+          onOpenAction,
+        })}
+      />,
+    );
+    await flush();
+    const rows = within(screen.getByRole('list', { name: 'Fälle: Text closing_amount_bound' })).getAllByRole('listitem');
+    expect(rows.map((row) => row.textContent?.replace(/\s/g, ' ').replace(/’/g, "'"))).toEqual([
+      "Saldo über dem Höchstbetrag1020 BankCHF 1'200'000'000'000'000.00Öffnen",
+      "Jahresergebnis über dem HöchstbetragCHF 1'200'000'000'000'000.00Öffnen",
+    ]);
+    fireEvent.click(within(rows[0]).getByRole('button', { name: 'Öffnen' }));
+    expect(onOpenAction).toHaveBeenLastCalledWith('open_journal');
+  });
+});
+
+describe('the reopening of a closed year after bookings in its successor', () => {
+  it('lists those bookings with their roads and says what still allows the reopening', async () => {
+    const onOpenCase = vi.fn();
+    const onOpenAction = vi.fn();
+    const loadReopenCases = vi.fn(async () => [
+      { sourceKind: 'journal_entry', sourceId: 'e7', fiscalYearId: 'fy2', date: '2026-02-01', text: 'Miete Februar', reference: 'M-2', amountMinor: 180000 },
+      { sourceKind: 'journal_entry', sourceId: 'e8', fiscalYearId: 'fy2', date: '2026-02-03', text: 'Storno: Miete Februar', reference: null, amountMinor: 180000 },
+    ]);
+    render(
+      <YearEndClosePanel
+        {...inputs({
+          fiscalYearStatus: 'closed',
+          fiscalYears: [
+            { fiscalYearId: 'fy2', startsOn: '2026-01-01', endsOn: '2026-12-31', status: 'open', closeRunSummary: null },
+            { fiscalYearId: 'fy1', startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'closed', closeRunSummary: null },
+          ],
+          loadReopenEligibility: vi.fn(async () => ({
+            fiscalYear: { fiscalYearId: 'fy1', startsOn: '2025-01-01', endsOn: '2025-12-31' },
+            checks: [
+              {
+                code: 'successor_final_postings',
+                severity: 'blocking',
+                message: 'Im Folgegeschäftsjahr bestehen bereits definitive eigene Buchungen. Eine Wiedereröffnung ist deshalb gesperrt.',
+                actionKey: 'successor_journal',
+                count: 2,
+              },
+            ],
+            canReopen: false,
+          })),
+          loadReopenCases,
+          loadArchives: vi.fn(async () => []),
+          onOpenCase,
+          onOpenAction,
+        })}
+      />,
+    );
+    await flush();
+    await flush();
+    expect(loadReopenCases).toHaveBeenCalledWith('fy1');
+    const rows = within(screen.getByRole('list', { name: 'Eigene Buchungen im Folgejahr' })).getAllByRole('listitem');
+    expect(rows.map((row) => row.textContent?.replace(/\s/g, ' ').replace(/’/g, "'"))).toEqual([
+      "01.02.2026Miete FebruarM-2CHF 1'800.00Öffnen",
+      "03.02.2026Storno: Miete FebruarCHF 1'800.00Öffnen",
+    ]);
+    fireEvent.click(within(rows[1]).getByRole('button', { name: 'Öffnen' }));
+    expect(onOpenCase).toHaveBeenLastCalledWith({ kind: 'journal', entryId: 'e8' });
+    expect(
+      screen.getByText(/^Gebuchtes bleibt im Journal: Auch ein Storno ist eine weitere eigene Buchung des Folgejahres .* Korrekturen lassen sich stattdessen im Geschäftsjahr 2026 buchen\.$/),
+    ).toBeTruthy();
+    fireEvent.click(button('Daten & Sicherung öffnen'));
+    expect(onOpenAction).toHaveBeenLastCalledWith('open_setup');
+    expect(button('Geschäftsjahr wiedereröffnen').disabled).toBe(true);
   });
 });
 
 describe('the notice of a close that waits for its archive', () => {
   const roads = (closing: boolean): YearEndRoads => ({
     openExpenseDetails: vi.fn(),
+    openExpenseDraft: vi.fn(),
     openJournalEntry: vi.fn(),
     openWbsIncome: vi.fn(),
+    openWbsPayment: vi.fn(),
     openYearEndClose: vi.fn(),
     refreshFiscalYears: vi.fn(async () => undefined),
     closingYear: closingYearOf([

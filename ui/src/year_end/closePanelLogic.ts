@@ -14,6 +14,7 @@ import type {
   YearEndReadinessIssueRecord,
   YearEndReopenEligibilityRecord,
   YearEndReopenResultRecord,
+  YearEndSuccessorBookingRecord,
 } from '../repositories/commandContract';
 
 // The close panel's texts and the small rules it shows its data by.
@@ -35,6 +36,14 @@ export const CLOSE_TEXTS = {
   noPermission: 'Für den Jahresabschluss ist die Berechtigung «Abschluss» erforderlich.',
   casesFailed: 'Die einzelnen Fälle konnten nicht geladen werden; die Prüfung zeigt nur ihre Anzahl.',
   casesIncomplete: 'Nicht alle gezählten Fälle können hier einzeln aufgeführt werden.',
+  successorBookingsTitle: 'Eigene Buchungen im Folgejahr',
+  successorBookingsFailed: 'Die Buchungen des Folgejahres konnten nicht einzeln geladen werden.',
+  successorBookingsRoad: (successorLabel: string) =>
+    `Gebuchtes bleibt im Journal: Auch ein Storno ist eine weitere eigene Buchung des Folgejahres und hebt die Sperre ` +
+    `nicht auf. Wiedereröffnen lässt sich das Jahr nur noch mit einer Datensicherung von vor der ersten dieser ` +
+    `Buchungen (Einstellungen › Unternehmen › Daten & Sicherung); alles danach Erfasste geht dabei verloren. ` +
+    `Korrekturen lassen sich stattdessen im ${successorLabel} buchen.`,
+  backupRoad: 'Daten & Sicherung öffnen',
 } as const;
 
 export const REPORT_KEYS: readonly { key: string; label: string }[] = [
@@ -82,7 +91,7 @@ export interface CheckDisplay {
 const PASSED_TEXTS: Record<string, string> = {
   depreciation_workpaper: 'Die Abschreibungs-Arbeitsliste ist geprüft und erledigt.',
   journal_drafts: 'Im Journal ist kein Entwurf offen.',
-  payment_drafts: 'Es ist kein Zahlungs- oder WBS-Entwurf offen.',
+  payment_drafts: 'Es ist kein Beleg-, Zahlungs- oder WBS-Entwurf offen.',
   open_creditors: 'Es sind keine offenen oder teilbezahlten Kreditoren vorhanden.',
   open_debtors: 'Es sind keine offenen oder teilbezahlten Debitoren vorhanden.',
   missing_allocations: 'Alle Buchungen und Zahlungen sind vollständig zugeordnet.',
@@ -164,6 +173,7 @@ const CHECKS_WITH_CASES = new Set([
   'missing_allocations',
   'invalid_opening',
   'journal_imbalance',
+  'closing_amount_bound',
 ]);
 
 /** Whether the preflight counts a case that the case list can name. */
@@ -174,15 +184,19 @@ export function hasListedCases(checks: readonly ReadinessCheck[] | undefined): b
 /** Where one counted case is cleared. */
 export type CaseRoad =
   | { kind: 'expense'; documentId: string }
+  | { kind: 'expense-draft'; documentId: string }
   | { kind: 'journal'; entryId: string }
   | { kind: 'wbs-income'; documentId: string }
+  | { kind: 'wbs-payment'; documentId: string }
   | { kind: 'action'; actionKey: string };
 
 /**
  * The road of a case: a creditor document or a payment of one opens the
- * document's details in the expenses, a journal entry opens in the journal,
- * a WBS draft or document opens in the income view, the opening in the
- * set-up; a case without a document leads where its check does.
+ * document's details in the expenses, a draft document opens where it is
+ * booked or deleted (a cash expense in its dialog), a journal entry opens in
+ * the journal, a WBS draft or document opens in the income view (a payment
+ * draft on its payment tab), the opening in the set-up; a case without a
+ * document leads where its check does.
  */
 export function caseRoad(found: PreflightCase, checkActionKey: string | null): CaseRoad | null {
   const documentId = found.documentId?.trim() || null;
@@ -197,9 +211,12 @@ export function caseRoad(found: PreflightCase, checkActionKey: string | null): C
       return documentId ? { kind: 'expense', documentId } : { kind: 'action', actionKey: 'open_payments' };
     case 'wbs_sales_document':
       return { kind: 'wbs-income', documentId: documentId ?? found.sourceId };
+    case 'creditor_draft':
+      return { kind: 'expense-draft', documentId: documentId ?? found.sourceId };
     case 'wbs_revenue_draft':
-    case 'wbs_payment_draft':
       return documentId ? { kind: 'wbs-income', documentId } : { kind: 'action', actionKey: 'open_income' };
+    case 'wbs_payment_draft':
+      return documentId ? { kind: 'wbs-payment', documentId } : { kind: 'action', actionKey: 'open_income' };
     case 'tenant_setup':
       return { kind: 'action', actionKey: 'open_setup' };
     default:
@@ -211,10 +228,14 @@ export function caseRoadLabel(road: CaseRoad): string {
   switch (road.kind) {
     case 'expense':
       return 'Beleg öffnen';
+    case 'expense-draft':
+      return 'Entwurf öffnen';
     case 'journal':
       return 'Buchung öffnen';
     case 'wbs-income':
       return 'Dokument öffnen';
+    case 'wbs-payment':
+      return 'Zahlung öffnen';
     case 'action':
       return road.actionKey === 'open_setup' ? 'Einrichtung öffnen' : 'Öffnen';
   }
@@ -244,63 +265,29 @@ export interface ListedFiscalYear {
   closeRunSummary?: CloseRun | null;
 }
 
-const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+/** The successor's own bookings that hold a reopening back, as the reopen view lists them. */
+export type SuccessorBooking = YearEndSuccessorBookingRecord;
 
-function utcDay(date: string): number | null {
-  const match = ISO_DATE.exec(date);
-  if (!match) return null;
-  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
-  const time = Date.UTC(year, month - 1, day);
-  const back = new Date(time);
-  if (back.getUTCFullYear() !== year || back.getUTCMonth() !== month - 1 || back.getUTCDate() !== day) return null;
-  return time / 86_400_000;
+/** The check of the reopen eligibility that counts the successor's own bookings. */
+export const SUCCESSOR_BOOKINGS_CHECK = 'successor_final_postings';
+
+/** Where one of the successor's bookings is seen: a journal entry in the journal, a record where its method keeps it. */
+export function successorBookingRoad(booking: SuccessorBooking): CaseRoad {
+  switch (booking.sourceKind) {
+    case 'journal_entry':
+      return { kind: 'journal', entryId: booking.sourceId };
+    case 'wbs_revenue_record':
+      return { kind: 'action', actionKey: 'open_income' };
+    default:
+      return { kind: 'action', actionKey: 'open_expenses' };
+  }
 }
 
-function dayText(day: number): string {
-  return new Date(day * 86_400_000).toISOString().slice(0, 10);
-}
-
-/**
- * The period the close gives the successor: from the day after the year's
- * end, as many days on as the year's end lies after its start. Null for dates
- * that do not read as "YYYY-MM-DD" or a start after the end.
- */
-export function successorPeriod(startsOn: string, endsOn: string): { startsOn: string; endsOn: string } | null {
-  const start = utcDay(startsOn);
-  const end = utcDay(endsOn);
-  if (start === null || end === null || start > end) return null;
-  return { startsOn: dayText(end + 1), endsOn: dayText(end + 1 + (end - start)) };
-}
-
-/**
- * A year created by hand that overlaps the successor the close would create:
- * the start refuses the close while it exists. A year whose close was
- * reopened takes its earlier successor again, so it has none.
- */
-export function conflictingSuccessor(
-  years: readonly ListedFiscalYear[] | null | undefined,
-  fiscalYearId: string,
-): { year: ListedFiscalYear; successor: { startsOn: string; endsOn: string } } | null {
-  const own = years?.find((year) => year.fiscalYearId === fiscalYearId);
-  if (!years || !own || own.closeRunSummary?.status === 'superseded') return null;
-  const successor = successorPeriod(own.startsOn, own.endsOn);
-  if (!successor) return null;
-  const year = years.find(
-    (other) =>
-      other.fiscalYearId !== fiscalYearId && other.startsOn <= successor.endsOn && other.endsOn >= successor.startsOn,
-  );
-  return year ? { year, successor } : null;
-}
-
-export function successorConflictText(year: ListedFiscalYear, successor: { startsOn: string; endsOn: string }): string {
-  return (
-    `Das Geschäftsjahr ${year.startsOn.slice(0, 4)} wurde bereits angelegt ` +
-    `(${formatFullDate(year.startsOn)} – ${formatFullDate(year.endsOn)}) und überschneidet sich mit dem Folgejahr ` +
-    `(${formatFullDate(successor.startsOn)} – ${formatFullDate(successor.endsOn)}), das der Abschluss anlegt; ` +
-    'solange es besteht, kann dieses Jahr nicht abgeschlossen werden. Ein angelegtes Geschäftsjahr lässt sich nicht ' +
-    'löschen: Für den Abschluss muss eine Datensicherung von vor seinem Anlegen wiederhergestellt werden ' +
-    '(Einstellungen › Unternehmen › Daten & Sicherung); spätere Änderungen gehen dabei verloren.'
-  );
+/** The successor's label from the fiscal-year list ("Folgejahr" when it is not listed). */
+export function successorLabelOf(years: readonly ListedFiscalYear[] | null | undefined, fiscalYearId: string): string {
+  const year = years?.find((y) => y.fiscalYearId === fiscalYearId);
+  const start = year ? String(year.startsOn).slice(0, 4) : '';
+  return /^\d{4}$/.test(start) ? `Geschäftsjahr ${start}` : 'Folgejahr';
 }
 
 /** The page's confirmation of a reopening: the year is the working year again. */

@@ -36,6 +36,7 @@ export function YearEndClosePanelOnRepository({ repository, ...props }: YearEndC
       loadPreview={repository.getClosePreview}
       startClose={repository.startClose}
       loadReopenEligibility={repository.getReopenEligibility}
+      loadReopenCases={repository.getReopenCases}
       reopenYear={repository.reopenYear}
       loadArchives={repository.listArchives}
       loadArchiveReport={repository.getArchiveReport}

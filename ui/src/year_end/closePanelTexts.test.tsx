@@ -64,8 +64,10 @@ function inputs(overrides: Partial<YearEndClosePanelInputs> = {}): YearEndCloseP
 function roads(more: Partial<YearEndRoads> = {}): YearEndRoads {
   return {
     openExpenseDetails: vi.fn(),
+    openExpenseDraft: vi.fn(),
     openJournalEntry: vi.fn(),
     openWbsIncome: vi.fn(),
+    openWbsPayment: vi.fn(),
     openYearEndClose: vi.fn(),
     refreshFiscalYears: vi.fn(async () => undefined),
     closingYear: null,
@@ -125,10 +127,34 @@ describe('the road to a missing equity account', () => {
     await flush();
     fireEvent.click(button('Öffnen'));
     expect(asked).toHaveBeenCalledTimes(1);
-    expect(takeAccountCreationRequest()).toEqual({ kind: 'equity' });
+    const request = takeAccountCreationRequest();
+    expect(request?.kind).toBe('equity');
     expect(takeAccountCreationRequest()).toBeNull();
     expect(onOpenAction).toHaveBeenCalledWith('open_accounts');
+    // The saved account leads back to the check, which takes the focus.
+    request?.onSaved?.();
+    expect(document.activeElement).toBe(screen.getByRole('group', { name: 'Technische Abschlussprüfung' }));
     stop();
+  });
+
+  it('leads back through the frame when the check is no longer shown', async () => {
+    const openYearEndClose = vi.fn();
+    const { unmount } = render(
+      <YearEndRoadsContext.Provider value={roads({ openYearEndClose })}>
+        <YearEndClosePanel
+          {...inputs({
+            loadPreflight: vi.fn(async () => preflight([check('closing_account_invalid', 1, EQUITY_FAULT, 'open_accounts')], [])),
+            onOpenAction: vi.fn(),
+          })}
+        />
+      </YearEndRoadsContext.Provider>,
+    );
+    await flush();
+    fireEvent.click(button('Öffnen'));
+    const request = takeAccountCreationRequest();
+    unmount();
+    request?.onSaved?.();
+    expect(openYearEndClose).toHaveBeenCalledTimes(1);
   });
 
   it('reads the checks again after a saved chart change', async () => {

@@ -16,10 +16,14 @@ export interface ClosingYear {
 export interface YearEndRoads {
   /** Opens a creditor document's details in the expenses. */
   openExpenseDetails: (documentId: string) => void;
+  /** Opens a draft document where it is booked or deleted (a cash expense in its dialog). */
+  openExpenseDraft: (documentId: string) => void;
   /** Opens a journal entry in the journal. */
   openJournalEntry: (entryId: string) => void;
   /** Opens a WBS document in the income view. */
   openWbsIncome: (documentId: string) => void;
+  /** Opens a WBS invoice in the income view on its payment tab. */
+  openWbsPayment: (documentId: string) => void;
   /** Opens the fiscal years in the settings, where the close panel stands. */
   openYearEndClose: () => void;
   /** Reads the fiscal years again (after a start, which sets the year closing and adds its successor). */
