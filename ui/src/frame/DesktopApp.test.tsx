@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Invoke, Subscribe } from '../repositories/types';
 import { MISSING_YEAR_TEXT } from '../year_end/ClosingYearNotice';
@@ -258,12 +258,18 @@ describe('DesktopApp', () => {
     render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
     const select = (await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' })) as HTMLSelectElement;
     fireEvent.change(select, { target: { value: '0' } });
-    const banner = await screen.findByText(/Sie sehen das geschlossene Geschäftsjahr 2024/);
-    expect(banner.textContent).toContain('gebucht wird im Arbeitsjahr 2025.');
+    // The start page shows the working year's figures only: it says so, with the roads.
+    const page = await screen.findByRole('region', { name: 'Übersicht · Geschäftsjahr 2024' });
+    expect(page.textContent).toContain('Die Übersicht zeigt die Kennzahlen des Arbeitsjahres 2025, nicht des geschlossenen Geschäftsjahres 2024.');
+    expect(within(page).getByRole('button', { name: 'Jahresarchiv 2024 öffnen' })).toBeTruthy();
     expect(api.count('activate_configured_local_fiscal_year')).toBe(0);
     expect(select.value).toBe('0');
     // No create action for a closed year.
     expect(screen.queryByRole('button', { name: /Neu/ })).toBeNull();
+    // A page of no year's figures keeps the frame's line.
+    fireEvent.click(screen.getByRole('button', { name: 'Einstellungen' }));
+    const banner = await screen.findByText(/Sie sehen das geschlossene Geschäftsjahr 2024/);
+    expect(banner.textContent).toContain('gebucht wird im Arbeitsjahr 2025.');
     fireEvent.click(screen.getByRole('button', { name: 'Zum Arbeitsjahr 2025' }));
     await waitFor(() => expect(screen.queryByText(/Sie sehen das geschlossene Geschäftsjahr/)).toBeNull());
     expect(select.value).toBe('1');
@@ -273,6 +279,26 @@ describe('DesktopApp', () => {
     fireEvent.change(select, { target: { value: '1' } });
     await waitFor(() => expect(screen.queryByText(/Sie sehen das geschlossene Geschäftsjahr/)).toBeNull());
     expect(api.count('activate_configured_local_fiscal_year')).toBe(0);
+  });
+
+  it.each([
+    ['Auswertungen', 'Die Auswertungen hier rechnen das Arbeitsjahr 2025; das geschlossene Geschäftsjahr 2024 rechnen sie nicht mehr.'],
+    ['Buchhaltung', 'Im Journal wird das Arbeitsjahr 2025 geführt; gebucht und storniert wird nur dort, nicht im geschlossenen Geschäftsjahr 2024.'],
+  ])('with a closed year chosen, %s shows no other year and leads to its archive', async (module, says) => {
+    const api = backEnd({});
+    render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);
+    const select = (await screen.findByRole('combobox', { name: 'Geschäftsjahr wählen' })) as HTMLSelectElement;
+    fireEvent.click(screen.getByRole('button', { name: module }));
+    fireEvent.change(select, { target: { value: '0' } });
+    const page = await screen.findByRole('region', { name: `${module} · Geschäftsjahr 2024` });
+    expect(page.textContent).toContain(says);
+    expect(page.textContent).toContain(
+      'Journal, Kontoblätter, Summen- und Saldenliste, Bilanz und Erfolgsrechnung des Jahres 2024 stehen in seinem versiegelten Jahresarchiv: Einstellungen › Buchhaltung › Geschäftsjahre, Karte «Geschäftsjahr 2024», «Archivversionen».',
+    );
+    expect(screen.queryByText(/Sie sehen das geschlossene Geschäftsjahr/)).toBeNull();
+    fireEvent.click(within(page).getByRole('button', { name: 'Jahresarchiv 2024 öffnen' }));
+    await waitFor(() => expect(screen.queryByRole('region', { name: `${module} · Geschäftsjahr 2024` })).toBeNull());
+    expect(screen.getByRole('button', { name: 'Einstellungen' }).getAttribute('aria-current')).toBe('page');
   });
 
   it('drops a preload answer of an older generation and loads afresh', async () => {

@@ -21,7 +21,16 @@ import { ClosingYearNotice, closingYearRefusal } from '../year_end/ClosingYearNo
 import { YearEndRoadsContext, acknowledgementsIn, closingYearOf } from '../year_end/yearEndRoads';
 import type { YearEndRoads } from '../year_end/yearEndRoads';
 import { createActionQueue } from './actionQueue';
-import { ClosedYearBanner, ClosedYearExpenses, activationRefusalText, isReadOnlyYear, yearLabelOf } from './closedYearView';
+import {
+  ClosedYearBanner,
+  ClosedYearExpenses,
+  ClosedYearPage,
+  activationRefusalText,
+  isReadOnlyYear,
+  isWorkingYearPage,
+  revealYearArchive,
+  yearLabelOf,
+} from './closedYearView';
 import { listOf } from './listOf';
 import { startSignInPoller } from './browserSignIn';
 import type { BrowserLoginSession, DeliveredAuthorization, SignInIntegration, SignInPoller } from './browserSignIn';
@@ -860,7 +869,7 @@ export function DesktopApp({
   const notices = (
     <>
       {/* The expenses page says it in its own words, beside the year's documents. */}
-      {viewedYear && shownModule !== 'expenses-receipts' ? (
+      {viewedYear && shownModule !== 'expenses-receipts' && !isWorkingYearPage(shownModule) ? (
         <ClosedYearBanner label={yearLabelOf(viewedYear) ?? ''} working={workingYearLabel} onLeave={() => setViewedYearId(null)} />
       ) : null}
       {errorNotice !== '' ? (
@@ -972,6 +981,26 @@ export function DesktopApp({
     }
     const activeYear = fiscalYears.find((year) => year.isActiveWorkingYear);
     const activePeriod = activeYear ? { startsOn: activeYear.startsOn, endsOn: activeYear.endsOn } : null;
+    // A closed year chosen: the pages of the working year's figures say so
+    // instead of showing another year than the chosen one.
+    if (viewedYear && isWorkingYearPage(shownModule)) {
+      const label = yearLabelOf(viewedYear) ?? '';
+      const shown = viewedYear.fiscalYearId;
+      return (
+        <ClosedYearPage
+          key={key(`closed-year-page-${shown}`)}
+          page={shownModule}
+          label={label}
+          working={workingYearLabel}
+          onOpenArchive={() => {
+            setSettingsSectionRequest((r) => ({ id: 'fiscal-years', requestId: (r?.requestId ?? 0) + 1 }));
+            setActiveModule('settings');
+            revealYearArchive(shown);
+          }}
+          onLeave={() => setViewedYearId(null)}
+        />
+      );
+    }
     switch (shownModule) {
       case 'overview': {
         const Screen = screens.DashboardScreen;

@@ -5,6 +5,7 @@
 import type { ComponentType } from 'react';
 import { loadErrorText } from '../errorText';
 import { refusalText } from '../fiscal_years/fiscalYearTexts';
+import { ActionToolbar } from '../kit/ActionToolbar';
 import { Notice } from '../kit/Notice';
 import type { CreditorsRepository } from '../repositories/creditorsRepository';
 import type { ExpenseActions, ExpensesScreenProps } from './moduleSlots';
@@ -50,6 +51,112 @@ export function ClosedYearBanner({ label, working, onLeave }: { label: string; w
         {CLOSED_YEAR_TEXTS.back(working)}
       </button>
     </Notice>
+  );
+}
+
+/** The pages that show figures of the working year only. */
+export type WorkingYearPage = 'overview' | 'accounting' | 'reports';
+
+export function isWorkingYearPage(module: string): module is WorkingYearPage {
+  return module === 'overview' || module === 'accounting' || module === 'reports';
+}
+
+/**
+ * Brings a closed year's archive versions on the fiscal-year page into view
+ * once the page has drawn the year's card (the page loads its years first),
+ * and gives its first control the focus; gives up after a few seconds.
+ */
+export function revealYearArchive(fiscalYearId: string, tries = 20): void {
+  const card =
+    [...document.querySelectorAll<HTMLElement>('[data-fiscal-year-id]')].find(
+      (element) => element.dataset.fiscalYearId === fiscalYearId,
+    ) ?? null;
+  // The versions come after the card; without any, the year's close panel.
+  const versions = card?.querySelector<HTMLElement>('.year-end-archive-versions') ?? null;
+  const target = versions ?? (tries > 0 ? null : (card?.querySelector<HTMLElement>('.year-end-close-panel') ?? card ?? null));
+  if (!target) {
+    if (tries > 0) window.setTimeout(() => revealYearArchive(fiscalYearId, tries - 1), 100);
+    return;
+  }
+  target.scrollIntoView?.({ block: 'start' });
+  target.querySelector<HTMLElement>('input, button, select')?.focus({ preventScroll: true });
+}
+
+/** The working year in a sentence: "das Arbeitsjahr 2027" and "des Arbeitsjahres 2027". */
+interface WorkingYearWords {
+  nominative: string;
+  genitive: string;
+}
+
+function workingYearWords(working: string | null): WorkingYearWords {
+  return working
+    ? { nominative: `das Arbeitsjahr ${working}`, genitive: `des Arbeitsjahres ${working}` }
+    : { nominative: 'das aktive Arbeitsjahr', genitive: 'des aktiven Arbeitsjahres' };
+}
+
+const PAGE_TEXTS: Record<WorkingYearPage, { title: string; shows: (label: string, working: WorkingYearWords) => string }> = {
+  overview: {
+    title: 'Übersicht',
+    shows: (label, working) =>
+      `Die Übersicht zeigt die Kennzahlen ${working.genitive}, nicht des geschlossenen Geschäftsjahres ${label}.`,
+  },
+  accounting: {
+    title: 'Buchhaltung',
+    shows: (label, working) =>
+      `Im Journal wird ${working.nominative} geführt; gebucht und storniert wird nur dort, nicht im geschlossenen Geschäftsjahr ${label}.`,
+  },
+  reports: {
+    title: 'Auswertungen',
+    shows: (label, working) =>
+      `Die Auswertungen hier rechnen ${working.nominative}; das geschlossene Geschäftsjahr ${label} rechnen sie nicht mehr.`,
+  },
+};
+
+export const WORKING_YEAR_PAGE_TEXTS = {
+  kicker: (label: string) => `Geschäftsjahr ${label} · geschlossen`,
+  archive: (label: string) =>
+    `Journal, Kontoblätter, Summen- und Saldenliste, Bilanz und Erfolgsrechnung des Jahres ${label} stehen in seinem ` +
+    `versiegelten Jahresarchiv: Einstellungen › Buchhaltung › Geschäftsjahre, Karte «Geschäftsjahr ${label}», ` +
+    '«Archivversionen».',
+  openArchive: (label: string) => `Jahresarchiv ${label} öffnen`,
+} as const;
+
+/**
+ * A page of the working year while a closed year is chosen: it shows no
+ * figures of another year than the chosen one, says which year it keeps and
+ * where the closed year's reports stand, with the roads to both.
+ */
+export function ClosedYearPage({
+  page,
+  label,
+  working,
+  onOpenArchive,
+  onLeave,
+}: {
+  page: WorkingYearPage;
+  label: string;
+  working: string | null;
+  onOpenArchive: () => void;
+  onLeave: () => void;
+}) {
+  const texts = PAGE_TEXTS[page];
+  return (
+    <section className="desktop-panel desktop-closed-year-page" aria-label={`${texts.title} · Geschäftsjahr ${label}`}>
+      <div className="panel-heading">
+        <p className="section-kicker">{WORKING_YEAR_PAGE_TEXTS.kicker(label)}</p>
+        <h2>{texts.title}</h2>
+      </div>
+      <p>{texts.shows(label, workingYearWords(working))}</p>
+      <p>{WORKING_YEAR_PAGE_TEXTS.archive(label)}</p>
+      <ActionToolbar label={`Wege aus dem Geschäftsjahr ${label}`}>
+        <button type="button" data-tone="primary" onClick={onOpenArchive}>
+          {WORKING_YEAR_PAGE_TEXTS.openArchive(label)}
+        </button>
+        <button type="button" onClick={onLeave}>
+          {CLOSED_YEAR_TEXTS.back(working)}
+        </button>
+      </ActionToolbar>
+    </section>
   );
 }
 

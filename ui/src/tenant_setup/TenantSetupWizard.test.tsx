@@ -98,6 +98,29 @@ describe('TenantSetupWizard', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it.each(['gmbh', 'ag'])('refuses a %s the simplified methods on the starter chart, beside the method', (form) => {
+    const onComplete = vi.fn(async () => ({ setupStatus: 'ready' }));
+    render(<TenantSetupWizard displayName="Muster" existingSetup={null} onComplete={onComplete} />);
+    const submit = screen.getByRole('button', { name: 'Mandant einrichten' });
+    pick('Organisationsform', form);
+    for (const method of ['income_expense', 'cash_book']) {
+      pick('Buchhaltungsart', method);
+      const refusal = screen.getByRole('alert');
+      expect(refusal.textContent).toBe(
+        'GmbH und AG benötigen eine ordentliche Buchführung. Die Einnahmen-Ausgaben-Rechnung und das Kassenbuch sind für diese Rechtsform nicht zulässig; wählen Sie die doppelte Buchhaltung.',
+      );
+      expect(screen.getByLabelText('Buchhaltungsart').getAttribute('aria-describedby')).toBe(refusal.id);
+      expect(submit).toHaveProperty('disabled', true);
+    }
+    pick('Buchhaltungsart', 'cash');
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(submit).toHaveProperty('disabled', false);
+    // An association keeps its cash book.
+    pick('Organisationsform', 'association');
+    pick('Buchhaltungsart', 'cash_book');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('pre-fills the saved fields of a setup in progress', () => {
     render(
       <TenantSetupWizard

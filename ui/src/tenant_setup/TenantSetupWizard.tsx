@@ -9,10 +9,12 @@ import { formatCount } from '../kit/counts';
 import type { TenantSetupForm, TenantSetupWizardProps } from '../frame/moduleSlots';
 import {
   ACCOUNTING_METHODS,
+  CORPORATION_METHOD_TEXT,
   OPENING_ROUTES,
   ORGANIZATION_FORMS,
   PREVIEW_TEXT,
   STARTER_CHART_ID,
+  methodAllowedFor,
   templateForm,
 } from './setupTexts';
 import { useChartPreview } from './useChartPreview';
@@ -154,6 +156,8 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
   const preview = useChartPreview(catalog ? catalog.previewChartTemplate : null, selection);
   const blockers = preview.state === 'ready' ? (preview.chart.activationBlockers ?? []) : [];
   const templateNotReady = selection !== null && (preview.state !== 'ready' || blockers.length > 0);
+  // A template says so among its blockers; the starter chart here, beside the method.
+  const methodRefused = selection === null && !methodAllowedFor(organizationForm, accountingMethod);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -258,7 +262,12 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
         <legend>{TEXT.accounting}</legend>
         <label>
           {TEXT.method}
-          <select value={accountingMethod} onChange={(e) => setAccountingMethod(e.target.value)}>
+          <select
+            value={accountingMethod}
+            aria-invalid={methodRefused || undefined}
+            aria-describedby={methodRefused ? 'tenant-setup-method-refusal' : undefined}
+            onChange={(e) => setAccountingMethod(e.target.value)}
+          >
             {ACCOUNTING_METHODS.map((m) => (
               <option key={m.value} value={m.value}>
                 {m.label}
@@ -266,6 +275,11 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
             ))}
           </select>
         </label>
+        {methodRefused ? (
+          <p id="tenant-setup-method-refusal" className="field-error" role="alert">
+            {CORPORATION_METHOD_TEXT}
+          </p>
+        ) : null}
         <label>
           {TEXT.chart}
           <select value={chosenTemplate ? chosenTemplate.id : STARTER_CHART_ID} onChange={(e) => setChartChoice(e.target.value)}>
@@ -285,7 +299,7 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
         ) : null}
       </fieldset>
       <div className="tenant-setup-actions">
-        <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady}>
+        <button type="submit" data-tone="primary" disabled={busy || organizationForm === '' || templateNotReady || methodRefused}>
           {busy ? TEXT.submitting : TEXT.submit}
         </button>
         {error ? (

@@ -23,6 +23,16 @@ export const OPENING_ROUTES: ReadonlyArray<{ value: string; label: string }> = [
   { value: 'no_opening_balances', label: 'Ohne Eröffnungssalden starten' },
 ];
 
+/** The refusal of a simplified method for a company, as the back end words it. */
+export const CORPORATION_METHOD_TEXT =
+  'GmbH und AG benötigen eine ordentliche Buchführung. Die Einnahmen-Ausgaben-Rechnung und das Kassenbuch sind für diese Rechtsform nicht zulässig; wählen Sie die doppelte Buchhaltung.';
+
+/** A GmbH or an AG keeps double-entry books, whatever its chart. */
+export function methodAllowedFor(organizationForm: string, accountingMethod: string): boolean {
+  const company = organizationForm === 'gmbh' || organizationForm === 'ag';
+  return !(company && (accountingMethod === 'income_expense' || accountingMethod === 'cash_book'));
+}
+
 /** The template id the starter chart is recorded under. */
 export const STARTER_CHART_ID = 'swiss_kmu_standard_v1';
 
