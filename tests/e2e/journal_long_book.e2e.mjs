@@ -106,8 +106,16 @@ export const tests = [
           await scrollTable(worklist, 'end');
           const draftRow = worklist.locator('tbody tr[data-row-index]').last();
           await assertReachable(draftRow.getByRole('button', { name: 'Endgültig buchen' }), 'the work list\'s last action');
-          // Too wide for this window, the list starts where its actions lie beside
-          // the amount and the status, covering neither.
+          // Too wide for this window, the list opens at its first column, what
+          // each row is, its actions pinned beside; scrolled to its right end
+          // (the frame's own sideways scroll, not the page's) the actions lie
+          // beside the amount and the status, covering neither.
+          const frameOf = (table) => table.evaluate((element) => element.closest('.ui-windowed-table').scrollLeft);
+          assert.equal(await frameOf(worklist), 0, 'the work list opens scrolled sideways');
+          await worklist.evaluate((element) => {
+            const frame = element.closest('.ui-windowed-table');
+            frame.scrollLeft = frame.scrollWidth;
+          });
           const uncovered = await draftRow.evaluate((row) => {
             const cells = Array.from(row.children);
             const pinned = cells.find((td) => td.classList.contains('ui-table-pinned')).getBoundingClientRect();

@@ -49,6 +49,15 @@ async function openReview(page) {
   return panel;
 }
 
+/** A field filled as a person does: a click into it, the keys, then Tab to the next control. */
+async function typeInto(page, field, text) {
+  // A date field takes its digits from its first part (the day) on.
+  const date = (await field.getAttribute('type')) === 'date';
+  await field.click(date ? { position: { x: 8, y: 8 } } : undefined);
+  await page.keyboard.type(text);
+  await page.keyboard.press('Tab');
+}
+
 async function noAlert(scope, where) {
   assert.deepEqual(await scope.getByRole('alert').allInnerTexts(), [], `${where} shows an error`);
 }
@@ -144,7 +153,7 @@ export const tests = [
     },
   },
   {
-    name: 'a year created by hand for the following period is named before the start',
+    name: 'a year drafted for the following period, activated and put back, is taken as the successor',
     async run({ page, artifacts }) {
       await withPrivateBackend({ page, artifacts, ...store('year-end-roads-successor') }, async (bridge) => {
         // The profit carried forward, as a company's chart has it, is the account chosen first.
@@ -155,31 +164,86 @@ export const tests = [
         await page.goto(bridge.url);
         await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
         await openYears(page);
-        const form = page.getByRole('region', { name: 'Geschäftsjahre' });
-        await form.getByLabel('Beginn').fill('2026-01-01');
-        await form.getByLabel('Ende').fill('2026-12-31');
+        const form = page.getByRole('form', { name: 'Neues Geschäftsjahr' });
+        // The test browser's date fields show month, day and year (its own language), typed in that order.
+        await typeInto(page, form.getByLabel('Beginn'), '01012026');
+        await typeInto(page, form.getByLabel('Ende'), '12312026');
+        assert.equal(await form.getByLabel('Beginn').inputValue(), '2026-01-01');
+        assert.equal(await form.getByLabel('Ende').inputValue(), '2026-12-31');
         await form.getByRole('button', { name: 'Geschäftsjahr anlegen' }).click();
-        await page.getByRole('article', { name: 'Geschäftsjahr 2026' }).waitFor({ timeout: 20_000 });
+        const drafted = page.getByRole('article', { name: 'Geschäftsjahr 2026' });
+        await drafted.waitFor({ timeout: 20_000 });
+
+        // Configured from 2025, made the working year and put back.
+        await drafted.getByLabel('Buchhaltungsart').selectOption('accrual');
+        await drafted.getByRole('button', { name: 'Buchhaltungsart bestätigen' }).click();
+        await drafted.getByLabel('Kontenplanversion').selectOption({ index: 1 });
+        await drafted.getByRole('button', { name: 'Kontenplan bestätigen' }).click();
+        await drafted.getByRole('checkbox', { name: /Rollen und Standardkonten aus 2025 übernehmen/ }).check();
+        await drafted.getByRole('button', { name: 'Konfiguration übernehmen' }).click();
+        await drafted.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }).click();
+        await drafted.getByText('Aktives Arbeitsjahr', { exact: true }).waitFor({ timeout: 20_000 });
+        assert.equal(await topBarYear(page), '2026');
+        const back = page.getByRole('article', { name: 'Geschäftsjahr 2025' });
+        await back.getByRole('button', { name: 'Als Arbeitsjahr verwenden' }).click();
+        await back.getByText('Aktives Arbeitsjahr', { exact: true }).waitFor({ timeout: 20_000 });
+        assert.equal(await topBarYear(page), '2025');
 
         const panel = await openReview(page);
-        const named = panel.getByText(/^Das Geschäftsjahr 2026 wurde bereits angelegt \(01\.01\.2026 – 31\.12\.2026\) und überschneidet sich mit dem Folgejahr \(01\.01\.2026 – 31\.12\.2026\), das der Abschluss anlegt;/);
-        await named.waitFor({ timeout: 20_000 });
-        assert.match(await named.innerText(), /Daten & Sicherung/);
+        assert.equal(await panel.getByText(/wurde bereits angelegt|folgt auf dieses Jahr/).count(), 0);
         const account = panel.getByLabel('Ergebnis auf Konto übertragen');
         assert.equal(await account.evaluate((select) => select.options[select.selectedIndex]?.text), '2970 – Gewinn- oder Verlustvortrag');
-        assert.deepEqual(await account.evaluate((select) => [...select.options].map((o) => o.text)), ['2800 – Eigenkapital', '2850 – Privat', '2970 – Gewinn- oder Verlustvortrag']);
         await confirmAndPreview(panel);
-        assert.equal(await panel.getByRole('button', { name: 'Abschlussbuchung vorbereiten' }).isDisabled(), true);
-        await noAlert(page.getByRole('region', { name: 'Geschäftsjahre' }), 'the named year');
-        await shots(page, artifacts, '03-successor', named);
+        await noAlert(page.getByRole('region', { name: 'Geschäftsjahre' }), 'the drafted successor');
+        await shots(page, artifacts, '03-successor', panel.getByText('Unveränderbare Abschlussvorschau'));
+        await panel.getByRole('button', { name: 'Abschlussbuchung vorbereiten' }).click();
+        await panel.getByText('Archivversion 1', { exact: true }).waitFor({ timeout: 30_000 });
 
-        // The back end refuses that start, and nothing of a close is written.
-        const options = await bridge.backend.invoke('get_local_year_end_preflight', { request: { fiscalYearId: 'fy1' } });
-        assert.equal(options.ok.canClose, true);
-        const start = await bridge.backend.invoke('start_local_year_end_close', { request: { fiscalYearId: 'fy1', closingAccountId: created.ok } });
-        assert.ok('err' in start, JSON.stringify(start));
+        // The close took the drafted year: no second 2026.
         const years = await bridge.backend.invoke('get_local_fiscal_year_management', {});
-        assert.deepEqual(years.ok.map((y) => [y.startsOn, y.status]), [['2026-01-01', 'open'], ['2025-01-01', 'open']]);
+        assert.deepEqual(years.ok.map((y) => [y.startsOn, y.status]), [['2026-01-01', 'open'], ['2025-01-01', 'closing']]);
+      });
+    },
+  },
+  {
+    name: 'a cash expense the cash book refused is listed by the check, opened as the draft it is and deleted there',
+    async run({ page, artifacts }) {
+      await withPrivateBackend({ page, artifacts, store: 'year-end-cash-book', section: 'year-end-roads-cash' }, async (bridge) => {
+        const year = new Date().getFullYear();
+        const drafted = await bridge.backend.invoke('create_local_cash_book_expense_draft', {
+          request: { supplierId: 's1', receiptReference: 'Q-9', occurredOn: `${year}-02-03`, description: 'Drucker', amountMinor: 11240, categoryAccountId: 'a6000' },
+        });
+        assert.ok('ok' in drafted, JSON.stringify(drafted));
+        const refused = await bridge.backend.invoke('finalize_local_cash_book_expense', { request: { documentId: drafted.ok.documentId } });
+        assert.ok('err' in refused, JSON.stringify(refused));
+        await page.goto(bridge.url);
+        await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
+        await page.locator('.desktop-nav-item', { hasText: 'Einstellungen' }).click();
+        await page.getByRole('tab', { name: 'Buchhaltung' }).click();
+        const card = page.getByRole('article', { name: `Geschäftsjahr ${year}` });
+        await card.waitFor({ timeout: 20_000 });
+        const workpaper = card.getByRole('region', { name: WORKPAPER });
+        await workpaper.getByLabel('Keine Abschreibung oder Wertminderung zu erfassen').check();
+        await workpaper.getByRole('status').filter({ hasText: 'Zwischenstand gespeichert' }).waitFor({ timeout: 20_000 });
+        await workpaper.getByRole('button', { name: '2. Abschlussprüfung' }).click();
+        const panel = page.getByRole('region', { name: `Jahresabschluss Geschäftsjahr ${year}` });
+        const drafts = panel.getByRole('list', { name: 'Fälle: Zahlungs- oder WBS-Entwürfe müssen vor dem Jahresabschluss verarbeitet werden.' });
+        const row = drafts.getByRole('listitem');
+        await row.waitFor({ timeout: 20_000 });
+        const text = (await row.innerText()).replace(/\s+/g, ' ');
+        assert.ok(text.includes('Nicht gebuchte Kassenausgabe') && text.includes('Q-9') && text.includes(`03.02.${year}`) && /112\.40/.test(text), text);
+        await noAlert(panel, 'the listed cash expense');
+        await shots(page, artifacts, '08-cash-expense', drafts);
+
+        await row.getByRole('button', { name: 'Entwurf öffnen' }).click();
+        const dialog = page.getByRole('dialog', { name: 'Kassenausgabe' });
+        await dialog.waitFor({ timeout: 20_000 });
+        await shots(page, artifacts, '09-cash-expense-dialog', dialog);
+        await dialog.getByRole('button', { name: 'Entwurf löschen' }).click();
+        await page.getByText('Entwurf und seine zugehörigen Anhänge wurden kontrolliert gelöscht.').first().waitFor({ timeout: 20_000 });
+
+        const preflight = await bridge.backend.invoke('get_local_year_end_preflight', { request: { fiscalYearId: 'e2e-year' } });
+        assert.equal(preflight.ok.checks.find((c) => c.code === 'payment_drafts').count, 0);
       });
     },
   },

@@ -143,3 +143,22 @@ void prepare_closed_cash_book_year_store() {
 }
 
 }  // namespace vt::test_store
+
+namespace vt::test_store {
+
+// `vantorine-test-store year-end-cash-book` (tests/e2e/year_end_close_roads.e2e.mjs):
+// the cash-book store above with an opening balance of CHF 100.00 in the
+// year of today and a signed-in tenant administrator who may also close.
+void prepare_year_end_cash_book_store() {
+  prepare_cash_book_store();
+  std::optional<LocalStore> store;
+  ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
+  const std::string year = utc_date_text(now()).substr(0, 4);
+  testing::seed_exec(store->db,
+                     "INSERT INTO local_cash_book_opening_balances (tenant_id, fiscal_year_id, cash_account_id, "
+                     "opening_balance_minor, occurred_on, created_by, created_at) VALUES ('t1', 'e2e-year', 'a1000', "
+                     "10000, '" + year + "-01-01', 'e2e-admin', '" + year + "-01-01T00:00:00.000Z')");
+  testing::sign_in(*store, "t1", "admin", {"read", "book", "review", "close"}, "e2e-admin");
+}
+
+}  // namespace vt::test_store

@@ -35,6 +35,7 @@ constexpr Store kStores[] = {
     {"wbs-bookkeeper", prepare_wbs_bookkeeper_store},
     {"wbs-income", prepare_wbs_income_store},
     {"year-end-close", prepare_year_end_close_store},
+    {"year-end-cash-book", prepare_year_end_cash_book_store},
     {"year-end-workpaper", prepare_year_end_workpaper_store},
 };
 

@@ -20,6 +20,7 @@ void prepare_long_journal_store();
 void prepare_command_contract_store();
 void prepare_cash_book_store();
 void prepare_closed_cash_book_year_store();
+void prepare_year_end_cash_book_store();
 void prepare_income_expense_store();
 void prepare_expenses_store();
 void prepare_expense_roads_store();

@@ -225,7 +225,7 @@ export function DesktopTopBar(props: DesktopTopBarProps) {
             <NotificationsPanel alerts={alerts} onNavigateModule={props.onNavigateModule} onOpen={props.onHintsUsed} />
             <div className="desktop-topbar-organization" aria-label={`Mandant ${workspace.displayName}`}>
               <BuildingIcon />
-              <strong>{workspace.displayName}</strong>
+              <strong title={workspace.displayName}>{workspace.displayName}</strong>
             </div>
             <FiscalYearSwitcher
               fiscalYears={props.fiscalYears}

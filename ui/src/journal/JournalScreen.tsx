@@ -601,6 +601,8 @@ export function JournalScreen(props: JournalScreenProps) {
           itemKey={(row) => row.key}
           rowHeight={WORKLIST_ROW_HEIGHT}
           minWidth={worklistMinWidth(twoActions)}
+          // It opens at what each row is; its actions stay pinned beside.
+          sidewaysStart="start"
           emptyMessage="Keine Vorgänge für diese Auswahl vorhanden."
           renderCells={(row) => [
             row.kind,

@@ -40,6 +40,12 @@ export interface WindowedTableProps<T> {
   minWidth?: string;
   /** A new value (another search, another sort) starts the list at its top again. */
   scrollResetKey?: string;
+  /**
+   * Where a table that must scroll sideways opens: at its right end (the
+   * default, the pinned column covering nothing) or at its first column,
+   * for a list read by what each row is before what is done with it.
+   */
+  sidewaysStart?: 'end' | 'start';
 }
 
 // Without a laid-out frame (before the first layout, or in a test DOM) the
@@ -349,7 +355,10 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
   // where the pinned actions stand in their own place beside the amount and
   // the status, covering nothing; the first columns are reached by scrolling
   // left. A table without amounts (the chart) starts at its first column.
+  // An empty table starts at its first column, where its message stands.
   const overflowing =
+    props.sidewaysStart !== 'start' &&
+    items.length > 0 &&
     tableWidth !== null &&
     tableWidth > frameWidth &&
     columns.some((column) => column.pinned) &&
