@@ -118,6 +118,12 @@ export const tests = [
         await shots(page, artifacts, '02-create-equity', create);
         await create.getByRole('button', { name: 'Konto speichern' }).click();
         await create.waitFor({ state: 'detached', timeout: 20_000 });
+        // The saved account leads back to the check, which has the focus and stands in view.
+        const checks = page.getByRole('group', { name: 'Technische Abschlussprüfung' });
+        await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Technische Abschlussprüfung', null, { timeout: 20_000 });
+        const box = await checks.boundingBox();
+        assert.ok(box && box.y >= 0 && box.y < page.viewportSize().height, `the check is not in view: ${JSON.stringify(box)}`);
+        await shots(page, artifacts, '02-back-to-check', checks);
 
         // The checks read again: the closing account is there and chosen.
         card = page.getByRole('article', { name: 'Geschäftsjahr 2026' });

@@ -270,7 +270,8 @@ export function ChartConfigurationPanel(props: ChartConfigurationPanelProps) {
         setQuery(number);
         const back = creationReturn.current;
         creationReturn.current = null;
-        back?.();
+        // Once the dialog is gone (it gives the focus back to where it was opened from).
+        if (back) window.setTimeout(back, 0);
       } else {
         setDialogError('Das Konto konnte nicht gespeichert werden. Bitte den Hinweis in den Einstellungen beachten.');
       }

@@ -314,15 +314,20 @@ function ClosePanelForInputs(props: YearEndClosePanelInputs) {
   const checksRef = useRef<HTMLDivElement>(null);
   const roadsRef = useRef(roads);
   roadsRef.current = roads;
+  const sectionLabel = `Jahresabschluss ${fiscalYearLabel}`;
   const backToChecks = useRef(() => {
-    const block = checksRef.current;
-    if (block?.isConnected) {
+    // The panel may have been drawn anew for the changed chart meanwhile: the year's check block then.
+    const block = checksRef.current?.isConnected
+      ? checksRef.current
+      : [...document.querySelectorAll<HTMLElement>('.year-end-close-panel')]
+          .find((panel) => panel.getAttribute('aria-label') === sectionLabel)
+          ?.querySelector<HTMLElement>('[role="group"][aria-label="Technische Abschlussprüfung"]');
+    if (block) {
       block.scrollIntoView?.({ block: 'start' });
       block.focus({ preventScroll: true });
     } else roadsRef.current?.openYearEndClose();
   }).current;
 
-  const sectionLabel = `Jahresabschluss ${fiscalYearLabel}`;
   const notices = (
     <>
       {error ? <Notice kind="error">{error}</Notice> : null}
