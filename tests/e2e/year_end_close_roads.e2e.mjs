@@ -310,4 +310,77 @@ export const tests = [
       });
     },
   },
+  {
+    name: 'after the close: the closed year chosen in the top bar shows no other year and leads to its archive; a booking in the successor is listed under the blocked reopening',
+    async run({ page, artifacts }) {
+      await withPrivateBackend({ page, artifacts, ...store('year-end-roads-after') }, async (bridge, env) => {
+        await page.goto(bridge.url);
+        await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
+        let panel = await openReview(page);
+        await confirmAndPreview(panel);
+        await panel.getByRole('button', { name: 'Abschlussbuchung vorbereiten' }).click();
+        await panel.getByText('Archivversion 1', { exact: true }).waitFor({ timeout: 30_000 });
+        await answerDialogs(bridge, [path.join(env.HOME, 'Jahresarchiv 2025.vtarchive')]);
+        await panel.getByLabel('Ich bestätige, dass das Jahresarchiv unverschlüsselt gespeichert wird.').check();
+        await panel.getByRole('button', { name: 'Jahresarchiv fortsetzen' }).click();
+        await page.getByRole('region', { name: PANEL }).getByText('Geschlossenes Geschäftsjahr').waitFor({ timeout: 60_000 });
+        assert.equal(await topBarYear(page), '2026');
+
+        // 2025 chosen in the top bar: the reports say which year they keep and where 2025's are.
+        await page.getByLabel('Geschäftsjahr wählen').selectOption({ label: '2025 · geschlossen' });
+        await page.locator('.desktop-nav-item', { hasText: 'Auswertungen' }).click();
+        const reports = page.getByRole('region', { name: 'Auswertungen · Geschäftsjahr 2025' });
+        await reports.waitFor({ timeout: 20_000 });
+        const said = (await reports.innerText()).replace(/\s+/g, ' ');
+        assert.ok(said.includes('Die Auswertungen hier rechnen das Arbeitsjahr 2026; das geschlossene Geschäftsjahr 2025 rechnen sie nicht mehr.'), said);
+        assert.equal(await page.getByText('Geschäftsjahr 2026', { exact: true }).count(), 0);
+        assert.equal(await page.getByText('Auswertungen konnten nicht geladen werden.').count(), 0);
+        await noAlert(page, 'the closed year on the reports');
+        await shots(page, artifacts, '10-closed-year-reports', reports);
+        await reports.getByRole('button', { name: 'Jahresarchiv 2025 öffnen' }).click();
+        const card = page.getByRole('article', { name: 'Geschäftsjahr 2025' });
+        await card.getByText('Version 1 – versiegelt').waitFor({ timeout: 20_000 });
+        await page.waitForFunction(() => document.activeElement?.closest('.year-end-archive-versions') !== null, null, { timeout: 20_000 });
+        await shots(page, artifacts, '11-closed-year-archive', card.getByText('Archivversionen'));
+        await page.locator('.desktop-nav-item', { hasText: 'Übersicht' }).click();
+        const overview = page.getByRole('region', { name: 'Übersicht · Geschäftsjahr 2025' });
+        await overview.waitFor({ timeout: 20_000 });
+        await shots(page, artifacts, '12-closed-year-overview', overview);
+        await overview.getByRole('button', { name: 'Zum Arbeitsjahr 2026' }).click();
+        await overview.waitFor({ state: 'detached', timeout: 20_000 });
+        assert.equal(await topBarYear(page), '2026');
+
+        // A booking in 2026 holds the reopening of 2025 back: it is listed with its road.
+        const booked = await bridge.backend.invoke('post_new_local_journal_entry', {
+          request: {
+            input: {
+              bookedOn: '2026-02-02',
+              description: 'Miete Februar',
+              reference: 'M-2',
+              note: '',
+              lines: [
+                { accountId: 'a6000', debitMinor: 180000, creditMinor: 0 },
+                { accountId: 'a1020', debitMinor: 0, creditMinor: 180000 },
+              ],
+            },
+          },
+        });
+        assert.ok('ok' in booked, JSON.stringify(booked));
+        await openYears(page);
+        panel = page.getByRole('region', { name: PANEL });
+        const bookings = panel.getByRole('list', { name: 'Eigene Buchungen im Folgejahr' });
+        const row = bookings.getByRole('listitem');
+        await row.waitFor({ timeout: 20_000 });
+        const text = (await row.innerText()).replace(/\s+/g, ' ');
+        assert.ok(text.includes('02.02.2026') && text.includes('Miete Februar') && text.includes('M-2') && /1.800\.00/.test(text), text);
+        await panel.getByText(/^Gebuchtes bleibt im Journal: Auch ein Storno ist eine weitere eigene Buchung des Folgejahres/).waitFor();
+        assert.equal(await panel.getByRole('button', { name: 'Geschäftsjahr wiedereröffnen' }).isDisabled(), true);
+        await shots(page, artifacts, '13-reopen-blocked', bookings);
+        await row.getByRole('button', { name: 'Öffnen' }).click();
+        const details = page.getByRole('dialog', { name: 'Buchung öffnen' });
+        await details.getByText('Miete Februar').first().waitFor({ timeout: 20_000 });
+        await noAlert(details, 'the successor booking in the journal');
+      });
+    },
+  },
 ];

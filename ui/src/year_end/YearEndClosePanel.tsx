@@ -847,9 +847,9 @@ function SuccessorBookings({
             const road = successorBookingRoad(booking);
             return (
               <li key={`${booking.sourceKind}:${booking.sourceId}`} className="year-end-case">
-                <span className="year-end-case-detail">{formatFullDate(booking.date)}</span>
                 <span className="year-end-case-description">{booking.text}</span>
                 {booking.reference ? <span className="year-end-case-detail">{booking.reference}</span> : null}
+                <span className="year-end-case-detail">{formatFullDate(booking.date)}</span>
                 {typeof booking.amountMinor === 'number' ? (
                   <span className="year-end-case-detail is-amount">{formatMoney(booking.amountMinor)}</span>
                 ) : null}

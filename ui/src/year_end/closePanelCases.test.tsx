@@ -288,8 +288,8 @@ describe('the reopening of a closed year after bookings in its successor', () =>
     expect(loadReopenCases).toHaveBeenCalledWith('fy1');
     const rows = within(screen.getByRole('list', { name: 'Eigene Buchungen im Folgejahr' })).getAllByRole('listitem');
     expect(rows.map((row) => row.textContent?.replace(/\s/g, ' ').replace(/’/g, "'"))).toEqual([
-      "01.02.2026Miete FebruarM-2CHF 1'800.00Öffnen",
-      "03.02.2026Storno: Miete FebruarCHF 1'800.00Öffnen",
+      "Miete FebruarM-201.02.2026CHF 1'800.00Öffnen",
+      "Storno: Miete Februar03.02.2026CHF 1'800.00Öffnen",
     ]);
     fireEvent.click(within(rows[1]).getByRole('button', { name: 'Öffnen' }));
     expect(onOpenCase).toHaveBeenLastCalledWith({ kind: 'journal', entryId: 'e8' });
