@@ -123,15 +123,16 @@ export const tests = [
         await page.getByText('Der Jahresabschluss wurde gespeichert. Das Folgejahr ist jetzt das aktive Arbeitsjahr.').first().waitFor({ timeout: 20_000 });
         assert.equal(await topBarYear(page), '2026');
 
-        // 2025 chosen in the top bar, never activated: the frame names it on every page …
+        // 2025 chosen in the top bar, never activated: the start page shows no other year's figures …
         await page.locator('.desktop-nav-item', { hasText: 'Übersicht' }).first().click();
         await page.getByLabel('Geschäftsjahr wählen').selectOption({ label: '2025 · geschlossen' });
-        const banner = page.getByRole('status').filter({ hasText: 'Sie sehen das geschlossene Geschäftsjahr 2025.' });
-        await banner.waitFor({ timeout: 20_000 });
-        await shots(page, artifacts, '00-overview', banner);
+        const overview = page.getByRole('region', { name: 'Übersicht · Geschäftsjahr 2025' });
+        await overview.waitFor({ timeout: 20_000 });
+        await overview.getByText('Die Übersicht zeigt die Kennzahlen des Arbeitsjahres 2026, nicht des geschlossenen Geschäftsjahres 2025.').waitFor();
+        await shots(page, artifacts, '00-overview', overview);
         // … and Ausgaben lists its documents.
         await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).first().click();
-        await banner.waitFor({ state: 'detached', timeout: 20_000 });
+        await overview.waitFor({ state: 'detached', timeout: 20_000 });
         const closedPanel = page.getByRole('status', { name: 'Geschäftsjahr 2025 – geschlossen' });
         await closedPanel.waitFor({ timeout: 20_000 });
         assert.equal(await topBarYear(page), '2025 · geschlossen');
