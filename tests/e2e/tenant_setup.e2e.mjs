@@ -24,6 +24,20 @@ export const tests = [
         await page.getByLabel('Beginn').fill('2026-01-01');
         await page.getByLabel('Ende').fill('2026-12-31');
         await page.getByLabel('Ort').fill('Bern');
+        // A GmbH keeps double-entry books on the starter chart too: the cash
+        // book is refused beside the method, and the wizard waits.
+        await page.getByLabel('Buchhaltungsart').selectOption('cash_book');
+        const refusal = page.getByRole('alert').filter({ hasText: 'GmbH und AG benötigen eine ordentliche Buchführung.' });
+        await refusal.waitFor({ timeout: 20_000 });
+        assert.equal(await page.getByRole('button', { name: 'Mandant einrichten' }).isDisabled(), true);
+        for (const [width, height] of [[1280, 800], [880, 640]]) {
+          await page.setViewportSize({ width, height });
+          await refusal.scrollIntoViewIfNeeded();
+          await page.screenshot({ path: path.join(artifacts, `tenant-setup-method-refused-${width}.png`) });
+        }
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await page.getByLabel('Buchhaltungsart').selectOption('accrual');
+        await refusal.waitFor({ state: 'detached' });
         await page.screenshot({ path: path.join(artifacts, 'tenant-setup-wizard.png'), fullPage: true });
         await page.getByRole('button', { name: 'Mandant einrichten' }).click();
 

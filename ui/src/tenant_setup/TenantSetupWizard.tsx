@@ -276,7 +276,7 @@ export function TenantSetupWizard({ displayName, existingSetup, onComplete, cata
           </select>
         </label>
         {methodRefused ? (
-          <p id="tenant-setup-method-refusal" className="field-error" role="alert">
+          <p id="tenant-setup-method-refusal" className="field-error tenant-setup-method-refusal" role="alert">
             {CORPORATION_METHOD_TEXT}
           </p>
         ) : null}
