@@ -54,8 +54,12 @@ export const tests = [
         await dialog.getByText('Offen', { exact: true }).waitFor();
         assert.equal(await dialog.getByRole('alert').count(), 0);
 
-        await dialog.getByRole('tab', { name: 'Zahlung' }).click();
-        await dialog.getByText('Lokal gebucht. Offener Betrag:').waitFor();
+        // The booked invoice's row prepares its payment: the dialog opens on its payment tab.
+        await dialog.getByRole('button', { name: 'Schliessen' }).first().click();
+        await dialog.waitFor({ state: 'detached', timeout: 20_000 });
+        await rowOf(screen, 'R-2025-001').getByRole('button', { name: 'Zahlung vorbereiten' }).click();
+        await dialog.getByText('Lokal gebucht. Offener Betrag:').waitFor({ timeout: 20_000 });
+        assert.equal(await dialog.getByRole('tab', { name: 'Zahlung' }).getAttribute('aria-selected'), 'true');
         await dialog.getByRole('region', { name: 'Zahlungsquelle' }).getByRole('combobox').click();
         await dialog.getByRole('option', { name: '1020 – Bank' }).click();
         assert.equal(await dialog.getByLabel('Lokale Zahlung (CHF)').inputValue(), '1290.00');
