@@ -1,5 +1,6 @@
 #include "fiscal_years/fiscal_year_confirmation.h"
 
+#include "chart_catalog_data/legal_form_methods.h"
 #include "shared/text_rules.h"
 #include "fiscal_years/chart_template_binding.h"
 #include "shared/accounting_error.h"
@@ -52,6 +53,12 @@ Outcome<void> confirm_fiscal_year_accounting_method(sql::Connection& db, std::st
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
   if (auto draft = require_draft(db, tenant_id, fiscal_year_id, kActiveMethodText); !draft) return draft;
+  // A company's later year keeps double-entry books as its first did.
+  auto form = sql::query_optional_text(db, "SELECT organization_form FROM local_tenant_profiles WHERE tenant_id = ?1",
+                                       tenant_id);
+  if (!form) return std::unexpected(form.error());
+  if (*form && !chart::method_allowed_for_organization_form(**form, accounting_method))
+    return std::unexpected(std::string(chart::kCorporationNeedsFullBookkeepingText));
 
   const std::string now = unix_seconds_text();
   auto upsert = sql::execute(db,

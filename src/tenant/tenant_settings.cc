@@ -9,6 +9,7 @@
 #include "shared/encode.h"
 #include "authorization/requirements.h"
 #include "fiscal_years/accounting_method_guards.h"
+#include "chart_catalog_data/legal_form_methods.h"
 #include "chart_catalog_persistence/chart_adoption.h"
 #include "fiscal_years/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
@@ -160,8 +161,8 @@ Outcome<Json> update_tenant_accounting_setup(const Session& session,
   auto form = sql::query_optional_text(db, "SELECT organization_form FROM local_tenant_profiles WHERE tenant_id = ?1",
                                        session.tenant_id());
   if (!form) return std::unexpected(form.error());
-  if (*form && !method_allowed_for_organization_form(**form, input.accounting_method))
-    return fail(kCorporationNeedsFullBookkeepingText);
+  if (*form && !chart::method_allowed_for_organization_form(**form, input.accounting_method))
+    return fail(chart::kCorporationNeedsFullBookkeepingText);
   if (auto r = ensure_method_matches_chart_template(db, session.tenant_id(), year->fiscal_year_id,
                                                             input.accounting_method);
       !r)

@@ -13,6 +13,7 @@
 #include "shared/text_rules.h"
 #include "shared/accounting_error.h"
 #include "accounts/account_roles.h"
+#include "chart_catalog_data/legal_form_methods.h"
 #include "fiscal_years/accounting_method.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/time.h"
@@ -109,8 +110,8 @@ Outcome<SetupPlan> plan_setup(const Session& session, const InitializeLocalTenan
     plan.accounts = std::move(*accounts);
   }
   // A template says so among its blockers above; the starter chart here.
-  if (!method_allowed_for_organization_form(plan.organization_form, plan.accounting_method))
-    return fail(kCorporationNeedsFullBookkeepingText);
+  if (!chart::method_allowed_for_organization_form(plan.organization_form, plan.accounting_method))
+    return fail(chart::kCorporationNeedsFullBookkeepingText);
   return plan;
 }
 
@@ -342,10 +343,6 @@ Outcome<void> write_audit(sql::Connection& db, const SetupPlan& plan, const std:
 
 bool is_organization_form(std::string_view form) {
   return std::ranges::find(kOrganizationForms, form) != kOrganizationForms.end();
-}
-
-bool method_allowed_for_organization_form(std::string_view form, std::string_view method) {
-  return !((form == "gmbh" || form == "ag") && (method == "income_expense" || method == "cash_book"));
 }
 
 std::string_view normalized_organization_form(std::string_view form) {

@@ -35,10 +35,6 @@ inline constexpr const char* kStarterChartInUseText =
     "Die Kontenplanvorlage kann nicht übernommen werden, weil bereits Daten auf Konten des Startkontenplans "
     "verweisen.";
 
-inline constexpr const char* kCorporationNeedsFullBookkeepingText =
-    "GmbH und AG benötigen eine ordentliche Buchführung. Die Einnahmen-Ausgaben-Rechnung und das Kassenbuch sind "
-    "für diese Rechtsform nicht zulässig; wählen Sie die doppelte Buchhaltung.";
-
 // The two opening routes.
 inline constexpr std::string_view kOpeningBalancesPending = "opening_balances_pending";
 inline constexpr std::string_view kNoOpeningBalances = "no_opening_balances";
@@ -51,12 +47,6 @@ inline constexpr std::string_view kStarterChartTemplateId = "swiss_kmu_standard_
 bool is_organization_form(std::string_view form);
 // "individual" counts as "sole_proprietorship"; every other text unchanged.
 std::string_view normalized_organization_form(std::string_view form);
-
-// A GmbH or an AG keeps double-entry books, whatever its chart: the
-// income/expense method and the cash book are refused for it (the chart
-// templates refuse them as an activation blocker; the starter chart has no
-// template to say it).
-bool method_allowed_for_organization_form(std::string_view form, std::string_view method);
 
 // The wizard's profile, fiscal-year and chart choices.
 struct LocalTenantSetupInput {

@@ -59,6 +59,32 @@ TEST_F(Confirmation, RefusalsOfTheMethodConfirmationChangeNothing) {
   EXPECT_EQ(events(), 0);
 }
 
+TEST_F(Confirmation, ACompanyKeepsDoubleEntryBooksInEveryYear) {
+  constexpr const char* kFullBookkeeping =
+      "GmbH und AG benötigen eine ordentliche Buchführung. Die Einnahmen-Ausgaben-Rechnung und das Kassenbuch sind "
+      "für diese Rechtsform nicht zulässig; wählen Sie die doppelte Buchhaltung.";
+  for (const char* form : {"gmbh", "ag", "association"}) {
+    SCOPED_TRACE(form);
+    ASSERT_TRUE(sql::execute(db(),
+                             "INSERT INTO local_tenant_profiles (tenant_id, display_name, organization_form, "
+                             "base_currency, setup_status, created_at, updated_at) VALUES ('t1', 'Muster', ?1, 'CHF', "
+                             "'ready', '1', '1') ON CONFLICT(tenant_id) DO UPDATE SET organization_form = ?1",
+                             std::string(form)));
+    const bool company = std::string(form) != "association";
+    for (const char* method : {"income_expense", "cash_book"}) {
+      auto r = confirm_fiscal_year_accounting_method(db(), "t1", "draft", method, "u");
+      if (company) {
+        ASSERT_FALSE(r) << method;
+        EXPECT_EQ(r.error().text, kFullBookkeeping);
+        EXPECT_FALSE(db().in_transaction());
+      } else {
+        EXPECT_TRUE(r) << method;
+      }
+    }
+    EXPECT_TRUE(confirm_fiscal_year_accounting_method(db(), "t1", "draft", "cash", "u"));
+  }
+}
+
 TEST_F(Confirmation, RefusalsOfTheChartConfirmationChangeNothing) {
   struct Case {
     const char* year;
