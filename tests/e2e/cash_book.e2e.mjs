@@ -13,6 +13,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { withPrivateBackend } from './private_backend.mjs';
 import { PDF, backendAnswer, chooseAccount, noAlert } from './expenses_page.mjs';
+import { typeDate, typeInto } from './typing.mjs';
 
 const YEAR = new Date().getUTCFullYear();
 const YY = String(YEAR).slice(2);
@@ -22,19 +23,6 @@ const chf = (text) => text.replace(/\s/g, ' ').replace(/’/g, "'");
 
 async function goTo(page, label) {
   await page.locator('.desktop-nav-item', { hasText: label }).click();
-}
-
-// Typed as a person does: a click into the field, the keys, then Tab. A
-// date field is clicked on its first part (the day) and typed digit by digit.
-async function typeInto(page, field, text, { date = false } = {}) {
-  if (date) {
-    await field.click({ position: { x: 12, y: 12 } });
-  } else {
-    await field.click();
-    await page.keyboard.press('Control+A');
-  }
-  await page.keyboard.type(text);
-  await page.keyboard.press('Tab');
 }
 
 async function balanceText(panel) {
@@ -236,9 +224,8 @@ export const tests = [
           // A reimbursement dated before the payment of 09.02. is booked on its
           // date: the list runs by date, each row's balance the cash after it.
           await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).click();
-          await typeInto(page, reimbursement.getByLabel('Datum *'), `20.01.${YEAR}`, { date: true });
+          await typeDate(page, reimbursement.getByLabel('Datum *'), `${YEAR}-01-20`);
           await typeInto(page, reimbursement.getByLabel('Barauszahlung (CHF) *'), '80');
-          assert.equal(await reimbursement.getByLabel('Datum *').inputValue(), `${YEAR}-01-20`);
           await reimbursement.getByRole('button', { name: 'Definitiv erfassen' }).click();
           await reimbursement.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByText('Bar zurückerstattet.').waitFor();
