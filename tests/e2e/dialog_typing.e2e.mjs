@@ -164,11 +164,20 @@ export const tests = [
         await pay.waitFor({ timeout: 20_000 });
         assert.equal(await amount.isDisabled(), true, 'a booked invoice is locked');
         await assertFocusWithin(page, dialog, 'the locked fields');
-        await page.keyboard.press('Tab');
-        await assertFocusOnControlOf(page, dialog, 'Tab after the fields were locked');
+        // In the narrow window the dialog's body scrolls, and the browser
+        // offers it as a Tab stop of its own: Tab still goes round the
+        // dialog's controls, past the locked fields, to "Zahlung erfassen".
+        await page.setViewportSize({ width: 880, height: 640 });
+        for (let presses = 0; presses < 6 && !(await pay.evaluate((button) => button === document.activeElement)); presses += 1) {
+          await page.keyboard.press('Tab');
+          await assertFocusWithin(page, dialog, `Tab ${presses + 1} after the fields were locked`);
+        }
+        await assertFocused(page, pay, 'Tab round the booked invoice');
+        await shot(page, artifacts, 'invoice-02-booked-880');
+        await page.setViewportSize({ width: 1280, height: 800 });
 
-        // A payment in a dialog over the invoice's.
-        await pay.click();
+        // A payment in a dialog over the invoice's, opened from the keyboard.
+        await page.keyboard.press('Enter');
         const payment = page.getByRole('dialog', { name: 'Zahlung erfassen' });
         await payment.waitFor();
         await assertFocused(page, payment.getByLabel('Zahlungsdatum'), 'the payment opens at its first field');
@@ -189,7 +198,7 @@ export const tests = [
         await page.keyboard.press('Tab');
         await assertFocusOnControlOf(page, payment, 'Tab in the dialog over the invoice');
         assert.deepEqual([await value(paid), await value(reference), await bank.innerText()], ['5.00', 'Teilzahlung 1', '1020 – Bank']);
-        await shot(page, artifacts, 'invoice-02-payment-over-invoice');
+        await shot(page, artifacts, 'invoice-03-payment-over-invoice');
         await payment.getByRole('button', { name: 'Zahlung buchen' }).click();
         await payment.waitFor({ state: 'detached', timeout: 20_000 });
         await dialog.getByRole('region', { name: 'Zahlungsstand' }).getByText('Teilbezahlt', { exact: true }).waitFor({ timeout: 20_000 });

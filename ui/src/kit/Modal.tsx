@@ -21,14 +21,16 @@ const FIELD = 'input, select, textarea';
 
 /**
  * The controls a user can reach with Tab: not taken out of the order
- * (tabindex -1, like a file choice's hidden browser input), not hidden, and,
- * where the page is laid out, actually drawn.
+ * (tabindex -1, like a file choice's hidden browser input), not locked (also
+ * not through a locked fieldset around them), not hidden, and, where the page
+ * is laid out, actually drawn.
  */
 function focusableIn(root: HTMLElement): HTMLElement[] {
   const laidOut = root.getClientRects().length > 0;
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
     (element) =>
       element.tabIndex >= 0 &&
+      !element.matches(':disabled') &&
       !element.closest('[hidden], .visually-hidden') &&
       (!laidOut || element.getClientRects().length > 0),
   );

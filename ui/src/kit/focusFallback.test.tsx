@@ -264,6 +264,34 @@ describe('Tab in a dialog from where its focus was kept', () => {
   });
 });
 
+describe('Tab in a dialog whose fields are locked', () => {
+  function Booked() {
+    return (
+      <Modal title="Lieferantenrechnung" onClose={() => undefined}>
+        <input aria-label="Referenz" />
+        <div tabIndex={-1} data-testid="content">
+          <p>Gebucht</p>
+          <fieldset disabled>
+            <input aria-label="Betrag (CHF)" />
+          </fieldset>
+        </div>
+      </Modal>
+    );
+  }
+
+  it('passes over the locked fields: from a part around them Tab reaches the next control, from the last control it wraps', () => {
+    render(<Booked />);
+    const content = screen.getByTestId('content');
+    content.focus();
+    fireEvent.keyDown(content, { key: 'Tab' });
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Schliessen' }));
+    const reference = screen.getByRole('textbox', { name: 'Referenz' });
+    reference.focus();
+    fireEvent.keyDown(reference, { key: 'Tab' });
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Schliessen' }));
+  });
+});
+
 describe('an action that ends moves the focus on only when the user did not', () => {
   it.each([
     ['on the control that began it', (origin: HTMLElement) => origin.focus(), true],
