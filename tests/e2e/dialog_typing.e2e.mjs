@@ -315,12 +315,14 @@ export const tests = [
         const settings = page.getByRole('region', { name: 'Kassenbuch Eröffnungsbestand' });
         const opening = settings.getByLabel('Eröffnungsbestand (CHF)');
         await clickAndType(page, opening, '500', { replace: true });
-        await settings.getByRole('button', { name: 'Eröffnungsbestand speichern' }).click();
+        await page.keyboard.press('Enter');
         await page.waitForFunction(
           () => document.querySelector('[aria-label="Kassenbuch Eröffnungsbestand"] input')?.value === '500.00',
           null,
           { timeout: 20_000 },
         );
+        // The form is drawn anew with the stored amount: its field keeps the focus.
+        await assertFocused(page, opening, 'the saved opening balance');
         await page.locator('.desktop-nav-item', { hasText: 'Ausgaben' }).click();
         await panel.getByRole('toolbar', { name: 'Kassenbuch-Aktionen' }).waitFor({ timeout: 20_000 });
 

@@ -238,6 +238,48 @@ describe('a control locked while it has the focus', () => {
   });
 });
 
+describe('a field drawn anew under the focus', () => {
+  let storeAmount: (amount: string) => void = () => undefined;
+  // The form is drawn anew with the stored amount once it is saved.
+  function Opening() {
+    const panel = useRef<HTMLElement>(null);
+    useFocusFallback(panel);
+    const [stored, setStored] = useState('');
+    storeAmount = setStored;
+    return (
+      <section ref={panel} aria-label="Kassenbuch">
+        <form key={stored}>
+          <label>
+            Eröffnungsbestand (CHF)
+            <input defaultValue={stored} />
+          </label>
+        </form>
+        <button type="button">Rechnung buchen</button>
+        <button type="button">Rechnung buchen</button>
+      </section>
+    );
+  }
+
+  it('gets the focus, where the page would only hold it', async () => {
+    render(<Opening />);
+    screen.getByRole('textbox', { name: 'Eröffnungsbestand (CHF)' }).focus();
+    await act(async () => storeAmount('1500.00'));
+    await settle();
+    const field = screen.getByRole('textbox', { name: 'Eröffnungsbestand (CHF)' }) as HTMLInputElement;
+    expect(document.activeElement).toBe(field);
+    expect(field.value).toBe('1500.00');
+  });
+
+  it('but a button is not followed to another of the same name', async () => {
+    render(<Opening />);
+    const [first] = screen.getAllByRole('button', { name: 'Rechnung buchen' });
+    first.focus();
+    act(() => first.remove());
+    await settle();
+    expect(document.activeElement).toBe(screen.getByRole('region', { name: 'Kassenbuch' }));
+  });
+});
+
 describe('Tab in a dialog from where its focus was kept', () => {
   it.each([
     ['the frame', 'Tab', 'Schliessen'],

@@ -50,13 +50,35 @@ export function isLocked(control: HTMLElement): boolean {
   return control.isConnected && (control.matches(':disabled') || control.closest('[hidden]') !== null);
 }
 
+const FIELD = 'input, select, textarea';
+
+/** A field's name as its label gives it. */
+function fieldName(field: Element): string {
+  const labels = (field as HTMLInputElement).labels;
+  return (field.getAttribute('aria-label') ?? (labels && labels.length > 0 ? labels[0].textContent : '') ?? '').trim();
+}
+
+/**
+ * The field drawn anew in place of one that went away under the focus (its
+ * form read again): the one field of the part of its kind and name. Only a
+ * field: another button of the same name may be another row's action.
+ */
+function redrawnField(root: HTMLElement, lost: { tag: string; type: string; name: string }): HTMLElement | null {
+  if (lost.name === '') return null;
+  const same = Array.from(root.querySelectorAll<HTMLElement>(FIELD)).filter(
+    (field) => field.tagName === lost.tag && (field as HTMLInputElement).type === lost.type && fieldName(field) === lost.name && !isLocked(field),
+  );
+  return same.length === 1 ? same[0] : null;
+}
+
 /**
  * Watches a part of the page for the one case where the focus is lost: the
  * control that had it went away or was locked, and the focus fell to the
  * page body, where neither Tab nor Escape reaches anything. Then `take` runs,
  * when `wanted` still agrees; `take` puts the focus on `root`. A control that
  * was only locked gets the focus back once unlocked, unless the user went on
- * meanwhile (see `returnFocusWhenUnlocked`).
+ * meanwhile (see `returnFocusWhenUnlocked`); a field drawn anew in place of
+ * the one that had the focus gets it at once.
  *
  * A focus move the user makes (a click into another field, Tab, Shift+Tab)
  * also passes through the body: between the old control's focusout and the
@@ -70,8 +92,14 @@ export function isLocked(control: HTMLElement): boolean {
  */
 export function watchLostFocus(root: HTMLElement, wanted: () => boolean, take: () => void): () => void {
   let pending: ReturnType<typeof setTimeout> | null = null;
-  // The control inside the part that had the focus last.
-  let last: HTMLElement | null = root.contains(document.activeElement) && document.activeElement !== root ? (document.activeElement as HTMLElement) : null;
+  // The control inside the part that had the focus last, and what names it as a field.
+  let last: HTMLElement | null = null;
+  let lastField: { tag: string; type: string; name: string } | null = null;
+  const remember = (element: HTMLElement | null) => {
+    last = element;
+    lastField = element?.matches(FIELD) ? { tag: element.tagName, type: (element as HTMLInputElement).type, name: fieldName(element) } : null;
+  };
+  if (document.activeElement instanceof HTMLElement && document.activeElement !== root && root.contains(document.activeElement)) remember(document.activeElement);
   let endReturn: (() => void) | null = null;
   const check = () => {
     pending = null;
@@ -80,6 +108,11 @@ export function watchLostFocus(root: HTMLElement, wanted: () => boolean, take: (
     if (active !== null && active !== document.body) return;
     if (!wanted()) return;
     const lost = last;
+    const redrawn = lost && !lost.isConnected && lastField ? redrawnField(root, lastField) : null;
+    if (redrawn) {
+      redrawn.focus({ preventScroll: true });
+      if (document.activeElement === redrawn) return;
+    }
     take();
     endReturn?.();
     endReturn = lost && document.activeElement === root && root.contains(lost) && isLocked(lost) ? returnFocusWhenUnlocked(lost, root) : null;
@@ -93,7 +126,7 @@ export function watchLostFocus(root: HTMLElement, wanted: () => boolean, take: (
   };
   const onFocusIn = (event: FocusEvent) => {
     if (event.target === root) return;
-    last = event.target instanceof HTMLElement && root.contains(event.target) ? event.target : null;
+    remember(event.target instanceof HTMLElement && root.contains(event.target) ? event.target : null);
   };
   const observer = typeof MutationObserver === 'undefined' ? null : new MutationObserver(later);
   observer?.observe(root, LOCKING);
