@@ -141,7 +141,12 @@ class DesktopWindow final : public AppHandle {
   static gboolean on_message_signal(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer page) {
     auto* slot = static_cast<PageView*>(page);
-    slot->owner->on_message(*slot, value, reply);
+    // Nothing unwinds into the main loop; a call left unanswered by a
+    // failure is answered when its reply is let go.
+    try {
+      slot->owner->on_message(*slot, value, reply);
+    } catch (...) {
+    }
     return TRUE;
   }
 
@@ -393,7 +398,12 @@ void DesktopWindow::on_message(PageView& page, JSCValue* value, WebKitScriptMess
       reply->send(err_text(permission_error(*op->string())));
       return;
     }
-    run_shell_operation(*op->string(), *body, std::move(reply));
+    const std::string name = *op->string();
+    try {
+      run_shell_operation(name, *body, reply);
+    } catch (...) {
+      reply->send(err_text("Die Shell-Operation " + name + " konnte nicht ausgeführt werden."));
+    }
     return;
   }
   // The application's commands need no grant, but only the main window's
