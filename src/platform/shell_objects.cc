@@ -671,9 +671,11 @@ ShellObjects::Answer ShellObjects::menu_op(std::string_view op, std::string_view
       entry.items = std::move(*items);
     }
     entry.id = *id ? **id : std::string(menu_kind_name(entry.kind)) + "-" + std::to_string(rid);
-    // Tried in place, taken back when a bound does not hold.
+    // Tried in place, taken back when a bound does not hold (only a menu's
+    // entries can break one).
+    const bool filled = !entry.items.empty();
     resources_.emplace(rid, std::move(entry));
-    if (auto fault = menu_shape_fault()) {
+    if (auto fault = filled ? menu_shape_fault() : std::nullopt) {
       resources_.erase(rid);
       return std::unexpected(*fault);
     }
