@@ -30,13 +30,11 @@ void destroy_held(GtkWidget*& slot) {
   gtk_widget_destroy(widget);
 }
 
-}  // namespace
-
 // The loader for the formats the shell reads, told by their first bytes.
 // Only loaders that stop at the declared size before they allocate the
 // pixels are used; any other (GIF keeps every frame of an animation, SVG,
 // TIFF, ...) is never handed a page's bytes.
-static const char* loader_type(ByteView bytes) {
+const char* loader_type(ByteView bytes) {
   auto starts = [&](std::initializer_list<std::uint8_t> magic) {
     return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
   };
@@ -46,6 +44,8 @@ static const char* loader_type(ByteView bytes) {
   if (starts({0, 0, 1, 0})) return "ico";
   return nullptr;
 }
+
+}  // namespace
 
 std::expected<platform::ShellImage, std::string> decode_image(ByteView bytes) {
   const std::string unknown = "Die Bilddaten können nicht gelesen werden (kein bekanntes Bildformat).";
