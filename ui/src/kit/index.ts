@@ -35,3 +35,4 @@ export { FileChoice } from './FileChoice';
 export { Notice } from './Notice';
 export type { NoticeKind, NoticeLive, NoticeReach, NoticeProps } from './Notice';
 export { useFocusFallback } from './useFocusFallback';
+export { focusUntouchedSince } from './focusKeeper';
