@@ -339,17 +339,22 @@ TEST(WbsInvoiceReversalRights, ReviewWithoutBookIsRefused) {
   EXPECT_EQ(WbsBookingBook::refusal(answer), "Die effektive Berechtigung erlaubt keine Stornierung.");
 }
 
-TEST(WbsInvoiceReversalYear, AClosedYearRefusesWithItsText) {
+TEST(WbsInvoiceReversalYear, AnOpenYearTakesItOnItsLastDayAClosedOneRefuses) {
   WbsBookingBook book;
   const Json invoice = book.book_revenue();
   const Json draft = book.ok("save_local_wbs_payment_draft", book.payment_request(invoice["salesDocumentId"], 40'000));
   book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", draft["paymentDraftId"]}});
-  // Today lies outside 2025.
-  EXPECT_EQ(WbsBookingBook::refusal(book.app().run(
-                "reverse_local_wbs_invoice_and_payments",
-                Json{{"request", {{"entryId", invoice["journalEntryId"]}, {"reason", "x"}}}}.dump())),
-            "Das Buchungsdatum liegt nicht im aktiven offenen Geschäftsjahr.");
+  const std::string request = Json{{"request", {{"entryId", invoice["journalEntryId"]}, {"reason", "x"}}}}.dump();
+  // Today lies after 2025.
+  book.exec("UPDATE local_tenant_fiscal_years SET status = 'closed' WHERE fiscal_year_id = 'fy1'");
+  EXPECT_EQ(WbsBookingBook::refusal(book.app().run("reverse_local_wbs_invoice_and_payments", request)),
+            "Das Geschäftsjahr dieser Buchung ist nicht mehr offen; sie kann nicht mehr storniert werden.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payments WHERE reversal_payment_id IS NULL"), 1);
+  book.exec("UPDATE local_tenant_fiscal_years SET status = 'open' WHERE fiscal_year_id = 'fy1'");
+  EXPECT_EQ(book.app().run("reverse_local_wbs_invoice_and_payments", request).substr(0, 2), "ok");
+  EXPECT_EQ(book.text("SELECT group_concat(booked_on || ' ' || fiscal_year_id, ', ') FROM "
+                      "local_accounting_journal_entries WHERE reversal_of_id IS NOT NULL"),
+            "2025-12-31 fy1, 2025-12-31 fy1");
 }
 
 }  // namespace

@@ -956,6 +956,7 @@ export type CreditorDocumentDetailRecord = CreditorDocumentRecord & {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
+  reversalBlockReason: string | null;
   settlements: CreditorSettlementRecord[];
 };
 
@@ -1486,7 +1487,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
-  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "settlements"]),
+  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "reversalBlockReason", "settlements"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
   get_local_reversed_creditor_documents: list<ReversedCreditorDocumentRecord>()(["documentId", "documentType", "reference", "description", "documentDate", "totalMinor", "supplierDisplayName", "supplierCreditId", "reversalReason", "archivedAt"]),
