@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "fiscal_years/accounting_method_guards.h"
+#include "fiscal_years/counter_booking_day.h"
+#include "fiscal_years/fiscal_year.h"
 #include "shared/text_rules.h"
 #include "creditors/creditor_drafts.h"
 #include "expenses/settlement_state.h"
@@ -242,25 +244,64 @@ AccountingMethodContext income_expense_reversal_context(const AccessContext& acc
   return {access.tenant_id, std::string(year_id), kAccountingProfileVersion, AccountingMethod::IncomeExpense};
 }
 
-// Whether the document can be reversed today; false for any refusal. Under
-// income/expense the method's own checks decide, writing nothing.
-bool reversible_today(sql::Connection& db, const AccessContext& access, std::string_view document_id) {
-  const std::string& tenant_id = access.tenant_id;
-  if (!require_open_active_fiscal_year(db, tenant_id)) return false;
-  auto year = require_open_fiscal_year_for_date(db, tenant_id, local_date_text());
-  if (!year) return false;
-  auto method = reversal_method(db, tenant_id, year->fiscal_year_id);
-  if (!method || !*method) return false;
+// What every reversal of a document opens with: its header and its own
+// fiscal year, where the reversal lands, which must be the tenant's and open,
+// with that year's method. No document CrossTenantReference; the cash book,
+// no method or a reimbursement document UnsupportedAccountingOperation.
+struct DocumentReversal {
+  CreditorPostingHeader header;
+  ReversalMethod method = ReversalMethod::Accrual;
+};
+
+Outcome<DocumentReversal> open_document_reversal(sql::Connection& db, std::string_view tenant_id,
+                                                 std::string_view document_id) {
   auto header = load_creditor_posting_header(db, tenant_id, document_id);
-  if (!header) return false;
-  if (**method == ReversalMethod::IncomeExpense) {
-    auto target = income_expense_document_reversal_target(header->document_type);
-    if (!target) return false;
-    return check_income_expense_creditor_document_reversible(
-               db, access, income_expense_reversal_context(access, year->fiscal_year_id), document_id, *target)
-        .has_value();
+  if (!header) return std::unexpected(header.error());
+  auto year = load_fiscal_year(db, tenant_id, header->fiscal_year_id);
+  if (!year) return std::unexpected(Kind::InvalidDoubleEntry);
+  if (!*year) return std::unexpected(Kind::FiscalYearAssignmentRequired);
+  if ((*year)->status != kFiscalYearOpen) return std::unexpected(Kind::AccountingPeriodClosed);
+  auto method = reversal_method(db, tenant_id, header->fiscal_year_id);
+  if (!method) return std::unexpected(method.error());
+  // The cash book has no reversal of its own here; neither does a
+  // reimbursement.
+  if (!*method || header->document_type == creditor_document_type_text(CreditorDocumentType::Reimbursement))
+    return std::unexpected(Kind::UnsupportedAccountingOperation);
+  return DocumentReversal{std::move(*header), **method};
+}
+
+// A refusal of the reversal as the details tell it: the year and the right
+// in their own words, every other refusal as the reversal answers it.
+std::string reversal_block_text(const Failure& refusal) {
+  switch (refusal.accounting.value_or(Kind::InvalidDoubleEntry)) {
+    case Kind::PermissionBookRequired:
+      return "Zum Stornieren ist eine Buchungsberechtigung erforderlich.";
+    case Kind::AccountingPeriodClosed:
+      return "Das Geschäftsjahr dieses Belegs ist nicht mehr offen; der Beleg kann nicht mehr storniert werden.";
+    default:
+      return refusal.text;
   }
-  return plan_reversal(db, tenant_id, document_id, *header, **method).has_value();
+}
+
+// Whether the document can be reversed now, with the refusal the reversal
+// would give; nothing is written. Under income/expense the method's own
+// checks decide.
+Outcome<void> check_document_reversible(sql::Connection& db, const AccessContext& access,
+                                        std::string_view document_id) {
+  if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
+  auto opened = open_document_reversal(db, access.tenant_id, document_id);
+  if (!opened) return std::unexpected(opened.error());
+  if (opened->method == ReversalMethod::IncomeExpense) {
+    auto target = income_expense_document_reversal_target(opened->header.document_type);
+    if (!target) return std::unexpected(Kind::UnsupportedAccountingOperation);
+    auto checked = check_income_expense_creditor_document_reversible(
+        db, access, income_expense_reversal_context(access, opened->header.fiscal_year_id), document_id, *target);
+    if (!checked) return std::unexpected(checked.error());
+    return {};
+  }
+  auto plan = plan_reversal(db, access.tenant_id, document_id, opened->header, opened->method);
+  if (!plan) return std::unexpected(plan.error());
+  return {};
 }
 
 }  // namespace
@@ -347,23 +388,14 @@ Outcome<CreditorDocument> archive_creditor_document(sql::Connection& db, const A
 Outcome<void> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
                                         const ReverseLocalCreditorDocumentCommand& request) {
   if (auto ok = check_accounting_permission(access, kPermissionBook); !ok) return std::unexpected(ok.error());
-  if (auto ok = require_open_active_fiscal_year(db, access.tenant_id); !ok) return std::unexpected(ok.error());
-  const std::string today = local_date_text();
-  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, today);
-  if (!year) return std::unexpected(year.error());
-  auto method = reversal_method(db, access.tenant_id, year->fiscal_year_id);
-  if (!method) return std::unexpected(method.error());
-  auto header = load_creditor_posting_header(db, access.tenant_id, request.document_id);
-  if (!header) return std::unexpected(header.error());
-  // The cash book has no reversal of its own here; neither does a
-  // reimbursement.
-  if (!*method || header->document_type == creditor_document_type_text(CreditorDocumentType::Reimbursement))
-    return std::unexpected(Kind::UnsupportedAccountingOperation);
-  if (**method == ReversalMethod::IncomeExpense) {
-    auto target = income_expense_document_reversal_target(header->document_type);
+  auto opened = open_document_reversal(db, access.tenant_id, request.document_id);
+  if (!opened) return std::unexpected(opened.error());
+  const CreditorPostingHeader& header = opened->header;
+  if (opened->method == ReversalMethod::IncomeExpense) {
+    auto target = income_expense_document_reversal_target(header.document_type);
     if (!target) return std::unexpected(Kind::UnsupportedAccountingOperation);
     auto reversed = reverse_income_expense_creditor_document(
-        db, access, income_expense_reversal_context(access, year->fiscal_year_id), request.document_id,
+        db, access, income_expense_reversal_context(access, header.fiscal_year_id), request.document_id,
         request.reason, *target);
     if (!reversed) return std::unexpected(reversed.error());
     return {};
@@ -374,14 +406,17 @@ Outcome<void> reverse_creditor_document(sql::Connection& db, const AccessContext
   const std::string now = unix_seconds_text();
   auto tx = sql::Transaction::begin(db);
   if (!tx) return std::unexpected(Kind::InvalidDoubleEntry);
-  auto plan = plan_reversal(db, access.tenant_id, request.document_id, *header, **method);
+  auto plan = plan_reversal(db, access.tenant_id, request.document_id, header, opened->method);
   if (!plan) return std::unexpected(plan.error());
   std::optional<std::string> counter_entry;
   if (plan->entry_id) {
     auto entry = load_stored_journal_entry(db, access.tenant_id, *plan->entry_id);
     if (!entry) return std::unexpected(Kind::InvalidDoubleEntry);
     if (!*entry) return std::unexpected(Kind::DocumentNotReversible);
-    auto created = create_reversal_entry(db, access, **entry, reason, today, year->fiscal_year_id);
+    auto day = counter_booking_day(db, access.tenant_id, (*entry)->fiscal_year_id.value_or(""), (*entry)->booked_on,
+                                   local_date_text());
+    if (!day) return std::unexpected(day.error());
+    auto created = create_reversal_entry(db, access, **entry, reason, day->date, day->year.fiscal_year_id);
     if (!created) return std::unexpected(std::move(created.error()));
     counter_entry = std::move(*created);
   }
@@ -451,7 +486,7 @@ Outcome<std::vector<CreditorReversalTarget>> list_creditor_reversal_targets(sql:
   if (!rows) return std::unexpected(Kind::InvalidDoubleEntry);
   std::vector<CreditorReversalTarget> targets;
   for (auto& row : *rows) {
-    if (!reversible_today(db, access, row.document_id)) continue;
+    if (!check_document_reversible(db, access, row.document_id)) continue;
     targets.push_back({row.document_id, row.document_type, row.document_status,
                        creditor_document_title(row.document_type, row.invoice_number.value_or(""),
                                                row.description.value_or("")),
@@ -570,8 +605,11 @@ Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db
   if (!block) return std::unexpected(block.error());
   f.can_archive = !*block && !detail.document.archived_at;
   if (*block) f.archive_block_reason = accounting_error_text(**block);
-  f.can_reverse = has_accounting_permission(access, kPermissionBook) &&
-                  reversible_today(db, access, document_id);
+  if (detail.document.document_status != kDocumentReversed) {
+    auto reversible = check_document_reversible(db, access, document_id);
+    f.can_reverse = reversible.has_value();
+    if (!reversible) f.reversal_block_reason = reversal_block_text(reversible.error());
+  }
   auto settlements = list_document_settlements(db, access.tenant_id, document_id);
   if (!settlements) return std::unexpected(settlements.error());
   f.settlements = std::move(*settlements);

@@ -69,15 +69,16 @@ Outcome<std::optional<AccountingError>> creditor_archive_block(sql::Connection& 
 Outcome<CreditorDocument> archive_creditor_document(sql::Connection& db, const AccessContext& access,
                                                     std::string_view document_id);
 
-// The reversal routed by the method of the fiscal year containing today,
-// dated today, in one transaction. Accrual and cash: a supplier invoice (the
+// The reversal in the document's own fiscal year, which must be open, by
+// that year's method, in one transaction; a counter-entry lands in its
+// entry's year, dated today held within it (counter_booking_day). Accrual
+// and cash: a supplier invoice (the
 // AC-02 counter-entry, or the CA-02 invoice without an entry) while no live
 // payment or credit rests on its open item; a direct expense with its
 // counter-entry and its payment; a private expense without live
 // reimbursements; a supplier credit without live refunds, whose live
-// allocations are voided. The income/expense method answers
-// UnsupportedAccountingOperation until its own reversal exists. Errors are
-// the texts the user sees.
+// allocations are voided. Under income/expense the method's own reversal
+// of the document's record. Errors are the texts the user sees.
 Outcome<void> reverse_creditor_document(sql::Connection& db, const AccessContext& access,
                                         const ReverseLocalCreditorDocumentCommand& request);
 
@@ -178,6 +179,9 @@ struct CreditorDetailFields {
   bool can_archive = false;
   std::optional<std::string> archive_block_reason;
   bool can_reverse = false;
+  // Why a document that is not reversed cannot be reversed now (the refusal
+  // the reversal would give, told for the details); null when it can.
+  std::optional<std::string> reversal_block_reason;
   // What rests on the document, so that a payment blocking its reversal can
   // be reversed first (creditors/creditor_settlements.h).
   std::vector<CreditorSettlement> settlements;
@@ -194,7 +198,7 @@ struct CreditorDetailFields {
         field("duplicateOverrideReason", &F::duplicate_override_reason),
         field("reversalReason", &F::reversal_reason), field("canArchive", &F::can_archive),
         field("archiveBlockReason", &F::archive_block_reason), field("canReverse", &F::can_reverse),
-        field("settlements", &F::settlements));
+        field("reversalBlockReason", &F::reversal_block_reason), field("settlements", &F::settlements));
   }
 };
 

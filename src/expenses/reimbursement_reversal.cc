@@ -109,7 +109,7 @@ Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const Ac
 
 Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const AccessContext& access,
                                                    std::string_view payment_id, std::string_view reason) {
-  auto route = open_reversal_route(db, access);
+  auto route = open_reversal_route(db, access, ReversedPayment::Reimbursement, payment_id);
   if (!route) return std::unexpected(route.error());
   if (route->income_expense) {
     auto reversed =

@@ -1,5 +1,6 @@
-// Reversing a posted reimbursement payment (single or batch) on today's
-// date: its AC-08/CA-08 entry gets its counter-entry, every live allocation
+// Reversing a posted reimbursement payment (single or batch): its
+// AC-08/CA-08 entry gets its counter-entry in the entry's own year, dated
+// today held within it (counter_booking_day), every live allocation
 // is voided with the reason and the counter-entry, the payment becomes
 // 'reversed'; one transaction. The private expenses it had reimbursed are
 // outstanding again by the voided amounts.
@@ -33,11 +34,10 @@ struct ReverseLocalReimbursementPaymentCommand {
 };
 
 // The journal reversal with the expected case code ("AC-08" or "CA-08").
-// Refusals in order: blank reason DocumentNotReversible; no open active
-// year containing today FiscalYearAssignmentRequired (another tenant's
-// CrossTenantReference, not open AccountingPeriodClosed); no posted
+// Refusals in order: blank reason DocumentNotReversible; no posted
 // `reimbursement_payment` entry, or one of another case
-// DocumentNotReversible; then in the transaction: no such payment in CHF
+// DocumentNotReversible; the entry's year not open AccountingPeriodClosed;
+// then in the transaction: no such payment in CHF
 // CrossTenantReference; not posted, amount below 1 or no live allocation
 // DocumentNotReversible; allocations not all on posted private expenses
 // with their clearing account or not covering the payment exactly
@@ -48,9 +48,8 @@ Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const Ac
                                                    std::string_view payment_id, std::string_view reason,
                                                    std::string_view expected_case);
 
-// Book permission, the open active year, today's year and its method; then
-// the method's reversal. The income/expense reversal is not offered yet:
-// like the cash book it is refused before anything is written.
+// Book permission, the payment's open year and its method; then the
+// method's reversal. The cash book is refused before anything is written.
 Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const AccessContext& access,
                                                    std::string_view payment_id, std::string_view reason);
 

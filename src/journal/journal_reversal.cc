@@ -68,6 +68,16 @@ Outcome<void> set_counter_entry_description(sql::Connection& db, const std::stri
   return {};
 }
 
+Outcome<CounterBookingDay> counter_entry_day(sql::Connection& db, const std::string& tenant_id,
+                                             const LocalJournalEntry& reversed, const std::string& today) {
+  auto day = counter_booking_day(db, tenant_id, reversed.fiscal_year_id.value_or(""), reversed.booked_on, today);
+  if (day || !day.error().accounting) return day;
+  if (*day.error().accounting == AccountingError::AccountingPeriodClosed) return fail(journal_text::kReversalYearClosed);
+  if (*day.error().accounting == AccountingError::FiscalYearAssignmentRequired)
+    return fail(journal_text::kReversalYearMissing);
+  return day;
+}
+
 Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const std::string& entry_id,
                                                  const std::string& reason) {
   auto& db = session.db();
@@ -98,12 +108,12 @@ Outcome<LocalJournalEntry> reverse_journal_entry(const Session& session, const s
                                        access.tenant_id, entry_id);
   if (!live_payment) return std::unexpected(live_payment.error());
   if (*live_payment != 0) return fail(journal_text::kWbsPaymentFirst);
-  auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
-  if (!year) return fail(std::move(year.error()));
+  auto day = counter_entry_day(db, access.tenant_id, entry, today);
+  if (!day) return fail(std::move(day.error()));
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(tx.error());
-  auto counter_id = create_reversal_entry(db, access, entry, reason, today, year->fiscal_year_id);
+  auto counter_id = create_reversal_entry(db, access, entry, reason, day->date, day->year.fiscal_year_id);
   if (!counter_id) return fail(std::move(counter_id.error()));
   const std::string stamp = unix_seconds_text();
   for (const auto& follower : journal::reversal_followers())

@@ -10,13 +10,22 @@
 
 #include "authorization/session.h"
 #include "database/store.h"
+#include "fiscal_years/counter_booking_day.h"
 #include "journal/journal_records.h"
 #include "shared/accounting_error.h"
 #include "shared/failure.h"
 
 namespace vt {
 
-// The manual reversal, dated today (UTC), in its own transaction. Refuses
+// The year and date of the counter-entry of `reversed`: its own fiscal year,
+// which must still be open, and today (the caller's) held between its
+// booking date and that year's end (counter_booking_day). Refusals as the
+// journal's sentences; a failed read as the store's.
+Outcome<CounterBookingDay> counter_entry_day(sql::Connection& db, const std::string& tenant_id,
+                                             const LocalJournalEntry& reversed, const std::string& today);
+
+// The manual reversal, dated today (UTC) within the entry's year
+// (counter_entry_day), in its own transaction. Refuses
 // creditor processes and WBS invoices that still have a live local payment;
 // puts the WBS records the entry had booked back to their unbooked states.
 // Gives the counter-entry.

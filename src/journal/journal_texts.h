@@ -84,5 +84,9 @@ inline constexpr std::string_view kWbsPaymentFirst =
 inline constexpr std::string_view kReverseStatusChanged =
     "Buchung konnte nicht storniert werden; ihr Status hat sich geändert.";
 inline constexpr std::string_view kReversalNotLoaded = "Stornobuchung konnte nicht geladen werden.";
+inline constexpr std::string_view kReversalYearMissing =
+    "Die Buchung gehört zu keinem Geschäftsjahr dieses Mandanten und kann nicht storniert werden.";
+inline constexpr std::string_view kReversalYearClosed =
+    "Das Geschäftsjahr dieser Buchung ist nicht mehr offen; sie kann nicht mehr storniert werden.";
 
 }  // namespace vt::journal_text

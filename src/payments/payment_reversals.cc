@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "fiscal_years/accounting_method_guards.h"
+#include "fiscal_years/counter_booking_day.h"
+#include "fiscal_years/fiscal_year.h"
 #include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "journal/journal_reversal.h"
@@ -22,17 +24,24 @@ using Kind = AccountingError;
 
 std::unexpected<AccountingError> fail(Kind kind) { return std::unexpected(kind); }
 
-// The posted entry linking the payment as `source_kind`, with its reference.
+// The posted entry linking the payment as `source_kind`, with its
+// reference, its year and its date.
 struct PaymentEntry {
   std::string entry_id;
   std::string reference;
-  static constexpr auto columns() { return sql::columns(&PaymentEntry::entry_id, &PaymentEntry::reference); }
+  std::string fiscal_year_id;
+  std::string booked_on;
+  static constexpr auto columns() {
+    return sql::columns(&PaymentEntry::entry_id, &PaymentEntry::reference, &PaymentEntry::fiscal_year_id,
+                        &PaymentEntry::booked_on);
+  }
 };
 
 Outcome<std::optional<PaymentEntry>> posted_payment_entry(sql::Connection& db, std::string_view tenant_id,
                                                           std::string_view payment_id, std::string_view source_kind) {
   auto st = db.prepare(
-      "SELECT entry.id, COALESCE(entry.reference, '') FROM local_journal_source_references AS source "
+      "SELECT entry.id, COALESCE(entry.reference, ''), COALESCE(entry.fiscal_year_id, ''), entry.booked_on "
+      "FROM local_journal_source_references AS source "
       "JOIN local_accounting_journal_entries AS entry ON entry.id = source.entry_id "
       "AND entry.tenant_id = source.tenant_id WHERE source.tenant_id = ?1 AND source.source_kind = ?3 "
       "AND source.source_reference = ?2 AND entry.status = 'posted'");
@@ -52,30 +61,35 @@ struct LiveAllocation {
 
 }  // namespace
 
-Outcome<ReversalDay> open_reversal_day(sql::Connection& db, const AccessContext& access) {
-  if (auto open = require_open_active_fiscal_year(db, access.tenant_id); !open) return std::unexpected(open.error());
-  std::string today = local_date_text();
-  auto year = require_open_fiscal_year_for_date(db, access.tenant_id, today);
-  if (!year) return fail(Kind::FiscalYearAssignmentRequired);
-  return ReversalDay{std::move(today), year->fiscal_year_id};
-}
-
-Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessContext& access) {
+Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessContext& access,
+                                          ReversedPayment payment, std::string_view payment_id) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
-  auto day = open_reversal_day(db, access);
-  if (!day) return std::unexpected(day.error());
-  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, day->fiscal_year_id);
+  auto year_id = sql::query_optional_text(
+      db,
+      payment == ReversedPayment::Supplier
+          ? "SELECT fiscal_year_id FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2"
+          : "SELECT fiscal_year_id FROM local_reimbursement_payments WHERE tenant_id = ?1 AND "
+            "reimbursement_payment_id = ?2",
+      access.tenant_id, payment_id);
+  if (!year_id) return fail(Kind::InvalidDoubleEntry);
+  if (!*year_id) return fail(Kind::CrossTenantReference);
+  // The reversal lands in the payment's own year: its method decides.
+  auto year = load_fiscal_year(db, access.tenant_id, **year_id);
+  if (!year) return fail(Kind::InvalidDoubleEntry);
+  if (!*year) return fail(Kind::FiscalYearAssignmentRequired);
+  if ((*year)->status != kFiscalYearOpen) return fail(Kind::AccountingPeriodClosed);
+  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, **year_id);
   if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
   if (!*method) return fail(Kind::UnsupportedAccountingOperation);
   if (**method == "income_expense") {
-    AccountingMethodContext context{access.tenant_id, day->fiscal_year_id, kAccountingProfileVersion,
+    AccountingMethodContext context{access.tenant_id, std::move(**year_id), kAccountingProfileVersion,
                                     AccountingMethod::IncomeExpense};
-    return ReversalRoute{std::move(*day), false, std::move(context)};
+    return ReversalRoute{false, std::move(context)};
   }
   // The cash book reverses through its own command.
   if (**method != "accrual" && **method != "cash") return fail(Kind::UnsupportedAccountingOperation);
-  return ReversalRoute{std::move(*day), **method == "accrual", std::nullopt};
+  return ReversalRoute{**method == "accrual", std::nullopt};
 }
 
 Outcome<PaymentReversalStart> start_payment_reversal(sql::Connection& db, const AccessContext& access,
@@ -84,20 +98,22 @@ Outcome<PaymentReversalStart> start_payment_reversal(sql::Connection& db, const 
                                                      std::string_view source_kind) {
   std::string why(trim_unicode_white_space(reason));
   if (why.empty()) return fail(Kind::DocumentNotReversible);
-  auto day = open_reversal_day(db, access);
-  if (!day) return std::unexpected(day.error());
   auto entry = posted_payment_entry(db, access.tenant_id, payment_id, source_kind);
   if (!entry) return std::unexpected(entry.error());
   if (!*entry || std::find(accepted.begin(), accepted.end(), (*entry)->reference) == accepted.end())
     return fail(Kind::DocumentNotReversible);
-  return PaymentReversalStart{std::move(why), std::move(*day), std::move((*entry)->entry_id)};
+  auto day = counter_booking_day(db, access.tenant_id, (*entry)->fiscal_year_id, (*entry)->booked_on,
+                                 local_date_text());
+  if (!day) return std::unexpected(day.error());
+  return PaymentReversalStart{std::move(why), ReversalDay{std::move(day->date), std::move(day->year.fiscal_year_id)},
+                              std::move((*entry)->entry_id)};
 }
 
 Outcome<std::string> reversal_counter_entry(sql::Connection& db, const AccessContext& access,
                                             const PaymentReversalStart& start) {
   auto reversed = load_stored_journal_entry(db, access.tenant_id, start.entry_id);
   if (!reversed || !*reversed) return fail(Kind::InvalidDoubleEntry);
-  auto counter = create_reversal_entry(db, access, **reversed, start.reason, start.day.today,
+  auto counter = create_reversal_entry(db, access, **reversed, start.reason, start.day.date,
                                        start.day.fiscal_year_id);
   if (!counter) return fail(Kind::InvalidDoubleEntry);
   return std::move(*counter);
@@ -269,7 +285,7 @@ Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessCo
 
 Outcome<void> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
                                               std::string_view payment_id, std::string_view reason) {
-  auto route = open_reversal_route(db, access);
+  auto route = open_reversal_route(db, access, ReversedPayment::Supplier, payment_id);
   if (!route) return std::unexpected(route.error());
   const bool accrual = route->accrual;
   auto payment = load_supplier_payment_summary(db, access.tenant_id, payment_id);

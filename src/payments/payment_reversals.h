@@ -1,9 +1,10 @@
-// Reversing a posted supplier payment or refund on today's date: the
-// payment's entry gets its counter-entry, its allocations (or its refund
-// allocation) are voided with the reason (and the counter-entry), the
-// payment becomes 'reversed'; one transaction. The method of the year that
-// contains today picks the accepted entries: AC-03/AC-04 and AC-06 for a
-// refund (accrual), CA-03/CA-04 and CA-06 (cash).
+// Reversing a posted supplier payment or refund: the payment's entry gets
+// its counter-entry in the entry's own year, dated today held within it
+// (counter_booking_day), its allocations (or its refund allocation) are
+// voided with the reason (and the counter-entry), the payment becomes
+// 'reversed'; one transaction. The method of the payment's year picks the
+// accepted entries: AC-03/AC-04 and AC-06 for a refund (accrual),
+// CA-03/CA-04 and CA-06 (cash).
 #pragma once
 
 #include <cstdint>
@@ -36,34 +37,33 @@ struct ReverseLocalSupplierPaymentCommand {
   }
 };
 
-// Today's local date and the tenant's open active year, which must contain
-// it: the date and the year of every reversal of a creditor payment.
-// Refusals: no active year or today outside it FiscalYearAssignmentRequired,
-// another tenant's CrossTenantReference, not open AccountingPeriodClosed.
+// The date and year of a payment's counter-entry.
 struct ReversalDay {
-  std::string today;  // "YYYY-MM-DD"
+  std::string date;  // "YYYY-MM-DD"
   std::string fiscal_year_id;
 };
-Outcome<ReversalDay> open_reversal_day(sql::Connection& db, const AccessContext& access);
 
-// The opening of every reversal of a payment: book permission, today's
-// open year (open_reversal_day) and its method, accrual, cash or
-// income/expense; no profile AccountingProfileConfigurationRequired; no
-// method or the cash book UnsupportedAccountingOperation. Under
-// income/expense the route carries the method context of that year, for
-// the method's own reversals.
+// The opening of every reversal of a payment: book permission, the
+// payment's row (none CrossTenantReference), its fiscal year (not the
+// tenant's FiscalYearAssignmentRequired, not open AccountingPeriodClosed)
+// and that year's method, accrual, cash or income/expense; no profile
+// AccountingProfileConfigurationRequired; no method or the cash book
+// UnsupportedAccountingOperation. Under income/expense the route carries the
+// method context of that year, for the method's own reversals.
+enum class ReversedPayment { Supplier, Reimbursement };
 struct ReversalRoute {
-  ReversalDay day;
   bool accrual = false;
   std::optional<AccountingMethodContext> income_expense;
 };
-Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessContext& access);
+Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessContext& access,
+                                          ReversedPayment payment, std::string_view payment_id);
 
 // The steps every journal reversal of a payment begins with, before its
-// transaction: the trimmed reason (blank DocumentNotReversible), today's
-// open year, and the payment's posted entry linked as `source_kind` with one
-// of the accepted references (none DocumentNotReversible; store failures
-// InvalidDoubleEntry).
+// transaction: the trimmed reason (blank DocumentNotReversible), the
+// payment's posted entry linked as `source_kind` with one of the accepted
+// references (none DocumentNotReversible; store failures
+// InvalidDoubleEntry), and the day of its counter-entry: the entry's open
+// year and today's local date held within it (counter_booking_day).
 struct PaymentReversalStart {
   std::string reason;
   ReversalDay day;
@@ -74,8 +74,8 @@ Outcome<PaymentReversalStart> start_payment_reversal(sql::Connection& db, const 
                                                      const std::vector<std::string>& accepted,
                                                      std::string_view source_kind);
 
-// The counter-entry of the started reversal's entry, dated today, as the
-// acting user; inside the caller's transaction (failures InvalidDoubleEntry).
+// The counter-entry of the started reversal's entry on the started day, as
+// the acting user; inside the caller's transaction (failures InvalidDoubleEntry).
 Outcome<std::string> reversal_counter_entry(sql::Connection& db, const AccessContext& access,
                                             const PaymentReversalStart& start);
 
@@ -103,10 +103,9 @@ struct LiveAllocationTotals {
   static constexpr auto columns() { return sql::columns(&LiveAllocationTotals::count, &LiveAllocationTotals::sum); }
 };
 
-// Refusals in order: blank reason DocumentNotReversible; no open active
-// year containing today FiscalYearAssignmentRequired (another tenant's
-// CrossTenantReference, not open AccountingPeriodClosed); no posted
+// Refusals in order: blank reason DocumentNotReversible; no posted
 // `creditor_payment` entry with an accepted reference DocumentNotReversible;
+// the entry's year not open AccountingPeriodClosed;
 // then in the transaction: no such supplier payment CrossTenantReference;
 // not posted or without live allocation DocumentNotReversible; neither the
 // creator with one allocation nor a reviewer PermissionReviewRequired; a
@@ -116,8 +115,8 @@ Outcome<void> reverse_posted_supplier_payment(sql::Connection& db, const AccessC
                                               std::string_view payment_id, std::string_view reason,
                                               const std::vector<std::string>& accepted);
 
-// The refund's reversal: the same opening (reason, today's year, a posted
-// `creditor_payment` entry with the accepted reference); then in the
+// The refund's reversal: the same opening (reason, a posted
+// `creditor_payment` entry with the accepted reference, its open year); then in the
 // transaction: no such refund in CHF CrossTenantReference; not posted
 // DocumentNotReversible; not exactly one live refund allocation, on a
 // posted credit of the refund's supplier for its whole amount,
@@ -128,9 +127,8 @@ Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessCo
                                              std::string_view payment_id, std::string_view reason,
                                              const std::string& accepted);
 
-// Book permission, the open active year, today's year and its method; then
-// the method's reversal of the payment or refund. Income/expense (whose
-// reversals are not offered yet) and the cash book are refused.
+// Book permission, the payment's open year and its method; then the
+// method's reversal of the payment or refund. The cash book is refused.
 Outcome<void> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
                                               std::string_view payment_id, std::string_view reason);
 

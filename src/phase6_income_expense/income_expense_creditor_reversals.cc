@@ -20,12 +20,13 @@ constexpr AccountingError kNotReversible = AccountingError::DocumentNotReversibl
 template <class T>
 using Result = MethodOutcome<T>;
 
-// The common opening of the four reversals, up to and including the year
-// test of today's UTC date, inside the transaction it begins.
+// The common opening of the four reversals, inside the transaction it
+// begins: the right, the method, the reason and today's UTC date. Where the
+// reversal is filed is the reversed record's own year (dated_reversal).
 struct OpenedReversal {
   sql::Transaction transaction;
   std::string reason;  // trimmed
-  std::string date;    // today, UTC
+  std::string today;   // UTC
 };
 
 Result<OpenedReversal> open_reversal(sql::Connection& db, const AccessContext& access,
@@ -36,13 +37,18 @@ Result<OpenedReversal> open_reversal(sql::Connection& db, const AccessContext& a
   if (method.tenant_id != access.tenant_id) return std::unexpected(kNotReversible);
   std::string trimmed(trim_unicode_white_space(reason));
   if (trimmed.empty()) return std::unexpected(kNotReversible);
-  std::string date = utc_date_text(now());
   auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
-  if (auto gate = check_income_expense_method_context(db, access, method); !gate) return std::unexpected(gate.error());
-  if (auto in_year = check_income_expense_fiscal_year_date(db, access, method, date); !in_year)
-    return std::unexpected(in_year.error());
-  return OpenedReversal{std::move(*transaction), std::move(trimmed), std::move(date)};
+  return OpenedReversal{std::move(*transaction), std::move(trimmed), utc_date_text(now())};
+}
+
+// The reversal of the record in its own year on its day
+// (income_expense_reversal_day), with the opened reason.
+Result<IncomeExpenseMethodRecord> dated_reversal(sql::Connection& db, const AccessContext& access,
+                                                 const OpenedReversal& opened, std::string_view record_id) {
+  auto day = income_expense_reversal_day(db, access, record_id, opened.today);
+  if (!day) return std::unexpected(day.error());
+  return reverse_income_expense_record(db, access, day->method, record_id, opened.reason, day->date);
 }
 
 template <class... A>
@@ -199,7 +205,7 @@ MethodOutcome<void> reverse_income_expense_creditor_document(sql::Connection& db
   if (!opened) return std::unexpected(opened.error());
   auto record_id = check_document(db, access, document_id, target);
   if (!record_id) return std::unexpected(record_id.error());
-  auto reversal = reverse_income_expense_record(db, access, method, *record_id, opened->reason, opened->date);
+  auto reversal = dated_reversal(db, access, *opened, *record_id);
   if (!reversal) return std::unexpected(reversal.error());
   const std::string at = rfc3339_millis_utc();
   if (target.reverses_payment) {
@@ -234,11 +240,10 @@ MethodOutcome<void> check_income_expense_creditor_document_reversible(
   if (method.tenant_id != access.tenant_id) return std::unexpected(kNotReversible);
   auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
-  if (auto gate = check_income_expense_method_context(db, access, method); !gate) return std::unexpected(gate.error());
-  if (auto in_year = check_income_expense_fiscal_year_date(db, access, method, utc_date_text(now())); !in_year)
-    return std::unexpected(in_year.error());
   auto record_id = check_document(db, access, document_id, target);
   if (!record_id) return std::unexpected(record_id.error());
+  if (auto day = income_expense_reversal_day(db, access, *record_id, utc_date_text(now())); !day)
+    return std::unexpected(day.error());
   // The record's own rules that reading can decide: not reversed already,
   // no live refund drawing on the expense or on the credit.
   auto record = load_income_expense_record_by_id(db, access.tenant_id, *record_id);
@@ -295,7 +300,7 @@ MethodOutcome<void> reverse_income_expense_supplier_refund(sql::Connection& db, 
   if (count != 1 || sum != (*row)->amount_minor) return std::unexpected(AccountingError::AccountingReferenceInvalid);
   if ((*row)->created_by != access.user_id && !has_review(access))
     return std::unexpected(AccountingError::PermissionReviewRequired);
-  auto reversal = reverse_income_expense_record(db, access, method, **record_id, opened->reason, opened->date);
+  auto reversal = dated_reversal(db, access, *opened, **record_id);
   if (!reversal) return std::unexpected(reversal.error());
   const std::string at = rfc3339_millis_utc();
   if (auto done = update_one(db,
@@ -352,7 +357,7 @@ MethodOutcome<void> reverse_income_expense_supplier_payment(sql::Connection& db,
                          access.tenant_id, payment_id);
   if (!credited) return std::unexpected(credited.error());
   if (*credited) return std::unexpected(kNotReversible);
-  auto reversal = reverse_income_expense_record(db, access, method, **record_id, opened->reason, opened->date);
+  auto reversal = dated_reversal(db, access, *opened, **record_id);
   if (!reversal) return std::unexpected(reversal.error());
   const std::string at = rfc3339_millis_utc();
   for (const auto& id : *allocations) {
@@ -449,7 +454,7 @@ MethodOutcome<void> reverse_income_expense_reimbursement_payment(sql::Connection
     return std::unexpected(AccountingError::AccountingReferenceInvalid);
   const bool own_single = (*row)->created_by == access.user_id && allocations->size() == 1;
   if (!own_single && !has_review(access)) return std::unexpected(AccountingError::PermissionReviewRequired);
-  auto reversal = reverse_income_expense_record(db, access, method, **record_id, opened->reason, opened->date);
+  auto reversal = dated_reversal(db, access, *opened, **record_id);
   if (!reversal) return std::unexpected(reversal.error());
   const std::string at = rfc3339_millis_utc();
   for (const auto& id : *allocations) {

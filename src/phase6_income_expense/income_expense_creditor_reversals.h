@@ -1,9 +1,11 @@
 // The creditor reversals under the income/expense method: a creditor
 // document, a supplier refund, a supplier payment (single or batch) and a
 // reimbursement payment. Each owns one transaction: the common opening
-// (book permission, method context, a reason, today's UTC date in the
-// active open year), its own checks, the reversal of the one live method
-// record through reverse_income_expense_record, the native rows set back
+// (book permission, method context, a reason), its own checks, the
+// reversal of the one live method record through
+// reverse_income_expense_record, filed in that record's own open year on
+// today's UTC date held within it (income_expense_reversal_day), the native
+// rows set back
 // (status updates carry the old state and must change exactly one row) and
 // one audit event, then the commit. Nothing is posted to a journal.
 //
@@ -46,8 +48,9 @@ MethodOutcome<void> reverse_income_expense_creditor_document(sql::Connection& db
 
 // The checks of the document reversal up to the record it would reverse
 // (document, type and status, its live record, no live settlement, and the
-// record's own reversal rules), in a transaction that is rolled back:
-// whether the reversal would be accepted today, with nothing written.
+// record's own reversal rules and its open year), in a transaction that is
+// rolled back: whether the reversal would be accepted now, with nothing
+// written.
 MethodOutcome<void> check_income_expense_creditor_document_reversible(sql::Connection& db,
                                                                       const AccessContext& access,
                                                                       const AccountingMethodContext& method,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shared/text_rules.h"
+#include "fiscal_years/counter_booking_day.h"
 #include "phase6_income_expense/income_expense_recording.h"
 #include "shared/money.h"
 #include "shared/time.h"
@@ -145,6 +146,43 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_income_expense_record(sql::Conn
   return insert_income_expense_record(db, access, method, reversal, key, rfc3339_millis_utc());
 }
 
+MethodOutcome<IncomeExpenseReversalDay> income_expense_reversal_day(sql::Connection& db, const AccessContext& access,
+                                                                    std::string_view record_id,
+                                                                    std::string_view today) {
+  auto found = db.prepare(
+      "SELECT fiscal_year_id,occurred_on FROM local_income_expense_method_records WHERE tenant_id=?1 AND "
+      "record_id=?2");
+  if (!found) return std::unexpected(kStore);
+  found->bind_all(access.tenant_id, record_id);
+  auto has_record = found->step();
+  if (!has_record) return std::unexpected(kStore);
+  if (!*has_record) return std::unexpected(AccountingError::CrossTenantReference);
+  auto year_id = sql::text_column(*found, 0);
+  auto occurred_on = sql::text_column(*found, 1);
+  if (!year_id || !occurred_on) return std::unexpected(kStore);
+  auto day = counter_booking_day(db, access.tenant_id, *year_id, *occurred_on, today);
+  if (!day) return std::unexpected(accounting_kind_of(day.error()));
+  auto st = db.prepare(
+      "SELECT ap.accounting_method,t.base_currency,s.vat_status FROM local_accounting_profiles ap "
+      "JOIN local_tenant_profiles t ON t.tenant_id=ap.tenant_id JOIN local_tenant_setup s ON "
+      "s.tenant_id=ap.tenant_id WHERE ap.tenant_id=?1 AND ap.fiscal_year_id=?2 AND ap.profile_version=1");
+  if (!st) return std::unexpected(kStore);
+  st->bind_all(access.tenant_id, *year_id);
+  auto has = st->step();
+  if (!has) return std::unexpected(kStore);
+  if (!*has) return std::unexpected(AccountingError::UnsupportedAccountingOperation);
+  auto accounting_method = sql::text_column(*st, 0);
+  auto currency = sql::text_column(*st, 1);
+  auto vat_status = sql::text_column(*st, 2);
+  if (!accounting_method || !currency || !vat_status) return std::unexpected(kStore);
+  if (*accounting_method != "income_expense" || *currency != "CHF" || *vat_status != "not_liable")
+    return std::unexpected(AccountingError::UnsupportedAccountingOperation);
+  return IncomeExpenseReversalDay{
+      AccountingMethodContext{access.tenant_id, std::move(*year_id), kAccountingProfileVersion,
+                              AccountingMethod::IncomeExpense},
+      std::move(day->date)};
+}
+
 MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const IncomeExpenseReversalRequest& request) {
@@ -158,11 +196,10 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(
   auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
   if (auto gate = check_income_expense_method_context(db, access, method); !gate) return std::unexpected(gate.error());
-  const std::string today = utc_date_text(now());
-  if (auto in_year = check_income_expense_fiscal_year_date(db, access, method, today); !in_year)
-    return std::unexpected(in_year.error());
-  auto reversal = reverse_income_expense_record(db, access, method, request.original_record_id,
-                                                trim_unicode_white_space(request.reason), today);
+  auto day = income_expense_reversal_day(db, access, request.original_record_id, utc_date_text(now()));
+  if (!day) return std::unexpected(day.error());
+  auto reversal = reverse_income_expense_record(db, access, day->method, request.original_record_id,
+                                                trim_unicode_white_space(request.reason), day->date);
   if (!reversal) return std::unexpected(reversal.error());
   if (!transaction->commit()) return std::unexpected(kStore);
   return reversal;

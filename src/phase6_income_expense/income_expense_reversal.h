@@ -55,11 +55,27 @@ MethodOutcome<IncomeExpenseMethodRecord> reverse_income_expense_record(sql::Conn
                                                                        std::string_view reason,
                                                                        std::string_view reversal_date);
 
+// Where and when the reversal of the tenant's record `record_id` is filed:
+// in the record's own fiscal year, which must be open and keep its books on
+// the method (profile version 1, income_expense, CHF, not VAT-liable),
+// dated `today` held between the record's date and that year's end
+// (counter_booking_day). Refusals: no such record CrossTenantReference; no
+// such year FiscalYearAssignmentRequired; a year not open
+// AccountingPeriodClosed; another method or profile
+// UnsupportedAccountingOperation; failed reads InvalidDoubleEntry.
+struct IncomeExpenseReversalDay {
+  AccountingMethodContext method;  // of the record's year
+  std::string date;                // "YYYY-MM-DD"
+};
+MethodOutcome<IncomeExpenseReversalDay> income_expense_reversal_day(sql::Connection& db, const AccessContext& access,
+                                                                    std::string_view record_id,
+                                                                    std::string_view today);
+
 // The stand-alone reversal of the command: book permission, a method
 // context of income_expense and of the access context's tenant, a reason,
 // then one transaction (begun here, so never inside the caller's) with the
-// gate, today's UTC date in the active open year, the reversal and the
-// commit.
+// gate, the record's year and date (income_expense_reversal_day on today's
+// UTC date), the reversal and the commit.
 MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(
     sql::Connection& db, const AccessContext& access, const AccountingMethodContext& method,
     const IncomeExpenseReversalRequest& request);

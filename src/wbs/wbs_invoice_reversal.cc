@@ -3,7 +3,6 @@
 #include "journal/journal_arguments.h"
 #include "journal/journal_reversal.h"
 #include "journal/journal_store.h"
-#include "journal/journal_validation.h"
 #include "shared/accounting_error.h"
 #include "shared/time.h"
 #include "wbs/wbs_reversed_entry.h"
@@ -84,16 +83,23 @@ Outcome<std::vector<LocalJournalEntry>> reverse_wbs_invoice_and_payments(sql::Co
     }
     payments.push_back(std::move(**payment));
   }
+  // Each counter-entry lands in its own entry's year: a payment booked after
+  // the invoice's year ended is taken back in the payment's year.
   const std::string today = local_date_text();
-  auto year = resolve_booking_fiscal_year(db, access.tenant_id, today, std::nullopt);
-  if (!year) return fail(std::move(year.error()));
+  payments.push_back(invoice);
+  std::vector<CounterBookingDay> days;
+  for (const auto& reversed : payments) {
+    auto day = counter_entry_day(db, access.tenant_id, reversed, today);
+    if (!day) return fail(std::move(day.error()));
+    days.push_back(std::move(*day));
+  }
 
   auto tx = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!tx) return fail(std::move(tx.error()));
   std::vector<std::string> counter_ids;
-  payments.push_back(invoice);
-  for (const auto& reversed : payments) {
-    auto counter = create_reversal_entry(db, access, reversed, reason, today, year->fiscal_year_id);
+  for (std::size_t i = 0; i < payments.size(); ++i) {
+    const LocalJournalEntry& reversed = payments[i];
+    auto counter = create_reversal_entry(db, access, reversed, reason, days[i].date, days[i].year.fiscal_year_id);
     if (!counter) return fail(std::move(counter.error()));
     if (auto r = set_counter_entry_description(db, access.tenant_id, *counter, "Storno: " + reversed.description); !r)
       return fail(std::move(r.error()));

@@ -40,7 +40,8 @@ Outcome<std::vector<std::string>> list_wbs_invoice_payment_entries(sql::Connecti
                                                                    std::string_view entry_id);
 
 // Reverses a locally paid WBS invoice entry with the entries of all its
-// active payments in one transaction, dated today by local time: the
+// active payments in one transaction, each counter-entry in its own entry's
+// year and dated today by local time held within it (counter_entry_day): the
 // payments' counter-entries first, in payment-entry order, then the
 // invoice's; each reads "Storno: " and the description of the entry it
 // reverses (the reason stays in the journal's audit). The payments get

@@ -139,7 +139,7 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
                         "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note",
                         "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor",
                         "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive",
-                        "archiveBlockReason", "canReverse", "settlements"}));
+                        "archiveBlockReason", "canReverse", "reversalBlockReason", "settlements"}));
     EXPECT_EQ(d["settlements"].dump(), "[]");
     EXPECT_EQ(d["documentStatus"], "posted");
     EXPECT_EQ(d["supplierDisplayName"], "Lieferant AG");
@@ -151,6 +151,7 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
     EXPECT_EQ(d["canArchive"], false);
     EXPECT_EQ(d["archiveBlockReason"], kNotArchivable);
     EXPECT_EQ(d["canReverse"], true);
+    EXPECT_EQ(d["reversalBlockReason"], nullptr);
     EXPECT_EQ(error_of(app.call("get_local_creditor_document_detail", action("missing"))),
               "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
 
@@ -170,6 +171,7 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
     EXPECT_EQ(reversed["ok"]["reversalReason"], "Falsch erfasst");
     EXPECT_EQ(reversed["ok"]["canArchive"], true);
     EXPECT_EQ(reversed["ok"]["canReverse"], false);
+    EXPECT_EQ(reversed["ok"]["reversalBlockReason"], nullptr);
     const Json archived = app.call("archive_local_creditor_document", action(unpaid));
     ASSERT_TRUE(archived.contains("ok")) << archived.dump();
     EXPECT_TRUE(archived["ok"]["archivedAt"].is_string());
@@ -542,6 +544,7 @@ TEST(CreditorLifecycleBlackBox, AFinalizedCreditIsReversedWithItsAllocationsOnce
       EXPECT_EQ(reversed["ok"]["documentStatus"], "reversed");
       EXPECT_EQ(reversed["ok"]["reversalReason"], "Gutschrift falsch");
       EXPECT_EQ(reversed["ok"]["canReverse"], false);
+    EXPECT_EQ(reversed["ok"]["reversalBlockReason"], nullptr);
       EXPECT_EQ(settlements_of(app, credit_document),
                 (std::vector<std::string>{"credit_allocation 2000/- reversed voided",
                                           "supplier_refund 500/500 reversed voided"}));

@@ -630,7 +630,7 @@ TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmount
     EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement(single, "   "))),
               "Dieser Beleg kann nicht storniert werden.");
     EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement("none", "Fehler"))),
-              "Dieser Beleg kann nicht storniert werden.");
+              "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
     const Json r = app.call("reverse_local_reimbursement_payment", reverse_reimbursement(single, " Falscher Betrag "));
     ASSERT_TRUE(r.contains("ok")) << r.dump();
     EXPECT_EQ(r["ok"], nullptr);
@@ -663,7 +663,7 @@ TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmount
     EXPECT_EQ(text(store, "SELECT COUNT(*) FROM local_reimbursement_allocations WHERE voided_at IS NULL"), "0");
   }
   // A new reimbursement of the restored amount is accepted; on a day after
-  // the year's end no reversal is.
+  // the year's end its reversal takes the year's last day.
   year_ends_on(home, "2025-12-31");
   {
     Headless app(home);
@@ -675,11 +675,14 @@ TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmount
                                          {"paymentDate", "2025-07-01"}, {"amountMinor", 500},
                                          {"paymentAccountId", "a1020"}, {"reference", nullptr}}));
     ASSERT_TRUE(again.contains("ok")) << again.dump();
-    EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment",
-                                reverse_reimbursement(again["ok"]["reimbursementPaymentId"], "Fehler"))),
-              "Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.");
+    const Json reversed = app.call("reverse_local_reimbursement_payment",
+                                   reverse_reimbursement(again["ok"]["reimbursementPaymentId"], "Nachtrag"));
+    EXPECT_TRUE(reversed.contains("ok")) << reversed.dump();
     EXPECT_EQ(app.finish(), 0);
   }
+  auto store = testing::written_headless_store(home);
+  EXPECT_EQ(text(store, "SELECT booked_on FROM local_accounting_journal_entries WHERE description = 'Storno: Nachtrag'"),
+            "2025-12-31");
 }
 
 TEST(ExpenseBlackBox, ReimbursementReversalByMethod) {
@@ -688,6 +691,15 @@ TEST(ExpenseBlackBox, ReimbursementReversalByMethod) {
     testing::TempHome home;
     prepare(home, method);
     year_ends_on(home, "2099-12-31");
+    {
+      auto store = open_encrypted_store(testing::headless_data_dir(home));
+      ASSERT_TRUE(store);
+      testing::seed_exec(store->db,
+                         "INSERT INTO local_reimbursement_payments (reimbursement_payment_id, tenant_id, "
+                         "fiscal_year_id, payment_date, currency, amount_minor, payment_account_id, source, "
+                         "posting_status, created_by, created_at, updated_by, updated_at) VALUES ('p1', 't1', "
+                         "'fy1', '2025-06-30', 'CHF', 300, 'a1020', 'manual', 'posted', 'user-1', '1', 'user-1', '1')");
+    }
     Headless app(home);
     if (std::string(method) == "cash") {
       book_private(app, "C", 300);

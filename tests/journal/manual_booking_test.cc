@@ -6,6 +6,7 @@
 #include "journal/journal_drafts.h"
 #include "journal/journal_posting.h"
 #include "journal/journal_reversal.h"
+#include "fixtures/reversal_days.h"
 #include "journal/journal_store.h"
 #include "fixtures/command_harness.h"
 #include "fixtures/journal_book.h"
@@ -444,16 +445,42 @@ TEST(JournalReversal, Refusals) {
         << kind;
   }
 
-  // Today (UTC) outside the active year.
-  book.add_year("t1", "fy2024", "2024-01-01", "2024-12-31");
-  EXPECT_EQ(reverse(posted->id, access), "Das Buchungsdatum liegt nicht im aktiven offenen Geschäftsjahr.");
-  book.activate_year("t1", "fy2025");
+  // The entry's year no longer open.
+  book.set_year_status("t1", "fy2025", "closing");
+  EXPECT_EQ(reverse(posted->id, access),
+            "Das Geschäftsjahr dieser Buchung ist nicht mehr offen; sie kann nicht mehr storniert werden.");
+  book.set_year_status("t1", "fy2025", "open");
 
   EXPECT_EQ(reverse(posted->id, access), "ok");
   auto counter_id = book.text("SELECT id FROM local_accounting_journal_entries WHERE reversal_of_id = '" + posted->id + "'");
   const std::string linked = "Ein Eintrag mit bestehendem Stornobezug kann nicht erneut storniert werden.";
   EXPECT_EQ(reverse(posted->id, access), linked);
   EXPECT_EQ(reverse(counter_id, access), linked);
+}
+
+// The counter-entry lands in the entry's own year, dated today held between
+// the entry's date and that year's end; a year no longer open refuses.
+TEST(JournalReversal, DatedTodayWithinTheEntrysOwnYear) {
+  for (const auto& c : testing::kReversalDayCases) {
+    SCOPED_TRACE(c.name);
+    JournalBook book;
+    book.standard_tenant();
+    auto posted = post_new_journal_entry_with_new_id(book.session(), JournalBook::draft("2025-03-07"));
+    ASSERT_TRUE(posted.has_value()) << posted.error().text;
+    testing::arrange_reversal_years(book, c);
+    testing::ClockAt clock(c.today);
+    auto counter = reverse_journal_entry(book.session(), posted->id, "Grund");
+    if (!c.expected) {
+      ASSERT_FALSE(counter.has_value());
+      EXPECT_EQ(counter.error().text,
+                "Das Geschäftsjahr dieser Buchung ist nicht mehr offen; sie kann nicht mehr storniert werden.");
+      EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_accounting_journal_entries WHERE status = 'posted'"), 1);
+      continue;
+    }
+    ASSERT_TRUE(counter.has_value()) << counter.error().text;
+    EXPECT_EQ(counter->booked_on, testing::expected_reversal_date(c, "2025-03-07"));
+    EXPECT_EQ(counter->fiscal_year_id, "fy2025");
+  }
 }
 
 TEST(JournalReversal, ReversalWithEventForYearEnd) {

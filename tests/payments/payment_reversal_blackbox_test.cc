@@ -1,6 +1,7 @@
 // Reversing supplier payments through vantorine-headless: the creator of a
 // single payment without review, a batch needing review, a blank reason, a
-// second reversal, a blocking credit allocation, and a day outside the year.
+// second reversal, a blocking credit allocation, and a day after the year's
+// end.
 #include <gtest/gtest.h>
 
 #include "fixtures/headless_app.h"
@@ -106,15 +107,21 @@ TEST(SupplierPaymentReversal, RightsReasonsAndWhatTheReversalLeaves) {
                        "' AND void_reason = 'Doppelt'"),
             2);
 
-  // Today outside the active year.
-  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31'");
+  // Today after the end of the payment's year, still open: the reversal
+  // takes the year's last day (once the credit allocation is gone).
+  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31';"
+            "UPDATE local_credit_allocations SET voided_at = '1', voided_by = 'user-2', void_reason = 'Test'");
   book.close();
   {
     Headless app(book.home());
-    EXPECT_EQ(err(app.call("reverse_local_supplier_payment", reverse(blocked, "Fehler"))),
-              "Für den aktiven Mandanten ist kein gültiges Geschäftsjahr ausgewählt.");
+    const Json r = app.call("reverse_local_supplier_payment", reverse(blocked, "Nachtrag"));
+    EXPECT_TRUE(r.contains("ok")) << r.dump();
     EXPECT_EQ(app.finish(), 0);
   }
+  book.reopen();
+  EXPECT_EQ(book.text("SELECT booked_on || ' ' || fiscal_year_id FROM local_accounting_journal_entries WHERE "
+                      "description = 'Storno: Nachtrag'"),
+            "2025-12-31 fy2025");
 }
 
 TEST(SupplierPaymentReversal, CashBookYearsAreRefused) {
@@ -122,6 +129,7 @@ TEST(SupplierPaymentReversal, CashBookYearsAreRefused) {
     SCOPED_TRACE(method);
     PaymentBook book(method);
     book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31'");
+    book.payment({.payment_id = "p1", .amount_minor = 100, .status = "posted"});
     book.sign_in();
     book.close();
     Headless app(book.home());

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fixtures/reversal_days.h"
 #include "income_expense_book.h"
 #include "phase6_income_expense/income_expense_creditor_reversals.h"
 
@@ -34,6 +35,34 @@ std::string status(IncomeExpenseBook& book, const std::string& doc) {
 std::string payment_state(IncomeExpenseBook& book, const std::string& payment) {
   return book.text("SELECT posting_status || '/' || allocation_status FROM local_payments WHERE payment_id = '" +
                    payment + "'");
+}
+
+// The reversal record is filed in the reversed record's own year, dated
+// today held between the record's date and that year's end; a year no longer
+// open refuses and nothing is written.
+TEST(IncomeExpenseCreditorReversals, FiledInTheRecordsOwnYearDatedWithinIt) {
+  for (const auto& c : testing::kReversalDayCases) {
+    SCOPED_TRACE(c.name);
+    IncomeExpenseBook book;
+    book.direct_expense("dx", 12000);
+    const std::string expense = book.recorded(Ie01DirectPaidExpense{"dx", "dx-p"});
+    const std::string original_date =
+        book.text("SELECT occurred_on FROM local_income_expense_method_records WHERE record_id = '" + expense + "'");
+    testing::arrange_reversal_years(book, c);
+    testing::ClockAt clock(c.today);
+    auto r = reverse_document(book, "dx", "direct_expense");
+    if (!c.expected) {
+      expect_kind(r, K::AccountingPeriodClosed, c.name);
+      EXPECT_EQ(status(book, "dx"), "posted");
+      EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_income_expense_method_records"), 1);
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << accounting_error_name(r.error());
+    EXPECT_EQ(book.text("SELECT fiscal_year_id || ' ' || occurred_on FROM local_income_expense_method_records WHERE "
+                        "reversal_of_record_id = '" + expense + "'"),
+              "fy2025 " + testing::expected_reversal_date(c, original_date));
+    EXPECT_EQ(status(book, "dx"), "reversed");
+  }
 }
 
 TEST(IncomeExpenseCreditorReversals, DirectExpenseEndsReversedWithItsPaymentOnce) {

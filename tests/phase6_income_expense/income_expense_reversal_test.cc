@@ -1,7 +1,7 @@
 // Reversing method records: once per record, never a reversal, blocked only
-// by a live refund on a paid expense or on a credit, filed in the active
-// year on today's date with negated effects, and what the reversal of a
-// credit or a refund voids.
+// by a live refund on a paid expense or on a credit, filed in the record's
+// own open year on today's date held within it, with negated effects, and
+// what the reversal of a credit or a refund voids.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,9 +80,10 @@ TEST(IncomeExpenseReversal, NegatesTheRecordOnceAndLeavesTheNativeRows) {
   EXPECT_FALSE(book.db().in_transaction());
 }
 
-TEST(IncomeExpenseReversal, AllocationsAndEffectsNegatedAnEarlierYearsRecordFiledNow) {
+TEST(IncomeExpenseReversal, AllocationsAndEffectsNegatedAnEarlierYearsRecordFiledInItsYear) {
   IncomeExpenseBook book;
   book.add_year("t1", "fy2024", "2024-01-01", "2024-12-31", "closed", false);
+  testing::rows::insert_accounting_profile(book.db(), "t1", "fy2024", "income_expense");
   book.exec(
       "INSERT INTO local_income_expense_method_records (record_id, tenant_id, fiscal_year_id, "
       "reference_case_id, reference_version, record_kind, amount_minor, expense_effect_minor, bank_effect_minor, "
@@ -93,6 +94,10 @@ TEST(IncomeExpenseReversal, AllocationsAndEffectsNegatedAnEarlierYearsRecordFile
       "'p', 'r-earlier', NULL, 'batch:p:x', "
       "'[{\"categoryId\":\"c1\",\"amountMinor\":300},{\"categoryId\":\"c2\",\"documentId\":\"d\",\"amountMinor\":"
       "700}]', 'user-1', '1')");
+  // A closed year takes no reversal; still open after its end, it takes it
+  // on its last day, though another year is the active one.
+  expect_kind(reverse(book, "r-2024"), K::AccountingPeriodClosed, "the record's year closed");
+  book.JournalBook::set_year_status("t1", "fy2024", "open");
   auto r = reverse(book, "r-2024");
   ASSERT_TRUE(r.has_value()) << accounting_error_name(r.error());
   EXPECT_EQ(r->allocations, (std::vector<Alloc>{{"c1", std::nullopt, -300}, {"c2", "d", -700}}));
@@ -106,7 +111,7 @@ TEST(IncomeExpenseReversal, AllocationsAndEffectsNegatedAnEarlierYearsRecordFile
   EXPECT_EQ(book.text("SELECT fiscal_year_id || '|' || occurred_on FROM local_income_expense_method_records WHERE "
                       "record_id = '" +
                       r->record_id + "'"),
-            "fy2025|2025-06-15");
+            "fy2024|2024-12-31");
 }
 
 TEST(IncomeExpenseReversal, ALiveRefundBlocksThePaidExpenseAndTheCredit) {
@@ -175,12 +180,15 @@ TEST(IncomeExpenseReversal, TheStandAloneReversalChecksRightMethodAndToday) {
   other.tenant_id = "t2";
   expect_kind(reverse_native_income_expense_record(book.db(), book.access(), other, {expense, "x"}),
               K::CrossTenantReference, "another tenant's context");
-  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-06-14'");
-  expect_kind(reverse(book, expense), K::FiscalYearAssignmentRequired, "today after the year");
-  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31'");
   book.set_year_status("closing");
   expect_kind(reverse(book, expense), K::UnsupportedAccountingOperation, "a year in closing fails the gate");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_income_expense_method_records"), 1);
+  // Today after the year's end, the year still open: its last day.
+  book.set_year_status("open");
+  book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-06-14'");
+  auto late = reverse(book, expense);
+  ASSERT_TRUE(late.has_value()) << accounting_error_name(late.error());
+  EXPECT_EQ(late->occurred_on, "2025-06-14");
 }
 
 }  // namespace

@@ -117,6 +117,29 @@ void prepare_long_journal_store() {
   ASSERT_TRUE(tx->commit().has_value());
 }
 
+// The store of the reversal-date browser test
+// (tests/e2e/reversal_dates.e2e.mjs): the set-up accrual tenant "t1"
+// ("Muster GmbH") whose open active year 2025 has ended (it is being closed
+// after its end), with one posted entry "Büromaterial bar" of 7 March 2025
+// (6000 Büromaterial to 1020 Bank, CHF 120.00) and a signed-in admin.
+void prepare_reversal_dates_store() {
+  std::optional<LocalStore> store;
+  ASSERT_NO_FATAL_FAILURE(testing::open_browser_test_store(store));
+  auto& db = store->db;
+  seed_set_up_posting_tenant(db, "accrual");
+  rename_accounts(db, {{"a6000", "Büromaterial"}, {"a1020", "Bank"}});
+  testing::sign_in(*store, "t1", "admin", {"read", "book", "review"}, "e2e-admin");
+  const std::string entry = "e0000001-0000-4000-8000-000000000000";
+  testing::seed_exec(db, "INSERT INTO local_accounting_journal_entries (id, tenant_id, fiscal_year_id, booked_on, "
+                         "description, status, created_at, posted_at) VALUES ('" + entry +
+                             "', 't1', 'fy1', '2025-03-07', 'Büromaterial bar', 'posted', '1741340000', "
+                             "'1741340000');"
+                             "INSERT INTO local_accounting_journal_lines (id, entry_id, line_index, account_id, "
+                             "debit_minor, credit_minor) VALUES ('l0000001-0000-4000-8000-000000000000', '" + entry +
+                             "', 0, 'a6000', 12000, 0), ('l0000002-0000-4000-8000-000000000000', '" + entry +
+                             "', 1, 'a1020', 0, 12000)");
+}
+
 // The store of the command contract's browser test
 // (tests/e2e/command_contract.e2e.mjs): an empty, migrated store with a
 // signed-in administrator holding every accounting permission for two

@@ -31,6 +31,7 @@ constexpr Store kStores[] = {
     {"portable-backup", prepare_portable_backup_store},
     {"portable-restore", prepare_portable_restore_store},
     {"reporting", prepare_reporting_store},
+    {"reversal-dates", prepare_reversal_dates_store},
     {"wbs", prepare_wbs_store},
     {"wbs-bookkeeper", prepare_wbs_bookkeeper_store},
     {"wbs-income", prepare_wbs_income_store},

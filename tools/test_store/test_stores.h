@@ -17,6 +17,7 @@ void prepare_chart_store();
 void prepare_fiscal_years_store();
 void prepare_journal_store();
 void prepare_long_journal_store();
+void prepare_reversal_dates_store();
 void prepare_command_contract_store();
 void prepare_cash_book_store();
 void prepare_closed_cash_book_year_store();

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { ActionMenu, DenseTable, Notice, formatMoney, formatShortDate } from '../kit';
-import type { ActionMenuItem, DenseTableRow } from '../kit';
+import type { ActionMenuItem, DenseTableRow, YearPeriod } from '../kit';
 import type {
   CashPrivateReimbursementRequest,
   CashRefundRequest,
@@ -37,6 +37,8 @@ export interface CashBookPanelProps extends ReceiptActions {
   onOpenOpeningBalance?: () => void;
   /** A year shown only for reading (a closed year chosen in the year switch): its movements and receipts, nothing that writes. */
   readOnly?: boolean;
+  /** The tenant's fiscal years: a counter-movement stays in its movement's year and is dated within it. */
+  fiscalYears?: readonly YearPeriod[];
 }
 
 type Open =
@@ -276,7 +278,7 @@ export function CashBookPanel(props: CashBookPanelProps) {
           onRecord={props.onRecordReimbursement}
         />
       ) : null}
-      {open?.dialog === 'reversal' && !shownOnly ? <CashReversalDialog state={state} movement={open.movement} onReverse={props.onReverse} /> : null}
+      {open?.dialog === 'reversal' && !shownOnly ? <CashReversalDialog state={state} movement={open.movement} years={props.fiscalYears} onReverse={props.onReverse} /> : null}
       {open?.dialog === 'receipts' ? (
         <CashReceiptsDialog
           title={open.movement.description}

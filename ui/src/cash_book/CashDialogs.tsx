@@ -4,7 +4,9 @@
 // modal; the panel owns their busy flag, error and status texts.
 import { useId, useState } from 'react';
 import type { ReactNode } from 'react';
-import { Modal, formatFullDate, formatMoney, minorToDecimalText, parseMoneyInput } from '../kit';
+import { Modal, counterBookingDate, formatFullDate, formatMoney, minorToDecimalText, parseMoneyInput, utcDateText } from '../kit';
+import type { YearPeriod } from '../kit';
+import { counterDateNote } from '../kit/ReversalDialog';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
 import type { CashBookMovementRow, CashBookRefundCandidate } from './cashBook';
 import { refundCandidateLabel } from './cashBook';
@@ -303,26 +305,35 @@ export function CashReimbursementDialog({
 /**
  * What a reversal undoes, as the other reversal dialogs name it: the
  * movement's receipt, text, date and amount, and the date of the
- * counter-movement (today, UTC, as the cash book dates it).
+ * counter-movement: today (UTC, as the cash book dates it) held between the
+ * movement's date and the last day of its year.
  */
-export function reversalSubject(movement: CashBookMovementRow, today: string = new Date().toISOString().slice(0, 10)): Array<[string, string]> {
+export function reversalSubject(
+  movement: CashBookMovementRow,
+  today: string = utcDateText(),
+  years?: readonly YearPeriod[],
+): Array<[string, string]> {
   const direction = movement.direction === 'in' ? 'Eingang' : 'Ausgang';
+  const counterDate = counterBookingDate(movement.occurredOn, years, today);
   return [
     ['Beleg', movement.receiptReference || '—'],
     ['Text', movement.description || '—'],
     ['Datum', formatFullDate(movement.occurredOn)],
     ['Betrag', `${formatMoney(movement.amountMinor)} (${direction})`],
-    ['Datum der Gegenbewegung', `${formatFullDate(today)} (heute)`],
+    ['Datum der Gegenbewegung', `${formatFullDate(counterDate)} (${counterDateNote(counterDate, today)})`],
   ];
 }
 
 export function CashReversalDialog({
   state,
   movement,
+  years,
   onReverse,
 }: {
   state: CashDialogState;
   movement: CashBookMovementRow;
+  /** The tenant's fiscal years: the counter-movement stays in the movement's year. */
+  years?: readonly YearPeriod[];
   onReverse: (form: CashReversalRequest) => Promise<unknown>;
 }) {
   const [reason, setReason] = useState('');
@@ -344,7 +355,7 @@ export function CashReversalDialog({
       }}
     >
       <dl className="cash-reversal-subject" aria-label="Wird storniert">
-        {reversalSubject(movement).map(([label, value]) => (
+        {reversalSubject(movement, utcDateText(), years).map(([label, value]) => (
           <div key={label}>
             <dt>{label}</dt>
             <dd>{value}</dd>

@@ -457,6 +457,12 @@ describe('what the cash book names', () => {
       ['Betrag', 'CHF 25.00 (Ausgang)'],
       ['Datum der Gegenbewegung', '02.04.2025 (heute)'],
     ]);
+    // The counter-movement stays in the movement's year.
+    const years = [{ startsOn: '2025-01-01', endsOn: '2025-12-31' }];
+    const counter = (today: string, occurredOn = '2025-03-10') =>
+      reversalSubject(movement({ occurredOn }), today, years).find(([label]) => label === 'Datum der Gegenbewegung')?.[1];
+    expect(counter('2026-02-10')).toBe('31.12.2025 (letzter Tag des Geschäftsjahres)');
+    expect(counter('2024-12-29')).toBe('10.03.2025 (Datum der ursprünglichen Buchung)');
   });
 
   it('counts a cash expense as reversed once its payment out of the box is', () => {

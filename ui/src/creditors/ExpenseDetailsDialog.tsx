@@ -1,9 +1,19 @@
 import { useEffect, useState } from 'react';
-import { AttachmentPreviewModal, AttachmentReadonlyList, Modal, Notice, StatusBadge, formatFullDate, formatMoney } from '../kit';
-import type { AttachmentSummary } from '../kit';
+import {
+  AttachmentPreviewModal,
+  AttachmentReadonlyList,
+  Modal,
+  Notice,
+  StatusBadge,
+  counterBookingDate,
+  formatFullDate,
+  formatMoney,
+  localDateText,
+  utcDateText,
+} from '../kit';
+import type { AttachmentSummary, YearPeriod } from '../kit';
 import { ReversalDialog } from '../kit/ReversalDialog';
 import type { ReversalSubjectLine } from '../kit/ReversalDialog';
-import { localDateText } from '../kit/today';
 import { errorText } from '../errorText';
 import { DETAIL_TEXTS, TYPE_LABELS, reversedText, settlementActions, settlementLabel, settlementStatus } from './detailTexts';
 import type { CreditorSettlement } from './detailTexts';
@@ -30,6 +40,8 @@ export interface CreditorDocumentDetail {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
+  /** Why a document not yet reversed cannot be reversed now; null when it can. */
+  reversalBlockReason?: string | null;
   /** What rests on the document: payments, refunds, reimbursements, credits. */
   settlements?: CreditorSettlement[];
 }
@@ -47,6 +59,10 @@ export interface ExpenseDetailsDialogProps {
   onReverseReimbursement?: (reimbursementPaymentId: string, reason: string) => Promise<unknown>;
   /** The document is among the year's reversal targets (its checks pass today). */
   listedAsReversible?: boolean;
+  /** The tenant's fiscal years: a reversal stays in its original's year and is dated within it. */
+  fiscalYears?: readonly YearPeriod[];
+  /** The day the reversals count as today: the income/expense method's by UTC, the journal's roads by local time. */
+  reversalClock?: 'local' | 'utc';
   /** Opens another document's details (the credit set against an invoice, or the invoice of a credit). */
   onOpenDocument?: (documentId: string) => void;
   /** The actions the document's worklist row offers (payment, reimbursement, refund), offered here too. */
@@ -120,6 +136,11 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
     }
   };
 
+  // Each reversal stays in its original's year: today held between the
+  // original's date and that year's last day.
+  const today = () => (props.reversalClock === 'utc' ? utcDateText() : localDateText());
+  const counterDateOf = (originalDate: string) => counterBookingDate(originalDate, props.fiscalYears, today());
+
   const reverse = async (reason: string) => {
     if (!reversing) return;
     const target = reversing;
@@ -138,7 +159,10 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
       setRunning(false);
       return;
     }
-    const text = reversedText(target.type === 'document' ? 'document' : target.settlement.kind, localDateText());
+    const text = reversedText(
+      target.type === 'document' ? 'document' : target.settlement.kind,
+      counterDateOf(target.type === 'document' ? detail?.documentDate ?? today() : target.settlement.date),
+    );
     setReversing(null);
     setNotice(text);
     props.onStatus?.(text);
@@ -173,6 +197,11 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
   const canReverse = !!detail && !!props.onReverse && detail.documentStatus !== 'reversed' && (detail.canReverse || !!props.listedAsReversible);
   const blockingSettlements = settlements.filter((s) => s.live && s.status !== 'reversed');
   const blocked = !!detail && !!props.onReverse && !canReverse && detail.documentStatus !== 'reversed' && blockingSettlements.length > 0;
+  // Refused for another reason than what rests on it: the details say which.
+  const refusal =
+    !!detail && !!props.onReverse && !canReverse && !blocked && detail.documentStatus !== 'reversed'
+      ? detail.reversalBlockReason ?? ''
+      : '';
   const handlers = {
     supplierPayment: !!props.onReverseSupplierPayment,
     reimbursement: !!props.onReverseReimbursement,
@@ -291,6 +320,11 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
                 </>
               ) : null}
             </dl>
+            {refusal ? (
+              <Notice kind="status" live="off" className="expense-detail-refusal">
+                {refusal}
+              </Notice>
+            ) : null}
             <ul className="expense-detail-lines" aria-label="Kontierung">
               {detail.lines.map((line, index) => (
                 <li key={`${line.accountId}-${index}`}>
@@ -384,6 +418,8 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
             title="Beleg stornieren"
             intro={DETAIL_TEXTS.documentIntro}
             subject={documentSubject()}
+            counterEntryDate={counterDateOf(detail.documentDate)}
+            today={today()}
             confirmLabel="Stornieren"
             running={running}
             error={reversalError}
@@ -401,6 +437,8 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
                 : DETAIL_TEXTS.paymentIntro
             }
             subject={settlementSubject(reversing.settlement)}
+            counterEntryDate={counterDateOf(reversing.settlement.date)}
+            today={today()}
             confirmLabel={reversing.settlement.kind === 'reimbursement' ? 'Rückzahlung stornieren' : 'Zahlung stornieren'}
             running={running}
             error={reversalError}

@@ -1,5 +1,6 @@
 import { useId, useRef, useState } from 'react';
 import { errorText } from '../errorText';
+import { focusUntouchedSince } from '../kit';
 
 export interface SupplierOption {
   contactId: string;
@@ -42,14 +43,18 @@ export function SupplierChooser({ suppliers, value, onChange, onCreate, disabled
 
   const create = async () => {
     if (!onCreate) return;
+    const name = newName.trim();
+    const origin = document.activeElement;
     setCreating(true);
     try {
-      const answer = (await onCreate(newName.trim())) as SupplierOption;
+      const answer = (await onCreate(name)) as SupplierOption;
       setCreated((list) => [...list, answer]);
       onChange(answer.contactId);
-      setNewName('');
-      // The button is locked again with the name cleared: the focus goes to the supplier chosen.
-      select.current?.focus();
+      // A name typed anew while this one was created stays.
+      setNewName((typed) => (typed.trim() === name ? '' : typed));
+      // The button is locked again with the name cleared: the focus goes to
+      // the supplier chosen, unless the user went on to another control.
+      if (focusUntouchedSince(origin)) select.current?.focus();
       onNotice?.(`${answer.displayName} wurde angelegt und ausgewählt.`);
     } catch (failure) {
       onError?.(errorText(failure, 'Lieferant konnte nicht angelegt werden.'));

@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { Modal, Notice } from '../kit';
+import { Modal, Notice, focusUntouchedSince } from '../kit';
 import { errorText } from '../errorText';
 
 export interface SupplierManagementRow {
@@ -65,12 +65,16 @@ export function SupplierManagement({ rows, onRename, onArchive, onDelete, onCrea
             event.preventDefault();
             const name = newName.trim();
             if (name === '') return;
+            const origin = document.activeElement;
             void act(
               async () => {
                 const created = (await onCreate(name)) as { displayName?: string } | null;
-                setNewName('');
-                // The button is locked again with the name cleared: the focus stays at the name for the next one.
-                nameField.current?.focus();
+                // A name typed anew while this one was created stays.
+                setNewName((typed) => (typed.trim() === name ? '' : typed));
+                // The button is locked again with the name cleared: the focus
+                // stays at the name for the next one, unless the user went on
+                // to another control.
+                if (focusUntouchedSince(origin)) nameField.current?.focus();
                 return created;
               },
               `${name} wurde angelegt.`,

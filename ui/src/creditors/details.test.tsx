@@ -92,6 +92,39 @@ describe('ExpenseDetailsDialog', () => {
     await waitFor(() => expect(h.onSetReviewStatus).toHaveBeenCalledWith('d1', 'reviewed', null));
   });
 
+  it('dates the reversal within the document\'s year and says why one is refused', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2026, 1, 10, 10, 0));
+    try {
+      const years = [
+        { startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'open' },
+        { startsOn: '2026-01-01', endsOn: '2026-12-31', status: 'open' },
+      ];
+      const h = handlers(detail({ canReverse: true }));
+      const onStatus = vi.fn();
+      const { unmount } = render(<ExpenseDetailsDialog documentId="d1" {...h} fiscalYears={years} onStatus={onStatus} />);
+      fireEvent.click(await screen.findByRole('button', { name: 'Stornieren' }));
+      const dialog = screen.getByRole('dialog', { name: 'Beleg stornieren' });
+      expect(within(dialog).getByText('31.12.2025 (letzter Tag des Geschäftsjahres)')).toBeTruthy();
+      fireEvent.change(within(dialog).getByLabelText('Stornogrund'), { target: { value: 'Doppelt' } });
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Stornieren' }));
+      await waitFor(() => expect(onStatus).toHaveBeenCalledWith('Beleg wurde storniert. Die Gegenbuchung trägt das Datum 31.12.2025.'));
+      unmount();
+
+      const refused = handlers(
+        detail({
+          canReverse: false,
+          reversalBlockReason: 'Das Geschäftsjahr dieses Belegs ist nicht mehr offen; der Beleg kann nicht mehr storniert werden.',
+        }),
+      );
+      render(<ExpenseDetailsDialog documentId="d1" {...refused} fiscalYears={years} />);
+      expect(await screen.findByText(/Geschäftsjahr dieses Belegs ist nicht mehr offen/)).toBeTruthy();
+      expect(screen.queryByRole('button', { name: 'Stornieren' })).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('lists the payments and credits on a blocked document, each with its own way back', async () => {
     const payment = { kind: 'supplier_payment', id: 'p1', relatedDocumentId: null, reference: null, date: '2025-05-10', amountMinor: 4000, paymentAmountMinor: 4000, status: 'posted', live: true };
     const batch = { ...payment, id: 'p2', reference: 'Sammel-1', amountMinor: 2000, paymentAmountMinor: 9000 };

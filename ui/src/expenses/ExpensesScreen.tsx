@@ -555,6 +555,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
               onRecordSupplierPayment={act(actions.recordCashBookSupplierPayment)}
               onRecordReimbursement={act(actions.recordCashBookPrivateReimbursement)}
               onReverse={act(actions.reverseCashBookMovement)}
+              fiscalYears={props.fiscalYears}
               onListAttachments={act(actions.listDocumentAttachments)}
               onReadAttachment={act(actions.readDocumentAttachment)}
               onExportAttachment={act(actions.exportDocumentAttachment)}
@@ -786,6 +787,8 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             key={`${dialogKey}-${dialog.documentId}`}
             documentId={dialog.documentId}
             listedAsReversible={reversible.has(dialog.documentId)}
+            fiscalYears={props.fiscalYears}
+            reversalClock={method === 'income_expense' ? 'utc' : 'local'}
             onLoadDetail={act(actions.getDocumentDetail)}
             onListAttachments={act(actions.listDocumentAttachments)}
             onReadAttachment={act(actions.readDocumentAttachment)}

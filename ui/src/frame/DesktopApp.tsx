@@ -1073,6 +1073,7 @@ export function DesktopApp({
             canBook={bookingAllowed}
             sessionGeneration={sessionGeneration}
             tenantId={workspace.tenantId}
+            fiscalYears={fiscalYears}
             focusJournalEntryId={focusJournalEntryId}
             externalCreateRequest={externalCreateRequest}
             onJournalChanged={() => setRefreshKey((k) => k + 1)}
@@ -1219,6 +1220,7 @@ export function DesktopApp({
           <Screen
             moduleId={shownModule}
             activeYear={activePeriod}
+            fiscalYears={fiscalYears}
             profile={profile}
             worklist={expenseData.worklist}
             supplierCredits={expenseData.supplierCredits}

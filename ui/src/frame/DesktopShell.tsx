@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
+import { useFocusFallback } from '../kit';
 import { DesktopTopBar } from './DesktopTopBar';
 import { RestorePendingBanner } from './RestorePendingBanner';
 import { RestoreAppliedNotice } from '../portable_backup/RestoreAppliedNotice';
@@ -122,6 +123,10 @@ export function DesktopShell(props: DesktopShellProps) {
   useEffect(() => {
     if (content.current) content.current.scrollTop = 0;
   }, [activeModule]);
+  // A control of a page that is locked or goes away while it has the focus
+  // (a tool button while the page reads again) leaves the focus in the page,
+  // and a locked one gets it back once unlocked.
+  useFocusFallback(content);
 
   return (
     <main className={collapsed ? 'desktop-application is-sidebar-collapsed' : 'desktop-application'}>
@@ -145,15 +150,16 @@ export function DesktopShell(props: DesktopShellProps) {
         />
         <RestorePendingBanner loadStatus={loadRestoreStatus} />
         <RestoreAppliedNotice take={takeRestoreNotice} />
-        {activeModule === 'overview' ? (
-          <div ref={content} className="desktop-content is-dashboard-content">{children}</div>
-        ) : (
-          <div ref={content} className="desktop-content">
+        {/* One content element for every module: its focus keeper watches it from the start. */}
+        <div ref={content} className={activeModule === 'overview' ? 'desktop-content is-dashboard-content' : 'desktop-content'}>
+          {activeModule === 'overview' ? (
+            children
+          ) : (
             <DesktopPageFrame breadcrumb={`Vantorine / ${shown?.label ?? ''}`} title={shown?.label ?? ''}>
               {children}
             </DesktopPageFrame>
-          </div>
-        )}
+          )}
+        </div>
       </section>
     </main>
   );

@@ -10,6 +10,7 @@ import type { Form } from '../repositories/types';
 import type { PortableBackupRepository } from '../repositories/portableBackupRepository';
 import type { DashboardRepository, ReportingRepository, WbsRepository } from '../repositories/smallRepositories';
 import type { YearEndRepository } from '../repositories/yearEndRepository';
+import type { YearPeriod } from '../kit/today';
 
 // The module screens belong to the subsystems whose commands they call; they
 // plug into these slots. A slot left empty shows the page frame and the
@@ -48,6 +49,8 @@ export interface AccountingJournalScreenProps {
   onFinalizeExpenseDraft: Callback<[{ documentId: string; documentType: string }], Promise<unknown>>;
   onFocusConsumed: Callback;
   onCreateRequestConsumed: Callback;
+  /** The tenant's fiscal years (periods and statuses): a reversal is dated within its entry's year. */
+  fiscalYears?: readonly YearPeriod[];
 }
 
 export interface ReportsScreenProps {
@@ -91,6 +94,8 @@ export interface ExpensesScreenProps {
   moduleId: ModuleId;
   /** The active working year's period, to name a date a booking refused as outside it. */
   activeYear?: { startsOn: string; endsOn: string } | null;
+  /** The tenant's fiscal years (periods and statuses): a reversal is dated within its original's year. */
+  fiscalYears?: readonly YearPeriod[];
   profile: CreditorsProfile | null;
   worklist: ResultOf<'get_local_supplier_open_items'> | null;
   supplierCredits: ResultOf<'get_local_supplier_credits'> | null;

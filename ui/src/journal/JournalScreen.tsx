@@ -16,8 +16,12 @@ import {
   formatFullDate,
   Notice,
   formatShortDate,
+  counterBookingDate,
+  localDateText,
+  utcDateText,
+  yearOf,
 } from '../kit';
-import type { WindowedColumn } from '../kit';
+import type { ActionMenuItem, WindowedColumn, YearPeriod } from '../kit';
 import type { AttachmentSummary } from '../kit';
 import { errorText } from '../errorText';
 import { useRunAction } from '../frame/runAction';
@@ -100,7 +104,12 @@ export interface JournalScreenProps {
   onFocusJournalEntryConsumed?: () => void;
   externalCreateRequest?: number;
   onExternalCreateRequestConsumed?: () => void;
+  /** The tenant's fiscal years: a reversal stays in its entry's year and is dated within it. */
+  fiscalYears?: readonly YearPeriod[];
 }
+
+/** The refusal of a reversal whose entry's year is no longer open, as the back end gives it. */
+export const REVERSAL_YEAR_CLOSED = 'Das Geschäftsjahr dieser Buchung ist nicht mehr offen; sie kann nicht mehr storniert werden.';
 
 // The action column is as wide as the widest actions of the rows shown: two
 // buttons side by side ("Entwurf bearbeiten", "Endgültig buchen") or one.
@@ -338,6 +347,29 @@ export function JournalScreen(props: JournalScreenProps) {
     });
   };
 
+  // A reversal stays in its entry's year: dated today held within it, and
+  // refused before a reason is typed when the year is no longer open.
+  const { fiscalYears } = props;
+  const reversalRefusal = useCallback(
+    (entry: JournalEntry) => {
+      const year = yearOf(fiscalYears, entry.bookedOn);
+      return year?.status && year.status !== 'open' ? REVERSAL_YEAR_CLOSED : '';
+    },
+    [fiscalYears],
+  );
+  // The WBS invoice with its payments is reversed by local time, the
+  // journal's own reversal by UTC; each payment's counter-entry stays in its
+  // own year.
+  const reversalDating = (entry: JournalEntry, paymentIds: readonly string[]) => {
+    const today = paymentIds.length > 0 ? localDateText() : utcDateText();
+    const date = counterBookingDate(entry.bookedOn, fiscalYears, today);
+    const payments = paymentIds.flatMap((id) => entries.filter((e) => e.id === id));
+    const paymentDates = [...new Set(payments.map((p) => counterBookingDate(p.bookedOn, fiscalYears, today)))];
+    const refusal = [entry, ...payments].map(reversalRefusal).find((text) => text !== '') ?? '';
+    return { today, date, otherPaymentDates: paymentDates.filter((d) => d !== date), refusal };
+  };
+  const dating = reversing ? reversalDating(reversing, dependentPayments) : null;
+
   // A creditor entry's refusal leads to its document's details on the expenses page.
   const creditorDocument = (entry: JournalEntry) =>
     creditorDocumentOf(entry, props.expenseOpenItems ?? [], props.privateExpenses ?? []);
@@ -482,7 +514,7 @@ export function JournalScreen(props: JournalScreenProps) {
   const rowActions = useCallback(
     (entry: JournalEntry) => {
       const act = latest.current;
-      const items = [{ label: 'Details', onSelect: () => act.openDetails(entry) }];
+      const items: ActionMenuItem[] = [{ label: 'Details', onSelect: () => act.openDetails(entry) }];
       if (canBook && !working) {
         if (entry.status === 'draft') {
           items.push({ label: 'Entwurf bearbeiten', onSelect: () => void act.editDraft(entry) });
@@ -494,12 +526,20 @@ export function JournalScreen(props: JournalScreenProps) {
           // menu leads there instead of offering a reversal the back end refuses.
           if (isReversible(entry) && isCreditorEntry(entry)) {
             if (creditorRoadOffered) items.push({ label: CREDITOR_ROAD_TEXTS.menu, onSelect: () => act.openCreditorRoad(entry) });
-          } else if (isReversible(entry)) items.push({ label: 'Storno buchen', onSelect: () => void act.openReversal(entry) });
+          } else if (isReversible(entry)) {
+            const refusal = reversalRefusal(entry);
+            items.push({
+              label: 'Storno buchen',
+              onSelect: () => void act.openReversal(entry),
+              disabled: refusal !== '',
+              disabledReason: refusal || undefined,
+            });
+          }
         }
       }
       return <ActionMenu items={items} label={`Aktionen für ${entry.description.slice(0, 120)}`} />;
     },
-    [canBook, working, creditorRoadOffered],
+    [canBook, working, creditorRoadOffered, reversalRefusal],
   );
   const selectEntry = useCallback((entry: JournalEntry) => setSelectedId(entry.id), []);
   const openEntry = useCallback((entry: JournalEntry) => latest.current.openDetails(entry), []);
@@ -519,7 +559,7 @@ export function JournalScreen(props: JournalScreenProps) {
       ? 'Für Stornierungen fehlt die Buchungsberechtigung.'
       : !isReversible(selected)
         ? 'Diese Buchung kann nicht mehr storniert werden.'
-        : '';
+        : reversalRefusal(selected);
 
   return (
     <div className="journal-screen">
@@ -679,7 +719,13 @@ export function JournalScreen(props: JournalScreenProps) {
             ...journalReferenceLines(reversing),
             { label: 'Buchungsdatum', value: formatFullDate(reversing.bookedOn) },
             { label: 'Betrag', value: moneyText(reversing.totalMinor) },
+            ...(dating && dating.otherPaymentDates.length > 0
+              ? [{ label: 'Gegenbuchung der Zahlungen', value: dating.otherPaymentDates.map(formatFullDate).join(', ') }]
+              : []),
           ]}
+          counterEntryDate={dating?.date}
+          today={dating?.today}
+          refusal={dating?.refusal || undefined}
           confirmLabel={dependentPayments.length === 0 ? 'Storno buchen' : 'Zahlung(en) & Rechnung stornieren'}
           running={working}
           error={error}

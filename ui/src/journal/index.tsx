@@ -22,6 +22,7 @@ export const AccountingJournalScreen: ComponentType<AccountingJournalScreenProps
     onFocusJournalEntryConsumed={props.onFocusConsumed}
     externalCreateRequest={props.externalCreateRequest}
     onExternalCreateRequestConsumed={props.onCreateRequestConsumed}
+    fiscalYears={props.fiscalYears}
   />
 );
 

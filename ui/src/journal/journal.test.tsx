@@ -315,6 +315,33 @@ describe('JournalScreen', () => {
     expect(screen.getByText(/wurden bereits 2 lokale Zahlungen gebucht\./)).toBeTruthy();
   });
 
+  it('dates the reversal within the entry\'s year and refuses one of a year no longer open before a reason is typed', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(Date.UTC(2026, 1, 10, 10, 0)));
+    try {
+      const years = [{ startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'open' }];
+      const repository = fakeRepository([entry({ id: 'p1', description: 'Rechnung' })]);
+      repository.getWbsInvoiceReversalDependencies.mockResolvedValue({ paymentJournalEntryIds: [] });
+      const { rerender } = render(
+        <JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" fiscalYears={years} />,
+      );
+      fireEvent.click(await screen.findByText('Rechnung'));
+      fireEvent.click(screen.getByRole('button', { name: 'Stornieren' }));
+      const dialog = await screen.findByRole('dialog', { name: 'Storno buchen' });
+      expect(within(dialog).getByText('31.12.2025 (letzter Tag des Geschäftsjahres)')).toBeTruthy();
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Abbrechen' }));
+
+      const closing = [{ startsOn: '2025-01-01', endsOn: '2025-12-31', status: 'closing' }];
+      rerender(<JournalScreen repository={repository} canBook sessionGeneration={1} tenantId="t1" fiscalYears={closing} />);
+      const tool = screen.getByRole('button', { name: 'Stornieren' }) as HTMLButtonElement;
+      expect(tool.disabled).toBe(true);
+      expect(tool.title).toBe('Das Geschäftsjahr dieser Buchung ist nicht mehr offen; sie kann nicht mehr storniert werden.');
+      expect(repository.reverse).not.toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('offers no new booking without the book permission', async () => {
     render(<JournalScreen repository={fakeRepository([])} canBook={false} sessionGeneration={1} tenantId="t1" />);
     await waitFor(() => expect(screen.getByText('Keine Buchungen für diese Auswahl.')).toBeTruthy());

@@ -67,7 +67,10 @@ export function ActionMenu({ items, label = 'Weitere Aktionen', open, onOpenChan
   // (once placed: a hidden panel takes no focus; a later placement keeps it).
   useEffect(() => {
     if (!isOpen || position.visibility === 'hidden') return;
-    if (panel.current?.contains(document.activeElement)) return;
+    const active = document.activeElement;
+    if (panel.current?.contains(active)) return;
+    // Only from where the opening left the focus: a later placement (a scroll, a resize) takes no focus from elsewhere.
+    if (active !== null && active !== document.body && active !== trigger.current) return;
     menuItems(panel.current)[0]?.focus();
   }, [isOpen, position]);
 

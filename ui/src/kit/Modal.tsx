@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'react';
 import type { KeyboardEvent, ReactNode } from 'react';
 import { Notice } from './Notice';
-import { watchLostFocus } from './focusKeeper';
+import { isLocked, returnFocusWhenUnlocked, watchLostFocus } from './focusKeeper';
 
 export interface ModalProps {
   title: string;
@@ -21,14 +21,16 @@ const FIELD = 'input, select, textarea';
 
 /**
  * The controls a user can reach with Tab: not taken out of the order
- * (tabindex -1, like a file choice's hidden browser input), not hidden, and,
- * where the page is laid out, actually drawn.
+ * (tabindex -1, like a file choice's hidden browser input), not locked (also
+ * not through a locked fieldset around them), not hidden, and, where the page
+ * is laid out, actually drawn.
  */
 function focusableIn(root: HTMLElement): HTMLElement[] {
   const laidOut = root.getClientRects().length > 0;
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
     (element) =>
       element.tabIndex >= 0 &&
+      !element.matches(':disabled') &&
       !element.closest('[hidden], .visually-hidden') &&
       (!laidOut || element.getClientRects().length > 0),
   );
@@ -50,32 +52,40 @@ function nameOf(element: HTMLElement): string {
   return (element.getAttribute('aria-label') ?? element.textContent ?? '').trim();
 }
 
+/** Focuses `element` and tells whether it took the focus (a locked or hidden control does not). */
+function tookFocus(element: HTMLElement): boolean {
+  element.focus();
+  return document.activeElement === element;
+}
+
 /**
  * Gives the focus back to the control that opened a dialog. When that control
  * is gone (its list was reloaded behind the dialog), the control of the same
- * kind and name that took its place gets it, else the nearest part of the page
- * that still stands, so the focus never falls to the page body.
+ * kind and name that took its place gets it; when neither takes the focus
+ * (locked while its page reads again), the nearest part of the page that
+ * still stands, so the focus never falls to the page body, and a locked
+ * opener gets it once unlocked.
  */
 function restoreFocus(before: HTMLElement | null, ancestors: HTMLElement[]) {
   if (!before) return;
   if (before.isConnected) {
-    before.focus();
-    return;
-  }
-  const name = nameOf(before);
-  if (name !== '') {
-    const twin = Array.from(document.querySelectorAll<HTMLElement>(before.tagName)).find(
-      (element) => !element.closest('[role="dialog"]') && nameOf(element) === name,
-    );
-    if (twin) {
-      twin.focus();
-      return;
-    }
+    if (tookFocus(before)) return;
+  } else {
+    const name = nameOf(before);
+    const twin =
+      name === ''
+        ? undefined
+        : Array.from(document.querySelectorAll<HTMLElement>(before.tagName)).find(
+            (element) => !element.closest('[role="dialog"]') && nameOf(element) === name,
+          );
+    if (twin && tookFocus(twin)) return;
   }
   const standing = ancestors.find((element) => element.isConnected && element !== document.body);
   if (standing) {
     if (standing.tabIndex < 0 && !standing.hasAttribute('tabindex')) standing.setAttribute('tabindex', '-1');
     standing.focus({ preventScroll: true });
+    // A locked opener gets the focus once it is unlocked, unless the user went on.
+    if (isLocked(before) && standing.contains(before) && document.activeElement === standing) returnFocusWhenUnlocked(before, standing);
   }
 }
 
@@ -141,6 +151,8 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
 
   const keepFocusInside = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key !== 'Tab' || !dialog.current) return;
+    // A dialog drawn inside this one keeps Tab to itself.
+    if (event.target instanceof Element && event.target.closest('[role="dialog"]') !== dialog.current) return;
     const items = focusableIn(dialog.current);
     if (items.length === 0) {
       event.preventDefault();
@@ -149,10 +161,26 @@ export function Modal({ title, children, onClose, className, size = 'large', foo
     const first = items[0];
     const last = items[items.length - 1];
     const active = document.activeElement;
-    if (event.shiftKey && (active === first || !dialog.current.contains(active))) {
+    if (!(active instanceof HTMLElement) || !dialog.current.contains(active)) {
+      event.preventDefault();
+      (event.shiftKey ? last : first).focus();
+      return;
+    }
+    if (!items.includes(active)) {
+      // The focus stands on the dialog's frame or on a part of it that Tab
+      // does not reach (where it was kept when its control went away): Tab
+      // goes on to the next control after it, Shift+Tab to the one before,
+      // never out of the dialog.
+      const after = (item: HTMLElement) => (active.compareDocumentPosition(item) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+      event.preventDefault();
+      if (event.shiftKey) (items.filter((item) => !after(item) && !item.contains(active)).pop() ?? last).focus();
+      else (items.find(after) ?? first).focus();
+      return;
+    }
+    if (event.shiftKey && active === first) {
       event.preventDefault();
       last.focus();
-    } else if (!event.shiftKey && (active === last || !dialog.current.contains(active))) {
+    } else if (!event.shiftKey && active === last) {
       event.preventDefault();
       first.focus();
     }

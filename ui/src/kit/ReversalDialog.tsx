@@ -2,6 +2,7 @@ import { useId, useState } from 'react';
 import type { ReactNode } from 'react';
 import { formatFullDate } from './dates';
 import { Modal } from './Modal';
+import { Notice } from './Notice';
 import { localDateText } from './today';
 
 /** One line of what a reversal takes back: its label and the value shown. */
@@ -18,8 +19,12 @@ export interface ReversalDialogProps {
   intro?: ReactNode;
   /** Content between the summary and the reason (notes of the caller). */
   children?: ReactNode;
-  /** The date the counter-entry will carry; today unless given. */
+  /** The date the counter-entry will carry (counterBookingDate); today unless given. */
   counterEntryDate?: string;
+  /** Today as the reversing road counts it (local unless given): the date is named against it. */
+  today?: string;
+  /** Why the reversal cannot be made now, said before a reason is typed; the primary button stays off. */
+  refusal?: string;
   reasonLabel?: string;
   confirmLabel: string;
   /** The button's text while the reversal runs. */
@@ -33,6 +38,15 @@ export interface ReversalDialogProps {
 }
 
 /**
+ * Why the counter-entry carries its date: today, or the day a reversal is
+ * held to because it stays in the original's fiscal year.
+ */
+export function counterDateNote(counterDate: string, today: string): string {
+  if (counterDate === today) return 'heute';
+  return counterDate < today ? 'letzter Tag des Geschäftsjahres' : 'Datum der ursprünglichen Buchung';
+}
+
+/**
  * A reversal's confirmation: what it takes back, the date its counter-entry
  * will carry, the reason, "Abbrechen" and the primary button. Enter submits
  * once a reason is typed; nothing is sent without one.
@@ -41,8 +55,9 @@ export function ReversalDialog(props: ReversalDialogProps) {
   const [reason, setReason] = useState('');
   const formId = useId();
   const trimmed = reason.trim();
-  const ready = trimmed !== '' && !props.running;
-  const counterDate = props.counterEntryDate ?? localDateText();
+  const ready = trimmed !== '' && !props.running && !props.refusal;
+  const today = props.today ?? localDateText();
+  const counterDate = props.counterEntryDate ?? today;
   return (
     <Modal
       title={props.title}
@@ -72,9 +87,16 @@ export function ReversalDialog(props: ReversalDialogProps) {
         ))}
         <div>
           <dt>Datum der Gegenbuchung</dt>
-          <dd>{formatFullDate(counterDate)} (heute)</dd>
+          <dd>
+            {formatFullDate(counterDate)} ({counterDateNote(counterDate, today)})
+          </dd>
         </div>
       </dl>
+      {props.refusal ? (
+        <Notice kind="warning" live="off" reach="none">
+          {props.refusal}
+        </Notice>
+      ) : null}
       {props.children}
       <form
         id={formId}

@@ -265,6 +265,13 @@ export function WindowedTable<T>(props: WindowedTableProps<T>) {
   useEffect(() => {
     const wanted = focusWanted.current;
     if (wanted === null || !frame.current) return;
+    // The move began with a key on a row; a focus the user has put outside
+    // the table since (a search field being typed into) stays there.
+    const active = document.activeElement;
+    if (active !== null && active !== document.body && !frame.current.contains(active)) {
+      focusWanted.current = null;
+      return;
+    }
     const row = frame.current.querySelector<HTMLElement>(`tr[data-row-index="${wanted}"]`);
     if (row) {
       focusWanted.current = null;

@@ -35,3 +35,6 @@ export { FileChoice } from './FileChoice';
 export { Notice } from './Notice';
 export type { NoticeKind, NoticeLive, NoticeReach, NoticeProps } from './Notice';
 export { useFocusFallback } from './useFocusFallback';
+export { localDateText, utcDateText, reversalDate, yearOf, yearEndOf, counterBookingDate } from './today';
+export type { YearPeriod } from './today';
+export { focusUntouchedSince } from './focusKeeper';

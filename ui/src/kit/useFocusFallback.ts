@@ -6,7 +6,8 @@ import { watchLostFocus } from './focusKeeper';
  * For a part of a page whose controls go away after their action (a row's
  * "Definitiv buchen" once the row is booked): when the focus falls to the
  * page body because the focused control inside it went away or was locked,
- * the part itself takes the focus, so Tab goes on from where the user was.
+ * the part itself takes the focus, so Tab goes on from where the user was; a
+ * locked control gets it back once unlocked, unless the user went on.
  * Once the user has put the focus elsewhere (a click or Tab out of the part)
  * it is theirs. While a dialog is open the dialog looks after the focus.
  */

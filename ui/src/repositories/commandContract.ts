@@ -970,6 +970,7 @@ export type CreditorDocumentDetailRecord = CreditorDocumentRecord & {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
+  reversalBlockReason: string | null;
   settlements: CreditorSettlementRecord[];
 };
 
@@ -1237,6 +1238,7 @@ export interface CommandContract {
   book_local_wbs_payment_direct: { args: { request: WbsPaymentDraftRequest }; result: WbsPaymentBookingRecord };
   book_local_wbs_revenue_direct: { args: { request: WbsRevenueDraftRequest }; result: WbsRevenueBookingRecord };
   finalize_local_wbs_payment_draft: { args: { request: { paymentDraftId: string } }; result: WbsPaymentBookingRecord };
+  discard_local_wbs_payment_draft: { args: { request: { paymentDraftId: string } }; result: WbsPaymentDraftRecord };
   finalize_local_wbs_revenue_draft: { args: { request: { revenueDraftId: string } }; result: WbsRevenueBookingRecord };
   get_local_wbs_accounting_worklist: { args: NoArgs; result: WbsWorklistItemRecord[] };
   get_local_wbs_booking_state: { args: { request: { documentId: string } }; result: WbsBookingStateRecord };
@@ -1489,6 +1491,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   finalize_local_supplier_credit: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_supplier_invoice: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_wbs_payment_draft: record<WbsPaymentBookingRecord>()(["paymentDraftId", "paymentId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
+  discard_local_wbs_payment_draft: record<WbsPaymentDraftRecord>()(["paymentDraftId", "salesDocumentId", "amountCents", "paymentDate", "paymentAccountId", "draftStatus"]),
   finalize_local_wbs_revenue_draft: record<WbsRevenueBookingRecord>()(["revenueDraftId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
   get_desktop_authorization_status: record<AuthorizationStatusRecord>()(["valid", "userId", "tenantId", "role", "expiresAt", "message"]),
   get_effective_desktop_access: record<EffectiveAccess>()(["tenantId", "role", "accountingPermissions"]),
@@ -1501,7 +1504,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
-  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "settlements"]),
+  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "reversalBlockReason", "settlements"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
   get_local_reversed_creditor_documents: list<ReversedCreditorDocumentRecord>()(["documentId", "documentType", "reference", "description", "documentDate", "totalMinor", "supplierDisplayName", "supplierCreditId", "reversalReason", "archivedAt"]),
