@@ -15,6 +15,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { withPrivateBackend } from './private_backend.mjs';
+import { typeDate } from './typing.mjs';
 
 const WORKPAPER = 'Abschreibungen und Wertberichtigungen';
 const PANEL = 'Jahresabschluss Geschäftsjahr 2025';
@@ -47,15 +48,6 @@ async function openReview(page) {
   await panel.getByText('Technische Abschlussprüfung').waitFor({ timeout: 20_000 });
   await panel.getByText('Prüfung wird geladen …').waitFor({ state: 'detached', timeout: 20_000 });
   return panel;
-}
-
-/** A field filled as a person does: a click into it, the keys, then Tab to the next control. */
-async function typeInto(page, field, text) {
-  // A date field takes its digits from its first part (the day) on.
-  const date = (await field.getAttribute('type')) === 'date';
-  await field.click(date ? { position: { x: 8, y: 8 } } : undefined);
-  await page.keyboard.type(text);
-  await page.keyboard.press('Tab');
 }
 
 async function noAlert(scope, where) {
@@ -165,11 +157,8 @@ export const tests = [
         await page.locator('.desktop-application').waitFor({ timeout: 20_000 });
         await openYears(page);
         const form = page.getByRole('form', { name: 'Neues Geschäftsjahr' });
-        // The test browser's date fields show month, day and year (its own language), typed in that order.
-        await typeInto(page, form.getByLabel('Beginn'), '01012026');
-        await typeInto(page, form.getByLabel('Ende'), '12312026');
-        assert.equal(await form.getByLabel('Beginn').inputValue(), '2026-01-01');
-        assert.equal(await form.getByLabel('Ende').inputValue(), '2026-12-31');
+        await typeDate(page, form.getByLabel('Beginn'), '2026-01-01');
+        await typeDate(page, form.getByLabel('Ende'), '2026-12-31');
         await form.getByRole('button', { name: 'Geschäftsjahr anlegen' }).click();
         const drafted = page.getByRole('article', { name: 'Geschäftsjahr 2026' });
         await drafted.waitFor({ timeout: 20_000 });

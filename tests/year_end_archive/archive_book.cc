@@ -26,11 +26,12 @@ ArchiveBook::ArchiveBook(bool receipts) {
   post("x1", {{"a6000", 250'000, 0}, {"a1020", 0, 250'000}});
   post("rv1", {{"a6000", 5'000, 0}, {"a1020", 0, 5'000}}, "reversed");
   post("rv1-storno", {{"a6000", 0, 5'000}, {"a1020", 5'000, 0}}, "posted", "rv1");
+  // A booked supplier invoice with its receipt (a draft would hold the close back).
   auto invoice = sql::execute(db(),
                               "INSERT INTO local_creditor_documents (document_id, tenant_id, fiscal_year_id, "
                               "supplier_id, invoice_number, invoice_date, currency, total_minor, document_status, "
                               "created_by, created_at, updated_by, updated_at) VALUES ('inv1', 't1', 'fy1', 's1', "
-                              "'R-1', '2025-03-01', 'CHF', 1000, 'draft', 'u', '0', 'u', '0')");
+                              "'R-1', '2025-03-01', 'CHF', 1000, 'posted', 'u', '0', 'u', '0')");
   EXPECT_TRUE(invoice) << (invoice ? "" : invoice.error().message);
   if (!receipts) return;
   posted_receipt = book_->add_journal_receipt("t1", "r1", "Rechnung März.pdf", vt::testing::receipt_bytes(3'000, 'p'));

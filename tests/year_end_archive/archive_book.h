@@ -4,7 +4,7 @@
 // Eigenkapital as closing account, revenue of 10,000.00 on "a3000" and an
 // expense of 2,500.00 on "a6000", the workpaper reviewed and empty, and
 // receipts on a posted entry, on a reversed entry (with its counter-entry)
-// and on a draft supplier invoice "inv1" of supplier "s1". The store lies
+// and on a booked supplier invoice "inv1" of supplier "s1". The store lies
 // where vantorine-headless of this build finds it.
 #pragma once
 
@@ -47,7 +47,7 @@ class ArchiveBook {
   std::string snapshot();
 
   // The receipts' attachment ids: on the posted entry, the reversed entry
-  // and the draft supplier invoice.
+  // and the booked supplier invoice.
   std::string posted_receipt, reversed_receipt, invoice_receipt;
 
  private:
