@@ -283,7 +283,7 @@ describe('DesktopApp', () => {
 
   it.each([
     ['Auswertungen', 'Die Auswertungen hier rechnen das Arbeitsjahr 2025; das geschlossene Geschäftsjahr 2024 rechnen sie nicht mehr.'],
-    ['Buchhaltung', 'Im Journal wird das Arbeitsjahr 2025 geführt; gebucht und storniert wird nur dort, nicht im geschlossenen Geschäftsjahr 2024.'],
+    ['Buchhaltung', 'Die Buchhaltung führt das Arbeitsjahr 2025: Gebucht und storniert wird nur dort, nicht im geschlossenen Geschäftsjahr 2024.'],
   ])('with a closed year chosen, %s shows no other year and leads to its archive', async (module, says) => {
     const api = backEnd({});
     render(<DesktopApp invoke={api.invoke} subscribe={api.subscribe} />);

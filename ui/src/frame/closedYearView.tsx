@@ -103,7 +103,7 @@ const PAGE_TEXTS: Record<WorkingYearPage, { title: string; shows: (label: string
   accounting: {
     title: 'Buchhaltung',
     shows: (label, working) =>
-      `Im Journal wird ${working.nominative} geführt; gebucht und storniert wird nur dort, nicht im geschlossenen Geschäftsjahr ${label}.`,
+      `Die Buchhaltung führt ${working.nominative}: Gebucht und storniert wird nur dort, nicht im geschlossenen Geschäftsjahr ${label}.`,
   },
   reports: {
     title: 'Auswertungen',
