@@ -22,6 +22,14 @@ constexpr const char* kGroupedBalances =
     "SELECT line.account_id, SUM(line.debit_minor - line.credit_minor) FROM local_accounting_journal_lines line "
     "JOIN local_accounting_journal_entries entry ON entry.id = line.entry_id WHERE entry.tenant_id = ?1 AND "
     "entry.fiscal_year_id = ?2 AND entry.status IN ('posted', 'reversed') GROUP BY line.account_id";
+// No balance of an account, and no result, can exceed the larger of the
+// year's debit and credit totals: while both stay within the bound, so does
+// every amount the close books, and the accounts need not be summed one by
+// one (a total leaving int64 fails the statement, and they are).
+constexpr const char* kYearTotals =
+    "SELECT MAX(COALESCE(SUM(line.debit_minor), 0), COALESCE(SUM(line.credit_minor), 0)) FROM "
+    "local_accounting_journal_lines line JOIN local_accounting_journal_entries entry ON entry.id = line.entry_id "
+    "WHERE entry.tenant_id = ?1 AND entry.fiscal_year_id = ?2 AND entry.status IN ('posted', 'reversed')";
 constexpr const char* kEveryLine =
     "SELECT line.account_id, line.debit_minor, line.credit_minor FROM local_accounting_journal_lines line "
     "JOIN local_accounting_journal_entries entry ON entry.id = line.entry_id WHERE entry.tenant_id = ?1 AND "
@@ -89,12 +97,16 @@ struct AccountRow {
 Outcome<std::vector<YearEndAmountBeyondBound>> list_close_amounts_beyond_bound(sql::Connection& db,
                                                                                const std::string& tenant_id,
                                                                                const TenantFiscalYear& year) {
+  auto method = reporting::method_keeping_own_records(db, tenant_id, year.fiscal_year_id);
+  if (!method) return std::unexpected(invalid());
+  if (!*method) {
+    auto totals = sql::query_int64(db, kYearTotals, tenant_id, year.fiscal_year_id);
+    if (totals && *totals <= kMaxAmountMinor) return std::vector<YearEndAmountBeyondBound>{};
+  }
   auto balances = journal_balances(db, tenant_id, year.fiscal_year_id);
   if (!balances) return std::unexpected(balances.error());
   // A method that keeps its own records books through them: their postings
   // count as the journal's lines do.
-  auto method = reporting::method_keeping_own_records(db, tenant_id, year.fiscal_year_id);
-  if (!method) return std::unexpected(invalid());
   if (*method) {
     auto postings = reporting::load_method_postings(db, tenant_id, year.fiscal_year_id);
     if (!postings) return std::unexpected(invalid());
