@@ -290,6 +290,7 @@ const STEPS = [
   ['get_local_direct_expense_worklist', {}],
   ['get_local_direct_expense_suppliers', {}],
   ['set_local_creditor_review_status', (c) => ({ request: { documentId: c.directExpense, reviewStatus: 'reviewed', reviewComment: 'Geprüft' } })],
+  ['get_local_creditor_document', (c) => ({ request: { documentId: c.directExpense } })],
   ['get_local_creditor_document_detail', (c) => ({ request: { documentId: c.directExpense } })],
   ['get_local_creditor_reversal_targets', {}],
   ['reverse_local_creditor_document', (c) => ({ request: { documentId: c.directExpense, reason: 'Vertragstest' } })],
