@@ -492,8 +492,9 @@ const OWN = {
   ]),
 };
 
-// Commands whose answer is being brought to its definition on another branch:
-// a difference is printed, not failed, until the two meet.
+// Commands whose answer still carries more than its definition while it is
+// mended: a difference is printed, not failed; once the two agree the
+// command leaves this set.
 const BEING_MENDED = new Set(['get_local_creditor_document_detail']);
 
 /** Differences between a defined record and the contract's, nested records included. */
