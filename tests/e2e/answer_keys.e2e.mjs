@@ -56,6 +56,11 @@ const DEFINED = {
   finalize_local_supplier_credit: CREDITOR_FINALIZE,
   finalize_local_supplier_invoice: CREDITOR_FINALIZE,
   create_local_direct_expense_draft: CREDITOR_DOCUMENT,
+  get_local_creditor_document_detail: [
+    ...CREDITOR_DOCUMENT, 'documentDate', 'dueDate', 'plannedPaymentDate', 'description', 'note', 'supplierDisplayName',
+    'clearingAccountId', 'lines', 'openItemId', 'openMinor', 'journalEntryIds', 'duplicateOverrideReason',
+    'reversalReason', 'canArchive', 'archiveBlockReason', 'canReverse',
+  ],
   create_local_private_expense_draft: CREDITOR_DOCUMENT,
   get_local_journal: JOURNAL_ENTRY,
   create_local_journal_draft: JOURNAL_ENTRY,
