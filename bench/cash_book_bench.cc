@@ -199,8 +199,9 @@ bool record_book(vt::sql::Connection& db, int movements, std::string& failure) {
     expense_ids.push_back(recorded.back());
   }
   for (int i = 0; i < refunds; ++i) {
+    // On its expense's date: a refund never precedes its expense.
     if (!keep(vt::record_cash_book_refund(db, kAccess, kMethod, expense_ids[static_cast<std::size_t>(i * 4)],
-                                          date_of(i), 500, std::nullopt)))
+                                          date_of(i * 4), 500, std::nullopt)))
       return false;
   }
   for (int i = 0; i < payments; ++i) {
@@ -213,11 +214,13 @@ bool record_book(vt::sql::Connection& db, int movements, std::string& failure) {
                                                          "Q")))
       return false;
   }
-  // Every tenth movement recorded so far is reversed.
+  // Every tenth movement recorded so far is reversed; an expense whose
+  // refund stands waits for that refund and is left as it is.
   const std::vector<std::string> before = recorded;
   for (int i = 0; i < reversals && static_cast<std::size_t>(i) * 9 + 1 < before.size(); ++i) {
     auto reversed = vt::reverse_cash_book_movement(db, kAccess, kMethod, before[static_cast<std::size_t>(i) * 9 + 1],
                                                    "Korrektur");
+    if (!reversed && reversed.error().kind == vt::CashBookErrorKind::Refused) continue;
     if (!reversed) {
       failure = vt::cash_book_error_text(reversed.error());
       return false;
@@ -263,7 +266,7 @@ struct Bench {
     auto& db = (*store)->db;
     auto tx = vt::sql::Transaction::begin(db, vt::sql::Transaction::Mode::Deferred);
     auto ids = db.prepare("SELECT movement_id FROM local_cash_book_method_records WHERE tenant_id = 't1' AND "
-                          "fiscal_year_id = 'fy2025' AND cash_account_id = 'a1000' ORDER BY created_at, movement_id");
+                          "fiscal_year_id = 'fy2025' AND cash_account_id = 'a1000' ORDER BY occurred_on, created_at, movement_id");
     std::vector<vt::CashBookMovementRow> out;
     for (;;) {
       auto has = ids->step();
@@ -313,7 +316,7 @@ struct Bench {
         "NULLIF(d.invoice_number,''), 'Kassenausgabe'), m.direction, m.amount_minor, m.balance_after_minor, "
         "m.receipt_reference FROM local_cash_book_method_records m LEFT JOIN local_creditor_documents d ON "
         "d.tenant_id=m.tenant_id AND d.document_id=m.source_record_id WHERE m.tenant_id='t1' AND "
-        "m.fiscal_year_id='fy2025' AND m.cash_account_id='a1000' ORDER BY m.created_at, m.movement_id");
+        "m.fiscal_year_id='fy2025' AND m.cash_account_id='a1000' ORDER BY m.occurred_on, m.created_at, m.movement_id");
     if (!st) return 0;
     for (;;) {
       auto has = st->step();

@@ -5,7 +5,6 @@
 #include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "phase6_cash_book/cash_book_lookups.h"
-#include "phase6_cash_book/cash_book_order.h"
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -287,12 +286,7 @@ CashBookResult<NewCashBookMovement> build_cash_book_movement(sql::Connection& db
       return build_reimbursement(db, access, method, s);
     }
   };
-  auto built = std::visit(Build{db, access, method}, source);
-  if (!built) return built;
-  // Entry order is date order: nothing is dated before the latest movement.
-  if (auto ordered = check_cash_book_chronology(db, access, method, built->cash_account_id, built->occurred_on); !ordered)
-    return std::unexpected(std::move(ordered.error()));
-  return built;
+  return std::visit(Build{db, access, method}, source);
 }
 
 CashBookResult<std::string> trimmed_receipt_reference(std::string_view text) {

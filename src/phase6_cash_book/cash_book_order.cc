@@ -1,16 +1,9 @@
 #include "phase6_cash_book/cash_book_order.h"
 
-#include <optional>
-
 #include "phase6_cash_book/cash_book_lookups.h"
 
 namespace vt {
 namespace {
-
-struct LatestDate {
-  std::optional<std::string> occurred_on;
-  static constexpr auto columns() { return sql::columns(&LatestDate::occurred_on); }
-};
 
 bool is_iso_date(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -47,26 +40,6 @@ std::string cash_book_date_text(std::string_view iso_date) {
   std::string text;
   text.append(iso_date.substr(8, 2)).append(".").append(iso_date.substr(5, 2)).append(".").append(iso_date.substr(0, 4));
   return text;
-}
-
-CashBookResult<void> check_cash_book_chronology(sql::Connection& db, const AccessContext& access,
-                                                const AccountingMethodContext& method,
-                                                std::string_view cash_account_id, std::string_view date) {
-  auto latest = cash_book_row<LatestDate>(db,
-                                          "SELECT MAX(occurred_on) FROM local_cash_book_method_records WHERE "
-                                          "tenant_id=?1 AND fiscal_year_id=?2 AND cash_account_id=?3",
-                                          access.tenant_id, method.fiscal_year_id, cash_account_id);
-  if (!latest) return std::unexpected(latest.error());
-  if (!*latest || !(*latest)->occurred_on) return {};
-  const std::string& last = *(*latest)->occurred_on;
-  // Both are "YYYY-MM-DD" (the caller checked its date), so the texts order
-  // as the days do.
-  if (date >= std::string_view(last)) return {};
-  return std::unexpected(CashBookError::refused(
-      "Die Kassenbewegung vom " + cash_book_date_text(date) +
-      " kann nicht vor der letzten erfassten Kassenbewegung vom " + cash_book_date_text(last) +
-      " erfasst werden. Das Kassenbuch wird in zeitlicher Reihenfolge geführt; bitte ein Datum ab dem " +
-      cash_book_date_text(last) + " wählen."));
 }
 
 CashBookResult<void> check_cash_expense_category(sql::Connection& db, const AccessContext& access,

@@ -1,12 +1,10 @@
-// The rules that keep a cash book sound beyond its balance: it is written
-// in date order, and a cash expense lands on an account that can carry it.
+// The rule that keeps a cash book sound beyond its balance and its dates: a
+// cash expense lands on an account that can carry it; and the texts in which
+// the cash book's own refusals name amounts and dates.
 //
-// The cash book is append-only and every row stores the balance after it,
-// so the listing in entry order is also the listing by date only while no
-// movement is dated before one already stored. A new movement (expense,
-// refund, supplier payment, reimbursement, WBS cash receipt) dated before
-// the latest movement of the year's cash account is therefore refused,
-// naming that date; a reversal is dated today and never meets the rule.
+// A movement may take any date of its open year, also one before movements
+// already stored: receipts are entered late. The cash book is listed by
+// date (cash_book_view.h), so no rule on the order of entry is needed.
 //
 // Refusals are `CashBookErrorKind::Refused` with their German sentence; a
 // failed statement is StorageInvalid. Everything runs inside the caller's
@@ -30,13 +28,6 @@ std::string cash_book_chf_text(std::int64_t minor);
 
 // "2026-05-15" as "15.05.2026"; any other text unchanged.
 std::string cash_book_date_text(std::string_view iso_date);
-
-// A movement dated `date` may follow the latest movement of the account in
-// the year (same day included); an earlier date is refused naming the
-// latest date.
-CashBookResult<void> check_cash_book_chronology(sql::Connection& db, const AccessContext& access,
-                                                const AccountingMethodContext& method,
-                                                std::string_view cash_account_id, std::string_view date);
 
 // The category of a cash expense: not the year's cash account (nor any
 // account carrying the cash role in the year) and not a revenue account.

@@ -70,15 +70,16 @@ struct LiveRefundRow {
 bool is_case(const CashBookMovementRecord& movement, const char* code) { return movement.reference_case_id == code; }
 
 // The review rule: the review permission is needed for another creator's
-// document, a review status other than 'not_reviewed', a movement with an
-// origin, or a document with dependants. "review" is tested as a member of
-// the set.
-CashBookResult<void> check_cash_expense_dependants(const AccessContext& access, const CashBookMovementRecord& movement,
-                                                   const CashBookReversalRowFacts& row) {
+// document, a review status other than 'not_reviewed', or a document with
+// dependants. A refund names its expense's document, so the user who may
+// reverse their own cash expense with the book right alone may also reverse
+// its refund, which stands in the way of the expense's reversal. "review" is
+// tested as a member of the set.
+CashBookResult<void> check_cash_expense_dependants(const AccessContext& access, const CashBookReversalRowFacts& row) {
   if (!row.document) return std::unexpected(row.document.error());
   if (!row.document_has_dependants) return std::unexpected(row.document_has_dependants.error());
   const bool needs_review = row.document->created_by != access.user_id || row.document->review_status != "not_reviewed" ||
-                            movement.origin_movement_id.has_value() || *row.document_has_dependants;
+                            *row.document_has_dependants;
   if (needs_review && !has_accounting_permission(access, kPermissionReview))
     return std::unexpected(AccountingError::PermissionReviewRequired);
   return {};
@@ -331,6 +332,7 @@ CashBookResult<NewCashBookMovement> build_cash_book_reversal_movement(const Cash
   if (call.cash_account_id != movement.cash_account_id) return std::unexpected(kCashAccountNotConfigured);
   if (!call.account) return std::unexpected(call.account.error());
   if (!call.balance) return std::unexpected(call.balance.error());
+  if (!call.year) return std::unexpected(call.year.error());
   const bool reversing_out = movement.direction == "out";
   auto after = reversing_out ? cash_book_add(*call.balance, movement.amount_minor)
                              : cash_book_subtract(*call.balance, movement.amount_minor);
@@ -341,7 +343,7 @@ CashBookResult<NewCashBookMovement> build_cash_book_reversal_movement(const Cash
                              reversing_out ? "in" : "out",
                              movement.amount_minor,
                              *after,
-                             call.today,
+                             reversal_date(call.today, movement.occurred_on, call.year->ends_on),
                              "cash_book",
                              movement.source_record_id,
                              std::nullopt,
@@ -361,7 +363,7 @@ CashBookResult<CashBookReversalPlan> decide_cash_book_reversal(const AccessConte
   if (movement.reversal_of_movement_id) return std::unexpected(kReversalNotAllowed);
   if (!row.reversed) return std::unexpected(row.reversed.error());
   if (*row.reversed) return std::unexpected(kReversalNotAllowed);
-  if (auto ok = check_cash_expense_dependants(access, movement, row); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_cash_expense_dependants(access, row); !ok) return std::unexpected(ok.error());
   // The expense's reversal would give back its whole amount while the cash
   // its refund brought back stays in the box: the refund goes first.
   if (is_case(movement, kCashExpenseCase)) {

@@ -1,6 +1,11 @@
 // Reversal of a cash movement by a CB-09 counter-movement: the opposite
-// direction and the same amount on the same cash account, dated on today's
-// UTC date, with the user's trimmed reason. A movement is reversed at most
+// direction and the same amount on the same cash account, with the user's
+// trimmed reason. It is dated today (UTC), but never before the movement it
+// reverses and never after the last day of the movement's year
+// (`reversal_date`): a year still open after its end (the usual time of its
+// close) is corrected on its last day, and a movement of a year opened
+// before it began is reversed on its own date. So the counter-movement
+// always lands in the year of the movement it reverses. A movement is reversed at most
 // once; a reversal is never reversed. Reversing a cash supplier payment
 // (CB-05) voids its allocation, so the invoice is open again; reversing a
 // cash reimbursement (CB-07) voids its allocation, so the private expense is
@@ -43,8 +48,9 @@ struct ReverseLocalCashBookMovementCommand {
 };
 
 // The facts of one call, the same for every movement of the year's cash
-// account: the book right, the year, the cash account the trial build
-// names, its current balance and today's UTC date.
+// account: the book right, the year (its last day bounds the reversal
+// date), the cash account the trial build names, its current balance and
+// today's UTC date.
 struct CashBookReversalCallFacts {
   CashBookResult<void> book_right;
   CashBookResult<CashBookFiscalYear> year;
@@ -136,12 +142,13 @@ struct CashBookReversalPlan {
 // The decision, in this order: the book right; the open active year; not a
 // reversal, not reversed (ReversalNotAllowed); the review rule (review
 // needed for another creator's document, a review status other than
-// 'not_reviewed', a movement with an origin, or a document with an open
-// item, a credit or a live reimbursement); a CB-01 expense whose refund
+// 'not_reviewed', or a document with an open item, a credit or a live
+// reimbursement; a refund is judged by its expense's document); a CB-01 expense whose refund
 // stands (Refused: the refund is reversed first); the dependants by case (CB-05,
 // CB-07; any case but CB-01, CB-02, CB-05, CB-07 AmbiguousCashReference);
 // the trial counter-movement on the movement's own cash account with the
-// current balance (NegativeCashBalance below zero); today in the year.
+// current balance (NegativeCashBalance below zero); the reversal date in
+// the year.
 CashBookResult<CashBookReversalPlan> decide_cash_book_reversal(const AccessContext& access,
                                                                const AccountingMethodContext& method,
                                                                const CashBookReversalCallFacts& call,
@@ -154,7 +161,8 @@ CashBookResult<void> check_cash_book_movement_reversible(sql::Connection& db, co
                                                          const CashBookMovementRecord& movement);
 
 // The counter-movement of `movement` with the balance after it, from the
-// call facts (the configured cash account, its current balance, today).
+// call facts (the configured cash account, its current balance, today and
+// the year's last day).
 CashBookResult<NewCashBookMovement> build_cash_book_reversal_movement(const CashBookReversalCallFacts& call,
                                                                       const CashBookMovementRecord& movement,
                                                                       std::string_view reason);

@@ -333,7 +333,8 @@ CashBookResult<RowFactIndex> load_row_facts(sql::Connection& db, const AccessCon
   return index;
 }
 
-// The listing in recording order with each movement's document and texts.
+// The listing by date, movements of one day in recording order, with each
+// movement's document and texts.
 CashBookResult<std::vector<ListedMovement>> list_movements(sql::Connection& db, const AccessContext& access,
                                                            const AccountingMethodContext& method,
                                                            const std::string& account_id) {
@@ -349,7 +350,7 @@ CashBookResult<std::vector<ListedMovement>> list_movements(sql::Connection& db, 
       "movement.reference_case_id='WBS-CB-01' AND wbs.tenant_id=movement.tenant_id AND "
       "wbs.sales_document_id=movement.source_record_id WHERE movement.tenant_id=?1 AND movement.fiscal_year_id=?2 AND "
       "movement.cash_account_id=?3 AND movement.reference_case_id IN ('CB-01','CB-02','CB-05','CB-07','CB-09',"
-      "'WBS-CB-01') ORDER BY movement.created_at, movement.movement_id");
+      "'WBS-CB-01') ORDER BY movement.occurred_on, movement.created_at, movement.movement_id");
   if (!st) return std::unexpected(kCashBookStorageInvalid);
   st->bind_all(access.tenant_id, method.fiscal_year_id, account_id);
   std::vector<ListedMovement> listed;
@@ -455,6 +456,12 @@ void fill_reversal(CashBookMovementRow& row, bool reversed, const CashBookResult
   if (!decision) row.reversal_block_reason = cash_book_reversal_block_text(decision.error());
 }
 
+// The movement's effect on the cash: its amount, negative when it goes out.
+std::int64_t signed_amount(const CashBookMovementRecord& m) {
+  // The stored amount is positive (a table check), so it has a negative.
+  return m.direction == "in" ? m.amount_minor : -m.amount_minor;
+}
+
 CashBookMovementRow row_of(CashBookMovementRecord&& m, std::string description) {
   CashBookMovementRow row;
   row.movement_id = std::move(m.movement_id);
@@ -502,6 +509,24 @@ CashBookResult<CashBookMovementRow> describe_cash_book_movement_row(sql::Connect
     base = std::move((*text)->text);
   }
   CashBookMovementRow row = row_of(CashBookMovementRecord(*movement), describe_by_case(movement->reference_case_id, base));
+  // The cash after the row in the listing's order: the opening balance and
+  // every movement of the account listed up to it.
+  auto opening = load_cash_book_opening_balance(db, access, method, movement->cash_account_id);
+  if (!opening) return std::unexpected(opening.error());
+  if (!*opening) return std::unexpected(kCashAccountNotConfigured);
+  auto before = cash_book_integer(
+      db,
+      "SELECT COALESCE(SUM(CASE listed.direction WHEN 'in' THEN listed.amount_minor ELSE -listed.amount_minor END),0) "
+      "FROM local_cash_book_method_records listed JOIN local_cash_book_method_records this ON "
+      "this.tenant_id=listed.tenant_id AND this.fiscal_year_id=listed.fiscal_year_id AND this.movement_id=?4 WHERE "
+      "listed.tenant_id=?1 AND listed.fiscal_year_id=?2 AND listed.cash_account_id=?3 AND listed.reference_case_id IN "
+      "('CB-01','CB-02','CB-05','CB-07','CB-09','WBS-CB-01') AND (listed.occurred_on, listed.created_at, "
+      "listed.movement_id) <= (this.occurred_on, this.created_at, this.movement_id)",
+      access.tenant_id, method.fiscal_year_id, movement->cash_account_id, movement->movement_id);
+  if (!before) return std::unexpected(before.error());
+  auto after = cash_book_add(**opening, *before);
+  if (!after) return std::unexpected(after.error());
+  row.balance_after_minor = *after;
   auto reversed = cash_book_movement_has_reversal(db, access.tenant_id, method.fiscal_year_id, movement->movement_id);
   if (!reversed) return std::unexpected(reversed.error());
   CashBookResult<CashBookReversalPlan> decision = CashBookReversalPlan{};
@@ -576,6 +601,11 @@ CashBookResult<CashBookMovementViewModel> build_cash_book_movement_view_model(sq
   auto candidates = refund_candidates(db, access, method, *listed, *facts, whole_year_listed);
   if (!candidates) return std::unexpected(candidates.error());
   model.movements.reserve(listed->size());
+  // Each row's balance is the cash after it in the listing's order: the cash
+  // on hand at the end of its date (and after the day's earlier rows), not
+  // the balance stored when it was recorded, which a movement dated earlier
+  // but recorded later never entered. The last row's is the current balance.
+  std::int64_t running = **opening;
   for (ListedMovement& item : *listed) {
     const CashBookMovementRecord& m = item.movement;
     std::string base;
@@ -590,7 +620,11 @@ CashBookResult<CashBookMovementViewModel> build_cash_book_movement_view_model(sq
     const bool reversed = facts->reversed.contains(m.movement_id);
     CashBookResult<CashBookReversalPlan> decision = CashBookReversalPlan{};
     if (!reversed) decision = decide_cash_book_reversal(access, method, call, m, facts->facts_of(item));
+    auto after = cash_book_add(running, signed_amount(m));
+    if (!after) return std::unexpected(after.error());
+    running = *after;
     CashBookMovementRow row = row_of(std::move(item.movement), describe_by_case(m.reference_case_id, base));
+    row.balance_after_minor = running;
     fill_reversal(row, reversed, decision);
     model.movements.push_back(std::move(row));
   }

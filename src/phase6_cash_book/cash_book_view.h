@@ -1,7 +1,14 @@
 // The cash-book screen's view of the active year: the cash account, the
-// current balance, every movement in recording order with its German
-// description, its status and whether it can be reversed now (and why
-// not), and the cash expenses that can still be refunded.
+// current balance, every movement by date (one day's movements in
+// recording order) with its German description, the cash after it in that
+// order, its status and whether it can be reversed now (and why not), and
+// the cash expenses that can still be refunded.
+//
+// A movement may be dated before movements recorded earlier, so the balance
+// stored with a movement (the cash on hand when it was recorded, which the
+// recording commands answer) is not the cash on its date; each row carries
+// the cash after it in the listing's order instead, and the last row's is
+// the current balance.
 //
 // The view only reads, in one transaction, so balance, rows and candidates
 // describe one state of the store: the state a reversal or refund would see
@@ -37,7 +44,7 @@ struct CashBookMovementRow {
   std::string description;
   std::string direction;
   std::int64_t amount_minor = 0;
-  std::int64_t balance_after_minor = 0;
+  std::int64_t balance_after_minor = 0;  // the cash after this row in the listing's order
   std::string receipt_reference;
   std::string status;  // "storniert" or "erfasst"
   bool can_reverse = false;

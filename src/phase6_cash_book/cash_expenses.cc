@@ -65,14 +65,6 @@ CashBookResult<std::string> create_cash_book_expense_draft(sql::Connection& db, 
   if (*supplier == 0 || *category == 0) return std::unexpected(kAmbiguousCashReference);
   if (auto ok = check_cash_expense_category(db, access, method, input.category_account_id); !ok)
     return std::unexpected(std::move(ok.error()));
-  // A draft dated before the cash book's latest movement could never be
-  // booked: it is refused now rather than left behind.
-  if (auto account = load_cash_book_account(db, access, method, std::nullopt); account) {
-    if (auto ordered = check_cash_book_chronology(db, access, method, account->account_id, input.occurred_on); !ordered)
-      return std::unexpected(std::move(ordered.error()));
-  } else if (account.error().kind != CashBookErrorKind::CashAccountNotConfigured) {
-    return std::unexpected(std::move(account.error()));
-  }
 
   const std::string document_id = new_uuid_v4();
   std::string invoice_number = cash_book_receipt_text(input.receipt_reference, "");

@@ -6,7 +6,6 @@
 #include "shared/text_rules.h"
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_movements.h"
-#include "phase6_cash_book/cash_book_order.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
 #include "shared/money.h"
@@ -32,8 +31,6 @@ CashBookResult<CashBookMovementRecord> record_wbs_cash_receipt(sql::Connection& 
   if (auto ok = check_cash_book_date(*year, payment_date); !ok) return std::unexpected(ok.error());
   auto account = require_cash_book_account(db, access, method, std::string(payment_account_id));
   if (!account) return std::unexpected(account.error());
-  if (auto ordered = check_cash_book_chronology(db, access, method, account->account_id, payment_date); !ordered)
-    return std::unexpected(std::move(ordered.error()));
   auto balance = compute_cash_book_balance(db, access, method, account->account_id);
   if (!balance) return std::unexpected(balance.error());
   auto after = cash_book_add(*balance, amount_minor);

@@ -1,11 +1,16 @@
 #include "platform/shell_objects.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
+#include <set>
 #include <tuple>
 
 namespace vt::platform {
@@ -13,11 +18,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Images larger than this (in either direction) are refused: a tray icon or
-// a menu icon is small, the pixels are held in memory and image.rgba
-// answers each byte as a JSON number.
 constexpr std::int64_t kMaxImageSide = kMaxShellImageSide;
-constexpr std::uintmax_t kMaxImageFileBytes = 32u << 20;
+constexpr const char* kTooLargeText = "Das Bild ist leer oder grösser als 1024 × 1024 Pixel.";
+constexpr const char* kPredefinedKeysText = "Ein vorgegebener Menüeintrag behält seine eigene Tastenkombination.";
 
 std::string expects(std::string_view op, std::string_view key, std::string_view kind) {
   return "Die Shell-Operation " + std::string(op) + " erwartet `" + std::string(key) + "` als " + std::string(kind) +
@@ -33,9 +36,14 @@ std::optional<std::int64_t> integer(const json::Value* v) {
 
 bool absent(const json::Value* v) { return v == nullptr || v->is_null(); }
 
+std::string long_text(std::string_view op, std::string_view key) {
+  return expects(op, key, "Text von höchstens " + std::to_string(kMaxShellText) + " Bytes");
+}
+
 std::expected<std::string, std::string> text(std::string_view op, const json::Object& body, std::string_view key) {
   const json::Value* v = body.find(key);
   if (v == nullptr || v->string() == nullptr) return std::unexpected(expects(op, key, "Text"));
+  if (v->string()->size() > kMaxShellText) return std::unexpected(long_text(op, key));
   return *v->string();
 }
 
@@ -45,6 +53,7 @@ std::expected<std::optional<std::string>, std::string> optional_text(std::string
   const json::Value* v = body.find(key);
   if (absent(v)) return std::optional<std::string>{};
   if (v->string() == nullptr) return std::unexpected(expects(op, key, "Text"));
+  if (v->string()->size() > kMaxShellText) return std::unexpected(long_text(op, key));
   return std::optional<std::string>(*v->string());
 }
 
@@ -72,6 +81,56 @@ std::expected<Bytes, std::string> bytes(std::string_view op, const json::Object&
 
 std::string unknown_resource(std::string_view op, std::int64_t rid) {
   return "Die Shell-Operation " + std::string(op) + " kennt die Ressource " + std::to_string(rid) + " nicht.";
+}
+
+// The one answer for a file that cannot be used as an image, whatever the
+// reason: the page learns nothing about the files it names.
+std::string unreadable_file(std::string_view path) {
+  return "Die Bilddatei " + std::string(path) + " kann nicht gelesen werden.";
+}
+
+// The bytes of a regular file named by an absolute path, at most
+// kMaxShellImageFileBytes of them; nothing for any failure. Read with plain
+// system calls: nothing here throws for a read error (EIO, a /proc file that
+// refuses the read), a FIFO never blocks the opening, and a file that grows
+// while it is read is cut off at the cap and refused.
+std::optional<Bytes> read_image_file(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos || !std::filesystem::path(path).is_absolute()) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  // Only regular files are opened at all: opening a device can act on it.
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > kMaxShellImageFileBytes) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // The file opened may not be the one looked at.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  constexpr std::size_t kChunk = 64 * 1024;
+  Bytes data;
+  std::size_t have = 0;
+  for (;;) {
+    data.resize(have + kChunk);
+    const ssize_t got = ::read(fd, data.data() + have, kChunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+    if (have > kMaxShellImageFileBytes) return std::nullopt;
+  }
+  data.resize(have);
+  return data;
+}
+
+std::uint32_t big_endian32(ByteView bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
 }
 
 Json size_json(const ShellImage& image) { return Json{{"width", image.width}, {"height", image.height}}; }
@@ -191,6 +250,14 @@ std::optional<std::string> gtk_accelerator_text(std::string_view accelerator) {
   return out;
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_declared_size(ByteView bytes) {
+  // The signature, then the first chunk: length 13, type IHDR, width and height.
+  static constexpr std::array<std::uint8_t, 16> kStart{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  if (bytes.size() < 24 || !std::equal(kStart.begin(), kStart.end(), bytes.begin())) return std::nullopt;
+  return std::pair<std::uint32_t, std::uint32_t>(big_endian32(bytes, 16), big_endian32(bytes, 20));
+}
+
 std::int64_t ShellObjects::add(Resource resource) {
   const std::int64_t rid = next_rid_++;
   resources_.emplace(rid, std::move(resource));
@@ -209,7 +276,9 @@ const TrayIcon* ShellObjects::tray(std::int64_t rid) const {
 
 const ShellImage* ShellObjects::image(std::int64_t rid) const {
   auto found = resources_.find(rid);
-  return found == resources_.end() ? nullptr : std::get_if<ShellImage>(&found->second);
+  if (found == resources_.end()) return nullptr;
+  const Image* image = std::get_if<Image>(&found->second);
+  return image != nullptr ? image->get() : nullptr;
 }
 
 std::vector<std::int64_t> ShellObjects::trays() const {
@@ -246,13 +315,108 @@ bool ShellObjects::close(std::int64_t rid) {
   return true;
 }
 
-bool ShellObjects::contains(std::int64_t menu_rid, std::int64_t wanted) const {
-  const MenuEntry* entry = menu(menu_rid);
-  if (entry == nullptr) return false;
-  for (std::int64_t item : entry->items) {
-    if (item == wanted || contains(item, wanted)) return true;
+std::optional<std::string> ShellObjects::room_for(std::size_t objects) const {
+  if (resources_.size() + objects <= kMaxShellObjects) return std::nullopt;
+  return "Eine Seite kann höchstens " + std::to_string(kMaxShellObjects) +
+         " Bilder, Menüs, Menüeinträge und Symbole im Infobereich zugleich halten; resources.close gibt nicht mehr "
+         "gebrauchte frei.";
+}
+
+// Every image counts once, however many items and tray icons share it.
+std::int64_t ShellObjects::held_pixels() const {
+  std::set<const ShellImage*> counted;
+  std::int64_t total = 0;
+  auto count = [&](const Image& image) {
+    if (image && counted.insert(image.get()).second) {
+      total += static_cast<std::int64_t>(image->width) * static_cast<std::int64_t>(image->height);
+    }
+  };
+  for (const auto& [rid, resource] : resources_) {
+    if (const auto* image = std::get_if<Image>(&resource)) count(*image);
+    if (const auto* entry = std::get_if<MenuEntry>(&resource)) count(entry->icon);
+    if (const auto* icon = std::get_if<TrayIcon>(&resource)) count(icon->icon);
+  }
+  return total;
+}
+
+std::optional<std::string> ShellObjects::pixels_fit(std::int64_t more) const {
+  if (more <= kMaxShellPixels - held_pixels()) return std::nullopt;
+  return std::string(
+      "Die Bilder einer Seite halten zusammen höchstens 8 × 1024 × 1024 Pixel; resources.close gibt nicht mehr "
+      "gebrauchte frei.");
+}
+
+// Without recursion and without passing a menu twice: a page's menus may
+// share submenus, so a walk along every path could take exponential time.
+bool ShellObjects::reaches(std::int64_t from, std::int64_t wanted) const {
+  std::vector<std::int64_t> open{from};
+  std::set<std::int64_t> seen{from};
+  while (!open.empty()) {
+    const MenuEntry* entry = menu(open.back());
+    open.pop_back();
+    if (entry == nullptr) continue;
+    for (std::int64_t item : entry->items) {
+      if (item == wanted) return true;
+      if (seen.insert(item).second) open.push_back(item);
+    }
   }
   return false;
+}
+
+std::optional<std::string> ShellObjects::menu_shape_fault() const {
+  // Per menu: the levels its entries nest and the entries it shows, found
+  // bottom-up in one pass without recursion; counts stop just above the
+  // bound, so nothing overflows however the menus share submenus.
+  struct Shape {
+    int depth = 0;
+    std::int64_t entries = 0;
+  };
+  std::map<std::int64_t, Shape> shapes;
+  std::set<std::int64_t> on_path;
+  std::size_t links = 0;
+  for (const auto& [root, resource] : resources_) {
+    const auto* top = std::get_if<MenuEntry>(&resource);
+    if (top == nullptr || !is_container(top->kind) || shapes.contains(root)) continue;
+    // (menu, how many of its entries are done)
+    std::vector<std::pair<std::int64_t, std::size_t>> path{{root, 0}};
+    on_path.insert(root);
+    while (!path.empty()) {
+      auto& [rid, next] = path.back();
+      const MenuEntry& entry = *menu(rid);
+      if (next < entry.items.size()) {
+        const std::int64_t item = entry.items[next++];
+        const MenuEntry* child = menu(item);
+        if (child == nullptr || !is_container(child->kind) || shapes.contains(item)) continue;
+        if (on_path.contains(item)) return std::string("Ein Menü kann sich nicht selbst enthalten.");
+        on_path.insert(item);
+        path.emplace_back(item, 0);
+        continue;
+      }
+      Shape shape;
+      for (std::int64_t item : entry.items) {
+        const MenuEntry* child = menu(item);
+        if (child == nullptr) continue;
+        const Shape below = is_container(child->kind) ? shapes[item] : Shape{};
+        shape.depth = std::max(shape.depth, below.depth + 1);
+        shape.entries = std::min(kMaxMenuEntries + 1, shape.entries + 1 + below.entries);
+      }
+      links += entry.items.size();
+      if (shape.depth > kMaxMenuDepth) {
+        return "Menüs können höchstens " + std::to_string(kMaxMenuDepth) + " Ebenen tief geschachtelt werden.";
+      }
+      if (shape.entries > kMaxMenuEntries) {
+        return "Ein Menü kann mit seinen Untermenüs höchstens " + std::to_string(kMaxMenuEntries) +
+               " Einträge zeigen.";
+      }
+      shapes[rid] = shape;
+      on_path.erase(rid);
+      path.pop_back();
+    }
+  }
+  if (links > kMaxMenuLinks) {
+    return "Die Menüs einer Seite können zusammen höchstens " + std::to_string(kMaxMenuLinks) + " Einträge halten.";
+  }
+  return std::nullopt;
 }
 
 Json ShellObjects::item_json(std::int64_t rid) const {
@@ -285,21 +449,19 @@ std::expected<TrayIcon*, std::string> ShellObjects::tray_of(std::string_view op,
   return icon;
 }
 
-// An image named by its rid (copied, so that closing it later changes
+// An image named by its rid (shared, so that closing it later changes
 // nothing), or nothing for null.
-std::expected<std::optional<ShellImage>, std::string> ShellObjects::icon_of(std::string_view op,
-                                                                            const json::Object& body,
-                                                                            std::string_view key) {
+std::expected<ShellObjects::Image, std::string> ShellObjects::icon_of(std::string_view op, const json::Object& body,
+                                                                      std::string_view key) {
   const json::Value* v = body.find(key);
-  if (absent(v)) return std::optional<ShellImage>{};
+  if (absent(v)) return Image{};
   auto rid = integer(v);
   if (!rid) return std::unexpected(expects(op, key, "Bildressource"));
-  const ShellImage* found = image(*rid);
-  if (found == nullptr) {
-    if (resources_.contains(*rid)) return std::unexpected("Die Ressource " + std::to_string(*rid) + " ist kein Bild.");
-    return std::unexpected(unknown_resource(op, *rid));
-  }
-  return std::optional<ShellImage>(*found);
+  auto found = resources_.find(*rid);
+  if (found == resources_.end()) return std::unexpected(unknown_resource(op, *rid));
+  const Image* image = std::get_if<Image>(&found->second);
+  if (image == nullptr) return std::unexpected("Die Ressource " + std::to_string(*rid) + " ist kein Bild.");
+  return *image;
 }
 
 // The entries to put into menu `into`: existing items or submenus, never a
@@ -310,6 +472,10 @@ std::expected<std::vector<std::int64_t>, std::string> ShellObjects::items_of(std
   const json::Value* v = body.find("items");
   const json::Array* list = v ? v->array() : nullptr;
   if (list == nullptr) return std::unexpected(expects(op, "items", "Liste von Ressourcen"));
+  if (list->size() > kMaxMenuLinks) {
+    return std::unexpected("Die Menüs einer Seite können zusammen höchstens " + std::to_string(kMaxMenuLinks) +
+                           " Einträge halten.");
+  }
   std::vector<std::int64_t> out;
   for (std::size_t i = 0; i < list->size(); ++i) {
     const json::Value element = json::array_element(*list, i);
@@ -325,7 +491,7 @@ std::expected<std::vector<std::int64_t>, std::string> ShellObjects::items_of(std
     if (entry->kind == MenuKind::Menu) {
       return std::unexpected("Ein Menü kann nur als Untermenü in ein anderes Menü gestellt werden.");
     }
-    if (*rid == into || contains(*rid, into)) return std::unexpected(std::string("Ein Menü kann sich nicht selbst enthalten."));
+    if (*rid == into || reaches(*rid, into)) return std::unexpected(std::string("Ein Menü kann sich nicht selbst enthalten."));
     out.push_back(*rid);
   }
   return out;
@@ -335,20 +501,60 @@ std::optional<ShellObjects::Answer> ShellObjects::run(std::string_view op, const
   const std::size_t dot = op.find('.');
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string_view module = op.substr(0, dot);
+  if (module != "image" && module != "menu" && module != "tray") return std::nullopt;
+  // Whatever fails inside (memory, above all) is the page's refusal, never
+  // an exception on the caller's event loop.
+  try {
+    return dispatch(op, body);
+  } catch (const std::bad_alloc&) {
+    return Answer(std::unexpected("Für die Shell-Operation " + std::string(op) + " reicht der Speicher nicht."));
+  } catch (...) {
+    return Answer(std::unexpected("Die Shell-Operation " + std::string(op) + " ist fehlgeschlagen."));
+  }
+}
+
+ShellObjects::Answer ShellObjects::dispatch(std::string_view op, const json::Object& body) {
+  const std::size_t dot = op.find('.');
+  const std::string_view module = op.substr(0, dot);
   const std::string_view name = op.substr(dot + 1);
   if (module == "image") return image_op(op, name, body);
   if (module == "menu") return menu_op(op, name, body);
-  if (module == "tray") return tray_op(op, name, body);
-  return std::nullopt;
+  return tray_op(op, name, body);
+}
+
+std::expected<ShellObjects::Image, std::string> ShellObjects::decoded(ByteView data,
+                                                                      const std::optional<std::string>& file) {
+  // For a file every failure reads the same; for the page's own bytes the
+  // reason is told.
+  auto refused = [&](std::string reason) -> std::expected<Image, std::string> {
+    return std::unexpected(file ? unreadable_file(*file) : std::move(reason));
+  };
+  if (data.empty()) return refused("Die Bilddaten sind leer.");
+  if (data.size() > kMaxShellImageFileBytes) return refused("Die Bilddaten sind grösser als 8 MiB.");
+  // A PNG tells its size before any pixel: one above the cap is never decoded.
+  if (auto declared = png_declared_size(data)) {
+    const auto [width, height] = *declared;
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) return refused(kTooLargeText);
+    if (auto over = pixels_fit(static_cast<std::int64_t>(width) * height)) return std::unexpected(*over);
+  }
+  if (!decode_) return refused("Bilddateien können hier nicht gelesen werden.");
+  auto pixels = decode_(data);
+  if (!pixels) return refused(pixels.error());
+  if (pixels->width < 1 || pixels->height < 1 || pixels->width > kMaxImageSide || pixels->height > kMaxImageSide) {
+    return refused(kTooLargeText);
+  }
+  const std::int64_t count = static_cast<std::int64_t>(pixels->width) * pixels->height;
+  if (pixels->rgba.size() != static_cast<std::size_t>(count) * 4) {
+    return refused("Die Bilddaten können nicht gelesen werden.");
+  }
+  if (auto over = pixels_fit(count)) return std::unexpected(*over);
+  return std::make_shared<const ShellImage>(std::move(*pixels));
 }
 
 ShellObjects::Answer ShellObjects::image_op(std::string_view op, std::string_view name, const json::Object& body) {
-  auto stored = [&](ShellImage image) -> Answer {
-    if (image.width < 1 || image.height < 1 || image.width > kMaxImageSide || image.height > kMaxImageSide) {
-      return std::unexpected(std::string("Das Bild ist leer oder grösser als 1024 × 1024 Pixel."));
-    }
+  auto stored = [&](Image image) -> Answer {
     const std::int64_t rid = add(image);
-    return image_json(rid, *this->image(rid));
+    return image_json(rid, *image);
   };
   if (name == "new") {
     auto rgba = bytes(op, body, "rgba");
@@ -358,39 +564,35 @@ ShellObjects::Answer ShellObjects::image_op(std::string_view op, std::string_vie
     auto height = whole(op, body, "height");
     if (!height) return std::unexpected(height.error());
     if (*width < 1 || *height < 1 || *width > kMaxImageSide || *height > kMaxImageSide) {
-      return std::unexpected(std::string("Das Bild ist leer oder grösser als 1024 × 1024 Pixel."));
+      return std::unexpected(std::string(kTooLargeText));
     }
     if (static_cast<std::int64_t>(rgba->size()) != *width * *height * 4) {
       return std::unexpected("Die Bilddaten passen nicht zur Grösse: " + std::to_string(*width) + " × " +
                              std::to_string(*height) + " Pixel brauchen " + std::to_string(*width * *height * 4) +
                              " Bytes, nicht " + std::to_string(rgba->size()) + ".");
     }
-    return stored(ShellImage{static_cast<int>(*width), static_cast<int>(*height), std::move(*rgba)});
+    if (auto full = room_for(1)) return std::unexpected(*full);
+    if (auto over = pixels_fit(*width * *height)) return std::unexpected(*over);
+    return stored(std::make_shared<const ShellImage>(
+        ShellImage{static_cast<int>(*width), static_cast<int>(*height), std::move(*rgba)}));
   }
   if (name == "from_bytes" || name == "from_path") {
-    Bytes data;
+    // Decided before any file is looked at.
+    if (auto full = room_for(1)) return std::unexpected(*full);
     if (name == "from_bytes") {
       auto given = bytes(op, body, "bytes");
       if (!given) return std::unexpected(given.error());
-      data = std::move(*given);
-    } else {
-      auto path = text(op, body, "path");
-      if (!path) return std::unexpected(path.error());
-      std::error_code ec;
-      const auto size = std::filesystem::file_size(*path, ec);
-      if (ec || !std::filesystem::is_regular_file(*path, ec)) {
-        return std::unexpected("Die Bilddatei " + *path + " kann nicht gelesen werden.");
-      }
-      if (size > kMaxImageFileBytes) return std::unexpected("Die Bilddatei " + *path + " ist zu gross.");
-      std::ifstream in(*path, std::ios::binary);
-      data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (!in.good() && !in.eof()) return std::unexpected("Die Bilddatei " + *path + " kann nicht gelesen werden.");
+      auto image = decoded(ByteView(given->data(), given->size()), std::nullopt);
+      if (!image) return std::unexpected(image.error());
+      return stored(std::move(*image));
     }
-    if (data.empty()) return std::unexpected(std::string("Die Bilddaten sind leer."));
-    if (!decode_) return std::unexpected(std::string("Bilddateien können hier nicht gelesen werden."));
-    auto decoded = decode_(ByteView(data.data(), data.size()));
-    if (!decoded) return std::unexpected(decoded.error());
-    return stored(std::move(*decoded));
+    auto path = text(op, body, "path");
+    if (!path) return std::unexpected(path.error());
+    auto data = read_image_file(*path);
+    if (!data) return std::unexpected(unreadable_file(*path));
+    auto image = decoded(ByteView(data->data(), data->size()), *path);
+    if (!image) return std::unexpected(image.error());
+    return stored(std::move(*image));
   }
   if (name == "rgba" || name == "size") {
     auto rid = whole(op, body, "rid");
@@ -410,6 +612,7 @@ ShellObjects::Answer ShellObjects::image_op(std::string_view op, std::string_vie
 
 ShellObjects::Answer ShellObjects::menu_op(std::string_view op, std::string_view name, const json::Object& body) {
   if (name == "new") {
+    if (auto full = room_for(1)) return std::unexpected(*full);
     auto kind_text = text(op, body, "kind");
     if (!kind_text) return std::unexpected(kind_text.error());
     auto kind = kind_of(*kind_text);
@@ -446,6 +649,10 @@ ShellObjects::Answer ShellObjects::menu_op(std::string_view op, std::string_view
     if (labelled && entry.text.empty()) return std::unexpected(expects(op, "text", "Text"));
     if (auto accelerator = optional_text(op, body, "accelerator"); !accelerator) {
       return std::unexpected(accelerator.error());
+    } else if (*accelerator && entry.kind == MenuKind::Predefined) {
+      // "quit" and "close_window" close the window, which a page may not do
+      // by a call of its own; no key of the page's choosing may do it either.
+      return std::unexpected(std::string(kPredefinedKeysText));
     } else if (*accelerator) {
       auto gtk = gtk_accelerator_text(**accelerator);
       if (!gtk) return std::unexpected("Die Tastenkombination " + **accelerator + " ist nicht gültig.");
@@ -464,10 +671,20 @@ ShellObjects::Answer ShellObjects::menu_op(std::string_view op, std::string_view
       entry.items = std::move(*items);
     }
     entry.id = *id ? **id : std::string(menu_kind_name(entry.kind)) + "-" + std::to_string(rid);
-    add(std::move(entry));
+    // Tried in place, taken back when a bound does not hold (only a menu's
+    // entries can break one).
+    const bool filled = !entry.items.empty();
+    resources_.emplace(rid, std::move(entry));
+    if (auto fault = filled ? menu_shape_fault() : std::nullopt) {
+      resources_.erase(rid);
+      return std::unexpected(*fault);
+    }
+    next_rid_++;
     return Json{{"rid", rid}, {"id", menu(rid)->id}};
   }
   if (name == "create_default") {
+    if (auto full = room_for(17)) return std::unexpected(*full);
+    const std::int64_t first = next_rid_;
     auto item = [&](std::string_view action) {
       MenuEntry entry;
       entry.kind = MenuKind::Predefined;
@@ -505,6 +722,11 @@ ShellObjects::Answer ShellObjects::menu_op(std::string_view op, std::string_view
                  submenu("Fenster", std::move(window))};
     top.id = "menu-" + std::to_string(next_rid_);
     const std::int64_t rid = add(std::move(top));
+    if (auto fault = menu_shape_fault()) {
+      for (std::int64_t made = first; made < next_rid_; ++made) resources_.erase(made);
+      next_rid_ = first;
+      return std::unexpected(*fault);
+    }
     return Json{{"rid", rid}, {"id", menu(rid)->id}};
   }
   if (name == "append" || name == "prepend" || name == "insert") {
@@ -524,7 +746,12 @@ ShellObjects::Answer ShellObjects::menu_op(std::string_view op, std::string_view
       }
       at = static_cast<std::size_t>(*position);
     }
+    const std::vector<std::int64_t> before = into;
     into.insert(into.begin() + static_cast<std::ptrdiff_t>(at), items->begin(), items->end());
+    if (auto fault = menu_shape_fault()) {
+      (*target)->items = before;
+      return std::unexpected(*fault);
+    }
     return nullptr;
   }
   if (name == "remove") {
@@ -563,18 +790,24 @@ ShellObjects::Answer ShellObjects::menu_op(std::string_view op, std::string_view
     if (!target) return std::unexpected(target.error());
     auto id = text(op, body, "id");
     if (!id) return std::unexpected(id.error());
-    // Depth first, so that an item in a submenu is found too.
-    std::function<std::optional<std::int64_t>(const MenuEntry&)> find = [&](const MenuEntry& in) {
-      for (std::int64_t rid : in.items) {
-        const MenuEntry* entry = menu(rid);
-        if (entry == nullptr) continue;
-        if (entry->id == *id) return std::optional<std::int64_t>(rid);
-        if (auto below = find(*entry)) return below;
+    // Depth first, so that an item in a submenu is found too, in the order
+    // a recursive walk would find it; a submenu met again (menus share them)
+    // holds nothing new.
+    std::vector<std::pair<const MenuEntry*, std::size_t>> path{{*target, 0}};
+    std::set<std::int64_t> walked;
+    while (!path.empty()) {
+      auto& [in, next] = path.back();
+      if (next == in->items.size()) {
+        path.pop_back();
+        continue;
       }
-      return std::optional<std::int64_t>{};
-    };
-    auto found = find(**target);
-    return found ? item_json(*found) : Json(nullptr);
+      const std::int64_t rid = in->items[next++];
+      const MenuEntry* entry = menu(rid);
+      if (entry == nullptr) continue;
+      if (entry->id == *id) return item_json(rid);
+      if (is_container(entry->kind) && walked.insert(rid).second) path.emplace_back(entry, 0);
+    }
+    return Json(nullptr);
   }
   if (name == "popup") {
     auto target = menu_of(op, body, "rid", true);
@@ -647,6 +880,7 @@ ShellObjects::Answer ShellObjects::menu_op(std::string_view op, std::string_view
     if (is_container(e.kind) || e.kind == MenuKind::Separator) {
       return std::unexpected(std::string("Dieser Menüeintrag hat keine Tastenkombination."));
     }
+    if (e.kind == MenuKind::Predefined) return std::unexpected(std::string(kPredefinedKeysText));
     auto accelerator = optional_text(op, body, "accelerator");
     if (!accelerator) return std::unexpected(accelerator.error());
     if (!*accelerator) {
@@ -698,6 +932,7 @@ ShellObjects::Answer ShellObjects::tray_op(std::string_view op, std::string_view
     return path;
   };
   if (name == "new") {
+    if (auto full = room_for(1)) return std::unexpected(*full);
     TrayIcon icon;
     auto id = optional_text(op, body, "id");
     if (!id) return std::unexpected(id.error());
@@ -752,13 +987,11 @@ ShellObjects::Answer ShellObjects::tray_op(std::string_view op, std::string_view
       t.icon.reset();
       return nullptr;
     }
-    json::Object request;
-    request.members.push_back(json::Member{"path", json::Value(**path)});
-    auto loaded = image_op("image.from_path", "from_path", request);
+    auto data = read_image_file(**path);
+    if (!data) return std::unexpected(unreadable_file(**path));
+    auto loaded = decoded(ByteView(data->data(), data->size()), **path);
     if (!loaded) return std::unexpected(loaded.error());
-    const std::int64_t loaded_rid = (*loaded)["rid"].get<std::int64_t>();
-    t.icon = *image(loaded_rid);
-    resources_.erase(loaded_rid);
+    t.icon = std::move(*loaded);
     return nullptr;
   }
   if (name == "set_icon_as_template") {

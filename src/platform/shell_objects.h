@@ -16,7 +16,8 @@
 //       kind: "menu", "submenu", "item", "check", "icon", "separator",
 //       "predefined" (with `item`: "undo", "redo", "cut", "copy", "paste",
 //       "select_all", "minimize", "maximize", "fullscreen", "close_window",
-//       "quit"); `items` (rids) fill a menu or submenu.
+//       "quit"; it keeps its own accelerator); `items` (rids) fill a menu or
+//       submenu.
 //   menu.create_default {} -> {rid, id}
 //   menu.append/prepend {rid, items}  menu.insert {rid, items, position}
 //   menu.remove {rid, item}           menu.remove_at {rid, position}
@@ -37,13 +38,21 @@
 //   tray.set_tooltip {rid, tooltip}  tray.set_title {rid, title}
 //   tray.set_visible {rid, visible}  tray.set_temp_dir_path {rid, path}
 // A wrong or missing argument, an unknown resource or one of another kind
-// fails with a German sentence and changes nothing.
+// fails with a German sentence and changes nothing; so does a call that would
+// take a page beyond the bounds below. No call throws.
+//
+// Image files are read as the page names them, so every file that cannot be
+// used as an image (absent, not a regular file, unreadable, too large, not an
+// image, above the size cap) is refused with the one sentence "Die Bilddatei
+// PATH kann nicht gelesen werden.": the answer tells nothing about which
+// files exist or how large they are.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,8 +66,29 @@
 
 namespace vt::platform {
 
+// What one page (one window's objects) may hold. A tray or menu icon is
+// small; the pixels are held in memory and image.rgba answers each byte as a
+// JSON number.
 // The largest image side (pixels) the shell keeps.
 inline constexpr int kMaxShellImageSide = 1024;
+// The largest image file (or byte list) read; an image at the side cap needs
+// far less in any format the window decodes.
+inline constexpr std::size_t kMaxShellImageFileBytes = 8u << 20;
+// The pixels of all images a page holds together (images, and the icons its
+// menu items and tray icons keep), eight images at the side cap.
+inline constexpr std::int64_t kMaxShellPixels = 8 * 1024 * 1024;
+// Images, menus, menu items and tray icons a page holds at once.
+inline constexpr std::size_t kMaxShellObjects = 4096;
+// Levels a menu's entries nest (a menu's own entries are level 1).
+inline constexpr int kMaxMenuDepth = 16;
+// Entries one menu shows, those of its submenus included (a submenu that
+// stands in two places counts twice, as the window draws it twice).
+inline constexpr std::int64_t kMaxMenuEntries = 4096;
+// Entries all menus list together.
+inline constexpr std::size_t kMaxMenuLinks = 16384;
+// The longest text (id, label, tooltip, title, accelerator, folder) a page
+// stores in an object, in bytes.
+inline constexpr std::size_t kMaxShellText = 4096;
 
 // Pixels as four bytes each (red, green, blue, alpha), row after row.
 struct ShellImage {
@@ -77,9 +107,12 @@ struct MenuEntry {
   bool enabled = true;
   bool checked = false;
   // As the page wrote it ("CmdOrCtrl+Shift+S") and in GTK's form ("<Control><Shift>s").
+  // A predefined item keeps its own.
   std::optional<std::string> accelerator;
   std::string gtk_accelerator;
-  std::optional<ShellImage> icon;
+  // Shared with the image it was made from: closing that image, or changing
+  // the icon, leaves the other holders as they were.
+  std::shared_ptr<const ShellImage> icon;
   std::string predefined;         // the predefined item's action
   std::vector<std::int64_t> items;  // a menu's or submenu's entries, in order
   std::string role;               // a submenu marked "windows" or "help"
@@ -87,7 +120,7 @@ struct MenuEntry {
 
 struct TrayIcon {
   std::string id;
-  std::optional<ShellImage> icon;
+  std::shared_ptr<const ShellImage> icon;
   bool icon_as_template = false;
   std::optional<std::int64_t> menu;
   bool menu_on_left_click = true;
@@ -108,15 +141,21 @@ struct MenuPopup {
 // text is not an accelerator (modifiers, then one key).
 std::optional<std::string> gtk_accelerator_text(std::string_view accelerator);
 
+// The size a PNG's header declares, read before anything is decoded; nothing
+// when `bytes` is no PNG with a header.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_declared_size(ByteView bytes);
+
 class ShellObjects {
  public:
   using Answer = std::expected<nlohmann::ordered_json, std::string>;
-  // Decodes an image file's bytes (PNG, JPEG, ...) into pixels.
+  // Decodes an image file's bytes (PNG, JPEG, ...) into pixels. It refuses
+  // an image whose sides exceed kMaxShellImageSide before it decodes it.
   using Decoder = std::function<std::expected<ShellImage, std::string>(ByteView bytes)>;
 
   explicit ShellObjects(Decoder decode) : decode_(std::move(decode)) {}
 
-  // One image.*, menu.* or tray.* operation; nothing when `op` is none of them.
+  // One image.*, menu.* or tray.* operation; nothing when `op` is none of
+  // them. Never throws: a failure (memory, say) is a refusal.
   std::optional<Answer> run(std::string_view op, const json::Object& body);
   // resources.close: the resource goes, with every use of it (a closed item
   // leaves its menus, a closed menu the window and the trays). True when
@@ -134,18 +173,28 @@ class ShellObjects {
   void set_checked_natively(std::int64_t rid, bool checked);
 
  private:
-  using Resource = std::variant<ShellImage, MenuEntry, TrayIcon>;
+  using Image = std::shared_ptr<const ShellImage>;
+  using Resource = std::variant<Image, MenuEntry, TrayIcon>;
+  Answer dispatch(std::string_view op, const json::Object& body);
   Answer image_op(std::string_view op, std::string_view name, const json::Object& body);
   Answer menu_op(std::string_view op, std::string_view name, const json::Object& body);
   Answer tray_op(std::string_view op, std::string_view name, const json::Object& body);
   std::expected<MenuEntry*, std::string> menu_of(std::string_view op, const json::Object& body, std::string_view key,
                                                  bool container);
   std::expected<TrayIcon*, std::string> tray_of(std::string_view op, const json::Object& body);
-  std::expected<std::optional<ShellImage>, std::string> icon_of(std::string_view op, const json::Object& body,
-                                                                std::string_view key);
+  std::expected<Image, std::string> icon_of(std::string_view op, const json::Object& body, std::string_view key);
   std::expected<std::vector<std::int64_t>, std::string> items_of(std::string_view op, const json::Object& body,
                                                                  std::int64_t into);
-  bool contains(std::int64_t menu, std::int64_t wanted) const;
+  // An image file's or byte list's pixels, within the caps and the page's
+  // pixel budget; `file` names the file the bytes came from.
+  std::expected<Image, std::string> decoded(ByteView data, const std::optional<std::string>& file);
+  std::optional<std::string> room_for(std::size_t objects) const;
+  std::int64_t held_pixels() const;
+  std::optional<std::string> pixels_fit(std::int64_t more) const;
+  // What keeps every menu within its bounds: no menu inside itself, no
+  // deeper nesting and no more entries than allowed. Names the first fault.
+  std::optional<std::string> menu_shape_fault() const;
+  bool reaches(std::int64_t from, std::int64_t wanted) const;
   nlohmann::ordered_json item_json(std::int64_t rid) const;
   std::int64_t add(Resource resource);
 

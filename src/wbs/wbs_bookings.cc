@@ -4,7 +4,6 @@
 #include "fiscal_years/accounting_method_guards.h"
 #include "fiscal_years/fiscal_year.h"
 #include "journal/double_entry.h"
-#include "phase6_cash_book/cash_book_order.h"
 #include "phase6_cash_book/wbs_cash_receipt.h"
 #include "shared/crash_point.h"
 #include "shared/money.h"
@@ -513,16 +512,6 @@ std::expected<WbsRevenueBookingResult, AccountingError> finalize_wbs_revenue_dra
   return posted;
 }
 
-std::optional<std::string> wbs_cash_book_order_refusal_text(sql::Connection& db, const AccessContext& access,
-                                                             std::string_view payment_date,
-                                                             std::string_view payment_account_id) {
-  auto year = method_of_year_for_date(db, access, payment_date);
-  if (!year || year->method != "cash_book") return std::nullopt;
-  auto ordered = check_cash_book_chronology(db, access, year->context, payment_account_id, payment_date);
-  if (ordered || ordered.error().kind != CashBookErrorKind::Refused) return std::nullopt;
-  return std::move(ordered.error().text);
-}
-
 std::optional<std::string_view> wbs_amount_refusal_text(sql::Connection& db, std::string_view tenant_id,
                                                         std::string_view wbs_document_id, AccountingError error) {
   if (error != kInvalid) return std::nullopt;
@@ -827,6 +816,50 @@ std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_dra
   if (!tx->commit()) return fail<AccountingError>(kInvalid);
   return WbsPaymentBookingResult{draft_id, payment_id, sales_document_id, year->method, amount, *remaining,
                                  journal_entry_id};
+}
+
+std::expected<WbsPaymentDraftView, Failure> discard_wbs_payment_draft(sql::Connection& db, const AccessContext& access,
+                                                                      std::string_view payment_draft_id) {
+  if (auto allowed = check_accounting_permission(access, "book"); !allowed) return fail(allowed.error());
+  const std::string draft_id(wbs_trim(payment_draft_id));
+  if (draft_id.empty()) return fail(AccountingError::CrossTenantReference);
+  const std::string now = unix_seconds_text();
+
+  auto tx = sql::Transaction::begin(db);
+  if (!tx) return fail(kInvalid);
+  struct Draft {
+    std::string sales_document_id, payment_date, payment_account_id, draft_status;
+    std::int64_t amount_cents = 0;
+    static constexpr auto columns() {
+      return sql::columns(&Draft::sales_document_id, &Draft::payment_date, &Draft::payment_account_id,
+                          &Draft::draft_status, &Draft::amount_cents);
+    }
+  };
+  auto st = db.prepare(
+      "SELECT sales_document_id, payment_date, payment_account_id, draft_status, amount_cents FROM "
+      "local_wbs_payment_drafts WHERE tenant_id = ?1 AND payment_draft_id = ?2");
+  if (!st) return fail(kInvalid);
+  st->bind_all(access.tenant_id, draft_id);
+  auto has = st->step();
+  if (!has) return fail(kInvalid);
+  if (!*has) return fail(AccountingError::CrossTenantReference);
+  auto row = sql::read_row<Draft>(*st);
+  st = sql::Statement();
+  if (!row) return fail(kInvalid);
+  Draft& d = *row;
+  if (d.draft_status != "draft") return fail(kWbsPaymentDraftNotOpenText);
+  auto discarded = sql::execute(db,
+                                "UPDATE local_wbs_payment_drafts SET draft_status = 'discarded', updated_by = ?3, "
+                                "updated_at = ?4 WHERE tenant_id = ?1 AND payment_draft_id = ?2 AND draft_status = "
+                                "'draft'",
+                                access.tenant_id, draft_id, access.user_id, now);
+  if (!discarded || *discarded != 1) return fail(kInvalid);
+  auto audit = insert_wbs_sales_audit_event(db, access.tenant_id, d.sales_document_id, access.user_id,
+                                            "wbs_payment_draft_discarded", R"({"source":"local_review"})", now);
+  if (!audit) return fail(audit.error());
+  if (!tx->commit()) return fail(kInvalid);
+  return WbsPaymentDraftView{draft_id, std::move(d.sales_document_id), d.amount_cents, std::move(d.payment_date),
+                             std::move(d.payment_account_id), "discarded"};
 }
 
 std::expected<WbsPaymentBookingResult, AccountingError> book_wbs_payment_direct(

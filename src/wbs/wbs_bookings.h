@@ -209,13 +209,6 @@ std::expected<WbsRevenueBookingResult, AccountingError> book_wbs_revenue_direct(
 inline constexpr std::string_view kWbsAmountNotBookableText =
     "Der Betrag dieses WBS-Dokuments fehlt oder liegt ausserhalb des zulässigen Bereichs (höchstens CHF "
     "10'000'000'000'000.00). Das Dokument kann so nicht gebucht werden.";
-// The sentence of a WBS payment refused by the cash book's order: a
-// payment dated before the latest cash movement of a cash-book year, which
-// the cash book refuses naming that movement's date. Nothing for any other
-// cause (and for a year on another method).
-std::optional<std::string> wbs_cash_book_order_refusal_text(sql::Connection& db, const AccessContext& access,
-                                                             std::string_view payment_date,
-                                                             std::string_view payment_account_id);
 std::optional<std::string_view> wbs_amount_refusal_text(sql::Connection& db, std::string_view tenant_id,
                                                         std::string_view wbs_document_id, AccountingError error);
 
@@ -235,6 +228,18 @@ std::expected<WbsPaymentDraftView, AccountingError> save_wbs_payment_draft(sql::
 std::expected<WbsPaymentBookingResult, AccountingError> finalize_wbs_payment_draft(sql::Connection& db,
                                                                                   const AccessContext& access,
                                                                                   std::string_view payment_draft_id);
+
+// Gives up an open payment draft (one that can no longer be booked as it
+// stands, or was saved by mistake): it is marked 'discarded', so it reserves
+// nothing of the invoice's open amount any more, leaves the booking state
+// and no longer holds up the year-end close. The row and its creation audit
+// row stay; the discard writes "wbs_payment_draft_discarded". Refusals: the
+// book right; no draft of the tenant (CrossTenantReference); a draft no
+// longer open (its text below); a failed statement (InvalidDoubleEntry).
+std::expected<WbsPaymentDraftView, Failure> discard_wbs_payment_draft(sql::Connection& db, const AccessContext& access,
+                                                                      std::string_view payment_draft_id);
+inline constexpr std::string_view kWbsPaymentDraftNotOpenText =
+    "Dieser Zahlungsentwurf ist nicht mehr offen: Er wurde bereits gebucht oder verworfen.";
 
 // Refused while the sales document has an open payment draft, unless it is
 // the one open draft and holds exactly this payment (left by a booking

@@ -290,39 +290,22 @@ Outcome<WbsPaymentDraftView> save_local_wbs_payment_draft(Session& session, Save
                                       [&] { return save_wbs_payment_draft(session.db(), session.access, request); });
 }
 
-// A payment refused by the cash book's date order names the date it must
-// follow instead of the general refusal.
-Outcome<WbsPaymentBookingResult> naming_cash_book_order(Session& session, std::string_view payment_date,
-                                                        std::string_view payment_account_id,
-                                                        Outcome<WbsPaymentBookingResult> result) {
-  if (result || result.error().accounting != AccountingError::InvalidDoubleEntry) return result;
-  if (auto text = wbs_cash_book_order_refusal_text(session.db(), session.access, payment_date, payment_account_id))
-    return std::unexpected(Failure::refused(*text));
-  return result;
-}
-
 Outcome<WbsPaymentBookingResult> finalize_local_wbs_payment_draft(Session& session,
                                                                   LocalWbsPaymentDraftHandleCommand request) {
-  auto result = booking<WbsPaymentBookingResult>(
+  return booking<WbsPaymentBookingResult>(
       session, [&] { return finalize_wbs_payment_draft(session.db(), session.access, request.payment_draft_id); });
-  if (result || result.error().accounting != AccountingError::InvalidDoubleEntry) return result;
-  auto st = session.db().prepare(
-      "SELECT payment_date, payment_account_id FROM local_wbs_payment_drafts WHERE tenant_id = ?1 AND "
-      "payment_draft_id = ?2");
-  if (!st) return result;
-  st->bind_all(session.tenant_id(), request.payment_draft_id);
-  auto has = st->step();
-  if (!has || !*has) return result;
-  const std::string date = st->text(0), account = st->text(1);
-  st = sql::Statement();
-  return naming_cash_book_order(session, date, account, std::move(result));
+}
+
+Outcome<WbsPaymentDraftView> discard_local_wbs_payment_draft(Session& session,
+                                                             LocalWbsPaymentDraftHandleCommand request) {
+  return booking<WbsPaymentDraftView>(
+      session, [&] { return discard_wbs_payment_draft(session.db(), session.access, request.payment_draft_id); });
 }
 
 Outcome<WbsPaymentBookingResult> book_local_wbs_payment_direct(Session& session,
                                                                SaveLocalWbsPaymentDraftCommand request) {
-  auto result = booking<WbsPaymentBookingResult>(
+  return booking<WbsPaymentBookingResult>(
       session, [&] { return book_wbs_payment_direct(session.db(), session.access, request); });
-  return naming_cash_book_order(session, request.payment_date, request.payment_account_id, std::move(result));
 }
 
 }  // namespace
@@ -362,6 +345,8 @@ void register_wbs_commands(CommandRegistry& registry) {
                store_command<SaveLocalWbsPaymentDraftCommand>(kWbsAccess, save_local_wbs_payment_draft));
   registry.add("finalize_local_wbs_payment_draft",
                store_command<LocalWbsPaymentDraftHandleCommand>(kWbsAccess, finalize_local_wbs_payment_draft));
+  registry.add("discard_local_wbs_payment_draft",
+               store_command<LocalWbsPaymentDraftHandleCommand>(kWbsAccess, discard_local_wbs_payment_draft));
   registry.add("book_local_wbs_payment_direct",
                store_command<SaveLocalWbsPaymentDraftCommand>(kWbsAccess, book_local_wbs_payment_direct));
 }

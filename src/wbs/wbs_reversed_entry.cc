@@ -33,6 +33,19 @@ Outcome<void> release_wbs_records_of_reversed_entry(sql::Connection& db, const A
                             access.tenant_id, entry_id, stamp, access.user_id);
       !r)
     return std::unexpected(r.error());
+  // An open payment draft of an invoice put back can never be booked (a
+  // payment is booked only on a posted invoice) and no screen offers it
+  // while the invoice waits as a draft: it is given up with the invoice, so
+  // it neither reserves the invoice's amount nor holds up the year's close.
+  if (auto r = sql::execute(db,
+                            "UPDATE local_wbs_payment_drafts SET draft_status = 'discarded', updated_by = ?4, "
+                            "updated_at = ?3 "
+                            "WHERE tenant_id = ?1 AND draft_status = 'draft' AND sales_document_id IN ("
+                            "SELECT source_reference FROM local_journal_source_references "
+                            "WHERE tenant_id = ?1 AND entry_id = ?2 AND source_kind = 'wbs_sales_document')",
+                            access.tenant_id, entry_id, stamp, access.user_id);
+      !r)
+    return std::unexpected(r.error());
   return {};
 }
 

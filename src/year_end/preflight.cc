@@ -64,7 +64,7 @@ constexpr const char* kReimbursementDraftCases =
 // back is offered for booking again, but the reversal settled the invoice;
 // a draft of a revision WBS has since replaced can never be booked.
 constexpr const char* kWbsRevenueDraftCases =
-    "SELECT draft.revenue_draft_id, document.sales_document_id, document.document_number, draft.booking_date, "
+    "SELECT draft.revenue_draft_id, document.wbs_document_id, document.document_number, draft.booking_date, "
     "document.amount_cents FROM local_wbs_revenue_drafts draft JOIN local_wbs_sales_documents document ON "
     "document.tenant_id = draft.tenant_id AND document.sales_document_id = draft.sales_document_id WHERE "
     "document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND draft.draft_status = 'draft' "
@@ -74,7 +74,7 @@ constexpr const char* kWbsRevenueDraftCases =
     "ORDER BY draft.booking_date, draft.revenue_draft_id";
 
 constexpr const char* kWbsPaymentDraftCases =
-    "SELECT draft.payment_draft_id, document.sales_document_id, COALESCE(draft.reference, "
+    "SELECT draft.payment_draft_id, document.wbs_document_id, COALESCE(draft.reference, "
     "document.document_number), draft.payment_date, draft.amount_cents FROM local_wbs_payment_drafts draft JOIN "
     "local_wbs_sales_documents document ON document.tenant_id = draft.tenant_id AND document.sales_document_id = "
     "draft.sales_document_id WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND "
@@ -102,7 +102,7 @@ constexpr const char* kOpenCreditorCases =
   "payment.reversal_payment_id IS NULL), 0)"
 
 constexpr const char* kOpenDebtorCases =
-    "SELECT document.sales_document_id, document.sales_document_id, document.document_number, "
+    "SELECT document.sales_document_id, document.wbs_document_id, document.document_number, "
     "document.document_date, document.amount_cents - " VT_DOCUMENT_PAID " FROM local_wbs_sales_documents document "
     "WHERE document.tenant_id = ?1 AND document.fiscal_year_id = ?2 AND document.lifecycle_status = 'posted' AND "
     "document.amount_cents > " VT_DOCUMENT_PAID " ORDER BY document.document_date, document.sales_document_id";

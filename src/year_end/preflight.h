@@ -119,8 +119,10 @@ Outcome<std::int64_t> count_unbalanced_entries_within_dates(sql::Connection& db,
 Outcome<void> complete_imbalance_check(YearEndPreflight& preflight, std::int64_t unbalanced_within_dates);
 
 // One case that a counted check counts, for the close screen to list and
-// open: the row to open (`source_kind`, `source_id`), the creditor or sales
-// document it belongs to, and what the user recognises it by.
+// open: the row to open (`source_kind`, `source_id`), the document it
+// belongs to (a creditor document, or for a WBS draft or debtor the WBS
+// document, the id the income view opens it by), and what the user
+// recognises it by.
 struct YearEndPreflightCase {
   std::string code;
   std::string source_kind;  // "journal_entry", "supplier_payment", "creditor_document", ...

@@ -209,6 +209,49 @@ expectOk('trayRemove', (v) => v === true, 'tray.remove_by_id');
 check(shown(native('trayRemove').trays) === '[]', `the removed tray icon is gone (got ${shown(native('trayRemove').trays)})`);
 expectOk('trayGone', (v) => v === null, 'tray.get_by_id after removing');
 const trayShown = trayAt('trayNew').embedded === true;
+// A hostile page's calls: each refused with its sentence, nothing changed,
+// and the window answering on (a read error or an exception would have
+// ended it).
+const hostile = report.hostile ?? {};
+const files = Array.isArray(hostile.files) ? hostile.files : [];
+check(files.length === 8, `every unusable file tried (got ${files.length})`);
+for (const { path, image, tray } of files) {
+  const sentence = `Die Bilddatei ${path} kann nicht gelesen werden.`;
+  check(image?.err === sentence, `image.from_path ${path}: the one sentence for an unusable file (got ${shown(image)})`);
+  check(tray?.err === sentence, `tray.set_icon_from_path ${path}: the one sentence for an unusable file (got ${shown(tray)})`);
+}
+const trayAfterFiles = order.flatMap((name, i) => (name === 'trayAfterFile' ? [mirrored[i]?.native?.trays ?? []] : []));
+check(trayAfterFiles.length === files.length &&
+    trayAfterFiles.every((trays) => trays.some((t) => t.iconSize?.width === 3 && t.iconSize?.height === 2)),
+  `the tray icon keeps its icon through every refused file (got ${shown(trayAfterFiles)})`);
+const cap = 'Das Bild ist leer oder grösser als 1024 × 1024 Pixel.';
+check(hostile.pngDeclared?.err === cap, `a PNG declaring 16384 × 16384 is refused (got ${shown(hostile.pngDeclared)})`);
+check(shown(hostile.jpegStart) === shown([255, 216, 255]) && hostile.jpegWide?.err === cap,
+  `a JPEG 1100 pixels wide is refused by its decoder (got ${shown(hostile.jpegStart)}, ${shown(hostile.jpegWide)})`);
+const budget = Array.isArray(hostile.budget) ? hostile.budget : [];
+const atCap = budget.filter((made) => made.ok);
+check(atCap.length >= 7 && atCap.length <= 8 && atCap.every((made) => made.ok.width === 1024 && made.ok.height === 1024) &&
+    budget[budget.length - 1]?.err ===
+      'Die Bilder einer Seite halten zusammen höchstens 8 × 1024 × 1024 Pixel; resources.close gibt nicht mehr gebrauchte frei.',
+  `images at the cap until the page's pixels are spent (got ${shown(budget.map((made) => made.ok ?? made))})`);
+check(hostile.objects?.refused?.err ===
+    'Eine Seite kann höchstens 4096 Bilder, Menüs, Menüeinträge und Symbole im Infobereich zugleich halten; resources.close gibt nicht mehr gebrauchte frei.' &&
+    hostile.objects.made > 4000 && hostile.objects.made < 4096,
+  `objects until the page holds 4096 (got ${shown(hostile.objects)})`);
+check(Number.isInteger(hostile.objectsAfterClosing?.ok?.rid), `closed objects make room again (got ${shown(hostile.objectsAfterClosing)})`);
+check(hostile.depth?.levels === 16 && hostile.depth.refused?.err === 'Menüs können höchstens 16 Ebenen tief geschachtelt werden.' &&
+    hostile.depth.found?.ok?.id === 'selbsttest-unten',
+  `submenus nest 16 levels deep, not 17, and are searched (got ${shown(hostile.depth)})`);
+check(hostile.shown?.levels === 11 && hostile.shown.refused?.err === 'Ein Menü kann mit seinen Untermenüs höchstens 4096 Einträge zeigen.' &&
+    hostile.shown.search?.ok === null,
+  `shared submenus show at most 4096 entries and are searched once each (got ${shown(hostile.shown)})`);
+for (const name of ['quitWithKey', 'quitSetKey', 'closeSetKey']) {
+  check(hostile[name]?.err === 'Ein vorgegebener Menüeintrag behält seine eigene Tastenkombination.',
+    `${name}: a predefined item keeps its own key (got ${shown(hostile[name])})`);
+}
+check(hostile.longText?.err === 'Die Shell-Operation menu.new erwartet `text` als Text von höchstens 4096 Bytes.',
+  `a text above 4096 bytes is refused (got ${shown(hostile.longText)})`);
+check(hostile.alive?.ok === 'Vantorine', `the window answers after the hostile calls (got ${shown(hostile.alive)})`);
 check(native('closeMenu').menuBar === null, 'no menu bar after closing the menus');
 // The developer tools: opened, then closed again.
 expectOk('devtoolsOpen', (v) => v === null, 'webview.toggle_devtools opens');

@@ -87,6 +87,7 @@ const DEFINED = {
   save_local_wbs_payment_draft: ['paymentDraftId', 'salesDocumentId', 'amountCents', 'paymentDate', 'paymentAccountId', 'draftStatus'],
   book_local_wbs_payment_direct: WBS_PAYMENT_BOOKING,
   finalize_local_wbs_payment_draft: WBS_PAYMENT_BOOKING,
+  discard_local_wbs_payment_draft: ['paymentDraftId', 'salesDocumentId', 'amountCents', 'paymentDate', 'paymentAccountId', 'draftStatus'],
   book_local_wbs_revenue_direct: WBS_REVENUE_BOOKING,
   finalize_local_wbs_revenue_draft: WBS_REVENUE_BOOKING,
   sync_local_wbs_documents: ['imported', 'updated', 'unchanged', 'failed'],

@@ -3,9 +3,9 @@
 // and sets it, records a cash expense with its PDF receipt on the expenses
 // page (the category picker offers neither the cash account nor a revenue
 // account), meets a refused booking's text in the expense dialog and finds
-// its draft waiting in the cash book, records a cash payment, meets a
-// back-dated reimbursement refused with the date it must follow, records it
-// in order, records a cash expense and a refund of it (the refund's choice
+// its draft waiting in the cash book, records a cash payment, records a
+// reimbursement dated before that payment and finds it listed by its date
+// with the cash after each row, records a cash expense and a refund of it (the refund's choice
 // dated de-CH, its generated receipt cut to one line), is led from the
 // expense's reversal to the refund's, and takes every movement back from
 // its row. Screenshots at 1280×800 and at 880×640.
@@ -13,6 +13,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { withPrivateBackend } from './private_backend.mjs';
 import { PDF, backendAnswer, chooseAccount, noAlert } from './expenses_page.mjs';
+import { typeDate, typeInto } from './typing.mjs';
 
 const YEAR = new Date().getUTCFullYear();
 const YY = String(YEAR).slice(2);
@@ -31,7 +32,7 @@ async function balanceText(panel) {
 
 export const tests = [
   {
-    name: 'the cash book: opening balance, expenses, a back-dated movement refused, refund, reversal order',
+    name: 'the cash book: opening balance, expenses, a back-dated movement listed by its date, refund, reversal order',
     async run({ page, artifacts }) {
       await withPrivateBackend(
         { page, artifacts, store: 'cash-book', section: 'cash-book' },
@@ -220,26 +221,31 @@ export const tests = [
           await panel.getByRole('button', { name: '+ Barzahlung' }).waitFor({ state: 'detached', timeout: 20_000 });
           await shot(page, artifacts, '13-payment-booked');
 
-          // A reimbursement dated before the payment of 09.02. is refused in its dialog, naming that date.
+          // A reimbursement dated before the payment of 09.02. is booked on its
+          // date: the list runs by date, each row's balance the cash after it.
           await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).click();
-          await reimbursement.getByLabel('Datum *').fill(`${YEAR}-01-20`);
-          await reimbursement.getByLabel('Barauszahlung (CHF) *').fill('80');
-          await reimbursement.getByRole('button', { name: 'Definitiv erfassen' }).click();
-          await reimbursement
-            .getByRole('alert')
-            .getByText(
-              `Die Kassenbewegung vom 20.01.${YEAR} kann nicht vor der letzten erfassten Kassenbewegung vom 09.02.${YEAR} erfasst werden. Das Kassenbuch wird in zeitlicher Reihenfolge geführt; bitte ein Datum ab dem 09.02.${YEAR} wählen.`,
-            )
-            .waitFor({ timeout: 20_000 });
-          await shot(page, artifacts, '13a-back-dated-refused');
-          await page.setViewportSize({ width: 880, height: 640 });
-          await page.screenshot({ path: path.join(artifacts, 'cash-book-13b-back-dated-refused-880.png') });
-          await page.setViewportSize({ width: 1280, height: 800 });
-          await reimbursement.getByLabel('Datum *').fill(`${YEAR}-02-10`);
+          await typeDate(page, reimbursement.getByLabel('Datum *'), `${YEAR}-01-20`);
+          await typeInto(page, reimbursement.getByLabel('Barauszahlung (CHF) *'), '80');
           await reimbursement.getByRole('button', { name: 'Definitiv erfassen' }).click();
           await reimbursement.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByText('Bar zurückerstattet.').waitFor();
           await panel.locator('tbody tr', { hasText: 'Bar zurückerstattet zu Zugbillett' }).waitFor({ timeout: 20_000 });
+          const listedRows = [];
+          for (const tableRow of await panel.locator('tbody tr').all()) {
+            const texts = (await tableRow.locator('td').allInnerTexts()).map((cell) => chf(cell.trim()));
+            listedRows.push([texts[0], texts[2], texts[5]]);
+          }
+          assert.deepEqual(listedRows, [
+            [`15.01.${YY}`, 'Druckerpapier', "CHF 1'379.50"],
+            [`20.01.${YY}`, 'Bar zurückerstattet zu Zugbillett', "CHF 1'299.50"],
+            [`09.02.${YY}`, 'Barzahlung zu Toner', "CHF 1'049.50"],
+          ]);
+          assert.equal(await balanceText(panel), "CHF 1'049.50");
+          await noAlert(page, 'the back-dated reimbursement');
+          await shot(page, artifacts, '13a-back-dated-listed');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await page.screenshot({ path: path.join(artifacts, 'cash-book-13b-back-dated-listed-880.png') });
+          await page.setViewportSize({ width: 1280, height: 800 });
           await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).waitFor({ state: 'detached', timeout: 20_000 });
 
           // The top bar's "Neue Ausgabe" opens a new cash expense too.
@@ -363,28 +369,40 @@ export const tests = [
           await shot(page, artifacts, '12-settings-locked-880');
           await page.setViewportSize({ width: 1280, height: 800 });
 
-          // The back end agrees: entry order is date order, and nothing is left booked.
+          // The back end agrees: the list runs by date, the last row's balance
+          // is the cash on hand, and nothing is left booked.
           const view = await backendAnswer(bridge, 'get_local_cash_book_movement_view_model');
           assert.equal(view.balanceMinor, 150_000);
+          const shown = (m) => [m.description, m.direction, m.amountMinor];
           assert.deepEqual(
-            view.movements.map((m) => [m.description, m.direction, m.amountMinor, m.status]),
+            view.movements.filter((m) => m.status === 'storniert').map(shown),
             [
-              ['Druckerpapier', 'out', 12_050, 'storniert'],
-              ['Barzahlung zu Toner', 'out', 25_000, 'storniert'],
-              ['Bar zurückerstattet zu Zugbillett', 'out', 8_000, 'storniert'],
-              ['Kaffee', 'out', 4_000, 'storniert'],
-              ['Bar-Rückerstattung zu Kaffee', 'in', 1_500, 'storniert'],
-              ['Storno zu Kaffee', 'out', 1_500, 'erfasst'],
-              ['Storno zu Kaffee', 'in', 4_000, 'erfasst'],
-              ['Storno zu Druckerpapier', 'in', 12_050, 'erfasst'],
-              ['Storno zu Toner', 'in', 25_000, 'erfasst'],
-              ['Storno zu Zugbillett', 'in', 8_000, 'erfasst'],
+              ['Druckerpapier', 'out', 12_050],
+              ['Bar zurückerstattet zu Zugbillett', 'out', 8_000],
+              ['Barzahlung zu Toner', 'out', 25_000],
+              ['Kaffee', 'out', 4_000],
+              ['Bar-Rückerstattung zu Kaffee', 'in', 1_500],
+            ],
+          );
+          // The reversals are dated today (never before their movement), each in its year.
+          assert.deepEqual(
+            view.movements.filter((m) => m.status === 'erfasst').map(shown).sort(),
+            [
+              ['Storno zu Druckerpapier', 'in', 12_050],
+              ['Storno zu Kaffee', 'in', 4_000],
+              ['Storno zu Kaffee', 'out', 1_500],
+              ['Storno zu Toner', 'in', 25_000],
+              ['Storno zu Zugbillett', 'in', 8_000],
             ],
           );
           const dates = view.movements.map((m) => m.occurredOn);
           assert.deepEqual([...dates].sort(), dates);
-          assert.equal(view.movements[7].receiptReference, 'Storno Q-17');
-          const listed = await backendAnswer(bridge, 'list_local_creditor_attachments', { request: { documentId: view.movements[0].documentId } });
+          assert.ok(dates.every((date) => date.startsWith(`${YEAR}-`)), dates.join(' '));
+          assert.equal(view.movements.at(-1).balanceAfterMinor, 150_000);
+          assert.ok(view.movements.some((m) => m.receiptReference === 'Storno Q-17'));
+          const listed = await backendAnswer(bridge, 'list_local_creditor_attachments', {
+            request: { documentId: view.movements.find((m) => m.description === 'Druckerpapier').documentId },
+          });
           assert.deepEqual(listed.map((a) => [a.originalFileName, a.mediaType]), [['Quittung.pdf', 'application/pdf']]);
         },
       );

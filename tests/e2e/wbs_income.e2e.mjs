@@ -3,7 +3,10 @@
 // amount) and pays it in full in the dialog "WBS-Einnahme bearbeiten" until
 // it reads "Bezahlt", then reverses the invoice together with its payment
 // from the journal; the list offers the draft again and the back end agrees.
+// A payment saved as a draft by mistake is shown as it would be booked, is
+// given up in the same dialog and entered anew.
 import assert from 'node:assert/strict';
+import { typeDate, typeInto } from './typing.mjs';
 import { backendAnswer, connectWbs, shotsAtBothSizes, withWbsBackend } from './wbs_page.mjs';
 
 const rowOf = (screen, number) => screen.locator('tbody tr', { hasText: number });
@@ -150,6 +153,62 @@ export const tests = [
           /Das Buchungsdatum 28\.11\.2024 liegt ausserhalb des aktiven Geschäftsjahres \(01\.01\.2025 – \d\d\.\d\d\.\d{4}\)\.$/,
         );
         await shotsAtBothSizes(page, artifacts, 'income-07-outside-year');
+      });
+    },
+  },
+  {
+    name: 'a payment draft saved by mistake is given up in Einnahmen and the payment entered anew',
+    async run({ page, artifacts }) {
+      await withWbsBackend({ page, artifacts, section: 'wbs-income', store: 'wbs-income' }, async (bridge) => {
+        await connectWbs(page);
+        await page.locator('.desktop-nav-item', { hasText: 'Dokumente' }).click();
+        await page.getByRole('button', { name: 'Synchronisieren', exact: true }).click();
+        await page.locator('.wbs-documents tbody tr', { hasText: 'R-2025-001' }).waitFor({ timeout: 60_000 });
+        await page.locator('.desktop-nav-item', { hasText: 'Einnahmen' }).click();
+        const screen = page.getByRole('region', { name: 'Einnahmen', exact: true });
+        await rowOf(screen, 'R-2025-001').getByRole('button', { name: 'Erlöskonto zuweisen' }).click({ timeout: 20_000 });
+        const dialog = page.getByRole('dialog', { name: 'WBS-Einnahme bearbeiten' });
+        await dialog.getByText('Müller Garten AG').first().waitFor({ timeout: 20_000 });
+        await dialog.getByRole('tab', { name: 'Kontierung' }).click();
+        await dialog.locator('button:not([disabled])', { hasText: 'Definitiv buchen' }).waitFor({ timeout: 20_000 });
+        await dialog.getByRole('button', { name: 'Definitiv buchen' }).click();
+        await dialog.getByText('Offen', { exact: true }).waitFor({ timeout: 20_000 });
+
+        // A draft of a wrong amount.
+        await dialog.getByRole('tab', { name: 'Zahlung' }).click();
+        await dialog.getByRole('region', { name: 'Zahlungsquelle' }).getByRole('combobox').click();
+        await dialog.getByRole('option', { name: '1020 – Bank' }).click();
+        await typeDate(page, dialog.getByLabel('Zahlungsdatum'), '2025-06-25');
+        await typeInto(page, dialog.getByLabel('Lokale Zahlung (CHF)'), '129');
+        await dialog.locator('button:not([disabled])', { hasText: 'Als Entwurf speichern' }).click({ timeout: 20_000 });
+        await dialog.getByRole('status').filter({ hasText: 'Der lokale Zahlungsentwurf wurde gespeichert.' }).waitFor({ timeout: 20_000 });
+        // Shown as it would be booked, with the road to give it up.
+        const facts = dialog.getByLabel('Zahlungsentwurf', { exact: true });
+        const shown = (await facts.locator('dd').allInnerTexts()).map((text) => text.replace(/\s/g, ' ').replace(/’/g, "'"));
+        assert.deepEqual(shown, ['1020 – Bank', '25.06.25', 'CHF 129.00']);
+        assert.equal(await dialog.getByLabel('Lokale Zahlung (CHF)').count(), 0, 'a stored draft is not edited');
+        await dialog.getByText(/^Lokaler Zahlungsentwurf vorhanden\./).waitFor();
+        await shotsAtBothSizes(page, artifacts, 'income-08-payment-draft');
+
+        await dialog.getByRole('button', { name: 'Zahlungsentwurf verwerfen' }).click();
+        await dialog
+          .getByRole('status')
+          .filter({ hasText: 'Der lokale Zahlungsentwurf wurde verworfen. Die Zahlung kann neu erfasst werden.' })
+          .waitFor({ timeout: 20_000 });
+        assert.equal(await dialog.getByLabel('Lokale Zahlung (CHF)').inputValue(), '129');
+        assert.equal(await dialog.getByLabel('Zahlungsdatum').inputValue(), '2025-06-25');
+        assert.equal(await dialog.getByRole('alert').count(), 0);
+        await shotsAtBothSizes(page, artifacts, 'income-09-draft-given-up');
+        const state = await backendAnswer(bridge, 'get_local_wbs_booking_state', { request: { documentId: '1001' } });
+        assert.equal(state.paymentDraft, null);
+
+        // The right amount, booked at once.
+        await typeInto(page, dialog.getByLabel('Lokale Zahlung (CHF)'), "1'290.00");
+        await dialog.locator('button:not([disabled])', { hasText: 'Zahlung definitiv erfassen' }).click({ timeout: 20_000 });
+        await dialog.getByText('Bezahlt', { exact: true }).waitFor({ timeout: 20_000 });
+        await dialog.getByRole('button', { name: 'Schliessen' }).click();
+        await rowOf(screen, 'R-2025-001').getByText('Bezahlt', { exact: true }).waitFor({ timeout: 20_000 });
+        assert.equal(await page.getByRole('alert').count(), 0);
       });
     },
   },

@@ -154,6 +154,7 @@ inline constexpr std::array<std::string_view, 166> kCommandNames = {
     "save_local_wbs_payment_draft",
     "book_local_wbs_payment_direct",
     "finalize_local_wbs_payment_draft",
+    "discard_local_wbs_payment_draft",
     "get_local_chart_accounts",
     "get_local_supplier_invoice_coding_accounts",
     "get_local_account_configuration",

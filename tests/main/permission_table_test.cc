@@ -59,6 +59,7 @@ const std::map<std::string, std::string> kArguments = {
     {"book_local_wbs_payment_direct",
      R"({"request":{"salesDocumentId":"s","paymentDate":"2025-01-01","amountCents":1,"paymentAccountId":"a"}})"},
     {"finalize_local_wbs_payment_draft", R"({"request":{"paymentDraftId":"p"}})"},
+    {"discard_local_wbs_payment_draft", R"({"request":{"paymentDraftId":"p"}})"},
     {"reverse_local_wbs_invoice_and_payments", R"({"request":{"entryId":"e","reason":"x"}})"},
     {"create_local_account", R"({"request":{"number":"1","name":"x","kind":"asset"}})"},
     {"update_local_account",

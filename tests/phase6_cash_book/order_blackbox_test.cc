@@ -1,12 +1,14 @@
-// The rules that keep a cash book sound, through vantorine-headless: it is
-// written in date order (every recording path refuses a date before the
-// latest movement, naming it, and leaves nothing), a cash expense cannot
-// land on the cash account or a revenue account, a refund names what
+// The rules that keep a cash book sound, through vantorine-headless: a
+// movement dated before the latest one is booked and listed by its date,
+// each row with the cash after it in the listing's order, a cash expense
+// cannot land on the cash account or a revenue account, a refund names what
 // remains and may not precede its expense, and an expense whose refund
-// stands is reversed only after that refund.
+// stands is reversed after that refund, which the expense's own booker may
+// reverse with the book right alone.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <string>
+#include <vector>
 
 #include "cash_book_calls.h"
 #include "fixtures/book_rows.h"
@@ -24,19 +26,12 @@ constexpr const char* kDraft = "create_local_cash_book_expense_draft";
 constexpr const char* kFinalize = "finalize_local_cash_book_expense";
 constexpr const char* kRefund = "record_local_cash_book_refund";
 constexpr const char* kPay = "record_local_cash_book_supplier_payment";
-constexpr const char* kReimburse = "record_local_cash_book_private_reimbursement";
 constexpr const char* kReverse = "reverse_local_cash_book_movement";
 constexpr const char* kView = "get_local_cash_book_movement_view_model";
 
 constexpr const char* kCategory =
     "Eine Kassenausgabe kann weder auf das Kassenkonto noch auf ein Ertragskonto gebucht werden. Bitte wählen Sie "
     "ein Aufwandskonto oder ein anderes passendes Konto als Kategorie.";
-
-std::string before_latest(const std::string& date, const std::string& latest) {
-  return "Die Kassenbewegung vom " + date + " kann nicht vor der letzten erfassten Kassenbewegung vom " + latest +
-         " erfasst werden. Das Kassenbuch wird in zeitlicher Reihenfolge geführt; bitte ein Datum ab dem " + latest +
-         " wählen.";
-}
 
 // The year reaches past today: reversals are dated on today's UTC date.
 void reach_today(CashBook& book) { book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31'"); }
@@ -55,83 +50,32 @@ std::string spend(Headless& app, std::int64_t amount, const std::string& date) {
   return recorded(app.call(kFinalize, finalize(created(app.call(kDraft, draft(amount, nullptr, date))))));
 }
 
-// Every row a refused recording could leave behind, and the drafts' states.
-std::string traces(CashBook& book) {
-  return book.text(
-      "SELECT (SELECT COUNT(*) FROM local_payments) || '/' || (SELECT COUNT(*) FROM local_payment_allocations) || "
-      "'/' || (SELECT COUNT(*) FROM local_reimbursement_payments) || '/' || (SELECT COUNT(*) FROM "
-      "local_reimbursement_allocations) || '/' || (SELECT COUNT(*) FROM local_cash_book_method_records) || '/' || "
-      "(SELECT COUNT(*) FROM local_creditor_document_audit_events) || '/' || (SELECT COUNT(*) FROM "
-      "local_creditor_documents) || '/' || (SELECT group_concat(document_id || ':' || document_status, ',') FROM "
-      "(SELECT document_id, document_status FROM local_creditor_documents ORDER BY document_id))");
-}
-
-TEST(CashBookOrder, EveryPathRefusesADateBeforeTheLatestMovementAndLeavesNothing) {
+TEST(CashBookOrder, ABackDatedMovementIsListedByItsDateWithTheCashAfterIt) {
   CashBook book;
   book.opening_balance(100000);
   book.invoice("d1", 50000);
-  book.private_expense({.document_id = "pe1", .total_minor = 12000});
   book.sign_in();
   book.close();
-  std::string early, late, waiting, before;
-  {
-    Headless app(book.home());
-    early = spend(app, 5000, "2025-04-01");
-    // Saved while it was still in order; the later movement overtakes it.
-    waiting = created(app.call(kDraft, draft(1000, "W-1", "2025-04-10")));
-    late = spend(app, 2000, "2025-05-15");
-    ASSERT_FALSE(late.empty()) << app.stderr_text();
-    EXPECT_EQ(app.finish(), 0);
-  }
-  book.reopen();
-  before = traces(book);
-  book.close();
-  {
-    Headless app(book.home());
-    const std::string refused = before_latest("10.04.2025", "15.05.2025");
-    const struct {
-      const char* name;
-      std::function<Json()> call;
-    } paths[] = {
-        {"expense draft", [&] { return app.call(kDraft, draft(700, nullptr, "2025-04-10")); }},
-        {"finalizing an overtaken draft", [&] { return app.call(kFinalize, finalize(waiting)); }},
-        {"refund", [&] { return app.call(kRefund, refund(early, 1000, nullptr, "2025-04-10")); }},
-        {"supplier payment", [&] { return app.call(kPay, pay("oi-d1", 1000, nullptr, "2025-04-10")); }},
-        {"reimbursement", [&] { return app.call(kReimburse, reimburse("pe1", 1000, nullptr, "2025-04-10")); }},
-    };
-    for (const auto& path : paths) {
-      SCOPED_TRACE(path.name);
-      EXPECT_EQ(err(path.call()), refused);
-    }
-    EXPECT_EQ(app.finish(), 0);
-  }
-  book.reopen();
-  EXPECT_EQ(traces(book), before);
-  // The overtaken draft is still a draft the user can open and delete.
-  EXPECT_EQ(book.text("SELECT document_status FROM local_creditor_documents WHERE document_id = '" + waiting + "'"),
-            "draft");
-  book.close();
-  {
-    Headless app(book.home());
-    // The same day as the latest movement is in order.
-    EXPECT_FALSE(recorded(app.call(kPay, pay("oi-d1", 1000, nullptr, "2025-05-15"))).empty());
-    EXPECT_FALSE(recorded(app.call(kReimburse, reimburse("pe1", 500, nullptr, "2025-05-20"))).empty());
-    EXPECT_FALSE(recorded(app.call(kRefund, refund(early, 300, nullptr, "2025-05-20"))).empty());
-    // Entry order is date order, and each balance follows the one before.
-    const Json model = app.call(kView)["ok"];
-    std::string previous;
-    std::int64_t balance = 100000;
-    for (const Json& row : model["movements"]) {
-      const std::string date = row["occurredOn"];
-      EXPECT_LE(previous, date);
-      previous = date;
-      balance += row["direction"] == "in" ? row["amountMinor"].get<std::int64_t>() : -row["amountMinor"].get<std::int64_t>();
-      EXPECT_EQ(row["balanceAfterMinor"], balance) << row.dump();
-    }
-    EXPECT_EQ(model["balanceMinor"], balance);
-    EXPECT_EQ(balance, 100000 - 5000 - 2000 - 1000 - 500 + 300);
-    EXPECT_EQ(app.finish(), 0);
-  }
+  Headless app(book.home());
+  spend(app, 5000, "2025-04-01");
+  // Saved before the later movement; finalized after it.
+  const std::string waiting = created(app.call(kDraft, draft(1000, "W-1", "2025-04-10")));
+  spend(app, 2000, "2025-05-15");
+  const Json finalized = app.call(kFinalize, finalize(waiting));
+  ASSERT_TRUE(finalized.contains("ok")) << finalized.dump();
+  // The answer keeps the cash on hand after recording.
+  EXPECT_EQ(finalized["ok"]["balanceAfterMinor"], 100000 - 5000 - 2000 - 1000);
+  const Json paid = app.call(kPay, pay("oi-d1", 700, nullptr, "2025-04-02"));
+  ASSERT_TRUE(paid.contains("ok")) << paid.dump();
+  EXPECT_EQ(paid["ok"]["balanceAfterMinor"], 100000 - 5000 - 2000 - 1000 - 700);
+  const Json model = app.call(kView)["ok"];
+  std::vector<std::string> rows;
+  for (const Json& row : model["movements"])
+    rows.push_back(row["occurredOn"].get<std::string>() + " " + std::to_string(row["balanceAfterMinor"].get<std::int64_t>()));
+  EXPECT_EQ(rows, (std::vector<std::string>{"2025-04-01 95000", "2025-04-02 94300", "2025-04-10 93300",
+                                            "2025-05-15 91300"}));
+  EXPECT_EQ(model["balanceMinor"], 91300);
+  EXPECT_EQ(app.finish(), 0);
 }
 
 TEST(CashBookOrder, ACashExpenseLandsOnNeitherTheCashAccountNorARevenueAccount) {
@@ -223,7 +167,8 @@ TEST(CashBookOrder, AnExpenseWhoseRefundStandsIsReversedAfterIt) {
   CashBook book;
   reach_today(book);
   book.opening_balance(125000);
-  book.sign_in({"read", "book", "review"});
+  // The expense's own booker, with the book right alone.
+  book.sign_in({"read", "book"});
   book.close();
   const std::string refund_first =
       "Zu dieser Kassenausgabe ist eine Bar-Rückerstattung vom 20.03.2025 über CHF 10.00 erfasst. Bitte stornieren Sie "

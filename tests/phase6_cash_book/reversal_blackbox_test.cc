@@ -1,7 +1,8 @@
 // Reversing cash movements through vantorine-headless: the CB-09 row, the
-// refusals in their order (reason, state, review rule, dependants, balance,
-// date), what a reversed payment and reimbursement leave, a voiding that is
-// refused, and a crash before the commit.
+// refusals in their order (reason, state, review rule, dependants, balance),
+// the date of a reversal in a year still open after its end, what a
+// reversed payment and reimbursement leave, a voiding that is refused, and a
+// crash before the commit.
 #include <gtest/gtest.h>
 
 #include "cash_book_calls.h"
@@ -111,11 +112,12 @@ TEST(CashBookReversal, TheReviewRuleDecidesWhoMayReverse) {
   book.private_expense({.document_id = "pe1", .total_minor = 12000});
   book.sign_in();
   book.close();
-  std::string own, foreign, reviewed, refunding, payment, reimbursement;
+  std::string own, foreign, foreign_refund, reviewed, refunding, payment, reimbursement;
   {
     Headless app(book.home());
     own = spend(app, 1000);
     foreign = spend(app, 1000);
+    foreign_refund = recorded(app.call(kRefund, refund(foreign, 400)));
     reviewed = spend(app, 1000);
     const std::string refunded = spend(app, 3000);
     refunding = recorded(app.call(kRefund, refund(refunded, 1000)));
@@ -131,11 +133,13 @@ TEST(CashBookReversal, TheReviewRuleDecidesWhoMayReverse) {
   book.exec("UPDATE local_creditor_documents SET review_status = 'reviewed' WHERE document_id = '" + document_of(reviewed) + "'");
   book.close();
   {
-    // The book right alone reverses only one's own unreviewed cash expense.
+    // The book right alone reverses only one's own unreviewed cash expense,
+    // and a refund of it (which its reversal waits for).
     Headless app(book.home());
-    for (const std::string& m : {foreign, reviewed, refunding, payment, reimbursement})
+    for (const std::string& m : {foreign, foreign_refund, reviewed, payment, reimbursement})
       EXPECT_EQ(err(app.call(kReverse, reverse(m, "Fehler"))), kReviewRequired) << m;
     EXPECT_TRUE(app.call(kReverse, reverse(own, "Fehler")).contains("ok"));
+    EXPECT_TRUE(app.call(kReverse, reverse(refunding, "Fehler")).contains("ok"));
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
@@ -143,14 +147,14 @@ TEST(CashBookReversal, TheReviewRuleDecidesWhoMayReverse) {
   book.close();
   {
     Headless app(book.home());
-    for (const std::string& m : {foreign, reviewed, refunding, payment, reimbursement}) {
+    for (const std::string& m : {foreign_refund, foreign, reviewed, payment, reimbursement}) {
       const Json answer = app.call(kReverse, reverse(m, "Fehler"));
       EXPECT_TRUE(answer.contains("ok")) << m << " " << answer.dump();
     }
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
-  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_cash_book_method_records WHERE reference_case_id = 'CB-09'"), 6);
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_cash_book_method_records WHERE reference_case_id = 'CB-09'"), 7);
 }
 
 TEST(CashBookReversal, PaymentsAndReimbursementsAreOpenAgainAfterTheirReversal) {
@@ -205,7 +209,7 @@ TEST(CashBookReversal, PaymentsAndReimbursementsAreOpenAgainAfterTheirReversal) 
             "posted,posted");
 }
 
-TEST(CashBookReversal, DependantsTheBalanceAndTheDateRefuse) {
+TEST(CashBookReversal, DependantsAndTheBalanceRefuseALateReversalTakesTheYearsLastDay) {
   CashBook book;
   reach_today(book);
   book.opening_balance(10000);
@@ -251,12 +255,15 @@ TEST(CashBookReversal, DependantsTheBalanceAndTheDateRefuse) {
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_payment_allocations WHERE voided_at IS NOT NULL"), 0);
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_creditor_document_audit_events WHERE event_type LIKE 'cash_book.%voided'"), 0);
 
-  // After the year's end no movement is reversed.
+  // A year still open after its end is corrected on its last day (this
+  // year's end lies before today).
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31'");
   book.close();
   {
     Headless app(book.home());
-    EXPECT_EQ(err(app.call(kReverse, reverse(last, "Fehler"))), kNoYear);
+    const Json reversed = app.call(kReverse, reverse(last, "Fehler"));
+    ASSERT_TRUE(reversed.contains("ok")) << reversed.dump();
+    EXPECT_EQ(reversed["ok"]["occurredOn"], "2025-12-31");
     EXPECT_EQ(app.finish(), 0);
   }
 }

@@ -20,7 +20,6 @@ constexpr const char* kAlreadyReversed = "Die Kassenbewegung wurde bereits storn
 constexpr const char* kNotAgain = "Die Kassenbewegung kann nicht erneut storniert werden.";
 constexpr const char* kNotNow = "Diese Kassenbewegung ist aktuell nicht stornierbar.";
 constexpr const char* kNeedsBook = "Zum Stornieren ist eine Buchungsberechtigung erforderlich.";
-constexpr const char* kNoMatchingYear = "Für diesen Mandanten ist kein passendes aktives Geschäftsjahr verfügbar.";
 
 Json view(Headless& app) {
   const Json answer = app.call(kView);
@@ -205,12 +204,15 @@ TEST(CashBookView, ReversalStatesByWhoAsksAndWhen) {
   }
   book.reopen();
   book.sign_in({"read", "book"});
+  // A year still open after its end: its movements are reversed on its last
+  // day, so they stay reversible.
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31'");
   book.close();
   {
     Headless app(book.home());
     const Json model = view(app);
-    EXPECT_EQ(model["movements"][1]["reversalBlockReason"], kNoMatchingYear);
+    EXPECT_EQ(model["movements"][1]["canReverse"], true);
+    EXPECT_EQ(model["movements"][1]["reversalBlockReason"], nullptr);
     EXPECT_EQ(model["movements"][2]["reversalBlockReason"], kNotAgain);
     EXPECT_EQ(app.finish(), 0);
   }
@@ -220,9 +222,8 @@ TEST(CashBookView, RefundCandidatesInTheirOrderUntilNothingRemains) {
   CashBook book;
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2099-12-31'");
   book.opening_balance(100000);
-  // The commands write in date order; a row recorded later but dated
-  // earlier (as a store may hold it from before that rule) shows that the
-  // candidates go by date and the rows by recording.
+  // A row recorded after the expense below but dated before it: the
+  // candidates and the rows go by date.
   document(book, "d-porto", "P-1", "Porto");
   book.movement({.movement_id = "early", .amount_minor = 1000, .balance_after_minor = 91000,
                  .source_record_id = "d-porto", .created_at = "2099-01-01T00:00:00.000Z", .occurred_on = "2025-02-01"});
@@ -241,8 +242,8 @@ TEST(CashBookView, RefundCandidatesInTheirOrderUntilNothingRemains) {
   EXPECT_EQ(model["refundCandidates"][0].dump(),
             Json({{"movementId", early}, {"label", "2025-02-01 · Porto"}, {"remainingRefundableMinor", 1000}}).dump());
   EXPECT_EQ(model["refundCandidates"][1]["movementId"], late);
-  // Rows stay in recording order.
-  EXPECT_EQ(model["movements"][0]["movementId"], late);
+  EXPECT_EQ(model["movements"][0]["movementId"], early);
+  EXPECT_EQ(model["movements"][1]["movementId"], late);
 
   ASSERT_TRUE(app.call("record_local_cash_book_refund", refund(late, 3000)).contains("ok"));
   model = view(app);

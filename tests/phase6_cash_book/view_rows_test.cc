@@ -56,8 +56,8 @@ std::vector<Refundable> fill(CashBook& book) {
   book.private_expense({.document_id = "pe1", .total_minor = 12000});
   book.private_expense({.document_id = "pe2", .total_minor = 12000});
   book.credit("c1", 1000);
-  // Recorded in date order (the cash book refuses an earlier date); the
-  // reversal, dated today, comes last.
+  // Mostly recorded in date order; the reversal, dated today, is listed
+  // last, and the WBS receipt recorded last is listed by its earlier date.
   const std::string own = spend(book, kBooker, 1000);
   const std::string foreign = spend(book, kReviewer, 1500);
   const std::string refunded = spend(book, kBooker, 4000);
@@ -91,7 +91,7 @@ std::vector<Refundable> fill(CashBook& book) {
 
 std::string rows_one_by_one(sql::Connection& db, const AccessContext& access) {
   std::vector<std::string> ids;
-  auto st = db.prepare("SELECT movement_id FROM local_cash_book_method_records ORDER BY created_at, movement_id");
+  auto st = db.prepare("SELECT movement_id FROM local_cash_book_method_records ORDER BY occurred_on, created_at, movement_id");
   EXPECT_TRUE(st);
   while (st && *st->step()) ids.push_back(st->text(0));
   std::vector<CashBookMovementRow> rows;
@@ -154,10 +154,13 @@ TEST(CashBookViewRows, EveryRowIsTheOneThePerRowReadingGives) {
   EXPECT_EQ(decode::Encoder<std::vector<CashBookRefundCandidate>>::write(model->refund_candidates).dump(),
             expected_candidates(refundable));
 
-  // After the year's end, and in a closing year.
+  // After the year's end (its movements are reversed on its last day, so no
+  // row lacks a year), and in a closing year.
+  const std::string before_end = rows_of_view(book.db(), kReviewer);
   book.exec("UPDATE local_tenant_fiscal_years SET ends_on = '2025-12-31'");
   EXPECT_EQ(rows_of_view(book.db(), kReviewer), rows_one_by_one(book.db(), kReviewer));
-  EXPECT_NE(rows_of_view(book.db(), kReviewer).find("kein passendes aktives Geschäftsjahr"), std::string::npos);
+  EXPECT_EQ(rows_of_view(book.db(), kReviewer), before_end);
+  EXPECT_EQ(rows_of_view(book.db(), kReviewer).find("kein passendes aktives Geschäftsjahr"), std::string::npos);
   book.set_year_status("closing");
   const AccountingMethodContext method = kMethod;
   auto closed = build_cash_book_movement_view_model(book.db(), kReviewer, method);

@@ -1,7 +1,6 @@
-// A WBS cash receipt joins the cash book in date order like every other
-// movement: dated before the latest movement it is refused, naming that
-// date, and leaves nothing in the caller's transaction; the same day is in
-// order.
+// A WBS cash receipt joins the cash book on any date of its open year like
+// every other movement, also before the latest one, inside its caller's
+// transaction; and the texts in which the cash book names amounts and dates.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -19,7 +18,7 @@ using testing::CashBook;
 const AccountingMethodContext kMethod{"t1", "fy2025", kAccountingProfileVersion, AccountingMethod::CashBook};
 const AccessContext kBooker{"t1", "user-1", {"read", "book"}};
 
-TEST(CashBookWbsReceiptOrder, ABackDatedReceiptIsRefusedNamingTheLatestDate) {
+TEST(CashBookWbsReceiptOrder, ABackDatedReceiptIsRecordedWithTheCashOnHand) {
   CashBook book;
   book.opening_balance(10000);
   book.movement({.movement_id = "m1", .amount_minor = 500, .balance_after_minor = 9500, .source_record_id = "d-x",
@@ -27,19 +26,14 @@ TEST(CashBookWbsReceiptOrder, ABackDatedReceiptIsRefusedNamingTheLatestDate) {
   {
     auto tx = sql::Transaction::begin(book.db(), sql::Transaction::Mode::Deferred);
     ASSERT_TRUE(tx);
-    auto refused = record_wbs_cash_receipt(book.db(), kBooker, kMethod, "a1000", "wbs-doc", "wbs-pay-1", "2025-05-14", 700);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, CashBookErrorKind::Refused);
-    EXPECT_EQ(cash_book_error_text(refused.error()),
-              "Die Kassenbewegung vom 14.05.2025 kann nicht vor der letzten erfassten Kassenbewegung vom 15.05.2025 "
-              "erfasst werden. Das Kassenbuch wird in zeitlicher Reihenfolge geführt; bitte ein Datum ab dem "
-              "15.05.2025 wählen.");
-    // The WBS booking answers with its own refusal kind and rolls back.
-    EXPECT_EQ(wbs_cash_receipt_accounting_error(refused.error()), AccountingError::InvalidDoubleEntry);
-    EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_cash_book_method_records"), 1);
-    auto same_day = record_wbs_cash_receipt(book.db(), kBooker, kMethod, "a1000", "wbs-doc", "wbs-pay-2", "2025-05-15", 700);
-    ASSERT_TRUE(same_day) << cash_book_error_text(same_day.error());
-    EXPECT_EQ(same_day->balance_after_minor, 10200);
+    auto earlier = record_wbs_cash_receipt(book.db(), kBooker, kMethod, "a1000", "wbs-doc", "wbs-pay-1", "2025-05-14", 700);
+    ASSERT_TRUE(earlier) << cash_book_error_text(earlier.error());
+    EXPECT_EQ(earlier->occurred_on, "2025-05-14");
+    EXPECT_EQ(earlier->balance_after_minor, 10200);
+    // Outside the year it is still refused, with the WBS booking's own kind.
+    auto outside = record_wbs_cash_receipt(book.db(), kBooker, kMethod, "a1000", "wbs-doc", "wbs-pay-2", "2026-01-01", 700);
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(wbs_cash_receipt_accounting_error(outside.error()), AccountingError::FiscalYearAssignmentRequired);
     ASSERT_TRUE(tx->commit());
   }
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_cash_book_method_records WHERE reference_case_id = 'WBS-CB-01'"), 1);

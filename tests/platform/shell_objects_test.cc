@@ -3,7 +3,12 @@
 // window draws them with GTK; here the objects and their answers alone.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "fixtures/temp_home.h"
@@ -15,14 +20,32 @@ namespace {
 using platform::ShellImage;
 using platform::ShellObjects;
 
-// A stand-in decoder: "IMG<w><h>" gives a w × h image of grey pixels.
+// A stand-in decoder: "IMG<w><h>" gives a w × h image of grey pixels, and
+// "IMG<w1><w0><h1><h0>" one of two-byte sides.
 std::expected<ShellImage, std::string> fake_decode(ByteView bytes) {
-  if (bytes.size() != 5 || bytes[0] != 'I' || bytes[1] != 'M' || bytes[2] != 'G') {
+  if ((bytes.size() != 5 && bytes.size() != 7) || bytes[0] != 'I' || bytes[1] != 'M' || bytes[2] != 'G') {
     return std::unexpected(std::string("Die Bilddaten können nicht gelesen werden (kein bekanntes Bildformat)."));
   }
   ShellImage image{bytes[3], bytes[4], {}};
-  image.rgba.assign(static_cast<std::size_t>(image.width * image.height * 4), 0x80);
+  if (bytes.size() == 7) image = ShellImage{bytes[3] << 8 | bytes[4], bytes[5] << 8 | bytes[6], {}};
+  image.rgba.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4, 0x80);
   return image;
+}
+
+// The JSON byte list of "IMG" with two-byte sides.
+std::string fake_image(int width, int height) {
+  return "[73,77,71," + std::to_string(width >> 8) + "," + std::to_string(width & 0xff) + "," +
+         std::to_string(height >> 8) + "," + std::to_string(height & 0xff) + "]";
+}
+
+// The first 24 bytes of a PNG that declares `width` × `height` (signature,
+// then the header chunk's length, type and the two sides), as a JSON list.
+std::string png_header(std::uint32_t width, std::uint32_t height) {
+  std::string out = "[137,80,78,71,13,10,26,10,0,0,0,13,73,72,68,82";
+  for (std::uint32_t side : {width, height}) {
+    for (int shift : {24, 16, 8, 0}) out += "," + std::to_string((side >> shift) & 0xff);
+  }
+  return out + ",8,6,0,0,0]";
 }
 
 class ShellObjectsTest : public ::testing::Test {
@@ -46,6 +69,213 @@ class ShellObjectsTest : public ::testing::Test {
 
   ShellObjects objects_{fake_decode};
 };
+
+TEST_F(ShellObjectsTest, EveryFileThatIsNoUsableImageGetsTheSameAnswerAndChangesNothing) {
+  testing::TempHome home;
+  const auto root = home.root();
+  std::ofstream(root / "schluessel", std::ios::binary) << "-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n";
+  std::ofstream(root / "leer", std::ios::binary);
+  std::ofstream(root / "bild.img", std::ios::binary) << "IMG\x02\x02";
+  // Declares more than the cap allows (the PNG's header alone).
+  std::ofstream(root / "riesig.png", std::ios::binary)
+      << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x06\0\0\0", 29);
+  std::filesystem::create_directory(root / "ordner");
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+  // Larger than any image file read, without writing its bytes.
+  std::ofstream(root / "gross.img", std::ios::binary) << "IMG\x02\x02";
+  std::filesystem::resize_file(root / "gross.img", platform::kMaxShellImageFileBytes + 1);
+  std::filesystem::create_symlink("/dev/zero", root / "zu-dev-zero");
+  const auto tray = rid_of("tray.new", R"({"id":"t"})");
+  const auto next = rid_of("image.from_path", R"({"path":")" + (root / "bild.img").string() + "\"}");
+  ASSERT_TRUE(objects_.close(next));
+
+  for (const std::string& path : std::vector<std::string>{
+           (root / "fehlt.png").string(),        // absent
+           (root / "ordner").string(),           // a folder
+           (root / "fifo").string(),             // never opened, so never waits
+           (root / "zu-dev-zero").string(),      // a device behind a link
+           std::string("/dev/zero"),
+           (root / "leer").string(),             // empty
+           (root / "schluessel").string(),       // no image
+           (root / "gross.img").string(),        // above the file cap
+           (root / "riesig.png").string(),       // above the side cap
+           std::string("/proc/self/pagemap"),    // size 0, endless to read
+           std::string("/proc/self/mem"),        // every read fails (EIO)
+           std::string("bild.img"),              // relative
+       }) {
+    const std::string expected = "err Die Bilddatei " + path + " kann nicht gelesen werden.";
+    EXPECT_EQ(call("image.from_path", R"({"path":")" + path + "\"}"), expected);
+    EXPECT_EQ(call("tray.set_icon_from_path", R"({"rid":)" + n(tray) + R"(,"path":")" + path + "\"}"), expected);
+  }
+  // A name cut at a NUL byte would be another file.
+  EXPECT_EQ(call("image.from_path", R"({"path":")" + (root / "bild.img").string() + R"(\u0000x"})"),
+            "err Die Bilddatei " + (root / "bild.img").string() + std::string(1, '\0') + "x kann nicht gelesen werden.");
+  EXPECT_FALSE(objects_.tray(tray)->icon);
+  EXPECT_EQ(rid_of("image.new", R"({"rgba":[0,0,0,0],"width":1,"height":1})"), next + 1);
+}
+
+TEST_F(ShellObjectsTest, AnImageAboveTheCapIsRefusedBeforeItIsDecoded) {
+  int decoded = 0;
+  ShellObjects objects([&](ByteView) -> std::expected<ShellImage, std::string> {
+    ++decoded;
+    return ShellImage{1024, 1024, Bytes(1024 * 1024 * 4, 0)};
+  });
+  auto run = [&](std::string_view op, const std::string& body) {
+    auto parsed = json::parse(body);
+    auto answer = objects.run(op, *parsed->object());
+    return *answer ? "ok " + (*answer)->dump() : "err " + answer->error();
+  };
+  for (auto [width, height] : {std::pair<std::uint32_t, std::uint32_t>{16384, 16384}, {1025, 1}, {1, 1025},
+                               {0, 10}, {0xffffffff, 0xffffffff}}) {
+    EXPECT_EQ(run("image.from_bytes", R"({"bytes":)" + png_header(width, height) + "}"),
+              "err Das Bild ist leer oder grösser als 1024 × 1024 Pixel.")
+        << width << " × " << height;
+  }
+  EXPECT_EQ(decoded, 0);
+  EXPECT_EQ(run("image.from_bytes", R"({"bytes":)" + png_header(1024, 1024) + "}"), R"(ok {"rid":1,"width":1024,"height":1024})");
+  EXPECT_EQ(decoded, 1);
+  // What the decoder gives is held to the cap as well.
+  ShellObjects lying([](ByteView) -> std::expected<ShellImage, std::string> { return ShellImage{2048, 1, Bytes(8192, 0)}; });
+  auto parsed = json::parse(R"({"bytes":[1,2,3]})");
+  auto answer = lying.run("image.from_bytes", *parsed->object());
+  EXPECT_EQ(answer->error(), "Das Bild ist leer oder grösser als 1024 × 1024 Pixel.");
+}
+
+TEST_F(ShellObjectsTest, APageHoldsABoundedNumberOfObjectsAndPixels) {
+  const std::string budget =
+      "err Die Bilder einer Seite halten zusammen höchstens 8 × 1024 × 1024 Pixel; resources.close gibt nicht mehr "
+      "gebrauchte frei.";
+  std::vector<std::int64_t> images;
+  for (int i = 0; i < 8; ++i) images.push_back(rid_of("image.from_bytes", R"({"bytes":)" + fake_image(1024, 1024) + "}"));
+  EXPECT_EQ(call("image.from_bytes", R"({"bytes":)" + fake_image(1, 1) + "}"), budget);
+  EXPECT_EQ(call("image.new", R"({"rgba":[0,0,0,0],"width":1,"height":1})"), budget);
+  // An icon shares its image's pixels: using one costs nothing more, and
+  // the pixels stay held while an item keeps them.
+  const auto item = rid_of("menu.new", R"({"kind":"icon","text":"Mit Symbol","icon":)" + n(images[0]) + "}");
+  EXPECT_TRUE(objects_.close(images[0]));
+  EXPECT_EQ(call("image.from_bytes", R"({"bytes":)" + fake_image(1, 1) + "}"), budget);
+  EXPECT_TRUE(objects_.close(item));
+  const auto small = rid_of("image.from_bytes", R"({"bytes":)" + fake_image(1, 1) + "}");
+  for (std::size_t i = 1; i < images.size(); ++i) EXPECT_TRUE(objects_.close(images[i]));
+  EXPECT_TRUE(objects_.close(small));
+
+  const std::string full =
+      "err Eine Seite kann höchstens 4096 Bilder, Menüs, Menüeinträge und Symbole im Infobereich zugleich halten; "
+      "resources.close gibt nicht mehr gebrauchte frei.";
+  std::int64_t last = 0;
+  for (std::size_t i = 0; i < platform::kMaxShellObjects; ++i) last = rid_of("menu.new", R"({"kind":"separator"})");
+  for (const auto& [op, body] : std::vector<std::pair<std::string, std::string>>{
+           {"menu.new", R"({"kind":"separator"})"},
+           {"menu.create_default", "{}"},
+           {"image.new", R"({"rgba":[0,0,0,0],"width":1,"height":1})"},
+           {"image.from_bytes", R"({"bytes":)" + fake_image(1, 1) + "}"},
+           {"image.from_path", R"({"path":"/etc/hostname"})"},
+           {"tray.new", "{}"},
+       }) {
+    EXPECT_EQ(call(op, body), full) << op;
+  }
+  EXPECT_TRUE(objects_.close(last));
+  EXPECT_EQ(call("menu.new", R"({"kind":"separator"})"), "ok {\"rid\":" + n(last + 1) + ",\"id\":\"separator-" + n(last + 1) + "\"}");
+}
+
+TEST_F(ShellObjectsTest, MenusNestAndGrowOnlyWithinTheirBounds) {
+  // A chain of submenus whose entries nest 1, 2, ... 16 levels deep.
+  const std::string deep = "err Menüs können höchstens 16 Ebenen tief geschachtelt werden.";
+  const auto item = rid_of("menu.new", R"({"kind":"item","id":"unten","text":"Unten"})");
+  std::vector<std::int64_t> chain;
+  for (int level = 1; level <= platform::kMaxMenuDepth; ++level) {
+    chain.push_back(rid_of("menu.new", R"({"kind":"submenu","text":"Ebene","items":[)" +
+                                           n(level == 1 ? item : chain.back()) + "]}"));
+  }
+  const auto top = rid_of("menu.new", R"({"kind":"menu","items":[)" + n(chain[14]) + "]}");
+  // A seventeenth level is refused, made with its items or appended.
+  EXPECT_EQ(call("menu.new", R"({"kind":"menu","items":[)" + n(chain[15]) + "]}"), deep);
+  const auto extra = rid_of("menu.new", R"({"kind":"submenu","text":"Noch eine"})");
+  EXPECT_EQ(call("menu.append", R"({"rid":)" + n(extra) + R"(,"items":[)" + n(chain[15]) + "]}"), deep);
+  EXPECT_TRUE(objects_.menu(extra)->items.empty());
+  // Deepening the bottom deepens every menu above it.
+  const auto nested = rid_of("menu.new", R"({"kind":"submenu","text":"Innen","items":[)" + n(item) + "]}");
+  EXPECT_EQ(call("menu.prepend", R"({"rid":)" + n(chain[0]) + R"(,"items":[)" + n(nested) + "]}"), deep);
+  EXPECT_EQ(objects_.menu(chain[0])->items, (std::vector<std::int64_t>{item}));
+  EXPECT_EQ(call("menu.get", R"({"rid":)" + n(top) + R"(,"id":"unten"})"),
+            "ok {\"rid\":" + n(item) + R"(,"id":"unten","kind":"item"})");
+
+  // Submenus that each hold the one below twice double what the window
+  // draws: 4096 entries are shown, not more.
+  std::int64_t doubled = rid_of("menu.new", R"({"kind":"separator"})");
+  std::int64_t shown = 0;  // entries below the separator
+  for (;;) {
+    const std::string body = R"({"kind":"submenu","text":"Doppelt","items":[)" + n(doubled) + "," + n(doubled) + "]}";
+    if (2 * shown + 2 > platform::kMaxMenuEntries) {
+      EXPECT_EQ(call("menu.new", body), "err Ein Menü kann mit seinen Untermenüs höchstens 4096 Einträge zeigen.");
+      break;
+    }
+    doubled = rid_of("menu.new", body);
+    shown = 2 * shown + 2;
+  }
+  // Searching such a menu passes each submenu once.
+  EXPECT_EQ(call("menu.get", R"({"rid":)" + n(doubled) + R"(,"id":"fehlt"})"), "ok null");
+
+  // All menus together list at most 16384 entries.
+  const auto separator = rid_of("menu.new", R"({"kind":"separator"})");
+  std::string thousands = "[" + n(separator);
+  for (int i = 1; i < 4096; ++i) thousands += "," + n(separator);
+  thousands += "]";
+  std::string answer;
+  for (int made = 0; !answer.starts_with("err"); ++made) {
+    ASSERT_LT(made, 8);
+    answer = call("menu.new", R"({"kind":"submenu","text":"Voll","items":)" + thousands + "}");
+  }
+  EXPECT_EQ(answer, "err Die Menüs einer Seite können zusammen höchstens 16384 Einträge halten.");
+}
+
+TEST_F(ShellObjectsTest, PredefinedItemsKeepTheirOwnKeysAndTextsStayBounded) {
+  const auto quit = rid_of("menu.new", R"({"kind":"predefined","item":"quit"})");
+  const auto close = rid_of("menu.new", R"({"kind":"predefined","item":"close_window","text":"Schliessen"})");
+  const std::string keeps = "err Ein vorgegebener Menüeintrag behält seine eigene Tastenkombination.";
+  EXPECT_EQ(call("menu.new", R"({"kind":"predefined","item":"quit","accelerator":"CmdOrCtrl+C"})"), keeps);
+  EXPECT_EQ(call("menu.set_accelerator", R"({"rid":)" + n(quit) + R"(,"accelerator":"CmdOrCtrl+C"})"), keeps);
+  EXPECT_EQ(call("menu.set_accelerator", R"({"rid":)" + n(close) + R"(,"accelerator":null})"), keeps);
+  EXPECT_EQ(objects_.menu(quit)->gtk_accelerator, "<Control>q");
+  EXPECT_EQ(objects_.menu(close)->gtk_accelerator, "<Control>w");
+  EXPECT_EQ(objects_.menu(close)->text, "Schliessen");
+  const auto menu = rid_of("menu.create_default", "{}");
+  const auto file = objects_.menu(menu)->items[0];
+  for (std::int64_t item : objects_.menu(file)->items) {
+    if (objects_.menu(item)->kind == platform::MenuKind::Predefined) {
+      EXPECT_EQ(call("menu.set_accelerator", R"({"rid":)" + n(item) + R"(,"accelerator":"Ctrl+X"})"), keeps);
+    }
+  }
+
+  const std::string longest(platform::kMaxShellText, 'x');
+  EXPECT_EQ(call("menu.new", R"({"kind":"item","text":")" + longest + "\"}").substr(0, 3), "ok ");
+  EXPECT_EQ(call("menu.new", R"({"kind":"item","text":")" + longest + "x\"}"),
+            "err Die Shell-Operation menu.new erwartet `text` als Text von höchstens 4096 Bytes.");
+  EXPECT_EQ(call("tray.new", R"({"tooltip":")" + longest + "x\"}"),
+            "err Die Shell-Operation tray.new erwartet `tooltip` als Text von höchstens 4096 Bytes.");
+}
+
+TEST(ShellObjectsFailures, AFailureInsideAnOperationIsARefusalNotAnException) {
+  struct Case {
+    std::function<void()> fail;
+    std::string answer;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, "Für die Shell-Operation image.from_bytes reicht der Speicher nicht."},
+      {[] { throw std::runtime_error("kaputt"); }, "Die Shell-Operation image.from_bytes ist fehlgeschlagen."},
+  };
+  for (const Case& c : cases) {
+    ShellObjects objects([&](ByteView) -> std::expected<ShellImage, std::string> {
+      c.fail();
+      return ShellImage{};
+    });
+    auto parsed = json::parse(R"({"bytes":[1,2,3]})");
+    std::optional<ShellObjects::Answer> answer;
+    EXPECT_NO_THROW(answer = objects.run("image.from_bytes", *parsed->object()));
+    ASSERT_TRUE(answer && !*answer);
+    EXPECT_EQ(answer->error(), c.answer);
+    EXPECT_EQ(objects.image(1), nullptr);
+  }
+}
 
 TEST_F(ShellObjectsTest, ImagesFromPixelsBytesAndFilesGiveBackTheirSizeAndPixels) {
   EXPECT_EQ(call("image.new", R"({"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1})"),

@@ -88,6 +88,18 @@ std::vector<std::string> WbsBookingBook::preflight_counts() {
   return counted;
 }
 
+std::vector<std::string> WbsBookingBook::preflight_cases() {
+  auto store = app_->state().store.lock();
+  EXPECT_TRUE(store);
+  if (!store) return {"<no store>"};
+  auto cases = list_year_end_preflight_cases((*store)->db, closing_access(), "fy1");
+  EXPECT_TRUE(cases) << (cases ? "" : cases.error().text);
+  if (!cases) return {"<refused>"};
+  std::vector<std::string> listed;
+  for (const auto& c : *cases) listed.push_back(c.code + ":" + c.source_kind + ":" + c.document_id.value_or("-"));
+  return listed;
+}
+
 void WbsBookingBook::documents(const std::vector<std::tuple<std::string, std::string, long long>>& invoices) {
   std::vector<WbsFakeDocument> docs;
   for (const auto& [id, status, amount] : invoices) {

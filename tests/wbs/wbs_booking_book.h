@@ -50,6 +50,8 @@ class WbsBookingBook {
   // be closed.
   void prepare_close();
   std::vector<std::string> preflight_counts();
+  // The year's counted cases as "code:sourceKind:documentId".
+  std::vector<std::string> preflight_cases();
 
   // The German text a refused call answers.
   static std::string refusal(const std::string& answer);

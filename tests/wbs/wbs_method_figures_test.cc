@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "wbs_booking_book.h"
 
@@ -38,26 +39,30 @@ TEST(WbsMethodFigures, APaymentCountsAsRevenueAgainstItsPaymentAccount) {
 }
 
 
-// The cash book is kept in date order: a WBS payment dated before its latest
-// movement is refused naming that date, with nothing booked, by the direct
-// booking and by the finalize of a saved draft alike.
-TEST(WbsMethodFigures, ACashBookPaymentBeforeTheLatestMovementNamesItsDate) {
+// A WBS cash payment draft of 25.06 is booked after a cash expense of
+// 01.07: the cash book takes any date of its open year and lists the
+// receipt by its date, the cash after each row in that order.
+TEST(WbsMethodFigures, ACashBookPaymentDraftIsBookedAfterALaterCashExpense) {
   WbsBookingBook book("cash_book");
+  book.exec("UPDATE local_cash_book_opening_balances SET opening_balance_minor = 10000");
   const std::string sd = book.book_revenue()["salesDocumentId"];
-  ASSERT_TRUE(book.run("book_local_wbs_payment_direct", book.payment_request(sd, 10'000, "a1000", "2025-05-10"))
-                  .starts_with("ok "));
-  const std::string refused =
-      "err \"Die Kassenbewegung vom 01.04.2025 kann nicht vor der letzten erfassten Kassenbewegung vom 10.05.2025 "
-      "erfasst werden. Das Kassenbuch wird in zeitlicher Reihenfolge geführt; bitte ein Datum ab dem 10.05.2025 "
-      "wählen.\"";
-  EXPECT_EQ(book.run("book_local_wbs_payment_direct", book.payment_request(sd, 5'000, "a1000", "2025-04-01")),
-            refused);
-  const std::string saved = book.run("save_local_wbs_payment_draft", book.payment_request(sd, 5'000, "a1000", "2025-04-01"));
-  ASSERT_TRUE(saved.starts_with("ok ")) << saved;
-  const std::string draft = Json::parse(saved.substr(3))["paymentDraftId"];
-  EXPECT_EQ(book.run("finalize_local_wbs_payment_draft", {{"paymentDraftId", draft}}), refused);
-  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_cash_book_method_records"), 1);
-  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payments"), 1);
+  const Json draft = book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 5'000, "a1000", "2025-06-25"));
+  const Json expense = book.ok("create_local_cash_book_expense_draft",
+                               {{"supplierId", "s1"}, {"receiptReference", "Q-1"}, {"occurredOn", "2025-07-01"},
+                                {"description", "Papier"}, {"amountMinor", 2'000}, {"categoryAccountId", "a6000"}});
+  book.ok("finalize_local_cash_book_expense", {{"documentId", expense["documentId"]}});
+  const Json paid = book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", draft["paymentDraftId"]}});
+  EXPECT_EQ(paid["remainingAmountCents"], 95'000);
+  // A direct booking dated before both takes its date as well.
+  book.ok("book_local_wbs_payment_direct", book.payment_request(sd, 1'000, "a1000", "2025-04-01"));
+  const std::string view = book.run("get_local_cash_book_movement_view_model");
+  ASSERT_TRUE(view.starts_with("ok ")) << view;
+  std::vector<std::string> rows;
+  const Json model = Json::parse(view.substr(3));
+  for (const Json& row : model["movements"])
+    rows.push_back(row["occurredOn"].get<std::string>() + " " + std::to_string(row["balanceAfterMinor"].get<std::int64_t>()));
+  EXPECT_EQ(rows, (std::vector<std::string>{"2025-04-01 11000", "2025-06-25 16000", "2025-07-01 14000"}));
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payment_drafts WHERE draft_status = 'draft'"), 0);
 }
 
 }  // namespace

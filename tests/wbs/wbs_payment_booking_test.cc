@@ -253,6 +253,55 @@ TEST(WbsDirectBooking, PaymentRemovesOnlyItsOwnDraftAndAuditRow) {
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payments"), 2);
 }
 
+// A payment draft saved by mistake (or one that can no longer be booked as
+// it stands) is given up: it reserves nothing of the invoice any more, the
+// booking state no longer offers it, the rest is booked directly and the
+// year-end close no longer waits for it. A draft no longer open is not
+// given up.
+TEST(WbsPaymentDraftDiscard, ADraftGivenUpReservesNothingAndHoldsUpNoClose) {
+  WbsBookingBook book("cash_book");
+  book.prepare_close();
+  const std::string sd = book.book_revenue()["salesDocumentId"];
+  const Json mistaken = book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 100'000, "a1000", "2025-06-25"));
+  const std::string id = mistaken["paymentDraftId"];
+  EXPECT_EQ(WbsBookingBook::refusal(
+                book.run("book_local_wbs_payment_direct", book.payment_request(sd, 40'000, "a1000", "2025-06-20"))),
+            kGeneral);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("save_local_wbs_payment_draft", book.payment_request(sd, 40'000, "a1000"))),
+            kExceeds);
+  EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"payment_drafts:1", "open_debtors:1"}));
+  // The close lists the draft and the debtor by the WBS document the income
+  // view opens, where the draft is given up.
+  EXPECT_EQ(book.preflight_cases(), (std::vector<std::string>{"payment_drafts:wbs_payment_draft:101",
+                                                              "open_debtors:wbs_sales_document:101"}));
+
+  const Json discarded = book.ok("discard_local_wbs_payment_draft", {{"paymentDraftId", " " + id + " "}});
+  EXPECT_EQ(discarded.dump(), Json({{"paymentDraftId", id}, {"salesDocumentId", sd}, {"amountCents", 100'000},
+                                    {"paymentDate", "2025-06-25"}, {"paymentAccountId", "a1000"},
+                                    {"draftStatus", "discarded"}})
+                                  .dump());
+  EXPECT_TRUE(book.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["paymentDraft"].is_null());
+  EXPECT_EQ(book.text("SELECT draft_status || '|' || updated_by FROM local_wbs_payment_drafts"), "discarded|user-1");
+  EXPECT_EQ(book.text("SELECT metadata_json FROM local_wbs_sales_audit_events WHERE event_type = "
+                      "'wbs_payment_draft_discarded' AND sales_document_id = '" + sd + "'"),
+            R"({"source":"local_review"})");
+  EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"open_debtors:1"}));
+
+  const std::string not_open = std::string(kWbsPaymentDraftNotOpenText);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("discard_local_wbs_payment_draft", {{"paymentDraftId", id}})), not_open);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("finalize_local_wbs_payment_draft", {{"paymentDraftId", id}})), kGeneral);
+  EXPECT_EQ(WbsBookingBook::refusal(book.run("discard_local_wbs_payment_draft", {{"paymentDraftId", "nope"}})), kForeign);
+  const Json paid = book.ok("book_local_wbs_payment_direct", book.payment_request(sd, 100'000, "a1000", "2025-06-20"));
+  EXPECT_EQ(paid["remainingAmountCents"], 0);
+  EXPECT_EQ(WbsBookingBook::refusal(
+                book.run("discard_local_wbs_payment_draft", {{"paymentDraftId", paid["paymentDraftId"]}})),
+            not_open);
+  EXPECT_EQ(book.text("SELECT group_concat(draft_status, ',') FROM (SELECT draft_status FROM local_wbs_payment_drafts "
+                      "ORDER BY draft_status)"),
+            "discarded,posted");
+  EXPECT_EQ(book.preflight_counts(), (std::vector<std::string>{"canClose"}));
+}
+
 class WbsInvoiceReversal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -330,6 +379,41 @@ TEST_F(WbsInvoiceReversal, ReversesPaymentsFirstAndReopensTheDraft) {
   EXPECT_EQ(WbsBookingBook::refusal(book_.run("finalize_local_wbs_revenue_draft", {{"revenueDraftId", invoice_["revenueDraftId"]}})),
             kGeneral);
   EXPECT_EQ(book_.count("SELECT COUNT(*) FROM local_accounting_journal_entries"), 5);
+}
+
+// An open payment draft of an invoice taken back, by the journal's own
+// reversal or with its payments, is given up with it: it could never be
+// booked, and the close does not wait for it.
+TEST(WbsInvoiceReversalDrafts, AnOpenPaymentDraftIsGivenUpWithItsInvoice) {
+  for (const bool with_payments : {false, true}) {
+    SCOPED_TRACE(with_payments ? "with its payments" : "the journal's own reversal");
+    WbsBookingBook book;
+    book.year_reaching_today();
+    book.prepare_close();
+    const Json invoice = book.book_revenue();
+    const std::string sd = invoice["salesDocumentId"];
+    if (with_payments) {
+      const Json paid = book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 10'000));
+      book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", paid["paymentDraftId"]}});
+    }
+    book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 40'000));
+    const std::string command = with_payments ? "reverse_local_wbs_invoice_and_payments" : "reverse_local_journal_entry";
+    const std::string answer =
+        book.app().run(command, Json{{"request", {{"entryId", invoice["journalEntryId"]}, {"reason", "Falsch"}}}}.dump());
+    ASSERT_TRUE(answer.starts_with("ok ")) << answer;
+    EXPECT_EQ(book.text("SELECT group_concat(draft_status, ',') FROM (SELECT draft_status FROM local_wbs_payment_drafts "
+                        "ORDER BY draft_status)"),
+              with_payments ? "discarded,posted" : "discarded");
+    EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payment_drafts WHERE draft_status = 'discarded' AND "
+                         "updated_by = 'user-1'"),
+              1);
+    for (const std::string& check : book.preflight_counts()) EXPECT_FALSE(check.starts_with("payment_drafts")) << check;
+    // Booked again, the whole invoice is open to a payment.
+    const Json again = book.ok("finalize_local_wbs_revenue_draft", {{"revenueDraftId", invoice["revenueDraftId"]}});
+    EXPECT_EQ(again["remainingAmountCents"], 100'000);
+    EXPECT_TRUE(book.ok("get_local_wbs_booking_state", {{"documentId", "101"}})["paymentDraft"].is_null());
+    book.ok("save_local_wbs_payment_draft", book.payment_request(sd, 100'000));
+  }
 }
 
 TEST(WbsInvoiceReversalRights, ReviewWithoutBookIsRefused) {

@@ -36,6 +36,9 @@ constexpr const char* kForeignPageText = "Aufrufe sind nur von der Vantorine-Obe
 constexpr const char* kProbeLabel = "self-test-probe";
 // The self-test's record of the process service's calls (see run_self_test).
 constexpr const char* kProcessLog = "process.log";
+// Present in the self-test's folder: the typing stage instead (see
+// start_typing_stage).
+constexpr const char* kTypingMarker = "dialog-typing";
 constexpr int kSelfTestExitStatus = 7;
 
 // The shell's permission error: the one answer to every refused operation.
@@ -137,11 +140,21 @@ class DesktopWindow final : public AppHandle {
   void reply_later(ReplyPtr reply, std::string text);
   void toggle_devtools();
   void run_predefined(const std::string& action);
+  void start_typing_stage();
+  void typing_step(std::size_t index, int tries);
+  void finish_typing_stage();
+  void click_in_view(double x, double y);
+  void press_key(guint keyval, GdkModifierType state);
 
   static gboolean on_message_signal(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer page) {
     auto* slot = static_cast<PageView*>(page);
-    slot->owner->on_message(*slot, value, reply);
+    // Nothing unwinds into the main loop; a call left unanswered by a
+    // failure is answered when its reply is let go.
+    try {
+      slot->owner->on_message(*slot, value, reply);
+    } catch (...) {
+    }
     return TRUE;
   }
 
@@ -159,6 +172,8 @@ class DesktopWindow final : public AppHandle {
   PageView probe_page_;
   std::string probe_report_ = "null";
   bool after_restart_ = false;  // self-test: this process was started by the process service
+  bool typing_stage_ = false;   // self-test: the typing stage (kTypingMarker)
+  Json typing_steps_ = Json::array();
   std::map<std::int64_t, std::string> listeners_;
   std::map<std::int64_t, std::string> app_listeners_;
   std::int64_t next_listener_ = 1;
@@ -248,7 +263,8 @@ void DesktopWindow::build_window() {
                      if (event == WEBKIT_LOAD_FINISHED && w->options_.self_test_dir && !w->self_test_started_ &&
                          w->is_our_page(webkit_web_view_get_uri(view))) {
                        w->self_test_started_ = true;
-                       if (w->after_restart_) w->run_process_stage();
+                       if (w->typing_stage_) w->start_typing_stage();
+                       else if (w->after_restart_) w->run_process_stage();
                        else w->start_probe();
                      }
                    }),
@@ -318,6 +334,7 @@ RunResult DesktopWindow::run() {
   // The self-test's restart leaves its mark in the folder; the restarted
   // program finds it there.
   after_restart_ = options_.self_test_dir && std::filesystem::exists(*options_.self_test_dir / kProcessLog);
+  typing_stage_ = options_.self_test_dir && std::filesystem::exists(*options_.self_test_dir / kTypingMarker);
   build_window();
   gtk_widget_show_all(window_);
 
@@ -393,7 +410,12 @@ void DesktopWindow::on_message(PageView& page, JSCValue* value, WebKitScriptMess
       reply->send(err_text(permission_error(*op->string())));
       return;
     }
-    run_shell_operation(*op->string(), *body, std::move(reply));
+    const std::string name = *op->string();
+    try {
+      run_shell_operation(name, *body, reply);
+    } catch (...) {
+      reply->send(err_text("Die Shell-Operation " + name + " konnte nicht ausgeführt werden."));
+    }
     return;
   }
   // The application's commands need no grant, but only the main window's
@@ -1040,6 +1062,110 @@ await object('trayGone', { op: 'tray.get_by_id', id: 'selbsttest-tray' });
 await object('closeMenu', { op: 'resources.close', rid: ridOf('menu') });
 await object('closeImage', { op: 'resources.close', rid: ridOf('imageNew') });
 await object('closedImage', { op: 'image.size', rid: ridOf('imageNew') });
+// What a hostile page tries: each call refused with its German sentence,
+// nothing changed, the window answering on. Every image, menu and tray call
+// has its native record, so each one takes its place in nativeOrder.
+const bounded = async (body, name = 'bounds') => {
+  nativeOrder.push(name);
+  return call(body);
+};
+const hostile = {};
+// Every file that is no usable image gets the one sentence: a key, an absent
+// file, a folder, a device, an endless and a failing /proc file, a PNG whose
+// header declares 16384 × 16384, a relative name.
+const trayForFiles = (await bounded({ op: 'tray.new', id: 'selbsttest-dateien', icon: ridOf('imageFromBytes') })).ok?.rid ?? -1;
+hostile.files = [];
+for (const path of [`${home}/.ssh/id_selbsttest`, `${home}/fehlt.png`, home, '/dev/zero', '/proc/self/pagemap',
+  '/proc/self/mem', `${home}/riesig.png`, 'selbsttest.png']) {
+  const image = await bounded({ op: 'image.from_path', path });
+  const tray = await bounded({ op: 'tray.set_icon_from_path', rid: trayForFiles, path }, 'trayAfterFile');
+  hostile.files.push({ path, image, tray });
+}
+await bounded({ op: 'resources.close', rid: trayForFiles });
+// Images above the cap are refused before their pixels are decoded: a PNG
+// by its header, a JPEG by the size its decoder is told first.
+const pngHeader = (width, height) => {
+  const bytes = [137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82];
+  for (const side of [width, height]) bytes.push((side >>> 24) & 255, (side >>> 16) & 255, (side >>> 8) & 255, side & 255);
+  return [...bytes, 8, 6, 0, 0, 0];
+};
+const drawn = (width, height, type) => {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d');
+  context.fillStyle = '#3978f6';
+  context.fillRect(0, 0, width, height);
+  return [...atob(canvas.toDataURL(type).split(',')[1])].map((c) => c.charCodeAt(0));
+};
+hostile.pngDeclared = await bounded({ op: 'image.from_bytes', bytes: pngHeader(16384, 16384) });
+const wideJpeg = drawn(1100, 8, 'image/jpeg');
+hostile.jpegStart = wideJpeg.slice(0, 3);
+hostile.jpegWide = await bounded({ op: 'image.from_bytes', bytes: wideJpeg });
+// Images at the cap until the page's pixels are spent.
+const atCap = drawn(1024, 1024, 'image/png');
+hostile.budget = [];
+for (let i = 0; i < 10; i++) {
+  const made = await bounded({ op: 'image.from_bytes', bytes: atCap });
+  hostile.budget.push(made);
+  if (!made.ok) break;
+}
+for (const made of hostile.budget) if (made.ok) await bounded({ op: 'resources.close', rid: made.ok.rid });
+// Objects until the page holds as many as it may.
+const separators = [];
+for (let i = 0; i < 5000; i++) {
+  const made = await bounded({ op: 'menu.new', kind: 'separator' });
+  if (!made.ok) {
+    hostile.objects = { made: separators.length, refused: made };
+    break;
+  }
+  separators.push(made.ok.rid);
+}
+for (const rid of separators) await bounded({ op: 'resources.close', rid });
+const afterObjects = await bounded({ op: 'menu.new', kind: 'separator' });
+hostile.objectsAfterClosing = afterObjects;
+if (afterObjects.ok) await bounded({ op: 'resources.close', rid: afterObjects.ok.rid });
+// A chain of submenus as deep as it may be, and one level more.
+const deepest = (await bounded({ op: 'menu.new', kind: 'item', id: 'selbsttest-unten', text: 'Unten' })).ok?.rid ?? -1;
+const chain = [deepest];
+hostile.depth = { levels: 0 };
+for (let level = 1; level <= 20; level++) {
+  const made = await bounded({ op: 'menu.new', kind: 'submenu', text: `Ebene ${level}`, items: [chain[chain.length - 1]] });
+  if (!made.ok) {
+    hostile.depth.refused = made;
+    break;
+  }
+  chain.push(made.ok.rid);
+  hostile.depth.levels = level;
+}
+hostile.depth.found = await bounded({ op: 'menu.get', rid: chain[chain.length - 1], id: 'selbsttest-unten' });
+for (const rid of chain.reverse()) await bounded({ op: 'resources.close', rid });
+// Submenus holding the one below twice: what the window would draw doubles.
+let doubled = (await bounded({ op: 'menu.new', kind: 'separator' })).ok?.rid ?? -1;
+const dag = [doubled];
+hostile.shown = { levels: 0 };
+for (let level = 1; level <= 16; level++) {
+  const made = await bounded({ op: 'menu.new', kind: 'submenu', text: 'Doppelt', items: [doubled, doubled] });
+  if (!made.ok) {
+    hostile.shown.refused = made;
+    break;
+  }
+  doubled = made.ok.rid;
+  dag.push(doubled);
+  hostile.shown.levels = level;
+}
+hostile.shown.search = await bounded({ op: 'menu.get', rid: doubled, id: 'fehlt' });
+for (const rid of dag.reverse()) await bounded({ op: 'resources.close', rid });
+// The window-closing items keep their own keys.
+hostile.quitWithKey = await bounded({ op: 'menu.new', kind: 'predefined', item: 'quit', accelerator: 'CmdOrCtrl+C' });
+const quit = (await bounded({ op: 'menu.new', kind: 'predefined', item: 'quit' })).ok?.rid ?? -1;
+hostile.quitSetKey = await bounded({ op: 'menu.set_accelerator', rid: quit, accelerator: 'CmdOrCtrl+C' });
+const closeItem = (await bounded({ op: 'menu.new', kind: 'predefined', item: 'close_window' })).ok?.rid ?? -1;
+hostile.closeSetKey = await bounded({ op: 'menu.set_accelerator', rid: closeItem, accelerator: 'Ctrl+X' });
+await bounded({ op: 'resources.close', rid: quit });
+await bounded({ op: 'resources.close', rid: closeItem });
+hostile.longText = await bounded({ op: 'menu.new', kind: 'item', text: 'x'.repeat(4097) });
+hostile.alive = await call({ op: 'app.name' });
 await object('devtoolsOpen', { op: 'webview.toggle_devtools' }, false);
 await new Promise((r) => setTimeout(r, 1500));
 await object('devtoolsClose', { op: 'webview.toggle_devtools' }, false);
@@ -1086,7 +1212,7 @@ const styles = { sheets,
   body: computed('body', ['margin-top', 'font-family', 'color']),
   signIn: computed('.desktop-sign-in-page', ['display', 'background-color']),
   login: computed('.desktop-login-button', ['background-color', 'color', 'min-height', 'border-top-left-radius']) };
-return JSON.stringify({ objects, nativeOrder, menuEvent, styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, changes, progress, served, listen, event, update,
+return JSON.stringify({ objects, nativeOrder, hostile, menuEvent, styles, stayed: location.href, policy, location: location.href, title: document.title, reply, setTitle: title, refused, changes, progress, served, listen, event, update,
   rendered: !!(root && root.childElementCount), marked: document.documentElement.hasAttribute('data-vantorine-shell'),
   linkedSheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.href),
   loadedSheets: [...document.styleSheets].filter((s) => { try { return s.cssRules.length >= 0; } catch { return false; } }).map((s) => s.href), text: root ? root.innerText.slice(0, 400) : '' });
@@ -1187,6 +1313,249 @@ void DesktopWindow::finish_self_test(const std::string& report) {
         w->run_process_stage();
       },
       this);
+}
+
+// The typing stage of the self-test: a signed-in window, driven as a person
+// drives it. The pointer and the keyboard are GDK events delivered to the
+// web view the way the display delivers them (press and release, with the
+// key's hardware code), never focus() or value changes by script: a dialog
+// that took the focus away while it moved between fields fails here as it
+// fails its user. Each step is a script on the page: a click step's script
+// names the point to click (or null while it is not there yet), a check
+// step's script says whether the page shows what the step waits for.
+namespace {
+
+enum class TypingKind { Click, Type, Key, Check };
+
+struct TypingStep {
+  const char* name;
+  TypingKind kind;
+  const char* text;  // the script, the text typed or the key's name
+  int tries;         // of 100 ms each
+};
+
+#define VT_TYPING_HELPERS \
+  "const field = (root, name) => {\n" \
+  "  for (const label of root.querySelectorAll('label')) {\n" \
+  "    const span = label.querySelector(':scope > span');\n" \
+  "    if (span && span.textContent.trim() === name) return label.querySelector('input, select, textarea');\n" \
+  "  }\n" \
+  "  return null;\n" \
+  "};\n" \
+  "const dialog = () => [...document.querySelectorAll('[role=\"dialog\"][aria-modal=\"true\"]')]\n" \
+  "  .find((d) => /Lieferantenrechnung/.test(d.getAttribute('aria-label') ?? '')) ?? null;\n" \
+  "const inDialog = (name) => { const d = dialog(); return d ? field(d, name) : null; };\n" \
+  "const point = (element) => {\n" \
+  "  if (!element) return null;\n" \
+  "  const r = element.getBoundingClientRect();\n" \
+  "  if (r.width === 0 || r.height === 0) return null;\n" \
+  "  if (r.top < 0 || r.bottom > innerHeight) { element.scrollIntoView({ block: 'nearest' }); return null; }\n" \
+  "  return { x: r.left + r.width / 2, y: r.top + r.height / 2 };\n" \
+  "};\n" \
+  "const describe = (element) => element ? { tag: element.tagName.toLowerCase(),\n" \
+  "  field: element.closest('label')?.querySelector(':scope > span')?.textContent.trim() ?? null,\n" \
+  "  role: element.getAttribute('role'), label: element.getAttribute('aria-label') } : null;\n" \
+  "const focused = () => describe(document.activeElement);\n" \
+  "const valueOf = (name) => inDialog(name)?.value ?? null;\n"
+
+// Ausgaben › "Neue Lieferantenrechnung": a click into a field that is not
+// the one the dialog opens on, typing, Tab; a click into another, typing,
+// Shift+Tab.
+constexpr TypingStep kTypingSteps[] = {
+    {"expenses", TypingKind::Click,
+     "return JSON.stringify(point([...document.querySelectorAll('.desktop-nav-item')]"
+     ".find((e) => e.textContent.trim().includes('Ausgaben')) ?? null));",
+     900},
+    {"new invoice", TypingKind::Click,
+     "const button = [...document.querySelectorAll('button')]"
+     ".find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === 'Neue Lieferantenrechnung');\n"
+     "return JSON.stringify(point(button ?? null));",
+     300},
+    {"opened", TypingKind::Check,
+     "const d = dialog();\n"
+     "return JSON.stringify({ ok: !!d && d.contains(document.activeElement) && document.activeElement !== d,\n"
+     "  state: { focused: focused(), pageFocused: document.hasFocus() } });",
+     100},
+    {"click invoice number", TypingKind::Click, "return JSON.stringify(point(inDialog('Rechnungsnummer')));", 100},
+    {"invoice number focused", TypingKind::Check,
+     "return JSON.stringify({ ok: !!inDialog('Rechnungsnummer') && document.activeElement === inDialog('Rechnungsnummer'),\n"
+     "  state: { focused: focused() } });",
+     50},
+    {"type invoice number", TypingKind::Type, "HM-77", 0},
+    {"invoice number typed", TypingKind::Check,
+     "return JSON.stringify({ ok: valueOf('Rechnungsnummer') === 'HM-77',\n"
+     "  state: { invoiceNumber: valueOf('Rechnungsnummer'), focused: focused() } });",
+     50},
+    {"tab", TypingKind::Key, "Tab", 0},
+    {"tab to invoice date", TypingKind::Check,
+     "return JSON.stringify({ ok: !!inDialog('Rechnungsdatum') && document.activeElement === inDialog('Rechnungsdatum'),\n"
+     "  state: { focused: focused(), invoiceNumber: valueOf('Rechnungsnummer') } });",
+     50},
+    {"click amount", TypingKind::Click, "return JSON.stringify(point(inDialog('Betrag (CHF)')));", 100},
+    {"amount focused", TypingKind::Check,
+     "return JSON.stringify({ ok: !!inDialog('Betrag (CHF)') && document.activeElement === inDialog('Betrag (CHF)'),\n"
+     "  state: { focused: focused() } });",
+     50},
+    {"type amount", TypingKind::Type, "12.50", 0},
+    {"amount typed", TypingKind::Check,
+     "return JSON.stringify({ ok: valueOf('Betrag (CHF)') === '12.50',\n"
+     "  state: { amount: valueOf('Betrag (CHF)'), focused: focused() } });",
+     50},
+    {"shift tab", TypingKind::Key, "ISO_Left_Tab", 0},
+    {"shift tab to planned payment date", TypingKind::Check,
+     "return JSON.stringify({ ok: !!inDialog('Geplantes Zahldatum') &&\n"
+     "  document.activeElement === inDialog('Geplantes Zahldatum'),\n"
+     "  state: { focused: focused(), invoiceNumber: valueOf('Rechnungsnummer'), amount: valueOf('Betrag (CHF)'),\n"
+     "    dialogOpen: !!dialog() } });",
+     50},
+};
+
+guint32 event_time() { return static_cast<guint32>(g_get_monotonic_time() / 1000); }
+
+}  // namespace
+
+void DesktopWindow::start_typing_stage() {
+  // The window takes the focus as it does when the user brings it to the
+  // front, and the web view takes the keyboard within it.
+  gtk_window_present(GTK_WINDOW(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  typing_step(0, 0);
+}
+
+void DesktopWindow::typing_step(std::size_t index, int tries) {
+  if (closing_) return;
+  if (index == std::size(kTypingSteps)) return finish_typing_stage();
+  const TypingStep& step = kTypingSteps[index];
+  if (step.kind == TypingKind::Type || step.kind == TypingKind::Key) {
+    if (step.kind == TypingKind::Type) {
+      for (const char* c = step.text; *c != '\0'; ++c) press_key(gdk_unicode_to_keyval(static_cast<guchar>(*c)), GdkModifierType(0));
+    } else {
+      const guint key = gdk_keyval_from_name(step.text);
+      press_key(key, key == GDK_KEY_ISO_Left_Tab ? GDK_SHIFT_MASK : GdkModifierType(0));
+    }
+    typing_steps_.push_back(Json{{"step", step.name}, {"ok", true}});
+    post_to_main([this, index] { typing_step(index + 1, 0); });
+    return;
+  }
+  const std::string script = std::string(VT_TYPING_HELPERS) + step.text;
+  run_script(view_, script.c_str(), [this, index, tries](const std::string& report) {
+    if (closing_) return;
+    const TypingStep& step = kTypingSteps[index];
+    Json answer = Json::parse(report, nullptr, false);
+    if (answer.is_string()) answer = Json::parse(answer.get<std::string>(), nullptr, false);
+    const bool ready = step.kind == TypingKind::Click ? answer.is_object() && answer.contains("x")
+                                                      : answer.is_object() && answer.value("ok", false);
+    if (!ready && tries + 1 < step.tries) {
+      g_timeout_add(100, +[](gpointer data) -> gboolean {
+        std::unique_ptr<std::function<void()>> retry(static_cast<std::function<void()>*>(data));
+        (*retry)();
+        return G_SOURCE_REMOVE;
+      }, new std::function<void()>([this, index, tries] { typing_step(index, tries + 1); }));
+      return;
+    }
+    Json record = Json{{"step", step.name}, {"ok", ready}};
+    if (step.kind == TypingKind::Check && answer.is_object()) record["state"] = answer.value("state", Json(nullptr));
+    if (step.kind == TypingKind::Click && !ready) record["state"] = answer;
+    typing_steps_.push_back(std::move(record));
+    // Nothing to click: the steps after it cannot be taken.
+    if (step.kind == TypingKind::Click && !ready) return finish_typing_stage();
+    if (step.kind == TypingKind::Click) click_in_view(answer["x"].get<double>(), answer["y"].get<double>());
+    typing_step(index + 1, 0);
+  });
+}
+
+void DesktopWindow::finish_typing_stage() {
+  Json out = Json::object();
+  out["typing"] = Json{{"steps", typing_steps_},
+                       {"windowActive", gtk_window_is_active(GTK_WINDOW(window_)) != FALSE},
+                       {"viewFocused", gtk_widget_has_focus(GTK_WIDGET(view_)) != FALSE}};
+  const std::filesystem::path dir = *options_.self_test_dir;
+  std::ofstream(dir / "self-test.json", std::ios::binary | std::ios::trunc) << out.dump(2) << '\n';
+  webkit_web_view_get_snapshot(
+      view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer self) {
+        auto* w = static_cast<DesktopWindow*>(self);
+        GError* error = nullptr;
+        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (surface != nullptr) {
+          cairo_surface_write_to_png(surface, (*w->options_.self_test_dir / "window.png").c_str());
+          cairo_surface_destroy(surface);
+        }
+        if (error) g_error_free(error);
+        if (!w->closing_) run_script(w->view_, kExitScript, [](const std::string&) {});
+      },
+      this);
+}
+
+// A click of the primary button at a point of the web view (its own
+// pixels, which are the page's CSS pixels at the window's scale of one):
+// the pointer moves there, presses and lets go.
+void DesktopWindow::click_in_view(double x, double y) {
+  GtkWidget* widget = GTK_WIDGET(view_);
+  GdkWindow* target = gtk_widget_get_window(widget);
+  if (target == nullptr) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  int root_x = 0, root_y = 0;
+  gdk_window_get_root_coords(target, static_cast<int>(x), static_cast<int>(y), &root_x, &root_y);
+  const guint32 time = event_time();
+  GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
+  motion->motion.window = GDK_WINDOW(g_object_ref(target));
+  motion->motion.time = time;
+  motion->motion.x = x;
+  motion->motion.y = y;
+  motion->motion.x_root = root_x;
+  motion->motion.y_root = root_y;
+  if (pointer != nullptr) gdk_event_set_device(motion, pointer);
+  gtk_main_do_event(motion);
+  gdk_event_free(motion);
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.time = time;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.x_root = root_x;
+    event->button.y_root = root_y;
+    event->button.button = GDK_BUTTON_PRIMARY;
+    event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    if (pointer != nullptr) gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+// One key pressed and let go, with the hardware code the keyboard map gives
+// it (Shift held where the map has the key's symbol on its second level).
+void DesktopWindow::press_key(guint keyval, GdkModifierType state) {
+  GtkWidget* widget = GTK_WIDGET(view_);
+  GdkWindow* target = gtk_widget_get_window(widget);
+  if (target == nullptr || keyval == 0 || keyval == GDK_KEY_VoidSymbol) return;
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* keyboard = seat != nullptr ? gdk_seat_get_keyboard(seat) : nullptr;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  guint16 keycode = 0;
+  guint8 group = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    keycode = static_cast<guint16>(keys[0].keycode);
+    group = static_cast<guint8>(keys[0].group);
+    if (keys[0].level == 1) state = static_cast<GdkModifierType>(state | GDK_SHIFT_MASK);
+  }
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.time = event_time();
+    event->key.state = state;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = keycode;
+    event->key.group = group;
+    if (keyboard != nullptr) gdk_event_set_device(event, keyboard);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
 }
 
 }  // namespace

@@ -36,7 +36,10 @@ struct RunOptions {
   // refused shell operations, the progress events), write "self-test.json"
   // and "window.png" there, then restart through the process service; the
   // restarted program (finding "process.log" there) exits through it with
-  // status 7.
+  // status 7. When the folder holds "dialog-typing", the self-test is the
+  // typing stage instead: in a signed-in window, pointer and key events open
+  // a dialog and type into its fields; the report goes to "self-test.json",
+  // the picture to "window.png", and the program exits with status 7.
   std::optional<std::filesystem::path> self_test_dir;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace vt::gtk {
 namespace {
@@ -29,23 +30,51 @@ void destroy_held(GtkWidget*& slot) {
   gtk_widget_destroy(widget);
 }
 
+// The loader for the formats the shell reads, told by their first bytes.
+// Only loaders that stop at the declared size before they allocate the
+// pixels are used; any other (GIF keeps every frame of an animation, SVG,
+// TIFF, ...) is never handed a page's bytes.
+const char* loader_type(ByteView bytes) {
+  auto starts = [&](std::initializer_list<std::uint8_t> magic) {
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+  };
+  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})) return "png";
+  if (starts({0xff, 0xd8, 0xff})) return "jpeg";
+  if (starts({'B', 'M'})) return "bmp";
+  if (starts({0, 0, 1, 0})) return "ico";
+  return nullptr;
+}
+
 }  // namespace
 
 std::expected<platform::ShellImage, std::string> decode_image(ByteView bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  // A file that announces a size beyond what the shell keeps is decoded to
-  // one pixel (and refused below), never to its announced size.
+  const std::string unknown = "Die Bilddaten können nicht gelesen werden (kein bekanntes Bildformat).";
+  const char* type = loader_type(bytes);
+  if (type == nullptr) return std::unexpected(unknown);
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, &error);
+  g_clear_error(&error);
+  if (loader == nullptr) return std::unexpected(unknown);
+  // The loader tells the size its data declares before it makes room for
+  // the pixels. Above the cap the size asked for becomes 0 × 0, which every
+  // loader used here refuses at once instead of decoding.
   bool too_large = false;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer flag) {
-                     if (width > platform::kMaxShellImageSide || height > platform::kMaxShellImageSide) {
+                     if (width < 1 || height < 1 || width > platform::kMaxShellImageSide ||
+                         height > platform::kMaxShellImageSide) {
                        *static_cast<bool*>(flag) = true;
-                       gdk_pixbuf_loader_set_size(l, 1, 1);
+                       gdk_pixbuf_loader_set_size(l, 0, 0);
                      }
                    }),
                    &too_large);
-  GError* error = nullptr;
-  const bool wrote = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) != FALSE;
-  g_clear_error(&error);
+  // In pieces, so that nothing after a refused header is looked at.
+  constexpr std::size_t kPiece = 16 * 1024;
+  bool wrote = true;
+  for (std::size_t at = 0; wrote && !too_large && at < bytes.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, bytes.size() - at);
+    wrote = gdk_pixbuf_loader_write(loader, bytes.data() + at, n, &error) != FALSE;
+    g_clear_error(&error);
+  }
   // Closed once, whatever the writing gave.
   const bool closed = gdk_pixbuf_loader_close(loader, &error) != FALSE;
   g_clear_error(&error);
@@ -56,7 +85,7 @@ std::expected<platform::ShellImage, std::string> decode_image(ByteView bytes) {
   GdkPixbuf* loaded = wrote && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (loaded == nullptr) {
     g_object_unref(loader);
-    return std::unexpected(std::string("Die Bilddaten können nicht gelesen werden (kein bekanntes Bildformat)."));
+    return std::unexpected(unknown);
   }
   // Always four bytes a pixel, without gaps between rows.
   GdkPixbuf* rgba = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
@@ -100,17 +129,25 @@ ShellWidgets::~ShellWidgets() {
 std::optional<platform::ShellObjects::Answer> ShellWidgets::run(std::string_view op, const json::Object& body) {
   auto answer = objects_.run(op, body);
   if (!answer) return std::nullopt;
-  if (*answer) {
-    sync();
-    if (auto wanted = objects_.take_popup()) popup(*wanted, nullptr);
-  }
+  if (*answer) redraw(objects_.take_popup());
   return answer;
 }
 
 bool ShellWidgets::close(std::int64_t rid) {
   if (!objects_.close(rid)) return false;
-  sync();
+  redraw(std::nullopt);
   return true;
+}
+
+// The objects have changed already; a drawing that fails (memory) leaves
+// the widgets as far as they got, and the next change draws them anew.
+void ShellWidgets::redraw(const std::optional<platform::MenuPopup>& wanted) {
+  try {
+    sync();
+    if (wanted) popup(*wanted, nullptr);
+  } catch (...) {
+    building_ = false;
+  }
 }
 
 GdkPixbuf* ShellWidgets::pixbuf_of(const platform::ShellImage& image) const {
@@ -123,8 +160,8 @@ GdkPixbuf* ShellWidgets::pixbuf_of(const platform::ShellImage& image) const {
 
 GtkWidget* ShellWidgets::build_item(std::int64_t rid, GtkAccelGroup* accel, int depth) {
   const MenuEntry* entry = objects_.menu(rid);
-  // Menus nest as deep as a page makes them, but never without end.
-  if (entry == nullptr || depth > 32) return nullptr;
+  // The objects keep menus within this depth; the window holds to it too.
+  if (entry == nullptr || depth > platform::kMaxMenuDepth) return nullptr;
   GtkWidget* item = nullptr;
   GtkWidget* label = nullptr;
   switch (entry->kind) {
@@ -187,7 +224,11 @@ GtkWidget* ShellWidgets::build_item(std::int64_t rid, GtkAccelGroup* accel, int 
   g_signal_connect_data(
       item, signal, G_CALLBACK(+[](GtkWidget* widget, gpointer d) {
         auto* a = static_cast<Activation*>(d);
-        a->owner->activated(a->rid, widget);
+        // Nothing may unwind into GTK: a choice that cannot be passed on is lost.
+        try {
+          a->owner->activated(a->rid, widget);
+        } catch (...) {
+        }
       }),
       data, +[](gpointer d, GClosure*) { delete static_cast<Activation*>(d); }, GConnectFlags{});
   return item;
@@ -268,11 +309,17 @@ void ShellWidgets::sync() {
       };
       connect("activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer d) {
                 auto* a = static_cast<Activation*>(d);
-                a->owner->tray_clicked(a->rid, true);
+                try {
+                  a->owner->tray_clicked(a->rid, true);
+                } catch (...) {
+                }
               }));
       connect("popup-menu", G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer d) {
                 auto* a = static_cast<Activation*>(d);
-                a->owner->tray_clicked(a->rid, false);
+                try {
+                  a->owner->tray_clicked(a->rid, false);
+                } catch (...) {
+                }
               }));
       found = trays_.emplace(rid, G_OBJECT(icon)).first;
     }

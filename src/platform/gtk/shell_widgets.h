@@ -26,7 +26,9 @@ namespace vt::gtk {
 inline constexpr const char* kMenuEvent = "vantorine-menu-event";
 inline constexpr const char* kTrayEvent = "vantorine-tray-event";
 
-// Pixels of an image file (PNG, JPEG, GIF, BMP, ICO and what else GdkPixbuf reads).
+// Pixels of an image file: PNG, JPEG, BMP or ICO. An image whose declared
+// sides exceed platform::kMaxShellImageSide is refused before its pixels are
+// decoded.
 std::expected<platform::ShellImage, std::string> decode_image(ByteView bytes);
 
 class ShellWidgets {
@@ -58,6 +60,7 @@ class ShellWidgets {
 
  private:
   struct Activation;
+  void redraw(const std::optional<platform::MenuPopup>& wanted);
   void sync();
   GtkWidget* build_item(std::int64_t rid, GtkAccelGroup* accel, int depth);
   GtkWidget* build_menu(std::int64_t rid, GtkAccelGroup* accel, bool bar);

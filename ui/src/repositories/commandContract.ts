@@ -1232,6 +1232,7 @@ export interface CommandContract {
   book_local_wbs_payment_direct: { args: { request: WbsPaymentDraftRequest }; result: WbsPaymentBookingRecord };
   book_local_wbs_revenue_direct: { args: { request: WbsRevenueDraftRequest }; result: WbsRevenueBookingRecord };
   finalize_local_wbs_payment_draft: { args: { request: { paymentDraftId: string } }; result: WbsPaymentBookingRecord };
+  discard_local_wbs_payment_draft: { args: { request: { paymentDraftId: string } }; result: WbsPaymentDraftRecord };
   finalize_local_wbs_revenue_draft: { args: { request: { revenueDraftId: string } }; result: WbsRevenueBookingRecord };
   get_local_wbs_accounting_worklist: { args: NoArgs; result: WbsWorklistItemRecord[] };
   get_local_wbs_booking_state: { args: { request: { documentId: string } }; result: WbsBookingStateRecord };
@@ -1484,6 +1485,7 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   finalize_local_supplier_credit: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_supplier_invoice: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   finalize_local_wbs_payment_draft: record<WbsPaymentBookingRecord>()(["paymentDraftId", "paymentId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
+  discard_local_wbs_payment_draft: record<WbsPaymentDraftRecord>()(["paymentDraftId", "salesDocumentId", "amountCents", "paymentDate", "paymentAccountId", "draftStatus"]),
   finalize_local_wbs_revenue_draft: record<WbsRevenueBookingRecord>()(["revenueDraftId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
   get_desktop_authorization_status: record<AuthorizationStatusRecord>()(["valid", "userId", "tenantId", "role", "expiresAt", "message"]),
   get_effective_desktop_access: record<EffectiveAccess>()(["tenantId", "role", "accountingPermissions"]),

@@ -252,6 +252,7 @@ describe('commands and argument shapes', () => {
     ['getBudgetComparison', (r) => r.reporting.getBudgetComparison('2026-04'), 'get_local_budget_comparison', { request: { monthKey: '2026-04' } }],
     ['syncDocuments default', (r) => r.wbs.syncDocuments(), 'sync_local_wbs_documents', { request: { restart: false } }],
     ['finalizePaymentDraft', (r) => r.wbs.finalizePaymentDraft('p'), 'finalize_local_wbs_payment_draft', { request: { paymentDraftId: 'p' } }],
+    ['discardPaymentDraft', (r) => r.wbs.discardPaymentDraft('p'), 'discard_local_wbs_payment_draft', { request: { paymentDraftId: 'p' } }],
     ['createSupplier', (r) => r.creditors.createSupplier('Muster AG'), 'create_local_creditor_contact', { request: { request: { displayName: 'Muster AG', roles: ['supplier'] } } }],
     ['archiveMetadata', (r) => r.creditors.archiveMetadata('d'), 'archive_local_creditor_document', { request: { documentId: 'd' } }],
     ['finalizeSupplierCredit', (r) => r.creditors.finalizeSupplierCredit({ supplierCreditId: 'c', allocations: [withExtra({ openItemId: 'o', amountMinor: 3 })] }), 'finalize_local_supplier_credit', { request: { supplierCreditId: 'c', allocations: [{ targetId: 'o', amountMinor: 3 }] } }],

@@ -75,6 +75,8 @@ export function createWbsRepository(invoke: Invoke) {
     bookPaymentDirect: (input: WbsPaymentDraftRequest) => call('book_local_wbs_payment_direct', { request: input }),
     finalizePaymentDraft: (paymentDraftId: string) =>
       call('finalize_local_wbs_payment_draft', { request: { paymentDraftId } }),
+    discardPaymentDraft: (paymentDraftId: string) =>
+      call('discard_local_wbs_payment_draft', { request: { paymentDraftId } }),
   };
 }
 

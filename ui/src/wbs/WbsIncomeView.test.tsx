@@ -66,6 +66,7 @@ function repository(state: WbsBookingStateRecord, overrides: Record<string, unkn
     }),
     savePaymentDraft: vi.fn(async () => null),
     finalizePaymentDraft: vi.fn(async () => null),
+    discardPaymentDraft: vi.fn(async () => null),
     ...overrides,
   };
   // The view's load reads every state in one call, answered here as the
@@ -256,6 +257,52 @@ describe('the income view', () => {
     const notice = await within(dialog).findByText(/Die Zahlung über CHF.40\.00 wurde definitiv lokal erfasst\./);
     expect(notice.textContent).toMatch(/Offener Betrag: CHF.60\.00\.$/);
     expect(notice.getAttribute('role')).toBe('status');
+  });
+
+  it('shows a payment draft as it will be booked, and a draft given up leaves its values to be entered anew', async () => {
+    const draft = { paymentDraftId: 'p1', salesDocumentId: 'sd1', amountCents: 2500, paymentDate: '2025-06-25', paymentAccountId: 'a1020', draftStatus: 'draft' };
+    let current: WbsBookingStateRecord = { ...posted(10000), paymentDraft: draft };
+    const repo = repository(current, {
+      getBookingState: vi.fn(async () => current),
+      discardPaymentDraft: vi.fn(async () => {
+        current = posted(10000);
+        return { ...draft, draftStatus: 'discarded' };
+      }),
+    });
+    const dialog = await openBooking(repo, 'Zahlung vorbereiten');
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Zahlung' }));
+    const facts = await within(dialog).findByLabelText('Zahlungsentwurf');
+    expect(facts.textContent).toMatch(/^Zahlungsquelle1020 – BankZahlungsdatum25\.06\.25Lokale ZahlungCHF.25\.00$/);
+    // Its values are booked as stored: nothing to edit beside them.
+    expect(within(dialog).queryByLabelText('Zahlungsdatum')).toBeNull();
+    expect(within(dialog).queryByRole('button', { name: 'Als Entwurf speichern' })).toBeNull();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Zahlungsentwurf verwerfen' }));
+    await within(dialog).findByText('Der lokale Zahlungsentwurf wurde verworfen. Die Zahlung kann neu erfasst werden.');
+    expect(repo.discardPaymentDraft).toHaveBeenCalledWith('p1');
+    expect((within(dialog).getByLabelText('Zahlungsdatum') as HTMLInputElement).value).toBe('2025-06-25');
+    expect((within(dialog).getByLabelText('Lokale Zahlung (CHF)') as HTMLInputElement).value).toBe('25.00');
+    expect(within(dialog).getByRole('button', { name: 'Als Entwurf speichern' })).toBeTruthy();
+    expect(within(dialog).queryByRole('button', { name: 'Zahlung definitiv lokal erfassen' })).toBeNull();
+  });
+
+  it('a draft that can no longer be given up says why beside its own text', async () => {
+    const draft = { paymentDraftId: 'p1', salesDocumentId: 'sd1', amountCents: 2500, paymentDate: '2025-06-25', paymentAccountId: 'a9999', draftStatus: 'draft' };
+    const repo = repository({ ...posted(10000), paymentDraft: draft }, {
+      discardPaymentDraft: vi.fn(async () => {
+        throw 'Dieser Zahlungsentwurf ist nicht mehr offen: Er wurde bereits gebucht oder verworfen.';
+      }),
+    });
+    const dialog = await openBooking(repo, 'Zahlung vorbereiten');
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Zahlung' }));
+    // Its account is no payment source any more: said in words, not as an id.
+    expect((await within(dialog).findByLabelText('Zahlungsentwurf')).textContent).toContain(
+      'Das Konto des Entwurfs ist keine Zahlungsquelle mehr.',
+    );
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Zahlungsentwurf verwerfen' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe(
+      'Der lokale Zahlungsentwurf konnte nicht verworfen werden. Dieser Zahlungsentwurf ist nicht mehr offen: Er wurde bereits gebucht oder verworfen.',
+    );
+    expect(within(dialog).getByRole('button', { name: 'Zahlung definitiv lokal erfassen' })).toBeTruthy();
   });
 
   it('takes over a partial payment WBS reports, without saving it', async () => {

@@ -377,6 +377,18 @@ export function WbsIncomeView({
     );
   };
 
+  // A payment draft the user gives up: it no longer reserves the invoice's
+  // open amount, and its values stay in the form to be entered anew.
+  const discardPaymentDraft = () => {
+    const draft = booking?.paymentDraft;
+    if (!booking?.posted || !draft) return;
+    dialogAction(T.discardPaymentFailed, async () => {
+      await repository.discardPaymentDraft(draft.paymentDraftId);
+      patch({ paymentDraft: null, notice: T.paymentDraftDiscarded });
+      await refresh();
+    });
+  };
+
   const listed = useMemo(() => incomeDocuments(documents ?? []), [documents]);
   const options = useMemo(() => filterOptions(listed), [listed]);
   const customers = useMemo(() => customerOptions(listed), [listed]);
@@ -605,6 +617,7 @@ export function WbsIncomeView({
           onSavePayment={() => bookPayment(false)}
           onBookPayment={() => bookPayment(true)}
           onPostPaymentDraft={postPaymentDraft}
+          onDiscardPaymentDraft={discardPaymentDraft}
           onOpenChartRoles={
             onOpenSettingsSection
               ? () => {
@@ -666,6 +679,7 @@ interface BookingDialogProps {
   onSavePayment: () => void;
   onBookPayment: () => void;
   onPostPaymentDraft: () => void;
+  onDiscardPaymentDraft: () => void;
   onOpenChartRoles?: () => void;
   onViewDocument?: () => void;
   onViewJournal?: () => void;
@@ -798,6 +812,31 @@ function BookingDialog(props: BookingDialogProps) {
           {T.takeSuggestion}
         </button>
       ) : null}
+      {paymentDraft ? (
+        <>
+          <p className="desktop-notice" role="note">
+            {T.paymentDraftPresent}
+          </p>
+          {/* The stored draft is booked as it stands: its values are shown, not edited. */}
+          <dl className="wbs-payment-draft-facts" aria-label="Zahlungsentwurf">
+            <div>
+              <dt>Zahlungsquelle</dt>
+              <dd>
+                {b.paymentSources.find((o) => o.accountId === paymentDraft.paymentAccountId.trim())?.label ?? T.draftSourceGone}
+              </dd>
+            </div>
+            <div>
+              <dt>Zahlungsdatum</dt>
+              <dd>{formatWbsDate(paymentDraft.paymentDate)}</dd>
+            </div>
+            <div>
+              <dt>Lokale Zahlung</dt>
+              <dd>{money(paymentDraft.amountCents)}</dd>
+            </div>
+          </dl>
+        </>
+      ) : (
+        <>
       <AccountField label="Zahlungsquelle" options={b.paymentSources} selectedId={b.paymentSourceId} onSelect={(id) => onChange({ paymentSourceId: id })} />
       {b.paymentSources.length === 0 ? (
         <div className="role-hint" role="note" aria-label="Kontorollen">
@@ -814,6 +853,8 @@ function BookingDialog(props: BookingDialogProps) {
         <input type="date" value={b.paymentDate} onChange={(e) => onChange({ paymentDate: e.target.value })} />
       </label>
       {amountField('Lokale Zahlung (CHF)')}
+        </>
+      )}
       <BookingImpactPreview
         impacts={impactLines(paymentSource, b.receivable, amountCents)}
         incompleteReason={b.receivable ? undefined : T.noReceivablePayment}
@@ -878,9 +919,14 @@ function BookingDialog(props: BookingDialogProps) {
     );
   } else if (paymentDraft) {
     footer = (
-      <button type="button" data-tone="primary" disabled={busy} onClick={props.onPostPaymentDraft}>
-        {T.postPaymentDraft}
-      </button>
+      <>
+        <button type="button" disabled={busy} onClick={props.onDiscardPaymentDraft}>
+          {T.discardPaymentDraft}
+        </button>
+        <button type="button" data-tone="primary" disabled={busy} onClick={props.onPostPaymentDraft}>
+          {T.postPaymentDraft}
+        </button>
+      </>
     );
   } else if (posted.remainingAmountCents > 0) {
     const blocked = busy || !b.paymentSourceId || !b.paymentDate;

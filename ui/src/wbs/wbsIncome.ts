@@ -70,6 +70,12 @@ export const WBS_INCOME_TEXTS = {
   cancel: 'Abbrechen',
   revenueDraftSaved: 'Der lokale Rechnungsentwurf wurde gespeichert.',
   paymentDraftSaved: 'Der lokale Zahlungsentwurf wurde gespeichert.',
+  paymentDraftPresent:
+    'Lokaler Zahlungsentwurf vorhanden. «Zahlung definitiv lokal erfassen» bucht ihn mit diesen Angaben. Stimmen sie nicht oder lässt er sich nicht buchen, verwerfen Sie ihn; danach kann die Zahlung neu erfasst werden.',
+  discardPaymentDraft: 'Zahlungsentwurf verwerfen',
+  draftSourceGone: 'Das Konto des Entwurfs ist keine Zahlungsquelle mehr.',
+  paymentDraftDiscarded: 'Der lokale Zahlungsentwurf wurde verworfen. Die Zahlung kann neu erfasst werden.',
+  discardPaymentFailed: 'Der lokale Zahlungsentwurf konnte nicht verworfen werden.',
 };
 
 /** The confirmation of a booked payment: its amount and what is still open. */
