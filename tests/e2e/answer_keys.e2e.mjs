@@ -485,17 +485,15 @@ const OWN = {
       cashBook: CASH_VIEW,
     },
   ),
+  get_local_creditor_document_settlements: record(['settlements', 'reversalBlockReason'], {
+    settlements: inner(['kind', 'id', 'relatedDocumentId', 'reference', 'date', 'amountMinor', 'paymentAmountMinor', 'status', 'live']),
+  }),
   get_local_wbs_booking_states: WBS_BOOKING_STATE,
   discard_local_wbs_payment_draft: record(WBS_PAYMENT_DRAFT),
   get_local_year_end_preflight_cases: list([
     'code', 'sourceKind', 'sourceId', 'documentId', 'reference', 'date', 'amountMinor', 'description',
   ]),
 };
-
-// Commands whose answer still carries more than its definition while it is
-// mended: a difference is printed, not failed; once the two agree the
-// command leaves this set.
-const BEING_MENDED = new Set(['get_local_creditor_document_detail']);
 
 /** Differences between a defined record and the contract's, nested records included. */
 function differences(where, defined, declared, out) {
@@ -540,9 +538,7 @@ export const tests = [
           }
           differences(command, defined, shape, out);
         }
-        if (BEING_MENDED.has(command)) {
-          console.log(out.length > 0 ? `     still being mended: ${out.join('; ')}` : `     ${command} agrees with its definition now`);
-        } else failing.push(...out);
+        failing.push(...out);
       }
       assert.deepEqual(failing, []);
     },

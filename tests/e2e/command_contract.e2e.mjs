@@ -299,6 +299,8 @@ const STEPS = [
   ['set_local_creditor_review_status', (c) => ({ request: { documentId: c.directExpense, reviewStatus: 'reviewed', reviewComment: 'Geprüft' } })],
   ['get_local_creditor_document', (c) => ({ request: { documentId: c.directExpense } })],
   ['get_local_creditor_document_detail', (c) => ({ request: { documentId: c.directExpense } })],
+  // What rests on the paid invoice, for its details.
+  ['get_local_creditor_document_settlements', (c) => ({ request: { documentId: c.invoice } })],
   ['get_local_creditor_reversal_targets', {}],
   ['reverse_local_creditor_document', (c) => ({ request: { documentId: c.directExpense, reason: 'Vertragstest' } })],
   ['get_local_reversed_creditor_documents', {}],

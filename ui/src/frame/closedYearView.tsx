@@ -57,6 +57,7 @@ export function ClosedYearBanner({ label, working, onLeave }: { label: string; w
 export function readOnlyExpenseActions(actions: Required<ExpenseActions>): ExpenseActions {
   return {
     getDocumentDetail: actions.getDocumentDetail,
+    getDocumentSettlements: actions.getDocumentSettlements,
     listDocumentAttachments: actions.listDocumentAttachments,
     readDocumentAttachment: actions.readDocumentAttachment,
     exportDocumentAttachment: actions.exportDocumentAttachment,

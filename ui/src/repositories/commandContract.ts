@@ -964,8 +964,16 @@ export type CreditorDocumentDetailRecord = CreditorDocumentRecord & {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
-  reversalBlockReason: string | null;
+};
+
+/**
+ * What the details dialog reads beside the detail: what rests on the
+ * document, and why a document not reversed cannot be reversed now (null
+ * when it can, and for a reversed document).
+ */
+export type CreditorDocumentSettlementsRecord = {
   settlements: CreditorSettlementRecord[];
+  reversalBlockReason: string | null;
 };
 
 /**
@@ -1307,6 +1315,7 @@ export interface CommandContract {
   // Served for other callers; no screen calls it.
   get_local_creditor_document: { args: { request: { documentId: string } }; result: CreditorDocumentRecord };
   get_local_creditor_document_detail: { args: { request: { documentId: string } }; result: CreditorDocumentDetailRecord };
+  get_local_creditor_document_settlements: { args: { request: { documentId: string } }; result: CreditorDocumentSettlementsRecord };
   get_local_creditor_reversal_targets: { args: NoArgs; result: CreditorReversalTargetRecord[] };
   get_local_reversed_creditor_documents: { args: NoArgs; result: ReversedCreditorDocumentRecord[] };
   get_local_direct_expense_worklist: { args: NoArgs; result: DirectExpenseWorklistRecord[] };
@@ -1536,7 +1545,8 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
   get_local_creditor_document: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
-  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "reversalBlockReason", "settlements"]),
+  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse"]),
+  get_local_creditor_document_settlements: record<CreditorDocumentSettlementsRecord>()(["settlements", "reversalBlockReason"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
   get_local_reversed_creditor_documents: list<ReversedCreditorDocumentRecord>()(["documentId", "documentType", "reference", "description", "documentDate", "totalMinor", "supplierDisplayName", "supplierCreditId", "reversalReason", "archivedAt"]),
@@ -1775,6 +1785,11 @@ export const NESTED_SHAPES: { readonly [K in CommandName]?: NestedOf<ItemOf<Resu
   get_local_creditor_drafts: { lines: CREDITOR_LINE },
   get_local_creditor_document_detail: {
     lines: inner<CreditorDetailLineRecord>()(['accountId', 'accountNumber', 'accountName', 'amountMinor'])(),
+  },
+  get_local_creditor_document_settlements: {
+    settlements: inner<CreditorSettlementRecord>()([
+      'kind', 'id', 'relatedDocumentId', 'reference', 'date', 'amountMinor', 'paymentAmountMinor', 'status', 'live',
+    ])(),
   },
   get_local_fiscal_year_expense_documents: {
     worklist: inner<SupplierOpenItemWorklistRecord>()(['items', 'summary'])(OPEN_ITEMS),
