@@ -4,7 +4,6 @@
 
 #include "fiscal_years/accounting_method_guards.h"
 #include "fiscal_years/counter_booking_day.h"
-#include "fiscal_years/fiscal_year.h"
 #include "shared/text_rules.h"
 #include "creditors/creditor_drafts.h"
 #include "expenses/settlement_state.h"
@@ -244,10 +243,11 @@ AccountingMethodContext income_expense_reversal_context(const AccessContext& acc
   return {access.tenant_id, std::string(year_id), kAccountingProfileVersion, AccountingMethod::IncomeExpense};
 }
 
-// What every reversal of a document opens with: its header and its own
-// fiscal year, where the reversal lands, which must be the tenant's and open,
-// with that year's method. No document CrossTenantReference; the cash book,
-// no method or a reimbursement document UnsupportedAccountingOperation.
+// What every reversal of a document opens with: the year it lands in (the
+// open active year, then the document's own year, which must be open;
+// reversal_fiscal_year_id) with that year's method, then the document's
+// header. No document CrossTenantReference; the cash book, no method or a
+// reimbursement document UnsupportedAccountingOperation.
 struct DocumentReversal {
   CreditorPostingHeader header;
   ReversalMethod method = ReversalMethod::Accrual;
@@ -255,14 +255,15 @@ struct DocumentReversal {
 
 Outcome<DocumentReversal> open_document_reversal(sql::Connection& db, std::string_view tenant_id,
                                                  std::string_view document_id) {
+  // Read first for its year; a document the tenant does not have is refused
+  // where the road reads it, after the year and its method.
   auto header = load_creditor_posting_header(db, tenant_id, document_id);
-  if (!header) return std::unexpected(header.error());
-  auto year = load_fiscal_year(db, tenant_id, header->fiscal_year_id);
-  if (!year) return std::unexpected(Kind::InvalidDoubleEntry);
-  if (!*year) return std::unexpected(Kind::FiscalYearAssignmentRequired);
-  if ((*year)->status != kFiscalYearOpen) return std::unexpected(Kind::AccountingPeriodClosed);
-  auto method = reversal_method(db, tenant_id, header->fiscal_year_id);
+  auto year_id = reversal_fiscal_year_id(
+      db, tenant_id, header ? std::optional<std::string_view>(header->fiscal_year_id) : std::nullopt);
+  if (!year_id) return std::unexpected(year_id.error());
+  auto method = reversal_method(db, tenant_id, *year_id);
   if (!method) return std::unexpected(method.error());
+  if (!header) return std::unexpected(header.error());
   // The cash book has no reversal of its own here; neither does a
   // reimbursement.
   if (!*method || header->document_type == creditor_document_type_text(CreditorDocumentType::Reimbursement))
@@ -605,15 +606,26 @@ Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db
   if (!block) return std::unexpected(block.error());
   f.can_archive = !*block && !detail.document.archived_at;
   if (*block) f.archive_block_reason = accounting_error_text(**block);
-  if (detail.document.document_status != kDocumentReversed) {
-    auto reversible = check_document_reversible(db, access, document_id);
-    f.can_reverse = reversible.has_value();
-    if (!reversible) f.reversal_block_reason = reversal_block_text(reversible.error());
-  }
+  f.can_reverse =
+      detail.document.document_status != kDocumentReversed && check_document_reversible(db, access, document_id);
+  return detail;
+}
+
+Outcome<CreditorDocumentSettlements> get_creditor_document_settlements(sql::Connection& db,
+                                                                       const AccessContext& access,
+                                                                       std::string_view document_id) {
+  auto document = require_creditor_document_access(db, access, document_id);
+  if (!document) return std::unexpected(document.error());
+  if (!*document) return std::unexpected(Kind::CrossTenantReference);
+  CreditorDocumentSettlements out;
   auto settlements = list_document_settlements(db, access.tenant_id, document_id);
   if (!settlements) return std::unexpected(settlements.error());
-  f.settlements = std::move(*settlements);
-  return detail;
+  out.settlements = std::move(*settlements);
+  if ((*document)->document_status != kDocumentReversed) {
+    if (auto reversible = check_document_reversible(db, access, document_id); !reversible)
+      out.reversal_block_reason = reversal_block_text(reversible.error());
+  }
+  return out;
 }
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 // The life of a finalized creditor document: its review status, its
 // archiving, its reversal under the accrual and the cash method, the list of
-// documents that can be reversed and the document's detail record.
+// documents that can be reversed, the document's detail record and what rests
+// on the document.
 //
 // Each service takes the store's one connection under the store lock and
 // runs its change in one transaction of its own, with one audit row.
@@ -179,12 +180,6 @@ struct CreditorDetailFields {
   bool can_archive = false;
   std::optional<std::string> archive_block_reason;
   bool can_reverse = false;
-  // Why a document that is not reversed cannot be reversed now (the refusal
-  // the reversal would give, told for the details); null when it can.
-  std::optional<std::string> reversal_block_reason;
-  // What rests on the document, so that a payment blocking its reversal can
-  // be reversed first (creditors/creditor_settlements.h).
-  std::vector<CreditorSettlement> settlements;
   static constexpr auto decoding() {
     using decode::field;
     using F = CreditorDetailFields;
@@ -197,8 +192,7 @@ struct CreditorDetailFields {
         field("journalEntryIds", &F::journal_entry_ids),
         field("duplicateOverrideReason", &F::duplicate_override_reason),
         field("reversalReason", &F::reversal_reason), field("canArchive", &F::can_archive),
-        field("archiveBlockReason", &F::archive_block_reason), field("canReverse", &F::can_reverse),
-        field("reversalBlockReason", &F::reversal_block_reason), field("settlements", &F::settlements));
+        field("archiveBlockReason", &F::archive_block_reason), field("canReverse", &F::can_reverse));
   }
 };
 
@@ -211,6 +205,29 @@ struct CreditorDocumentDetail {
 // "read" then the tenant's document (CrossTenantReference when none).
 Outcome<CreditorDocumentDetail> get_creditor_document_detail(sql::Connection& db, const AccessContext& access,
                                                              std::string_view document_id);
+
+// What the details dialog reads beside the detail: what rests on the
+// document (creditors/creditor_settlements.h), so that a payment blocking
+// its reversal can be reversed first, and why a document that is not
+// reversed cannot be reversed now (the refusal the reversal would give,
+// told for the details; null when it can, and for a reversed document).
+struct CreditorDocumentSettlements {
+  std::vector<CreditorSettlement> settlements;
+  std::optional<std::string> reversal_block_reason;
+  static constexpr auto decoding() {
+    using decode::field;
+    using S = CreditorDocumentSettlements;
+    return decode::record<S>("CreditorDocumentSettlements", decode::UnknownKeys::Reject,
+                             field("settlements", &S::settlements),
+                             field("reversalBlockReason", &S::reversal_block_reason));
+  }
+};
+
+// "read" then the tenant's document (CrossTenantReference when none), as
+// the detail; only reads.
+Outcome<CreditorDocumentSettlements> get_creditor_document_settlements(sql::Connection& db,
+                                                                       const AccessContext& access,
+                                                                       std::string_view document_id);
 
 }  // namespace vt
 

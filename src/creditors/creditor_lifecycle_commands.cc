@@ -49,6 +49,11 @@ Outcome<CreditorDocumentDetail> get_local_creditor_document_detail(Session& sess
   return get_creditor_document_detail(session.db(), session.access, request.document_id);
 }
 
+Outcome<CreditorDocumentSettlements> get_local_creditor_document_settlements(
+    Session& session, LocalCreditorDocumentActionCommand request) {
+  return get_creditor_document_settlements(session.db(), session.access, request.document_id);
+}
+
 }  // namespace
 
 void register_creditor_lifecycle_commands(CommandRegistry& r) {
@@ -64,6 +69,9 @@ void register_creditor_lifecycle_commands(CommandRegistry& r) {
         store_command<>(requirement::kReceiptsRead, naming_storage_cause(get_local_reversed_creditor_documents)));
   r.add("get_local_creditor_document_detail",
         store_command<LocalCreditorDocumentActionCommand>(kAccountingRead, naming_storage_cause(get_local_creditor_document_detail)));
+  r.add("get_local_creditor_document_settlements",
+        store_command<LocalCreditorDocumentActionCommand>(kAccountingRead,
+                                                          naming_storage_cause(get_local_creditor_document_settlements)));
 }
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 // The commands of a creditor document's life after its capture: review,
-// archive, reversal, the reversal targets and the detail.
+// archive, reversal, the reversal targets, the detail and what rests on a
+// document.
 #pragma once
 
 #include "commands/command.h"

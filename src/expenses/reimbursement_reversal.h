@@ -48,7 +48,8 @@ Outcome<void> reverse_posted_reimbursement_payment(sql::Connection& db, const Ac
                                                    std::string_view payment_id, std::string_view reason,
                                                    std::string_view expected_case);
 
-// Book permission, the payment's open year and its method; then the
+// Book permission, the open active year, the payment's open year and its
+// method (open_reversal_route); then the
 // method's reversal. The cash book is refused before anything is written.
 Outcome<void> route_reimbursement_payment_reversal(sql::Connection& db, const AccessContext& access,
                                                    std::string_view payment_id, std::string_view reason);

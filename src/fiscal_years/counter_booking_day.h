@@ -7,6 +7,7 @@
 // reversed on its own date. Only reads, on the caller's connection.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,15 @@ struct CounterBookingDay {
 Outcome<CounterBookingDay> counter_booking_day(sql::Connection& db, std::string_view tenant_id,
                                                std::string_view fiscal_year_id, std::string_view original_date,
                                                std::string_view today);
+
+// The fiscal year a reversal of the creditor area lands in, as each of them
+// opens: the tenant's active year must be open (require_open_active_fiscal_year
+// and its refusals), then the original's own year must be the tenant's
+// (FiscalYearAssignmentRequired) and open (AccountingPeriodClosed); a failed
+// read InvalidDoubleEntry. Its id decides the method. When the tenant has no
+// such original (`original_year_id` absent) the active year stands in, so
+// that the reversal refuses the unknown original where its own steps do.
+Outcome<std::string> reversal_fiscal_year_id(sql::Connection& db, std::string_view tenant_id,
+                                             std::optional<std::string_view> original_year_id);
 
 }  // namespace vt

@@ -70,6 +70,13 @@ Outcome<void> set_counter_entry_description(sql::Connection& db, const std::stri
 
 Outcome<CounterBookingDay> counter_entry_day(sql::Connection& db, const std::string& tenant_id,
                                              const LocalJournalEntry& reversed, const std::string& today) {
+  // The journal books only while the tenant's active year is open; the
+  // counter-entry then goes to its own entry's year.
+  auto active = load_active_fiscal_year(db, tenant_id);
+  if (!active) return std::unexpected(std::move(active.error()));
+  if (!*active) return fail(journal_text::kNoFiscalYear);
+  if ((*active)->tenant_id != tenant_id || (*active)->status != kFiscalYearOpen)
+    return fail(journal_text::kFiscalYearClosedOrInvalid);
   auto day = counter_booking_day(db, tenant_id, reversed.fiscal_year_id.value_or(""), reversed.booked_on, today);
   if (day || !day.error().accounting) return day;
   if (*day.error().accounting == AccountingError::AccountingPeriodClosed) return fail(journal_text::kReversalYearClosed);

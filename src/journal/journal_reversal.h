@@ -17,7 +17,9 @@
 
 namespace vt {
 
-// The year and date of the counter-entry of `reversed`: its own fiscal year,
+// The year and date of the counter-entry of `reversed`: the tenant's active
+// year must be open, as for every booking of the journal (its sentences as
+// resolve_booking_fiscal_year gives them), then the entry's own fiscal year,
 // which must still be open, and today (the caller's) held between its
 // booking date and that year's end (counter_booking_day). Refusals as the
 // journal's sentences; a failed read as the store's.

@@ -5,7 +5,6 @@
 
 #include "fiscal_years/accounting_method_guards.h"
 #include "fiscal_years/counter_booking_day.h"
-#include "fiscal_years/fiscal_year.h"
 #include "shared/text_rules.h"
 #include "creditor_records/creditor_documents.h"
 #include "journal/journal_reversal.h"
@@ -65,25 +64,24 @@ Outcome<ReversalRoute> open_reversal_route(sql::Connection& db, const AccessCont
                                           ReversedPayment payment, std::string_view payment_id) {
   if (auto allowed = check_accounting_permission(access, kPermissionBook); !allowed)
     return std::unexpected(allowed.error());
-  auto year_id = sql::query_optional_text(
+  auto payment_year = sql::query_optional_text(
       db,
       payment == ReversedPayment::Supplier
           ? "SELECT fiscal_year_id FROM local_payments WHERE tenant_id = ?1 AND payment_id = ?2"
           : "SELECT fiscal_year_id FROM local_reimbursement_payments WHERE tenant_id = ?1 AND "
             "reimbursement_payment_id = ?2",
       access.tenant_id, payment_id);
-  if (!year_id) return fail(Kind::InvalidDoubleEntry);
-  if (!*year_id) return fail(Kind::CrossTenantReference);
+  if (!payment_year) return fail(Kind::InvalidDoubleEntry);
   // The reversal lands in the payment's own year: its method decides.
-  auto year = load_fiscal_year(db, access.tenant_id, **year_id);
-  if (!year) return fail(Kind::InvalidDoubleEntry);
-  if (!*year) return fail(Kind::FiscalYearAssignmentRequired);
-  if ((*year)->status != kFiscalYearOpen) return fail(Kind::AccountingPeriodClosed);
-  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, **year_id);
+  auto year_id = reversal_fiscal_year_id(
+      db, access.tenant_id,
+      *payment_year ? std::optional<std::string_view>(**payment_year) : std::optional<std::string_view>{});
+  if (!year_id) return std::unexpected(year_id.error());
+  auto method = load_fiscal_year_accounting_method(db, access.tenant_id, *year_id);
   if (!method) return fail(Kind::AccountingProfileConfigurationRequired);
   if (!*method) return fail(Kind::UnsupportedAccountingOperation);
   if (**method == "income_expense") {
-    AccountingMethodContext context{access.tenant_id, std::move(**year_id), kAccountingProfileVersion,
+    AccountingMethodContext context{access.tenant_id, std::move(*year_id), kAccountingProfileVersion,
                                     AccountingMethod::IncomeExpense};
     return ReversalRoute{false, std::move(context)};
   }

@@ -43,10 +43,11 @@ struct ReversalDay {
   std::string fiscal_year_id;
 };
 
-// The opening of every reversal of a payment: book permission, the
-// payment's row (none CrossTenantReference), its fiscal year (not the
-// tenant's FiscalYearAssignmentRequired, not open AccountingPeriodClosed)
-// and that year's method, accrual, cash or income/expense; no profile
+// The opening of every reversal of a payment: book permission, the year
+// the reversal lands in (reversal_fiscal_year_id: the open active year, then
+// the payment's own year, which must be open; a payment the tenant does not
+// have goes on in the active year and is refused by the reversal's own
+// steps) and that year's method, accrual, cash or income/expense; no profile
 // AccountingProfileConfigurationRequired; no method or the cash book
 // UnsupportedAccountingOperation. Under income/expense the route carries the
 // method context of that year, for the method's own reversals.
@@ -127,7 +128,8 @@ Outcome<void> reverse_posted_supplier_refund(sql::Connection& db, const AccessCo
                                              std::string_view payment_id, std::string_view reason,
                                              const std::string& accepted);
 
-// Book permission, the payment's open year and its method; then the
+// Book permission, the open active year, the payment's open year and its
+// method (open_reversal_route); then the
 // method's reversal of the payment or refund. The cash book is refused.
 Outcome<void> route_supplier_payment_reversal(sql::Connection& db, const AccessContext& access,
                                               std::string_view payment_id, std::string_view reason);

@@ -20,9 +20,11 @@ constexpr AccountingError kNotReversible = AccountingError::DocumentNotReversibl
 template <class T>
 using Result = MethodOutcome<T>;
 
-// The common opening of the four reversals, inside the transaction it
-// begins: the right, the method, the reason and today's UTC date. Where the
-// reversal is filed is the reversed record's own year (dated_reversal).
+// The common opening of the four reversals: the right, the method, the
+// reason and today's UTC date, then inside the transaction it begins the
+// method gate on the context's year, the original's own (the routing has
+// required an open active year). The reversal is filed in the reversed
+// record's own year, dated today held within it (dated_reversal).
 struct OpenedReversal {
   sql::Transaction transaction;
   std::string reason;  // trimmed
@@ -37,9 +39,11 @@ Result<OpenedReversal> open_reversal(sql::Connection& db, const AccessContext& a
   if (method.tenant_id != access.tenant_id) return std::unexpected(kNotReversible);
   std::string trimmed(trim_unicode_white_space(reason));
   if (trimmed.empty()) return std::unexpected(kNotReversible);
+  std::string today = utc_date_text(now());
   auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
-  return OpenedReversal{std::move(*transaction), std::move(trimmed), utc_date_text(now())};
+  if (auto gate = check_income_expense_reversal_gate(db, access, method); !gate) return std::unexpected(gate.error());
+  return OpenedReversal{std::move(*transaction), std::move(trimmed), std::move(today)};
 }
 
 // The reversal of the record in its own year on its day
@@ -240,6 +244,7 @@ MethodOutcome<void> check_income_expense_creditor_document_reversible(
   if (method.tenant_id != access.tenant_id) return std::unexpected(kNotReversible);
   auto transaction = sql::Transaction::begin(db, sql::Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(kStore);
+  if (auto gate = check_income_expense_reversal_gate(db, access, method); !gate) return std::unexpected(gate.error());
   auto record_id = check_document(db, access, document_id, target);
   if (!record_id) return std::unexpected(record_id.error());
   if (auto day = income_expense_reversal_day(db, access, *record_id, utc_date_text(now())); !day)

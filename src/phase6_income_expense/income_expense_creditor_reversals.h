@@ -1,13 +1,14 @@
 // The creditor reversals under the income/expense method: a creditor
 // document, a supplier refund, a supplier payment (single or batch) and a
 // reimbursement payment. Each owns one transaction: the common opening
-// (book permission, method context, a reason), its own checks, the
-// reversal of the one live method record through
+// (book permission, method context, a reason, then the method gate on the
+// context's year, the original's own: check_income_expense_reversal_gate),
+// its own checks, the reversal of the one live method record through
 // reverse_income_expense_record, filed in that record's own open year on
 // today's UTC date held within it (income_expense_reversal_day), the native
-// rows set back
-// (status updates carry the old state and must change exactly one row) and
-// one audit event, then the commit. Nothing is posted to a journal.
+// rows set back (status updates carry the old state and must change exactly
+// one row) and one audit event, then the commit. Nothing is posted to a
+// journal.
 //
 // The routings of reverse_local_creditor_document, reverse_local_supplier_
 // payment and reverse_local_reimbursement_payment decide the method and

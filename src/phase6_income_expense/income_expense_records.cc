@@ -272,14 +272,24 @@ MethodOutcome<std::vector<IncomeExpenseMethodRecord>> list_income_expense_record
   }
 }
 
-MethodOutcome<void> check_income_expense_method_context(sql::Connection& db, const AccessContext& access,
-                                                        const AccountingMethodContext& method) {
+namespace {
+
+// The gate's one row for the tenant and the context's year; `active_only`
+// joins the tenant's active year.
+MethodOutcome<void> check_method_gate(sql::Connection& db, const AccessContext& access,
+                                      const AccountingMethodContext& method, bool active_only) {
   auto st = db.prepare(
-      "SELECT ap.accounting_method,t.base_currency,s.vat_status,f.status FROM local_accounting_profiles ap "
-      "JOIN local_tenant_profiles t ON t.tenant_id=ap.tenant_id JOIN local_tenant_setup s ON "
-      "s.tenant_id=ap.tenant_id JOIN local_tenant_fiscal_years f ON f.tenant_id=ap.tenant_id AND "
-      "f.fiscal_year_id=ap.fiscal_year_id JOIN local_active_fiscal_years a ON a.tenant_id=ap.tenant_id AND "
-      "a.fiscal_year_id=ap.fiscal_year_id WHERE ap.tenant_id=?1 AND ap.fiscal_year_id=?2 AND ap.profile_version=1");
+      active_only
+          ? "SELECT ap.accounting_method,t.base_currency,s.vat_status,f.status FROM local_accounting_profiles ap "
+            "JOIN local_tenant_profiles t ON t.tenant_id=ap.tenant_id JOIN local_tenant_setup s ON "
+            "s.tenant_id=ap.tenant_id JOIN local_tenant_fiscal_years f ON f.tenant_id=ap.tenant_id AND "
+            "f.fiscal_year_id=ap.fiscal_year_id JOIN local_active_fiscal_years a ON a.tenant_id=ap.tenant_id AND "
+            "a.fiscal_year_id=ap.fiscal_year_id WHERE ap.tenant_id=?1 AND ap.fiscal_year_id=?2 AND ap.profile_version=1"
+          : "SELECT ap.accounting_method,t.base_currency,s.vat_status,f.status FROM local_accounting_profiles ap "
+            "JOIN local_tenant_profiles t ON t.tenant_id=ap.tenant_id JOIN local_tenant_setup s ON "
+            "s.tenant_id=ap.tenant_id JOIN local_tenant_fiscal_years f ON f.tenant_id=ap.tenant_id AND "
+            "f.fiscal_year_id=ap.fiscal_year_id WHERE ap.tenant_id=?1 AND ap.fiscal_year_id=?2 AND "
+            "ap.profile_version=1");
   if (!st) return std::unexpected(kStore);
   st->bind_all(access.tenant_id, method.fiscal_year_id);
   auto has = st->step();
@@ -293,6 +303,18 @@ MethodOutcome<void> check_income_expense_method_context(sql::Connection& db, con
   if (*accounting_method != "income_expense" || *currency != "CHF" || *vat_status != "not_liable" || *status != "open")
     return std::unexpected(AccountingError::UnsupportedAccountingOperation);
   return {};
+}
+
+}  // namespace
+
+MethodOutcome<void> check_income_expense_method_context(sql::Connection& db, const AccessContext& access,
+                                                        const AccountingMethodContext& method) {
+  return check_method_gate(db, access, method, true);
+}
+
+MethodOutcome<void> check_income_expense_reversal_gate(sql::Connection& db, const AccessContext& access,
+                                                       const AccountingMethodContext& method) {
+  return check_method_gate(db, access, method, false);
 }
 
 MethodOutcome<void> check_income_expense_fiscal_year_date(sql::Connection& db, const AccessContext& access,

@@ -171,6 +171,15 @@ MethodOutcome<std::vector<IncomeExpenseMethodRecord>> list_income_expense_record
 MethodOutcome<void> check_income_expense_method_context(sql::Connection& db, const AccessContext& access,
                                                         const AccountingMethodContext& method);
 
+// The same gate on the year a reversal is filed in, the reversed record's
+// own, which need not be the active year (the reversing road has required
+// an open active year before): a profile of version 1 of that year with a
+// tenant profile and a set-up row (else CrossTenantReference), the four
+// texts as above (else UnsupportedAccountingOperation); InvalidDoubleEntry
+// as above.
+MethodOutcome<void> check_income_expense_reversal_gate(sql::Connection& db, const AccessContext& access,
+                                                       const AccountingMethodContext& method);
+
 // The date ("%Y-%m-%d") must lie in the method context's fiscal year, both
 // bounds included, and that year must be the tenant's active one
 // (FiscalYearAssignmentRequired otherwise, also for a date that does not

@@ -162,25 +162,14 @@ MethodOutcome<IncomeExpenseReversalDay> income_expense_reversal_day(sql::Connect
   if (!year_id || !occurred_on) return std::unexpected(kStore);
   auto day = counter_booking_day(db, access.tenant_id, *year_id, *occurred_on, today);
   if (!day) return std::unexpected(accounting_kind_of(day.error()));
-  auto st = db.prepare(
-      "SELECT ap.accounting_method,t.base_currency,s.vat_status FROM local_accounting_profiles ap "
-      "JOIN local_tenant_profiles t ON t.tenant_id=ap.tenant_id JOIN local_tenant_setup s ON "
-      "s.tenant_id=ap.tenant_id WHERE ap.tenant_id=?1 AND ap.fiscal_year_id=?2 AND ap.profile_version=1");
-  if (!st) return std::unexpected(kStore);
-  st->bind_all(access.tenant_id, *year_id);
-  auto has = st->step();
-  if (!has) return std::unexpected(kStore);
-  if (!*has) return std::unexpected(AccountingError::UnsupportedAccountingOperation);
-  auto accounting_method = sql::text_column(*st, 0);
-  auto currency = sql::text_column(*st, 1);
-  auto vat_status = sql::text_column(*st, 2);
-  if (!accounting_method || !currency || !vat_status) return std::unexpected(kStore);
-  if (*accounting_method != "income_expense" || *currency != "CHF" || *vat_status != "not_liable")
-    return std::unexpected(AccountingError::UnsupportedAccountingOperation);
-  return IncomeExpenseReversalDay{
-      AccountingMethodContext{access.tenant_id, std::move(*year_id), kAccountingProfileVersion,
-                              AccountingMethod::IncomeExpense},
-      std::move(day->date)};
+  AccountingMethodContext method{access.tenant_id, std::move(*year_id), kAccountingProfileVersion,
+                                 AccountingMethod::IncomeExpense};
+  // A year without a profile of the method keeps no books on it.
+  if (auto gate = check_income_expense_reversal_gate(db, access, method); !gate)
+    return std::unexpected(gate.error() == AccountingError::CrossTenantReference
+                               ? AccountingError::UnsupportedAccountingOperation
+                               : gate.error());
+  return IncomeExpenseReversalDay{std::move(method), std::move(day->date)};
 }
 
 MethodOutcome<IncomeExpenseMethodRecord> reverse_native_income_expense_record(

@@ -101,13 +101,20 @@ std::vector<std::string> target_ids(Headless& app) {
   return ids;
 }
 
-// The detail's settlements in short: kind, what rests on the document over
-// the whole payment, the status and whether it still counts.
+// What the details read beside the detail: what rests on the document and
+// why it cannot be reversed now.
+Json resting_on(Headless& app, const std::string& document_id) {
+  const Json answer = app.call("get_local_creditor_document_settlements", action(document_id));
+  EXPECT_TRUE(answer.contains("ok")) << answer.dump();
+  return answer.contains("ok") ? answer["ok"] : Json::object();
+}
+
+// The settlements in short: kind, what rests on the document over the whole
+// payment, the status and whether it still counts.
 std::vector<std::string> settlements_of(Headless& app, const std::string& document_id) {
-  const Json detail = app.call("get_local_creditor_document_detail", action(document_id));
-  EXPECT_TRUE(detail.contains("ok")) << detail.dump();
+  const Json resting = resting_on(app, document_id);
   std::vector<std::string> shown;
-  for (const auto& s : detail["ok"]["settlements"]) {
+  for (const auto& s : resting["settlements"]) {
     const std::string whole = s["paymentAmountMinor"].is_number() ? std::to_string(s["paymentAmountMinor"].get<std::int64_t>()) : "-";
     shown.push_back(s["kind"].get<std::string>() + " " + std::to_string(s["amountMinor"].get<std::int64_t>()) + "/" +
                     whole + " " + s["status"].get<std::string>() + (s["live"].get<bool>() ? " live" : " voided"));
@@ -139,8 +146,7 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
                         "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note",
                         "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor",
                         "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive",
-                        "archiveBlockReason", "canReverse", "reversalBlockReason", "settlements"}));
-    EXPECT_EQ(d["settlements"].dump(), "[]");
+                        "archiveBlockReason", "canReverse"}));
     EXPECT_EQ(d["documentStatus"], "posted");
     EXPECT_EQ(d["supplierDisplayName"], "Lieferant AG");
     EXPECT_EQ(d["lines"].dump(),
@@ -151,7 +157,8 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
     EXPECT_EQ(d["canArchive"], false);
     EXPECT_EQ(d["archiveBlockReason"], kNotArchivable);
     EXPECT_EQ(d["canReverse"], true);
-    EXPECT_EQ(d["reversalBlockReason"], nullptr);
+    // What rests on it is read by the details' own command.
+    EXPECT_EQ(resting_on(app, unpaid).dump(), R"({"settlements":[],"reversalBlockReason":null})");
     EXPECT_EQ(error_of(app.call("get_local_creditor_document_detail", action("missing"))),
               "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
 
@@ -171,7 +178,7 @@ TEST(CreditorLifecycleBlackBox, AccrualInvoiceIsArchivedOnlyOnceSettledAndRevers
     EXPECT_EQ(reversed["ok"]["reversalReason"], "Falsch erfasst");
     EXPECT_EQ(reversed["ok"]["canArchive"], true);
     EXPECT_EQ(reversed["ok"]["canReverse"], false);
-    EXPECT_EQ(reversed["ok"]["reversalBlockReason"], nullptr);
+    EXPECT_EQ(resting_on(app, unpaid)["reversalBlockReason"], nullptr);
     const Json archived = app.call("archive_local_creditor_document", action(unpaid));
     ASSERT_TRUE(archived.contains("ok")) << archived.dump();
     EXPECT_TRUE(archived["ok"]["archivedAt"].is_string());
@@ -228,9 +235,11 @@ TEST(CreditorLifecycleBlackBox, APaidInvoiceIsArchivedAndReversedOnlyOnceItsPaym
     // The details list both payments, each with its id for the reversal.
     EXPECT_EQ(settlements_of(app, invoice),
               (std::vector<std::string>{"supplier_payment 4000/4000 posted live", "supplier_payment 6000/6000 posted live"}));
-    EXPECT_EQ(detail["ok"]["settlements"][0]["id"], part["ok"]["paymentId"]);
-    EXPECT_EQ(detail["ok"]["settlements"][0]["reference"], nullptr);
-    EXPECT_EQ(detail["ok"]["settlements"][0]["date"], "2025-05-10");
+    const Json resting = resting_on(app, invoice);
+    EXPECT_EQ(resting["settlements"][0]["id"], part["ok"]["paymentId"]);
+    EXPECT_EQ(resting["settlements"][0]["reference"], nullptr);
+    EXPECT_EQ(resting["settlements"][0]["date"], "2025-05-10");
+    EXPECT_EQ(resting["reversalBlockReason"], kNotReversible);
     const Json archived = app.call("archive_local_creditor_document", action(invoice));
     ASSERT_TRUE(archived.contains("ok")) << archived.dump();
     EXPECT_TRUE(archived["ok"]["archivedAt"].is_string());
@@ -511,14 +520,14 @@ TEST(CreditorLifecycleBlackBox, AFinalizedCreditIsReversedWithItsAllocationsOnce
       // (with its id); the invoice lists the credit set against it.
       EXPECT_EQ(settlements_of(app, credit_document),
                 (std::vector<std::string>{"credit_allocation 2000/- posted live", "supplier_refund 500/500 posted live"}));
-      const Json credit_detail = app.call("get_local_creditor_document_detail", action(credit_document));
-      EXPECT_EQ(credit_detail["ok"]["settlements"][0]["relatedDocumentId"], credited);
-      EXPECT_EQ(credit_detail["ok"]["settlements"][0]["reference"], "R-500");
-      EXPECT_EQ(credit_detail["ok"]["settlements"][1]["id"], refund_id);
+      const Json on_credit = resting_on(app, credit_document)["settlements"];
+      EXPECT_EQ(on_credit[0]["relatedDocumentId"], credited);
+      EXPECT_EQ(on_credit[0]["reference"], "R-500");
+      EXPECT_EQ(on_credit[1]["id"], refund_id);
       EXPECT_EQ(settlements_of(app, credited), std::vector<std::string>{"credit_allocation 2000/- posted live"});
-      const Json invoice_detail = app.call("get_local_creditor_document_detail", action(credited));
-      EXPECT_EQ(invoice_detail["ok"]["settlements"][0]["relatedDocumentId"], credit_document);
-      EXPECT_EQ(invoice_detail["ok"]["settlements"][0]["reference"], "GS-500");
+      const Json on_invoice = resting_on(app, credited)["settlements"];
+      EXPECT_EQ(on_invoice[0]["relatedDocumentId"], credit_document);
+      EXPECT_EQ(on_invoice[0]["reference"], "GS-500");
 
       // The live refund holds the credit; neither it nor the credited
       // invoice under its allocation is a reversal target.
@@ -544,7 +553,7 @@ TEST(CreditorLifecycleBlackBox, AFinalizedCreditIsReversedWithItsAllocationsOnce
       EXPECT_EQ(reversed["ok"]["documentStatus"], "reversed");
       EXPECT_EQ(reversed["ok"]["reversalReason"], "Gutschrift falsch");
       EXPECT_EQ(reversed["ok"]["canReverse"], false);
-    EXPECT_EQ(reversed["ok"]["reversalBlockReason"], nullptr);
+      EXPECT_EQ(resting_on(app, credit_document)["reversalBlockReason"], nullptr);
       EXPECT_EQ(settlements_of(app, credit_document),
                 (std::vector<std::string>{"credit_allocation 2000/- reversed voided",
                                           "supplier_refund 500/500 reversed voided"}));
@@ -615,9 +624,9 @@ TEST(CreditorLifecycleBlackBox, TheDetailsListBatchPaymentsAndReimbursementsButN
     ASSERT_TRUE(batch.contains("ok")) << batch.dump();
     EXPECT_EQ(settlements_of(app, first), std::vector<std::string>{"supplier_payment 10000/12500 posted live"});
     EXPECT_EQ(settlements_of(app, second), std::vector<std::string>{"supplier_payment 2500/12500 posted live"});
-    const Json detail = app.call("get_local_creditor_document_detail", action(second));
-    EXPECT_EQ(detail["ok"]["settlements"][0]["reference"], "Sammel-1");
-    EXPECT_EQ(detail["ok"]["settlements"][0]["id"], batch["ok"]["paymentId"]);
+    const Json on_second = resting_on(app, second)["settlements"];
+    EXPECT_EQ(on_second[0]["reference"], "Sammel-1");
+    EXPECT_EQ(on_second[0]["id"], batch["ok"]["paymentId"]);
 
     // Not from the default bank account: the booking fails, nothing is listed.
     const std::string third = finalized_invoice(app, "R-702");

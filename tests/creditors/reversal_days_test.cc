@@ -27,17 +27,19 @@ TEST(CreditorDocumentReversal, AnInvoiceIsReversedInItsOwnYear) {
     testing::ClockAt clock(c.today);
     auto detail = get_creditor_document_detail(book.db(), kAccess, "d1");
     ASSERT_TRUE(detail.has_value()) << detail.error().text;
+    auto resting = get_creditor_document_settlements(book.db(), kAccess, "d1");
+    ASSERT_TRUE(resting.has_value()) << resting.error().text;
     auto reversed = reverse_creditor_document(book.db(), kAccess, {"d1", "Doppelt erfasst"});
     if (!c.expected) {
       EXPECT_FALSE(detail->fields.can_reverse);
-      EXPECT_EQ(detail->fields.reversal_block_reason, kYearClosed);
+      EXPECT_EQ(resting->reversal_block_reason, kYearClosed);
       ASSERT_FALSE(reversed.has_value());
       EXPECT_EQ(reversed.error().text, "Das aktive Geschäftsjahr ist für diese Aktion geschlossen.");
       EXPECT_EQ(book.text("SELECT document_status FROM local_creditor_documents WHERE document_id = 'd1'"), "posted");
       continue;
     }
     EXPECT_TRUE(detail->fields.can_reverse);
-    EXPECT_EQ(detail->fields.reversal_block_reason, std::nullopt);
+    EXPECT_EQ(resting->reversal_block_reason, std::nullopt);
     ASSERT_TRUE(reversed.has_value()) << reversed.error().text;
     EXPECT_EQ(book.text("SELECT booked_on || ' ' || fiscal_year_id FROM local_accounting_journal_entries WHERE "
                         "reversal_of_id = 'e-d1'"),
@@ -48,10 +50,43 @@ TEST(CreditorDocumentReversal, AnInvoiceIsReversedInItsOwnYear) {
 TEST(CreditorDocumentReversal, TheDetailsSayWhyAReaderCannotReverse) {
   PaymentBook book;
   book.invoice("d1");
-  auto detail = get_creditor_document_detail(book.db(), {"t1", "user-1", {"read"}}, "d1");
+  const AccessContext reader{"t1", "user-1", {"read"}};
+  auto detail = get_creditor_document_detail(book.db(), reader, "d1");
   ASSERT_TRUE(detail.has_value()) << detail.error().text;
   EXPECT_FALSE(detail->fields.can_reverse);
-  EXPECT_EQ(detail->fields.reversal_block_reason, "Zum Stornieren ist eine Buchungsberechtigung erforderlich.");
+  auto resting = get_creditor_document_settlements(book.db(), reader, "d1");
+  ASSERT_TRUE(resting.has_value()) << resting.error().text;
+  EXPECT_EQ(resting->reversal_block_reason, "Zum Stornieren ist eine Buchungsberechtigung erforderlich.");
+}
+
+// The open active year and its method come before the document is looked
+// at; a document the tenant does not have is refused after them.
+TEST(CreditorDocumentReversal, AnUnknownDocumentAfterTheYearAndItsMethod) {
+  struct Case {
+    const char* name;
+    const char* year_status;
+    const char* method;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"as it is", "open", "accrual", "Die angeforderten Daten gehören nicht zum aktiven Mandanten."},
+      {"active year closed", "closed", "accrual", "Das aktive Geschäftsjahr ist für diese Aktion geschlossen."},
+      // The cash book is refused for the document it reads.
+      {"cash book", "open", "cash_book", "Die angeforderten Daten gehören nicht zum aktiven Mandanten."},
+      {"no profile", "open", nullptr, "Für das aktive Geschäftsjahr fehlt eine gültige Buchhaltungsprofil-Konfiguration."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentBook book;
+    book.set_year_status(c.year_status);
+    if (c.method)
+      book.set_method(c.method);
+    else
+      book.exec("DELETE FROM local_accounting_profiles");
+    auto refused = reverse_creditor_document(book.db(), kAccess, {"none", "Doppelt"});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text, c.expected);
+  }
 }
 
 }  // namespace

@@ -4,19 +4,26 @@
 // chart adopted from the GmbH template, the opening booking, journal work,
 // suppliers and supplier invoices with their receipts, an open item paid, a
 // batch payment reversed, a supplier credit, private and direct expenses with
-// their reimbursements, reversal and archive, a second fiscal year, a backup written and chosen for a restore), and the keys of each answer compared with the keys the
-// contract declares for the command's result. A command the back end does
-// not serve yet answers the shell's "Command … not found" and is skipped by
-// name; a served command the book does not call yet is named too (its call
-// joins the book with the work that serves it); every answer of a call is
-// compared, and a difference fails the test, as does a served command that
-// the contract still marks as not served.
+// their reimbursements, reversal and archive, a second fiscal year, a backup
+// written and chosen for a restore) and in four books on stores of their own
+// (a cash book, the method records of an income/expense tenant, a year's
+// close with its archive and reopening, WBS documents synchronised from the
+// stand-in service, booked, paid and reversed). The keys of each answer are
+// compared with the keys the contract declares for the command's result: of
+// the record or of every list item, in their order, down to the nested
+// records; a command declared to answer nothing must answer JSON null. A
+// command the back end does not serve yet answers the shell's "Command … not
+// found" and is skipped by name; a served command the books do not call yet
+// is named too (its call joins a book with the work that serves it); every
+// answer of a call is compared, and a difference fails the test, as does a
+// served command that the contract still marks as not served.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import { compare, loadContract } from './contract_shapes.mjs';
 import { withPrivateBackend } from './private_backend.mjs';
+import { startWbsFake } from './wbs_page.mjs';
 
 const NOT_SERVED = /^Command [a-z_]+ not found$/;
 const PDF = [...Buffer.from('%PDF-1.7\n')].concat([0, 255]);
@@ -290,7 +297,10 @@ const STEPS = [
   ['get_local_direct_expense_worklist', {}],
   ['get_local_direct_expense_suppliers', {}],
   ['set_local_creditor_review_status', (c) => ({ request: { documentId: c.directExpense, reviewStatus: 'reviewed', reviewComment: 'Geprüft' } })],
+  ['get_local_creditor_document', (c) => ({ request: { documentId: c.directExpense } })],
   ['get_local_creditor_document_detail', (c) => ({ request: { documentId: c.directExpense } })],
+  // What rests on the paid invoice, for its details.
+  ['get_local_creditor_document_settlements', (c) => ({ request: { documentId: c.invoice } })],
   ['get_local_creditor_reversal_targets', {}],
   ['reverse_local_creditor_document', (c) => ({ request: { documentId: c.directExpense, reason: 'Vertragstest' } })],
   ['get_local_reversed_creditor_documents', {}],
@@ -354,78 +364,265 @@ const STEPS = [
   ['end_local_desktop_session', {}],
 ];
 
+// The cash book of a cash-book tenant (store "cash-book": the cash account
+// 1000, the expense category 6000, the supplier s1 with the open item oi-100
+// of the invoice R-100 and the private expense pe-1, all in this year).
+const CASH_BOOK_STEPS = [
+  ['get_local_cash_book_opening_balance_settings', {}],
+  ['set_local_cash_book_opening_balance', { request: { amountMinor: 150_000 } }],
+  ['create_local_cash_book_expense_draft', {
+    request: { supplierId: 's1', occurredOn: `${YEAR}-03-02`, description: 'Vertragskasse', amountMinor: 4_000, categoryAccountId: 'a6000' },
+  }, (a, c) => {
+    c.cashDraft = a.documentId;
+  }],
+  ['finalize_local_cash_book_expense', (c) => ({ request: { documentId: c.cashDraft } }), (a, c) => {
+    c.cashExpense = a.movementId;
+  }],
+  ['record_local_cash_book_refund', (c) => ({
+    request: { originalMovementId: c.cashExpense, occurredOn: `${YEAR}-03-03`, amountMinor: 1_000 },
+  }), (a, c) => {
+    c.cashRefund = a.movementId;
+  }],
+  ['record_local_cash_book_supplier_payment', { request: { openItemId: 'oi-100', paymentDate: `${YEAR}-03-04`, amountMinor: 5_000 } }],
+  ['record_local_cash_book_private_reimbursement', {
+    request: { privateExpenseDocumentId: 'pe-1', paymentDate: `${YEAR}-03-05`, amountMinor: 2_000 },
+  }],
+  ['get_local_cash_book_movement_view_model', {}],
+  ['reverse_local_cash_book_movement', (c) => ({ request: { movementId: c.cashRefund, reason: 'Vertragstest' } })],
+];
+
+// The method records of an income/expense tenant (store "income-expense": the
+// year 2025, the supplier s1 and the expense category 6000).
+const INCOME_EXPENSE_STEPS = [
+  ['save_local_creditor_draft', {
+    request: {
+      input: {
+        supplier: { kind: 'existing', contact_id: 's1' },
+        invoiceNumber: 'EA-V1',
+        invoiceDate: '2025-03-20',
+        dueDate: '2025-04-19',
+        totalMinor: 6_000,
+        lines: [{ accountId: 'a6000', amountMinor: 6_000 }],
+      },
+      plannedPaymentDate: null,
+    },
+  }, (a, c) => {
+    c.methodInvoice = a.documentId;
+  }],
+  // Finalizing opens the invoice's open item and records its case; the
+  // submission of the same case answers the record stored.
+  ['finalize_local_supplier_invoice', (c) => ({ request: { documentId: c.methodInvoice } })],
+  ['submit_local_income_expense_entry', (c) => ({ request: { referenceCaseId: 'IE-02', documentId: c.methodInvoice } }), (a, c) => {
+    c.methodRecord = a.recordId;
+  }],
+  ['get_local_income_expense_entry_view_model', {}],
+  ['reverse_local_income_expense_entry', (c) => ({ request: { originalRecordId: c.methodRecord, reason: 'Vertragstest' } })],
+];
+
+// The close of the year 2025 (store "year-end-close": revenue and expenses
+// posted, the equity account 2800, an empty workpaper), its archive, its
+// reading back and its reopening.
+const YEAR_END_STEPS = [
+  ['get_local_year_end_workpaper', { request: { fiscalYearId: 'fy1' } }],
+  ['save_local_year_end_workpaper', {
+    request: {
+      fiscalYearId: 'fy1',
+      expectedRevision: 0,
+      input: {
+        step: 'review',
+        closingAccountId: 'a2800',
+        reviewed: true,
+        items: [{
+          id: 'w1',
+          description: 'Vertragsposten',
+          kind: 'scheduled',
+          reference: '',
+          note: 'Vollständig abgeschrieben',
+          calculation: {
+            method: 'fixed', bookValueMinor: 0, residualMinor: 0, baseMinor: null, fixedMinor: 0, rateBasisPoints: null,
+            usefulMonths: null, periodMonths: null, remainingMonths: null, targetMinor: null,
+          },
+          confirmedMinor: null,
+          acceptedKey: null,
+          overrideReason: '',
+          decision: 'no_booking',
+          debitAccountId: '',
+          creditAccountId: '',
+          bookedOn: '2025-12-31',
+        }],
+      },
+    },
+  }, (a, c) => {
+    c.revision = a.revision;
+  }],
+  ['apply_local_year_end_workpaper_action', (c) => ({
+    request: { fiscalYearId: 'fy1', expectedRevision: c.revision, itemId: 'w1', action: 'note', note: 'Geprüft' },
+  })],
+  ['get_local_year_end_preflight', { request: { fiscalYearId: 'fy1' } }],
+  ['get_local_year_end_close_preview', { request: { fiscalYearId: 'fy1', closingAccountId: 'a2800' } }],
+  ['start_local_year_end_close', { request: { fiscalYearId: 'fy1', closingAccountId: 'a2800' } }, (a, c) => {
+    c.closeRun = a.closeRunId;
+  }],
+  ['create_local_year_end_archive', async (c) => {
+    await c.answerDialogs([path.join(c.files, 'Vertrag 2025.vtarchive')]);
+    return { request: { fiscalYearId: 'fy1', closeRunId: c.closeRun, acknowledgeUnencrypted: true } };
+  }],
+  ['get_local_year_end_archives', { request: { fiscalYearId: 'fy1' } }, (a, c) => {
+    c.archiveVersion = a[0]?.archiveVersionId;
+  }],
+  ['get_local_year_end_archive_report', (c) => ({
+    request: { fiscalYearId: 'fy1', archiveVersionId: c.archiveVersion, reportKey: 'income-statement' },
+  })],
+  ['get_local_year_end_reopen_eligibility', { request: { fiscalYearId: 'fy1' } }],
+  ['reopen_local_year_end', { request: { fiscalYearId: 'fy1', reason: 'Vertragstest' } }],
+];
+
+// The WBS documents of an accrual tenant (store "wbs-income": the year 2025
+// running to the end of this year, revenue accounts 3000 and 3400, the
+// receivable account 1100, the bank 1020) against the stand-in WBS service:
+// connected, synchronised, two invoices booked (by draft and directly), paid,
+// the first reversed with its payment, an old one marked historical.
+const WBS_STEPS = [
+  ['save_local_wbs_connection', {
+    request: { companyId: 'firma-7', appKey: 'app-key-7', appSecret: 'app-secret-7', username: 'anna.muster', password: 'Passwort 7' },
+  }],
+  ['sync_local_wbs_documents', { request: { restart: false } }],
+  ['get_local_wbs_documents', {}],
+  ['get_local_wbs_accounting_worklist', {}],
+  ['get_local_wbs_revenue_accounts', {}],
+  ['get_local_wbs_payment_sources', {}],
+  ['get_local_wbs_receivable_account', {}],
+  ['save_local_wbs_revenue_draft', {
+    request: { wbsDocumentId: '1001', bookingDate: '2025-03-14', lines: [{ accountId: 'a3000', amountCents: 129_000 }] },
+  }, (a, c) => {
+    c.revenueDraft = a.revenueDraftId;
+  }],
+  ['get_local_wbs_booking_state', { request: { documentId: '1001' } }],
+  ['finalize_local_wbs_revenue_draft', (c) => ({ request: { revenueDraftId: c.revenueDraft } }), (a, c) => {
+    c.salesDocument = a.salesDocumentId;
+    c.invoiceEntry = a.journalEntryId;
+  }],
+  ['save_local_wbs_payment_draft', (c) => ({
+    request: { salesDocumentId: c.salesDocument, paymentDate: '2025-04-01', amountCents: 40_000, paymentAccountId: 'a1020' },
+  }), (a, c) => {
+    c.paymentDraft = a.paymentDraftId;
+  }],
+  ['get_local_wbs_booking_states', { request: { documentIds: ['1001', '1002'] } }],
+  ['finalize_local_wbs_payment_draft', (c) => ({ request: { paymentDraftId: c.paymentDraft } })],
+  ['book_local_wbs_revenue_direct', {
+    request: { wbsDocumentId: '1002', bookingDate: '2025-05-02', lines: [{ accountId: 'a3400', amountCents: 54_000 }] },
+  }, (a, c) => {
+    c.secondSalesDocument = a.salesDocumentId;
+  }],
+  ['book_local_wbs_payment_direct', (c) => ({
+    request: { salesDocumentId: c.secondSalesDocument, paymentDate: '2025-05-10', amountCents: 10_000, paymentAccountId: 'a1020' },
+  })],
+  ['get_local_wbs_document_detail', { request: { documentId: '1001' } }],
+  ['get_local_wbs_invoice_reversal_dependencies', (c) => ({ request: { entryId: c.invoiceEntry } })],
+  ['reverse_local_wbs_invoice_and_payments', (c) => ({ request: { entryId: c.invoiceEntry, reason: 'Vertragstest' } })],
+  ['set_local_wbs_document_historical', { request: { documentId: '1003', historical: true } }],
+];
+
+// The books, each on a store of its own.
+const BOOKS = [
+  { store: 'command-contract', section: 'contract', steps: STEPS },
+  { store: 'cash-book', section: 'contract-cash-book', steps: CASH_BOOK_STEPS },
+  { store: 'income-expense', section: 'contract-income-expense', steps: INCOME_EXPENSE_STEPS },
+  { store: 'year-end-close', section: 'contract-year-end', steps: YEAR_END_STEPS },
+  { store: 'wbs-income', section: 'contract-wbs', steps: WBS_STEPS, wbs: true },
+];
+
 export const tests = [
   {
     name: 'every command of the typed contract answers with the keys its result type declares',
     async run({ page, artifacts }) {
       const { RESULT_SHAPES } = await loadContract();
       const files = mkdtempSync(path.join(os.tmpdir(), 'vantorine-contract-files-'));
+      const problems = [];
+      const notServed = [];
+      const called = new Set();
+      const notCalled = [];
       try {
-        await withPrivateBackend({ page, artifacts, store: 'command-contract', section: 'contract' }, async (bridge, env) => {
-          const c = {
-            files,
-            backup: path.join(files, 'Vertrag Muster.vtbackup'),
-            // The paths the next file dialogs of the back end answer with.
-            async answerDialogs(paths) {
-              const answered = await fetch(new URL('/__test/dialog-answers', bridge.url), {
-                method: 'POST',
-                headers: { 'Content-Type': 'application/json' },
-                body: JSON.stringify({ paths }),
-              });
-              assert.equal(answered.status, 200);
-            },
-            entitlement: readFileSync(path.join(env.HOME, 'contract-entitlement.txt'), 'utf8').trim(),
-            accounts: [],
-            account(number) {
-              const found = this.accounts.find((a) => a.number === number && a.isActive !== false);
-              assert.ok(found, `no account ${number} in the book`);
-              return found.id;
-            },
-          };
-          const problems = [];
-          const notServed = [];
-          const called = new Set();
-          const call = async (cmd, args) => {
-            called.add(cmd);
-            const answer = await bridge.backend.invoke(cmd, args);
-            if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) {
-              notServed.push(cmd);
-              return undefined;
-            }
-            if (process.env.VANTORINE_CONTRACT_PRINT) console.log(`     ${cmd} ${JSON.stringify(answer)}`);
-            if ('err' in answer) {
-              problems.push(`${cmd}: refused in the book: ${JSON.stringify(answer.err)}`);
-              return undefined;
-            }
-            const shape = RESULT_SHAPES[cmd];
-            if (shape === undefined) problems.push(`${cmd}: called by the book but not in the contract`);
-            else if (shape === null) problems.push(`${cmd}: served, but the contract declares no result shape for it yet`);
-            else problems.push(...compare(cmd, shape, answer.ok));
-            return answer.ok;
-          };
-          for (const [cmd, args, keep] of STEPS) {
-            const answer = await call(cmd, typeof args === 'function' ? await args(c) : args);
-            if (answer !== undefined && keep) keep(answer, c);
+        for (const { store, section, steps, wbs } of BOOKS) {
+          // The WBS book's back end reaches the stand-in service.
+          const fake = wbs ? await startWbsFake() : null;
+          if (fake) {
+            process.env.VANTORINE_WBS_ORIGIN = fake.origin;
+            process.env.VANTORINE_WBS_CA_FILE = fake.caFile;
           }
-          // Every further command of the contract once, with no arguments: those
-          // not served yet answer "not found"; a served one the book does not
-          // call yet is named, not compared, until its call joins the book.
-          const notCalled = [];
-          for (const cmd of Object.keys(RESULT_SHAPES)) {
-            if (called.has(cmd)) continue;
-            const answer = await bridge.backend.invoke(cmd, {});
-            if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) notServed.push(cmd);
-            else if (RESULT_SHAPES[cmd] === null) problems.push(`${cmd}: served, but the contract still marks it as not served (no result type)`);
-            else notCalled.push(cmd);
+          try {
+            await withPrivateBackend({ page, artifacts, store, section }, async (bridge, env) => {
+              const c = {
+                files,
+                backup: path.join(files, 'Vertrag Muster.vtbackup'),
+                // The paths the next file dialogs of the back end answer with.
+                async answerDialogs(paths) {
+                  const answered = await fetch(new URL('/__test/dialog-answers', bridge.url), {
+                    method: 'POST',
+                    headers: { 'Content-Type': 'application/json' },
+                    body: JSON.stringify({ paths }),
+                  });
+                  assert.equal(answered.status, 200);
+                },
+                get entitlement() {
+                  return readFileSync(path.join(env.HOME, 'contract-entitlement.txt'), 'utf8').trim();
+                },
+                accounts: [],
+                account(number) {
+                  const found = this.accounts.find((a) => a.number === number && a.isActive !== false);
+                  assert.ok(found, `no account ${number} in the book`);
+                  return found.id;
+                },
+              };
+              const call = async (cmd, args) => {
+                called.add(cmd);
+                const answer = await bridge.backend.invoke(cmd, args);
+                if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) {
+                  notServed.push(cmd);
+                  return undefined;
+                }
+                if (process.env.VANTORINE_CONTRACT_PRINT) console.log(`     ${cmd} ${JSON.stringify(answer)}`);
+                if ('err' in answer) {
+                  problems.push(`${cmd}: refused in the book of ${store}: ${JSON.stringify(answer.err)}`);
+                  return undefined;
+                }
+                const shape = RESULT_SHAPES[cmd];
+                if (shape === undefined) problems.push(`${cmd}: called by the book but not in the contract`);
+                else if (shape === null) problems.push(`${cmd}: served, but the contract declares no result shape for it yet`);
+                else problems.push(...compare(cmd, shape, answer.ok));
+                return answer.ok;
+              };
+              for (const [cmd, args, keep] of steps) {
+                const answer = await call(cmd, typeof args === 'function' ? await args(c) : args);
+                if (answer !== undefined && keep) keep(answer, c);
+              }
+              if (store !== 'command-contract') return;
+              // Every further command of the contract once, with no arguments: those
+              // not served yet answer "not found"; a served one the books do not
+              // call yet is named, not compared, until its call joins a book.
+              for (const cmd of Object.keys(RESULT_SHAPES)) {
+                if (called.has(cmd) || BOOKS.some((book) => book.steps.some(([name]) => name === cmd))) continue;
+                const answer = await bridge.backend.invoke(cmd, {});
+                if ('err' in answer && typeof answer.err === 'string' && NOT_SERVED.test(answer.err)) notServed.push(cmd);
+                else if (RESULT_SHAPES[cmd] === null) problems.push(`${cmd}: served, but the contract still marks it as not served (no result type)`);
+                else notCalled.push(cmd);
+              }
+            });
+          } finally {
+            if (fake) {
+              delete process.env.VANTORINE_WBS_ORIGIN;
+              delete process.env.VANTORINE_WBS_CA_FILE;
+              assert.equal((await fake.close()).code, 0, 'the WBS stand-in ended with an error');
+            }
           }
-          console.log(`     not served yet, not compared (${notServed.length}): ${notServed.join(', ')}`);
-          console.log(`     served, but not called by the book yet, not compared (${notCalled.length}): ${notCalled.join(', ')}`);
-          for (const problem of problems) console.log(`     contract: ${problem}`);
-          assert.equal(problems.length, 0, `${problems.length} differences between the contract and the back end`);
-        });
+        }
       } finally {
         rmSync(files, { recursive: true, force: true });
       }
+      console.log(`     not served yet, not compared (${notServed.length}): ${notServed.join(', ')}`);
+      console.log(`     served, but not called by the books yet, not compared (${notCalled.length}): ${notCalled.join(', ')}`);
+      for (const problem of problems) console.log(`     contract: ${problem}`);
+      assert.equal(problems.length, 0, `${problems.length} differences between the contract and the back end`);
     },
   },
 ];

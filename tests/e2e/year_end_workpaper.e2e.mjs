@@ -58,7 +58,16 @@ export const tests = [
           // A position with its values: the proposal comes from the back end after the save.
           await workpaper.getByRole('button', { name: 'Position hinzufügen' }).click();
           const card = workpaper.getByRole('article').first();
-          await card.getByLabel('Beschreibung', { exact: true }).fill('CNC-Fräse');
+          // Typed as a person does, with a pause that lets the autosave run: the field keeps the
+          // focus and every key, before, while and after the save.
+          const description = card.getByLabel('Beschreibung', { exact: true });
+          await description.click();
+          await page.keyboard.type('CNC');
+          await saved(workpaper);
+          await page.keyboard.type('-Fräse', { delay: 120 });
+          assert.equal(await description.inputValue(), 'CNC-Fräse');
+          assert.equal(await description.evaluate((field) => document.activeElement === field), true);
+          await page.keyboard.press('Tab');
           // A refused save: the back end's text under the heading, the input kept; corrected, it saves.
           await card.getByLabel('Referenz', { exact: true }).fill('R'.repeat(501));
           const refusal = workpaper.getByRole('alert');

@@ -629,8 +629,9 @@ TEST(ExpenseBlackBox, ReimbursementReversalRightsAndTheRestoredOutstandingAmount
               "Für diese Aktion fehlt die Prüfberechtigung.");
     EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement(single, "   "))),
               "Dieser Beleg kann nicht storniert werden.");
+    // A payment the tenant does not have has no posted entry.
     EXPECT_EQ(error_of(app.call("reverse_local_reimbursement_payment", reverse_reimbursement("none", "Fehler"))),
-              "Die angeforderten Daten gehören nicht zum aktiven Mandanten.");
+              "Dieser Beleg kann nicht storniert werden.");
     const Json r = app.call("reverse_local_reimbursement_payment", reverse_reimbursement(single, " Falscher Betrag "));
     ASSERT_TRUE(r.contains("ok")) << r.dump();
     EXPECT_EQ(r["ok"], nullptr);

@@ -445,10 +445,11 @@ TEST(JournalReversal, Refusals) {
         << kind;
   }
 
-  // The entry's year no longer open.
+  // The active year, here the entry's own, no longer open: the journal books
+  // nothing then (a closed entry's year beside an open active one is tried
+  // with the reversal days).
   book.set_year_status("t1", "fy2025", "closing");
-  EXPECT_EQ(reverse(posted->id, access),
-            "Das Geschäftsjahr dieser Buchung ist nicht mehr offen; sie kann nicht mehr storniert werden.");
+  EXPECT_EQ(reverse(posted->id, access), "Das aktive Geschäftsjahr ist geschlossen oder für diesen Mandanten ungültig.");
   book.set_year_status("t1", "fy2025", "open");
 
   EXPECT_EQ(reverse(posted->id, access), "ok");

@@ -42,6 +42,7 @@ inline constexpr std::array<std::string_view, 167> kCommandNames = {
     "get_local_reversed_creditor_documents",
     "get_local_creditor_document",
     "get_local_creditor_document_detail",
+    "get_local_creditor_document_settlements",
     "import_local_creditor_attachment",
     "list_local_creditor_attachments",
     "remove_local_creditor_draft_attachment",

@@ -108,6 +108,7 @@ const std::map<std::string, std::string> kArguments = {
     {"archive_local_creditor_document", R"({"request":{"documentId":"d"}})"},
     {"reverse_local_creditor_document", R"({"request":{"documentId":"d","reason":"x"}})"},
     {"get_local_creditor_document_detail", R"({"request":{"documentId":"d"}})"},
+    {"get_local_creditor_document_settlements", R"({"request":{"documentId":"d"}})"},
     {"get_local_reporting_snapshot", R"({"request":{"from":"2026-01-01","to":"2026-12-31"}})"},
     {"save_local_monthly_budgets", R"({"request":{"values":[]}})"},
     {"save_local_annual_budgets", R"({"request":{"values":[]}})"},

@@ -39,7 +39,8 @@ std::string payment_state(IncomeExpenseBook& book, const std::string& payment) {
 
 // The reversal record is filed in the reversed record's own year, dated
 // today held between the record's date and that year's end; a year no longer
-// open refuses and nothing is written.
+// open fails the method gate of the opening (the routings refuse it before,
+// as a year no longer open) and nothing is written.
 TEST(IncomeExpenseCreditorReversals, FiledInTheRecordsOwnYearDatedWithinIt) {
   for (const auto& c : testing::kReversalDayCases) {
     SCOPED_TRACE(c.name);
@@ -52,7 +53,7 @@ TEST(IncomeExpenseCreditorReversals, FiledInTheRecordsOwnYearDatedWithinIt) {
     testing::ClockAt clock(c.today);
     auto r = reverse_document(book, "dx", "direct_expense");
     if (!c.expected) {
-      expect_kind(r, K::AccountingPeriodClosed, c.name);
+      expect_kind(r, K::UnsupportedAccountingOperation, c.name);
       EXPECT_EQ(status(book, "dx"), "posted");
       EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_income_expense_method_records"), 1);
       continue;

@@ -429,11 +429,21 @@ TEST(WbsInvoiceReversalYear, AnOpenYearTakesItOnItsLastDayAClosedOneRefuses) {
   const Json draft = book.ok("save_local_wbs_payment_draft", book.payment_request(invoice["salesDocumentId"], 40'000));
   book.ok("finalize_local_wbs_payment_draft", {{"paymentDraftId", draft["paymentDraftId"]}});
   const std::string request = Json{{"request", {{"entryId", invoice["journalEntryId"]}, {"reason", "x"}}}}.dump();
-  // Today lies after 2025.
+  // Today lies after 2025. Closed, the year is also the active one: the
+  // journal books nothing then.
   book.exec("UPDATE local_tenant_fiscal_years SET status = 'closed' WHERE fiscal_year_id = 'fy1'");
+  EXPECT_EQ(WbsBookingBook::refusal(book.app().run("reverse_local_wbs_invoice_and_payments", request)),
+            "Das aktive Geschäftsjahr ist geschlossen oder für diesen Mandanten ungültig.");
+  EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payments WHERE reversal_payment_id IS NULL"), 1);
+  // Its successor open and active, the closed year takes no reversal either.
+  book.exec("INSERT INTO local_tenant_fiscal_years (fiscal_year_id, tenant_id, starts_on, ends_on, status, created_at, "
+            "updated_at) SELECT 'fy2', tenant_id, '2026-01-01', '2099-12-31', 'open', '1', '1' "
+            "FROM local_tenant_fiscal_years WHERE fiscal_year_id = 'fy1'");
+  book.exec("UPDATE local_active_fiscal_years SET fiscal_year_id = 'fy2'");
   EXPECT_EQ(WbsBookingBook::refusal(book.app().run("reverse_local_wbs_invoice_and_payments", request)),
             "Das Geschäftsjahr dieser Buchung ist nicht mehr offen; sie kann nicht mehr storniert werden.");
   EXPECT_EQ(book.count("SELECT COUNT(*) FROM local_wbs_payments WHERE reversal_payment_id IS NULL"), 1);
+  book.exec("UPDATE local_active_fiscal_years SET fiscal_year_id = 'fy1'");
   book.exec("UPDATE local_tenant_fiscal_years SET status = 'open' WHERE fiscal_year_id = 'fy1'");
   EXPECT_EQ(book.app().run("reverse_local_wbs_invoice_and_payments", request).substr(0, 2), "ok");
   EXPECT_EQ(book.text("SELECT group_concat(booked_on || ' ' || fiscal_year_id, ', ') FROM "

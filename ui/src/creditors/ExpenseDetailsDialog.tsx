@@ -40,15 +40,21 @@ export interface CreditorDocumentDetail {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
-  /** Why a document not yet reversed cannot be reversed now; null when it can. */
-  reversalBlockReason?: string | null;
+}
+
+/** What the details read beside the detail record. */
+export interface CreditorDocumentSettlements {
   /** What rests on the document: payments, refunds, reimbursements, credits. */
-  settlements?: CreditorSettlement[];
+  settlements: CreditorSettlement[];
+  /** Why a document not yet reversed cannot be reversed now; null when it can. */
+  reversalBlockReason: string | null;
 }
 
 export interface ExpenseDetailsDialogProps {
   documentId: string;
   onLoadDetail: (documentId: string) => Promise<unknown>;
+  /** What rests on the document and why it cannot be reversed now; without it the details list none. */
+  onLoadSettlements?: (documentId: string) => Promise<unknown>;
   onListAttachments: (documentId: string) => Promise<unknown>;
   onReadAttachment: (documentId: string, attachmentId: string) => Promise<unknown>;
   onExportAttachment: (documentId: string, attachmentId: string) => Promise<unknown>;
@@ -92,6 +98,7 @@ type Reversing = { type: 'document' } | { type: 'settlement'; settlement: Credit
 export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
   const { documentId } = props;
   const [detail, setDetail] = useState<CreditorDocumentDetail | null>(null);
+  const [resting, setResting] = useState<CreditorDocumentSettlements | null>(null);
   const [receipts, setReceipts] = useState<AttachmentSummary[]>([]);
   const [viewed, setViewed] = useState<{ attachment: AttachmentSummary; bytes: number[] } | null>(null);
   const [error, setError] = useState('');
@@ -106,6 +113,14 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
     } catch (failure) {
       setError(errorText(failure, 'Beleg konnte nicht geladen werden.'));
       return;
+    }
+    if (props.onLoadSettlements) {
+      try {
+        setResting((await props.onLoadSettlements(documentId)) as CreditorDocumentSettlements);
+      } catch (failure) {
+        setResting(null);
+        setError(errorText(failure, DETAIL_TEXTS.settlementsFailed));
+      }
     }
     try {
       const listed = await props.onListAttachments(documentId);
@@ -193,14 +208,14 @@ export function ExpenseDetailsDialog(props: ExpenseDetailsDialogProps) {
 
   const kind = detail ? TYPE_LABELS[detail.documentType] ?? 'Beleg' : 'Beleg';
   const reference = detail ? detail.invoiceNumber || detail.description || '—' : '—';
-  const settlements = detail?.settlements ?? [];
+  const settlements = resting?.settlements ?? [];
   const canReverse = !!detail && !!props.onReverse && detail.documentStatus !== 'reversed' && (detail.canReverse || !!props.listedAsReversible);
   const blockingSettlements = settlements.filter((s) => s.live && s.status !== 'reversed');
   const blocked = !!detail && !!props.onReverse && !canReverse && detail.documentStatus !== 'reversed' && blockingSettlements.length > 0;
   // Refused for another reason than what rests on it: the details say which.
   const refusal =
     !!detail && !!props.onReverse && !canReverse && !blocked && detail.documentStatus !== 'reversed'
-      ? detail.reversalBlockReason ?? ''
+      ? resting?.reversalBlockReason ?? ''
       : '';
   const handlers = {
     supplierPayment: !!props.onReverseSupplierPayment,

@@ -27,6 +27,7 @@ export const TYPE_LABELS: Record<string, string> = {
 
 export const DETAIL_TEXTS = {
   settlementsTitle: 'Zahlungen und Gutschriften',
+  settlementsFailed: 'Zahlungen und Gutschriften des Belegs konnten nicht geladen werden.',
   blocked:
     'Auf diesem Beleg ruhen noch Zahlungen oder Gutschriften. Stornieren Sie zuerst diese; danach kann der Beleg selbst storniert werden.',
   documentIntro:

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
-import type { CreditorDocumentDetail } from './ExpenseDetailsDialog';
+import type { CreditorDocumentDetail, CreditorDocumentSettlements } from './ExpenseDetailsDialog';
 
 afterEach(cleanup);
 
@@ -27,11 +27,16 @@ const detail = (overrides: Partial<CreditorDocumentDetail> = {}): CreditorDocume
   ...overrides,
 });
 
+const kNotReversible = 'Dieser Beleg kann nicht storniert werden.';
+
 const receipt = { attachmentId: 'r1', originalFileName: 'Rechnung.pdf', mediaType: 'application/pdf', plaintextSize: 2048 };
 
-function handlers(first: CreditorDocumentDetail) {
+const nothingResting: CreditorDocumentSettlements = { settlements: [], reversalBlockReason: null };
+
+function handlers(first: CreditorDocumentDetail, resting: CreditorDocumentSettlements = nothingResting) {
   return {
     onLoadDetail: vi.fn().mockResolvedValue(first),
+    onLoadSettlements: vi.fn().mockResolvedValue(resting),
     onListAttachments: vi.fn().mockResolvedValue([receipt]),
     onReadAttachment: vi.fn().mockResolvedValue([37, 80, 68, 70]),
     onExportAttachment: vi.fn().mockResolvedValue(true),
@@ -111,14 +116,13 @@ describe('ExpenseDetailsDialog', () => {
       await waitFor(() => expect(onStatus).toHaveBeenCalledWith('Beleg wurde storniert. Die Gegenbuchung trägt das Datum 31.12.2025.'));
       unmount();
 
-      const refused = handlers(
-        detail({
-          canReverse: false,
-          reversalBlockReason: 'Das Geschäftsjahr dieses Belegs ist nicht mehr offen; der Beleg kann nicht mehr storniert werden.',
-        }),
-      );
+      const refused = handlers(detail({ canReverse: false }), {
+        settlements: [],
+        reversalBlockReason: 'Das Geschäftsjahr dieses Belegs ist nicht mehr offen; der Beleg kann nicht mehr storniert werden.',
+      });
       render(<ExpenseDetailsDialog documentId="d1" {...refused} fiscalYears={years} />);
       expect(await screen.findByText(/Geschäftsjahr dieses Belegs ist nicht mehr offen/)).toBeTruthy();
+      expect(refused.onLoadSettlements).toHaveBeenCalledWith('d1');
       expect(screen.queryByRole('button', { name: 'Stornieren' })).toBeNull();
     } finally {
       vi.useRealTimers();
@@ -130,7 +134,7 @@ describe('ExpenseDetailsDialog', () => {
     const batch = { ...payment, id: 'p2', reference: 'Sammel-1', amountMinor: 2000, paymentAmountMinor: 9000 };
     const reversed = { ...payment, id: 'p0', status: 'reversed', live: false };
     const credit = { kind: 'credit_allocation', id: 'c1', relatedDocumentId: 'cd1', reference: 'GS-1', date: '2025-03-01', amountMinor: 1000, paymentAmountMinor: null, status: 'posted', live: true };
-    const h = handlers(detail({ openMinor: 3000, settlements: [reversed, payment, batch, credit] }));
+    const h = handlers(detail({ openMinor: 3000 }), { settlements: [reversed, payment, batch, credit], reversalBlockReason: kNotReversible });
     const onReverseSupplierPayment = vi.fn().mockResolvedValue(null);
     const onOpenDocument = vi.fn();
     render(<ExpenseDetailsDialog documentId="d1" {...h} onReverseSupplierPayment={onReverseSupplierPayment} onOpenDocument={onOpenDocument} />);
@@ -152,5 +156,16 @@ describe('ExpenseDetailsDialog', () => {
     await waitFor(() => expect(onReverseSupplierPayment).toHaveBeenCalledWith('p2', 'Falsches Konto'));
     expect(await screen.findByText(/^Zahlung wurde storniert\./)).toBeTruthy();
     expect(h.onLoadDetail).toHaveBeenCalledTimes(2);
+    expect(h.onLoadSettlements).toHaveBeenCalledTimes(2);
+  });
+
+  it('shows the document when what rests on it cannot be read, and says so', async () => {
+    const h = handlers(detail());
+    h.onLoadSettlements.mockRejectedValue('Die angeforderten Daten gehören nicht zum aktiven Mandanten.');
+    render(<ExpenseDetailsDialog documentId="d1" {...h} />);
+    expect(await screen.findByText('6000 – Aufwand')).toBeTruthy();
+    expect(await screen.findByText('Die angeforderten Daten gehören nicht zum aktiven Mandanten.')).toBeTruthy();
+    expect(screen.queryByRole('region', { name: 'Zahlungen und Gutschriften' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Stornieren' })).toBeNull();
   });
 });

@@ -5,6 +5,6 @@ export type { SupplierInvoiceDraftRow } from './supplierInvoiceForm';
 export { SupplierManagement } from './SupplierManagement';
 export type { SupplierManagementProps, SupplierManagementRow } from './SupplierManagement';
 export { ExpenseDetailsDialog } from './ExpenseDetailsDialog';
-export type { ExpenseDetailsDialogProps, CreditorDocumentDetail } from './ExpenseDetailsDialog';
+export type { ExpenseDetailsDialogProps, CreditorDocumentDetail, CreditorDocumentSettlements } from './ExpenseDetailsDialog';
 export { SupplierChooser } from './SupplierChooser';
 export { ReceiptFileChooser } from './ReceiptFileChooser';

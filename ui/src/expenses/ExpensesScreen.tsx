@@ -790,6 +790,7 @@ export function ExpensesScreen(props: ExpensesScreenProps) {
             fiscalYears={props.fiscalYears}
             reversalClock={method === 'income_expense' ? 'utc' : 'local'}
             onLoadDetail={act(actions.getDocumentDetail)}
+            onLoadSettlements={actions.getDocumentSettlements ? act(actions.getDocumentSettlements) : undefined}
             onListAttachments={act(actions.listDocumentAttachments)}
             onReadAttachment={act(actions.readDocumentAttachment)}
             onExportAttachment={act(actions.exportDocumentAttachment)}

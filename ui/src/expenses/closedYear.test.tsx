@@ -133,7 +133,7 @@ describe('a closed year on the expenses page', () => {
     fireEvent.click(within(row('R-77')).getByRole('button', { name: 'Öffnen' }));
     await waitFor(() => expect(actions.getDocumentDetail).toHaveBeenCalledWith('inv-1'));
     const called = Object.keys(actions).filter((name) => (actions as unknown as Record<string, ReturnType<typeof vi.fn>>)[name].mock.calls.length > 0);
-    expect(called.every((name) => ['getDocumentDetail', 'listDocumentAttachments', 'readDocumentAttachment'].includes(name))).toBe(true);
+    expect(called.every((name) => ['getDocumentDetail', 'getDocumentSettlements', 'listDocumentAttachments', 'readDocumentAttachment'].includes(name))).toBe(true);
   });
 
   it('shows a cash-book year\'s cash book as it stands, with nothing that writes', async () => {
@@ -156,7 +156,7 @@ describe('a closed year on the expenses page', () => {
     expect(screen.queryByRole('menuitem', { name: /Stornieren/ })).toBeNull();
     expect(panel.textContent).not.toMatch(/CB-0|storniert\b|erfasst\b/);
     const called = Object.keys(actions).filter((name) => (actions as unknown as Record<string, ReturnType<typeof vi.fn>>)[name].mock.calls.length > 0);
-    expect(called.every((name) => ['listDocumentAttachments', 'readDocumentAttachment', 'getDocumentDetail'].includes(name))).toBe(true);
+    expect(called.every((name) => ['listDocumentAttachments', 'readDocumentAttachment', 'getDocumentDetail', 'getDocumentSettlements'].includes(name))).toBe(true);
   });
 
   it('shows no cash book for a year kept on another method', async () => {

@@ -49,7 +49,7 @@ const ALL = [
   'createDirectExpenseDraft', 'updateDirectExpenseDraft', 'bookDirectExpenseDirect', 'finalizeDirectExpense',
   'createPrivateExpenseDraft', 'updatePrivateExpenseDraft', 'bookPrivateExpenseDirect', 'finalizePrivateExpense',
   'recordPrivateExpenseReimbursement', 'createSupplierCreditDraft', 'finalizeSupplierCredit', 'recordSupplierPayment',
-  'listDocumentAttachments', 'getDocumentDetail', 'readDocumentAttachment', 'exportDocumentAttachment',
+  'listDocumentAttachments', 'getDocumentDetail', 'getDocumentSettlements', 'readDocumentAttachment', 'exportDocumentAttachment',
 ];
 
 function props(overrides: Partial<ExpensesScreenProps> = {}): ExpensesScreenProps {
@@ -283,7 +283,7 @@ describe('ExpensesScreen', () => {
 
   it('opens the details a focus request asks for, even of an invoice with an open amount', async () => {
     const p = props({ focusExpenseDocumentId: 'details:inv-1' });
-    (p.actions.getDocumentDetail as ReturnType<typeof vi.fn>).mockResolvedValue({ documentId: 'inv-1', documentType: 'supplier_invoice', documentStatus: 'posted', lines: [], totalMinor: 5_000, settlements: [] });
+    (p.actions.getDocumentDetail as ReturnType<typeof vi.fn>).mockResolvedValue({ documentId: 'inv-1', documentType: 'supplier_invoice', documentStatus: 'posted', lines: [], totalMinor: 5_000 });
     render(<ExpensesScreen {...p} />);
     expect(await screen.findByRole('dialog', { name: 'Ausgabe – Details' })).toBeTruthy();
     expect(p.actions.getDocumentDetail).toHaveBeenCalledWith('inv-1');

@@ -1351,6 +1351,7 @@ export function DesktopApp({
       readDocumentAttachment: guarded(c.readDocumentAttachment),
       exportDocumentAttachment: guarded(c.exportDocumentAttachment),
       getDocumentDetail: guarded(c.getDocumentDetail),
+      getDocumentSettlements: guarded(c.getDocumentSettlements),
       setDocumentReviewStatus: guarded(c.setDocumentReviewStatus),
       archiveDocument: guarded(c.archiveDocument),
       archiveMetadata: guarded(c.archiveMetadata),

@@ -164,6 +164,7 @@ export function ClosedYearPage({
 export function readOnlyExpenseActions(actions: Required<ExpenseActions>): ExpenseActions {
   return {
     getDocumentDetail: actions.getDocumentDetail,
+    getDocumentSettlements: actions.getDocumentSettlements,
     listDocumentAttachments: actions.listDocumentAttachments,
     readDocumentAttachment: actions.readDocumentAttachment,
     exportDocumentAttachment: actions.exportDocumentAttachment,

@@ -174,6 +174,7 @@ export type ExpenseActionName =
   | 'readDocumentAttachment'
   | 'exportDocumentAttachment'
   | 'getDocumentDetail'
+  | 'getDocumentSettlements'
   | 'setDocumentReviewStatus'
   | 'archiveDocument'
   | 'archiveMetadata'

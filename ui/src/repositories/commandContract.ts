@@ -73,9 +73,9 @@ export type ChartTemplateSummary = {
 };
 
 export type ChartDefaultRecord = {
-  defaultKey: string;
-  roleKey: string;
   accountNumber: string;
+  roleKey: string;
+  defaultKey: string;
 };
 
 export type ResolvedChartRecord = {
@@ -85,7 +85,7 @@ export type ResolvedChartRecord = {
   defaults: ChartDefaultRecord[];
   notices: string[];
   activationBlockers: string[];
-  sources: unknown[];
+  sources: string[];
 };
 
 export type LocalAccount = {
@@ -129,11 +129,19 @@ export type ChartProvenanceRecord = {
   customAccounts: ChartAccount[];
 };
 
+/** A template account whose number the chart has with another name or kind. */
+export type ChartConflictRecord = {
+  number: string;
+  existingName: string;
+  proposedName: string;
+  reason: string;
+};
+
 export type ChartComparisonRecord = {
   unchanged: string[];
   additions: ChartAccount[];
-  conflicts: unknown[];
-  retainedExisting: unknown[];
+  conflicts: ChartConflictRecord[];
+  retainedExisting: string[];
 };
 
 export type JournalLineRecord = {
@@ -970,8 +978,16 @@ export type CreditorDocumentDetailRecord = CreditorDocumentRecord & {
   canArchive: boolean;
   archiveBlockReason: string | null;
   canReverse: boolean;
-  reversalBlockReason: string | null;
+};
+
+/**
+ * What the details dialog reads beside the detail: what rests on the
+ * document, and why a document not reversed cannot be reversed now (null
+ * when it can, and for a reversed document).
+ */
+export type CreditorDocumentSettlementsRecord = {
   settlements: CreditorSettlementRecord[];
+  reversalBlockReason: string | null;
 };
 
 /**
@@ -1311,7 +1327,10 @@ export interface CommandContract {
   finalize_local_direct_expense: { args: { request: { documentId: string } }; result: CreditorFinalizeRecord };
   finalize_local_private_expense: { args: { request: { documentId: string } }; result: CreditorFinalizeRecord };
   finalize_local_supplier_credit: { args: { request: { supplierCreditId: unknown; allocations: AllocationInput[] | unknown } }; result: CreditorFinalizeRecord };
+  // Served for other callers; no screen calls it.
+  get_local_creditor_document: { args: { request: { documentId: string } }; result: CreditorDocumentRecord };
   get_local_creditor_document_detail: { args: { request: { documentId: string } }; result: CreditorDocumentDetailRecord };
+  get_local_creditor_document_settlements: { args: { request: { documentId: string } }; result: CreditorDocumentSettlementsRecord };
   get_local_creditor_reversal_targets: { args: NoArgs; result: CreditorReversalTargetRecord[] };
   get_local_reversed_creditor_documents: { args: NoArgs; result: ReversedCreditorDocumentRecord[] };
   get_local_direct_expense_worklist: { args: NoArgs; result: DirectExpenseWorklistRecord[] };
@@ -1379,9 +1398,13 @@ export function createCall(invoke: Invoke): Call {
 // ---------------------------------------------------------------------------
 // Result keys.
 
-/** What the browser test compares: the keys of a record, of a list's items, or nothing for a plain value. */
+/**
+ * What the browser test compares: the keys of a record or of a list's items,
+ * in their order; JSON null for a command that answers nothing; nothing for
+ * a plain value (a text, a flag, bytes).
+ */
 export interface ResultShape {
-  readonly kind: 'record' | 'list' | 'value';
+  readonly kind: 'record' | 'list' | 'null' | 'value';
   readonly keys: readonly string[];
   readonly nullable?: boolean;
 }
@@ -1394,9 +1417,32 @@ interface ListShape<T> extends ResultShape {
   readonly kind: 'list';
   readonly item?: (value: T) => T;
 }
+interface NullShape extends ResultShape {
+  readonly kind: 'null';
+}
 interface ValueShape extends ResultShape {
   readonly kind: 'value';
 }
+
+/**
+ * The keys of a record inside a result, in their order: the record a key
+ * holds, or each record of the list it holds (a key that holds null is not
+ * compared). `nested` goes on down.
+ */
+export interface NestedShape {
+  readonly keys: readonly string[];
+  readonly nested?: { readonly [key: string]: NestedShape | undefined };
+}
+
+/** The record a key holds: itself, or the items of its list. */
+type ItemOf<V> = NonNullable<V> extends readonly (infer I)[] ? NonNullable<I> : NonNullable<V>;
+
+interface NestedShapeOf<I> extends NestedShape {
+  readonly item?: (value: I) => I;
+}
+
+/** The nested records of `T` that a shape declares, each typed by the record its key holds. */
+export type NestedOf<T> = { readonly [K in keyof T]?: NestedShapeOf<ItemOf<T[K]>> };
 
 /** Compiles only when `L` names every key of `T`: the missing keys are named in the error. */
 type EveryKey<T, L extends readonly PropertyKey[]> = [Exclude<keyof T, L[number]>] extends [never]
@@ -1422,12 +1468,21 @@ function list<T>() {
     keys,
   });
 }
+function none(): NullShape {
+  return { kind: 'null', keys: [] };
+}
 function value(): ValueShape {
   return { kind: 'value', keys: [] };
 }
 
+/** A nested record's keys (every key of `I`), then what is nested in it. */
+function inner<I>() {
+  return <const L extends readonly (keyof I & string)[]>(keys: L, ..._every: EveryKey<I, L>) =>
+    (nested?: NestedOf<I>): NestedShapeOf<I> => (nested ? { keys, nested } : { keys });
+}
+
 type ShapeOf<R> = [R] extends [null]
-  ? ValueShape
+  ? NullShape
   : [R] extends [readonly (infer I)[]]
   ? I extends object
     ? ListShape<I> | ValueShape
@@ -1445,44 +1500,44 @@ const KEYS_DesktopLoginCallbackRecord = ['code', 'codeVerifier', 'redirectUri', 
 
 /** Each command's result keys; null for a command the back end does not serve yet. */
 export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends ResultOf<K> ? null : ShapeOf<ResultOf<K>>) } = {
-  activate_configured_local_fiscal_year: value(),
-  adopt_local_chart_template: value(),
+  activate_configured_local_fiscal_year: none(),
+  adopt_local_chart_template: none(),
   append_local_final_journal_attachment: record<JournalAttachmentRecord>()(["attachmentId", "journalEntryId", "originalFileName", "mediaType", "plaintextSize", "storageStatus"]),
   apply_local_year_end_workpaper_action: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
   archive_local_creditor_document: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   archive_local_supplier_contact: record<SupplierManagementRecord>()(["contactId", "displayName", "archivedAt", "archivedBy", "inUse"]),
   assign_account_role: record<RoleAssignmentRow>()(["assignment_id", "tenant_id", "fiscal_year_id", "chart_version_id", "account_id", "role_id", "role_key", "source", "created_by", "created_at", "updated_by", "updated_at"]),
-  begin_desktop_login: value(),
-  begin_desktop_login_for_other_account: value(),
+  begin_desktop_login: none(),
+  begin_desktop_login_for_other_account: none(),
   book_local_direct_expense_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   book_local_private_expense_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   book_local_supplier_invoice_direct: record<CreditorFinalizeRecord>()(["referenceCaseId", "outcome", "journalEntryId"]),
   book_local_wbs_payment_direct: record<WbsPaymentBookingRecord>()(["paymentDraftId", "paymentId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
   book_local_wbs_revenue_direct: record<WbsRevenueBookingRecord>()(["revenueDraftId", "salesDocumentId", "accountingMethod", "amountCents", "remainingAmountCents", "journalEntryId"]),
-  cancel_desktop_login: value(),
+  cancel_desktop_login: none(),
   choose_local_portable_backup_for_restore: nullableRecord<PortableRestoreChoiceRecord>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes", "restoreToken", "createdAt", "applicationVersion", "targetHasLocalData", "targetTenantMatches"]),
   compare_local_chart_template: record<ChartComparisonRecord>()(["unchanged", "additions", "conflicts", "retainedExisting"]),
   complete_local_opening_booking_setup: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   confirm_local_creditor_duplicate_override: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
-  confirm_local_fiscal_year_accounting_method: value(),
-  confirm_local_fiscal_year_chart_context: value(),
-  copy_local_fiscal_year_configuration: value(),
+  confirm_local_fiscal_year_accounting_method: none(),
+  confirm_local_fiscal_year_chart_context: none(),
+  copy_local_fiscal_year_configuration: none(),
   create_local_account: value(),
   create_local_cash_book_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_creditor_contact: record<CreatedContactRecord>()(["contactId", "displayName", "roles", "archivedAt"]),
   create_local_direct_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
-  create_local_fiscal_year_draft: value(),
+  create_local_fiscal_year_draft: none(),
   create_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   create_local_portable_backup: nullableRecord<PortableBackupExportSummary>()(["tenantDisplayName", "fiscalYears", "journalEntryCount", "draftCount", "creditorDocumentCount", "wbsDocumentCount", "attachmentCount", "estimatedPlaintextBytes"]),
   create_local_private_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   create_local_supplier_credit_draft: record<SupplierCreditRecord>()(["supplierCreditId", "tenantId", "documentId", "supplierId", "totalMinor", "documentType"]),
   create_local_year_end_archive: nullableRecord<YearEndArchiveSummaryRecord>()(["tenantDisplayName", "fiscalYearId", "fiscalYearStartsOn", "fiscalYearEndsOn", "closeRunId", "archiveVersion", "attachmentCount", "manifestSha256", "archiveSha256"]),
-  delete_local_creditor_draft: value(),
-  discard_local_portable_restore: value(),
-  delete_or_replace_local_account: value(),
-  delete_unused_local_supplier_contact: value(),
-  desktop_login_trace: value(),
-  end_local_desktop_session: value(),
+  delete_local_creditor_draft: none(),
+  discard_local_portable_restore: none(),
+  delete_or_replace_local_account: none(),
+  delete_unused_local_supplier_contact: none(),
+  desktop_login_trace: none(),
+  end_local_desktop_session: none(),
   export_local_creditor_attachment: value(),
   export_local_journal_attachment: value(),
   finalize_local_cash_book_expense: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
@@ -1504,7 +1559,9 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   get_local_chart_accounts: list<LocalAccount>()(["id", "chartVersionId", "number", "name", "kind", "isActive", "isDirectlyBookable", "isStandard"]),
   get_local_chart_provenance: nullableRecord<ChartProvenanceRecord>()(KEYS_ChartProvenanceRecord),
   get_local_chart_templates: list<ChartTemplateSummary>()(["id", "version", "label", "organizationForm"]),
-  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse", "reversalBlockReason", "settlements"]),
+  get_local_creditor_document: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
+  get_local_creditor_document_detail: record<CreditorDocumentDetailRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy", "documentDate", "dueDate", "plannedPaymentDate", "description", "note", "supplierDisplayName", "clearingAccountId", "lines", "openItemId", "openMinor", "journalEntryIds", "duplicateOverrideReason", "reversalReason", "canArchive", "archiveBlockReason", "canReverse"]),
+  get_local_creditor_document_settlements: record<CreditorDocumentSettlementsRecord>()(["settlements", "reversalBlockReason"]),
   get_local_creditor_drafts: list<CreditorDraftSummaryRecord>()(["documentId", "documentType", "supplierId", "supplierDisplayName", "reference", "description", "note", "documentDate", "totalMinor", "clearingAccountId", "paymentAccountId", "lines"]),
   get_local_creditor_reversal_targets: list<CreditorReversalTargetRecord>()(["documentId", "documentType", "documentStatus", "title", "documentDate", "totalMinor", "supplierDisplayName"]),
   get_local_reversed_creditor_documents: list<ReversedCreditorDocumentRecord>()(["documentId", "documentType", "reference", "description", "documentDate", "totalMinor", "supplierDisplayName", "supplierCreditId", "reversalReason", "archivedAt"]),
@@ -1570,39 +1627,39 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   record_local_supplier_payment: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
   record_local_supplier_refund: record<SupplierPaymentRecord>()(["paymentId", "tenantId", "direction", "paymentDate", "amountMinor", "currency", "paymentAccountId", "supplierContactId", "postingStatus", "allocationStatus", "unallocatedAmountMinor"]),
   remove_account_role: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
-  remove_local_creditor_draft_attachment: value(),
-  remove_local_journal_draft_attachment: value(),
+  remove_local_creditor_draft_attachment: none(),
+  remove_local_journal_draft_attachment: none(),
   reopen_local_year_end: record<YearEndReopenResultRecord>()(["reopenEventId", "fiscalYearId", "successorFiscalYearId", "archiveVersion", "closingReversalJournalEntryId", "openingReversalJournalEntryId"]),
   restore_local_portable_backup: record<PortableRestoreRecord>()(["restartRequired", "recoveryBackupCreated"]),
   reverse_local_cash_book_movement: record<CashBookMovementRecord>()(KEYS_CashBookMovementRecord),
-  reverse_local_creditor_document: value(),
+  reverse_local_creditor_document: none(),
   reverse_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   reverse_local_journal_entry: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
-  reverse_local_reimbursement_payment: value(),
-  reverse_local_supplier_payment: value(),
+  reverse_local_reimbursement_payment: none(),
+  reverse_local_supplier_payment: none(),
   reverse_local_wbs_invoice_and_payments: list<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
-  save_local_annual_budgets: value(),
+  save_local_annual_budgets: none(),
   save_local_creditor_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
-  save_local_dashboard_preferences: value(),
-  save_local_monthly_budgets: value(),
+  save_local_dashboard_preferences: none(),
+  save_local_monthly_budgets: none(),
   save_local_wbs_connection: record<WbsConnectionStatusRecord>()(KEYS_WbsConnectionStatusRecord),
   save_local_wbs_payment_draft: record<WbsPaymentDraftRecord>()(["paymentDraftId", "salesDocumentId", "amountCents", "paymentDate", "paymentAccountId", "draftStatus"]),
   save_local_wbs_revenue_draft: record<WbsRevenueDraftRecord>()(["revenueDraftId", "salesDocumentId", "wbsDocumentId", "amountCents", "currency", "draftStatus"]),
   save_local_year_end_workpaper: record<YearEndWorkpaperViewRecord>()(KEYS_YearEndWorkpaperView),
-  select_local_workspace: value(),
+  select_local_workspace: none(),
   set_account_directly_bookable: record<AccountChangeRecord>()(["applied", "warningDefaultKey"]),
-  set_local_cash_book_opening_balance: value(),
+  set_local_cash_book_opening_balance: none(),
   set_local_creditor_review_status: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
-  set_local_wbs_document_historical: value(),
+  set_local_wbs_document_historical: none(),
   set_tenant_fiscal_year_account_default: record<AccountDefaultRow>()(["tenant_id", "fiscal_year_id", "default_key", "account_id", "created_by", "created_at", "updated_by", "updated_at"]),
   start_local_year_end_close: record<YearEndCloseRunSummaryRecord>()(["closeRunId", "status", "archiveVersion", "archiveStatus"]),
-  store_desktop_authorization: value(),
+  store_desktop_authorization: none(),
   submit_local_income_expense_entry: record<IncomeExpenseMethodRecord>()(["recordId", "referenceCaseId", "recordKind", "amountMinor", "expenseEffectMinor", "bankEffectMinor", "cashEffectMinor", "administrativeOpenItemEffectMinor", "ownerClearingEffectMinor", "paymentSource", "occurredOn", "sourceRecordId", "paymentId", "originRecordId", "categoryAccountId", "paymentAccountId", "clearingAccountId", "correctionReason", "reversalOfRecordId", "allocations"]),
   sync_local_wbs_documents: record<WbsSyncResultRecord>()(["imported", "updated", "unchanged", "failed"]),
   take_desktop_login_callback: nullableRecord<DesktopLoginCallbackRecord>()(KEYS_DesktopLoginCallbackRecord),
   take_local_startup_migration_safety_notice: nullableRecord<StartupMigrationSafetyNotice>()(KEYS_StartupMigrationSafetyNotice),
   take_local_portable_restore_notice: nullableRecord<PortableRestoreNotice>()(['appliedAt', 'backupCreatedAt']),
-  update_local_account: value(),
+  update_local_account: none(),
   update_local_direct_expense_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   update_local_journal_draft: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
   update_local_posted_journal_metadata: record<JournalEntryRecord>()(["id", "fiscalYearId", "fiscalYearAssignmentRequired", "documentNumber", "bookedOn", "description", "displayReference", "referenceEditable", "reference", "note", "status", "totalMinor", "reversalOfId", "reversedById", "createdAt", "postedAt", "attachmentCount", "metadataCorrectionAllowed", "lines"]),
@@ -1611,4 +1668,190 @@ export const RESULT_SHAPES: { readonly [K in CommandName]: (unknown extends Resu
   update_local_supplier_invoice_draft: record<CreditorDocumentRecord>()(["documentId", "tenantId", "supplierId", "invoiceNumber", "totalMinor", "documentType", "documentStatus", "reviewStatus", "reviewedAt", "reviewedBy", "reviewComment", "archivedAt", "archivedBy"]),
   update_local_tenant_accounting_setup: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
   update_local_tenant_profile: record<TenantSetupSettings>()(["tenantId", "displayName", "organizationForm", "address", "postalCode", "locality", "country", "baseCurrency", "vatStatus", "chartTemplateId", "openingRoute", "setupStatus", "fiscalYearId", "accountingMethod", "canEdit"]),
+};
+
+// ---------------------------------------------------------------------------
+// The records nested in the results, as the browser test compares them too.
+
+const JOURNAL_LINE = inner<JournalLineRecord>()(['accountId', 'accountNumber', 'accountName', 'debitMinor', 'creditMinor'])();
+const JOURNAL_ENTRY = inner<JournalEntryRecord>()([
+  'id', 'fiscalYearId', 'fiscalYearAssignmentRequired', 'documentNumber', 'bookedOn', 'description', 'displayReference',
+  'referenceEditable', 'reference', 'note', 'status', 'totalMinor', 'reversalOfId', 'reversedById', 'createdAt',
+  'postedAt', 'attachmentCount', 'metadataCorrectionAllowed', 'lines',
+])({ lines: JOURNAL_LINE });
+const WITH_JOURNAL_LINES: NestedOf<JournalEntryRecord> = { lines: JOURNAL_LINE };
+
+const PARTNER_ACCOUNT = inner<PartnerAccount>()(['partnerName', 'role', 'accountNumber'])();
+const CHART_SELECTION = inner<ChartSelection>()([
+  'templateId', 'templateVersion', 'organizationForm', 'accountingMethod', 'vatMethod', 'vatTiming', 'partnerAccounts',
+])({ partnerAccounts: PARTNER_ACCOUNT });
+const CHART_ACCOUNT = inner<ChartAccount>()(['number', 'name', 'kind', 'group', 'directlyBookable'])();
+const CHART_DEFAULT = inner<ChartDefaultRecord>()(['accountNumber', 'roleKey', 'defaultKey'])();
+const CHART_CONFLICT = inner<ChartConflictRecord>()(['number', 'existingName', 'proposedName', 'reason'])();
+
+const CLOSE_RUN_SUMMARY = inner<NonNullable<FiscalYearManagementRecord['closeRunSummary']>>()([
+  'closeRunId', 'status', 'archiveVersion', 'archiveStatus',
+])();
+const LOCAL_ACCOUNT = inner<LocalAccount>()([
+  'id', 'chartVersionId', 'number', 'name', 'kind', 'isActive', 'isDirectlyBookable', 'isStandard',
+])();
+
+const REPORTING_ACCOUNT = inner<ReportingAccountBalanceRecord>()([
+  'accountId', 'number', 'name', 'kind', 'openingBalanceMinor', 'debitMinor', 'creditMinor', 'closingBalanceMinor',
+  'actualMinor', 'budgetMinor', 'varianceMinor', 'hasBudget',
+])();
+const LEDGER_LINE = inner<AccountLedgerLineRecord>()([
+  'entryId', 'bookedOn', 'description', 'reference', 'debitMinor', 'creditMinor', 'runningBalanceMinor',
+])();
+const LEDGER = inner<AccountLedgerRecord>()(['accountId', 'openingBalanceMinor', 'lines'])({ lines: LEDGER_LINE });
+const MONTHLY_BUDGET = inner<MonthlyBudgetAmountRecord>()(['accountId', 'monthKey', 'amountMinor'])();
+const SNAPSHOT: NestedOf<LocalReportingSnapshotRecord> = {
+  accounts: REPORTING_ACCOUNT,
+  journalEntries: JOURNAL_ENTRY,
+  ledgers: LEDGER,
+  monthlyBudgets: MONTHLY_BUDGET,
+};
+const PERIOD_TOTALS = inner<DashboardPeriodTotalsRecord>()(['revenueMinor', 'expenseMinor', 'resultMinor', 'entryCount'])();
+const MONTH_TOTALS = inner<DashboardMonthTotalsRecord>()(['month', 'revenueMinor', 'expenseMinor', 'resultMinor', 'entryCount'])();
+const EXPENSE_ACCOUNT = inner<DashboardExpenseAccountRecord>()(['accountId', 'accountNumber', 'accountName', 'amountMinor'])();
+const STATUS_COUNTS = inner<LocalAccountingDashboardRecord['statusCounts']>()(['draftCount', 'postedCount', 'reversedCount'])();
+
+const CREDITOR_LINE = inner<CreditorLineRecord>()(['accountId', 'amountMinor'])();
+const OPEN_ITEM = inner<SupplierOpenItemRecord>()([
+  'openItemId', 'documentId', 'supplierContactId', 'supplierName', 'internalNumber', 'invoiceNumber', 'archivedAt',
+  'status', 'dueDate', 'plannedPaymentDate', 'dueIndicator', 'totalMinor', 'paidMinor', 'openMinor',
+])();
+const OPEN_ITEM_SUMMARY = inner<SupplierOpenItemSummaryRecord>()(['openMinor', 'overdueMinor', 'dueWithin7DaysMinor', 'dueWithin30DaysMinor'])();
+const OPEN_ITEMS: NestedOf<SupplierOpenItemWorklistRecord> = { items: OPEN_ITEM, summary: OPEN_ITEM_SUMMARY };
+const REFUND_ORIGIN = inner<RefundOriginRecord>()(['documentId', 'label'])();
+const CASH_ROW = inner<CashBookMovementRowRecord>()([
+  'movementId', 'documentId', 'occurredOn', 'description', 'direction', 'amountMinor', 'balanceAfterMinor',
+  'receiptReference', 'status', 'canReverse', 'reversalBlockReason',
+])();
+const CASH_CANDIDATE = inner<CashBookRefundCandidateRecord>()(['movementId', 'label', 'remainingRefundableMinor'])();
+const CASH_VIEW: NestedOf<CashBookMovementViewModelRecord> = { movements: CASH_ROW, refundCandidates: CASH_CANDIDATE };
+
+const IE_ALLOCATION = inner<IncomeExpenseAllocationRecord>()(['categoryId', 'documentId', 'amountMinor'])();
+const IE_RECORD: NestedOf<IncomeExpenseMethodRecord> = { allocations: IE_ALLOCATION };
+const IE_OPTION = inner<IncomeExpenseCaseOption>()(['value', 'label'])();
+const IE_FIELD = inner<IncomeExpenseCaseField>()(['key', 'label', 'inputType', 'required', 'options'])({ options: IE_OPTION });
+const IE_CASE = inner<IncomeExpenseCaseDescriptor>()(['referenceCaseId', 'label', 'fields'])({ fields: IE_FIELD });
+const IE_ENTRY = inner<IncomeExpenseMethodRecord>()([
+  'recordId', 'referenceCaseId', 'recordKind', 'amountMinor', 'expenseEffectMinor', 'bankEffectMinor', 'cashEffectMinor',
+  'administrativeOpenItemEffectMinor', 'ownerClearingEffectMinor', 'paymentSource', 'occurredOn', 'sourceRecordId',
+  'paymentId', 'originRecordId', 'categoryAccountId', 'paymentAccountId', 'clearingAccountId', 'correctionReason',
+  'reversalOfRecordId', 'allocations',
+])(IE_RECORD);
+
+const BACKUP_YEARS: NestedOf<PortableBackupExportSummary> = {
+  fiscalYears: inner<PortableBackupFiscalYearRecord>()(['fiscalYearId', 'startsOn', 'endsOn', 'status'])(),
+};
+
+const WBS_BOOKING_STATE: NestedOf<WbsBookingStateRecord> = {
+  revenueDraft: inner<WbsRevenueDraftRecord>()([
+    'revenueDraftId', 'salesDocumentId', 'wbsDocumentId', 'amountCents', 'currency', 'draftStatus',
+  ])(),
+  postedInvoice: inner<WbsPostedInvoiceRecord>()(['salesDocumentId', 'accountingMethod', 'amountCents', 'remainingAmountCents'])(),
+  paymentDraft: inner<WbsPaymentDraftRecord>()([
+    'paymentDraftId', 'salesDocumentId', 'amountCents', 'paymentDate', 'paymentAccountId', 'draftStatus',
+  ])(),
+  paymentObservation: inner<WbsPaymentObservationRecord>()(['wbsStatus', 'candidateAmountCents', 'paymentDate', 'observationKind'])(),
+};
+
+const FISCAL_YEAR_PERIOD = inner<FiscalYearPeriodRecord>()(['fiscalYearId', 'startsOn', 'endsOn'])();
+const READINESS_ISSUE = inner<YearEndReadinessIssueRecord>()(['code', 'severity', 'message', 'actionKey', 'count'])();
+const YEAR_END_ACCOUNT = inner<YearEndAccountOptionRecord>()(['accountId', 'number', 'name'])();
+const WORKPAPER: NestedOf<YearEndWorkpaperViewRecord> = {
+  input: inner<WorkpaperInputRecord>()(['step', 'closingAccountId', 'reviewed', 'items'])({
+    items: inner<WorkItemInputRecord>()([
+      'id', 'description', 'kind', 'reference', 'note', 'calculation', 'confirmedMinor', 'acceptedKey', 'overrideReason',
+      'decision', 'debitAccountId', 'creditAccountId', 'bookedOn',
+    ])({
+      calculation: inner<WorkpaperCalculationInputRecord>()([
+        'method', 'bookValueMinor', 'residualMinor', 'baseMinor', 'fixedMinor', 'rateBasisPoints', 'usefulMonths',
+        'periodMonths', 'remainingMonths', 'targetMinor',
+      ])(),
+    }),
+  }),
+  items: inner<WorkpaperItemStateRecord>()(['itemId', 'calculation', 'calculationError', 'journalEntryId', 'status', 'notes'])({
+    calculation: inner<WorkpaperCalculationRecord>()(['amountMinor', 'limitMinor', 'formula', 'key', 'capped'])(),
+    notes: inner<WorkpaperNoteRecord>()(['text', 'author', 'createdAt'])(),
+  }),
+  accounts: LOCAL_ACCOUNT,
+};
+
+/** Each command's nested records, where its result holds any (an absent command or key holds none or is not compared). */
+export const NESTED_SHAPES: { readonly [K in CommandName]?: NestedOf<ItemOf<ResultOf<K>>> } = {
+  apply_local_year_end_workpaper_action: WORKPAPER,
+  choose_local_portable_backup_for_restore: BACKUP_YEARS,
+  compare_local_chart_template: { additions: CHART_ACCOUNT, conflicts: CHART_CONFLICT },
+  complete_local_opening_booking_setup: WITH_JOURNAL_LINES,
+  create_local_journal_draft: WITH_JOURNAL_LINES,
+  create_local_portable_backup: BACKUP_YEARS,
+  get_local_accounting_dashboard: {
+    currentMonth: PERIOD_TOTALS,
+    currentYear: PERIOD_TOTALS,
+    months: MONTH_TOTALS,
+    recentEntries: JOURNAL_ENTRY,
+    expenseStructure: EXPENSE_ACCOUNT,
+    statusCounts: STATUS_COUNTS,
+  },
+  get_local_cash_book_movement_view_model: CASH_VIEW,
+  get_local_chart_provenance: { selection: CHART_SELECTION, customAccounts: CHART_ACCOUNT },
+  get_local_creditor_drafts: { lines: CREDITOR_LINE },
+  get_local_creditor_document_detail: {
+    lines: inner<CreditorDetailLineRecord>()(['accountId', 'accountNumber', 'accountName', 'amountMinor'])(),
+  },
+  get_local_creditor_document_settlements: {
+    settlements: inner<CreditorSettlementRecord>()([
+      'kind', 'id', 'relatedDocumentId', 'reference', 'date', 'amountMinor', 'paymentAmountMinor', 'status', 'live',
+    ])(),
+  },
+  get_local_fiscal_year_expense_documents: {
+    worklist: inner<SupplierOpenItemWorklistRecord>()(['items', 'summary'])(OPEN_ITEMS),
+    supplierCredits: inner<SupplierCreditListRecord>()([
+      'supplierCreditId', 'documentId', 'supplierName', 'creditNumber', 'creditDate', 'totalMinor',
+      'remainingSupplierCreditMinor', 'isStandalone', 'canRefund', 'refundBlockReason', 'refundOrigins', 'archivedAt',
+    ])({ refundOrigins: REFUND_ORIGIN }),
+    privateExpenses: inner<PrivateExpenseWorklistRecord>()([
+      'documentId', 'reference', 'documentDate', 'totalMinor', 'outstandingMinor', 'clearingAccountId', 'archivedAt',
+    ])(),
+    directExpenses: inner<DirectExpenseWorklistRecord>()(['documentId', 'description', 'documentDate', 'totalMinor', 'status', 'archivedAt'])(),
+    directExpenseSuppliers: inner<DirectExpenseSupplierRecord>()(['documentId', 'supplierDisplayName', 'reference'])(),
+    cashBook: inner<CashBookMovementViewModelRecord>()([
+      'cashAccountLabel', 'balanceMinor', 'openingBalanceConfigured', 'movements', 'refundCandidates',
+    ])(CASH_VIEW),
+  },
+  get_local_fiscal_year_management: { closeRunSummary: CLOSE_RUN_SUMMARY },
+  get_local_income_expense_entry_view_model: { cases: IE_CASE, entries: IE_ENTRY },
+  get_local_journal: WITH_JOURNAL_LINES,
+  get_local_portable_backup_export_summary: BACKUP_YEARS,
+  get_local_reporting_snapshot: SNAPSHOT,
+  get_local_supplier_credits: { refundOrigins: REFUND_ORIGIN },
+  get_local_supplier_invoice_drafts: { lines: CREDITOR_LINE },
+  get_local_supplier_open_items: OPEN_ITEMS,
+  get_local_wbs_booking_state: WBS_BOOKING_STATE,
+  get_local_wbs_booking_states: WBS_BOOKING_STATE,
+  get_local_wbs_document_detail: { linkedRecords: inner<WbsLinkedRecord>()(['label', 'kind'])() },
+  get_local_year_end_close_preview: {
+    closingAccount: YEAR_END_ACCOUNT,
+    closingLines: inner<YearEndClosingLineRecord>()(['accountId', 'accountNumber', 'accountName', 'debitMinor', 'creditMinor'])(),
+    reportSnapshot: inner<LocalReportingSnapshotRecord>()([
+      'fiscalYearId', 'fiscalYearStartsOn', 'fiscalYearEndsOn', 'from', 'to', 'accounts', 'journalEntries', 'ledgers',
+      'monthlyBudgets',
+    ])(SNAPSHOT),
+  },
+  get_local_year_end_preflight: { fiscalYear: FISCAL_YEAR_PERIOD, checks: READINESS_ISSUE, closingAccountOptions: YEAR_END_ACCOUNT },
+  get_local_year_end_reopen_eligibility: { fiscalYear: FISCAL_YEAR_PERIOD, checks: READINESS_ISSUE },
+  get_local_year_end_workpaper: WORKPAPER,
+  post_local_journal_entry: WITH_JOURNAL_LINES,
+  post_new_local_journal_entry: WITH_JOURNAL_LINES,
+  preview_local_chart_template: { selection: CHART_SELECTION, accounts: CHART_ACCOUNT, defaults: CHART_DEFAULT },
+  reverse_local_income_expense_entry: IE_RECORD,
+  reverse_local_journal_entry: WITH_JOURNAL_LINES,
+  reverse_local_wbs_invoice_and_payments: WITH_JOURNAL_LINES,
+  save_local_year_end_workpaper: WORKPAPER,
+  submit_local_income_expense_entry: IE_RECORD,
+  update_local_journal_draft: WITH_JOURNAL_LINES,
+  update_local_posted_journal_metadata: WITH_JOURNAL_LINES,
 };

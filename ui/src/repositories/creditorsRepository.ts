@@ -68,6 +68,9 @@ export function createCreditorsRepository(invoke: Invoke) {
     getAccountRoles: () => call('get_local_account_configuration'),
     getDocumentDetail: (documentId: string) =>
       call('get_local_creditor_document_detail', { request: { documentId } }),
+    // What rests on the document and why it cannot be reversed now, for its details.
+    getDocumentSettlements: (documentId: string) =>
+      call('get_local_creditor_document_settlements', { request: { documentId } }),
 
     // Income/expense entries and cash book.
     submitIncomeExpense: (entry: Form) => {

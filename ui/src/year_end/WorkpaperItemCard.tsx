@@ -24,6 +24,8 @@ export interface WorkpaperItemCardProps {
   state: WorkpaperItemState | undefined;
   accounts: LocalAccount[];
   saving: boolean;
+  /** A step change or an action under way, whose answer replaces the form: the fields wait for it. */
+  acting: boolean;
   readOnly: boolean;
   dirty: boolean;
   canBook: boolean;
@@ -75,12 +77,13 @@ function AccountSelect({
 }
 
 export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
-  const { item, state, accounts, saving, readOnly, dirty, canBook, onChange, onAction, onOpenJournal } = props;
+  const { item, state, accounts, saving, acting, readOnly, dirty, canBook, onChange, onAction, onOpenJournal } = props;
   const [addition, setAddition] = useState('');
   const linked = Boolean(state?.journalEntryId);
   const status = state?.status ?? 'open';
   const title = `${item.description || 'Neue Position'} · ${statusLabel(status)}`;
-  const locked = saving || readOnly || linked;
+  // An autosave locks no field (what is typed meanwhile is kept and saved next); an action does.
+  const locked = acting || readOnly || linked;
   const calculation = dirty ? null : state?.calculation ?? null;
   const methodFields = METHOD_FIELDS[item.calculation.method] ?? [];
 
@@ -240,7 +243,7 @@ export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
           <div className="year-end-note-addition">
             <label className="field">
               Ergänzende Notiz
-              <input aria-label="Ergänzende Notiz" value={addition} disabled={saving || readOnly} onChange={(event) => setAddition(event.target.value)} />
+              <input aria-label="Ergänzende Notiz" value={addition} disabled={acting || readOnly} onChange={(event) => setAddition(event.target.value)} />
             </label>
             <button
               type="button"

@@ -23,15 +23,16 @@ export interface YearEndWorkpaperScreenProps {
 
 export function YearEndWorkpaperScreen({ repository, fiscalYearId, renderReview, onOpenJournal }: YearEndWorkpaperScreenProps) {
   const editor = useWorkpaperEditor(repository, fiscalYearId);
-  const { view, input, error, loadError, saving, dirty } = editor;
+  const { view, input, error, loadError, saving, acting, dirty } = editor;
   const [search, setSearch] = useState('');
   const sectionRef = useRef<HTMLElement>(null);
   const focusedBeforeSave = useRef<HTMLElement | null>(null);
 
-  // The form is locked while a save runs, which takes the focus from the
-  // field being typed into; it goes back there once the save has answered.
+  // The form is locked while an action or a step change runs, which takes
+  // the focus from the field that had it; it goes back there once the answer
+  // is in.
   useLayoutEffect(() => {
-    if (saving) {
+    if (acting) {
       const active = document.activeElement;
       focusedBeforeSave.current = active instanceof HTMLElement && sectionRef.current?.contains(active) ? active : null;
       return;
@@ -40,7 +41,7 @@ export function YearEndWorkpaperScreen({ repository, fiscalYearId, renderReview,
     focusedBeforeSave.current = null;
     const lost = document.activeElement === null || document.activeElement === document.body;
     if (element && lost && element.isConnected && !element.matches(':disabled')) element.focus({ preventScroll: true });
-  }, [saving]);
+  }, [acting]);
 
   if (!view || !input) {
     return (
@@ -128,6 +129,7 @@ export function YearEndWorkpaperScreen({ repository, fiscalYearId, renderReview,
                 state={stateOf(view, item.id)}
                 accounts={view.accounts}
                 saving={saving}
+                acting={acting}
                 readOnly={readOnly}
                 dirty={dirty}
                 canBook={view.canBook}
@@ -146,7 +148,7 @@ export function YearEndWorkpaperScreen({ repository, fiscalYearId, renderReview,
               <input
                 type="checkbox"
                 checked={input.reviewed}
-                disabled={saving || readOnly}
+                disabled={acting || readOnly}
                 onChange={(event) => editor.change({ ...input, reviewed: event.target.checked }, false)}
               />
               {input.items.length > 0 ? 'Arbeitsliste geprüft' : 'Keine Abschreibung oder Wertminderung zu erfassen'}

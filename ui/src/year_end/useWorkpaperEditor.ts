@@ -22,6 +22,12 @@ export interface WorkpaperEditor {
   error: string;
   loadError: string;
   saving: boolean;
+  /**
+   * A step change or an item's action under way: its answer replaces the
+   * form, so the form's fields wait for it. An autosave locks no field: what
+   * is typed while it runs is kept and saved next.
+   */
+  acting: boolean;
   dirty: boolean;
   /** Every edit: the input replaced; `positions` when a position was added, changed or removed. */
   change: (next: WorkpaperInput, positions: boolean) => void;
@@ -35,6 +41,7 @@ export function useWorkpaperEditor(repository: WorkpaperRepository, fiscalYearId
   const [input, setInput] = useState<WorkpaperInput | null>(null);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
+  const [acting, setActing] = useState(false);
   const [dirty, setDirty] = useState(false);
   // Restarts the autosave wait on every edit.
   const [editTick, setEditTick] = useState(0);
@@ -135,7 +142,10 @@ export function useWorkpaperEditor(repository: WorkpaperRepository, fiscalYearId
       const previous = current.step;
       latestInput.current = withStep(current, step);
       edits.current += 1;
-      const ok = await save();
+      setActing(true);
+      const ok = await save().finally(() => {
+        if (shown.current) setActing(false);
+      });
       if (!ok && latestInput.current) {
         const back = withStep(latestInput.current, previous);
         latestInput.current = back;
@@ -149,7 +159,7 @@ export function useWorkpaperEditor(repository: WorkpaperRepository, fiscalYearId
     [save, markDirty],
   );
 
-  const runAction = useCallback(
+  const act = useCallback(
     async (itemId: string, action: 'draft' | 'note' | 'discard', note?: string | null) => {
       if (!(await save())) return false;
       let succeeded = false;
@@ -183,6 +193,18 @@ export function useWorkpaperEditor(repository: WorkpaperRepository, fiscalYearId
     [repository, fiscalYearId, save, serialised],
   );
 
+  const runAction = useCallback(
+    async (itemId: string, action: 'draft' | 'note' | 'discard', note?: string | null) => {
+      setActing(true);
+      try {
+        return await act(itemId, action, note);
+      } finally {
+        if (shown.current) setActing(false);
+      }
+    },
+    [act],
+  );
+
   // Autosave: 700 ms after the last edit, while nothing is saving and the
   // last save did not fail.
   useEffect(() => {
@@ -211,5 +233,5 @@ export function useWorkpaperEditor(repository: WorkpaperRepository, fiscalYearId
     [save],
   );
 
-  return { view, input, error, loadError, saving, dirty, change, save, changeStep, runAction };
+  return { view, input, error, loadError, saving, acting, dirty, change, save, changeStep, runAction };
 }

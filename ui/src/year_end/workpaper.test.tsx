@@ -158,6 +158,37 @@ describe('YearEndWorkpaperScreen', () => {
     expect(screen.getByRole('status').textContent).toBe('Zwischenstand gespeichert');
   });
 
+  it('leaves the field being typed into open while an autosave runs, and saves what was typed meanwhile', async () => {
+    const repository = fakeRepository();
+    const answer = deferred<WorkpaperView>();
+    repository.save.mockImplementationOnce(() => answer.promise);
+    await showScreen(repository);
+    const description = screen.getByLabelText('Beschreibung') as HTMLInputElement;
+    description.focus();
+    fireEvent.change(description, { target: { value: 'Maschine A' } });
+    await act(async () => {
+      vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    });
+    expect(repository.save).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole('status').textContent).toBe('Wird gespeichert …');
+    // The save is under way: the field neither locks nor loses the focus, and takes the next keys.
+    expect(description.disabled).toBe(false);
+    expect(description.closest('fieldset')!.disabled).toBe(false);
+    expect(document.activeElement).toBe(description);
+    fireEvent.change(description, { target: { value: 'Maschine AB' } });
+    await act(async () => {
+      answer.resolve(viewOf(repository.save.mock.calls[0][2], 2));
+    });
+    await flush();
+    expect(description.value).toBe('Maschine AB');
+    await act(async () => {
+      vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    });
+    await flush();
+    expect(repository.save).toHaveBeenCalledTimes(2);
+    expect(repository.save.mock.calls[1][2].items[0].description).toBe('Maschine AB');
+  });
+
   it('does not autosave after a failed save until the next edit, and keeps the input', async () => {
     const repository = fakeRepository();
     repository.save.mockRejectedValueOnce('Der Arbeitsstand wurde inzwischen geändert. Bitte neu laden.');
