@@ -8,7 +8,7 @@
 
 namespace vt::testing {
 
-inline constexpr std::array<std::string_view, 167> kCommandNames = {
+inline constexpr std::array<std::string_view, 168> kCommandNames = {
     "save_local_wbs_connection",
     "sync_local_wbs_documents",
     "get_local_finalized_creditor_attachment_owners",

@@ -12,7 +12,7 @@ namespace {
 
 TEST(CommandTable, NamesAreUniqueAndFitTheLengthGroups) {
   std::set<std::string_view> unique(testing::kCommandNames.begin(), testing::kCommandNames.end());
-  EXPECT_EQ(unique.size(), 167u);
+  EXPECT_EQ(unique.size(), 168u);
   std::array<int, 61> per_length{};
   for (auto name : testing::kCommandNames) {
     ASSERT_GE(name.size(), 17u) << name;
