@@ -493,6 +493,7 @@ const OWN = {
   get_local_year_end_preflight_cases: list([
     'code', 'sourceKind', 'sourceId', 'documentId', 'reference', 'date', 'amountMinor', 'description',
   ]),
+  get_local_year_end_reopen_cases: list(['sourceKind', 'sourceId', 'fiscalYearId', 'date', 'text', 'reference', 'amountMinor']),
 };
 
 /** Differences between a defined record and the contract's, nested records included. */
