@@ -9,7 +9,6 @@
 #include "shared/text_rules.h"
 #include "fiscal_years/fiscal_year.h"
 #include "shared/bytes.h"
-#include "shared/chf_text.h"
 #include "shared/json_text.h"
 
 namespace vt {
@@ -179,7 +178,7 @@ Outcome<WorkpaperCalculation> compute(const CalculationInput& input, std::string
         return std::unexpected(Failure::refused(kLinearInconsistent));
       auto amount = divide_rounding_half_up(static_cast<__int128>(*base - *residual) * *period, *useful);
       if (!amount) return std::unexpected(amount.error());
-      return Proposal{*amount, "(" + chf_text(*base) + " \u2212 " + chf_text(*residual) + ") \u00d7 " +
+      return Proposal{*amount, "(" + decimal(*base) + " \u2212 " + decimal(*residual) + ") Rp. \u00d7 " +
                                    decimal(*period) + "/" + decimal(*useful) +
                                    " Monate; auf 1 Rappen kaufmännisch gerundet"};
     }();
@@ -190,7 +189,7 @@ Outcome<WorkpaperCalculation> compute(const CalculationInput& input, std::string
       if (!target) return std::unexpected(target.error());
       if (*target < *residual || *target > *book_value) return std::unexpected(Failure::refused(kTargetOutOfRange));
       return Proposal{*book_value - *target,
-                      chf_text(*book_value) + " Buchwert \u2212 " + chf_text(*target) + " Zielbuchwert"};
+                      decimal(*book_value) + " Rp. Buchwert \u2212 " + decimal(*target) + " Rp. Zielbuchwert"};
     }();
   } else if (input.method == "percentage") {
     proposal = [&]() -> Outcome<Proposal> {
@@ -201,8 +200,8 @@ Outcome<WorkpaperCalculation> compute(const CalculationInput& input, std::string
       if (*rate > 10000) return std::unexpected(Failure::refused(kRateOutOfRange));
       auto amount = divide_rounding_half_up(static_cast<__int128>(*base) * *rate, 10000);
       if (!amount) return std::unexpected(amount.error());
-      return Proposal{*amount, chf_text(*base) + " \u00d7 " + chf_amount_text(*rate) +
-                                   " %; auf 1 Rappen kaufmännisch gerundet"};
+      return Proposal{*amount, decimal(*base) + " Rp. \u00d7 " + decimal(*rate) +
+                                   "/10000; auf 1 Rappen kaufmännisch gerundet"};
     }();
   }
   if (!proposal) return std::unexpected(proposal.error());

@@ -137,11 +137,11 @@ TEST(WorkpaperCalculation, FormulasAndTheKey) {
   EXPECT_EQ(calculate_workpaper_item(fixed(100000, 0, 20000), "scheduled", 12)->formula,
             "Fixbetrag für dieses Geschäftsjahr");
   EXPECT_EQ(calculate_workpaper_item(linear(100000, 10000, 100000, 60, 12, 60), "scheduled", 12)->formula,
-            "(CHF 1\u2019000.00 \u2212 CHF 100.00) \u00d7 12/60 Monate; auf 1 Rappen kaufmännisch gerundet");
+            "(100000 \u2212 10000) Rp. \u00d7 12/60 Monate; auf 1 Rappen kaufmännisch gerundet");
   EXPECT_EQ(calculate_workpaper_item(target(100, 10, 40), "impairment", 12)->formula,
-            "CHF 1.00 Buchwert \u2212 CHF 0.40 Zielbuchwert");
+            "100 Rp. Buchwert \u2212 40 Rp. Zielbuchwert");
   EXPECT_EQ(calculate_workpaper_item(percentage(100, 0, 100, 1250), "scheduled", 12)->formula,
-            "CHF 1.00 \u00d7 12.50 %; auf 1 Rappen kaufmännisch gerundet");
+            "100 Rp. \u00d7 1250/10000; auf 1 Rappen kaufmännisch gerundet");
 
   // One fixed key: every byte of the compact input, the kind and the months enter it.
   const auto base = fixed(100000, 0, 20000);
