@@ -85,7 +85,7 @@ export const tests = [
           await card.getByLabel('Restnutzungsdauer (Monate)', { exact: true }).fill('60');
           await card.getByLabel('Abschreibungszeitraum (Monate)', { exact: true }).fill('12');
           await saved(workpaper);
-          const proposal = card.getByText(/^Vorschlag: CHF\s2.400\.00\. \(CHF 12.000\.00 − CHF 0\.00\) × 12\/60 Monate/);
+          const proposal = card.getByText(/^Vorschlag: CHF\s2.400\.00\. \(CHF\s12.000\.00 − CHF\s0\.00\) × 12\/60 Monate/);
           await proposal.waitFor();
           await card.getByRole('heading', { name: 'CNC-Fräse · Offen – Angaben prüfen' }).waitFor();
           await noAlert(page, 'the position with values');

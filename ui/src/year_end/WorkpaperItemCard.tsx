@@ -7,6 +7,7 @@ import {
   METHOD_FIELDS,
   WORKPAPER_TEXTS,
   calculationEdit,
+  formulaInFrancs,
   isBlank,
   judgedEdit,
   methodOptions,
@@ -35,12 +36,12 @@ export interface WorkpaperItemCardProps {
   onOpenJournal?: () => void;
 }
 
-function proposalText(state: WorkpaperItemState | undefined, dirty: boolean): string {
+function proposalText(item: WorkItem, state: WorkpaperItemState | undefined, dirty: boolean): string {
   if (dirty) return WORKPAPER_TEXTS.proposalPending;
   const calculation = state?.calculation;
   if (!calculation) return state?.calculationError ?? '';
   return (
-    `Vorschlag: ${formatMoney(calculation.amountMinor)}. ${calculation.formula}. ` +
+    `Vorschlag: ${formatMoney(calculation.amountMinor)}. ${formulaInFrancs(item, calculation.formula)}. ` +
     `Verfügbarer Buchwert: ${formatMoney(calculation.limitMinor)}.` +
     (calculation.capped ? ' Der Vorschlag wurde auf diesen Buchwert begrenzt.' : '') +
     ' Technisch berechnet, fachlich durch Sie zu prüfen.'
@@ -147,7 +148,7 @@ export function WorkpaperItemCard(props: WorkpaperItemCardProps) {
           />
         ))}
         <p className="year-end-proposal year-end-wide" aria-live="polite">
-          {proposalText(state, dirty)}
+          {proposalText(item, state, dirty)}
         </p>
         <div className="year-end-item-actions year-end-wide">
           <button

@@ -7,7 +7,7 @@ import { YearEndSection } from './YearEndSection';
 import { YearEndWorkpaperScreen } from './YearEndWorkpaperScreen';
 import { AUTOSAVE_DELAY_MS } from './useWorkpaperEditor';
 import type { WorkpaperRepository } from './useWorkpaperEditor';
-import { formatFieldValue, newWorkItem, parseFieldText } from './workpaperLogic';
+import { formatFieldValue, formulaInFrancs, newWorkItem, parseFieldText } from './workpaperLogic';
 import type { WorkItem, WorkpaperInput, WorkpaperView } from './workpaperLogic';
 
 /** The year-end repository on a shell that never answers, with the given workpaper. */
@@ -332,6 +332,35 @@ describe('YearEndWorkpaperScreen', () => {
     await flush();
     expect(repository.save).toHaveBeenCalledTimes(1);
     expect(repository.save.mock.calls[0][2].items[0].reference).toBe('zuletzt');
+  });
+});
+
+describe('formulaInFrancs', () => {
+  const withCalculation = (calculation: Partial<WorkItem['calculation']>) =>
+    position({ calculation: { ...position().calculation, ...calculation } });
+  it.each([
+    [
+      'linear',
+      { method: 'linear', baseMinor: 1200000, residualMinor: 0, periodMonths: 12, usefulMonths: 60 },
+      '(1200000 − 0) Rp. × 12/60 Monate; auf 1 Rappen kaufmännisch gerundet',
+      /^\(CHF\s12.000\.00 − CHF\s0\.00\) × 12\/60 Monate; auf 1 Rappen kaufmännisch gerundet$/,
+    ],
+    [
+      'target',
+      { method: 'target', bookValueMinor: 500000, targetMinor: 125050 },
+      '500000 Rp. Buchwert − 125050 Rp. Zielbuchwert',
+      /^CHF\s5.000\.00 Buchwert − CHF\s1.250\.50 Zielbuchwert$/,
+    ],
+    [
+      'percentage',
+      { method: 'percentage', baseMinor: 80000, rateBasisPoints: 1250 },
+      '80000 Rp. × 1250/10000; auf 1 Rappen kaufmännisch gerundet',
+      /^CHF\s800\.00 × 12\.50 %; auf 1 Rappen kaufmännisch gerundet$/,
+    ],
+    ['fixed', { method: 'fixed', fixedMinor: 20000 }, 'Fixbetrag für dieses Geschäftsjahr', /^Fixbetrag für dieses Geschäftsjahr$/],
+    ['linear without its values', { method: 'linear' }, 'Formel', /^Formel$/],
+  ])('%s', (_case, calculation, formula, expected) => {
+    expect(formulaInFrancs(withCalculation(calculation), formula)).toMatch(expected);
   });
 });
 

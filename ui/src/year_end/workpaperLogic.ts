@@ -2,7 +2,7 @@
 // search, which edits void an acceptance, and the amount fields' text forms.
 // Amounts stay integers of minor units; the proposal itself is computed by
 // the back end.
-import { parseMoneyInput } from '../kit/money';
+import { formatMoney, parseMoneyInput } from '../kit/money';
 import type {
   WorkItemInputRecord,
   WorkpaperInputRecord,
@@ -173,4 +173,32 @@ export function stateOf(view: WorkpaperView | null, itemId: string): WorkpaperIt
 
 export function withStep(input: WorkpaperInput, step: string): WorkpaperInput {
   return { ...input, step };
+}
+
+/**
+ * How the proposal came about, in francs for the reader. The back end states
+ * its formula in Rappen; the position's own values (what that formula was
+ * computed from while nothing is unsaved) give the same formula in CHF. A
+ * method without amounts in its formula keeps the back end's text.
+ */
+export function formulaInFrancs(item: WorkItem, formula: string): string {
+  const c = item.calculation;
+  const known = (...values: (number | null)[]) => values.every((value) => value !== null);
+  switch (c.method) {
+    case 'linear':
+      return known(c.baseMinor, c.residualMinor, c.periodMonths, c.usefulMonths)
+        ? `(${formatMoney(c.baseMinor!)} \u2212 ${formatMoney(c.residualMinor!)}) \u00d7 ${c.periodMonths}/${c.usefulMonths} Monate; auf 1 Rappen kaufmännisch gerundet`
+        : formula;
+    case 'target':
+      return known(c.bookValueMinor, c.targetMinor)
+        ? `${formatMoney(c.bookValueMinor!)} Buchwert \u2212 ${formatMoney(c.targetMinor!)} Zielbuchwert`
+        : formula;
+    case 'percentage': {
+      if (!known(c.baseMinor, c.rateBasisPoints)) return formula;
+      const rate = c.rateBasisPoints!;
+      return `${formatMoney(c.baseMinor!)} \u00d7 ${Math.floor(rate / 100)}.${String(rate % 100).padStart(2, '0')} %; auf 1 Rappen kaufmännisch gerundet`;
+    }
+    default:
+      return formula;
+  }
 }
