@@ -13,7 +13,6 @@
 #include "phase6_income_expense/income_expense_creditor_operations.h"
 #include "phase6_income_expense/income_expense_recording.h"
 #include "posting/posting_cases.h"
-#include "shared/chf_text.h"
 #include "shared/money.h"
 #include "shared/time.h"
 #include "shared/uuid.h"
@@ -23,13 +22,6 @@ namespace vt {
 namespace {
 
 using Kind = AccountingError;
-
-// More than a private expense still has open: the refusal names what is.
-Failure beyond_open_amount(std::string_view what, std::int64_t amount_minor, std::int64_t open_minor) {
-  return Failure::refused(std::string(what) + " von " + chf_text(amount_minor) +
-                          " übersteigt den noch offenen Betrag von " + chf_text(open_minor < 0 ? 0 : open_minor) +
-                          " dieser privaten Ausgabe.");
-}
 
 std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
@@ -145,8 +137,8 @@ Outcome<ReimbursementAllocationRecord> allocate_reimbursement_payment(sql::Conne
     if (!available) return std::unexpected(available.error());
     auto remainder = checked_sub(payment->amount_minor, *allocated);
     if (!remainder) return std::unexpected(Kind::InvalidDoubleEntry);
-    if (amount_minor > *available) return std::unexpected(beyond_open_amount("Die Zuordnung", amount_minor, *available));
-    if (amount_minor > *remainder) return std::unexpected(Kind::AllocationExceedsAvailableAmount);
+    if (amount_minor > *remainder || amount_minor > *available)
+      return std::unexpected(Kind::AllocationExceedsAvailableAmount);
     if (auto ok = insert_allocation(db, access, allocation_id, payment_id, document_id, clearing_account_id,
                                     amount_minor, now);
         !ok)
@@ -282,8 +274,7 @@ Outcome<ReimbursementPaymentResult> create_batch_reimbursement_draft(
       if (*expense->clearing_account_id != *clearing) return std::unexpected(Kind::CrossTenantReference);
       auto available = available_private_expense_amount(db, allocation.target_id);
       if (!available) return std::unexpected(available.error());
-      if (*available < allocation.amount_minor)
-        return std::unexpected(beyond_open_amount("Die Rückzahlung", allocation.amount_minor, *available));
+      if (*available < allocation.amount_minor) return std::unexpected(Kind::AllocationExceedsAvailableAmount);
       // The sum enters the books as one amount: it keeps the bound of every
       // amount, before anything is written.
       auto next = checked_add(total, allocation.amount_minor);
@@ -343,9 +334,10 @@ Outcome<ReimbursementPaymentResult> record_private_expense_reimbursement(
   for (const auto& candidate : *rows)
     if (candidate.document_id == request.private_expense_document_id) row = &candidate;
   if (!row) return std::unexpected(Kind::CrossTenantReference);
-  if (request.amount_minor < 1) return std::unexpected(Kind::AllocationExceedsAvailableAmount);
-  if (request.amount_minor > row->outstanding_minor)
-    return std::unexpected(beyond_open_amount("Die Rückzahlung", request.amount_minor, row->outstanding_minor));
+  // Nothing at all and more than is open are one refusal; the screens name
+  // the amount still open before they send.
+  if (request.amount_minor < 1 || request.amount_minor > row->outstanding_minor)
+    return std::unexpected(Kind::AllocationExceedsAvailableAmount);
   const std::string reference = trimmed(request.reference.value_or(""));
   auto draft = guarded_create_reimbursement_payment_draft(
       db, access,

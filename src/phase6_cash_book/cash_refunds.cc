@@ -50,23 +50,9 @@ CashBookResult<CashBookMovementRecord> record_cash_book_refund(sql::Connection& 
     return std::unexpected(CashBookError::refused("Die Rückerstattung vom " + cash_book_date_text(occurred_on) +
                                                   " kann nicht vor der Kassenausgabe vom " +
                                                   cash_book_date_text(refunded->occurred_on) + " erfasst werden."));
-  // The remainder named before anything is written; the builder enforces
-  // the same sum again.
-  auto already = cash_book_integer(db,
-                                   "SELECT COALESCE(SUM(amount_minor), 0) FROM local_cash_book_method_records WHERE "
-                                   "tenant_id=?1 AND fiscal_year_id=?2 AND reference_case_id='CB-02' AND "
-                                   "origin_movement_id=?3 AND direction='in'",
-                                   access.tenant_id, method.fiscal_year_id, original_movement_id);
-  if (!already) return std::unexpected(already.error());
-  auto remainder = cash_book_subtract(refunded->amount_minor, *already);
-  if (!remainder) return std::unexpected(remainder.error());
-  if (amount_minor > *remainder) {
-    const std::int64_t left = *remainder < 0 ? 0 : *remainder;
-    return std::unexpected(CashBookError::refused(
-        "Die Rückerstattung von " + cash_book_chf_text(amount_minor) +
-        " übersteigt den noch erstattungsfähigen Betrag von " + cash_book_chf_text(left) + " dieser Kassenausgabe."));
-  }
 
+  // The refundable remainder is enforced by the builder, inside this
+  // transaction, on the payment written below.
   std::string receipt = cash_book_receipt_text(receipt_reference, "");
   if (receipt.empty()) receipt = default_cash_refund_receipt_reference();
   const std::string payment_id = new_uuid_v4();

@@ -3,7 +3,6 @@
 
 #include "phase6_cash_book/cash_book_lookups.h"
 #include "phase6_cash_book/cash_book_movements.h"
-#include "phase6_cash_book/cash_book_order.h"
 #include "phase6_cash_book/cash_book_recording.h"
 #include "phase6_cash_book/cash_book_transaction.h"
 #include "shared/time.h"
@@ -54,11 +53,8 @@ CashBookResult<CashBookMovementRecord> record_cash_book_private_reimbursement(
     return std::unexpected(kAmbiguousCashReference);
   auto reimbursed = load_cash_reimbursed_amount(db, access.tenant_id, private_expense_document_id);
   if (!reimbursed) return std::unexpected(reimbursed.error());
-  if (const auto open = saturating_subtract(document->total_minor, *reimbursed); amount_minor > open)
-    return std::unexpected(CashBookError::refused("Die Rückzahlung von " + cash_book_chf_text(amount_minor) +
-                                                  " übersteigt den noch offenen Betrag von " +
-                                                  cash_book_chf_text(open < 0 ? 0 : open) +
-                                                  " dieser privaten Ausgabe."));
+  if (amount_minor > saturating_subtract(document->total_minor, *reimbursed))
+    return std::unexpected(kAmbiguousCashReference);
   auto account = require_cash_book_account(db, access, method, std::nullopt);
   if (!account) return std::unexpected(account.error());
 

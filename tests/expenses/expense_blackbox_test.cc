@@ -83,6 +83,7 @@ constexpr const char* kFallback = "Die Kreditorenaktion konnte nicht ausgeführt
 constexpr const char* kInvalid = "Die Buchungsdaten oder ihre Verknüpfungen sind ungültig.";
 constexpr const char* kForeign = "Die angeforderten Daten gehören nicht zum aktiven Mandanten.";
 constexpr const char* kRoles = "Die Kontorollen oder Standardkonten sind für diese Aktion nicht gültig.";
+constexpr const char* kExceeds = "Die Zuordnung überschreitet den noch verfügbaren Betrag.";
 constexpr const char* kUnsupported =
     "Dieser Buchungsvorgang wird für die konfigurierte Buchhaltungsart nicht unterstützt.";
 
@@ -338,7 +339,7 @@ TEST(ExpenseBlackBox, BatchReimbursementVoidsItsAllocationsWhenTheBookingFails) 
               kFallback);
     EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement",
                                 batch("a1020", Json::array({{{"targetId", a}, {"amountMinor", 501}}})))),
-              "Die Rückzahlung von CHF 5.01 übersteigt den noch offenen Betrag von CHF 5.00 dieser privaten Ausgabe.");
+              kExceeds);
     // A bank account that is not the year's default passes the draft and
     // fails the booking; the allocations are released again.
     const Json both = Json::array({{{"targetId", a}, {"amountMinor", 300}}, {{"targetId", b}, {"amountMinor", 200}}});
@@ -352,7 +353,7 @@ TEST(ExpenseBlackBox, BatchReimbursementVoidsItsAllocationsWhenTheBookingFails) 
     EXPECT_EQ(booked["ok"]["paymentAccountId"], "a1020");
     EXPECT_EQ(error_of(app.call("record_local_private_expense_batch_reimbursement",
                                 batch("a1020", Json::array({{{"targetId", b}, {"amountMinor", 1}}})))),
-              "Die Rückzahlung von CHF 0.01 übersteigt den noch offenen Betrag von CHF 0.00 dieser privaten Ausgabe.");
+              kExceeds);
     EXPECT_EQ(app.finish(), 0);
   }
   auto store = testing::written_headless_store(home);
@@ -503,12 +504,11 @@ TEST(ExpenseBlackBox, SingleReimbursementAndTheOutstandingAmounts) {
     ASSERT_TRUE(paid.contains("ok")) << paid.dump();
     EXPECT_EQ(paid["ok"]["amountMinor"], 3000);
     EXPECT_EQ(outstanding(app), "P:7000 ");
-    // More than is open names what is; nothing at all is no reimbursement.
-    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 7001))),
-              "Die Rückzahlung von CHF 70.01 übersteigt den noch offenen Betrag von CHF 70.00 dieser privaten "
-              "Ausgabe.");
-    EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, 0))),
-              "Die Zuordnung überschreitet den noch verfügbaren Betrag.");
+    // One Rappen more than is open, nothing at all and less than nothing
+    // are one refusal, and nothing is written (the payments below).
+    for (const std::int64_t amount : {std::int64_t{7001}, std::int64_t{0}, std::int64_t{-1}})
+      EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(id, amount))), kExceeds)
+          << amount;
     EXPECT_EQ(error_of(app.call("record_local_private_expense_reimbursement", reimburse(draft_id, 10))), kForeign);
     // Not the year's default bank account: the draft stays, its allocation
     // is voided and the outstanding amount is unchanged.

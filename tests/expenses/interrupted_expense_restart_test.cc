@@ -146,10 +146,7 @@ TEST(InterruptedExpense, ReimbursementsKeepNoOutstandingAmountAfterARestart) {
     {
       Headless app(home);
       const Json again = app.call("record_local_private_expense_reimbursement", reimburse(a, 500));
-      if (c.booked)
-        EXPECT_EQ(again["err"],
-                  "Die Rückzahlung von CHF 5.00 übersteigt den noch offenen Betrag von CHF 0.00 dieser privaten "
-                  "Ausgabe.");
+      if (c.booked) EXPECT_EQ(again["err"], "Die Zuordnung überschreitet den noch verfügbaren Betrag.");
       else EXPECT_TRUE(again.contains("ok")) << again.dump() << app.stderr_text();
       EXPECT_EQ(app.finish(), 0);
     }

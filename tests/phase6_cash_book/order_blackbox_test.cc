@@ -1,8 +1,8 @@
 // The rules that keep a cash book sound, through vantorine-headless: a
 // movement dated before the latest one is booked and listed by its date,
 // each row with the cash after it in the listing's order, a cash expense
-// cannot land on the cash account or a revenue account, a refund names what
-// remains and may not precede its expense, and an expense whose refund
+// cannot land on the cash account or a revenue account, a refund stays
+// within what remains of its expense and may not precede it, and an expense whose refund
 // stands is reversed after that refund, which the expense's own booker may
 // reverse with the book right alone.
 #include <gtest/gtest.h>
@@ -125,7 +125,7 @@ TEST(CashBookOrder, ACashExpenseLandsOnNeitherTheCashAccountNorARevenueAccount) 
   EXPECT_EQ(book.text("SELECT document_status FROM local_creditor_documents WHERE document_id = 'old'"), "draft");
 }
 
-TEST(CashBookOrder, ARefundNamesWhatRemainsAndMayNotPrecedeItsExpense) {
+TEST(CashBookOrder, ARefundStaysWithinWhatRemainsAndMayNotPrecedeItsExpense) {
   CashBook book;
   book.opening_balance(125000);
   book.sign_in();
@@ -139,9 +139,7 @@ TEST(CashBookOrder, ARefundNamesWhatRemainsAndMayNotPrecedeItsExpense) {
       const char* date;
       std::string text;
     } refused[] = {
-        {5000, "2025-03-20",
-         "Die Rückerstattung von CHF 50.00 übersteigt den noch erstattungsfähigen Betrag von CHF 42.80 dieser "
-         "Kassenausgabe."},
+        {5000, "2025-03-20", kAmbiguous},
         {1000, "2025-03-01", "Die Rückerstattung vom 01.03.2025 kann nicht vor der Kassenausgabe vom 10.03.2025 erfasst werden."},
     };
     for (const auto& c : refused) {
@@ -149,13 +147,9 @@ TEST(CashBookOrder, ARefundNamesWhatRemainsAndMayNotPrecedeItsExpense) {
       EXPECT_EQ(err(app.call(kRefund, refund(expense, c.amount, nullptr, c.date))), c.text);
     }
     EXPECT_FALSE(recorded(app.call(kRefund, refund(expense, 1000, nullptr, "2025-03-20"))).empty());
-    EXPECT_EQ(err(app.call(kRefund, refund(expense, 3281, nullptr, "2025-03-21"))),
-              "Die Rückerstattung von CHF 32.81 übersteigt den noch erstattungsfähigen Betrag von CHF 32.80 dieser "
-              "Kassenausgabe.");
+    EXPECT_EQ(err(app.call(kRefund, refund(expense, 3281, nullptr, "2025-03-21"))), kAmbiguous);
     EXPECT_FALSE(recorded(app.call(kRefund, refund(expense, 3280, nullptr, "2025-03-21"))).empty());
-    EXPECT_EQ(err(app.call(kRefund, refund(expense, 1, nullptr, "2025-03-22"))),
-              "Die Rückerstattung von CHF 0.01 übersteigt den noch erstattungsfähigen Betrag von CHF 0.00 dieser "
-              "Kassenausgabe.");
+    EXPECT_EQ(err(app.call(kRefund, refund(expense, 1, nullptr, "2025-03-22"))), kAmbiguous);
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();
@@ -187,6 +181,8 @@ TEST(CashBookOrder, AnExpenseWhoseRefundStandsIsReversedAfterIt) {
     EXPECT_EQ(model["balanceMinor"], 125000 - 4280 + 1000);
 
     EXPECT_FALSE(recorded(app.call(kReverse, reverse(back, "Rückerstattung falsch"))).empty());
+    // The reversed refund still counts against what the expense may get back.
+    EXPECT_EQ(err(app.call(kRefund, refund(expense, 3281, nullptr, "2025-03-21"))), kAmbiguous);
     model = app.call(kView)["ok"];
     EXPECT_EQ(model["movements"][0]["canReverse"], true) << model.dump();
     EXPECT_FALSE(recorded(app.call(kReverse, reverse(expense, "Falsch erfasst"))).empty());

@@ -129,10 +129,7 @@ TEST(CashBookRecording, RefundsPaymentsAndReimbursementsUpToWhatRemains) {
     const Json second = app.call(kRefund, refund(expense_id, 5000));
     ASSERT_TRUE(second.contains("ok")) << second.dump();
     EXPECT_EQ(second["ok"]["balanceAfterMinor"], 100000);
-    // What remains is named: nothing.
-    EXPECT_EQ(err(app.call(kRefund, refund(expense_id, 1))),
-              "Die Rückerstattung von CHF 0.01 übersteigt den noch erstattungsfähigen Betrag von CHF 0.00 dieser "
-              "Kassenausgabe.");
+    EXPECT_EQ(err(app.call(kRefund, refund(expense_id, 1))), kAmbiguous);
     // A refund is not refunded; a refund of 0 never begins.
     EXPECT_EQ(err(app.call(kRefund, refund(first["ok"]["movementId"], 1))), kAmbiguous);
     EXPECT_EQ(err(app.call(kRefund, refund(expense_id, 0))), kAmbiguous);
@@ -155,9 +152,7 @@ TEST(CashBookRecording, RefundsPaymentsAndReimbursementsUpToWhatRemains) {
     EXPECT_EQ(fifty["ok"]["sourceRecordId"], "pe1");
     EXPECT_EQ(fifty["ok"]["balanceAfterMinor"], 45000);
     ASSERT_TRUE(app.call(kReimburse, reimburse("pe1", 7000, "Beleg 9")).contains("ok"));
-    EXPECT_EQ(err(app.call(kReimburse, reimburse("pe1", 1))),
-              "Die Rückzahlung von CHF 0.01 übersteigt den noch offenen Betrag von CHF 0.00 dieser privaten "
-              "Ausgabe.");
+    EXPECT_EQ(err(app.call(kReimburse, reimburse("pe1", 1))), kAmbiguous);
     EXPECT_EQ(app.finish(), 0);
   }
   book.reopen();

@@ -171,9 +171,7 @@ TEST(CashBookReversal, PaymentsAndReimbursementsAreOpenAgainAfterTheirReversal) 
     payment = recorded(app.call(kPay, pay("oi-d1", 50000)));
     reimbursement = recorded(app.call(kReimburse, reimburse("pe1", 12000)));
     EXPECT_EQ(err(app.call(kPay, pay("oi-d1", 1))), kAmbiguous);
-    EXPECT_EQ(err(app.call(kReimburse, reimburse("pe1", 1))),
-              "Die Rückzahlung von CHF 0.01 übersteigt den noch offenen Betrag von CHF 0.00 dieser privaten "
-              "Ausgabe.");
+    EXPECT_EQ(err(app.call(kReimburse, reimburse("pe1", 1))), kAmbiguous);
     payment_reversal = recorded(app.call(kReverse, reverse(payment, " Falsche Rechnung ")));
     reimbursement_reversal = recorded(app.call(kReverse, reverse(reimbursement, "Doppelt")));
     // The amounts are open again (paid today: the reversals are today's).
