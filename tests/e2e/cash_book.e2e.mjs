@@ -6,7 +6,8 @@
 // its draft waiting in the cash book, records a cash payment, records a
 // reimbursement dated before that payment and finds it listed by its date
 // with the cash after each row, records a cash expense and a refund of it (the refund's choice
-// dated de-CH, its generated receipt cut to one line), is led from the
+// dated de-CH, its generated receipt cut to one line; more than is open or
+// refundable is refused in its dialog before anything is sent), is led from the
 // expense's reversal to the refund's, and takes every movement back from
 // its row. Screenshots at 1280×800 and at 880×640.
 import assert from 'node:assert/strict';
@@ -225,7 +226,20 @@ export const tests = [
           // date: the list runs by date, each row's balance the cash after it.
           await panel.getByRole('button', { name: '+ Bar zurückerstatten' }).click();
           await typeDate(page, reimbursement.getByLabel('Datum *'), `${YEAR}-01-20`);
-          await typeInto(page, reimbursement.getByLabel('Barauszahlung (CHF) *'), '80');
+          // More than is still open: refused beside the amount, nothing sent.
+          const paidBack = reimbursement.getByLabel('Barauszahlung (CHF) *');
+          await typeInto(page, paidBack, '90');
+          await reimbursement.getByRole('button', { name: 'Definitiv erfassen' }).click();
+          await reimbursement
+            .getByRole('alert')
+            .filter({ hasText: /^Die Rückzahlung von CHF\s90\.00 übersteigt den noch offenen Betrag von CHF\s80\.00 dieser privaten Ausgabe\.$/ })
+            .waitFor();
+          assert.equal(await paidBack.evaluate((field) => field === document.activeElement), true);
+          await shot(page, artifacts, '12a-reimbursement-above-open');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await shot(page, artifacts, '12b-reimbursement-above-open-880');
+          await page.setViewportSize({ width: 1280, height: 800 });
+          await typeInto(page, paidBack, '80');
           await reimbursement.getByRole('button', { name: 'Definitiv erfassen' }).click();
           await reimbursement.waitFor({ state: 'detached', timeout: 20_000 });
           await panel.getByText('Bar zurückerstattet.').waitFor();
@@ -267,15 +281,23 @@ export const tests = [
             await refund.getByLabel('Ursprüngliche Kassenausgabe *').selectOption({ label: chosen });
           });
           await refund.getByText(/^Noch erstattungsfähig: CHF\s40\.00$/).waitFor();
-          // Above what remains: the refusal names the amount and the remainder.
-          await refund.getByLabel('Datum *').fill(`${YEAR}-02-12`);
-          await refund.getByLabel('Betrag (CHF) *').fill('50');
+          // Above what remains: the dialog refuses beside the amount, naming
+          // the amount and the remainder, and sends nothing.
+          await typeDate(page, refund.getByLabel('Datum *'), `${YEAR}-02-12`);
+          const refunded = refund.getByLabel('Betrag (CHF) *');
+          await typeInto(page, refunded, '50');
           await refund.getByRole('button', { name: 'Definitiv erfassen' }).click();
           await refund
             .getByRole('alert')
-            .getByText(/^Die Rückerstattung von CHF 50\.00 übersteigt den noch erstattungsfähigen Betrag von CHF 40\.00 dieser Kassenausgabe\.$/)
-            .waitFor({ timeout: 20_000 });
-          await refund.getByLabel('Betrag (CHF) *').fill('15');
+            .filter({ hasText: /^Die Rückerstattung von CHF\s50\.00 übersteigt den noch erstattungsfähigen Betrag von CHF\s40\.00 dieser Kassenausgabe\.$/ })
+            .waitFor();
+          assert.equal(await refunded.evaluate((field) => field === document.activeElement), true);
+          assert.equal(await refunded.getAttribute('aria-invalid'), 'true');
+          await shot(page, artifacts, '14a-refund-above-remainder');
+          await page.setViewportSize({ width: 880, height: 640 });
+          await shot(page, artifacts, '14b-refund-above-remainder-880');
+          await typeInto(page, refunded, '15');
+          assert.equal(await refund.getByRole('alert').count(), 0);
           await page.setViewportSize({ width: 880, height: 640 });
           await shot(page, artifacts, '14-refund-dialog-880');
           await refund.getByRole('button', { name: 'Definitiv erfassen' }).click();

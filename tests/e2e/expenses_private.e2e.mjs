@@ -1,8 +1,15 @@
 // A bookkeeper books a private expense with its PDF receipt on the expenses
 // page, reached through the frame's navigation, reimburses part of it and
 // sees the worklist follow ("Offen", then "Teilbezahlt"); the back end agrees.
+// More than is still open is refused beside the amount before anything is
+// sent.
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { PDF, backendAnswer, chooseAccount, noAlert, rowCells, shot, withExpensesBackend, worklistRow } from './expenses_page.mjs';
+import { typeInto } from './typing.mjs';
+
+// The formatter's spaces and grouping mark differ between ICU versions.
+const chf = (text) => text.replace(/\s/g, ' ').replace(/’/g, "'");
 
 export const tests = [
   {
@@ -64,6 +71,31 @@ export const tests = [
         await row.getByRole('button', { name: 'Rückerstattung erfassen' }).waitFor();
         await noAlert(page, 'the partly reimbursed private expense');
         await shot(page, artifacts, 'private-06-partly-reimbursed');
+
+        // More than is still open: refused beside the amount, nothing sent.
+        await row.getByRole('button', { name: 'Rückerstattung erfassen' }).click();
+        const again = page.getByRole('dialog', { name: 'Private Auslage zurückzahlen' });
+        await again.waitFor();
+        const amount = again.getByLabel('Rückerstattungsbetrag (CHF)');
+        assert.equal(await amount.inputValue(), '745.80');
+        await chooseAccount(again, 'Bezahlt über', '1020 – Bank');
+        await typeInto(page, amount, '800');
+        await again.getByRole('button', { name: 'Rückerstattung buchen' }).click();
+        const refusal = again.getByRole('alert');
+        await refusal.waitFor();
+        assert.equal(
+          chf(await refusal.innerText()),
+          'Die Rückzahlung von CHF 800.00 übersteigt den noch offenen Betrag von CHF 745.80 dieser privaten Ausgabe.',
+        );
+        // The user is at the amount, which the refusal describes.
+        assert.equal(await amount.evaluate((field) => field === document.activeElement), true);
+        assert.equal(await amount.getAttribute('aria-describedby'), await refusal.getAttribute('id'));
+        await shot(page, artifacts, 'private-07-reimbursement-above-open');
+        await page.setViewportSize({ width: 880, height: 640 });
+        await page.screenshot({ path: path.join(artifacts, 'expenses-private-07b-reimbursement-above-open-880.png') });
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await again.getByRole('button', { name: 'Abbrechen' }).click();
+        await again.waitFor({ state: 'detached' });
 
         // The back end agrees: booked with its receipt, 500.00 reimbursed.
         const [expense] = await backendAnswer(bridge, 'get_local_private_expense_worklist');

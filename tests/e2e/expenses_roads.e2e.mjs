@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { backendAnswer, chooseAccount, noAlert, rowCells, worklistRow } from './expenses_page.mjs';
 import { withPrivateBackend } from './private_backend.mjs';
+import { typeInto } from './typing.mjs';
 
 const SIZES = [
   [1280, 800],
@@ -356,7 +357,20 @@ export const tests = [
         await together.getByLabel('Rückerstattungsdatum').fill('2025-04-30');
         await chooseAccount(together, 'Bezahlt über', '1020 – Bank');
         await together.getByLabel(/^Taxi Kunde · offen/).fill('45');
-        await together.getByLabel(/^Parkhaus Messe · offen/).fill('20');
+        // More than the parking still has open: refused beside its amount, nothing sent.
+        const parking = together.getByLabel(/^Parkhaus Messe · offen/);
+        await typeInto(page, parking, '35');
+        await together.getByRole('button', { name: 'Sammelrückerstattung buchen' }).click();
+        const refusal = together.getByRole('alert');
+        await refusal.waitFor();
+        assert.equal(
+          (await refusal.innerText()).replace(/\s/g, ' '),
+          'Die Rückzahlung von CHF 35.00 übersteigt den noch offenen Betrag von CHF 30.00 dieser privaten Ausgabe.',
+        );
+        assert.equal(await parking.evaluate((field) => field === document.activeElement), true);
+        await shots(page, artifacts, '15a-batch-reimbursement-above-open');
+        await typeInto(page, parking, '20');
+        assert.equal(await together.getByRole('alert').count(), 0);
         await together.getByText('Abnahme 1020 – Bank').waitFor();
         await shots(page, artifacts, '15-batch-reimbursement');
         await together.getByRole('button', { name: 'Sammelrückerstattung buchen' }).click();

@@ -1,12 +1,15 @@
 // The four small dialogs of the cash-book panel: a refund of a cash
 // expense, a cash payment of a supplier invoice, a cash reimbursement of a
 // private expense and the reversal of a movement. Each is a form in a
-// modal; the panel owns their busy flag, error and status texts.
-import { useId, useState } from 'react';
+// modal; the panel owns their busy flag, error and status texts. An amount
+// above what the chosen item still has open is refused by the dialog
+// itself, beside the amount, before anything is sent.
+import { useId, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { Modal, counterBookingDate, formatFullDate, formatMoney, minorToDecimalText, parseMoneyInput, utcDateText } from '../kit';
 import type { YearPeriod } from '../kit';
 import { counterDateNote } from '../kit/ReversalDialog';
+import { reimbursementAboveOpenText } from '../expenses/ReimbursementDialog';
 import type { OpenItem, PrivateExpenseItem } from '../expenses/worklistRows';
 import type { CashBookMovementRow, CashBookRefundCandidate } from './cashBook';
 import { refundCandidateLabel } from './cashBook';
@@ -85,6 +88,82 @@ const optionalReference = (text: string) => {
   return trimmed === '' ? {} : { receiptReference: trimmed };
 };
 
+/**
+ * A refund above what remains refundable of its cash expense, refused in the
+ * dialog beside its amount before anything is sent: it names both amounts.
+ */
+export function refundAboveRemainderText(amountMinor: number, remainingMinor: number): string {
+  return `Die Rückerstattung von ${formatMoney(amountMinor)} übersteigt den noch erstattungsfähigen Betrag von ${formatMoney(
+    Math.max(0, remainingMinor),
+  )} dieser Kassenausgabe.`;
+}
+
+/**
+ * An amount field that stands for more than its item still has open: its
+ * refusal is shown beside it until the amount or the item changes, and a
+ * refused submission takes the user to it. The back end keeps its own test
+ * for an amount that changed meanwhile; its text is shown as the dialog's.
+ */
+function useAmountLimit(state: CashDialogState) {
+  const [refusal, setRefusal] = useState('');
+  const id = useId();
+  const input = useRef<HTMLInputElement>(null);
+  return {
+    /** Refuses an amount above `limit` with `text`; true when it was refused. */
+    refuses(amountMinor: number, limit: number | undefined, text: string): boolean {
+      if (limit === undefined || amountMinor <= limit) return false;
+      // An earlier refusal of the back end gives way to this one.
+      state.refuse('');
+      setRefusal(text);
+      input.current?.focus();
+      return true;
+    },
+    clear: () => setRefusal(''),
+    field: {
+      ref: input,
+      'aria-invalid': refusal ? true : undefined,
+      'aria-describedby': refusal ? id : undefined,
+    },
+    beside: refusal ? (
+      <small id={id} className="field-error" role="alert">
+        {refusal}
+      </small>
+    ) : null,
+  };
+}
+
+/** The amount field of a dialog with a limit, its refusal beside it (not part of its name). */
+function AmountField({
+  label,
+  value,
+  limit,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  limit: ReturnType<typeof useAmountLimit>;
+  onChange: (text: string) => void;
+}) {
+  return (
+    <label className="field">
+      <span>{label}</span>
+      <input
+        {...limit.field}
+        required
+        aria-label={label}
+        placeholder="0.00"
+        inputMode="decimal"
+        value={value}
+        onChange={(e) => {
+          onChange(e.target.value);
+          limit.clear();
+        }}
+      />
+      {limit.beside}
+    </label>
+  );
+}
+
 /** Reads the amount for a submission; refuses with the reader's message. */
 function amountOf(state: CashDialogState, text: string): number | null {
   const amount = parseMoneyInput(text);
@@ -107,6 +186,7 @@ export function CashRefundDialog({
   const [amount, setAmount] = useState(() => openAmountText(candidates[0]?.remainingRefundableMinor));
   const [reference, setReference] = useState('');
   const selected = candidates.find((c) => c.movementId === movementId);
+  const limit = useAmountLimit(state);
   return (
     <CashFormDialog
       state={state}
@@ -116,6 +196,8 @@ export function CashRefundDialog({
       onSubmit={() => {
         const amountMinor = amountOf(state, amount);
         if (amountMinor === null) return;
+        const remaining = selected?.remainingRefundableMinor;
+        if (limit.refuses(amountMinor, remaining, refundAboveRemainderText(amountMinor, remaining ?? 0))) return;
         state.submit(
           () => onRecord({ originalMovementId: movementId, occurredOn: date, amountMinor, ...optionalReference(reference) }),
           'Bar-Rückerstattung erfasst.',
@@ -131,6 +213,7 @@ export function CashRefundDialog({
           onChange={(e) => {
             setMovementId(e.target.value);
             setAmount(openAmountText(candidates.find((c) => c.movementId === e.target.value)?.remainingRefundableMinor));
+            limit.clear();
           }}
         >
           {candidates.map((c) => (
@@ -145,10 +228,7 @@ export function CashRefundDialog({
         <span>Datum *</span>
         <input type="date" required value={date} onChange={(e) => setDate(e.target.value)} />
       </label>
-      <label className="field">
-        <span>Betrag (CHF) *</span>
-        <input required placeholder="0.00" inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
-      </label>
+      <AmountField label="Betrag (CHF) *" value={amount} limit={limit} onChange={setAmount} />
       <label className="field">
         <span>Referenz</span>
         <input placeholder="Rückerstattungsreferenz" value={reference} onChange={(e) => setReference(e.target.value)} />
@@ -247,6 +327,7 @@ export function CashReimbursementDialog({
   const [amount, setAmount] = useState(() => openAmountText(owed[0]?.outstandingMinor));
   const [reference, setReference] = useState('');
   const selected = owed.find((expense) => expense.documentId === documentId);
+  const limit = useAmountLimit(state);
   return (
     <CashFormDialog
       state={state}
@@ -256,6 +337,8 @@ export function CashReimbursementDialog({
       onSubmit={() => {
         const amountMinor = amountOf(state, amount);
         if (amountMinor === null) return;
+        const open = selected?.outstandingMinor;
+        if (limit.refuses(amountMinor, open, reimbursementAboveOpenText(amountMinor, open ?? 0))) return;
         state.submit(
           () =>
             onRecord({ privateExpenseDocumentId: documentId, paymentDate: date, amountMinor, ...optionalReference(reference) }),
@@ -272,6 +355,7 @@ export function CashReimbursementDialog({
           onChange={(e) => {
             setDocumentId(e.target.value);
             setAmount(openAmountText(owed.find((expense) => expense.documentId === e.target.value)?.outstandingMinor));
+            limit.clear();
           }}
         >
           {owed.map((expense) => (
@@ -290,10 +374,7 @@ export function CashReimbursementDialog({
         <span>Datum *</span>
         <input type="date" required value={date} onChange={(e) => setDate(e.target.value)} />
       </label>
-      <label className="field">
-        <span>Barauszahlung (CHF) *</span>
-        <input required placeholder="0.00" inputMode="decimal" value={amount} onChange={(e) => setAmount(e.target.value)} />
-      </label>
+      <AmountField label="Barauszahlung (CHF) *" value={amount} limit={limit} onChange={setAmount} />
       <label className="field">
         <span>Referenz</span>
         <input placeholder="Quittungsreferenz" value={reference} onChange={(e) => setReference(e.target.value)} />

@@ -206,6 +206,80 @@ describe('CashBookPanel', () => {
   });
 });
 
+describe('the amounts a cash dialog refuses itself', () => {
+  const ambiguous = 'Kassenkonto, Zahlungsnachweis oder Belegbezug ist nicht eindeutig und vollständig.';
+  const cases = [
+    {
+      what: 'a refund above what remains refundable',
+      button: '+ Bar-Rückerstattung',
+      dialog: 'Bar-Rückerstattung',
+      amount: 'Betrag (CHF) *',
+      choice: 'Ursprüngliche Kassenausgabe *',
+      other: 'm2',
+      send: 'onRecordRefund',
+      refused: 'Die Rückerstattung von CHF 25.01 übersteigt den noch erstattungsfähigen Betrag von CHF 25.00 dieser Kassenausgabe.',
+    },
+    {
+      what: 'a reimbursement above what the private expense has open',
+      button: '+ Bar zurückerstatten',
+      dialog: 'Bar zurückerstatten',
+      amount: 'Barauszahlung (CHF) *',
+      choice: 'Private Auslage *',
+      other: 'pe2',
+      send: 'onRecordReimbursement',
+      refused: 'Die Rückzahlung von CHF 25.01 übersteigt den noch offenen Betrag von CHF 25.00 dieser privaten Ausgabe.',
+    },
+  ] as const;
+
+  for (const c of cases) {
+    it(`refuses ${c.what} beside the amount, sends nothing, and shows a later refusal of the back end as it is`, async () => {
+      const send = vi.fn().mockRejectedValue(ambiguous);
+      const props = panelProps({
+        model: model({
+          refundCandidates: [
+            { movementId: 'm1', label: '2025-03-10 · Büromaterial', remainingRefundableMinor: 2500 },
+            { movementId: 'm2', label: '2025-03-12 · Porto', remainingRefundableMinor: 100 },
+          ],
+        }),
+        privateExpenses: [
+          { documentId: 'pe1', reference: 'Zugbillett', totalMinor: 4000, outstandingMinor: 2500 },
+          { documentId: 'pe2', reference: 'Parkhaus', totalMinor: 100, outstandingMinor: 100 },
+        ],
+        [c.send]: send,
+      });
+      render(<CashBookPanel {...props} />);
+      fireEvent.click(screen.getByRole('button', { name: c.button }));
+      const dialog = screen.getByRole('dialog', { name: c.dialog });
+      const field = within(dialog).getByLabelText(c.amount) as HTMLInputElement;
+      fireEvent.change(within(dialog).getByLabelText('Datum *'), { target: { value: '2025-03-20' } });
+      fireEvent.change(field, { target: { value: '25.01' } });
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv erfassen' }));
+      const refusal = within(dialog).getByRole('alert');
+      expect(chf(refusal.textContent ?? '')).toBe(c.refused);
+      expect(refusal.closest('label')).toBe(field.closest('label'));
+      expect(field.getAttribute('aria-invalid')).toBe('true');
+      expect(field.getAttribute('aria-describedby')).toBe(refusal.id);
+      expect(document.activeElement).toBe(field);
+      expect(send).not.toHaveBeenCalled();
+      // Another choice takes the refusal back with its amount.
+      fireEvent.change(within(dialog).getByLabelText(c.choice), { target: { value: c.other } });
+      expect(within(dialog).queryByRole('alert')).toBeNull();
+      expect(field.getAttribute('aria-invalid')).toBeNull();
+      expect(field.value).toBe('1.00');
+      // Within what is open the call goes out; its refusal is shown unchanged.
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv erfassen' }));
+      await waitFor(() => expect(within(dialog).getByRole('alert').textContent).toBe(ambiguous));
+      expect(send).toHaveBeenCalledTimes(1);
+      // Above again: the dialog's refusal stands in place of the back end's.
+      fireEvent.change(field, { target: { value: '1.01' } });
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Definitiv erfassen' }));
+      expect(within(dialog).getAllByRole('alert')).toHaveLength(1);
+      expect(within(dialog).getByRole('alert').closest('label')).toBe(field.closest('label'));
+      expect(send).toHaveBeenCalledTimes(1);
+    });
+  }
+});
+
 describe('CashExpenseDialog', () => {
   const accounts = [{ id: 'a6000', number: '6000', name: 'Büromaterial', kind: 'expense', isActive: true, isDirectlyBookable: true }];
   const suppliers = [{ contactId: 's1', displayName: 'Alpha AG' }];

@@ -1,10 +1,11 @@
-import { useMemo, useState } from 'react';
+import { useId, useMemo, useRef, useState } from 'react';
 import { BookingImpactPreview, Modal, formatMoney, parseMoneyInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { BankAccountChoice, useBankSelection } from '../payments/AccountChoice';
 import { accountLabel, bookableAccounts, missingFieldsText, trimmedOrAbsent } from '../payments/paymentForms';
 import type { PickerAccount } from '../payments/paymentForms';
 import { impactLines } from './expenseForms';
+import { reimbursementAboveOpenText } from './ReimbursementDialog';
 import { RoleHint } from './RoleHint';
 import type { PrivateExpenseItem } from './worklistRows';
 
@@ -30,7 +31,6 @@ export const BATCH_REIMBURSEMENT_TEXTS = {
   title: 'Sammelrückerstattung',
   failed: 'Sammelrückerstattung konnte nicht gebucht werden.',
   noAmount: 'Mindestens eine private Auslage benötigt einen Erstattungsbetrag.',
-  exceeds: 'Ein Erstattungsbetrag überschreitet den offenen Anspruch.',
   impactNote: 'Wähle Verrechnungs- und Auszahlungskonto, damit die Kontenwirkung vollständig angezeigt wird.',
 } as const;
 
@@ -63,7 +63,12 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
   const [accountId, setAccountId] = useState('');
   const [reference, setReference] = useState('');
   const [amounts, setAmounts] = useState<Record<string, string>>({});
-  const { working, error, runAction } = useRunAction();
+  // Each amount's own refusal (more than its expense still has open), by
+  // document id, beside it until that amount changes.
+  const [aboveOpen, setAboveOpen] = useState<Record<string, string>>({});
+  const itemIds = useId();
+  const amountInputs = useRef(new Map<string, HTMLInputElement>());
+  const { working, error, runAction, clearError } = useRunAction();
 
   const bookable = bookableAccounts(props.accounts);
   const account = useBankSelection(bookable, accountId);
@@ -80,10 +85,23 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
     return found ? accountLabel(found) : id;
   };
 
-  const submit = () =>
-    runAction(BATCH_REIMBURSEMENT_TEXTS.failed, async () => {
+  const submit = () => {
+    // Amounts above what their expense still has open are refused beside
+    // each of them, nothing sent, and the user is taken to the first. The
+    // back end keeps its own test for an amount that changed meanwhile.
+    const above = filled.filter((f) => f.amountMinor > f.expense.outstandingMinor);
+    if (above.length > 0) {
+      clearError();
+      setAboveOpen(
+        Object.fromEntries(
+          above.map((f) => [f.expense.documentId, reimbursementAboveOpenText(f.amountMinor, f.expense.outstandingMinor)]),
+        ),
+      );
+      amountInputs.current.get(above[0].expense.documentId)?.focus();
+      return;
+    }
+    void runAction(BATCH_REIMBURSEMENT_TEXTS.failed, async () => {
       if (filled.length === 0) throw new Error(BATCH_REIMBURSEMENT_TEXTS.noAmount);
-      if (filled.some((f) => f.amountMinor > f.expense.outstandingMinor)) throw new Error(BATCH_REIMBURSEMENT_TEXTS.exceeds);
       const missing = missingFieldsText([
         ['Rückerstattungsdatum', paymentDate === ''],
         ['Bezahlt über', !account],
@@ -98,6 +116,7 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
       props.onClose();
       await props.onRecorded({ totalMinor: total, count: filled.length });
     });
+  };
 
   return (
     <Modal
@@ -121,12 +140,18 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
         className="expense-form batch-form"
         onSubmit={(event) => {
           event.preventDefault();
-          void submit();
+          submit();
         }}
       >
         <label className="field">
           <span>Verrechnung über</span>
-          <select value={clearingId} onChange={(e) => setClearingId(e.target.value)}>
+          <select
+            value={clearingId}
+            onChange={(e) => {
+              setClearingId(e.target.value);
+              setAboveOpen({});
+            }}
+          >
             {clearingIds.map((id) => (
               <option key={id} value={id}>
                 {clearingLabel(id)}
@@ -143,20 +168,46 @@ export function BatchReimbursementDialog(props: BatchReimbursementDialogProps) {
         <fieldset className="batch-items">
           <legend>Offene private Auslagen</legend>
           {listed.length === 0 ? <p>Keine offenen privaten Auslagen für dieses Verrechnungskonto.</p> : null}
-          {listed.map((expense) => (
-            <label className="field" key={expense.documentId}>
-              <span className="batch-item-label">
-                <span title={expense.reference || undefined}>{expense.reference || '—'}</span>
-                {` · offen ${formatMoney(expense.outstandingMinor)}`}
-              </span>
-              <input
-                inputMode="decimal"
-                placeholder="0.00"
-                value={amounts[expense.documentId] ?? ''}
-                onChange={(e) => setAmounts((a) => ({ ...a, [expense.documentId]: e.target.value }))}
-              />
-            </label>
-          ))}
+          {listed.map((expense, index) => {
+            const refusal = aboveOpen[expense.documentId] ?? '';
+            const labelId = `${itemIds}-label-${index}`;
+            const refusalId = `${itemIds}-refusal-${index}`;
+            // Named by its label line alone: the refusal beside it describes it.
+            return (
+              <label className="field" key={expense.documentId}>
+                <span className="batch-item-label" id={labelId}>
+                  <span title={expense.reference || undefined}>{expense.reference || '—'}</span>
+                  {` · offen ${formatMoney(expense.outstandingMinor)}`}
+                </span>
+                <input
+                  ref={(input) => {
+                    if (input) amountInputs.current.set(expense.documentId, input);
+                    else amountInputs.current.delete(expense.documentId);
+                  }}
+                  inputMode="decimal"
+                  placeholder="0.00"
+                  value={amounts[expense.documentId] ?? ''}
+                  aria-labelledby={labelId}
+                  aria-invalid={refusal ? true : undefined}
+                  aria-describedby={refusal ? refusalId : undefined}
+                  onChange={(e) => {
+                    const text = e.target.value;
+                    setAmounts((a) => ({ ...a, [expense.documentId]: text }));
+                    setAboveOpen((refused) => {
+                      const others = { ...refused };
+                      delete others[expense.documentId];
+                      return others;
+                    });
+                  }}
+                />
+                {refusal ? (
+                  <small id={refusalId} className="field-error" role="alert">
+                    {refusal}
+                  </small>
+                ) : null}
+              </label>
+            );
+          })}
         </fieldset>
         <dl className="expense-summary batch-summary">
           <dt>Rückerstattung total</dt>

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { BookingImpactPreview, Modal, formatMoney, minorToDecimalText, readAmountInput, AmountInput } from '../kit';
 import { useRunAction } from '../frame/runAction';
 import { BankAccountChoice, useBankSelection } from '../payments/AccountChoice';
@@ -31,6 +31,17 @@ export const REIMBURSEMENT_TEXTS = {
   recorded: 'Rückerstattung wurde definitiv als Ausgleich der privaten Auslage gebucht.',
 } as const;
 
+/**
+ * A reimbursement above what a private expense still has open, refused in
+ * the dialog beside its amount before anything is sent: it names both
+ * amounts (what is open never below nothing).
+ */
+export function reimbursementAboveOpenText(amountMinor: number, openMinor: number): string {
+  return `Die Rückzahlung von ${formatMoney(amountMinor)} übersteigt den noch offenen Betrag von ${formatMoney(
+    Math.max(0, openMinor),
+  )} dieser privaten Ausgabe.`;
+}
+
 /** "Private Auslage zurückzahlen": one reimbursement of one private expense; the amount starts as what is still owed. */
 export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, onClose }: ReimbursementDialogProps) {
   const [paymentDate, setPaymentDate] = useState('');
@@ -40,7 +51,11 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
   });
   const [accountId, setAccountId] = useState('');
   const [reference, setReference] = useState('');
-  const { working, error, runAction } = useRunAction();
+  // The amount's own refusal, beside it until the amount changes.
+  const [aboveOpen, setAboveOpen] = useState('');
+  const aboveOpenId = useId();
+  const amountField = useRef<HTMLLabelElement>(null);
+  const { working, error, runAction, clearError } = useRunAction();
 
   const bookable = bookableAccounts(accounts);
   const account = useBankSelection(bookable, accountId);
@@ -48,8 +63,18 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
   const clearing = (Array.isArray(accounts) ? (accounts as PickerAccount[]) : []).find((a) => a?.id === expense.clearingAccountId);
   const impacts = impactLines(clearing, account, previewAmount(amount));
 
-  const submit = () =>
-    runAction(REIMBURSEMENT_TEXTS.failed, async () => {
+  const submit = () => {
+    // More than is still open is refused here, nothing sent: the user is
+    // taken to the amount, where the refusal stands. The back end keeps its
+    // own test for an amount that changed meanwhile, and its text is shown.
+    const typed = readAmountInput(amount);
+    if (typed.ok && typed.value > expense.outstandingMinor) {
+      clearError();
+      setAboveOpen(reimbursementAboveOpenText(typed.value, expense.outstandingMinor));
+      amountField.current?.querySelector('input')?.focus();
+      return;
+    }
+    void runAction(REIMBURSEMENT_TEXTS.failed, async () => {
       const missing = missingFieldsText([
         ['Rückerstattungsdatum', paymentDate === ''],
         ['Rückerstattungsbetrag', amount.trim() === ''],
@@ -68,6 +93,7 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
       onClose();
       await onRecorded();
     });
+  };
 
   return (
     <Modal
@@ -101,16 +127,30 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
         className="expense-form"
         onSubmit={(event) => {
           event.preventDefault();
-          void submit();
+          submit();
         }}
       >
         <label className="field">
           <span>Rückerstattungsdatum</span>
           <input type="date" value={paymentDate} onChange={(e) => setPaymentDate(e.target.value)} />
         </label>
-        <label className="field">
+        <label className="field" ref={amountField}>
           <span>Rückerstattungsbetrag (CHF)</span>
-          <AmountInput label="Rückerstattungsbetrag (CHF)" placeholder="0.00" value={amount} onChange={setAmount} />
+          <AmountInput
+            label="Rückerstattungsbetrag (CHF)"
+            placeholder="0.00"
+            value={amount}
+            aria-describedby={aboveOpen ? aboveOpenId : undefined}
+            onChange={(text) => {
+              setAmount(text);
+              setAboveOpen('');
+            }}
+          />
+          {aboveOpen ? (
+            <small id={aboveOpenId} className="field-error" role="alert">
+              {aboveOpen}
+            </small>
+          ) : null}
         </label>
         <BankAccountChoice label="Bezahlt über" accounts={bookable} selectedId={accountId} onSelect={setAccountId} />
         <BookingImpactPreview impacts={impacts} incompleteReason={account ? undefined : REIMBURSEMENT_TEXTS.impactNote} />

@@ -6,6 +6,9 @@ import { ReimbursementDialog } from './ReimbursementDialog';
 
 afterEach(cleanup);
 
+// The formatter's spaces and grouping mark differ between ICU versions.
+const chf = (text: string) => text.replace(/\s/g, ' ').replace(/’/g, "'");
+
 const accounts = [
   { id: 'a6000', number: '6000', name: 'Büromaterial', kind: 'expense', isActive: true, isDirectlyBookable: true },
   { id: 'a2100', number: '2100', name: 'Verrechnung Mitarbeitende', kind: 'liability', isActive: true, isDirectlyBookable: true },
@@ -262,12 +265,46 @@ describe('ReimbursementDialog', () => {
     expect(onRecord).not.toHaveBeenCalled();
   });
 
+  it('refuses more than is still open beside the amount and takes the user there, sending nothing', async () => {
+    const onRecord = vi.fn().mockRejectedValueOnce('Die Buchungsdaten oder ihre Verknüpfungen sind ungültig.').mockResolvedValue({});
+    const onRecorded = vi.fn();
+    render(<ReimbursementDialog expense={expense} accounts={accounts} onRecord={onRecord} onRecorded={onRecorded} onClose={vi.fn()} />);
+    fireEvent.change(screen.getByLabelText('Rückerstattungsdatum'), { target: { value: '2025-05-20' } });
+    pick('Bezahlt über', '1020 – Bank');
+    // A refusal of the back end stands until the dialog's own replaces it.
+    fireEvent.click(screen.getByRole('button', { name: 'Rückerstattung buchen' }));
+    await screen.findByText('Die Buchungsdaten oder ihre Verknüpfungen sind ungültig.');
+    const field = screen.getByLabelText('Rückerstattungsbetrag (CHF)') as HTMLInputElement;
+    for (const [typed, text] of [
+      ['50.01', 'Die Rückzahlung von CHF 50.01 übersteigt den noch offenen Betrag von CHF 50.00 dieser privaten Ausgabe.'],
+      ["1'200", "Die Rückzahlung von CHF 1'200.00 übersteigt den noch offenen Betrag von CHF 50.00 dieser privaten Ausgabe."],
+    ]) {
+      fireEvent.change(field, { target: { value: typed } });
+      fireEvent.click(screen.getByRole('button', { name: 'Rückerstattung buchen' }));
+      const alert = screen.getByRole('alert');
+      expect(chf(alert.textContent ?? '')).toBe(text);
+      // Beside the amount, which describes it and has the focus.
+      expect(alert.closest('label')).toBe(field.closest('label'));
+      expect(field.getAttribute('aria-describedby')).toBe(alert.id);
+      expect(document.activeElement).toBe(field);
+    }
+    expect(onRecord).toHaveBeenCalledTimes(1);
+    // Changing the amount takes the refusal back; what is open is sent.
+    fireEvent.change(field, { target: { value: '50' } });
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(field.getAttribute('aria-describedby')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Rückerstattung buchen' }));
+    await waitFor(() => expect(onRecorded).toHaveBeenCalled());
+    expect(onRecord).toHaveBeenLastCalledWith(expect.objectContaining({ amountMinor: 5_000 }));
+  });
+
   it('stays open with the command text or its fallback', async () => {
+    // The amount still open changed meanwhile: the back end's text is shown as it is.
     const onRecord = vi.fn().mockRejectedValueOnce('Die Zuordnung überschreitet den noch verfügbaren Betrag.').mockRejectedValueOnce({});
     const onClose = vi.fn();
     render(<ReimbursementDialog expense={expense} accounts={accounts} onRecord={onRecord} onRecorded={vi.fn()} onClose={onClose} />);
     fireEvent.change(screen.getByLabelText('Rückerstattungsdatum'), { target: { value: '2025-05-20' } });
-    fireEvent.change(screen.getByLabelText('Rückerstattungsbetrag (CHF)'), { target: { value: '60' } });
+    fireEvent.change(screen.getByLabelText('Rückerstattungsbetrag (CHF)'), { target: { value: '50' } });
     pick('Bezahlt über', '1020 – Bank');
     fireEvent.click(screen.getByRole('button', { name: 'Rückerstattung buchen' }));
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Die Zuordnung überschreitet den noch verfügbaren Betrag.'));

@@ -7,6 +7,9 @@ import { SupplierRefundDialog } from './SupplierRefundDialog';
 
 afterEach(cleanup);
 
+// The formatter's spaces and grouping mark differ between ICU versions.
+const chf = (text: string) => text.replace(/\s/g, ' ').replace(/’/g, "'");
+
 const accounts = [
   { id: 'a1020', number: '1020', name: 'Bank', kind: 'asset', isActive: true, isDirectlyBookable: true },
   { id: 'a2100', number: '2100', name: 'Verrechnung Mitarbeitende', kind: 'liability', isActive: true, isDirectlyBookable: true },
@@ -105,10 +108,21 @@ describe('BatchReimbursementDialog', () => {
     fireEvent.change(screen.getByLabelText(/^Zug/), { target: { value: '30.01' } });
     fireEvent.change(screen.getByLabelText('Rückerstattungsdatum'), { target: { value: '2025-06-01' } });
     fireEvent.click(submitButton('Sammelrückerstattung buchen'));
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Ein Erstattungsbetrag überschreitet den offenen Anspruch.'));
+    // Beside the amount above what is open, which keeps its name, describes the refusal and has the focus.
+    const zug = screen.getByLabelText(/^Zug · offen CHF.30\.00$/) as HTMLInputElement;
+    const refusal = screen.getByRole('alert');
+    expect(chf(refusal.textContent ?? '')).toBe(
+      'Die Rückzahlung von CHF 30.01 übersteigt den noch offenen Betrag von CHF 30.00 dieser privaten Ausgabe.',
+    );
+    expect(refusal.closest('label')).toBe(zug.closest('label'));
+    expect(zug.getAttribute('aria-invalid')).toBe('true');
+    expect(zug.getAttribute('aria-describedby')).toBe(refusal.id);
+    expect(document.activeElement).toBe(zug);
     expect(onRecord).not.toHaveBeenCalled();
 
     fireEvent.change(screen.getByLabelText(/^Zug/), { target: { value: '30' } });
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(zug.getAttribute('aria-invalid')).toBeNull();
     fireEvent.change(screen.getByLabelText(/^Taxi/), { target: { value: '' } });
     fireEvent.click(submitButton('Sammelrückerstattung buchen'));
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Sammelrückerstattung konnte nicht gebucht werden.'));
@@ -121,6 +135,30 @@ describe('BatchReimbursementDialog', () => {
       allocations: [{ targetId: 'p2', amountMinor: 3_000 }],
     });
     expect(onRecorded).toHaveBeenCalledWith({ totalMinor: 3_000, count: 1 });
+  });
+
+  it('refuses each amount above what its expense has open beside it, and shows a later refusal of the back end as it is', async () => {
+    const exceeded = 'Die Zuordnung überschreitet den noch verfügbaren Betrag.';
+    const onRecord = vi.fn().mockRejectedValue(exceeded);
+    render(<BatchReimbursementDialog privateExpenses={expenses} accounts={accounts} onRecord={onRecord} onRecorded={vi.fn()} onClose={vi.fn()} />);
+    choose('Bezahlt über', '1020 – Bank');
+    fireEvent.change(screen.getByLabelText('Rückerstattungsdatum'), { target: { value: '2025-06-01' } });
+    fireEvent.change(screen.getByLabelText(/^Taxi/), { target: { value: '50' } });
+    fireEvent.change(screen.getByLabelText(/^Zug/), { target: { value: '31' } });
+    fireEvent.click(submitButton('Sammelrückerstattung buchen'));
+    expect(screen.getAllByRole('alert').map((alert) => chf(alert.textContent ?? ''))).toEqual([
+      'Die Rückzahlung von CHF 50.00 übersteigt den noch offenen Betrag von CHF 45.00 dieser privaten Ausgabe.',
+      'Die Rückzahlung von CHF 31.00 übersteigt den noch offenen Betrag von CHF 30.00 dieser privaten Ausgabe.',
+    ]);
+    // The user is taken to the first; mending one leaves the other's refusal.
+    expect(document.activeElement).toBe(screen.getByLabelText(/^Taxi/));
+    fireEvent.change(screen.getByLabelText(/^Taxi/), { target: { value: '45' } });
+    expect(screen.getAllByRole('alert').map((alert) => alert.closest('label'))).toEqual([screen.getByLabelText(/^Zug/).closest('label')]);
+    expect(onRecord).not.toHaveBeenCalled();
+    fireEvent.change(screen.getByLabelText(/^Zug/), { target: { value: '30' } });
+    fireEvent.click(submitButton('Sammelrückerstattung buchen'));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(exceeded));
+    expect(onRecord).toHaveBeenCalledTimes(1);
   });
 
   it('starts on the clearing account it was opened for and shows the totals', () => {
