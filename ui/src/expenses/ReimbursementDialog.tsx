@@ -140,6 +140,7 @@ export function ReimbursementDialog({ expense, accounts, onRecord, onRecorded, o
             label="Rückerstattungsbetrag (CHF)"
             placeholder="0.00"
             value={amount}
+            aria-invalid={aboveOpen ? true : undefined}
             aria-describedby={aboveOpen ? aboveOpenId : undefined}
             onChange={(text) => {
               setAmount(text);

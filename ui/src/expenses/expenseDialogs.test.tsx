@@ -286,6 +286,7 @@ describe('ReimbursementDialog', () => {
       // Beside the amount, which describes it and has the focus.
       expect(alert.closest('label')).toBe(field.closest('label'));
       expect(field.getAttribute('aria-describedby')).toBe(alert.id);
+      expect(field.getAttribute('aria-invalid')).toBe('true');
       expect(document.activeElement).toBe(field);
     }
     expect(onRecord).toHaveBeenCalledTimes(1);
@@ -293,6 +294,7 @@ describe('ReimbursementDialog', () => {
     fireEvent.change(field, { target: { value: '50' } });
     expect(screen.queryByRole('alert')).toBeNull();
     expect(field.getAttribute('aria-describedby')).toBeNull();
+    expect(field.getAttribute('aria-invalid')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Rückerstattung buchen' }));
     await waitFor(() => expect(onRecorded).toHaveBeenCalled());
     expect(onRecord).toHaveBeenLastCalledWith(expect.objectContaining({ amountMinor: 5_000 }));

@@ -12,7 +12,8 @@ export interface AmountInputProps extends Omit<InputHTMLAttributes<HTMLInputElem
 /**
  * An amount field that says beside itself, while the user types, what is
  * wrong with the amount (its form, or that it must be above 0); an empty
- * field says nothing until the dialog asks for it.
+ * field says nothing until the dialog asks for it. A refusal of the dialog's
+ * own (an amount above what is still open) marks it invalid as well.
  */
 export function AmountInput({ value, onChange, label, inputMode = 'decimal', ...rest }: AmountInputProps) {
   const hintId = useId();
@@ -24,7 +25,7 @@ export function AmountInput({ value, onChange, label, inputMode = 'decimal', ...
         inputMode={inputMode}
         aria-label={rest['aria-label'] ?? label}
         value={value}
-        aria-invalid={hint ? true : undefined}
+        aria-invalid={hint || rest['aria-invalid'] ? true : undefined}
         aria-describedby={hint ? hintId : rest['aria-describedby']}
         onChange={(event) => onChange(event.target.value)}
       />
